@@ -1,0 +1,160 @@
+#include "runtime/guest.h"
+
+#include <sys/mman.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/image.h"
+#include "runtime/log.h"
+
+namespace {
+
+thread_local GuestContext* t_current_context = nullptr;
+
+// Mixed with each context's address to give every thread its own guard.
+constexpr uint64_t kStackGuardMix = 0x5dd1f0a7c3b2e419ull;
+
+uint8_t* g_thunk_region = nullptr;
+GuestFn g_thunk_fns[kGuestThunkSlots];
+const char* g_thunk_names[kGuestThunkSlots];
+int g_thunks_used = 0;
+bool g_trace_imports = false;
+
+}  // namespace
+
+GuestContext* guest_context_new() {
+  auto* ctx = static_cast<GuestContext*>(std::calloc(1, sizeof(GuestContext)));
+  auto* stack = static_cast<uint8_t*>(std::malloc(kGuestStackSize));
+  auto* block = static_cast<GuestThreadBlock*>(std::calloc(1, sizeof(GuestThreadBlock)));
+  if (ctx == nullptr || stack == nullptr || block == nullptr) guest_fatal("ctx alloc");
+  ctx->stack_base = stack;
+  ctx->stack_end = stack + kGuestStackSize;
+  ctx->sp = reinterpret_cast<uint64_t>(ctx->stack_end) & ~uint64_t{15};
+  ctx->thread_block = block;
+  uint64_t guard = (reinterpret_cast<uint64_t>(ctx) * 0x9e3779b97f4a7c15ull) ^ kStackGuardMix;
+  block->guest_stack_guard = guard != 0 ? guard : kStackGuardMix;
+  return ctx;
+}
+
+GuestContext* guest_current_context() { return t_current_context; }
+void guest_set_current_context(GuestContext* ctx) { t_current_context = ctx; }
+void guest_set_trace_imports(bool on) { g_trace_imports = on; }
+
+namespace {
+
+// The host function of an image offset: the function map first, then the stubs.
+GuestFn lookup_image_offset(uint64_t off) {
+  uint64_t lo = 0, hi = guest_function_map_count;
+  while (lo < hi) {
+    uint64_t mid = (lo + hi) / 2;
+    if (guest_function_map[mid].offset < off)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < guest_function_map_count && guest_function_map[lo].offset == off)
+    return guest_function_map[lo].fn;
+  for (uint64_t i = 0; i < guest_import_map_count; ++i)
+    if (guest_import_map[i].offset == off) return guest_import_map[i].fn;
+  return nullptr;
+}
+
+// The slot index of a thunk address, or -1.
+int thunk_slot(uint64_t target) {
+  if (g_thunk_region == nullptr) return -1;
+  uint64_t region = reinterpret_cast<uint64_t>(g_thunk_region);
+  if (target < region || target - region >= kGuestThunkRegionSize) return -1;
+  int slot = static_cast<int>((target - region) / 16);
+  return slot < g_thunks_used ? slot : -1;
+}
+
+}  // namespace
+
+GuestFn guest_lookup_function(uint64_t target) {
+  if (guest_in_image(target)) return lookup_image_offset(target - guest_image_base());
+  int slot = thunk_slot(target);
+  return slot >= 0 ? g_thunk_fns[slot] : nullptr;
+}
+
+void guest_call_indirect(GuestContext* ctx, uint64_t target) {
+  if (guest_in_image(target)) {
+    uint64_t off = target - guest_image_base();
+    GuestFn fn = lookup_image_offset(off);
+    if (fn == nullptr)
+      guest_fatal("indirect call to %#llx (image +%#llx): not a function start",
+                  static_cast<unsigned long long>(target), static_cast<unsigned long long>(off));
+    return fn(ctx, target);
+  }
+  int slot = thunk_slot(target);
+  if (slot >= 0 && g_thunk_fns[slot] != nullptr) {
+    if (g_trace_imports) log_printf("[call] %s\n", g_thunk_names[slot]);
+    return g_thunk_fns[slot](ctx, target);
+  }
+  guest_fatal("indirect call to %#llx: outside the image and the thunks",
+              static_cast<unsigned long long>(target));
+}
+
+uint64_t guest_call(GuestContext* ctx, uint64_t address, int argc, const uint64_t args[]) {
+  if (argc > 8) argc = 8;
+  for (int i = 0; i < argc; ++i) ctx->x[i] = args[i];
+  uint64_t saved_lr = ctx->x[30];
+  guest_call_indirect(ctx, address);
+  ctx->x[30] = saved_lr;
+  return ctx->x[0];
+}
+
+uint64_t guest_thunk_for(GuestFn fn, const char* name) {
+  if (g_thunk_region == nullptr) {
+    void* p = mmap(nullptr, kGuestThunkRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                   -1, 0);
+    if (p == MAP_FAILED) guest_fatal("thunk region");
+    g_thunk_region = static_cast<uint8_t*>(p);
+  }
+  for (int i = 0; i < g_thunks_used; ++i)
+    if (g_thunk_fns[i] == fn) return reinterpret_cast<uint64_t>(g_thunk_region) + 16ull * i;
+  if (g_thunks_used == kGuestThunkSlots) guest_fatal("out of thunks");
+  int slot = g_thunks_used;
+  g_thunk_fns[slot] = fn;
+  g_thunk_names[slot] = name;
+  g_thunks_used = slot + 1;  // the slot is complete before its address is handed out
+  return reinterpret_cast<uint64_t>(g_thunk_region) + 16ull * slot;
+}
+
+const char* guest_thunk_name(uint64_t address) {
+  int slot = thunk_slot(address);
+  return slot >= 0 ? g_thunk_names[slot] : nullptr;
+}
+
+void guest_fatal(const char* format, ...) {
+  std::fputs("FATAL: ", stderr);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+  std::fputc('\n', stderr);
+  if (GuestContext* ctx = t_current_context) {
+    uint64_t base = guest_image_base();
+    std::fprintf(stderr, "  x0=%llx x1=%llx x2=%llx x3=%llx lr=%llx sp=%llx (img %llx)\n",
+                 static_cast<unsigned long long>(ctx->x[0]), static_cast<unsigned long long>(ctx->x[1]),
+                 static_cast<unsigned long long>(ctx->x[2]), static_cast<unsigned long long>(ctx->x[3]),
+                 static_cast<unsigned long long>(ctx->x[30] - base), static_cast<unsigned long long>(ctx->sp),
+                 static_cast<unsigned long long>(base));
+  }
+  std::fflush(stderr);
+  std::abort();
+}
+
+void guest_fatal_jump_table(GuestContext*, uint64_t site_offset, uint64_t value) {
+  guest_fatal("jump table at +%#llx went to %#llx (not in the table)",
+              static_cast<unsigned long long>(site_offset), static_cast<unsigned long long>(value));
+}
+
+void guest_fatal_trap(GuestContext*, uint64_t site_offset) {
+  guest_fatal("guest trap (udf/brk) at +%#llx", static_cast<unsigned long long>(site_offset));
+}
+
+void guest_fatal_unimplemented(GuestContext*, uint64_t site_offset) {
+  guest_fatal("unimplemented instruction at +%#llx", static_cast<unsigned long long>(site_offset));
+}

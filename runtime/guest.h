@@ -1,0 +1,190 @@
+// Guest contexts, calls between host and translated game code, and dispatch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// One SIMD and floating-point register. A float lives in the low 4 bytes
+// (s view), a double in the low 8 bytes (d view).
+union GuestVReg {
+  uint8_t b[16];
+  uint32_t w[4];
+  uint64_t d[2];
+  float f[4];
+  double df[2];
+};
+static_assert(sizeof(GuestVReg) == 16 && alignof(GuestVReg) == 8);
+
+struct GuestThreadBlock;
+
+// The register record of one guest thread (AArch64).
+struct GuestContext {
+  uint64_t x[31];  // x29 frame pointer, x30 link register
+  uint64_t reserved0;
+  uint64_t sp;
+  GuestVReg v[32];
+  GuestThreadBlock* thread_block;  // what the game reads as TPIDR_EL0
+  uint8_t* stack_base;
+  uint8_t* stack_end;
+  uint64_t reserved1;
+};
+static_assert(sizeof(GuestContext) == 808);
+static_assert(offsetof(GuestContext, x) == 0);
+static_assert(offsetof(GuestContext, x[29]) == 232);
+static_assert(offsetof(GuestContext, x[30]) == 240);
+static_assert(offsetof(GuestContext, reserved0) == 248);
+static_assert(offsetof(GuestContext, sp) == 256);
+static_assert(offsetof(GuestContext, v) == 264);
+static_assert(offsetof(GuestContext, v[31]) == 760);
+static_assert(offsetof(GuestContext, thread_block) == 776);
+static_assert(offsetof(GuestContext, stack_base) == 784);
+static_assert(offsetof(GuestContext, stack_end) == 792);
+static_assert(offsetof(GuestContext, reserved1) == 800);
+
+// The game's thread-pointer block: 256 bytes, the stack guard at byte 40.
+struct GuestThreadBlock {
+  uint8_t head[40];
+  uint64_t guest_stack_guard;
+  uint8_t tail[208];
+};
+static_assert(sizeof(GuestThreadBlock) == 256);
+static_assert(offsetof(GuestThreadBlock, guest_stack_guard) == 40);
+
+constexpr uint64_t kGuestStackSize = 0x800000;  // 8 MiB
+
+// Every translated function and every shim. The second argument is the
+// guest address the dispatcher was called with; nothing relies on it.
+using GuestFn = void (*)(GuestContext* ctx, uint64_t guest_target);
+
+struct GuestFunctionEntry {
+  uint64_t offset;  // image offset of the function start
+  GuestFn fn;
+};
+static_assert(sizeof(GuestFunctionEntry) == 16);
+
+struct GuestImportEntry {
+  uint64_t offset;  // image offset of the import stub
+  GuestFn fn;
+  const char* name;  // dynamic symbol name as the ELF spells it
+};
+
+struct GuestShimEntry {
+  const char* name;
+  GuestFn fn;
+};
+
+// Generated tables (sorted by offset / by name), each followed by its count.
+extern "C++" {
+extern const GuestFunctionEntry guest_function_map[];
+extern const uint64_t guest_function_map_count;
+extern const GuestImportEntry guest_import_map[];
+extern const uint64_t guest_import_map_count;
+extern const char* const guest_function_names[];  // parallel to guest_function_map
+extern const GuestShimEntry libc_shim_table[];
+extern const uint64_t libc_shim_table_count;
+extern const GuestShimEntry gles_shim_table[];
+extern const uint64_t gles_shim_table_count;
+extern const GuestShimEntry sl_shim_table[];
+extern const uint64_t sl_shim_table_count;
+// Functions registered as not built yet, by game name.
+extern const char* const guest_pending_names[];
+extern const uint64_t guest_pending_offsets[];
+extern const uint64_t guest_pending_count;
+}
+
+// ---- Registration ----------------------------------------------------------
+// A translated function of the game library, registered under its image
+// offset and its game name:
+//   GUEST_FUNCTION(vector3_Normalize, 0x342af0, "vector3::Normalize") { ... }
+#define GUEST_FUNCTION(cname, offset, gamename) \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+
+// A second entry point that runs another registered function.
+#define GUEST_ALIAS(cname, offset, gamename, target)                            \
+  void cname(GuestContext* ctx, uint64_t guest_target) { target(ctx, guest_target); } \
+  static_assert(true)
+
+// A function that is registered but not built yet: calling it stops the program.
+#define GUEST_PENDING(cname, offset, gamename)                                  \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {       \
+    guest_fatal("%s (+%#llx) is not built yet", gamename, (unsigned long long)(offset)); \
+  }                                                                             \
+  static_assert(true)
+
+// An import stub of the library bound to a host function (a shim or the
+// library's own translated function).
+#define GUEST_IMPORT(offset, symbol, host_fn) static_assert(true)
+
+// A shim in one of the import tables (libc, gles, sl), found by name at load.
+#define GUEST_SHIM(table, cname, symbol) \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+
+// ---- Calls and dispatch ----------------------------------------------------
+GuestContext* guest_context_new();
+GuestContext* guest_current_context();
+void guest_set_current_context(GuestContext* ctx);
+
+// Dispatches to the host function of a guest code address.
+void guest_call_indirect(GuestContext* ctx, uint64_t target);
+// Host-to-game call with up to eight integer arguments; returns x0.
+uint64_t guest_call(GuestContext* ctx, uint64_t address, int argc, const uint64_t args[]);
+
+// A guest-callable address that names a host function.
+uint64_t guest_thunk_for(GuestFn fn, const char* name);
+const char* guest_thunk_name(uint64_t address);
+constexpr uint64_t kGuestThunkRegionSize = 0x20000;
+constexpr int kGuestThunkSlots = 8192;
+
+// The host function a guest code address dispatches to, or null.
+GuestFn guest_lookup_function(uint64_t target);
+
+[[noreturn]] void guest_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void guest_fatal_jump_table(GuestContext* ctx, uint64_t site_offset, uint64_t value);
+[[noreturn]] void guest_fatal_trap(GuestContext* ctx, uint64_t site_offset);
+[[noreturn]] void guest_fatal_unimplemented(GuestContext* ctx, uint64_t site_offset);
+
+// Whether "[call] name" lines are logged for thunk calls (TRX_TRACE_IMPORTS).
+void guest_set_trace_imports(bool on);
+
+// ---- Register access -------------------------------------------------------
+// Scalar writes clear the rest of the register, as the processor does.
+inline float guest_float(const GuestContext* ctx, int n) {
+  float f;
+  std::memcpy(&f, ctx->v[n].b, 4);
+  return f;
+}
+inline double guest_double(const GuestContext* ctx, int n) {
+  double d;
+  std::memcpy(&d, ctx->v[n].b, 8);
+  return d;
+}
+inline void guest_set_float(GuestContext* ctx, int n, float f) {
+  std::memset(ctx->v[n].b, 0, 16);
+  std::memcpy(ctx->v[n].b, &f, 4);
+}
+inline void guest_set_double(GuestContext* ctx, int n, double d) {
+  std::memset(ctx->v[n].b, 0, 16);
+  std::memcpy(ctx->v[n].b, &d, 8);
+}
+// An int result is stored sign-extended into x0.
+inline void guest_set_int(GuestContext* ctx, int32_t value) {
+  ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(value));
+}
+
+// Guest memory: guest addresses are host addresses.
+template <typename T>
+inline T guest_read(uint64_t address) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(T));
+  return value;
+}
+template <typename T>
+inline void guest_write(uint64_t address, T value) {
+  std::memcpy(reinterpret_cast<void*>(address), &value, sizeof(T));
+}
+template <typename T = uint8_t>
+inline T* guest_ptr(uint64_t address) {
+  return reinterpret_cast<T*>(address);
+}
+inline uint64_t guest_addr(const void* p) { return reinterpret_cast<uint64_t>(p); }

@@ -1,0 +1,3 @@
+#include "runtime/image.h"
+
+GuestImage guest_image;

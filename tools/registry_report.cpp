@@ -1,0 +1,38 @@
+// Prints the registered guest functions and the entries still pending.
+//   trx_registry_report            counts and the pending list
+//   trx_registry_report --check    also verifies the tables are sorted and unique
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/guest.h"
+
+int main(int argc, char** argv) {
+  bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+  std::printf("registered functions: %llu\n", static_cast<unsigned long long>(guest_function_map_count));
+  std::printf("pending functions: %llu\n", static_cast<unsigned long long>(guest_pending_count));
+  for (uint64_t i = 0; i < guest_pending_count; ++i)
+    std::printf("  pending +%#llx %s\n", static_cast<unsigned long long>(guest_pending_offsets[i]),
+                guest_pending_names[i]);
+  std::printf("import stubs: %llu\n", static_cast<unsigned long long>(guest_import_map_count));
+  std::printf("shims: libc %llu, gles %llu, sl %llu\n", static_cast<unsigned long long>(libc_shim_table_count),
+              static_cast<unsigned long long>(gles_shim_table_count),
+              static_cast<unsigned long long>(sl_shim_table_count));
+  if (!check) return 0;
+  int bad = 0;
+  for (uint64_t i = 1; i < guest_function_map_count; ++i)
+    if (guest_function_map[i - 1].offset >= guest_function_map[i].offset) {
+      std::printf("function map out of order at %llu\n", static_cast<unsigned long long>(i));
+      ++bad;
+    }
+  for (uint64_t i = 1; i < guest_import_map_count; ++i)
+    if (guest_import_map[i - 1].offset >= guest_import_map[i].offset) {
+      std::printf("import map out of order at %llu\n", static_cast<unsigned long long>(i));
+      ++bad;
+    }
+  for (uint64_t i = 0; i < guest_function_map_count; ++i)
+    if (guest_function_map[i].fn == nullptr) {
+      std::printf("function map entry %llu has no host function\n", static_cast<unsigned long long>(i));
+      ++bad;
+    }
+  return bad == 0 ? 0 : 1;
+}
