@@ -23,6 +23,7 @@ void gl_trace_reset_for_tests();
 
 // TRX_DUMP_TEX: upload counter (one more per glTexImage2D call).
 uint32_t gl_dump_tex_counter();
+void gl_dump_tex_reset_for_tests();
 
 // Call counts of the entry points (all but glGetError and glIsTexture).
 enum GlCallId : int {
@@ -31,6 +32,8 @@ enum GlCallId : int {
 #undef GL_CALL_ID
   kGlCallCount
 };
+// Counts one call of an entry point; true when its trace line is wanted.
+bool gl_call_count(GlCallId id);
 uint64_t gl_call_total(GlCallId id);
 uint64_t gl_call_frame(GlCallId id);
 const char* gl_call_name(GlCallId id);
