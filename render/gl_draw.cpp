@@ -59,7 +59,7 @@ inline uint32_t element_of(int32_t i, const uint32_t* idx32, const uint16_t* idx
   if (idx32 != nullptr) return idx32[i];
   if (idx16 != nullptr) return idx16[i];
   if (idx8 != nullptr) return idx8[i];
-  return static_cast<uint32_t>(first + i);
+  return static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
 }
 
 // GL compare function - 0x200; a value that is no compare function reads as
