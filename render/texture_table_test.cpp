@@ -238,7 +238,9 @@ TEST_F(TextureTest, UpscaleCandidatesKeepTheirPixels) {
     tex_image(0, c.w, c.h, c.format, gl::UNSIGNED_BYTE, b.data());
     gl_set_host_upload(false);
     EXPECT_EQ(!rec().pixels.empty(), c.candidate);
-    if (c.candidate) EXPECT_EQ(rec().pixels, b);
+    if (c.candidate) {
+      EXPECT_EQ(rec().pixels, b);
+    }
     EXPECT_EQ(rec().special_image, 0);
   }
 }
