@@ -1,0 +1,285 @@
+// The OpenGL ES 1.x functions the game imports: each reads its arguments
+// from the guest registers (AArch64: integers and pointers in x0.., floats in
+// s0..; the ninth argument on the guest stack) and calls the state tracker,
+// the texture table or the draw path.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "guest_functions.h"
+#include "render/gl_context.h"
+#include "render/gl_draw.h"
+#include "render/gl_enums.h"
+#include "render/gl_trace.h"
+#include "render/texture_table.h"
+
+namespace {
+
+inline uint32_t u32(const GuestContext* ctx, int n) { return static_cast<uint32_t>(ctx->x[n]); }
+inline int32_t i32(const GuestContext* ctx, int n) { return static_cast<int32_t>(ctx->x[n]); }
+inline float f32(const GuestContext* ctx, int n) { return guest_float(ctx, n); }
+inline void* ptr(const GuestContext* ctx, int n) { return reinterpret_cast<void*>(ctx->x[n]); }
+
+constexpr char kVendor[] = "TesseraRealms-Recomp";
+constexpr char kRenderer[] = "GLES1 state tracker";
+constexpr char kVersion[] = "OpenGL ES-CM 1.1";
+constexpr char kExtensions[] = "GL_OES_framebuffer_object GL_OES_compressed_paletted_texture";
+
+uint32_t g_dump_counter = 0;
+
+// TRX_DUMP_TEX: byte RGB / RGBA uploads written as PAM files, as they arrive.
+void dump_tex(int32_t width, int32_t height, uint32_t format, uint32_t type, const uint8_t* pixels) {
+  const char* folder = std::getenv("TRX_DUMP_TEX");
+  uint32_t n = g_dump_counter++;
+  if (folder == nullptr || type != gl::UNSIGNED_BYTE || pixels == nullptr ||
+      (format != gl::RGB && format != gl::RGBA) || width <= 0 || height <= 0)
+    return;
+  int depth = format == gl::RGB ? 3 : 4;
+  char path[4096];
+  int len = std::snprintf(path, sizeof path, "%s/tex%03d_%dx%d.pam", folder, static_cast<int>(n), width,
+                          height);
+  if (len < 0 || static_cast<size_t>(len) >= sizeof path) return;
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return;
+  std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", width, height,
+               depth, depth == 3 ? "RGB" : "RGB_ALPHA");
+  std::fwrite(pixels, 1, static_cast<size_t>(width) * static_cast<size_t>(height) * depth, f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+uint32_t gl_dump_tex_counter() { return g_dump_counter; }
+void gl_dump_tex_reset_for_tests() { g_dump_counter = 0; }
+
+#define COUNT(name) if (gl_call_count(kCall_##name)) gl_call_trace_line
+
+GUEST_SHIM(gles, glAlphaFunc, "glAlphaFunc") {
+  COUNT(glAlphaFunc)("glAlphaFunc(%#x, %g)", u32(ctx, 0), f32(ctx, 0));
+  gl_ctx_alpha_func(u32(ctx, 0), f32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glBindFramebuffer, "glBindFramebuffer") {
+  COUNT(glBindFramebuffer)("glBindFramebuffer(%#x, %u)", u32(ctx, 0), u32(ctx, 1));
+}
+
+GUEST_SHIM(gles, glBindTexture, "glBindTexture") {
+  COUNT(glBindTexture)("glBindTexture(%#x, %u)", u32(ctx, 0), u32(ctx, 1));
+  gl_ctx_bind_texture(u32(ctx, 0), u32(ctx, 1));
+}
+
+GUEST_SHIM(gles, glBlendFunc, "glBlendFunc") {
+  COUNT(glBlendFunc)("glBlendFunc(%#x, %#x)", u32(ctx, 0), u32(ctx, 1));
+  gl_ctx_blend_func(u32(ctx, 0), u32(ctx, 1));
+}
+
+GUEST_SHIM(gles, glCheckFramebufferStatus, "glCheckFramebufferStatus") {
+  COUNT(glCheckFramebufferStatus)("glCheckFramebufferStatus(%#x)", u32(ctx, 0));
+  ctx->x[0] = gl::FRAMEBUFFER_COMPLETE;
+}
+
+GUEST_SHIM(gles, glClear, "glClear") {
+  COUNT(glClear)("glClear(%#x)", u32(ctx, 0));
+  gl_ctx_clear(u32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glClearColor, "glClearColor") {
+  COUNT(glClearColor)("glClearColor(%g, %g, %g, %g)", f32(ctx, 0), f32(ctx, 1), f32(ctx, 2), f32(ctx, 3));
+  gl_ctx_clear_color(f32(ctx, 0), f32(ctx, 1), f32(ctx, 2), f32(ctx, 3));
+}
+
+GUEST_SHIM(gles, glColor4f, "glColor4f") {
+  COUNT(glColor4f)("glColor4f(%g, %g, %g, %g)", f32(ctx, 0), f32(ctx, 1), f32(ctx, 2), f32(ctx, 3));
+  gl_ctx_color(f32(ctx, 0), f32(ctx, 1), f32(ctx, 2), f32(ctx, 3));
+}
+
+GUEST_SHIM(gles, glColorPointer, "glColorPointer") {
+  COUNT(glColorPointer)("glColorPointer(%d, %#x, %d, %p)", i32(ctx, 0), u32(ctx, 1), i32(ctx, 2), ptr(ctx, 3));
+  gl_ctx_color_pointer(i32(ctx, 0), u32(ctx, 1), i32(ctx, 2), ctx->x[3]);
+}
+
+GUEST_SHIM(gles, glCompressedTexImage2D, "glCompressedTexImage2D") {
+  COUNT(glCompressedTexImage2D)("glCompressedTexImage2D(%#x, %d, %#x, %dx%d, %d, %d, %p)", u32(ctx, 0),
+                                i32(ctx, 1), u32(ctx, 2), i32(ctx, 3), i32(ctx, 4), i32(ctx, 5), i32(ctx, 6),
+                                ptr(ctx, 7));
+  gl_set_map_sheet_upload(texture_called_from_chip_loader(ctx) ? 1 : 0);
+  gl_ctx_compressed_tex_image(i32(ctx, 1), u32(ctx, 2), i32(ctx, 3), i32(ctx, 4), i32(ctx, 6),
+                              guest_ptr<const uint8_t>(ctx->x[7]));
+}
+
+GUEST_SHIM(gles, glDeleteFramebuffers, "glDeleteFramebuffers") {
+  COUNT(glDeleteFramebuffers)("glDeleteFramebuffers(%d, %p)", i32(ctx, 0), ptr(ctx, 1));
+}
+
+GUEST_SHIM(gles, glDeleteRenderbuffers, "glDeleteRenderbuffers") {
+  COUNT(glDeleteRenderbuffers)("glDeleteRenderbuffers(%d, %p)", i32(ctx, 0), ptr(ctx, 1));
+}
+
+GUEST_SHIM(gles, glDeleteTextures, "glDeleteTextures") {
+  COUNT(glDeleteTextures)("glDeleteTextures(%d, %p)", i32(ctx, 0), ptr(ctx, 1));
+  gl_ctx_delete_textures(i32(ctx, 0), guest_ptr<const uint32_t>(ctx->x[1]));
+}
+
+GUEST_SHIM(gles, glDepthFunc, "glDepthFunc") {
+  COUNT(glDepthFunc)("glDepthFunc(%#x)", u32(ctx, 0));
+  gl_ctx_depth_func(u32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glDepthMask, "glDepthMask") {
+  COUNT(glDepthMask)("glDepthMask(%u)", static_cast<unsigned>(ctx->x[0] & 0xFF));
+  gl_ctx_depth_mask(static_cast<uint32_t>(ctx->x[0] & 0xFF));
+}
+
+GUEST_SHIM(gles, glDisable, "glDisable") {
+  COUNT(glDisable)("glDisable(%#x)", u32(ctx, 0));
+  gl_ctx_set_capability(u32(ctx, 0), 0);
+}
+
+GUEST_SHIM(gles, glDisableClientState, "glDisableClientState") {
+  COUNT(glDisableClientState)("glDisableClientState(%#x)", u32(ctx, 0));
+  gl_ctx_client_state(u32(ctx, 0), 0);
+}
+
+GUEST_SHIM(gles, glDrawArrays, "glDrawArrays") {
+  COUNT(glDrawArrays)("glDrawArrays(%#x, %d, %d)", u32(ctx, 0), i32(ctx, 1), i32(ctx, 2));
+  gl_ctx_draw_arrays(u32(ctx, 0), i32(ctx, 1), i32(ctx, 2));
+}
+
+GUEST_SHIM(gles, glDrawElements, "glDrawElements") {
+  COUNT(glDrawElements)("glDrawElements(%#x, %d, %#x, %p)", u32(ctx, 0), i32(ctx, 1), u32(ctx, 2), ptr(ctx, 3));
+  gl_ctx_draw_elements(u32(ctx, 0), i32(ctx, 1), u32(ctx, 2), ctx->x[3]);
+}
+
+GUEST_SHIM(gles, glEnable, "glEnable") {
+  COUNT(glEnable)("glEnable(%#x)", u32(ctx, 0));
+  gl_ctx_set_capability(u32(ctx, 0), 1);
+}
+
+GUEST_SHIM(gles, glEnableClientState, "glEnableClientState") {
+  COUNT(glEnableClientState)("glEnableClientState(%#x)", u32(ctx, 0));
+  gl_ctx_client_state(u32(ctx, 0), 1);
+}
+
+GUEST_SHIM(gles, glFinish, "glFinish") { COUNT(glFinish)("glFinish()"); }
+
+GUEST_SHIM(gles, glFlush, "glFlush") { COUNT(glFlush)("glFlush()"); }
+
+GUEST_SHIM(gles, glFogf, "glFogf") {
+  COUNT(glFogf)("glFogf(%#x, %g)", u32(ctx, 0), f32(ctx, 0));
+  gl_ctx_fogf(u32(ctx, 0), f32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glFogfv, "glFogfv") {
+  COUNT(glFogfv)("glFogfv(%#x, %p)", u32(ctx, 0), ptr(ctx, 1));
+  gl_ctx_fogfv(u32(ctx, 0), guest_ptr<const float>(ctx->x[1]));
+}
+
+GUEST_SHIM(gles, glGenTextures, "glGenTextures") {
+  COUNT(glGenTextures)("glGenTextures(%d, %p)", i32(ctx, 0), ptr(ctx, 1));
+  gl_ctx_gen_textures(i32(ctx, 0), guest_ptr<uint32_t>(ctx->x[1]));
+}
+
+GUEST_SHIM(gles, glGetError, "glGetError") { ctx->x[0] = gl::NO_ERROR; }
+
+GUEST_SHIM(gles, glGetString, "glGetString") {
+  COUNT(glGetString)("glGetString(%#x)", u32(ctx, 0));
+  const char* s;
+  switch (u32(ctx, 0)) {
+    case gl::VENDOR: s = kVendor; break;
+    case gl::RENDERER: s = kRenderer; break;
+    case gl::VERSION: s = kVersion; break;
+    default: s = kExtensions; break;
+  }
+  ctx->x[0] = guest_addr(s);
+}
+
+GUEST_SHIM(gles, glIsTexture, "glIsTexture") { ctx->x[0] = gl_ctx_is_texture(u32(ctx, 0)) ? 1 : 0; }
+
+GUEST_SHIM(gles, glLineWidth, "glLineWidth") {
+  COUNT(glLineWidth)("glLineWidth(%g)", f32(ctx, 0));
+  gl_ctx_line_width(f32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glLoadIdentity, "glLoadIdentity") {
+  COUNT(glLoadIdentity)("glLoadIdentity()");
+  gl_ctx_load_identity();
+}
+
+GUEST_SHIM(gles, glLoadMatrixf, "glLoadMatrixf") {
+  COUNT(glLoadMatrixf)("glLoadMatrixf(%p)", ptr(ctx, 0));
+  if (ctx->x[0] == 0) return;
+  float m[16];
+  std::memcpy(m, ptr(ctx, 0), sizeof m);
+  gl_ctx_load_matrix(m);
+}
+
+GUEST_SHIM(gles, glMatrixMode, "glMatrixMode") {
+  COUNT(glMatrixMode)("glMatrixMode(%#x)", u32(ctx, 0));
+  gl_ctx_matrix_mode(u32(ctx, 0));
+}
+
+GUEST_SHIM(gles, glNormalPointer, "glNormalPointer") {
+  COUNT(glNormalPointer)("glNormalPointer(%#x, %d, %p)", u32(ctx, 0), i32(ctx, 1), ptr(ctx, 2));
+  gl_ctx_normal_pointer(u32(ctx, 0), i32(ctx, 1), ctx->x[2]);
+}
+
+GUEST_SHIM(gles, glPopMatrix, "glPopMatrix") {
+  COUNT(glPopMatrix)("glPopMatrix()");
+  gl_ctx_pop_matrix();
+}
+
+GUEST_SHIM(gles, glPushMatrix, "glPushMatrix") {
+  COUNT(glPushMatrix)("glPushMatrix()");
+  gl_ctx_push_matrix();
+}
+
+GUEST_SHIM(gles, glScissor, "glScissor") {
+  COUNT(glScissor)("glScissor(%d, %d, %d, %d)", i32(ctx, 0), i32(ctx, 1), i32(ctx, 2), i32(ctx, 3));
+  gl_ctx_scissor(i32(ctx, 0), i32(ctx, 1), i32(ctx, 2), i32(ctx, 3));
+}
+
+GUEST_SHIM(gles, glTexCoordPointer, "glTexCoordPointer") {
+  COUNT(glTexCoordPointer)("glTexCoordPointer(%d, %#x, %d, %p)", i32(ctx, 0), u32(ctx, 1), i32(ctx, 2),
+                           ptr(ctx, 3));
+  gl_ctx_texcoord_pointer(i32(ctx, 0), u32(ctx, 1), i32(ctx, 2), ctx->x[3]);
+}
+
+GUEST_SHIM(gles, glTexEnvfv, "glTexEnvfv") {
+  COUNT(glTexEnvfv)("glTexEnvfv(%#x, %#x, %p)", u32(ctx, 0), u32(ctx, 1), ptr(ctx, 2));
+  gl_ctx_tex_envfv(u32(ctx, 0), u32(ctx, 1), guest_ptr<const float>(ctx->x[2]));
+}
+
+GUEST_SHIM(gles, glTexEnvi, "glTexEnvi") {
+  COUNT(glTexEnvi)("glTexEnvi(%#x, %#x, %d)", u32(ctx, 0), u32(ctx, 1), i32(ctx, 2));
+  gl_ctx_tex_envi(u32(ctx, 0), u32(ctx, 1), i32(ctx, 2));
+}
+
+GUEST_SHIM(gles, glTexImage2D, "glTexImage2D") {
+  uint64_t pixels = guest_read<uint64_t>(ctx->sp);
+  COUNT(glTexImage2D)("glTexImage2D(%#x, %d, %#x, %dx%d, %d, %#x, %#x, %p)", u32(ctx, 0), i32(ctx, 1),
+                      u32(ctx, 2), i32(ctx, 3), i32(ctx, 4), i32(ctx, 5), u32(ctx, 6), u32(ctx, 7),
+                      reinterpret_cast<void*>(pixels));
+  const uint8_t* data = guest_ptr<const uint8_t>(pixels);
+  dump_tex(i32(ctx, 3), i32(ctx, 4), u32(ctx, 6), u32(ctx, 7), data);
+  gl_ctx_tex_image(i32(ctx, 1), i32(ctx, 3), i32(ctx, 4), u32(ctx, 6), u32(ctx, 7), data);
+}
+
+GUEST_SHIM(gles, glTexParameteri, "glTexParameteri") {
+  COUNT(glTexParameteri)("glTexParameteri(%#x, %#x, %d)", u32(ctx, 0), u32(ctx, 1), i32(ctx, 2));
+  gl_ctx_tex_parameter(u32(ctx, 0), u32(ctx, 1), i32(ctx, 2));
+}
+
+GUEST_SHIM(gles, glTranslatef, "glTranslatef") {
+  COUNT(glTranslatef)("glTranslatef(%g, %g, %g)", f32(ctx, 0), f32(ctx, 1), f32(ctx, 2));
+  gl_ctx_translate(f32(ctx, 0), f32(ctx, 1), f32(ctx, 2));
+}
+
+GUEST_SHIM(gles, glVertexPointer, "glVertexPointer") {
+  COUNT(glVertexPointer)("glVertexPointer(%d, %#x, %d, %p)", i32(ctx, 0), u32(ctx, 1), i32(ctx, 2), ptr(ctx, 3));
+  gl_ctx_vertex_pointer(i32(ctx, 0), u32(ctx, 1), i32(ctx, 2), ctx->x[3]);
+}
+
+GUEST_SHIM(gles, glViewport, "glViewport") {
+  COUNT(glViewport)("glViewport(%d, %d, %d, %d)", i32(ctx, 0), i32(ctx, 1), i32(ctx, 2), i32(ctx, 3));
+  gl_ctx_viewport(i32(ctx, 0), i32(ctx, 1), i32(ctx, 2), i32(ctx, 3));
+}

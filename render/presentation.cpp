@@ -1,0 +1,3 @@
+#include "render/presentation.h"
+
+GpuPresentation gpu_presentation;
