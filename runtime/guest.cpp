@@ -53,15 +53,19 @@ void guest_set_dispatch_maps(const GuestDispatchMaps* maps) { g_maps = maps ? *m
 
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
                             const GuestImportEntry* imports, uint64_t import_count, uint64_t off) {
-  uint64_t lo = 0, hi = function_count;
-  while (lo < hi) {
-    uint64_t mid = (lo + hi) / 2;
-    if (functions[mid].offset < off)
-      lo = mid + 1;
-    else
-      hi = mid;
+  // Lower-bound binary search without branches on the comparisons (they are
+  // unpredictable across calls): the first record whose offset is not below off.
+  if (function_count > 0) {
+    const GuestFunctionEntry* base = functions;
+    uint64_t n = function_count;
+    while (n > 1) {
+      uint64_t half = n / 2;
+      base = base[half].offset < off ? base + half : base;
+      n -= half;
+    }
+    base += base->offset < off;
+    if (base < functions + function_count && base->offset == off) return base->fn;
   }
-  if (lo < function_count && functions[lo].offset == off) return functions[lo].fn;
   for (uint64_t i = 0; i < import_count; ++i)
     if (imports[i].offset == off) return imports[i].fn;
   return nullptr;

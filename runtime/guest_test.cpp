@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "support/synthetic_image.h"
 
@@ -140,6 +143,30 @@ TEST_F(DispatchTest, FunctionStartsAndStubsReachTheirHostFunctions) {
   EXPECT_EQ(call(0x5010), 0xbu);
   EXPECT_EQ(guest_lookup_function(image.addr(0x1010)), fn_b);
   EXPECT_EQ(guest_lookup_function(image.addr(0x1014)), nullptr);
+}
+
+// The lookup finds exactly the records a plain lower-bound search finds, for
+// maps of every small size and every offset around them.
+TEST(GuestLookupTest, MatchesLowerBoundSearch) {
+  std::mt19937 rng(7);
+  GuestFn fns[3] = {fn_a, fn_b, stub_c};
+  for (uint64_t count = 0; count <= 40; ++count) {
+    std::vector<GuestFunctionEntry> map;
+    uint64_t off = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      off += 4 * (1 + rng() % 3);
+      map.push_back({off, fns[rng() % 3]});
+    }
+    const GuestImportEntry stub[] = {{off + 8, stub_c, "stub"}};
+    for (uint64_t probe = 0; probe <= off + 12; ++probe) {
+      GuestFn want = nullptr;
+      auto it = std::lower_bound(map.begin(), map.end(), probe,
+                                 [](const GuestFunctionEntry& e, uint64_t o) { return e.offset < o; });
+      if (it != map.end() && it->offset == probe) want = it->fn;
+      if (probe == off + 8) want = stub_c;
+      ASSERT_EQ(guest_find_function(map.data(), count, stub, 1, probe), want) << count << " " << probe;
+    }
+  }
 }
 
 using DispatchDeathTest = DispatchTest;
