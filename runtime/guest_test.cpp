@@ -188,7 +188,6 @@ TEST(GuestDeathTest, TargetZeroWithoutThunkRegion) {
   EXPECT_DEATH(
       {
         GuestContext* ctx = guest_context_new();
-        if (guest_thunk_name(0) == nullptr) std::fputs("no region\n", stderr);
         guest_call_indirect(ctx, 0);
       },
       "FATAL: indirect call to 0: outside the image and the thunks\n");
