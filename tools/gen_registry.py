@@ -134,8 +134,10 @@ def main():
     src.append("const uint64_t guest_import_map_count = %d;" % len(imp_offsets))
     for t in SHIM_TABLES:
         names = sorted(shims[t])
+        # Each shim table ends with an empty row after its counted rows.
         src += table("GuestShimEntry", "%s_shim_table" % t,
-                     ["{%s, %s}" % (cstr(n), shims[t][n][0]) for n in names], "{nullptr, nullptr}")
+                     ["{%s, %s}" % (cstr(n), shims[t][n][0]) for n in names] + ["{nullptr, nullptr}"],
+                     "{nullptr, nullptr}")
         src.append("const uint64_t %s_shim_table_count = %d;" % (t, len(names)))
     src += table("char* const", "guest_pending_names", [cstr(functions[o][1]) for o in pending], "nullptr")
     src += table("uint64_t", "guest_pending_offsets", ["%#x" % o for o in pending], "0")
