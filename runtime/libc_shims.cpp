@@ -295,6 +295,7 @@ GUEST_SHIM(libc, libc_strstr, "strstr") {
 
 GUEST_SHIM(libc, libc_qsort, "qsort") {
   uint64_t base = ctx->x[0], count = ctx->x[1], size = ctx->x[2], comparator = ctx->x[3];
+  uint64_t saved_x0 = ctx->x[0];  // a void function: x0 stays as it was
   uint64_t saved_comparator = t_qsort_comparator;
   GuestContext* saved_context = t_qsort_context;
   t_qsort_comparator = comparator;
@@ -302,6 +303,7 @@ GUEST_SHIM(libc, libc_qsort, "qsort") {
   std::qsort(guest_ptr<void>(base), count, size, qsort_host_comparator);
   t_qsort_comparator = saved_comparator;
   t_qsort_context = saved_context;
+  ctx->x[0] = saved_x0;
 }
 
 GUEST_SHIM(libc, libc_errno, "__errno") { set_result(ctx, guest_addr(&errno)); }
