@@ -194,6 +194,7 @@ TEST(PrintfCoreTest, EdgeCasesOfTheGuestLibrary) {
       {"%n|%5n", {}, {}, "%n|%5n"},
       {"a%yb%5kc", {}, {}, "a%yb%5kc"},
       {"%1$d", {5}, {}, "%1$d"},
+      {"[%5%]", {}, {}, "[%5%]"},
       {"abc%5", {}, {}, "abc%5"},
       {"abc%-0", {}, {}, "abc%-0"},
       {"x%.3l", {}, {}, "x%.3l"},

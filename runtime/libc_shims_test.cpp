@@ -482,10 +482,10 @@ TEST_F(LibcShimsTest, NestedQsortGetsItsOwnComparator) {
 }
 
 TEST_F(LibcShimsTest, QsortComparatorSlotIsPerThread) {
-  auto sort_on_new_thread = [](std::vector<int>* v, GuestFn cmp, const char* name) {
+  // Thunks are made on this thread: guest_thunk_for is not meant for concurrent use.
+  auto sort_on_new_thread = [](std::vector<int>* v, uint64_t thunk) {
     GuestContext* ctx = guest_context_new();
     guest_set_current_context(ctx);
-    uint64_t thunk = guest_thunk_for(cmp, name);
     for (int round = 0; round < 20; ++round) {
       std::reverse(v->begin(), v->end());
       ctx->x[0] = guest_addr(v->data());
@@ -497,8 +497,8 @@ TEST_F(LibcShimsTest, QsortComparatorSlotIsPerThread) {
   };
   std::vector<int> a(3000), b(3000);
   for (int i = 0; i < 3000; ++i) a[i] = b[i] = (i * 7919) % 3001;
-  std::thread ta(sort_on_new_thread, &a, compare_ascending, "compare_ascending");
-  std::thread tb(sort_on_new_thread, &b, compare_descending, "compare_descending");
+  std::thread ta(sort_on_new_thread, &a, guest_thunk_for(compare_ascending, "compare_ascending"));
+  std::thread tb(sort_on_new_thread, &b, guest_thunk_for(compare_descending, "compare_descending"));
   ta.join();
   tb.join();
   EXPECT_TRUE(std::is_sorted(a.begin(), a.end()));
