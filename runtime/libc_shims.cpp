@@ -37,6 +37,16 @@ FILE* libc_stream_map(uint64_t guest_stream) {
   return reinterpret_cast<FILE*>(guest_stream);
 }
 
+void libc_fopen_mode(const char* game_mode, char out[16]) {
+  size_t n = strnlen(game_mode, 14);
+  std::memcpy(out, game_mode, n);
+  out[n] = '\0';
+  if (std::strchr(out, 'b') == nullptr) {
+    out[n] = 'b';
+    out[n + 1] = '\0';
+  }
+}
+
 namespace {
 
 const char* text_or_null(uint64_t p) {
@@ -96,13 +106,7 @@ GUEST_SHIM(libc, libc_fopen, "fopen") {
   FILE* file = nullptr;
   if (path != nullptr && game_mode != nullptr) {
     char mode[16];
-    size_t n = strnlen(game_mode, 14);
-    std::memcpy(mode, game_mode, n);
-    mode[n] = '\0';
-    if (std::strchr(mode, 'b') == nullptr) {
-      mode[n] = 'b';
-      mode[n + 1] = '\0';
-    }
+    libc_fopen_mode(game_mode, mode);
     file = save_fopen(path, mode);
   } else {
     errno = EINVAL;

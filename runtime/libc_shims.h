@@ -18,3 +18,7 @@ extern uint8_t guest_stdio_area[kGuestStdioSize];
 FILE* libc_stream_map(uint64_t guest_stream);
 // True for a pointer into guest_stdio_area.
 bool libc_is_std_stream(uint64_t guest_stream);
+
+// The host mode of a guest fopen mode: at most 14 characters of it, with 'b'
+// appended when it holds none. `out` holds 16 bytes.
+void libc_fopen_mode(const char* game_mode, char out[16]);

@@ -125,13 +125,22 @@ TEST_F(LibcShimsTest, OpenModesAndTheSafeWriter) {
   }
 }
 
-TEST_F(LibcShimsTest, ModeIsCutAndGetsB) {
-  // 20 characters: the first 14 are used, then 'b' (the host accepts the extras).
-  fs::path p = dir_ / "m";
-  write_file(p, "x");
-  uint64_t f = fopen_(p.string(), "rrrrrrrrrrrrrrrrrrrr");
-  ASSERT_NE(f, 0u);
-  EXPECT_EQ(fclose_(f), 0);
+TEST(LibcFopenModeTest, ModeIsCutAndGetsB) {
+  const struct {
+    const char* game;
+    const char* host;
+  } cases[] = {{"r", "rb"},           {"w", "wb"},
+               {"wb", "wb"},          {"r+b", "r+b"},
+               {"r+", "r+b"},         {"rb+", "rb+"},
+               {"a", "ab"},           {"", "b"},
+               {"rwxyzrwxyzrwxyzrwxyz", "rwxyzrwxyzrwxyb"}, {"rrrrrrrrrrrrrb", "rrrrrrrrrrrrrb"},
+               {"rrrrrrrrrrrrrrb", "rrrrrrrrrrrrrrb"}};
+  for (const auto& c : cases) {
+    char out[16];
+    std::memset(out, '#', sizeof out);
+    libc_fopen_mode(c.game, out);
+    EXPECT_STREQ(out, c.host) << c.game;
+  }
 }
 
 TEST_F(LibcShimsTest, OpenFailures) {
