@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -455,6 +458,50 @@ TEST(GuestRegisterArgsTest, NextIntAndDoubleKeepTheirOwnRegisterOrder) {
   EXPECT_EQ(guest_arg_next_double(&s), 2.0);
   EXPECT_EQ(guest_arg_next_int(&s), 1u);
   EXPECT_EQ(guest_arg_next_int(&s), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<unsigned char> unhex(const std::string& s) {
+  std::vector<unsigned char> v;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  return v;
+}
+
+// Save areas and stack slots as a real AArch64 va_start left them (see
+// testdata/va_list_aarch64.c), placed in a guest stack: the formatter gives
+// the text the AArch64 C library gave.
+TEST(GuestVaListAbiTest, MatchesARealAArch64VaList) {
+  const char* root = std::getenv("TRX_SOURCE_DIR");
+  std::string path = root != nullptr ? std::string(root) + "/runtime/testdata/va_list_aarch64.txt"
+                                     : (std::filesystem::path(__FILE__).parent_path() / "testdata/va_list_aarch64.txt").string();
+  std::ifstream in(path);
+  ASSERT_TRUE(in.good());
+  const char* formats[] = {"%d %f %lld %c %g %d %d %d %d %d %d|%.2f %.2f %.2f %.2f %.2f %.2f %.2f|%x %hhd %.3e %u",
+                           "%d %d %d %d %d %d %d %d %d %d"};
+  for (const char* format : formats) {
+    std::string expected, offsets, gr, vr, stack;
+    ASSERT_TRUE(std::getline(in, expected) && std::getline(in, offsets) && std::getline(in, gr) &&
+                std::getline(in, vr) && std::getline(in, stack));
+    int gr_offs = 0, vr_offs = 0;
+    ASSERT_EQ(std::sscanf(offsets.c_str(), "%d %d", &gr_offs, &vr_offs), 2);
+    GuestContext* ctx = guest_context_new();
+    uint64_t stack_args = guest_addr(ctx->stack_end) - 4096;
+    uint64_t gr_top = stack_args - 256, vr_top = gr_top - 256, va = vr_top - 512;
+    std::vector<unsigned char> g = unhex(gr), v = unhex(vr), s = unhex(stack);
+    ASSERT_EQ(g.size(), 64u);
+    ASSERT_EQ(v.size(), 128u);
+    ASSERT_EQ(s.size(), 128u);
+    std::memcpy(guest_ptr<void>(gr_top - 64), g.data(), 64);
+    std::memcpy(guest_ptr<void>(vr_top - 128), v.data(), 128);
+    std::memcpy(guest_ptr<void>(stack_args), s.data(), 128);
+    guest_write(va, GuestVaList{stack_args, gr_top, vr_top, gr_offs, vr_offs});
+    GuestArgSource source;
+    guest_args_from_va_list(&source, ctx, va);
+    EXPECT_EQ(run_core(format, &source), expected);
+  }
 }
 
 }  // namespace
