@@ -1,0 +1,185 @@
+#include "host/save_write.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+class SaveWriteTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/trx-save-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const char* name) { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(SaveWriteTest, NewFileAppearsOnlyAtClose) {
+  std::string p = path("save.bin");
+  FILE* f = save_fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(fs::exists(p + ".tmp"));
+  EXPECT_FALSE(fs::exists(p));
+  std::fputs("slot data", f);
+  int result = 7;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(save_fclose(f, &result), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(p), "slot data");
+  EXPECT_FALSE(fs::exists(p + ".tmp"));
+  EXPECT_FALSE(fs::exists(p + ".bak"));  // nothing was there before
+}
+
+TEST_F(SaveWriteTest, RewriteKeepsTheOldFileAsBak) {
+  std::string p = path("save.bin");
+  write_file(p, "previous");
+  FILE* f = save_fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("next", f);
+  EXPECT_EQ(read_file(p), "previous");
+  int result = -5;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(save_fclose(f, &result), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[save] " + p + " is rewritten; the old file is kept as " + p + ".bak\n");
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(p), "next");
+  EXPECT_EQ(read_file(p + ".bak"), "previous");
+  // An empty file is replaced without a backup.
+  std::string q = path("empty.bin");
+  write_file(q, "");
+  f = save_fopen(q.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(save_fclose(f, &result), 1);
+  EXPECT_FALSE(fs::exists(q + ".bak"));
+}
+
+TEST_F(SaveWriteTest, ReadUpdateWorksOnACopy) {
+  std::string p = path("tsl.bin");
+  write_file(p, "0123456789");
+  FILE* f = save_fopen(p.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  char head[4] = {};
+  EXPECT_EQ(std::fread(head, 1, 3, f), 3u);
+  EXPECT_EQ(std::string(head), "012");
+  std::fseek(f, 5, SEEK_SET);
+  std::fputs("XY", f);
+  EXPECT_EQ(read_file(p), "0123456789");
+  int result = 1;
+  EXPECT_EQ(save_fclose(f, &result), 1);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(p), "01234XY789");
+  EXPECT_FALSE(fs::exists(p + ".bak"));  // only rewrites keep one
+}
+
+TEST_F(SaveWriteTest, PlainOpensAreNotTracked) {
+  std::string p = path("data.bin");
+  write_file(p, "abc");
+  for (const char* mode : {"rb", "ab"}) {
+    FILE* f = save_fopen(p.c_str(), mode);
+    ASSERT_NE(f, nullptr) << mode;
+    EXPECT_FALSE(fs::exists(p + ".tmp")) << mode;
+    int result = 9;
+    EXPECT_EQ(save_fclose(f, &result), 0) << mode;
+    EXPECT_EQ(result, 9);
+    std::fclose(f);
+  }
+  // A read-update of a missing file opens the path itself (and fails).
+  EXPECT_EQ(save_fopen(path("absent.bin").c_str(), "r+b"), nullptr);
+  EXPECT_FALSE(fs::exists(path("absent.bin.tmp")));
+}
+
+TEST_F(SaveWriteTest, NinthWriterWritesInPlace) {
+  std::vector<FILE*> files;
+  for (int i = 0; i < 9; ++i) {
+    std::string p = path(("f" + std::to_string(i)).c_str());
+    FILE* f = save_fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fs::exists(p + ".tmp"), i < 8) << i;
+    EXPECT_EQ(fs::exists(p), i == 8) << i;
+    files.push_back(f);
+  }
+  int result = 0;
+  EXPECT_EQ(save_fclose(files[8], &result), 0);
+  std::fclose(files[8]);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(save_fclose(files[i], &result), 1);
+    EXPECT_EQ(result, 0);
+  }
+  // The slots are free again.
+  FILE* f = save_fopen(path("again").c_str(), "wb");
+  EXPECT_TRUE(fs::exists(path("again.tmp")));
+  EXPECT_EQ(save_fclose(f, &result), 1);
+}
+
+TEST_F(SaveWriteTest, FailedReplaceKeepsThePreviousFile) {
+  // The target becomes a non-empty folder while the game writes: the move fails.
+  std::string p = path("tsl.bin");
+  write_file(p, "keep");
+  FILE* f = save_fopen(p.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fputs("lost", f);
+  fs::remove(p);
+  fs::create_directory(p);
+  write_file(p + "/inside", "x");
+  int result = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(save_fclose(f, &result), 1);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(result, -1);
+  EXPECT_NE(log.find("[save] writing " + p + " failed ("), std::string::npos) << log;
+  EXPECT_NE(log.find("); the previous file is unchanged\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(p + ".tmp"));
+  EXPECT_TRUE(fs::is_directory(p));
+}
+
+TEST_F(SaveWriteTest, FailedRewriteIsFatal) {
+  std::string p = path("save.bin");
+  EXPECT_EXIT(
+      {
+        FILE* f = save_fopen(p.c_str(), "wb");
+        std::fputs("data", f);
+        fs::create_directory(p);
+        write_file(p + "/inside", "x");
+        int result = 0;
+        save_fclose(f, &result);
+      },
+      testing::ExitedWithCode(1), "ERROR: Tessera Realms: The game can't write its save file:\n.*save.bin");
+}
+
+TEST_F(SaveWriteTest, RepeatedFailingWriteOpensBecomeFatal) {
+  std::string p = (dir_ / "nofolder" / "save.bin").string();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(save_fopen(p.c_str(), "wb"), nullptr);
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 40; ++i) save_fopen(p.c_str(), "a+b");
+        std::exit(0);
+      },
+      testing::ExitedWithCode(1), "The disk may be full, or the folder can't be written");
+}
+
+}  // namespace
