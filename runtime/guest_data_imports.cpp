@@ -1,11 +1,11 @@
-// The least of the C library's stream area and of the OpenSL ES interface ids
-// that import binding needs: the addresses the library's data imports are
-// bound to. The stream shims and the OpenSL ES shim own what these mean.
+// The addresses the library's data imports are bound to: the C library's
+// stream area and the OpenSL ES interface ids. The stream shims and the
+// OpenSL ES shim own what they mean.
 #include "runtime/guest_data_imports.h"
 
 #include <cstring>
 
-alignas(16) uint8_t guest_stdio_area[3 * kGuestStdioRecordSize];
+alignas(16) uint8_t guest_stdio_area[kGuestStdioSize];
 
 namespace {
 

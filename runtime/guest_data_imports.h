@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// Three standard FILE records of 152 bytes each, all zero, never read or written.
-constexpr int kGuestStdioRecordSize = 152;
-extern uint8_t guest_stdio_area[3 * kGuestStdioRecordSize];
+// guest_stdio_area, the three standard FILE records (__sF), is declared
+// with the stream shims and defined here.
+#include "runtime/libc_shims.h"
 
 // The address of the pointer variable that holds the interface id record of
 // SL_IID_ENGINE, SL_IID_PLAY, SL_IID_VOLUME, SL_IID_BUFFERQUEUE or

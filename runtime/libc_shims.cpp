@@ -16,8 +16,6 @@
 #include "runtime/guest_args.h"
 #include "runtime/log.h"
 
-alignas(16) uint8_t guest_stdio_area[kGuestStdioSize];
-
 bool libc_is_std_stream(uint64_t guest_stream) {
   uint64_t area = guest_addr(guest_stdio_area);
   return guest_stream >= area && guest_stream - area < kGuestStdioSize;
