@@ -6,8 +6,8 @@ function(trx_area_tests name area)
   endif()
   add_executable(${name} ${srcs} ${ARGN})
   target_link_libraries(${name} PRIVATE trx_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "TRX_NO_DIALOGS=1;TRX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  target_compile_definitions(${name} PRIVATE TRX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TRX_NO_DIALOGS=1")
 endfunction()
 
 # Benchmarks: built with the tests, run by hand (they are measurements, not tests).

@@ -474,9 +474,7 @@ std::vector<unsigned char> unhex(const std::string& s) {
 // testdata/va_list_aarch64.c), placed in a guest stack: the formatter gives
 // the text the AArch64 C library gave.
 TEST(GuestVaListAbiTest, MatchesARealAArch64VaList) {
-  const char* root = std::getenv("TRX_SOURCE_DIR");
-  std::string path = root != nullptr ? std::string(root) + "/runtime/testdata/va_list_aarch64.txt"
-                                     : (std::filesystem::path(__FILE__).parent_path() / "testdata/va_list_aarch64.txt").string();
+  std::string path = std::string(TRX_SOURCE_DIR) + "/runtime/testdata/va_list_aarch64.txt";
   std::ifstream in(path);
   ASSERT_TRUE(in.good());
   const char* formats[] = {"%d %f %lld %c %g %d %d %d %d %d %d|%.2f %.2f %.2f %.2f %.2f %.2f %.2f|%x %hhd %.3e %u",
