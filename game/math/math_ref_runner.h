@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +26,7 @@ enum class Gen {
   kIntTo2p30,  // -10 .. 2^30
   kByte,       // 0 .. 255 (words of bytes for packed records)
   kIntSmall,   // -300 .. 600
+  kMode,       // -3 .. 12 and a few far values
 };
 
 // One function: the word layout shared with the reference program.
@@ -44,6 +47,12 @@ struct RefSig {
   Gen int_gen = Gen::kInt;
   bool int_results = false;  // the words of this are ints
   bool x0_free = false;      // no result: x0 need not hold this afterwards
+  bool b_out = false;        // the object at x1 is a result too
+  int x8_n = 0;              // words of a record returned through x8
+  // A case of its own shape: inputs drawn by `make`, run by `host`, whose
+  // result words compare as floats.
+  std::vector<uint32_t> (*make)(std::mt19937&) = nullptr;
+  std::vector<uint32_t> (*host)(GuestContext*, const std::vector<uint32_t>&) = nullptr;
 };
 
 class RefRunner {
@@ -53,6 +62,11 @@ class RefRunner {
   void add(const RefSig& sig, int count) {
     for (int i = 0; i < count; ++i) {
       Case c{&sig, {}};
+      if (sig.make) {
+        c.in = sig.make(rng_);
+        cases_.push_back(std::move(c));
+        continue;
+      }
       const Gen first = sig.this_gen;
       for (int k = 0; k < sig.this_n + sig.b_n; ++k) c.in.push_back(draw(first));
       for (int k = 0; k < sig.nf; ++k) c.in.push_back(draw(Gen::kFloat));
@@ -62,14 +76,23 @@ class RefRunner {
   }
   void add_case(const RefSig& sig, std::vector<uint32_t> in) { cases_.push_back({&sig, std::move(in)}); }
 
+  // Image bytes the reference reads at the same offsets (the sine table is
+  // always sent).
+  void mirror(uint64_t offset, uint64_t bytes) { mirrors_.push_back({offset, bytes}); }
+
   bool run(const char* qemu, const char* program) {
-    const std::string dir = ::testing::TempDir();
-    const std::string in_path = dir + "math_ref_in.txt", out_path = dir + "math_ref_out.txt";
+    // A directory of its own: other test runs may be using the temp folder.
+    std::string dir = ::testing::TempDir() + "math_ref_XXXXXX";
+    if (!mkdtemp(dir.data())) return false;
+    const std::string in_path = dir + "/in.txt", out_path = dir + "/out.txt";
     {
       std::ofstream in(in_path);
-      in << "table";
-      for (int k = 0; k < gmath::kSineTableEntries; ++k) in << ' ' << std::hex << bits(gmath::sine_table(k));
-      in << '\n';
+      mirrors_.push_back({gmath::kSineTableOffset, 4 * gmath::kSineTableEntries});
+      for (const auto& [offset, bytes] : mirrors_) {
+        in << "mem " << std::hex << offset;
+        for (uint64_t k = 0; k < bytes; k += 4) in << ' ' << guest_read<uint32_t>(guest_image_addr(offset + k));
+        in << '\n';
+      }
       for (const Case& c : cases_) {
         in << c.sig->ref;
         for (uint32_t w : c.in) in << ' ' << std::hex << w;
@@ -87,6 +110,9 @@ class RefRunner {
       while (ls >> t) words.push_back(static_cast<uint32_t>(std::stoul(t, nullptr, 16)));
       ref_out_.push_back(std::move(words));
     }
+    std::remove(in_path.c_str());
+    std::remove(out_path.c_str());
+    rmdir(dir.c_str());
     return ref_out_.size() == cases_.size();
   }
 
@@ -94,10 +120,12 @@ class RefRunner {
     std::map<std::string, int> failures;
     for (size_t i = 0; i < cases_.size(); ++i) {
       const Case& c = cases_[i];
-      const std::vector<uint32_t> got = call(c);
+      std::vector<bool> exact;
+      const std::vector<uint32_t> got = call(c, exact);
       const std::vector<uint32_t>& want = ref_out_[i];
       bool same = got.size() == want.size();
-      for (size_t k = 0; same && k < got.size(); ++k) same = word_equal(*c.sig, k, got[k], want[k]);
+      for (size_t k = 0; same && k < got.size(); ++k)
+        same = got[k] == want[k] || (!exact[k] && is_nan(got[k]) && is_nan(want[k]));
       if (!same && failures[c.sig->ref]++ < 3) ADD_FAILURE() << c.sig->ref << describe(c, got, want);
     }
   }
@@ -111,19 +139,17 @@ class RefRunner {
   static bool is_nan(uint32_t w) { return (w & 0x7f800000u) == 0x7f800000u && (w & 0x7fffffu) != 0; }
 
   // Arithmetic NaNs differ between the two processors (x86 makes the
-  // negative default NaN, AArch64 the positive one), so they compare as NaNs;
-  // sign-bit and copy functions compare exactly.
-  static bool word_equal(const RefSig& sig, size_t k, uint32_t a, uint32_t b) {
-    if (a == b) return true;
-    const bool int_word = (sig.ret_x && k == static_cast<size_t>(sig.this_n + sig.ret_f)) ||
-                          (sig.int_results && k < static_cast<size_t>(sig.this_n));
-    if (int_word || sig.exact) return false;
-    return is_nan(a) && is_nan(b);
-  }
-
-  std::vector<uint32_t> call(const Case& c) {
+  // negative default NaN, AArch64 the positive one, and operand order picks
+  // which input NaN propagates), so float words compare as "both NaN";
+  // sign-bit and copy functions and int words compare exactly.
+  std::vector<uint32_t> call(const Case& c, std::vector<bool>& exact) {
     const RefSig& sig = *c.sig;
-    std::vector<uint32_t> mem(sig.this_n + sig.b_n + 4, 0);
+    if (sig.host) {
+      std::vector<uint32_t> out = sig.host(ctx_, c.in);
+      exact.assign(out.size(), false);
+      return out;
+    }
+    std::vector<uint32_t> mem(sig.this_n + sig.b_n + sig.x8_n + 4, 0);
     std::copy(c.in.begin(), c.in.begin() + sig.this_n + sig.b_n, mem.begin());
     for (auto& x : ctx_->x) x = 0xabababababababab;
     for (auto& v : ctx_->v) std::memset(v.b, 0x55, 16);
@@ -131,15 +157,18 @@ class RefRunner {
     const uint64_t self = reinterpret_cast<uint64_t>(mem.data());
     if (sig.this_n) ctx_->x[xr++] = self;
     if (sig.b_n) ctx_->x[xr++] = reinterpret_cast<uint64_t>(mem.data() + sig.this_n);
+    uint32_t* result = mem.data() + sig.this_n + sig.b_n;
+    if (sig.x8_n) ctx_->x[8] = reinterpret_cast<uint64_t>(result);
     size_t k = sig.this_n + sig.b_n;
     for (int f = 0; f < sig.nf; ++f) guest_set_float(ctx_, f, from_bits(c.in[k++]));
     for (int n = 0; n < sig.ni; ++n) ctx_->x[xr++] = 0xcdcdcdcd00000000ull | c.in[k++];
     const uint64_t sp = ctx_->sp;
-    const uint64_t x19 = ctx_->x[19], x29 = ctx_->x[29];
+    const uint64_t x19 = ctx_->x[19], x29 = ctx_->x[29], x30 = ctx_->x[30];
     sig.fn(ctx_, 0);
     EXPECT_EQ(ctx_->sp, sp) << sig.ref;
     EXPECT_EQ(ctx_->x[19], x19) << sig.ref;
     EXPECT_EQ(ctx_->x[29], x29) << sig.ref;
+    EXPECT_EQ(ctx_->x[30], x30) << sig.ref;
     if (sig.this_n && !sig.ret_x && !sig.x0_free) {
       EXPECT_EQ(ctx_->x[0], self) << sig.ref << ": x0 not kept";
     }
@@ -147,8 +176,16 @@ class RefRunner {
       EXPECT_EQ(ctx_->x[0] >> 32, 0u) << sig.ref << ": upper half of x0";
     }
     std::vector<uint32_t> out(mem.begin(), mem.begin() + sig.this_n);
-    for (int f = 0; f < sig.ret_f; ++f) out.push_back(bits(guest_float(ctx_, f)));
-    if (sig.ret_x) out.push_back(static_cast<uint32_t>(ctx_->x[0]));
+    exact.assign(out.size(), sig.exact || sig.int_results);
+    auto push = [&](uint32_t word, bool is_exact) {
+      out.push_back(word);
+      exact.push_back(is_exact);
+    };
+    if (sig.b_out)
+      for (int i = 0; i < sig.b_n; ++i) push(mem[sig.this_n + i], sig.exact);
+    for (int i = 0; i < sig.x8_n; ++i) push(result[i], sig.exact);
+    for (int f = 0; f < sig.ret_f; ++f) push(bits(guest_float(ctx_, f)), sig.exact);
+    if (sig.ret_x) push(static_cast<uint32_t>(ctx_->x[0]), true);
     return out;
   }
 
@@ -163,7 +200,10 @@ class RefRunner {
     return os.str();
   }
 
-  uint32_t draw(Gen g) {
+  uint32_t draw(Gen g) { return draw_word(rng_, g); }
+
+ public:
+  static uint32_t draw_word(std::mt19937& rng_, Gen g) {
     std::uniform_int_distribution<int> pick(0, 99);
     const int r = pick(rng_);
     switch (g) {
@@ -193,14 +233,20 @@ class RefRunner {
         return static_cast<uint32_t>(rng_() % 256);
       case Gen::kIntSmall:
         return static_cast<uint32_t>(static_cast<int32_t>(rng_() % 900) - 300);
+      case Gen::kMode:
+        if (r < 5) return static_cast<uint32_t>(rng_());
+        return static_cast<uint32_t>(static_cast<int32_t>(rng_() % 16) - 3);
     }
     return 0;
   }
 
+
+ private:
   GuestContext* ctx_;
   std::mt19937 rng_;
   std::vector<Case> cases_;
   std::vector<std::vector<uint32_t>> ref_out_;
+  std::vector<std::pair<uint64_t, uint64_t>> mirrors_;
 };
 
 }  // namespace mathtest

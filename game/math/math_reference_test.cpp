@@ -3,8 +3,53 @@
 // edge inputs.
 #include "game/math/math_ref_runner.h"
 
+#include <algorithm>
+
 namespace mathtest {
 namespace {
+
+// Half the cases a rising curve over [0, 1] with a target on it, half any
+// floats.
+std::vector<uint32_t> bezier_inverse_inputs(std::mt19937& rng) {
+  std::vector<uint32_t> in;
+  if (rng() % 2) {
+    for (int i = 0; i < 7; ++i) in.push_back(RefRunner::draw_word(rng, Gen::kFloat));
+    return in;
+  }
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  float p[4] = {u(rng), u(rng), u(rng), u(rng)};
+  std::sort(p, p + 4);
+  in = {bits(0.0f), bits(1.0f), bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3]),
+        bits(p[0] + (p[3] - p[0]) * u(rng))};
+  return in;
+}
+
+// k, then 2^k real and 2^k imaginary parts.
+std::vector<uint32_t> fft_inputs(std::mt19937& rng) {
+  const int k = static_cast<int>(rng() % 9);
+  std::vector<uint32_t> in{static_cast<uint32_t>(k)};
+  for (int i = 0; i < 2 << k; ++i) in.push_back(RefRunner::draw_word(rng, rng() % 8 ? Gen::kIntSmall : Gen::kFloat));
+  for (size_t i = 1; i < in.size(); ++i)
+    if (in[i] < 0x10000 || in[i] > 0xffff0000u) in[i] = bits(static_cast<float>(static_cast<int32_t>(in[i])) / 16.0f);
+  return in;
+}
+
+std::vector<uint32_t> fft_host(GuestContext* ctx, const std::vector<uint32_t>& in) {
+  const int k = static_cast<int>(in[0]), n = 1 << k;
+  std::vector<float> re(n), im(n), out_re(n), out_im(n);
+  std::memcpy(re.data(), &in[1], 4 * n);
+  std::memcpy(im.data(), &in[1 + n], 4 * n);
+  ctx->x[0] = reinterpret_cast<uint64_t>(re.data());
+  ctx->x[1] = reinterpret_cast<uint64_t>(im.data());
+  ctx->x[2] = reinterpret_cast<uint64_t>(out_re.data());
+  ctx->x[3] = reinterpret_cast<uint64_t>(out_im.data());
+  ctx->x[4] = static_cast<uint32_t>(k);
+  CalcFFT(ctx);
+  std::vector<uint32_t> out(2 * n);
+  std::memcpy(out.data(), out_re.data(), 4 * n);
+  std::memcpy(out.data() + n, out_im.data(), 4 * n);
+  return out;
+}
 
 // ref name, function, this words, x1 words, floats, ints, float results, x0 result
 const std::vector<RefSig>& signatures() {
@@ -113,6 +158,46 @@ const std::vector<RefSig>& signatures() {
     add("m44_mult_scale", matrix44_MultScale, 16, 0, 4, 0, 0, false);
     add("m44_mult_rotate_rad", matrix44_MultRotateRad, 16, 3, 1, 0, 0, false)->x0_free = true;
     add("m44_mult_rotate", matrix44_MultRotate, 16, 3, 1, 0, 0, false)->x0_free = true;
+    // colours
+    auto bytes = [&](RefSig* sig) {
+      sig->int_results = true, sig->x0_free = true, sig->this_gen = Gen::kInt;
+      return sig;
+    };
+    bytes(add("c4b_add", color4b_Add, 1, 1, 0, 0, 0, false));
+    bytes(add("c4b_sub", color4b_Sub, 1, 1, 0, 0, 0, false));
+    bytes(add("c4b_mul", color4b_Mul, 1, 1, 0, 0, 0, false));
+    bytes(add("c4b_mul_f", color4b_Mul_float, 1, 0, 1, 0, 0, false));
+    bytes(add("c4b_div_f", color4b_Div, 1, 0, 1, 0, 0, false));
+    bytes(add("c4b_to_rgba", color4b_ToRGBA, 1, 0, 0, 0, 0, true));
+    add("c4f_add", color4f_Add, 4, 4, 0, 0, 0, false)->x0_free = true;
+    add("c4f_sub", color4f_Sub, 4, 4, 0, 0, 0, false)->x0_free = true;
+    add("c4f_from_rgba", color4f_FromRGBA, 4, 0, 0, 1, 0, false);
+    add("c4f_to_rgba", color4f_ToRGBA, 4, 0, 0, 0, 0, true);
+    for (Gen g : {Gen::kIntSmall, Gen::kInt}) {
+      RefSig* sig = add("hsb_set_rgb", HSBColor_SetRGBColor, 6, 0, 0, 3, 0, false, true);
+      sig->x0_free = true, sig->int_gen = g;
+    }
+    add("hsb_build_rgb", HSBColor_BuildRGBColor, 6, 0, 0, 0, 0, false, true)->x0_free = true;
+    add("yiq_set_rgb", YIQColor_SetRGBColor, 3, 0, 0, 3, 0, false)->int_results = true;
+    add("yiq_from_rgba", YIQColor_FromRGBA, 3, 0, 0, 1, 0, false)->int_results = true;
+    RefSig* to_rgba = add("yiq_to_rgba", YIQColor_ToRGBA, 3, 0, 0, 0, 0, true);
+    to_rgba->int_results = true, to_rgba->this_gen = Gen::kInt;
+    // flips (records through x8)
+    add("flip_matrix", CalcFlipMatrix, 0, 0, 0, 1, 0, false)->x8_n = 16;
+    add("flip_matrix_ab", CalcFlipMatrix_translated, 0, 0, 2, 1, 0, false)->x8_n = 16;
+    add("flip_quad", CalcFlipQuad, 0, 0, 4, 1, 0, false)->x8_n = 12;
+    for (size_t i = v.size() - 3; i < v.size(); ++i) v[i].int_gen = Gen::kMode;
+    // curves and blends
+    add("hermite", CalcHermite, 0, 0, 5, 0, 1, false);
+    add("bezier", CalcBezier, 0, 0, 5, 0, 1, false);
+    RefSig* inverse = add("bezier_inverse", CalcBezierInverse, 1, 1, 5, 0, 1, false);
+    inverse->b_out = true, inverse->x0_free = true, inverse->make = bezier_inverse_inputs;
+    add("blend_color", CalcBlendColor, 0, 0, 1, 2, 0, true);
+    RefSig* blend4 = add("blend_color4f", CalcBlendColor4f, 4, 4, 1, 0, 4, false);
+    blend4->b_out = true, blend4->x0_free = true;
+    // FFT
+    RefSig* fft = add("fft", CalcFFT, 0, 0, 0, 0, 0, false);
+    fft->make = fft_inputs, fft->host = fft_host;
     return v;
   }();
   return sigs;
@@ -126,7 +211,12 @@ TEST_F(MathReferenceTest, MatchesAArch64Reference) {
 #else
   write_sine_table(near_sine);
   RefRunner runner(ctx());
-  for (const RefSig& sig : signatures()) runner.add(sig, 1500);
+  for (uint64_t off : {img::kYiqRed, img::kYiqGreen, img::kYiqBlue, img::kUnpackShifts, img::kPackShifts, img::kPairE,
+                       img::kPairF, img::kPairG, img::kPairH})
+    runner.mirror(off, 8);
+  runner.mirror(img::kMatrixSelectors, 16);
+  runner.mirror(img::kFlipTables, 4 * 28);
+  for (const RefSig& sig : signatures()) runner.add(sig, sig.host ? 200 : 1500);
   ASSERT_TRUE(runner.run(TRX_QEMU_AARCH64, TRX_MATH_REF));
   runner.compare();
 #endif

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -33,11 +34,47 @@ inline float near_sine(int k) {
   return static_cast<float>(std::sin(k * M_PI / 1440.0));
 }
 
+// Image offsets of the colour and flip constants the tests fill in.
+namespace img {
+constexpr uint64_t kYiqRed = 0x6f370, kYiqGreen = 0x6f5f8, kYiqBlue = 0x6f4f0;
+constexpr uint64_t kUnpackShifts = 0x6f798, kPackShifts = 0x6f6b8;
+constexpr uint64_t kYiqSlots[3] = {0x45c958, 0x45c960, 0x45c968};
+constexpr uint64_t kYiqGlobals = 0x45d000;  // where the test points the three slots
+constexpr uint64_t kFlipTables = 0x317fc4;  // A, B, C, D: 7 floats each
+constexpr uint64_t kMatrixSelectors = 0x317470, kQuadSelectors = 0x317477;
+constexpr uint64_t kPairE = 0x6f3f0, kPairF = 0x6f6a8, kPairG = 0x6f708, kPairH = 0x6f760;
+// Flip table entries: table t (0 = A .. 3 = D), mode index k (0..6).
+inline float flip_entry(int t, int k) { return static_cast<float>(10 * (t + 1) + k) + 0.25f; }
+}  // namespace img
+
 class MathTest : public ::testing::Test {
  protected:
   MathTest() : ctx_(guest_context_new()) {
     guest_set_current_context(ctx_);
     write_sine_table(marker);
+    write_constants();
+  }
+
+  // NTSC luma and in-phase rows in 1/256 (the in-phase row sums to 0, so
+  // greys have no chroma), the packing shift counts as vector-shift counts,
+  // the three YIQ globals, flip tables, the selectors of modes 1..7 in the
+  // order of the switch cases, and the four column pairs.
+  void write_constants() {
+    const int32_t yiq[3][2] = {{77, 153}, {150, -70}, {29, -83}};
+    image_.write(img::kYiqRed, yiq[0]);
+    image_.write(img::kYiqGreen, yiq[1]);
+    image_.write(img::kYiqBlue, yiq[2]);
+    image_.write(img::kUnpackShifts, std::array<int32_t, 2>{-16, -8});
+    image_.write(img::kPackShifts, std::array<int32_t, 2>{16, 8});
+    for (int i = 0; i < 3; ++i) image_.write<uint64_t>(img::kYiqSlots[i], image_.addr(img::kYiqGlobals + 4 * i));
+    for (int t = 0; t < 4; ++t)
+      for (int k = 0; k < 7; ++k) image_.write<float>(img::kFlipTables + 28 * t + 4 * k, img::flip_entry(t, k));
+    image_.write(img::kMatrixSelectors, std::array<uint8_t, 7>{0, 9, 15, 23, 28, 36, 40});
+    image_.write(img::kQuadSelectors, std::array<uint8_t, 7>{0, 11, 17, 24, 29, 35, 38});
+    image_.write(img::kPairE, vector2{1, 0});
+    image_.write(img::kPairF, vector2{0, 1});
+    image_.write(img::kPairG, vector2{0, -1});
+    image_.write(img::kPairH, vector2{-1, 0});
   }
   ~MathTest() override { guest_set_current_context(nullptr); }
 

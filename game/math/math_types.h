@@ -48,3 +48,31 @@ struct Quadf {
 };
 static_assert(sizeof(Quadf) == 48);
 static_assert(offsetof(Quadf, c[1]) == 12 && offsetof(Quadf, c[3]) == 36);
+
+struct color4b {
+  uint8_t r, g, b, a;
+};
+static_assert(sizeof(color4b) == 4);
+static_assert(offsetof(color4b, a) == 3);
+
+struct color4f {
+  float r, g, b, a;
+};
+static_assert(sizeof(color4f) == 16);
+static_assert(offsetof(color4f, a) == 12);
+
+// hue in degrees, saturation and brightness 0..255, and the matching
+// red, green and blue.
+struct HSBColor {
+  float hue, saturation, brightness;
+  int32_t r, g, b;
+};
+static_assert(sizeof(HSBColor) == 24);
+static_assert(offsetof(HSBColor, brightness) == 8 && offsetof(HSBColor, r) == 12 && offsetof(HSBColor, b) == 20);
+
+// Luma and chroma in units of 1/256.
+struct YIQColor {
+  int32_t y, i, q;
+};
+static_assert(sizeof(YIQColor) == 12);
+static_assert(offsetof(YIQColor, q) == 8);

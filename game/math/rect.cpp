@@ -4,6 +4,7 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
+#include "game/math/math_imports.h"
 #include "game/math/table_sine.h"
 #include "game/math/vectors.h"
 #include "guest_functions.h"
@@ -17,9 +18,6 @@ void st_vec3(uint64_t addr, const vector3& v) {
   st_pair(addr, v.x, v.y);
   stf(addr + 8, v.z);
 }
-
-// The guest import tanf: the host's tanf on s0.
-void import_tanf(GuestContext* ctx, uint64_t) { guest_set_float(ctx, 0, ::tanf(guest_float(ctx, 0))); }
 
 }  // namespace
 

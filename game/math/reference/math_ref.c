@@ -4,7 +4,8 @@
  * arithmetic bit for bit.
  *
  * Input, one case a line: a function name, then 32-bit words in hex. A line
- * "table" followed by 721 words sets the sine table. Output, one line a
+ * "mem OFFSET words..." sets image bytes (the sine table, the colour and
+ * flip constants) at their image offsets. Output, one line a
  * case: the result words in hex. The word layout of a case is:
  *   in:  this object, the object at x1, the float arguments, the int arguments
  *   out: this object after the call, the float results, the int result */
@@ -15,7 +16,11 @@
 #include <string.h>
 
 typedef uint32_t u32;
-static float T[721];
+/* The image bytes the test mirrors ("mem" lines), at their image offsets. */
+static uint8_t img[0x460000];
+static float img_f(u32 off) { float f; memcpy(&f, img + off, 4); return f; }
+static u32 img_w(u32 off) { u32 w; memcpy(&w, img + off, 4); return w; }
+static float tab(int k) { return img_f(0x317480u + 4u * (u32)k); }
 
 static float F(const u32* w, int i) { float f; memcpy(&f, &w[i], 4); return f; }
 static u32 W(float f) { u32 u; memcpy(&u, &f, 4); return u; }
@@ -24,10 +29,10 @@ static int put(u32* out, const float* src, int n) { memcpy(out, src, 4 * (size_t
 
 /* ---- table sine ---- */
 static float step_sine(int32_t a) {
-  if (a <= 720) return T[a];
-  if (a <= 1440) return T[1440 - a];
-  if (a <= 2159) return -T[a - 1440];
-  return -T[2880 - a];
+  if (a <= 720) return tab(a);
+  if (a <= 1440) return tab(1440 - a);
+  if (a <= 2159) return -tab(a - 1440);
+  return -tab(2880 - a);
 }
 static float eighths(float u) {
   int32_t i = (int32_t)u;
@@ -384,15 +389,15 @@ static const struct entry kEntries[] = {
 
 int main(void) {
   static char line[1 << 16];
-  u32 in[1024], out[1024];
+  u32 in[4096], out[4096];
   while (fgets(line, sizeof line, stdin)) {
     char* p = line;
     char* name = strtok(p, " \n");
     if (!name) continue;
     int n = 0;
-    for (char* t; (t = strtok(NULL, " \n")) && n < 1024;) in[n++] = (u32)strtoul(t, NULL, 16);
-    if (strcmp(name, "table") == 0) {
-      memcpy(T, in, sizeof T);
+    for (char* t; (t = strtok(NULL, " \n")) && n < 4096;) in[n++] = (u32)strtoul(t, NULL, 16);
+    if (strcmp(name, "mem") == 0) {
+      if (n > 0 && in[0] + 4ull * (n - 1) <= sizeof img) memcpy(img + in[0], in + 1, 4 * (size_t)(n - 1));
       continue;
     }
     int (*fn)(const u32*, u32*) = NULL;
