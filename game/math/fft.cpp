@@ -17,7 +17,7 @@ namespace {
 uint64_t make_bit_reverse_table(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(n));
   ctx->x[1] = 4;
-  frame.call(import_calloc);
+  frame.call(libc_calloc);
   const uint64_t t = ctx->x[0];
   if (t == 0 || n <= 1) return t;
   int32_t* table = guest_ptr<int32_t>(t);
@@ -82,5 +82,5 @@ GUEST_FUNCTION(CalcFFT, 0x3689cc, "CalcFFT") {
     }
   }
   ctx->x[0] = rev_addr;
-  frame.call(import_free);
+  frame.call(libc_free);
 }
