@@ -1,6 +1,9 @@
 // Bit-for-bit comparison of the projection, view, segment, camera,
 // quaternion and Euler-angle functions with their reference forms compiled
 // for AArch64 and run under qemu, on random, grid and edge inputs.
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 
 #include "game/math/math_ref_runner.h"
@@ -157,6 +160,13 @@ TEST_F(GeometryReferenceTest, MatchesAArch64Reference) {
   image().write<float>(kPerspectivePair + 4, 0.375f);
   for (int i = 0; i < 4; ++i) image().write<uint32_t>(kQuaternionSeed + 4 * i, 0x7fc01234u + i);
 
+  // The runner's exchange files live in the test temporary folder: give this
+  // process a folder of its own so that other reference runs cannot collide.
+  const std::string tmp = std::filesystem::temp_directory_path() /
+                          ("trx_geometry_ref_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(tmp);
+  ::setenv("TEST_TMPDIR", tmp.c_str(), 1);
+
   RefRunner runner(ctx());
   for (const RefSig& s : signatures()) runner.add(s, 1500);
 
@@ -183,7 +193,10 @@ TEST_F(GeometryReferenceTest, MatchesAArch64Reference) {
   grid_cases("perspective", matrix44_Perspective, 16, 4, 500);
   grid_cases("tf_matrix", result_at<transform3D_GetMatrix, 36>, 25, 0, 500);
 
-  ASSERT_TRUE(runner.run(TRX_QEMU_AARCH64, TRX_GEOMETRY_REF));
+  const bool ran = runner.run(TRX_QEMU_AARCH64, TRX_GEOMETRY_REF);
+  ::unsetenv("TEST_TMPDIR");
+  std::filesystem::remove_all(tmp);
+  ASSERT_TRUE(ran);
   runner.compare();
 #endif
 }
