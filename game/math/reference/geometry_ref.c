@@ -480,8 +480,9 @@ int main(void) {
     if (!name) continue;
     int n = 0;
     for (char* t; (t = strtok(NULL, " \n")) && n < 1024;) in[n++] = (u32)strtoul(t, NULL, 16);
-    if (strcmp(name, "table") == 0) {
-      memcpy(T, in, sizeof T);
+    if (strcmp(name, "mem") == 0) {
+      /* Image bytes at an offset: only the sine table is read from the image. */
+      if (n == 1 + 721 && in[0] == 0x317480u) memcpy(T, in + 1, sizeof T);
       continue;
     }
     int (*fn)(const u32*, u32*) = NULL;
