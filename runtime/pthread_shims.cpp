@@ -365,7 +365,9 @@ GUEST_SHIM(libc, libc_pthread_cond_timedwait, "pthread_cond_timedwait") {
   if (!host_rmutex_owned(&m->mutex)) return guest_set_int(ctx, kHostEPERM);
   int64_t now = libc_guest_clock_ns(0);
   int64_t remaining;
-  if (sec > (INT64_MAX - nsec) / 1000000000 - 1)
+  if (sec < 0)
+    remaining = 0;  // before 1970: long past
+  else if (sec > (INT64_MAX - nsec) / 1000000000 - 1)
     remaining = INT64_MAX;
   else
     remaining = sec * 1000000000 + nsec - now;

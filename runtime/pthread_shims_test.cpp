@@ -109,6 +109,13 @@ TEST_F(PthreadShimTest, GuestThreadRunsOnItsOwnContextAndStack) {
   EXPECT_NE(g_seen.tid, host_thread_id());
 }
 
+std::atomic<uint64_t> g_self_handle{0};
+std::atomic<int64_t> g_self_join_rc{-1};
+void join_self(GuestContext* ctx, uint64_t) {
+  while (g_self_handle.load() == 0) std::this_thread::yield();
+  g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0);
+}
+
 TEST_F(PthreadShimTest, JoinRefusesNullStaleAndMadeUpThreads) {
   uint64_t routine = guest_thunk_for(record_thread, "record_thread");
   uint64_t handle = 0;
@@ -123,6 +130,16 @@ TEST_F(PthreadShimTest, JoinRefusesNullStaleAndMadeUpThreads) {
   };
   const Case cases[] = {{0, "null"}, {handle, "already joined"}, {guest_addr(made_up), "never started"}};
   for (const Case& c : cases) EXPECT_EQ(call(ctx_, libc_pthread_join, c.thread, 0), 22) << c.why;
+  // A thread that joins itself is told so instead of waiting for ever.
+  g_self_handle = 0;
+  g_self_join_rc = -1;
+  uint64_t self_joiner = guest_thunk_for(join_self, "join_self");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(call(ctx_, libc_pthread_create, guest_addr(&g_self_handle), 0, self_joiner, 0), 0);
+  testing::internal::GetCapturedStderr();
+  while (g_self_join_rc.load() == -1) std::this_thread::yield();
+  EXPECT_EQ(g_self_join_rc.load(), 35);
+  EXPECT_EQ(call(ctx_, libc_pthread_join, g_self_handle.load(), 0), 0) << "still joinable by others";
   EXPECT_EQ(call(ctx_, libc_pthread_create, 0, 0, routine, 1), 22) << "no pthread_t";
   EXPECT_EQ(call(ctx_, libc_pthread_create, guest_addr(&handle), 0, 0, 1), 22) << "no routine";
 }

@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "guest_functions.h"
 #include "runtime/host_layer.h"
@@ -126,6 +127,9 @@ GUEST_SHIM(libc, libc_usleep, "usleep") {
 
 namespace {
 GuestRandState g_rand;
+// Guest threads other than the main one may draw as well; unguarded, two
+// draws at once could push the indices out of the state.
+RecursiveMutex g_rand_lock;
 std::atomic<RandHookFn> g_rand_hook{nullptr};
 
 int32_t rand_advance(GuestRandState& s) {
@@ -144,6 +148,7 @@ int32_t rand_advance(GuestRandState& s) {
 }  // namespace
 
 void libc_srand(uint32_t seed) {
+  std::lock_guard<RecursiveMutex> guard(g_rand_lock);
   GuestRandState& s = g_rand;
   if (seed == 0) seed = 1;
   s.r[0] = static_cast<int32_t>(seed);
@@ -164,9 +169,13 @@ void libc_srand(uint32_t seed) {
 
 uint32_t libc_rand(GuestContext* ctx) {
   GuestRandState& s = g_rand;
-  ++s.calls;
-  if (s.seeded == 0) libc_srand(1);
-  uint32_t result = static_cast<uint32_t>(rand_advance(s)) >> 1;
+  uint32_t result;
+  {
+    std::lock_guard<RecursiveMutex> guard(g_rand_lock);
+    ++s.calls;
+    if (s.seeded == 0) libc_srand(1);
+    result = static_cast<uint32_t>(rand_advance(s)) >> 1;
+  }
   if (RandHookFn hook = g_rand_hook.load(std::memory_order_relaxed)) {
     uint32_t replaced = 0;
     if (hook(ctx, &replaced, s.r) != 0) result = replaced;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -102,6 +105,31 @@ TEST_F(TimeShimTest, CallsAreCountedAndTheHookReplacesResultsWhileTheStateAdvanc
   EXPECT_EQ(libc_rand_calls(), calls + 3);
   seed(1);
   EXPECT_EQ(libc_rand_calls(), calls + 3) << "srand is not a draw";
+}
+
+TEST_F(TimeShimTest, DrawsFromSeveralThreadsShareOneSequenceWithoutLoss) {
+  seed(1);
+  uint64_t calls = libc_rand_calls();
+  constexpr int kThreads = 4, kDraws = 5000;
+  std::vector<uint32_t> drawn[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      GuestContext* c = guest_context_new();
+      for (int i = 0; i < kDraws; ++i) {
+        libc_rand_shim(c);
+        drawn[t].push_back(static_cast<uint32_t>(c->x[0]));
+      }
+    });
+  for (auto& t : threads) t.join();
+  std::vector<uint32_t> all, expected;
+  for (auto& d : drawn) all.insert(all.end(), d.begin(), d.end());
+  std::srand(1);
+  for (int i = 0; i < kThreads * kDraws; ++i) expected.push_back(static_cast<uint32_t>(std::rand()));
+  std::sort(all.begin(), all.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(all, expected) << "every value of the sequence exactly once";
+  EXPECT_EQ(libc_rand_calls(), calls + kThreads * kDraws);
 }
 
 // ---- The fixed clock ---------------------------------------------------------------------
