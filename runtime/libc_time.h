@@ -37,9 +37,9 @@ struct GuestRandState {
   uint32_t seeded;
   uint64_t calls;
 };
-// A hook that may replace rand's result: returns nonzero after storing the
+// A hook that may replace rand's result: returns true after storing the
 // result in *out. `state` points at r[0].
-using RandHookFn = int (*)(GuestContext* ctx, uint32_t* out, int32_t* state);
+using RandHookFn = bool (*)(GuestContext* ctx, uint32_t* out, int32_t* state);
 
 void libc_srand(uint32_t seed);
 uint32_t libc_rand(GuestContext* ctx);

@@ -178,7 +178,7 @@ uint32_t libc_rand(GuestContext* ctx) {
   }
   if (RandHookFn hook = g_rand_hook.load(std::memory_order_relaxed)) {
     uint32_t replaced = 0;
-    if (hook(ctx, &replaced, s.r) != 0) result = replaced;
+    if (hook(ctx, &replaced, s.r)) result = replaced;
   }
   return result;
 }

@@ -81,14 +81,14 @@ TEST_F(TimeShimTest, SeedOneZeroAndNoSeedGiveTheSameStart) {
 
 uint32_t g_hook_value = 0;
 int32_t* g_hook_state = nullptr;
-int replace_with_hook_value(GuestContext*, uint32_t* out, int32_t* state) {
+bool replace_with_hook_value(GuestContext*, uint32_t* out, int32_t* state) {
   g_hook_state = state;
   *out = g_hook_value;
-  return 1;
+  return true;
 }
-int decline(GuestContext*, uint32_t* out, int32_t*) {
+bool decline(GuestContext*, uint32_t* out, int32_t*) {
   *out = 5;
-  return 0;
+  return false;
 }
 
 TEST_F(TimeShimTest, CallsAreCountedAndTheHookReplacesResultsWhileTheStateAdvances) {
