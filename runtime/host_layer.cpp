@@ -19,8 +19,14 @@
 
 // ---- Thread ids ---------------------------------------------------------------
 
+namespace {
+// Constant-initialised and initial-exec: a plain load on each read.
+__attribute__((tls_model("initial-exec"))) thread_local uint32_t t_thread_id = 0;
+}
+
 uint32_t host_thread_id() {
-  thread_local uint32_t id = static_cast<uint32_t>(syscall(SYS_gettid));
+  uint32_t id = t_thread_id;
+  if (id == 0) t_thread_id = id = static_cast<uint32_t>(syscall(SYS_gettid));
   return id;
 }
 

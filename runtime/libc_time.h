@@ -1,0 +1,48 @@
+// Guest clocks: the fixed clock for repeatable runs, the clocks the game
+// reads, and the guest C library's random numbers.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "runtime/host_layer.h"
+
+struct GuestContext;
+
+// With `on` set, every clock the game reads advances exactly 1/60 s per game
+// frame; `ns` is frame x 1,000,000,000 / 60.
+struct FixedClock {
+  std::atomic<uint32_t> on{0};
+  std::atomic<uint64_t> ns{0};
+};
+extern FixedClock g_fixed_clock;
+
+void libc_fixed_clock_enable();  // on for the rest of the process
+bool libc_fixed_clock_on();
+void libc_fixed_clock_set_frame(uint64_t frame);
+uint64_t libc_fixed_clock_ns();
+
+// The time the guest's clock_gettime reports for a clock id, in nanoseconds
+// (fixed clock and game-speed offset included).
+int64_t libc_guest_clock_ns(int clock_id);
+// Adds a signed offset in nanoseconds to a time; the nanoseconds stay in
+// [0, 1e9), borrowing from the seconds.
+HostTimespec libc_clock_add_offset(HostTimespec t, int64_t offset);
+
+// The random-number generator of the guest's C library.
+struct GuestRandState {
+  int32_t r[31];
+  int32_t f;
+  int32_t b;
+  uint32_t seeded;
+  uint64_t calls;
+};
+// A hook that may replace rand's result: returns true after storing the
+// result in *out. `state` points at r[0].
+using RandHookFn = bool (*)(GuestContext* ctx, uint32_t* out, int32_t* state);
+
+void libc_srand(uint32_t seed);
+uint32_t libc_rand(GuestContext* ctx);
+uint64_t libc_rand_calls();
+void libc_set_rand_hook(RandHookFn hook);
+GuestRandState* libc_rand_state();
