@@ -4,7 +4,6 @@
 
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
-#include "game/math/libm_calls.h"
 #include "game/math/math_calls.h"
 #include "guest_functions.h"
 #include "runtime/guest_frame.h"
@@ -101,6 +100,6 @@ GUEST_ALIAS(camera3D_Copy, 0x365fc0, "camera3D::Copy(camera3D const&)", camera3D
 // atan2f(y, x) in degrees: one rounded product.
 GUEST_FUNCTION(Atan2ToDeg, 0x3660d4, "Atan2ToDeg(float, float)") {
   GuestFrame frame(ctx, 0x3660d4, 16);
-  frame.call(import_atan2f);
+  frame.call(libc_atan2f);
   ret_float(ctx, guest_float(ctx, 0) * rad_to_deg());
 }

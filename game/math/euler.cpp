@@ -8,7 +8,6 @@
 
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
-#include "game/math/libm_calls.h"
 #include "game/math/matrix44.h"
 #include "game/math/quaternion.h"
 #include "guest_functions.h"
@@ -101,7 +100,7 @@ GUEST_FUNCTION(angle3_SetDirection, 0x365ffc, "angle3::SetDirection(vector3 cons
   } else {
     guest_set_float(ctx, 0, n.x);
     guest_set_float(ctx, 1, n.z);
-    frame.call(import_atan2f);
+    frame.call(libc_atan2f);
     heading = guest_float(ctx, 0) * rad_to_deg();
   }
   float pitch;
@@ -110,7 +109,7 @@ GUEST_FUNCTION(angle3_SetDirection, 0x365ffc, "angle3::SetDirection(vector3 cons
   } else {
     guest_set_float(ctx, 0, n.y);
     guest_set_float(ctx, 1, std::sqrt(fused(n.x, n.x, n.z * n.z)));
-    frame.call(import_atan2f);
+    frame.call(libc_atan2f);
     pitch = guest_float(ctx, 0) * rad_to_deg();
   }
   store_angle(self, angle3{heading, pitch, 0.0f});

@@ -4,7 +4,6 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "game/math/math_imports.h"
 #include "game/math/table_sine.h"
 #include "game/math/vectors.h"
 #include "guest_functions.h"
@@ -149,13 +148,13 @@ GUEST_FUNCTION(CosToDeg, 0x3681c0, "CosToDeg") {
 
 GUEST_FUNCTION(Tan, 0x36826c, "Tan") {
   GuestFrame frame(ctx, 0x36826c, 16);
-  frame.call(import_tanf);
+  frame.call(libc_tanf);
 }
 
 GUEST_FUNCTION(TanToDeg, 0x368280, "TanToDeg") {
   GuestFrame frame(ctx, 0x368280, 16);
   guest_set_float(ctx, 0, s(ctx, 0) * deg_to_rad());
-  frame.call(import_tanf);
+  frame.call(libc_tanf);
 }
 
 // The game doubles without bound, which never ends for n above 2^30 (the
