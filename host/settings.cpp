@@ -205,7 +205,7 @@ void apply_key(const LineContext& at, const std::string& key, const std::string&
   } else if (key == "filter") {
     s.filter = choice(kSettingsFilterWords, 3, 0);
   } else if (key == "supersample") {
-    s.supersample = ((parse_whole_int(value, &n) && n >= 2) || settings_value_is(v, "2x") == 0) ? 2 : 1;
+    s.supersample = (std::strtol(v, nullptr, 10) >= 2 || settings_value_is(v, "2x") == 0) ? 2 : 1;
   } else if (key == "post") {
     s.post = choice(kSettingsPostWords, 3, 0);
   } else if (key == "widescreen") {

@@ -19,6 +19,7 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
+#include "host/datadir.h"
 #include "runtime/input_bindings.h"
 
 namespace fs = std::filesystem;
@@ -235,6 +236,8 @@ const Case kCases[] = {
     {"settings_version=3\nsupersample=2X\n", &Settings::supersample, 2, ""},
     {"settings_version=3\nsupersample=5\n", &Settings::supersample, 2, ""},
     {"settings_version=3\nsupersample=1\n", &Settings::supersample, 1, ""},
+    {"settings_version=3\nsupersample=3x\n", &Settings::supersample, 2, ""},
+    {"settings_version=3\nsupersample=on\n", &Settings::supersample, 1, ""},
     {"settings_version=3\nfilter=sharp\n", &Settings::filter, 1, ""},
     {"settings_version=3\nfilter=blurry\n", &Settings::filter, 0,
      "settings: unknown value \"blurry\" (allowed: original ...), default \"original\" used\n"},
@@ -544,6 +547,18 @@ TEST_F(SettingsTest, RoundTripOfEverySetting) {
   EXPECT_EQ(input_binding_key(13, 1), 0);
   EXPECT_EQ(input_stick_deadzone_percent(), 40);
   input_bindings_reset();
+}
+
+TEST_F(SettingsTest, FileForTheRun) {
+  unsetenv("TRX_SETTINGS");
+  EXPECT_EQ(settings_file_for_run("/dev/game/data"), "/dev/game/data/settings.ini");
+  EXPECT_EQ(settings_file_for_run(nullptr), datadir_settings_path());
+  setenv("TRX_SETTINGS", "", 1);
+  EXPECT_EQ(settings_file_for_run("/d"), "/d/settings.ini");
+  setenv("TRX_SETTINGS", "/elsewhere/my.ini", 1);
+  EXPECT_EQ(settings_file_for_run("/d"), "/elsewhere/my.ini");
+  EXPECT_EQ(settings_file_for_run(nullptr), "/elsewhere/my.ini");
+  unsetenv("TRX_SETTINGS");
 }
 
 TEST_F(SettingsTest, RateHelpers) {
