@@ -66,17 +66,25 @@ bool is_regular(const std::string& p) {
   return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A path that does not fit is left empty rather than cut: a cut path would
+// name another file.
 void copy_out(char* out, size_t size, const std::string& s) {
   if (out == nullptr || size == 0) return;
-  std::snprintf(out, size, "%s", s.c_str());
+  if (s.size() >= size) {
+    SDL_Log("datadir: the path %s is too long (%zu bytes at most)", s.c_str(), size - 1);
+    out[0] = '\0';
+    return;
+  }
+  std::memcpy(out, s.c_str(), s.size() + 1);
 }
 
 std::string config_path() { return g_data + "/config.txt"; }
 
 // Why a folder named by the pointer cannot be used.
-const char* unavailable_reason(const std::string& p) {
+const char* unavailable_reason(const std::string& p, bool must_be_absolute = true) {
   struct stat st;
-  if (p.empty() || p[0] != '/') return "not an absolute path";
+  if (p.empty()) return "empty";
+  if (must_be_absolute && p[0] != '/') return "not an absolute path";
   if (stat(p.c_str(), &st) != 0) return std::strerror(errno);
   if (!S_ISDIR(st.st_mode)) return "not a folder";
   return "the folder cannot be written";
@@ -235,6 +243,8 @@ int datadir_init() {
     SDL_free(pref);
   }
   path_strip_trailing_slashes(&g_default);
+  if (!folder_is_writable(g_default.c_str()))
+    SDL_Log("datadir: %s: %s; files cannot be written there", g_default.c_str(), unavailable_reason(g_default, false));
   g_data = g_default;
 
   if (!g_env_decides) {
@@ -292,12 +302,14 @@ void datadir_version_paths(int index, VersionPaths* out) {
     copy_out(game, sizeof game, version + "/game");
   copy_out(out->version_folder, kVersionPathSize, version);
   copy_out(out->game_folder, kVersionPathSize, game);
-  std::snprintf(out->engine_library, kVersionPathSize,
-                index == 0 ? "%s/lib/arm64-v8a/libgamecore.so" : "%s/lib/armeabi/libgamecore.so", game);
-  std::snprintf(out->data_file, kVersionPathSize,
-                index == 0 ? "%s/assets/main.obb" : "%s/assets/main.113.com.orvane.android_googleplay.tsl_gp.obb",
-                game);
-  std::snprintf(out->raw_folder, kVersionPathSize, "%s/raw", game);
+  if (game[0] != '\0') {
+    const std::string g = game;
+    copy_out(out->engine_library, kVersionPathSize,
+             g + (index == 0 ? "/lib/arm64-v8a/libgamecore.so" : "/lib/armeabi/libgamecore.so"));
+    copy_out(out->data_file, kVersionPathSize,
+             g + (index == 0 ? "/assets/main.obb" : "/assets/main.113.com.orvane.android_googleplay.tsl_gp.obb"));
+    copy_out(out->raw_folder, kVersionPathSize, g + "/raw");
+  }
   std::string saves = g_data + "/saves";
   if (!is_regular(saves + "/files/save.bin")) {
     std::string legacy_root;

@@ -157,6 +157,33 @@ TEST_F(DatadirTest, DataDirVariableRelativeBecomesAbsolute) {
   EXPECT_EQ(datadir_path(), fs::canonical(root_ / "rel" / "dir").string());
 }
 
+TEST_F(DatadirTest, DefaultFolderThatIsAFile) {
+  write_file(root_ / "file", "x");
+  setenv("TRX_DEFAULT_DIR", (root_ / "file").c_str(), 1);
+  ASSERT_EQ(init(), 0);
+  EXPECT_TRUE(logged("datadir: " + (root_ / "file").string() + ": not a folder; files cannot be written there"))
+      << log_;
+  EXPECT_EQ(read_file(root_ / "file"), "x");
+}
+
+TEST_F(DatadirTest, PathsTooLongAreLeftEmpty) {
+  std::string deep = (root_ / "d").string();
+  while (deep.size() < 1100) deep += "/" + std::string(50, 'n');
+  deep += "/" + std::string(1150 - deep.size() - 1, 'p');  // exactly 1,150 bytes
+  setenv("TRX_DEFAULT_DIR", deep.c_str(), 1);
+  fs::create_directories(deep);
+  ASSERT_EQ(init(), 0);
+  VersionPaths v;
+  ::testing::internal::CaptureStderr();
+  datadir_version_paths(1, &v);
+  std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::string(v.version_folder), deep + "/v113");
+  EXPECT_STREQ(v.engine_library, "");
+  EXPECT_STREQ(v.data_file, "");
+  EXPECT_NE(log.find("is too long (1199 bytes at most)"), std::string::npos) << log;
+  EXPECT_EQ(datadir_version_ready(1), 0);
+}
+
 TEST_F(DatadirTest, PointerToAValidFolder) {
   const fs::path target = root_ / "target";
   fs::create_directories(target);

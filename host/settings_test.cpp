@@ -364,6 +364,9 @@ TEST_F(SettingsTest, UpgradesOldFilesOnce) {
   EXPECT_FALSE(settings_upgraded());
   EXPECT_EQ(g_settings.widescreen, 0);
   EXPECT_EQ(g_settings.turn_marker, 0);
+  // A version with junk after it is its leading number.
+  load("settings_version=3abc\nturn_marker=side\n");
+  EXPECT_EQ(g_settings.turn_marker, 0);
   // No version line at all is version 0; version 2 upgrades only the marker.
   load("widescreen=off\n");
   EXPECT_EQ(g_settings.widescreen, 3);
