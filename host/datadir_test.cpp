@@ -178,8 +178,8 @@ TEST_F(DatadirTest, PathsTooLongAreLeftEmpty) {
   datadir_version_paths(1, &v);
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(v.version_folder), deep + "/v113");
-  EXPECT_STREQ(v.engine_library, "");
-  EXPECT_STREQ(v.data_file, "");
+  EXPECT_EQ(std::string(v.engine_library), deep + "/v113/game/lib/armeabi/libgamecore.so");  // 1,190 bytes fit
+  EXPECT_STREQ(v.data_file, "");  // 1,218 bytes do not
   EXPECT_NE(log.find("is too long (1199 bytes at most)"), std::string::npos) << log;
   EXPECT_EQ(datadir_version_ready(1), 0);
 }
