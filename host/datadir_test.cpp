@@ -1,15 +1,20 @@
 #include "host/datadir.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -102,6 +107,14 @@ TEST_F(DatadirTest, DefaultFolderUnderHome) {
   fs::create_directories(root_ / "home");
   ASSERT_EQ(init(), 0) << log_;
   EXPECT_EQ(datadir_path(), (root_ / "home" / ".local" / "share" / "TesseraRealms").string());
+}
+
+TEST_F(DatadirTest, NoPerUserFolderQuits) {
+  unsetenv("TRX_DEFAULT_DIR");
+  unsetenv("HOME");
+  EXPECT_EQ(init(), 1);
+  EXPECT_TRUE(logged("no per-user data folder: ")) << log_;
+  EXPECT_STREQ(datadir_path(), "");
 }
 
 TEST_F(DatadirTest, PublishedFoldersAreTakenAsTheyAre) {
@@ -541,6 +554,24 @@ TEST_F(DatadirTest, WriteProbeAndReplace) {
   EXPECT_EQ(write_text_file_replace((root_ / "nowhere" / "f").c_str(), "x"), -1);
 }
 
+TEST_F(DatadirTest, FailedReplaceKeepsTheOldFile) {
+  write_file(root_ / "f", "old\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(write_text_file_replace((root_ / "f").c_str(), std::string(5000, 'x')) == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(root_ / "f"), "old\n");
+  EXPECT_FALSE(fs::exists(root_ / "f.tmp"));
+}
+
 TEST_F(DatadirTest, TreeRemoveNeverFollowsLinks) {
   write_file(root_ / "outside" / "precious", "keep");
   write_file(root_ / "t" / "a" / "b" / "file", "x");
@@ -593,6 +624,29 @@ TEST_F(DatadirTest, DialogSwitches) {
   }
   setenv("TRX_NO_DIALOGS", "1", 1);
   unsetenv("TRX_NO_ERROR_BOX");
+}
+
+TEST_F(DatadirTest, PumpKeepsOnlyDeviceEvents) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  const Uint32 kPushed[] = {SDL_KEYDOWN,          SDL_TEXTINPUT,           SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL,
+                            SDL_FINGERDOWN,       SDL_JOYBUTTONDOWN,       SDL_JOYDEVICEADDED,  SDL_CONTROLLERAXISMOTION,
+                            SDL_CONTROLLERDEVICEREMOVED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED, SDL_QUIT};
+  for (Uint32 type : kPushed) {
+    SDL_Event e{};
+    e.type = type;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  dialog_pump_events();
+  std::vector<Uint32> left;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) left.push_back(e.type);
+  SDL_Quit();
+  std::sort(left.begin(), left.end());
+  std::vector<Uint32> want = {SDL_QUIT, SDL_JOYDEVICEADDED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED,
+                              SDL_CONTROLLERDEVICEREMOVED};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(left, want);
 }
 
 #if TRX_TEST_HOOKS

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -457,6 +459,28 @@ TEST_F(SettingsTest, SaveIntoAnUnwritableFolderFails) {
   chmod(dir_.c_str(), 0755);
   EXPECT_FALSE(fs::exists(path_ + ".tmp"));
   EXPECT_EQ(read_file(path_), "volume=5\n");
+}
+
+// A write that fails part-way (here: a file-size limit, as a full disk would)
+// returns -1, removes the temporary and leaves the old file as it was.
+TEST_F(SettingsTest, FailedWriteKeepsTheOldFile) {
+  settings_set_path(path_.c_str());
+  write_file(path_, "volume=5\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int rc = settings_save();
+    _exit(rc == -1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_file(path_), "volume=5\n");
+  EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
 TEST_F(SettingsTest, SaveIntoAMissingFolderFailsCleanly) {
