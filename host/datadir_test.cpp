@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+// The data folder is resolved once per process; the tests need the reset
+// that only test builds have.
+#if TRX_TEST_HOOKS
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -649,7 +653,6 @@ TEST_F(DatadirTest, PumpKeepsOnlyDeviceEvents) {
   EXPECT_EQ(left, want);
 }
 
-#if TRX_TEST_HOOKS
 TEST_F(DatadirTest, TestMoveEndsTheProcess) {
   for (int installed = 0; installed < 2; ++installed) {
     pid_t pid = fork();
@@ -670,6 +673,7 @@ TEST_F(DatadirTest, TestMoveEndsTheProcess) {
     EXPECT_EQ(WEXITSTATUS(status), installed ? 0 : 2);
   }
 }
-#endif
 
 }  // namespace
+
+#endif  // TRX_TEST_HOOKS
