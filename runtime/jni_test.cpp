@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/fonts.h"
@@ -725,6 +726,40 @@ TEST_F(JniTest, LanguageFromEnvironment) {
   EXPECT_EQ(java_font_language(), 7);
   EXPECT_EQ(call_static(kCallStaticIntMethod, "getLanguage", "()I"), 7u);
   EXPECT_NE(err.find("language 7 (getLanguage)\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JniTest, CallModesThroughTheTable) {
+  constexpr int kCallStaticIntMethodV = 130, kCallStaticIntMethodA = 131;
+  uint64_t id = method("assignBackButton", "(I)I");
+  uint64_t jv[1] = {1};
+  call(kCallStaticIntMethodA, {guest_addr(jni_activity()), id, guest_addr(jv)});
+  EXPECT_TRUE(java_back_assigned());
+  uint64_t gr[1] = {0};
+  struct {
+    uint64_t stack, gr_top, vr_top;
+    int32_t gr_offs, vr_offs;
+  } va = {0, guest_addr(gr + 1), 0, -8, 0};
+  call(kCallStaticIntMethodV, {guest_addr(jni_activity()), id, guest_addr(&va)});
+  EXPECT_FALSE(java_back_assigned());
+}
+
+TEST_F(JniTest, StatisticsLines) {
+  setenv("TRX_JNI_STATS", "1", 1);
+  call(kNewByteArray, {1000});
+  testing::internal::CaptureStderr();
+  std::thread([] { jni_string_from("elsewhere"); }).join();
+  std::thread([] { jni_string_from("elsewhere again"); }).join();
+  jni_stats_print(3599);
+  jni_stats_print(3600);
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("TRX_JNI_STATS");
+  EXPECT_EQ(err,
+            "jnistats: JNI object kind 2 made on a thread other than the main one\n"
+            "jnistats: frame 3600 objects 4 array-bytes 1001 (0.0 MB) outstanding\n");
 }
 
 }  // namespace
