@@ -1,0 +1,177 @@
+#include "host/save_write.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+
+#include "runtime/host_layer.h"
+#include "runtime/log.h"
+
+namespace {
+
+constexpr int kSlots = 8;
+constexpr size_t kPathMax = 1024;
+
+struct SaveWriteSlot {
+  FILE* file;
+  char path[kPathMax];
+  char temporary[kPathMax + 16];
+  int keep_backup;
+  int opened_for_write;
+};
+
+SaveWriteSlot g_slots[kSlots];
+std::atomic_flag g_slots_flag = ATOMIC_FLAG_INIT;
+
+struct SlotLock {
+  SlotLock() {
+    while (g_slots_flag.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~SlotLock() { g_slots_flag.clear(std::memory_order_release); }
+};
+
+SaveWriteSlot* claim_slot(const char* path) {
+  SlotLock lock;
+  for (SaveWriteSlot& s : g_slots) {
+    if (s.file == nullptr && s.path[0] == '\0') {
+      std::snprintf(s.path, sizeof s.path, "%s", path);
+      std::snprintf(s.temporary, sizeof s.temporary, "%s.tmp", path);
+      return &s;
+    }
+  }
+  return nullptr;
+}
+
+void free_slot(SaveWriteSlot* s) {
+  SlotLock lock;
+  s->file = nullptr;
+  s->path[0] = '\0';
+  s->temporary[0] = '\0';
+  s->keep_backup = 0;
+  s->opened_for_write = 0;
+}
+
+SaveWriteSlot* find_slot(FILE* file) {
+  SlotLock lock;
+  for (SaveWriteSlot& s : g_slots)
+    if (s.file == file) return &s;
+  return nullptr;
+}
+
+FILE* open_plain(const char* path, const char* mode) {
+  FILE* f = std::fopen(path, mode);
+  if (f == nullptr && (mode[0] == 'w' || std::strchr(mode, '+') != nullptr)) {
+    int error = errno;
+    save_write_failed(path, error, 0);
+    errno = error;
+  }
+  return f;
+}
+
+// Failure memory of save_write_failed.
+char g_failed_path[1024];
+int64_t g_failed_since = 0;
+int g_failed_count = 0;
+
+}  // namespace
+
+int save_copy_file(const char* from, const char* to) { return host_copy_file(from, to) == 0 ? 0 : -1; }
+
+FILE* save_fopen(const char* path, const char* mode) {
+  const bool write = mode[0] == 'w';
+  const bool update = mode[0] == 'r' && std::strchr(mode, '+') != nullptr;
+  if ((!write && !update) || std::strlen(path) >= kPathMax) return open_plain(path, mode);
+
+  struct stat st;
+  const bool exists = stat(path, &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return open_plain(path, mode);
+  if (update && (!exists || access(path, R_OK | W_OK) != 0)) return open_plain(path, mode);
+  if (write && exists && access(path, W_OK) != 0) return open_plain(path, mode);
+
+  SaveWriteSlot* slot = claim_slot(path);
+  if (slot == nullptr) return open_plain(path, mode);
+  slot->keep_backup = write && exists && st.st_size > 0;
+  slot->opened_for_write = write;
+
+  if (update && save_copy_file(path, slot->temporary) != 0) {
+    log_printf("[save] %s: no temporary copy (%s); writing in place\n", path, std::strerror(errno));
+    host_remove_file(slot->temporary);
+    free_slot(slot);
+    return open_plain(path, mode);
+  }
+  FILE* f = std::fopen(slot->temporary, mode);
+  if (f == nullptr) {
+    host_remove_file(slot->temporary);
+    free_slot(slot);
+    return open_plain(path, mode);
+  }
+  slot->file = f;
+  return f;
+}
+
+int save_fclose(FILE* file, int* result) {
+  SaveWriteSlot* slot = find_slot(file);
+  if (slot == nullptr) return 0;
+
+  int error = 0;
+  if (std::fflush(file) != 0) error = errno;
+  if (error == 0 && std::ferror(file) != 0) error = EIO;
+  if (error == 0 && fsync(fileno(file)) != 0) error = errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+
+  if (error == 0) {
+    if (slot->keep_backup) {
+      char backup[kPathMax + 16];
+      std::snprintf(backup, sizeof backup, "%s.bak", slot->path);
+      if (save_copy_file(slot->path, backup) == 0)
+        log_printf("[save] %s is rewritten; the old file is kept as %s\n", slot->path, backup);
+    }
+    if (host_rename_replace(slot->temporary, slot->path) == 0) {
+      *result = 0;
+      free_slot(slot);
+      return 1;
+    }
+    error = errno != 0 ? errno : EIO;
+  }
+  host_remove_file(slot->temporary);
+  log_printf("[save] writing %s failed (%s); the previous file is unchanged\n", slot->path, std::strerror(error));
+  char path[kPathMax];
+  std::snprintf(path, sizeof path, "%s", slot->path);
+  int for_write = slot->opened_for_write;
+  *result = -1;
+  free_slot(slot);
+  save_write_failed(path, error, for_write);
+  return 1;
+}
+
+void save_write_failed(const char* path, int error, int opened_for_write) {
+  int64_t now = static_cast<int64_t>(std::time(nullptr));
+  if (std::strcmp(path, g_failed_path) != 0 || now - g_failed_since > 10) {
+    std::snprintf(g_failed_path, sizeof g_failed_path, "%s", path);
+    g_failed_since = now;
+    g_failed_count = 0;
+  }
+  ++g_failed_count;
+  if (opened_for_write || g_failed_count >= 30)
+    log_fatal_error("Tessera Realms",
+                    "The game can't write its save file:\n%s\n(%s)\n\nThe disk may be full, or the folder can't be "
+                    "written. Free some space or fix the folder, then start the game again.",
+                    path, std::strerror(error));
+}
+
+void log_fatal_error(const char* title, const char* format, ...) {
+  char text[2048];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::fprintf(stderr, "ERROR: %s: %s\n", title, text);
+  std::fflush(stderr);
+  _exit(1);
+}
