@@ -1,0 +1,175 @@
+#include "host/fonts.h"
+
+#include <stb/stb_truetype.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "runtime/host_layer.h"
+#include "runtime/jni.h"
+#include "runtime/log.h"
+
+namespace {
+
+struct FontFace {
+  stbtt_fontinfo info;
+  std::vector<unsigned char> bytes;
+  bool usable = false;
+};
+
+const char* const kFaceFiles[5] = {"NotoSans-Regular.ttf", "NotoSansJP-Regular.otf", "NotoSansSC-Regular.otf",
+                                   "NotoSansTC-Regular.otf", "NotoSansKR-Regular.otf"};
+
+struct Fonts {
+  bool set_up = false;
+  FontFace faces[5];
+  char folder[1024] = "";
+  int fallback_order[4] = {0, 1, 2, 3};
+  bool attempted[4] = {};
+};
+
+Fonts& F() {
+  static Fonts fonts;
+  return fonts;
+}
+
+void copy_cut(char* dst, size_t size, const char* src) {
+  size_t n = std::strlen(src);
+  if (n > size - 1) n = size - 1;
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+void fallback_load(int fallback) {
+  Fonts& f = F();
+  f.attempted[fallback] = true;
+  font_load(kFontJapanese + fallback, f.folder, kFaceFiles[kFontJapanese + fallback]);
+}
+
+void set_up() {
+  Fonts& f = F();
+  f.set_up = true;
+  if (const char* env = std::getenv("TRX_FONTS")) {
+    copy_cut(f.folder, sizeof f.folder, env);
+  } else {
+    char exe[1024];
+    host_program_path(exe, sizeof exe);
+    if (char* slash = std::strrchr(exe, '/')) *slash = '\0';
+    std::snprintf(f.folder, sizeof f.folder, "%s/deps/fonts", exe);
+  }
+  font_load(kFontMain, f.folder, kFaceFiles[kFontMain]);
+  static const int kOrders[][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 0, 1, 3}, {3, 0, 1, 2}};
+  int language = java_font_language();
+  const int* order = kOrders[language == 6 ? 1 : language == 7 ? 2 : language == 8 ? 3 : 0];
+  std::memcpy(f.fallback_order, order, sizeof f.fallback_order);
+  fallback_load(f.fallback_order[0]);
+}
+
+// One code point from at most length bytes; 65533 for anything malformed.
+uint32_t decode_first(const unsigned char* s, int64_t length) {
+  if (length < 1) return 0;
+  unsigned c = s[0];
+  if (c < 0x80) return c;
+  if ((c & 0xe0) == 0xc0 && length >= 2) return (c & 0x1f) << 6 | (s[1] & 0x3f);
+  if ((c & 0xf0) == 0xe0 && length >= 3) return (c & 0x0f) << 12 | (s[1] & 0x3f) << 6 | (s[2] & 0x3f);
+  if ((c & 0xf8) == 0xf0 && length >= 4)
+    return (c & 0x07) << 18 | (s[1] & 0x3f) << 12 | (s[2] & 0x3f) << 6 | (s[3] & 0x3f);
+  return 65533;
+}
+
+}  // namespace
+
+int font_height(float size) { return static_cast<int>(std::ceil(size * 1.171875f)); }
+
+bool font_load(int face, const char* folder, const char* file) {
+  FontFace& ff = F().faces[face];
+  ff.usable = false;
+  char path[1200];
+  std::snprintf(path, sizeof path, "%s/%s", folder, file);
+  bool ok = false;
+  if (FILE* fp = std::fopen(path, "rb")) {
+    if (std::fseek(fp, 0, SEEK_END) == 0) {
+      long size = std::ftell(fp);
+      if (size > 0 && std::fseek(fp, 0, SEEK_SET) == 0) {
+        ff.bytes.resize(static_cast<size_t>(size));
+        if (std::fread(ff.bytes.data(), 1, ff.bytes.size(), fp) == ff.bytes.size()) {
+          int offset = stbtt_GetFontOffsetForIndex(ff.bytes.data(), 0);
+          ok = offset >= 0 && stbtt_InitFont(&ff.info, ff.bytes.data(), offset) != 0;
+        }
+      }
+    }
+    std::fclose(fp);
+  }
+  if (!ok) {
+    ff.bytes.clear();
+    log_printf("[font] cannot load %s: text will be blank\n", path);
+  }
+  ff.usable = ok;
+  return ok;
+}
+
+int font_draw_text(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
+  int n = font_height(size);
+  if (limit > 0 && limit < n) n = limit;
+  if (n < 2) n = 1;
+  int64_t words = int64_t{n} * n + 2;
+  if (out_count < words) return -1;
+  std::memset(out, 0, static_cast<size_t>(words) * 4);
+  out[1] = static_cast<uint32_t>(n);
+
+  Fonts& f = F();
+  if (!f.set_up) set_up();
+  uint32_t cp = decode_first(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""),
+                             text != nullptr ? length : 0);
+
+  FontFace* face = nullptr;
+  int glyph = 0;
+  if (f.faces[kFontMain].usable && (glyph = stbtt_FindGlyphIndex(&f.faces[kFontMain].info, int(cp))) != 0) {
+    face = &f.faces[kFontMain];
+  } else {
+    for (int fallback : f.fallback_order) {
+      if (!f.attempted[fallback]) fallback_load(fallback);
+      FontFace& candidate = f.faces[kFontJapanese + fallback];
+      if (candidate.usable && (glyph = stbtt_FindGlyphIndex(&candidate.info, int(cp))) != 0) {
+        face = &candidate;
+        break;
+      }
+    }
+    if (face == nullptr && f.faces[kFontMain].usable) {
+      face = &f.faces[kFontMain];
+      glyph = 0;
+    }
+  }
+  if (face == nullptr) return n;
+
+  float scale = stbtt_ScaleForMappingEmToPixels(&face->info, size);
+  int advance = 0, bearing = 0;
+  stbtt_GetGlyphHMetrics(&face->info, glyph, &advance, &bearing);
+  out[0] = static_cast<uint32_t>(static_cast<int>(advance * scale));
+  if (cp == 0x20 || cp == 0x3000) return n;
+
+  float a = size * 0.927734f;
+  int b = static_cast<int>(std::floor(a));
+  float shift = a - static_cast<float>(b);
+  int x0, y0, x1, y1;
+  stbtt_GetGlyphBitmapBoxSubpixel(&face->info, glyph, scale, scale, 0.0f, shift, &x0, &y0, &x1, &y1);
+  int w = x1 - x0, h = y1 - y0;
+  if (w <= 0 || h <= 0) return n;
+  std::vector<unsigned char> bitmap(static_cast<size_t>(w) * h);
+  stbtt_MakeGlyphBitmapSubpixel(&face->info, bitmap.data(), w, h, w, scale, scale, 0.0f, shift, glyph);
+  for (int j = 0; j < h; ++j) {
+    int row = b + y0 + j;
+    if (row < 0 || row >= n) continue;
+    for (int i = 0; i < w; ++i) {
+      int col = x0 + i;
+      unsigned char c = bitmap[static_cast<size_t>(j) * w + i];
+      if (c != 0 && col >= 0 && col < n) out[2 + static_cast<size_t>(row) * n + col] = uint32_t{c} << 24;
+    }
+  }
+  return n;
+}
+
+void font_reset_for_tests() { F() = Fonts{}; }
