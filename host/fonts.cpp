@@ -58,7 +58,8 @@ void set_up() {
     char exe[1024];
     host_program_path(exe, sizeof exe);
     if (char* slash = std::strrchr(exe, '/')) *slash = '\0';
-    std::snprintf(f.folder, sizeof f.folder, "%s/deps/fonts", exe);
+    int n = std::snprintf(f.folder, sizeof f.folder, "%s/deps/fonts", exe);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof f.folder) f.folder[0] = '\0';  // no folder rather than a cut one
   }
   font_load(kFontMain, f.folder, kFaceFiles[kFontMain]);
   static const int kOrders[][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 0, 1, 3}, {3, 0, 1, 2}};
