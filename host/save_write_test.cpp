@@ -1,4 +1,5 @@
 #include "host/save_write.h"
+#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,18 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 class SaveWriteTest : public testing::Test {
  protected:

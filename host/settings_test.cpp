@@ -23,6 +23,7 @@
 #include "enhance/wide_state.h"
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
+#include "support/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -30,18 +31,6 @@ namespace {
 
 const char* kOverrideVars[] = {"TRX_WIDESCREEN", "TRX_SCALING", "TRX_FIELD_ZOOM", "TRX_CONTROLLER_UI",
                                "TRX_LEVEL_CAP"};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
 
 int scancode_of(const char* name) { return SDL_GetScancodeFromName(name); }
 const char* name_of(int scancode) { return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)); }
