@@ -1,0 +1,20 @@
+# The libFuzzer targets, one line each. Adding a fuzzer is one line here:
+#
+#   trx_fuzzer(<name> <fuzzer source>
+#              [SOURCES <program sources it needs>...]
+#              [SEEDS <seed files or folders>...]
+#              [LIBS <link libraries>...])
+#
+# The fuzzer source is a *_fuzz.cpp beside the code it exercises and defines
+# extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t). Paths are
+# relative to the top of the repository; ${TRX_BUILD} is the main build
+# folder (for seeds that the main build makes). Everything is compiled by
+# clang with -fsanitize=fuzzer,address,undefined; the registry
+# (guest_functions.h, the function and shim tables) is generated from the
+# listed sources alone. The fuzzer is build/fuzz/<name>_fuzz, and the CTest
+# test fuzz_<name> runs it for TRX_FUZZ_SECONDS (20) on a fresh copy of its
+# seeds and fails on any crash, sanitizer report, leak or timeout.
+#
+#   example: trx_fuzzer(settings host/settings_fuzz.cpp SOURCES host/settings.cpp runtime/log.cpp SEEDS host/testdata/settings)
+
+trx_fuzzer(arith runtime/arith_fuzz.cpp)
