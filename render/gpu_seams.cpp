@@ -1,0 +1,19 @@
+// Minimal forms of the parts gpu_seams.h names: no upscale worker runs (every
+// upload is shown at scale 1), there is no overlay counter and no map-layer
+// list to reset yet.
+#include <cstdlib>
+
+#include "render/gpu_seams.h"
+#include "render/texture_table.h"
+
+bool upscale_handoff_pending() { return false; }
+void upscale_frame_handoff() {}
+void upscale_worker_stop() {}
+void upscale_inflight_clear() {}
+bool upscale_log_enabled() {
+  static const bool on = std::getenv("TRX_UPSCALE_LOG") != nullptr;
+  return on;
+}
+void upscale_log_stats() { gl_log("upscale: no upscale worker in this build\n"); }
+void gl_overlay_counter_reset() {}
+void gl_map_layers_reset_frame() {}
