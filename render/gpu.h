@@ -104,6 +104,11 @@ void gpu_create_targets();
 void gpu_configure_surface();
 void gpu_release_surface();
 int gpu_replace_surface(const GpuSurfaceSource* source, int width, int height);
+// The device's lost and uncaptured-error callbacks.
+void gpu_device_lost_callback(const WGPUDevice* device, WGPUDeviceLostReason reason,
+                              WGPUStringView message, void* userdata1, void* userdata2);
+void gpu_uncaptured_error_callback(const WGPUDevice* device, WGPUErrorType type,
+                                   WGPUStringView message, void* userdata1, void* userdata2);
 // The back end TRX_GPU and TRX_GPU_CPU ask for.
 WGPUBackendType gpu_backend_from_env();
 // The present mode for the vsync and low-latency settings and the modes a

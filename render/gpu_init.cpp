@@ -79,18 +79,22 @@ void on_device(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView
            message.data ? message.data : "");
   }
 }
-void on_device_lost(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringView message, void*,
+}  // namespace
+
+void gpu_device_lost_callback(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringView message, void*,
                     void*) {
   if (reason == WGPUDeviceLostReason_Destroyed) return;
   gl_log("device lost: %.*s\n", static_cast<int>(message.length),
          message.data ? message.data : "");
 }
-void on_uncaptured_error(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void*,
+void gpu_uncaptured_error_callback(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void*,
                          void*) {
   gl_log("WebGPU error %d: %.*s\n", static_cast<int>(type), static_cast<int>(message.length),
          message.data ? message.data : "");
   if (std::getenv("TRX_GPU_STRICT") != nullptr) std::abort();
 }
+
+namespace {
 
 WGPUSurface create_surface(const GpuSurfaceSource& src) {
   WGPUSurfaceSourceXlibWindow xlib{};
@@ -308,8 +312,8 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   WGPUDeviceDescriptor dd{};
   dd.requiredLimits = pass_limits ? &required : nullptr;
   dd.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
-  dd.deviceLostCallbackInfo.callback = on_device_lost;
-  dd.uncapturedErrorCallbackInfo.callback = on_uncaptured_error;
+  dd.deviceLostCallbackInfo.callback = gpu_device_lost_callback;
+  dd.uncapturedErrorCallbackInfo.callback = gpu_uncaptured_error_callback;
   DeviceResult dr;
   WGPURequestDeviceCallbackInfo dci{};
   dci.mode = WGPUCallbackMode_WaitAnyOnly;
