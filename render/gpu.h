@@ -155,6 +155,16 @@ PostUniform gpu_post_uniform();
 uint32_t gpu_frame_draw_count();
 int32_t gpu_frame_number();
 
+// Counts of the end of frame (tests and diagnostics).
+struct GpuFrameStats {
+  uint64_t presented = 0;     // frames whose present pass was recorded
+  uint64_t reconfigured = 0;  // outdated or lost surface textures
+  uint64_t idle_waits = 0;    // offscreen waits for the GPU
+};
+extern GpuFrameStats gpu_frame_stats;
+// Forgets the once-read variables and the request state (tests).
+void gpu_frame_reset_for_tests();
+
 // The last frame's lists, kept for the frame repeat.
 struct GpuPreviousFrame {
   FrameLists lists;

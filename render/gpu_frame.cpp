@@ -38,12 +38,14 @@ bool g_have_last_frame = false;
 int g_drawbox = -1;
 std::vector<uint8_t> g_uniform_scratch;
 
+double g_frame_log_ms = -1.0;
 double frame_log_threshold_ms() {
-  static const double ms = [] {
+  if (g_frame_log_ms < 0.0) {
     const char* v = std::getenv("TRX_FRAME_LOG_MS");
-    return v != nullptr ? std::atof(v) : 25.0;
-  }();
-  return ms;
+    g_frame_log_ms = v != nullptr ? std::atof(v) : 25.0;
+    if (g_frame_log_ms < 0.0) g_frame_log_ms = 0.0;
+  }
+  return g_frame_log_ms;
 }
 
 int64_t now_ns() {
@@ -229,6 +231,19 @@ void write_screenshot(WGPUBuffer buffer, uint32_t bytes_per_row) {
     gl_log("screenshot %s: write failed\n", g_screenshot_path.c_str());
 }
 }  // namespace
+
+GpuFrameStats gpu_frame_stats;
+
+void gpu_frame_reset_for_tests() {
+  g_drawbox = -1;
+  g_frame_log_ms = -1.0;
+  g_have_last_frame = false;
+  g_offscreen_frames = 0;
+  g_screenshot_requested = false;
+  g_screenshot_path.clear();
+  gpu_repeat_flag = 0;
+  gpu_frame_stats = GpuFrameStats{};
+}
 
 uint32_t gpu_frame_draw_count() { return g_draw_count; }
 int32_t gpu_frame_number() { return gl_render_frame_number(); }
@@ -420,8 +435,10 @@ void gpu_end_frame() {
       wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
       end_pass(pass);
       present = true;
+      ++gpu_frame_stats.presented;
     } else if (st.status == WGPUSurfaceGetCurrentTextureStatus_Outdated ||
                st.status == WGPUSurfaceGetCurrentTextureStatus_Lost) {
+      ++gpu_frame_stats.reconfigured;
       gpu_configure_surface();
     }
   }
@@ -437,7 +454,10 @@ void gpu_end_frame() {
   // 15. Offscreen pacing.
   if (!g.surface) {
     ++g_offscreen_frames;
-    if (g_offscreen_frames % 4 == 0) gpu_wait_queue_idle(60000000000ull);
+    if (g_offscreen_frames % 4 == 0) {
+      gpu_wait_queue_idle(60000000000ull);
+      ++gpu_frame_stats.idle_waits;
+    }
   }
 
   // 16. Screenshot write.

@@ -10,10 +10,7 @@ bool upscale_handoff_pending() { return false; }
 void upscale_frame_handoff() {}
 void upscale_worker_stop() {}
 void upscale_inflight_clear() {}
-bool upscale_log_enabled() {
-  static const bool on = std::getenv("TRX_UPSCALE_LOG") != nullptr;
-  return on;
-}
+bool upscale_log_enabled() { return std::getenv("TRX_UPSCALE_LOG") != nullptr; }
 void upscale_log_stats() { gl_log("upscale: no upscale worker in this build\n"); }
 void gl_overlay_counter_reset() {}
 void gl_map_layers_reset_frame() {}

@@ -151,6 +151,7 @@ class GpuTest : public ::testing::Test {
     reset_presentation();
     gl_frame_clear_lists();
     gl_overlay_start = -1;
+    gpu_frame_reset_for_tests();
     ASSERT_EQ(gpu_init(nullptr, width(), height()), 0);
     gpu_record_stats = GpuRecordStats{};
   }
