@@ -327,9 +327,7 @@ void gpu_end_frame() {
   // 5. Diagnostics of a screenshot frame.
   const bool shot = g_screenshot_requested;
   if (shot) {
-    if (std::getenv("TRX_DRAWSKIP") != nullptr)
-      std::fprintf(stderr, "%s ignored: this build has no test hooks (TRX_TEST_HOOKS=OFF)\n",
-                   "TRX_DRAWSKIP");
+    log_test_hook_ignored("TRX_DRAWSKIP");
     if (g_drawbox == 1) print_drawboxes();
   }
 

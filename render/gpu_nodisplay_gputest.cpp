@@ -2,12 +2,13 @@
 // Dawn library cannot be found. Run without an X server.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "render/gpu.h"
 
 TEST(GpuNoDisplay, MissingLibraryGivesAClearError) {
-  ASSERT_FALSE(webgpu::loaded()) << "must run before anything loads Dawn";
+  if (webgpu::loaded()) GTEST_SKIP() << "Dawn is already loaded in this process";
   EXPECT_FALSE(webgpu::load_from("/nonexistent/libwebgpu_wrapper.so"));
   std::string why = webgpu::load_error();
   EXPECT_NE(why.find("cannot load the Dawn library /nonexistent/libwebgpu_wrapper.so"),
@@ -17,6 +18,8 @@ TEST(GpuNoDisplay, MissingLibraryGivesAClearError) {
 }
 
 TEST(GpuNoDisplay, NoAdapterFailsStartUpAndShutdownIsSafe) {
+  if (std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr)
+    GTEST_SKIP() << "needs a process without a display";
   setenv("TRX_GPU", "gles", 1);
   testing::internal::CaptureStderr();
   EXPECT_EQ(gpu_init(nullptr, 64, 48), -1);
