@@ -136,6 +136,9 @@ uint32_t gpu_sampler_key(const TextureRecord& record);
 WGPUSampler gpu_sampler_for_key(uint32_t key);
 void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass,
                      int32_t layer_target);
+// Size of the attachment of the next frame or overlay pass; scissors are
+// clamped to it (map-layer passes use their target's size).
+void gpu_record_set_extent(int32_t width, int32_t height);
 // Per-recorder counters, for tests: pipelines and texture groups set.
 struct GpuRecordStats {
   uint64_t pipeline_sets = 0;

@@ -376,6 +376,7 @@ void gpu_end_frame() {
   {
     WGPURenderPassEncoder pass = begin_pass(enc, g.frame_color_view.get(), WGPULoadOp_Clear,
                                             {0, 0, 0, 1}, g.frame_depth_view.get());
+    gpu_record_set_extent(p.target_w, p.target_h);
     gpu_record_pass(pass, 0, n, false, 0);
     end_pass(pass);
   }
@@ -396,6 +397,7 @@ void gpu_end_frame() {
   if (n < count) {
     WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Load,
                                             {0, 0, 0, 0}, g.window_depth_view.get());
+    gpu_record_set_extent(p.drawable_w, p.drawable_h);
     gpu_record_pass(pass, n, count, false, 0);
     end_pass(pass);
   }

@@ -516,15 +516,44 @@ TEST_F(GpuFrame, FrameTimeLogWithTheUpscaleLog) {
 
 // ---- Errors, device loss, shutdown -------------------------------------------------
 
-TEST_F(GpuFrame, ValidationErrorsAreLogged) {
+TEST_F(GpuFrame, ScissorsOutsideTheTargetAreClampedNotRejected) {
   DrawRecord d = plain_draw(target_space());
+  d.clip_x = -8;
   d.clip_w = 64;  // wider than the 32-pixel target
-  push_quad(target_space(), 0, 0, 4, 4, kRed, d, plain_uniform());
+  d.clip_y = 30;
+  d.clip_h = 10;
+  push_quad(target_space(), 0, 0, 32, 32, kRed, d, plain_uniform());
   testing::internal::CaptureStderr();
   gpu_end_frame();
   wgpuDeviceTick(gpu_state.device.get());
   std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "");
+  auto img = read_frame_target();
+  EXPECT_EQ(pixel(img, 32, 0, 31).r, 255);
+  EXPECT_EQ(pixel(img, 32, 31, 30).r, 255);
+  EXPECT_EQ(pixel(img, 32, 0, 29).r, 0);
+}
+
+// A texture of zero width is invalid.
+static void make_invalid_texture() {
+  WGPUTextureDescriptor td{};
+  td.usage = WGPUTextureUsage_TextureBinding;
+  td.dimension = WGPUTextureDimension_2D;
+  td.size = {0, 4, 1};
+  td.format = WGPUTextureFormat_RGBA8Unorm;
+  td.mipLevelCount = 1;
+  td.sampleCount = 1;
+  GpuHandle<WGPUTexture> t(wgpuDeviceCreateTexture(gpu_state.device.get(), &td));
+  wgpuDeviceTick(gpu_state.device.get());
+}
+
+TEST_F(GpuFrame, ValidationErrorsAreLogged) {
+  testing::internal::CaptureStderr();
+  make_invalid_texture();
+  gpu_end_frame();
+  std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(contains(log, "[gl1] WebGPU error 2: ")) << log;
+  EXPECT_TRUE(gpu_state.ready);
 }
 
 TEST_F(GpuFrame, StrictModeAbortsAtTheFirstError) {
@@ -532,11 +561,8 @@ TEST_F(GpuFrame, StrictModeAbortsAtTheFirstError) {
   EXPECT_DEATH(
       {
         setenv("TRX_GPU_STRICT", "1", 1);
-        DrawRecord d = plain_draw(target_space());
-        d.clip_h = 99;
-        push_quad(target_space(), 0, 0, 4, 4, kRed, d, plain_uniform());
+        make_invalid_texture();
         gpu_end_frame();
-        wgpuDeviceTick(gpu_state.device.get());
       },
       "WebGPU error 2: ");
 }

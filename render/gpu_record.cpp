@@ -1,10 +1,22 @@
 // Replays a range of the frame draw list into a render pass.
+#include <algorithm>
+#include <climits>
+
 #include "render/gl_enums.h"
 #include "render/gpu.h"
 
 using namespace webgpu;
 
 GpuRecordStats gpu_record_stats;
+
+namespace {
+int32_t g_extent_w = INT32_MAX, g_extent_h = INT32_MAX;
+}
+
+void gpu_record_set_extent(int32_t width, int32_t height) {
+  g_extent_w = width;
+  g_extent_h = height;
+}
 
 uint32_t gpu_sampler_key(const TextureRecord& r) {
   bool min_linear, mag_linear;
@@ -112,10 +124,17 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
       last_record = rec;
     }
 
-    wgpuRenderPassEncoderSetScissorRect(pass, static_cast<uint32_t>(d.clip_x),
-                                        static_cast<uint32_t>(d.clip_y),
-                                        static_cast<uint32_t>(d.clip_w),
-                                        static_cast<uint32_t>(d.clip_h));
+    // The scissor must lie inside the attachment, or the whole frame's
+    // commands are rejected: clamp it (a clip drawn for another target size,
+    // as a repeated frame after a resize can carry).
+    const int64_t ew = layer_pass ? d.target_w : g_extent_w;
+    const int64_t eh = layer_pass ? d.target_h : g_extent_h;
+    int64_t x0 = std::clamp<int64_t>(d.clip_x, 0, ew), y0 = std::clamp<int64_t>(d.clip_y, 0, eh);
+    int64_t x1 = std::clamp<int64_t>(int64_t{d.clip_x} + d.clip_w, x0, ew);
+    int64_t y1 = std::clamp<int64_t>(int64_t{d.clip_y} + d.clip_h, y0, eh);
+    wgpuRenderPassEncoderSetScissorRect(pass, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0),
+                                        static_cast<uint32_t>(x1 - x0),
+                                        static_cast<uint32_t>(y1 - y0));
     wgpuRenderPassEncoderDraw(pass, d.count, 1, d.first, 0);
     ++gpu_record_stats.draws;
   }
