@@ -102,6 +102,19 @@ TEST(GpuStartup, UnavailableBackEndFailsAndShutdownStaysSafe) {
   reset_presentation();
 }
 
+TEST(GpuStartup, OpenGlBackEndOnRequest) {
+  reset_presentation();
+  setenv("TRX_GPU", "gl", 1);
+  testing::internal::CaptureStderr();
+  int rc = gpu_init(nullptr, 16, 16);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 0) << log;
+  EXPECT_TRUE(contains(log, "), backend 7\n")) << log;
+  gpu_shutdown();
+  setenv("TRX_GPU", "gles", 1);
+  reset_presentation();
+}
+
 TEST(GpuStartup, BackEndTableOfTheEnvironment) {
   struct Case {
     const char* gpu;

@@ -563,3 +563,72 @@ TEST_F(GpuPost, PlainLinearResampleBlendsWhereSharpDoesNot) {
   Rgba p1 = pixel(win, 960, 1, 0);
   EXPECT_NEAR(p1.r, (tex[0] + tex[4]) / 2.0, 1.5);
 }
+
+TEST_F(GpuRender, WrapModesRepeatAndMirror) {
+  // 2 x 1: red, green; the quad's u runs 0..2 over 8 pixels.
+  std::vector<uint8_t> tex = {255, 0, 0, 255, 0, 255, 0, 255};
+  struct Case {
+    uint32_t name, wrap;
+    int want_green[8];
+  } cases[] = {{60, 0x2901, {0, 0, 1, 1, 0, 0, 1, 1}},   // repeat: R G R G
+               {61, 0x8370, {0, 0, 1, 1, 1, 1, 0, 0}},   // mirrored: R G G R
+               {62, 0x812F, {0, 0, 1, 1, 1, 1, 1, 1}}};  // clamp: R G G G
+  UniformRecord u = plain_uniform();
+  u.tex_on = 1;
+  u.env_mode = kEnvReplace;
+  int row = 0;
+  for (const Case& c : cases) {
+    TextureRecord& r = make_texture(c.name, 2, 1, tex, 0x2600);
+    r.wrap_s = r.wrap_t = c.wrap;
+    texture_drop_bind_group(r);
+    DrawRecord d = plain_draw(target_space());
+    d.texture = static_cast<int32_t>(c.name);
+    push_quad(target_space(), 0, float(row * 4), 8, float(row * 4 + 4), kWhite, d, u, 0.5f, 0, 0, 2, 1);
+    ++row;
+  }
+  gpu_end_frame();
+  auto img = read_frame_target();
+  row = 0;
+  for (const Case& c : cases) {
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(pixel(img, 32, x, row * 4 + 1).g, c.want_green[x] ? 255 : 0)
+          << "wrap " << std::hex << c.wrap << " x " << std::dec << x;
+    ++row;
+  }
+}
+
+TEST_F(GpuRender, LineAndPointTopologies) {
+  auto put = [](float px, float py) {
+    FrameVertex v{};
+    v.pos[0] = px / 32 * 2 - 1;
+    v.pos[1] = 1 - py / 32 * 2;
+    v.pos[2] = 0.5f;
+    v.pos[3] = 1;
+    v.col[1] = v.col[3] = 1;
+    v.fog = 1;
+    gl_frame.vertices.push_back(v);
+  };
+  gl_frame.uniforms.push_back(plain_uniform());
+  DrawRecord line = plain_draw(target_space());
+  line.topology = kTopologyLines;
+  line.first = 0;
+  line.count = 2;
+  put(2, 10.5f);
+  put(30, 10.5f);
+  gl_frame.draws.push_back(line);
+  DrawRecord point = plain_draw(target_space());
+  point.topology = kTopologyPoints;
+  point.first = 2;
+  point.count = 1;
+  put(20.5f, 20.5f);
+  gl_frame.draws.push_back(point);
+  gpu_end_frame();
+  auto img = read_frame_target();
+  EXPECT_EQ(pixel(img, 32, 15, 10).g, 255) << "line";
+  EXPECT_EQ(pixel(img, 32, 15, 9).g, 0);
+  EXPECT_EQ(pixel(img, 32, 15, 11).g, 0);
+  EXPECT_EQ(pixel(img, 32, 20, 20).g, 255) << "point";
+  EXPECT_EQ(pixel(img, 32, 21, 20).g, 0);
+  EXPECT_EQ(pixel(img, 32, 20, 21).g, 0);
+  EXPECT_EQ(pixel(img, 32, 20, 15).g, 0) << "not a triangle";
+}
