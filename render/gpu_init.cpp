@@ -217,6 +217,9 @@ int gpu_create_for_window(SDL_Window* window, GpuSuspendFn, GpuSuspendFn) {
     src.kind = GpuSurfaceSource::kXlib;
     src.display = info.info.x11.display;
     src.window = static_cast<uint64_t>(info.info.x11.window);
+#else
+    std::fprintf(stderr, "unsupported SDL video driver %s\n", driver);
+    return 1;
 #endif
   } else if (std::strcmp(driver, "wayland") == 0) {
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -227,6 +230,9 @@ int gpu_create_for_window(SDL_Window* window, GpuSuspendFn, GpuSuspendFn) {
     src.kind = GpuSurfaceSource::kWayland;
     src.display = info.info.wl.display;
     src.handle = info.info.wl.surface;
+#else
+    std::fprintf(stderr, "unsupported SDL video driver %s\n", driver);
+    return 1;
 #endif
   } else {
     std::fprintf(stderr, "unsupported SDL video driver %s\n", driver);
