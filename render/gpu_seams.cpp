@@ -11,6 +11,6 @@ void upscale_frame_handoff() {}
 void upscale_worker_stop() {}
 void upscale_inflight_clear() {}
 bool upscale_log_enabled() { return std::getenv("TRX_UPSCALE_LOG") != nullptr; }
-void upscale_log_stats() { gl_log("upscale: no upscale worker in this build\n"); }
+void upscale_log_stats() {}
 void gl_overlay_counter_reset() {}
 void gl_map_layers_reset_frame() {}
