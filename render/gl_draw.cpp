@@ -59,7 +59,7 @@ inline uint32_t element_of(int32_t i, const uint32_t* idx32, const uint16_t* idx
   if (idx32 != nullptr) return idx32[i];
   if (idx16 != nullptr) return idx16[i];
   if (idx8 != nullptr) return idx8[i];
-  return static_cast<uint32_t>(first + i);
+  return static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
 }
 
 // GL compare function - 0x200; a value that is no compare function reads as
@@ -107,40 +107,56 @@ void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base) 
 
 }  // namespace
 
+namespace {
+
+template <typename T, typename F>
+inline void read_components(uint64_t at, int n, float out[4], F convert) {
+  for (int k = 0; k < n; ++k) out[k] = convert(static_cast<float>(guest_read<T>(at + sizeof(T) * k)));
+}
+
+}  // namespace
+
 void gl_fetch_attrib(const GlClientArray& a, uint32_t element, float out[4], bool normalise) {
   if (a.size <= 0) return;
-  int n = a.size < 4 ? a.size : 4;
-  uint64_t stride = a.stride != 0 ? static_cast<uint64_t>(static_cast<int64_t>(a.stride))
-                                  : static_cast<uint64_t>(a.size) * type_bytes(a.type);
-  uint64_t at = a.pointer + static_cast<uint64_t>(element) * stride;
-  for (int k = 0; k < n; ++k) {
-    float v;
-    switch (a.type) {
-      case gl::BYTE: {
-        float s = static_cast<float>(guest_read<int8_t>(at + k));
-        v = normalise ? std::fmax(-1.0f, s / 127.0f) : s;
-        break;
-      }
-      case gl::UNSIGNED_BYTE: {
-        float s = static_cast<float>(guest_read<uint8_t>(at + k));
-        v = normalise ? s / 255.0f : s;
-        break;
-      }
-      case gl::SHORT: {
-        float s = static_cast<float>(guest_read<int16_t>(at + 2 * k));
-        v = normalise ? std::fmax(-1.0f, s / 32767.0f) : s;
-        break;
-      }
-      case gl::UNSIGNED_SHORT: {
-        float s = static_cast<float>(guest_read<uint16_t>(at + 2 * k));
-        v = normalise ? s / 65535.0f : s;
-        break;
-      }
-      case gl::FLOAT: v = guest_read<float>(at + 4 * k); break;
-      case gl::FIXED: v = static_cast<float>(guest_read<int32_t>(at + 4 * k)) / 65536.0f; break;
-      default: v = 0.0f; break;
-    }
-    out[k] = v;
+  const int n = a.size < 4 ? a.size : 4;
+  const uint64_t stride = a.stride != 0 ? static_cast<uint64_t>(static_cast<int64_t>(a.stride))
+                                        : static_cast<uint64_t>(a.size) * type_bytes(a.type);
+  const uint64_t at = a.pointer + static_cast<uint64_t>(element) * stride;
+  auto same = [](float v) { return v; };
+  switch (a.type) {
+    case gl::FLOAT:
+      for (int k = 0; k < n; ++k) out[k] = guest_read<float>(at + 4 * k);
+      break;
+    case gl::UNSIGNED_BYTE:
+      if (normalise)
+        read_components<uint8_t>(at, n, out, [](float v) { return v / 255.0f; });
+      else
+        read_components<uint8_t>(at, n, out, same);
+      break;
+    case gl::BYTE:
+      if (normalise)
+        read_components<int8_t>(at, n, out, [](float v) { return std::fmax(-1.0f, v / 127.0f); });
+      else
+        read_components<int8_t>(at, n, out, same);
+      break;
+    case gl::SHORT:
+      if (normalise)
+        read_components<int16_t>(at, n, out, [](float v) { return std::fmax(-1.0f, v / 32767.0f); });
+      else
+        read_components<int16_t>(at, n, out, same);
+      break;
+    case gl::UNSIGNED_SHORT:
+      if (normalise)
+        read_components<uint16_t>(at, n, out, [](float v) { return v / 65535.0f; });
+      else
+        read_components<uint16_t>(at, n, out, same);
+      break;
+    case gl::FIXED:
+      read_components<int32_t>(at, n, out, [](float v) { return v / 65536.0f; });
+      break;
+    default:
+      for (int k = 0; k < n; ++k) out[k] = 0.0f;
+      break;
   }
 }
 
@@ -328,8 +344,25 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   // 7. Primitive assembly.
   std::vector<FrameVertex>& out = gl_frame.vertices;
   const size_t base = out.size();
+  size_t appended = 0;
+  const size_t n = static_cast<size_t>(count);
+  switch (mode) {
+    case gl::POINTS: appended = n; break;
+    case gl::LINES: appended = n / 2 * 2; break;
+    case gl::LINE_LOOP:
+    case gl::LINE_STRIP:
+      appended = n >= 2 ? 2 * (n - 1) + (mode == gl::LINE_LOOP && n >= 3 ? 2 : 0) : 0;
+      break;
+    case gl::TRIANGLES: appended = n / 3 * 3; break;
+    case gl::TRIANGLE_STRIP:
+    case gl::TRIANGLE_FAN: appended = n >= 3 ? 3 * (n - 2) : 0; break;
+    default: break;
+  }
+  if (appended == 0) return;
+  out.resize(base + appended);
   const FrameVertex* t = g_temp.data();
-  auto put = [&](int32_t i) { out.push_back(t[i]); };
+  FrameVertex* dst = out.data() + base;
+  auto put = [&](int32_t i) { *dst++ = t[i]; };
   switch (mode) {
     case gl::POINTS:
       for (int32_t i = 0; i < count; ++i) put(i);
@@ -358,7 +391,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
       break;
     default: break;
   }
-  if (out.size() == base) return;
+
   d.first = static_cast<uint32_t>(base);
   d.count = static_cast<uint32_t>(out.size() - base);
 

@@ -38,13 +38,13 @@ bool texture_write_png(const char* path, const uint8_t* pixels, int32_t width, i
   return ok;
 }
 
-void texture_dump_store(const TextureRecord& r, uint32_t name, const uint8_t* rgba) {
+void texture_dump_store(const TextureRecord& r, uint32_t name, const uint8_t* rgba, bool dumpable) {
   if (!g_read) {
     g_read = true;
     const char* v = std::getenv("TRX_TEXDUMP");
     g_folder = v != nullptr ? v : "";
   }
-  if (g_folder.empty()) return;
+  if (g_folder.empty() || !dumpable) return;
   int n = g_counter++;
   char path[4096];
   int len = std::snprintf(path, sizeof path, "%s/%04d_%u_%dx%d.png", g_folder.c_str(), n, name,

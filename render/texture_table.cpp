@@ -320,7 +320,7 @@ void texture_store(TextureRecord& r, uint32_t name, int32_t width, int32_t heigh
                 (width == 512 && height == 512 && r.map_sheet) || r.special_image;
   }
 
-  if (!host && !r.host_texture) texture_dump_store(r, name, rgba);
+  texture_dump_store(r, name, rgba, !host && !r.host_texture);
 
   if (candidate)
     r.pixels.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
