@@ -37,7 +37,9 @@ else()
                -DTRX_ROOT=${CMAKE_SOURCE_DIR}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    USES_TERMINAL_BUILD ON)
+    LOG_CONFIGURE ON
+    LOG_BUILD ON
+    LOG_OUTPUT_ON_FAILURE ON)
 endif()
 
 # Declares the CTest test of one fuzzer (the same line builds it in fuzz/).
@@ -46,7 +48,7 @@ function(trx_fuzzer name main)
   if(trx_fuzz_skip)
     add_test(NAME fuzz_${name}
              COMMAND sh -c "echo 'fuzz: ${name} skipped: ${trx_fuzz_skip}'; exit 77")
-    set_tests_properties(fuzz_${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS fuzz)
+    set_tests_properties(fuzz_${name} PROPERTIES SKIP_RETURN_CODE 77)
     return()
   endif()
   set(seeds)
@@ -61,7 +63,7 @@ function(trx_fuzzer name main)
            COMMAND ${CMAKE_SOURCE_DIR}/fuzz/run_fuzzer.sh ${TRX_FUZZ_BUILD}/${name}_fuzz
                    ${CMAKE_BINARY_DIR}/fuzz-runs/${name} ${TRX_FUZZ_SECONDS} ${seeds})
   math(EXPR limit "${TRX_FUZZ_SECONDS} + 120")
-  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT ${limit} LABELS fuzz)
+  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT ${limit})
 endfunction()
 
 include(${CMAKE_SOURCE_DIR}/fuzz/fuzzers.cmake)

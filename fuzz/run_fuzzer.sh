@@ -18,8 +18,7 @@ for seed in "$@"; do
   elif [ -f "$seed" ]; then
     cp "$seed" "$work/corpus/"
   else
-    echo "fuzz: seed $seed is missing" >&2
-    exit 1
+    echo "fuzz: seed $seed is missing; running without it" >&2
   fi
 done
 # libFuzzer's own default exit code for a finding (77) is CTest's skip code

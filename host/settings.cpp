@@ -39,7 +39,6 @@ const char* const kSettingsGlyphWords[5] = {"auto", "xbox", "playstation", "nint
 
 namespace {
 
-constexpr size_t kPathCapacity = 1200;  // the stored path holds up to 1,199 characters
 constexpr size_t kLineMax = 255;
 
 std::string g_path;
@@ -177,11 +176,7 @@ void apply_key(const LineContext& at, const std::string& key, const std::string&
     return settings_parse_choice(v, words, count, def);
   };
   if (key == "settings_version") {
-    if (parse_whole_int(value, &n))
-      *version = clamp_ll(n, INT_MIN, INT_MAX);
-    else
-      log_printf("settings: %s: line %d: settings_version \"%s\" is not a whole number, ignored\n", at.path,
-                 at.line, v);
+    *version = clamp_ll(std::strtoll(v, nullptr, 10), INT_MIN, INT_MAX);
     return;
   }
   if (input_controls_read(key.c_str(), v)) return;
@@ -205,7 +200,7 @@ void apply_key(const LineContext& at, const std::string& key, const std::string&
   } else if (key == "filter") {
     s.filter = choice(kSettingsFilterWords, 3, 0);
   } else if (key == "supersample") {
-    s.supersample = ((parse_whole_int(value, &n) && n >= 2) || settings_value_is(v, "2x") == 0) ? 2 : 1;
+    s.supersample = (std::strtol(v, nullptr, 10) >= 2 || settings_value_is(v, "2x") == 0) ? 2 : 1;
   } else if (key == "post") {
     s.post = choice(kSettingsPostWords, 3, 0);
   } else if (key == "widescreen") {
@@ -444,8 +439,8 @@ int settings_language_index(int code) {
 }
 
 void settings_set_path(const char* path) {
+  // Kept whole: a path cut to a fixed size would name another file.
   g_path.assign(path != nullptr ? path : "");
-  if (g_path.size() >= kPathCapacity) g_path.resize(kPathCapacity - 1);
 }
 
 const char* settings_path() { return g_path.c_str(); }

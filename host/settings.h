@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Settings {
   int32_t language = -1;       // -1 auto, 0 ja, 1 en, 2 fr, 5 es, 6 zh-Hans, 7 zh-Hant, 8 ko
@@ -61,6 +62,11 @@ extern const char* const kSettingsThreeWayWords[3];
 extern const char* const kSettingsOnOffWords[2];
 extern const char* const kSettingsDifficultyWords[3];
 extern const char* const kSettingsGlyphWords[5];
+
+// The settings file of this run: TRX_SETTINGS when set and not empty, else
+// the data folder's settings.ini in a normal run (developer_data_path null
+// or empty), else "settings.ini" in the game's data path of a developer run.
+std::string settings_file_for_run(const char* developer_data_path);
 
 void settings_load(const char* path);
 int settings_save();  // 0, or -1 with the file on disk unchanged

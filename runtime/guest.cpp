@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +20,14 @@ constexpr uint64_t kStackGuardMix = 0x5dd1f0a7c3b2e419ull;
 uint8_t* g_thunk_region = nullptr;
 GuestFn g_thunk_fns[kGuestThunkSlots];
 const char* g_thunk_names[kGuestThunkSlots];
-int g_thunks_used = 0;
+// Published after the slot's function and name are written.
+std::atomic<int> g_thunks_used{0};
 bool g_trace_imports = false;
+
+GuestDispatchMaps generated_maps() {
+  return {guest_function_map, guest_function_map_count, guest_import_map, guest_import_map_count};
+}
+GuestDispatchMaps g_maps = generated_maps();
 
 }  // namespace
 
@@ -42,23 +49,32 @@ GuestContext* guest_current_context() { return t_current_context; }
 void guest_set_current_context(GuestContext* ctx) { t_current_context = ctx; }
 void guest_set_trace_imports(bool on) { g_trace_imports = on; }
 
+void guest_set_dispatch_maps(const GuestDispatchMaps* maps) { g_maps = maps ? *maps : generated_maps(); }
+
+GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
+                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off) {
+  // Lower-bound binary search without branches on the comparisons (they are
+  // unpredictable across calls): the first record whose offset is not below off.
+  if (function_count > 0) {
+    const GuestFunctionEntry* base = functions;
+    uint64_t n = function_count;
+    while (n > 1) {
+      uint64_t half = n / 2;
+      base = base[half].offset < off ? base + half : base;
+      n -= half;
+    }
+    base += base->offset < off;
+    if (base < functions + function_count && base->offset == off) return base->fn;
+  }
+  for (uint64_t i = 0; i < import_count; ++i)
+    if (imports[i].offset == off) return imports[i].fn;
+  return nullptr;
+}
+
 namespace {
 
-// The host function of an image offset: the function map first, then the stubs.
 GuestFn lookup_image_offset(uint64_t off) {
-  uint64_t lo = 0, hi = guest_function_map_count;
-  while (lo < hi) {
-    uint64_t mid = (lo + hi) / 2;
-    if (guest_function_map[mid].offset < off)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  if (lo < guest_function_map_count && guest_function_map[lo].offset == off)
-    return guest_function_map[lo].fn;
-  for (uint64_t i = 0; i < guest_import_map_count; ++i)
-    if (guest_import_map[i].offset == off) return guest_import_map[i].fn;
-  return nullptr;
+  return guest_find_function(g_maps.functions, g_maps.function_count, g_maps.imports, g_maps.import_count, off);
 }
 
 // The slot index of a thunk address, or -1.
@@ -67,7 +83,7 @@ int thunk_slot(uint64_t target) {
   uint64_t region = reinterpret_cast<uint64_t>(g_thunk_region);
   if (target < region || target - region >= kGuestThunkRegionSize) return -1;
   int slot = static_cast<int>((target - region) / 16);
-  return slot < g_thunks_used ? slot : -1;
+  return slot < g_thunks_used.load(std::memory_order_acquire) ? slot : -1;
 }
 
 }  // namespace
@@ -112,13 +128,14 @@ uint64_t guest_thunk_for(GuestFn fn, const char* name) {
     if (p == MAP_FAILED) guest_fatal("thunk region");
     g_thunk_region = static_cast<uint8_t*>(p);
   }
-  for (int i = 0; i < g_thunks_used; ++i)
+  int used = g_thunks_used.load(std::memory_order_relaxed);
+  for (int i = 0; i < used; ++i)
     if (g_thunk_fns[i] == fn) return reinterpret_cast<uint64_t>(g_thunk_region) + 16ull * i;
-  if (g_thunks_used == kGuestThunkSlots) guest_fatal("out of thunks");
-  int slot = g_thunks_used;
+  if (used == kGuestThunkSlots) guest_fatal("out of thunks");
+  int slot = used;
   g_thunk_fns[slot] = fn;
   g_thunk_names[slot] = name;
-  g_thunks_used = slot + 1;  // the slot is complete before its address is handed out
+  g_thunks_used.store(slot + 1, std::memory_order_release);  // complete before its address is handed out
   return reinterpret_cast<uint64_t>(g_thunk_region) + 16ull * slot;
 }
 

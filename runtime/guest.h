@@ -68,6 +68,7 @@ struct GuestImportEntry {
   GuestFn fn;
   const char* name;  // dynamic symbol name as the ELF spells it
 };
+static_assert(sizeof(GuestImportEntry) == 24);
 
 struct GuestShimEntry {
   const char* name;
@@ -138,6 +139,22 @@ constexpr int kGuestThunkSlots = 8192;
 
 // The host function a guest code address dispatches to, or null.
 GuestFn guest_lookup_function(uint64_t target);
+
+// The host function of image offset `off`: a lower-bound binary search of the
+// function map, then a scan of the import map for the stub. Null when neither
+// has a record (or the record has no host function). The dispatcher's lookup.
+GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
+                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off);
+
+// The maps the dispatcher searches: the generated ones, unless a test or a
+// benchmark installs others (null puts the generated ones back).
+struct GuestDispatchMaps {
+  const GuestFunctionEntry* functions;
+  uint64_t function_count;
+  const GuestImportEntry* imports;
+  uint64_t import_count;
+};
+void guest_set_dispatch_maps(const GuestDispatchMaps* maps);
 
 [[noreturn]] void guest_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void guest_fatal_jump_table(GuestContext* ctx, uint64_t site_offset, uint64_t value);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "support/synthetic_image.h"
 
@@ -106,6 +109,132 @@ TEST(GuestDeathTest, DispatchToImageAddresses) {
   EXPECT_DEATH(guest_call_indirect(ctx, image.addr(0x431728)),
                "indirect call to 0x[0-9a-f]+ \\(image \\+0x431728\\): not a function start");
   EXPECT_DEATH(guest_call_indirect(ctx, 0), "indirect call to 0: outside the image and the thunks");
+}
+
+// The dispatcher over maps of its own: function starts, stubs, and misses.
+void fn_a(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xa; ctx->x[5] = target; }
+void fn_b(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xb; ctx->x[5] = target; }
+void stub_c(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xc; ctx->x[5] = target; }
+
+class DispatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { guest_set_dispatch_maps(&maps_); }
+  void TearDown() override { guest_set_dispatch_maps(nullptr); }
+  uint64_t call(uint64_t off) {
+    ctx->x[0] = 0;
+    guest_call_indirect(ctx, image.addr(off));
+    EXPECT_EQ(ctx->x[5], image.addr(off));  // the called address comes along
+    return ctx->x[0];
+  }
+  static constexpr GuestFunctionEntry functions_[] = {
+      {0x1000, fn_a}, {0x1010, fn_b}, {0x2000, nullptr}, {0x3000, fn_a}};
+  static constexpr GuestImportEntry imports_[] = {{0x5000, stub_c, "stub_c"}, {0x5010, fn_b, "fn_b"},
+                                                  {0x5000, fn_a, "shadowed"}};
+  GuestDispatchMaps maps_{functions_, 4, imports_, 3};
+  SyntheticImage image{0x10000};
+  GuestContext* ctx = guest_context_new();
+};
+
+TEST_F(DispatchTest, FunctionStartsAndStubsReachTheirHostFunctions) {
+  EXPECT_EQ(call(0x1000), 0xau);
+  EXPECT_EQ(call(0x1010), 0xbu);
+  EXPECT_EQ(call(0x3000), 0xau);
+  EXPECT_EQ(call(0x5000), 0xcu);  // the first stub record wins
+  EXPECT_EQ(call(0x5010), 0xbu);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x1010)), fn_b);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x1014)), nullptr);
+}
+
+// The lookup finds exactly the records a plain lower-bound search finds, for
+// maps of every small size and every offset around them.
+TEST(GuestLookupTest, MatchesLowerBoundSearch) {
+  std::mt19937 rng(7);
+  GuestFn fns[3] = {fn_a, fn_b, stub_c};
+  for (uint64_t count = 0; count <= 40; ++count) {
+    std::vector<GuestFunctionEntry> map;
+    uint64_t off = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+      off += 4 * (1 + rng() % 3);
+      map.push_back({off, fns[rng() % 3]});
+    }
+    const GuestImportEntry stub[] = {{off + 8, stub_c, "stub"}};
+    for (uint64_t probe = 0; probe <= off + 12; ++probe) {
+      GuestFn want = nullptr;
+      auto it = std::lower_bound(map.begin(), map.end(), probe,
+                                 [](const GuestFunctionEntry& e, uint64_t o) { return e.offset < o; });
+      if (it != map.end() && it->offset == probe) want = it->fn;
+      if (probe == off + 8) want = stub_c;
+      ASSERT_EQ(guest_find_function(map.data(), count, stub, 1, probe), want) << count << " " << probe;
+    }
+  }
+}
+
+using DispatchDeathTest = DispatchTest;
+
+TEST_F(DispatchDeathTest, MissesAndNullRecordsAreNoFunctionStart) {
+  for (uint64_t off : {0x1004, 0x0, 0x0fff, 0x2000, 0x3004, 0x5008, 0xfffc}) {
+    char pattern[128];
+    std::snprintf(pattern, sizeof pattern, "FATAL: indirect call to %#llx \\(image \\+%#llx\\): not a function start",
+                  static_cast<unsigned long long>(image.addr(off)), static_cast<unsigned long long>(off));
+    EXPECT_DEATH(guest_call_indirect(ctx, image.addr(off)), pattern) << off;
+  }
+  // One past the image is outside it.
+  EXPECT_DEATH(guest_call_indirect(ctx, image.addr(0x10000)), "outside the image and the thunks");
+}
+
+TEST(GuestDeathTest, TargetZeroWithoutThunkRegion) {
+  // A fresh process, in which no thunk region has been reserved yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        GuestContext* ctx = guest_context_new();
+        guest_call_indirect(ctx, 0);
+      },
+      "FATAL: indirect call to 0: outside the image and the thunks\n");
+  GTEST_FLAG_SET(death_test_style, "fast");
+}
+
+TEST(GuestDeathTest, TargetZeroAndFreeSlotsWithThunkRegion) {
+  GuestContext* ctx = guest_context_new();
+  uint64_t slot = guest_thunk_for(record_target, "record_target");
+  ASSERT_NE(guest_thunk_name(slot), nullptr);
+  EXPECT_DEATH(guest_call_indirect(ctx, 0), "FATAL: indirect call to 0: outside the image and the thunks\n");
+  // The last slot of the region is free (and so is any slot past the used ones).
+  uint64_t region_end = slot - (slot % 16) + kGuestThunkRegionSize;
+  EXPECT_EQ(guest_thunk_name(region_end - 16), nullptr);
+  EXPECT_DEATH(guest_call_indirect(ctx, region_end - 16), "outside the image and the thunks");
+}
+
+TEST(GuestCallTest, TraceNamesThunkCalls) {
+  GuestContext* ctx = guest_context_new();
+  uint64_t thunk = guest_thunk_for(set_lr_and_result, "set_lr_and_result");
+  guest_set_trace_imports(true);
+  testing::internal::CaptureStderr();
+  ctx->x[0] = 1;
+  ctx->x[1] = 2;
+  guest_call_indirect(ctx, thunk);
+  guest_set_trace_imports(false);
+  guest_call_indirect(ctx, thunk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[call] set_lr_and_result\n");
+  EXPECT_EQ(ctx->x[0], 122u);
+}
+
+uint64_t g_seen_args[9];
+void record_args(GuestContext* ctx, uint64_t) {
+  for (int i = 0; i < 9; ++i) g_seen_args[i] = ctx->x[i];
+}
+
+TEST(GuestCallTest, PassesUpToEightArguments) {
+  GuestContext* ctx = guest_context_new();
+  uint64_t thunk = guest_thunk_for(record_args, "record_args");
+  const uint64_t args[] = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+  ctx->x[8] = 99;
+  guest_call(ctx, thunk, 9, args);  // at most eight go into registers
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(g_seen_args[i], args[i]) << i;
+  EXPECT_EQ(g_seen_args[8], 99u);
+  guest_call(ctx, thunk, 3, args + 5);
+  EXPECT_EQ(g_seen_args[0], 15u);
+  EXPECT_EQ(g_seen_args[3], 13u);  // left as it was
 }
 
 TEST(GuestDeathTest, TrapsNameTheirSite) {

@@ -1,0 +1,57 @@
+#include "enhance/tweak_state.h"
+
+#include <gtest/gtest.h>
+
+#include "enhance/ctrlui_state.h"
+#include "enhance/wide_state.h"
+
+namespace {
+
+TEST(TweakSetters, KeepTheirRanges) {
+  const struct {
+    void (*set)(int);
+    int32_t TweakState::*field;
+    int in, out;
+  } kCases[] = {
+      {tweak_fast_forward_speed_set, &TweakState::fast_forward_speed, 1, 2},
+      {tweak_fast_forward_speed_set, &TweakState::fast_forward_speed, 3, 3},
+      {tweak_fast_forward_speed_set, &TweakState::fast_forward_speed, 9, 4},
+      {tweak_fast_forward_mode_set, &TweakState::fast_forward_mode, 5, 1},
+      {tweak_encounter_rate_set, &TweakState::encounter_rate, 0, 0},
+      {tweak_encounter_rate_set, &TweakState::encounter_rate, 30, 100},
+      {tweak_invincible_set, &TweakState::invincible, -1, 1},
+      {tweak_difficulty_set, &TweakState::difficulty, 2, 2},
+      {tweak_difficulty_set, &TweakState::difficulty, 3, 1},
+      {tweak_level_cap_set, &TweakState::level_cap, 100, 99},
+      {tweak_always_run_set, &TweakState::always_run, 2, 1},
+  };
+  for (const auto& c : kCases) {
+    c.set(c.in);
+    EXPECT_EQ(g_tweak.*(c.field), c.out) << c.in;
+  }
+  tweak_reward_rates_set(50, 401, 49);
+  EXPECT_EQ(g_tweak.exp_rate, 50);
+  EXPECT_EQ(g_tweak.gil_rate, 400);
+  EXPECT_EQ(g_tweak.ap_rate, 50);
+  tweak_level_cap_set(150);
+  EXPECT_EQ(g_tweak.highest_level_index, 149);
+  EXPECT_EQ(g_tweak.hp_limit, 32767);
+  EXPECT_EQ(g_tweak.mp_limit, 9999);
+  tweak_level_cap_set(99);
+  EXPECT_EQ(g_tweak.hp_limit, 9999);
+  EXPECT_EQ(g_tweak.mp_limit, 999);
+  tweak_battle_speed_setting_set(250);
+  EXPECT_EQ(g_ctrlui_settings.battle_speed, 100);
+  tweak_battle_speed_setting_set(300);
+  EXPECT_EQ(g_ctrlui_settings.battle_speed, 300);
+  ctrlui_window_color_set(0x18000 | (3 << 5));
+  EXPECT_EQ(g_ctrlui_settings.window_colour, 3 << 5);
+  g_wide = WideState{};
+  enh_turn_marker_set(0);
+  EXPECT_FALSE(g_wide.hooks_on);
+  enh_turn_marker_set(2);
+  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_EQ(g_wide.turn_marker, 2);
+}
+
+}  // namespace
