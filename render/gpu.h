@@ -1,0 +1,185 @@
+// The WebGPU back end of the renderer: start-up and presentation settings,
+// shaders and pipelines, the pass recorder, the end of frame and shutdown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+#include "render/frame_lists.h"
+#include "render/gpu_handle.h"
+#include "render/presentation.h"
+#include "render/texture_table.h"
+
+struct SDL_Window;
+
+// Where a surface comes from: the native handles of a window.
+struct GpuSurfaceSource {
+  enum Kind { kXlib, kWayland, kWindows } kind = kXlib;
+  void* display = nullptr;   // Xlib Display*, wl_display*, or the module instance
+  uint64_t window = 0;       // Xlib Window
+  void* handle = nullptr;    // wl_surface* or HWND
+};
+
+// The pipeline key: the first ten bytes of a DrawRecord.
+using GpuPipelineKey = std::array<uint8_t, kPipelineKeyBytes>;
+struct GpuPipelineKeyHash {
+  size_t operator()(const GpuPipelineKey& k) const;
+};
+GpuPipelineKey gpu_pipeline_key(const DrawRecord& d);
+
+struct GpuState {
+  GpuHandle<WGPUInstance> instance;
+  GpuHandle<WGPUAdapter> adapter;
+  GpuHandle<WGPUDevice> device;
+  GpuHandle<WGPUQueue> queue;
+  GpuHandle<WGPUSurface> surface;
+  WGPUTextureFormat surface_format = WGPUTextureFormat_BGRA8Unorm;
+  uint8_t surface_configured = 0;
+  GpuHandle<WGPUTexture> frame_color, frame_depth;
+  GpuHandle<WGPUTextureView> frame_color_view, frame_depth_view;
+  GpuHandle<WGPUTexture> window_color, window_depth;
+  GpuHandle<WGPUTextureView> window_color_view, window_depth_view;
+  GpuHandle<WGPURenderPipeline> post_pipeline;
+  GpuHandle<WGPUBindGroupLayout> post_layout;
+  GpuHandle<WGPUBindGroup> post_bind_group;
+  GpuHandle<WGPUBuffer> post_uniforms;
+  GpuHandle<WGPUSampler> linear_sampler;
+  GpuHandle<WGPUShaderModule> main_module, present_module;
+  GpuHandle<WGPUBindGroupLayout> uniform_layout, texture_layout;
+  GpuHandle<WGPUPipelineLayout> main_pipeline_layout;
+  std::unordered_map<GpuPipelineKey, GpuHandle<WGPURenderPipeline>, GpuPipelineKeyHash>
+      pipeline_cache;
+  GpuHandle<WGPURenderPipeline> present_pipeline;
+  GpuHandle<WGPUBindGroupLayout> present_layout;
+  GpuHandle<WGPUBindGroup> present_bind_group;
+  GpuHandle<WGPUSampler> nearest_sampler;
+  GpuHandle<WGPUBuffer> vertex_buffer, uniform_buffer;
+  uint64_t vertex_capacity = 0, uniform_capacity = 0;
+  GpuHandle<WGPUBindGroup> uniform_bind_group;
+  std::unordered_map<uint32_t, GpuHandle<WGPUSampler>> sampler_cache;
+  TextureRecord default_texture;
+  GpuHandle<WGPUSampler> layer_sampler;
+  GpuHandle<WGPUTexture> layer_depth;
+  GpuHandle<WGPUTextureView> layer_depth_view;
+  int32_t layer_depth_width = 0, layer_depth_height = 0;
+  uint8_t ready = 0;
+};
+extern GpuState gpu_state;
+
+// The post pass's uniform block.
+struct PostUniform {
+  uint32_t mode;
+  uint32_t pad0;
+  float k;
+  float box_y;
+  float src[2];
+  float dst[2];
+};
+static_assert(sizeof(PostUniform) == 32);
+
+// Presentation values beyond those the CPU side reads (gpu_presentation).
+struct GpuPresentState {
+  int32_t vsync = -1;
+  int32_t low_latency = 1;
+  int32_t mailbox_available = -1;
+  int32_t present_is_fifo = 1;
+  int32_t last_logged_present_mode = -1;
+  bool vsync_fallback_logged = false;
+};
+extern GpuPresentState gpu_present;
+
+// ---- Start-up and presentation settings -----------------------------------
+typedef void (*GpuSuspendFn)();
+int gpu_create_for_window(SDL_Window* window, GpuSuspendFn suspend, GpuSuspendFn resume);
+int gpu_init(const GpuSurfaceSource* source, int width, int height);
+void gpu_resize(int width, int height);
+void gpu_set_image_options(int filter, int supersample, int post);
+void gpu_set_vsync(int on);
+void gpu_set_low_latency(int on);
+int32_t gpu_mailbox_available();
+int32_t gpu_present_is_fifo();
+void gpu_compute_target_size();
+void gpu_create_targets();
+void gpu_configure_surface();
+void gpu_release_surface();
+int gpu_replace_surface(const GpuSurfaceSource* source, int width, int height);
+// The device's lost and uncaptured-error callbacks.
+void gpu_device_lost_callback(const WGPUDevice* device, WGPUDeviceLostReason reason,
+                              WGPUStringView message, void* userdata1, void* userdata2);
+void gpu_uncaptured_error_callback(const WGPUDevice* device, WGPUErrorType type,
+                                   WGPUStringView message, void* userdata1, void* userdata2);
+// The back end TRX_GPU and TRX_GPU_CPU ask for.
+WGPUBackendType gpu_backend_from_env();
+// The present mode for the vsync and low-latency settings and the modes a
+// surface offers.
+WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox,
+                                        bool immediate);
+// The surface format among the listed ones.
+WGPUTextureFormat gpu_choose_surface_format(const WGPUTextureFormat* formats, size_t count);
+
+// ---- Shaders and pipelines --------------------------------------------------
+extern const char* const kGpuMainWgsl;
+extern const char* const kGpuPostWgsl;
+extern const char* const kGpuPresentWgsl;
+WGPUShaderModule gpu_create_shader_module(const char* wgsl);
+// Builds the start-up objects of step 12 of the start-up; false on failure.
+bool gpu_create_fixed_objects();
+WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key);
+WGPUBlendFactor gpu_blend_factor(uint32_t gl_factor);
+// lodMinClamp 0, lodMaxClamp 32, maxAnisotropy 1, no compare, mipmap nearest.
+WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag,
+                             WGPUFilterMode min);
+
+// ---- Pass recorder ------------------------------------------------------------
+uint32_t gpu_sampler_key(const TextureRecord& record);
+WGPUSampler gpu_sampler_for_key(uint32_t key);
+void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass,
+                     int32_t layer_target);
+// Size of the attachment of the next frame or overlay pass; scissors are
+// clamped to it (map-layer passes use their target's size).
+void gpu_record_set_extent(int32_t width, int32_t height);
+// Per-recorder counters, for tests: pipelines and texture groups set.
+struct GpuRecordStats {
+  uint64_t pipeline_sets = 0;
+  uint64_t texture_group_sets = 0;
+  uint64_t draws = 0;
+};
+extern GpuRecordStats gpu_record_stats;
+
+// ---- End of frame -------------------------------------------------------------
+void gpu_end_frame();
+int gpu_request_screenshot(const char* path);
+void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed,
+                       WGPUBufferUsage usage);
+uint64_t gpu_buffer_size_for(uint64_t needed);
+uint32_t gpu_screenshot_bytes_per_row(int32_t width);
+PostUniform gpu_post_uniform();
+uint32_t gpu_frame_draw_count();
+int32_t gpu_frame_number();
+
+// Counts of the end of frame (tests and diagnostics).
+struct GpuFrameStats {
+  uint64_t presented = 0;     // frames whose present pass was recorded
+  uint64_t reconfigured = 0;  // outdated or lost surface textures
+  uint64_t idle_waits = 0;    // offscreen waits for the GPU
+};
+extern GpuFrameStats gpu_frame_stats;
+// Forgets the once-read variables and the request state (tests).
+void gpu_frame_reset_for_tests();
+
+// The last frame's lists, kept for the frame repeat.
+struct GpuPreviousFrame {
+  FrameLists lists;
+  int32_t target_w = 0, target_h = 0;
+};
+extern GpuPreviousFrame gpu_previous_frame;
+extern uint8_t gpu_repeat_flag;
+
+// ---- Shutdown -------------------------------------------------------------------
+void gpu_shutdown();
+
+// Waits on a future up to timeout_ns; true when it completed.
+bool gpu_wait(WGPUFuture future, uint64_t timeout_ns);
+// Waits until the queue has finished the work submitted so far.
+void gpu_wait_queue_idle(uint64_t timeout_ns);

@@ -1,0 +1,141 @@
+// Replays a range of the frame draw list into a render pass.
+#include <algorithm>
+#include <climits>
+
+#include "render/gl_enums.h"
+#include "render/gpu.h"
+
+using namespace webgpu;
+
+GpuRecordStats gpu_record_stats;
+
+namespace {
+int32_t g_extent_w = INT32_MAX, g_extent_h = INT32_MAX;
+}
+
+void gpu_record_set_extent(int32_t width, int32_t height) {
+  g_extent_w = width;
+  g_extent_h = height;
+}
+
+uint32_t gpu_sampler_key(const TextureRecord& r) {
+  bool min_linear, mag_linear;
+  if (gpu_presentation.filter == 2 && !r.host_texture) {
+    min_linear = mag_linear = false;
+  } else {
+    mag_linear = r.mag_filter != 0x2600;
+    min_linear = !(r.min_filter == 0x2600 || r.min_filter == 0x2700 || r.min_filter == 0x2702);
+    if (!r.host_texture && r.format == gl::ALPHA && gpu_presentation.target_scale < 1.0f)
+      min_linear = mag_linear = true;
+  }
+  auto wrap = [](uint32_t w) -> uint32_t {
+    if (w == 0x812F) return 0;
+    if (w == 0x8370) return 2;
+    return 1;
+  };
+  return (min_linear ? 1u : 0u) | (mag_linear ? 2u : 0u) | wrap(r.wrap_s) << 2 | wrap(r.wrap_t) << 4;
+}
+
+WGPUSampler gpu_sampler_for_key(uint32_t key) {
+  auto it = gpu_state.sampler_cache.find(key);
+  if (it != gpu_state.sampler_cache.end()) return it->second.get();
+  auto address = [](uint32_t bits) {
+    return bits == 0 ? WGPUAddressMode_ClampToEdge
+                     : bits == 2 ? WGPUAddressMode_MirrorRepeat : WGPUAddressMode_Repeat;
+  };
+  WGPUSampler s = gpu_make_sampler(address((key >> 2) & 3), address((key >> 4) & 3),
+                                   (key & 2) ? WGPUFilterMode_Linear : WGPUFilterMode_Nearest,
+                                   (key & 1) ? WGPUFilterMode_Linear : WGPUFilterMode_Nearest);
+  gpu_state.sampler_cache.emplace(key, GpuHandle<WGPUSampler>(s));
+  return s;
+}
+
+namespace {
+WGPUBindGroup make_texture_group(WGPUTextureView view, WGPUSampler sampler) {
+  WGPUBindGroupEntry e[2]{};
+  e[0].binding = 0;
+  e[0].textureView = view;
+  e[1].binding = 1;
+  e[1].sampler = sampler;
+  WGPUBindGroupDescriptor d{};
+  d.layout = gpu_state.texture_layout.get();
+  d.entryCount = 2;
+  d.entries = e;
+  return wgpuDeviceCreateBindGroup(gpu_state.device.get(), &d);
+}
+}  // namespace
+
+void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass,
+                     int32_t layer_target) {
+  GpuState& g = gpu_state;
+  const std::vector<DrawRecord>& draws = gl_frame.draws;
+  wgpuRenderPassEncoderSetVertexBuffer(pass, 0, g.vertex_buffer.get(), 0, g.vertex_capacity);
+  WGPURenderPipeline last_pipeline = nullptr;
+  int64_t last_name = INT64_MIN;
+  const TextureRecord* last_record = nullptr;
+  if (end > draws.size()) end = draws.size();
+
+  for (size_t i = first; i < end; ++i) {
+    const DrawRecord& d = draws[i];
+    if (layer_pass ? (d.target_w <= 0 || d.target != layer_target) : d.target_w > 0) continue;
+
+    GpuPipelineKey key = gpu_pipeline_key(d);
+    WGPURenderPipeline pipeline;
+    auto it = g.pipeline_cache.find(key);
+    if (it != g.pipeline_cache.end()) {
+      pipeline = it->second.get();
+    } else {
+      pipeline = gpu_create_main_pipeline(key);
+      g.pipeline_cache.emplace(key, GpuHandle<WGPURenderPipeline>(pipeline));
+    }
+    if (pipeline != last_pipeline) {
+      wgpuRenderPassEncoderSetPipeline(pass, pipeline);
+      last_pipeline = pipeline;
+      ++gpu_record_stats.pipeline_sets;
+    }
+
+    uint32_t offset = d.uniform * static_cast<uint32_t>(kUniformSlotBytes);
+    wgpuRenderPassEncoderSetBindGroup(pass, 0, g.uniform_bind_group.get(), 1, &offset);
+
+    TextureRecord* rec = nullptr;
+    if (d.texture != -1) {
+      rec = texture_find(static_cast<uint32_t>(d.texture));
+      if (rec != nullptr && rec->gpu_texture == nullptr) rec = nullptr;
+    }
+    if (rec == nullptr) rec = &g.default_texture;
+
+    if (layer_pass) {
+      if (!g.layer_sampler)
+        g.layer_sampler.reset(gpu_make_sampler(WGPUAddressMode_ClampToEdge,
+                                               WGPUAddressMode_ClampToEdge,
+                                               WGPUFilterMode_Nearest, WGPUFilterMode_Nearest));
+      GpuHandle<WGPUBindGroup> group(make_texture_group(rec->gpu_view, g.layer_sampler.get()));
+      wgpuRenderPassEncoderSetBindGroup(pass, 1, group.get(), 0, nullptr);
+      ++gpu_record_stats.texture_group_sets;
+    } else {
+      bool same = d.texture == last_name && rec == last_record;
+      if (!same || rec->bind_group == nullptr) {
+        if (rec->bind_group == nullptr)
+          rec->bind_group = make_texture_group(rec->gpu_view, gpu_sampler_for_key(gpu_sampler_key(*rec)));
+        wgpuRenderPassEncoderSetBindGroup(pass, 1, rec->bind_group, 0, nullptr);
+        ++gpu_record_stats.texture_group_sets;
+      }
+      last_name = d.texture;
+      last_record = rec;
+    }
+
+    // The scissor must lie inside the attachment, or the whole frame's
+    // commands are rejected: clamp it (a clip drawn for another target size,
+    // as a repeated frame after a resize can carry).
+    const int64_t ew = layer_pass ? d.target_w : g_extent_w;
+    const int64_t eh = layer_pass ? d.target_h : g_extent_h;
+    int64_t x0 = std::clamp<int64_t>(d.clip_x, 0, ew), y0 = std::clamp<int64_t>(d.clip_y, 0, eh);
+    int64_t x1 = std::clamp<int64_t>(int64_t{d.clip_x} + d.clip_w, x0, ew);
+    int64_t y1 = std::clamp<int64_t>(int64_t{d.clip_y} + d.clip_h, y0, eh);
+    wgpuRenderPassEncoderSetScissorRect(pass, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0),
+                                        static_cast<uint32_t>(x1 - x0),
+                                        static_cast<uint32_t>(y1 - y0));
+    wgpuRenderPassEncoderDraw(pass, d.count, 1, d.first, 0);
+    ++gpu_record_stats.draws;
+  }
+}
