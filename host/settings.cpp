@@ -12,9 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "enhance/ctrlui_state.h"
-#include "enhance/tweak_state.h"
-#include "enhance/wide_state.h"
 #include "runtime/host_layer.h"
 #include "runtime/input_bindings.h"
 #include "runtime/log.h"
@@ -622,23 +619,3 @@ float settings_stick_deadzone_fraction() {
   return static_cast<float>(input_stick_deadzone_percent()) / 100.0f;
 }
 
-void settings_apply() {
-  const Settings& s = g_settings;
-  // Steps 1-4 and 6 (renderer: image options, upscale mode, field zoom, low
-  // latency, scaling), 7 (enh_widescreen_set), 9 (interp_enable), 11
-  // (input_stick_deadzone_set) and 13's ctrlui_settings_apply belong to
-  // subsystems that take them from settings_image_options(),
-  // settings_widescreen_aspect(), settings_stick_deadzone_fraction() and
-  // the record itself.
-  enh_turn_marker_set(s.turn_marker);
-  tweak_fast_forward_speed_set(s.fast_forward_speed);
-  tweak_fast_forward_mode_set(s.ff_mode);
-  tweak_reward_rates_set(s.exp_rate, s.gil_rate, s.ap_rate);
-  tweak_encounter_rate_set(s.encounter_rate);
-  tweak_invincible_set(s.invincible);
-  tweak_difficulty_set(s.difficulty);
-  tweak_level_cap_set(s.level_cap);
-  tweak_always_run_set(s.always_run);
-  tweak_battle_speed_setting_set(s.battle_speed);
-  ctrlui_window_color_set(s.window_color);
-}

@@ -24,6 +24,7 @@
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
 #include "support/test_files.h"
+#include "render/gpu.h"
 
 namespace fs = std::filesystem;
 
@@ -615,7 +616,15 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.widescreen = 2;
   g_settings.field_zoom = 1;
   g_settings.scaling = 1;
+  g_settings.filter = 1;
+  g_settings.supersample = 2;
+  g_settings.post = 1;
+  g_settings.low_latency = 0;
   settings_apply();
+  EXPECT_EQ(gpu_presentation.filter, 1u);
+  EXPECT_EQ(gpu_presentation.supersample, 2);
+  EXPECT_EQ(gpu_presentation.post, 1u);
+  EXPECT_EQ(gpu_present.low_latency, 0);
   EXPECT_EQ(g_tweak.exp_rate, 300);
   EXPECT_EQ(g_tweak.level_cap, 255);
   EXPECT_EQ(g_tweak.highest_level_index, 254);
@@ -636,6 +645,8 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_TRUE(settings_image_options().pixel_scaling);
   g_settings = Settings{};
   settings_apply();
+  EXPECT_EQ(gpu_presentation.supersample, 1);
+  EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.highest_level_index, 98);
 }

@@ -1,0 +1,27 @@
+// Hands the settings to the subsystems that act on them.
+#include "enhance/ctrlui_state.h"
+#include "enhance/tweak_state.h"
+#include "enhance/wide_state.h"
+#include "host/settings.h"
+#include "render/gpu.h"
+
+void settings_apply() {
+  const Settings& s = g_settings;
+  // The upscale mode, field zoom, scaling, widescreen aspect, motion
+  // smoothing, stick dead zone and controller look belong to subsystems that
+  // take them from settings_image_options(), settings_widescreen_aspect(),
+  // settings_stick_deadzone_fraction() and the record itself.
+  gpu_set_image_options(s.filter, s.supersample, s.post);
+  gpu_set_low_latency(s.low_latency);
+  enh_turn_marker_set(s.turn_marker);
+  tweak_fast_forward_speed_set(s.fast_forward_speed);
+  tweak_fast_forward_mode_set(s.ff_mode);
+  tweak_reward_rates_set(s.exp_rate, s.gil_rate, s.ap_rate);
+  tweak_encounter_rate_set(s.encounter_rate);
+  tweak_invincible_set(s.invincible);
+  tweak_difficulty_set(s.difficulty);
+  tweak_level_cap_set(s.level_cap);
+  tweak_always_run_set(s.always_run);
+  tweak_battle_speed_setting_set(s.battle_speed);
+  ctrlui_window_color_set(s.window_color);
+}
