@@ -11,6 +11,7 @@
 #include "runtime/guest_sync.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -107,6 +108,18 @@ TEST_F(PthreadShimTest, GuestThreadRunsOnItsOwnContextAndStack) {
   EXPECT_GE(g_seen.sp, guest_addr(g_seen.stack_base));
   EXPECT_LE(g_seen.sp, guest_addr(g_seen.stack_end));
   EXPECT_NE(g_seen.tid, host_thread_id());
+}
+
+TEST_F(PthreadShimTest, CreateLogsTheRoutinesImageOffset) {
+  SyntheticImage image;
+  // A translated function that only works on v0 and v1: the thread runs it.
+  const uint64_t offset = 0x3660d4;
+  uint64_t handle = 0;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(call(ctx_, libc_pthread_create, guest_addr(&handle), 0, image.addr(offset), 0), 0);
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[thread] created for guest fn +0x3660d4\n");
+  EXPECT_EQ(call(ctx_, libc_pthread_join, handle, 0), 0);
 }
 
 std::atomic<uint64_t> g_self_handle{0};
