@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/arith.h"
 #include "runtime/host_layer.h"
 #include "runtime/jni.h"
 #include "runtime/log.h"
@@ -83,7 +84,9 @@ uint32_t decode_first(const unsigned char* s, int64_t length) {
 
 }  // namespace
 
-int font_height(float size) { return static_cast<int>(std::ceil(size * 1.171875f)); }
+// In double the product is exact, so sizes just above a multiple of 64/75 round up.
+// Not-a-number gives 0 and sizes beyond the int range saturate.
+int font_height(float size) { return arm::d2i(std::ceil(static_cast<double>(size) * 1.171875)); }
 
 bool font_load(int face, const char* folder, const char* file) {
   FontFace& ff = F().faces[face];
@@ -126,6 +129,8 @@ int font_draw_text(const char* text, int64_t length, float size, int limit, uint
   uint32_t cp = decode_first(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""),
                              text != nullptr ? length : 0);
 
+  if (!std::isfinite(size)) return n;  // nothing to rasterise at an infinite or undefined size
+
   FontFace* face = nullptr;
   int glyph = 0;
   if (f.faces[kFontMain].usable && (glyph = stbtt_FindGlyphIndex(&f.faces[kFontMain].info, int(cp))) != 0) {
@@ -152,9 +157,9 @@ int font_draw_text(const char* text, int64_t length, float size, int limit, uint
   out[0] = static_cast<uint32_t>(static_cast<int>(advance * scale));
   if (cp == 0x20 || cp == 0x3000) return n;
 
-  float a = size * 0.927734f;
+  double a = static_cast<double>(size) * 0.927734;
   int b = static_cast<int>(std::floor(a));
-  float shift = a - static_cast<float>(b);
+  auto shift = static_cast<float>(a - b);
   int x0, y0, x1, y1;
   stbtt_GetGlyphBitmapBoxSubpixel(&face->info, glyph, scale, scale, 0.0f, shift, &x0, &y0, &x1, &y1);
   int w = x1 - x0, h = y1 - y0;

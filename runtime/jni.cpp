@@ -334,8 +334,8 @@ JniObject* jni_object_new(uint32_t kind) {
   if (kind != kJniMethodId) {
     o->next = s.live;
     s.live = o;
-    ++s.live_count;
   }
+  ++s.live_count;  // method ids count as live objects too, though never freed
   std::thread::id self = std::this_thread::get_id();
   if (!s.have_main_thread) {
     s.have_main_thread = true;
@@ -404,7 +404,8 @@ void jni_frame_cleanup() {
   ++s.frame;
   JniObject** link = &s.live;
   while (JniObject* o = *link) {
-    if (o->global_refs == 0 && s.frame - o->stamp > 60) {
+    // The activity is never freed, even should the game delete its global reference.
+    if (o != s.activity && o->global_refs == 0 && s.frame - o->stamp > 60) {
       *link = o->next;
       --s.live_count;
       s.array_bytes -= storage_bytes(o);

@@ -111,6 +111,54 @@ TEST_F(JniTest, TableAndEnvironmentShape) {
   EXPECT_STREQ(guest_thunk_name(guest_read<uint64_t>(table + 8 * 239)), "jni_unimpl");
 }
 
+TEST_F(JniTest, EverySlotHasItsThunk) {
+  struct Row {
+    int first, last;
+    const char* thunk;
+  } rows[] = {
+      {4, 4, "jni_zero"},                    {6, 6, "jni_find_class"},
+      {15, 15, "jni_zero"},                  {16, 17, "jni_void"},
+      {21, 21, "jni_new_global_ref"},        {22, 22, "jni_delete_global_ref"},
+      {23, 23, "jni_void"},                  {25, 25, "jni_new_local_ref"},
+      {26, 26, "jni_zero"},                  {31, 31, "jni_identity"},
+      {113, 113, "jni_get_static_method_id"}, {167, 167, "jni_new_string_utf"},
+      {168, 168, "jni_string_utf_len"},      {169, 169, "jni_string_utf_chars"},
+      {170, 170, "jni_void"},                {171, 171, "jni_array_len"},
+      {176, 176, "jni_new_byte_array"},      {179, 179, "jni_new_int_array"},
+      {184, 184, "jni_array_elems"},         {187, 187, "jni_array_elems"},
+      {222, 222, "jni_array_elems"},         {192, 192, "jni_void"},
+      {195, 195, "jni_void"},                {223, 223, "jni_void"},
+      {200, 200, "jni_get_byte_region"},     {203, 203, "jni_get_int_region"},
+      {208, 208, "jni_set_byte_region"},     {211, 211, "jni_set_int_region"},
+      {228, 228, "jni_zero"},
+  };
+  std::vector<std::string> expect(kJniSlots, "jni_unimpl");
+  for (const Row& r : rows)
+    for (int i = r.first; i <= r.last; ++i) expect[i] = r.thunk;
+  const char* modes[3] = {"jni_call_static", "jni_call_static_v", "jni_call_static_a"};
+  for (int i = 114; i <= 143; ++i) expect[i] = modes[(i - 114) % 3];
+  uint64_t table = guest_read<uint64_t>(jni_env());
+  for (int i = 0; i < kJniSlots; ++i)
+    EXPECT_STREQ(guest_thunk_name(guest_read<uint64_t>(table + 8ull * i)), expect[i].c_str()) << "slot " << i;
+}
+
+TEST_F(JniTest, MethodIdsCountAsLiveAndTheActivityStays) {
+  int64_t before = jni_live_count();
+  uint64_t id = method("getFreeMemory", "()I");
+  EXPECT_EQ(jni_live_count(), before + 1);
+  EXPECT_EQ(method("getFreeMemory", "()I"), id);  // a cache hit makes nothing
+  EXPECT_EQ(jni_live_count(), before + 1);
+  EXPECT_FALSE(jni_object_is_live(obj(id)));  // not on the list: never freed
+  // Deleting the activity's permanent reference does not free it.
+  uint64_t activity = guest_addr(jni_activity());
+  call(kDeleteGlobalRef, {activity});
+  frames(200);
+  EXPECT_TRUE(jni_object_is_live(jni_activity()));
+  EXPECT_STREQ(jni_activity()->text, kJniActivityClass);
+  EXPECT_EQ(call(kFindClass, {s(kJniActivityClass)}), activity);
+  call(kNewGlobalRef, {activity});
+}
+
 TEST_F(JniTest, FindClassAndGetObjectClass) {
   uint64_t activity = call(kFindClass, {s(kJniActivityClass)});
   EXPECT_EQ(activity, guest_addr(jni_activity()));
@@ -671,6 +719,39 @@ TEST_F(JniFontTest, DrawFontCells) {
   std::memset(small, 0xab, sizeof small);
   EXPECT_EQ(font_draw_text("A", 1, 20.0f, 0, small, 10), -1);
   EXPECT_EQ(small[0], 0xababababu);  // nothing written
+}
+
+TEST_F(JniFontTest, HeightBaselineAndClipping) {
+  struct {
+    float size;
+    int height;
+  } heights[] = {  // the two hex sizes lie just above a multiple of 64 / 75
+      {20.0f, 24}, {0.0f, 0}, {12.0f, 15}, {0x1.eb852p+2f, 10}, {0x1.b4e81cp+1f, 5}, {NAN, 0}};
+  for (const auto& h : heights) EXPECT_EQ(font_height(h.size), h.height) << h.size;
+
+  // The baseline is floor(size x 0.927734) rows below the top: the foot of
+  // "A" lies in that row and nothing lies below it.
+  std::vector<uint32_t> full(24 * 24 + 2);
+  ASSERT_EQ(font_draw_text("A", 1, 20.0f, 0, full.data(), static_cast<int64_t>(full.size())), 24);
+  int lowest = -1;
+  for (int row = 0; row < 24; ++row)
+    for (int col = 0; col < 24; ++col)
+      if (full[2 + row * 24 + col] != 0) lowest = row;
+  EXPECT_EQ(lowest, 18);
+
+  // A limit clips the same drawing at the right and bottom; it does not shrink it.
+  std::vector<uint32_t> clipped(10 * 10 + 2);
+  ASSERT_EQ(font_draw_text("A", 1, 20.0f, 10, clipped.data(), static_cast<int64_t>(clipped.size())), 10);
+  EXPECT_EQ(clipped[0], full[0]);
+  for (int row = 0; row < 10; ++row)
+    for (int col = 0; col < 10; ++col)
+      EXPECT_EQ(clipped[2 + row * 10 + col], full[2 + row * 24 + col]) << row << "," << col;
+
+  // An undefined size gives an empty 1 x 1 cell.
+  uint32_t nan_cell[3] = {7, 7, 7};
+  EXPECT_EQ(font_draw_text("A", 1, NAN, 0, nan_cell, 3), 1);
+  EXPECT_EQ(nan_cell[0], 0u);
+  EXPECT_EQ(nan_cell[2], 0u);
 }
 
 TEST_F(JniFontTest, Utf8DecodingPicksTheCharacter) {
