@@ -197,9 +197,12 @@ GlRect gl_clip_rect(bool use_viewport) {
   int64_t x = x0, y = DH - y1, w = x1 - x0, h = y1 - y0;
   const int32_t TW = gpu_presentation.target_w, TH = gpu_presentation.target_h;
   if (game && (TW != DW || TH != DH) && DW > 0 && DH > 0) {
-    double xs = static_cast<double>(TW) / DW, ys = static_cast<double>(TH) / DH;
-    int64_t xp = std::lround(x * xs), yp = std::lround(y * ys);
-    int64_t right = std::lround((x + w) * xs), bottom = std::lround((y + h) * ys);
+    // x TW / DW in that order: the product is exact, so only the division rounds.
+    auto scale = [](int64_t v, int32_t to, int32_t from) {
+      return std::lround(static_cast<double>(v) * to / from);
+    };
+    int64_t xp = scale(x, TW, DW), yp = scale(y, TH, DH);
+    int64_t right = scale(x + w, TW, DW), bottom = scale(y + h, TH, DH);
     x = xp < TW ? xp : TW;
     y = yp < TH ? yp : TH;
     w = (right < TW ? right : TW) - x;

@@ -606,6 +606,9 @@ TEST_F(DrawTest, ClipRectangleIntoTheFrameTarget) {
       {"viewport beyond the drawable", 640, 384, 640, 384, {600, 300, 100, 100}, false, {}, {600, 0, 40, 84}},
       {"empty scissor", 640, 384, 640, 384, {0, 0, 640, 384}, true, {5, 5, 0, 10}, {5, 369, 0, 10}},
       {"half-size target", 640, 384, 320, 192, {0, 0, 640, 384}, true, {1, 1, 3, 3}, {1, 190, 1, 2}},
+      // 100 x 603 / 600 = 100.5 exactly, rounded away from zero.
+      {"odd target ratio rounds exact halves up", 600, 384, 603, 384, {0, 0, 600, 384}, true,
+       {100, 0, 200, 384}, {101, 0, 201, 384}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
