@@ -317,9 +317,12 @@ void gpu_end_frame() {
   g_draw_count = static_cast<uint32_t>(gl_frame.draws.size());
   gl_trace_frame_finished();
 
-  // 4. Not ready: the lists are only emptied.
+  // 4. Not ready: the lists are only emptied; a screenshot request ends
+  // with this frame, untaken.
   if (!g.ready) {
     reset_frame_state();
+    g_screenshot_requested = false;
+    g_screenshot_path.clear();
     return;
   }
   if (g_drawbox < 0) g_drawbox = std::getenv("TRX_DRAWBOX") != nullptr ? 1 : 0;

@@ -382,6 +382,25 @@ TEST_F(GpuShot, DrawBoxLinesOnAScreenshotFrame) {
   std::remove(path.c_str());
 }
 
+TEST(GpuShotNotReady, ARequestEndsWithAFrameBeforeStartUp) {
+  gpu_shutdown();
+  reset_presentation();
+  gpu_frame_reset_for_tests();
+  std::string path = temp_path("early.png");
+  gpu_request_screenshot(path.c_str());
+  gpu_end_frame();  // not ready: nothing taken, the request is over
+  setenv("TRX_GPU", "gles", 1);
+  ASSERT_EQ(gpu_init(nullptr, 16, 16), 0);
+  testing::internal::CaptureStderr();
+  gpu_end_frame();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(contains(log, "screenshot")) << log;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::remove(path.c_str());
+  gpu_shutdown();
+  reset_presentation();
+}
+
 TEST(GpuShotRows, BytesPerRowAndBufferSizes) {
   EXPECT_EQ(gpu_screenshot_bytes_per_row(1280), 5120u);
   EXPECT_EQ(gpu_screenshot_bytes_per_row(1366), 5632u);

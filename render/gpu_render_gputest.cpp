@@ -632,3 +632,103 @@ TEST_F(GpuRender, LineAndPointTopologies) {
   EXPECT_EQ(pixel(img, 32, 20, 21).g, 0);
   EXPECT_EQ(pixel(img, 32, 20, 15).g, 0) << "not a triangle";
 }
+
+TEST_F(GpuRender, SharpBilinearFlagKeepsTexelCentresInsideTexels) {
+  // 2 x 1: red, green, linear; 16 pixels per texel across, so scale 16 and
+  // region 0.46875: pixel 15 (texel 0.96875) still shows texel 0 whole,
+  // pixel 16 texel 1. Without the flag, linear filtering mixes them.
+  std::vector<uint8_t> tex = {255, 0, 0, 255, 0, 255, 0, 255};
+  make_texture(70, 2, 1, tex, 0x2601);
+  for (int row = 0; row < 2; ++row) {
+    UniformRecord u = plain_uniform();
+    u.tex_on = 1;
+    u.env_mode = kEnvReplace;
+    u.flags = row == 0 ? kUniformSharpBilinear : 0;
+    u.tex_w = 2;
+    u.tex_h = 1;
+    DrawRecord d = plain_draw(target_space());
+    d.texture = 70;
+    push_quad(target_space(), 0, float(row * 16), 32, float(row * 16 + 16), kWhite, d, u);
+  }
+  gpu_end_frame();
+  auto img = read_frame_target();
+  expect_near(pixel(img, 32, 4, 8), {255, 0, 0, 255}, 1, "sharp, inside texel 0");
+  expect_near(pixel(img, 32, 15, 8), {255, 0, 0, 255}, 1, "sharp, edge of texel 0");
+  expect_near(pixel(img, 32, 16, 8), {0, 255, 0, 255}, 1, "sharp, edge of texel 1");
+  // Plain linear at texel 0.96875: 0.46875 of the way to green.
+  expect_near(pixel(img, 32, 15, 24), {to8(0.53125f), to8(0.46875f), 0, 255}, 2, "plain linear");
+}
+
+TEST_F(GpuRender, LayerCompositeDividesByTheUncoveredShare) {
+  // 1 x 2 layer texture: the upper texel the colour, the lower one's red
+  // channel how much a later layer covers (0.5): the colour is divided by 0.5.
+  std::vector<uint8_t> tex = {102, 51, 26, 128, 128, 0, 0, 255};
+  make_texture(71, 1, 2, tex, 0x2600);
+  UniformRecord u = plain_uniform();
+  u.tex_on = 1;
+  u.env_mode = kEnvReplace;
+  u.flags = kUniformLayerComposite;
+  DrawRecord d = plain_draw(target_space());
+  d.texture = 71;
+  push_quad(target_space(), 0, 0, 32, 32, kWhite, d, u, 0.5f, 0, 0, 1, 0.5f);
+  // Full cover: m is clamped at 0.01, the colour saturates.
+  std::vector<uint8_t> full = {2, 1, 0, 255, 255, 0, 0, 255};
+  make_texture(72, 1, 2, full, 0x2600);
+  d.texture = 72;
+  push_quad(target_space(), 16, 0, 32, 32, kWhite, d, u, 0.5f, 0, 0, 1, 0.5f);
+  gpu_end_frame();
+  auto img = read_frame_target();
+  float m = 1.0f - 128 / 255.0f;
+  expect_near(pixel(img, 32, 4, 4),
+              {to8(102 / 255.0f / m), to8(51 / 255.0f / m), to8(26 / 255.0f / m),
+               to8(std::min(1.0f, 128 / 255.0f / m))},
+              2, "half covered");
+  expect_near(pixel(img, 32, 20, 4), {200, 100, 0, 255}, 2, "fully covered: divided by 0.01");
+}
+
+TEST_F(GpuRender, TextureEnvironmentFlagPrecedence) {
+  // Alpha-only wins over no-alpha; BLEND and ADD treat no-alpha as the
+  // general case.
+  std::vector<uint8_t> texel = {204, 102, 51, 128};
+  make_texture(73, 1, 1, texel);
+  const float T[4] = {0.8f, 0.4f, 0.2f, 128 / 255.0f};
+  const float C[4] = {0.5f, 0.5f, 1.0f, 0.6f};
+  const float E[4] = {0.1f, 0.9f, 0.3f, 1.0f};
+  const uint32_t both = kUniformAlphaTexture | kUniformOpaqueTexture;
+  struct Case {
+    const char* what;
+    uint32_t env, flags;
+    float want[4];
+  } cases[] = {
+      {"replace both flags", kEnvReplace, both, {C[0], C[1], C[2], T[3]}},
+      {"decal both flags", kEnvDecal, both, {C[0], C[1], C[2], C[3]}},
+      {"blend no alpha", kEnvBlend, kUniformOpaqueTexture,
+       {C[0] * (1 - T[0]) + E[0] * T[0], C[1] * (1 - T[1]) + E[1] * T[1], C[2] * (1 - T[2]) + E[2] * T[2],
+        C[3] * T[3]}},
+      {"add no alpha", kEnvAdd, kUniformOpaqueTexture,
+       {std::min(1.0f, C[0] + T[0]), std::min(1.0f, C[1] + T[1]), 1.0f, C[3] * T[3]}},
+      {"modulate no alpha", kEnvModulate, kUniformOpaqueTexture,
+       {C[0] * T[0], C[1] * T[1], C[2] * T[2], C[3] * T[3]}},
+      {"unknown mode modulates", 9, 0, {C[0] * T[0], C[1] * T[1], C[2] * T[2], C[3] * T[3]}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    UniformRecord u = plain_uniform();
+    u.tex_on = 1;
+    u.env_mode = c.env;
+    u.flags = c.flags;
+    std::memcpy(u.env_color, E, sizeof E);
+    DrawRecord d = plain_draw(target_space());
+    d.texture = 73;
+    push_quad(target_space(), float(i * 2), 0, float(i * 2 + 2), 32, C, d, u);
+    ++i;
+  }
+  gpu_end_frame();
+  auto img = read_frame_target();
+  i = 0;
+  for (const Case& c : cases) {
+    expect_near(pixel(img, 32, i * 2, 3), {to8(c.want[0]), to8(c.want[1]), to8(c.want[2]), to8(c.want[3])}, 2,
+                c.what);
+    ++i;
+  }
+}
