@@ -183,9 +183,13 @@ void layer_passes(WGPUCommandEncoder enc, size_t n) {
 void write_screenshot(WGPUBuffer buffer, uint32_t bytes_per_row) {
   const GpuPresentation& p = gpu_presentation;
   const size_t size = static_cast<size_t>(bytes_per_row) * static_cast<size_t>(p.drawable_h);
+  // Static: a map that outlives its wait is answered later (at the latest
+  // when the instance is released) into a record that is still there.
   struct MapResult {
     WGPUMapAsyncStatus status = 0;
-  } result;
+  };
+  static MapResult result;
+  result = MapResult{};
   WGPUBufferMapCallbackInfo info{};
   info.mode = WGPUCallbackMode_WaitAnyOnly;
   info.callback = [](WGPUMapAsyncStatus status, WGPUStringView, void* u1, void*) {

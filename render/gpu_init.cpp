@@ -284,7 +284,10 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   opts.forceFallbackAdapter = 0;
   opts.backendType = gpu_backend_from_env();
   opts.compatibleSurface = g.surface.get();
-  AdapterResult ar;
+  // Static: a request that outlives its wait is answered at the instance's
+  // release at the latest, into a record that is still there.
+  static AdapterResult ar;
+  ar = AdapterResult{};
   WGPURequestAdapterCallbackInfo aci{};
   aci.mode = WGPUCallbackMode_WaitAnyOnly;
   aci.callback = on_adapter;
@@ -320,7 +323,8 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   dd.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
   dd.deviceLostCallbackInfo.callback = gpu_device_lost_callback;
   dd.uncapturedErrorCallbackInfo.callback = gpu_uncaptured_error_callback;
-  DeviceResult dr;
+  static DeviceResult dr;
+  dr = DeviceResult{};
   WGPURequestDeviceCallbackInfo dci{};
   dci.mode = WGPUCallbackMode_WaitAnyOnly;
   dci.callback = on_device;
