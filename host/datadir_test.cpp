@@ -236,7 +236,7 @@ TEST_F(DatadirTest, PointerThatCannotBeUsed) {
     EXPECT_EQ(read_file(def_ / "datafolder.txt"), text);  // kept
     EXPECT_TRUE(logged("datadir: " + c.pointer + ": " + c.reason)) << log_;
     EXPECT_TRUE(logged("datadir: the data folder " + c.pointer + " is not available; the pointer is kept"));
-    EXPECT_TRUE(logged("dialog (TRX_NO_DIALOGS): data folder missing: " + c.pointer + " -> use the default\n"));
+    EXPECT_TRUE(logged("dialog (TRX_NO_DIALOGS): data folder missing -> use the default\n")) << log_;
     EXPECT_TRUE(logged("datadir: using the default folder " + def_.string() + " for this run"));
   }
 }

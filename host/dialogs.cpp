@@ -35,7 +35,8 @@ void dialog_pump_events() {
 
 int datadir_missing_dialog(const char* path) {
   if (dialog_disabled()) {
-    log_dialog_fallback("data folder missing", path, "use the default");
+    // The folder itself is named by the log line before this one.
+    log_printf("dialog (TRX_NO_DIALOGS): data folder missing -> use the default\n");
     return 0;
   }
   std::string text = std::string("The data folder\n") + path +

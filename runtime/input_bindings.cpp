@@ -101,7 +101,8 @@ int input_action_for_key(int scancode) {
   if (scancode <= 0) return -1;
   for (int i = 0; i < kInputActionCount; ++i)
     if (g_bindings.key[i][0] == scancode || g_bindings.key[i][1] == scancode) return i;
-  if (scancode == 58 || scancode == 282) return 11;
+  // F1, and the system's back key (AC Back, 270 in SDL2's numbering).
+  if (scancode == 58 || scancode == 270) return 11;
   if (scancode == 88) return 4;
   return -1;
 }

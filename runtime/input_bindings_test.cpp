@@ -86,7 +86,8 @@ TEST_F(BindingsTest, ActionsForKeysAndButtons) {
   input_bind_key(kX, 0, 58);
   EXPECT_EQ(input_action_for_key(58), kX);
   EXPECT_EQ(input_action_for_key(88), kA);
-  EXPECT_EQ(input_action_for_key(282), kMenu);
+  EXPECT_EQ(input_action_for_key(SDL_SCANCODE_AC_BACK), kMenu);
+  EXPECT_EQ(input_action_for_key(SDL_SCANCODE_SLEEP), -1);  // 282 is Sleep in SDL2
   input_controls_read("pad_menu", "none");
   EXPECT_EQ(input_action_for_button(4), kMenu);
   input_bind_pad_button(kB, 4);
