@@ -52,20 +52,24 @@ constexpr I rem(I a, I b) {
   return a % b;
 }
 
-// Wrapping signed arithmetic.
+// Wrapping signed arithmetic. The operands are widened to at least unsigned
+// int, so that types narrower than int do not promote to (overflowing) int.
+template <typename I>
+using wrap_t = std::common_type_t<std::make_unsigned_t<I>, unsigned>;
+
 template <typename I>
 constexpr I add(I a, I b) {
-  using U = std::make_unsigned_t<I>;
+  using U = wrap_t<I>;
   return static_cast<I>(static_cast<U>(a) + static_cast<U>(b));
 }
 template <typename I>
 constexpr I sub(I a, I b) {
-  using U = std::make_unsigned_t<I>;
+  using U = wrap_t<I>;
   return static_cast<I>(static_cast<U>(a) - static_cast<U>(b));
 }
 template <typename I>
 constexpr I mul(I a, I b) {
-  using U = std::make_unsigned_t<I>;
+  using U = wrap_t<I>;
   return static_cast<I>(static_cast<U>(a) * static_cast<U>(b));
 }
 template <typename I>

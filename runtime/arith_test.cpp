@@ -67,4 +67,12 @@ TEST(ArithTest, WrappingAndShifts) {
   EXPECT_EQ(arm::shr<uint32_t>(0x80000000u, 31), 1u);
 }
 
+// Types narrower than int wrap as well; evaluated at compile time, where an
+// overflow of the promoted int would be an error.
+static_assert(arm::mul<int16_t>(-1, -1) == 1);
+static_assert(arm::mul<uint16_t>(0xffff, 0xffff) == 1);
+static_assert(arm::mul<int8_t>(-128, -128) == 0);
+static_assert(arm::add<int16_t>(INT16_MAX, 1) == INT16_MIN);
+static_assert(arm::sub<int16_t>(INT16_MIN, 1) == INT16_MAX);
+
 }  // namespace

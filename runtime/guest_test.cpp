@@ -194,15 +194,33 @@ TEST(GuestDeathTest, TargetZeroWithoutThunkRegion) {
   GTEST_FLAG_SET(death_test_style, "fast");
 }
 
+[[noreturn]] void record_args_fatal(GuestContext*, uint64_t) { guest_fatal("reached the last slot"); }
+
 TEST(GuestDeathTest, TargetZeroAndFreeSlotsWithThunkRegion) {
   GuestContext* ctx = guest_context_new();
   uint64_t slot = guest_thunk_for(record_target, "record_target");
   ASSERT_NE(guest_thunk_name(slot), nullptr);
   EXPECT_DEATH(guest_call_indirect(ctx, 0), "FATAL: indirect call to 0: outside the image and the thunks\n");
   // The last slot of the region is free (and so is any slot past the used ones).
-  uint64_t region_end = slot - (slot % 16) + kGuestThunkRegionSize;
+  // Slots are used from the region's start without gaps, so the start is
+  // below the last used slot that follows `slot` downwards.
+  uint64_t region = slot;
+  while (guest_thunk_name(region - 16) != nullptr) region -= 16;
+  uint64_t region_end = region + kGuestThunkRegionSize;
   EXPECT_EQ(guest_thunk_name(region_end - 16), nullptr);
   EXPECT_DEATH(guest_call_indirect(ctx, region_end - 16), "outside the image and the thunks");
+  // The same address becomes callable once its slot is used.
+  EXPECT_DEATH(
+      {
+        auto fake = [](int i) {
+          return reinterpret_cast<GuestFn>(reinterpret_cast<uintptr_t>(&record_target) + 4096 + 16 * i);
+        };
+        for (int i = 0; guest_thunk_name(region_end - 32) == nullptr; ++i) guest_thunk_for(fake(i), "filler");
+        guest_thunk_for(record_args_fatal, "last");
+        std::fputs("last slot used\n", stderr);
+        guest_call_indirect(ctx, region_end - 16);
+      },
+      "last slot used\nFATAL: reached the last slot");
 }
 
 TEST(GuestCallTest, TraceNamesThunkCalls) {

@@ -30,7 +30,7 @@ void log_vprintf(const char* format, va_list args) {
   }
   std::lock_guard<std::mutex> lock(log_mutex());
   std::fwrite(text, 1, static_cast<size_t>(n), stderr);
-  if (std::memchr(text, '\n', static_cast<size_t>(n)) != nullptr) std::fflush(stderr);
+  std::fflush(stderr);
 }
 
 void log_printf(const char* format, ...) {

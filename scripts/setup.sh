@@ -31,7 +31,11 @@ if [ ! -f "$dawn_dir/libwebgpu_wrapper.so" ]; then
   echo "setup: fetching Dawn (bun-webgpu-linux-x64@$dawn_version)"
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  (cd "$tmp" && npm pack --silent "bun-webgpu-linux-x64@$dawn_version" >/dev/null 2>&1)
+  if ! (cd "$tmp" && npm pack --silent "bun-webgpu-linux-x64@$dawn_version" >"$tmp/npm.log" 2>&1); then
+    cat "$tmp/npm.log" >&2
+    echo "setup: cannot fetch bun-webgpu-linux-x64@$dawn_version from the npm registry" >&2
+    exit 1
+  fi
   tarball=$(ls "$tmp"/*.tgz)
   actual=$(python3 -c 'import base64,hashlib,sys; print("sha512-" + base64.b64encode(hashlib.sha512(open(sys.argv[1],"rb").read()).digest()).decode())' "$tarball")
   if [ "$actual" != "$dawn_integrity" ]; then
