@@ -9,8 +9,8 @@
 #include "runtime/log.h"
 
 // The loader's lines would only fill the run's log: this build's log is silent.
-void log_vprintf(const char*, va_list) {}
-void log_printf(const char*, ...) {}
+int log_vprintf(const char*, va_list) { return 0; }
+int log_printf(const char*, ...) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   guest_load_elf_bytes(data, size, "fuzz");

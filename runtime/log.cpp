@@ -14,13 +14,13 @@ std::mutex& log_mutex() {
 }
 }  // namespace
 
-void log_vprintf(const char* format, va_list args) {
+int log_vprintf(const char* format, va_list args) {
   char stack_buf[1024];
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(stack_buf, sizeof stack_buf, format, copy);
   va_end(copy);
-  if (n < 0) return;
+  if (n < 0) return std::fflush(stderr);
   std::string heap;
   const char* text = stack_buf;
   if (static_cast<size_t>(n) >= sizeof stack_buf) {
@@ -30,14 +30,15 @@ void log_vprintf(const char* format, va_list args) {
   }
   std::lock_guard<std::mutex> lock(log_mutex());
   std::fwrite(text, 1, static_cast<size_t>(n), stderr);
-  std::fflush(stderr);
+  return std::fflush(stderr);
 }
 
-void log_printf(const char* format, ...) {
+int log_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  log_vprintf(format, args);
+  int result = log_vprintf(format, args);
   va_end(args);
+  return result;
 }
 
 bool log_no_dialogs() {

@@ -4,8 +4,9 @@
 
 #include <cstdarg>
 
-void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void log_vprintf(const char* format, va_list args);
+// Returns the flush result (0, or EOF when standard error failed).
+int log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int log_vprintf(const char* format, va_list args);
 
 // Exit codes of the programs.
 enum ExitCode : int { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };

@@ -27,7 +27,7 @@ TEST(LogDeathTest, FlushesEveryMessage) {
 TEST(LogTest, LongMessagesArriveWhole) {
   std::string long_text(5000, 'x');
   testing::internal::CaptureStderr();
-  log_printf("script: %s|%d\n", long_text.c_str(), 7);
+  EXPECT_EQ(log_printf("script: %s|%d\n", long_text.c_str(), 7), 0);  // the flush result
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "script: " + long_text + "|7\n");
 }
 
