@@ -93,6 +93,9 @@ struct Sequence {
   std::function<FrameLists()> expected;
 };
 
+// Test names show a sequence by its name, not as raw bytes.
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
 class DrawSequence : public GlHarness, public ::testing::WithParamInterface<Sequence> {};
 
 // The game's usual set-up before a 2D draw.
