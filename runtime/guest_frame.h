@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "guest_functions.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
 
@@ -11,7 +12,8 @@
 // code has them: x29 and x30 are saved at the bottom of a frame of `size`
 // bytes (a multiple of 16, at least 16), x29 points at them, and locals
 // live above them. With `stack_guard` the thread's guard word is kept in the
-// top 8 bytes of the frame and checked on the way out.
+// top 8 bytes of the frame and checked on the way out; a changed word calls
+// the C library's __stack_chk_fail, as the game's code does.
 //
 // Calls made through the frame put a return address inside the calling
 // function (its entry) in x30, so the guest stack and x30 always name the
@@ -27,8 +29,10 @@ class GuestFrame {
     if (guard_) guest_write<uint64_t>(guard_slot(), ctx_->thread_block->guest_stack_guard);
   }
   ~GuestFrame() {
-    if (guard_ && guest_read<uint64_t>(guard_slot()) != ctx_->thread_block->guest_stack_guard)
-      guest_fatal("stack guard of +%#llx overwritten", static_cast<unsigned long long>(entry_));
+    if (guard_ && guest_read<uint64_t>(guard_slot()) != ctx_->thread_block->guest_stack_guard) {
+      ctx_->x[30] = guest_image_addr(entry_);
+      libc_stack_chk_fail(ctx_);
+    }
     ctx_->x[29] = guest_read<uint64_t>(ctx_->sp);
     ctx_->x[30] = guest_read<uint64_t>(ctx_->sp + 8);
     ctx_->sp += size_;
