@@ -44,7 +44,8 @@ int32_t clampr(GuestFrame& frame, GuestContext* ctx, int32_t v) {
   return call_max(frame, ctx, 0, call_min(frame, ctx, 255, v));
 }
 
-// Each byte channel of this from the same channel of this (and of x1).
+// Each byte channel of this from the same channel of this and of the
+// color4b at x1.
 template <typename F>
 void color4b_each(GuestContext* ctx, uint64_t entry, F channel) {
   GuestFrame frame(ctx, entry, 48);
@@ -54,6 +55,18 @@ void color4b_each(GuestContext* ctx, uint64_t entry, F channel) {
     const int32_t c = guest_read<uint8_t>(self + i);
     const int32_t o = guest_read<uint8_t>(other + i);
     const int32_t v = clampb(frame, ctx, channel(c, o));
+    guest_write<uint8_t>(self + i, static_cast<uint8_t>(v));
+  }
+}
+// Each byte channel of this from that channel alone (the float forms: x1 is
+// no argument there and is not read).
+template <typename F>
+void color4b_each_scaled(GuestContext* ctx, uint64_t entry, F channel) {
+  GuestFrame frame(ctx, entry, 48);
+  const uint64_t self = x(ctx, 0);
+  for (int i = 0; i < 4; ++i) {
+    const int32_t c = guest_read<uint8_t>(self + i);
+    const int32_t v = clampb(frame, ctx, channel(c));
     guest_write<uint8_t>(self + i, static_cast<uint8_t>(v));
   }
 }
@@ -107,12 +120,12 @@ GUEST_FUNCTION(color4b_Mul, 0x3672ec, "color4b::Mul(color4b const&)") {
 
 GUEST_FUNCTION(color4b_Mul_float, 0x3673c8, "color4b::Mul(float)") {
   const float f = s(ctx, 0);
-  color4b_each(ctx, 0x3673c8, [f](int32_t c, int32_t) { return arm::f2i(static_cast<float>(c) * f); });
+  color4b_each_scaled(ctx, 0x3673c8, [f](int32_t c) { return arm::f2i(static_cast<float>(c) * f); });
 }
 
 GUEST_FUNCTION(color4b_Div, 0x367490, "color4b::Div(float)") {
   const float f = s(ctx, 0);
-  color4b_each(ctx, 0x367490, [f](int32_t c, int32_t) { return arm::f2i(static_cast<float>(c) / f); });
+  color4b_each_scaled(ctx, 0x367490, [f](int32_t c) { return arm::f2i(static_cast<float>(c) / f); });
 }
 
 GUEST_FUNCTION(color4b_ToRGBA, 0x367558, "color4b::ToRGBA()") {

@@ -33,6 +33,16 @@ TEST_F(ColourTest, ByteColourArithmetic) {
     EXPECT_EQ(a->b, c.want.b);
     EXPECT_EQ(a->a, c.want.a);
   }
+  // The float forms take no second colour: x1 holds no pointer and is not read.
+  for (GuestFn fn : {color4b_Mul_float, color4b_Div}) {
+    color4b* a = obj(color4b{100, 200, 0, 1});
+    ctx()->x[0] = addr(a);
+    ctx()->x[1] = 8;  // no readable memory there
+    set_floats({2.0f});
+    fn(ctx(), 0);
+    EXPECT_EQ(a->r, fn == color4b_Div ? 50 : 200);
+    EXPECT_EQ(a->g, fn == color4b_Div ? 100 : 255);
+  }
   // other may be this.
   color4b* self = obj(color4b{100, 200, 3, 0});
   ctx()->x[0] = ctx()->x[1] = addr(self);

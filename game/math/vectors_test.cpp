@@ -224,6 +224,30 @@ TEST_F(VectorTest, Vector4TransformUsesAllFourColumns) {
   EXPECT_EQ(r.w, 4 + 2 * 8 + 3 * 12 + 4 * 16);
 }
 
+// The copies move bit patterns (a signalling NaN keeps its payload, -0 its
+// sign) and write nothing past their type.
+TEST_F(VectorTest, CopiesMoveBitsAndStopAtTheirSize) {
+  struct Case {
+    GuestFn fn;
+    int words;
+  } cases[] = {
+      {vector2_operator_assign, 2}, {vector3_operator_assign, 3}, {vector3_Set, 3},
+      {vector3_Copy, 3},            {vector4_operator_assign, 4}, {color4b_operator_assign, 1},
+      {Rectf_Set, 4},               {Rectf_operator_assign, 4},
+  };
+  const uint32_t src_words[5] = {0x7f800001u, 0x80000000u, 0x3f800000u, 0xffc01234u, 0x40000000u};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words);
+    uint32_t* dst = obj(std::array<uint32_t, 5>{0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau})
+                        ->data();
+    ctx()->x[0] = addr(dst);
+    ctx()->x[1] = addr(obj(std::to_array(src_words))->data());
+    c.fn(ctx(), 0);
+    EXPECT_EQ(ctx()->x[0], addr(dst));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(dst[i], i < c.words ? src_words[i] : 0xaaaaaaaau) << i;
+  }
+}
+
 TEST_F(VectorTest, Matrix33Identity) {
   matrix33* m = obj(matrix33{{9, 9, 9, 9, 9, 9, 9, 9, 9}});
   ctx()->x[0] = addr(m);
