@@ -67,38 +67,6 @@ std::string trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-bool valid_utf8(const std::string& s) {
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xe0) == 0xc0) {
-      len = 2, cp = c & 0x1f;
-    } else if ((c & 0xf0) == 0xe0) {
-      len = 3, cp = c & 0x0f;
-    } else if ((c & 0xf8) == 0xf0) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3f);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-        (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // A whole decimal integer (optional sign, digits); values beyond the range
 // of long long are saturated. False for anything else.
 bool parse_whole_int(const std::string& v, long long* out) {
@@ -273,12 +241,12 @@ void handle_line(const LineContext& at, std::string line, int* version) {
     if (t.empty()) return;
     if (t.front() == '[' && t.back() == ']')
       log_printf("settings: %s: line %d: section %s ignored (the file has no sections)\n", at.path, at.line,
-                 valid_utf8(t) ? t.c_str() : "[?]");
+                 host_valid_utf8(t.data(), t.size()) ? t.c_str() : "[?]");
     else
       log_printf("settings: %s: line %d has no \"=\", ignored\n", at.path, at.line);
     return;
   }
-  if (!valid_utf8(line)) {
+  if (!host_valid_utf8(line.data(), line.size())) {
     log_printf("settings: %s: line %d is not valid UTF-8, ignored\n", at.path, at.line);
     return;
   }

@@ -502,37 +502,6 @@ int host_copy_file(const char* from, const char* to) {
 
 namespace {
 
-bool valid_utf8(const unsigned char* s) {
-  while (*s != 0) {
-    unsigned c = *s;
-    int extra;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++s;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    for (int i = 1; i <= extra; ++i) {
-      if ((s[i] & 0xC0) != 0x80) return false;
-      cp = cp << 6 | (s[i] & 0x3F);
-    }
-    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    s += extra + 1;
-  }
-  return true;
-}
-
 // Gives the owner full rights on a folder we are about to empty (the
 // counterpart of clearing a read-only flag), without following a link.
 void make_owner_writable(int parent_fd, const char* name, mode_t mode) {
@@ -596,7 +565,7 @@ bool remove_contents(int dir_fd, dev_t device) {
 
 int host_remove_tree(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
-  if (!valid_utf8(reinterpret_cast<const unsigned char*>(path))) return -1;
+  if (!host_valid_utf8(path, std::strlen(path))) return -1;
   std::string p(path);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   struct stat st;
@@ -673,4 +642,35 @@ int host_dir_close(HostDir* dir) {
   closedir(dir->dir);
   std::free(dir);
   return 0;
+}
+
+bool host_valid_utf8(const char* text, size_t length) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < length) {
+    unsigned c = s[i];
+    size_t extra;
+    uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (extra >= length - i) return false;
+    for (size_t k = 1; k <= extra; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (s[i + k] & 0x3F);
+    }
+    static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
 }

@@ -128,6 +128,11 @@ int host_release(void* address, uint64_t size);  // 0 or -1
 // Whether `size` bytes at `address` can be read (without touching them).
 bool host_readable(const void* address, uint64_t size);
 
+// ---- Text ------------------------------------------------------------------
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool host_valid_utf8(const char* text, size_t length);
+
 // ---- Environment and program ------------------------------------------------
 // With overwrite 0 an existing value stays (result 0). 0 or -1.
 int host_setenv(const char* name, const char* value, int overwrite);

@@ -448,3 +448,28 @@ TEST_F(HostFilesTest, DirectoryListing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostTextTest, ValidUtf8) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", true},
+      {std::string("nul\0inside", 10), true},
+      {"\xc3", false},                  // cut short
+      {"\xc0\x80", false},              // overlong zero
+      {"\xe0\x80\xaf", false},          // overlong slash
+      {"\xed\xa0\x80", false},          // a surrogate
+      {"\xf4\x90\x80\x80", false},      // above U+10FFFF
+      {"\x80", false},                  // a lone continuation byte
+      {"\xe2\x82", false},              // three-byte form cut short
+      {"\xf8\x88\x80\x80\x80", false},  // five-byte form
+  };
+  for (const Case& c : cases) EXPECT_EQ(host_valid_utf8(c.bytes.data(), c.bytes.size()), c.valid) << c.bytes;
+}
+
+}  // namespace
