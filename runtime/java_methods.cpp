@@ -2,6 +2,7 @@
 
 #include <stb/stb_image.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,19 +22,11 @@ namespace {
 
 JavaEditTextOpener g_edit_text_opener = nullptr;
 
-constexpr int kMaxParams = 17;
 using CallArgs = JavaCallArgs;
+constexpr int kMaxParams = static_cast<int>(sizeof(CallArgs::value) / sizeof(CallArgs::value[0]));
 
-uint64_t double_bits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, 8);
-  return u;
-}
-double bits_double(uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
+uint64_t double_bits(double d) { return std::bit_cast<uint64_t>(d); }
+double bits_double(uint64_t u) { return std::bit_cast<double>(u); }
 
 }  // namespace
 
