@@ -15,65 +15,20 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef uint32_t u32;
+#include "ref_common.h"
+
 /* The image bytes the test mirrors ("mem" lines), at their image offsets. */
 static uint8_t img[0x460000];
 static float img_f(u32 off) { float f; memcpy(&f, img + off, 4); return f; }
 static u32 img_w(u32 off) { u32 w; memcpy(&w, img + off, 4); return w; }
 static float tab(int k) { return img_f(0x317480u + 4u * (u32)k); }
 
-static float F(const u32* w, int i) { float f; memcpy(&f, &w[i], 4); return f; }
 static u32 W(float f) { u32 u; memcpy(&u, &f, 4); return u; }
-static void load(float* dst, const u32* w, int n) { memcpy(dst, w, 4 * (size_t)n); }
-static int put(u32* out, const float* src, int n) { memcpy(out, src, 4 * (size_t)n); return n; }
-
-/* ---- table sine ---- */
-static float step_sine(int32_t a) {
-  if (a <= 720) return tab(a);
-  if (a <= 1440) return tab(1440 - a);
-  if (a <= 2159) return -tab(a - 1440);
-  return -tab(2880 - a);
-}
-static float eighths(float u) {
-  int32_t i = (int32_t)u;
-  int32_t a = i % 2880;
-  if (a < 0) a += 2880;
-  return step_sine(a);
-}
-static float tsin(float r) { float d = r * 57.29578f; return eighths(d * 8.0f); }
-static float tcos(float r) { float e = r * -57.29578f; e = e + 90.0f; return eighths(e * 8.0f); }
 
 /* ---- helpers ---- */
-static float absf(float a) { return a > -a ? a : -a; }
 static float minf(float a, float b) { return a < b ? a : b; }
 static float maxf(float a, float b) { return a > b ? a : b; }
-static float invlen(float q) { float n = sqrtf(q); return q > 0.0f ? 1.0f / n : 0.0f; }
 
-static void mmul(float* r, const float* a, const float* b) {
-  float t[16];
-  for (int c = 0; c < 4; c++)
-    for (int row = 0; row < 4; row++) {
-      float s = fmaf(a[row], b[4 * c], 0.0f);
-      s = fmaf(a[4 + row], b[4 * c + 1], s);
-      s = fmaf(a[8 + row], b[4 * c + 2], s);
-      t[4 * c + row] = fmaf(a[12 + row], b[4 * c + 3], s);
-    }
-  memcpy(r, t, 64);
-}
-static void mident(float* m) { memset(m, 0, 64); m[0] = m[5] = m[10] = m[15] = 1.0f; }
-static void mrot(float* m, const float* a, float th) {
-  float q = fmaf(a[2], a[2], fmaf(a[0], a[0], a[1] * a[1]));
-  float n = sqrtf(q);
-  float f = n > 0.0f ? 1.0f / n : 0.0f;
-  float s = tsin(th), c = tcos(th);
-  float x = a[0] * f, y = a[1] * f, z = a[2] * f, k = 1.0f - c;
-  memset(m, 0, 64);
-  m[0] = fmaf(k, x * x, c); m[5] = fmaf(k, y * y, c); m[10] = fmaf(k, z * z, c);
-  m[1] = fmaf(x * k, y, z * s); m[4] = fmaf(x * k, y, -(z * s));
-  m[2] = fmaf(x * k, z, -(s * y)); m[8] = fmaf(x * k, z, s * y);
-  m[6] = fmaf(y * k, z, x * s); m[9] = fmaf(y * k, z, -(x * s));
-  m[15] = 1.0f;
-}
 static void xform(float* p, const float* m) {
   float x = p[0], y = p[1], z = p[2];
   p[0] = m[12] + fmaf(m[8], z, fmaf(m[0], x, m[4] * y));
