@@ -6,12 +6,6 @@
 namespace mathtest {
 namespace {
 
-float exact_sine(int k) {
-  if (k == 0) return 0.0f;
-  if (k == 720) return 1.0f;
-  return static_cast<float>(std::sin(k * M_PI / 1440.0));
-}
-
 class CameraTest : public MathTest {
  protected:
   camera3D* camera(const vector3& eye, const vector3& target) {

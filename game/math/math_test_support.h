@@ -34,6 +34,13 @@ inline float near_sine(int k) {
   return static_cast<float>(std::sin(k * M_PI / 1440.0));
 }
 
+// The sine table with its ends exact (T[0] = 0, T[720] = 1).
+inline float exact_sine(int k) {
+  if (k == 0) return 0.0f;
+  if (k == 720) return 1.0f;
+  return static_cast<float>(std::sin(k * M_PI / 1440.0));
+}
+
 // Image offsets of the colour and flip constants the tests fill in.
 namespace img {
 constexpr uint64_t kYiqRed = 0x6f370, kYiqGreen = 0x6f5f8, kYiqBlue = 0x6f4f0;
