@@ -98,8 +98,17 @@ extern const uint64_t guest_pending_count;
 // A translated function of the game library, registered under its image
 // offset and its game name:
 //   GUEST_FUNCTION(vector3_Normalize, 0x342af0, "vector3::Normalize") { ... }
-#define GUEST_FUNCTION(cname, offset, gamename) \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+// The body sees its own entry offset as kOffset and its game name as kName.
+#define GUEST_FUNCTION(cname, offset, gamename)                                   \
+  namespace {                                                                     \
+  struct cname##_self {                                                           \
+    static constexpr uint64_t kOffset = (offset);                                 \
+    static constexpr const char* kName = gamename;                                \
+    static void body(GuestContext* ctx, uint64_t guest_target);                   \
+  };                                                                              \
+  }                                                                               \
+  void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
+  void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
 // A second entry point that runs another registered function.
 #define GUEST_ALIAS(cname, offset, gamename, target)                            \
