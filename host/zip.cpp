@@ -28,6 +28,10 @@ constexpr size_t kCentralHeaderSize = 46;
 constexpr int64_t kLocalHeaderSize = 30;
 constexpr size_t kCopyChunk = 1 << 20;
 constexpr uint32_t kLargestDeflated = 0x7FFFFFFE;
+// stb_image's inflater (2.27) refuses a valid stream whose last codes end
+// within 16 bits of the input's end; zero bytes after the stream let it read
+// them. They are never decoded: the stream's final block ends first.
+constexpr size_t kInflatePad = 8;
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) {
@@ -248,14 +252,15 @@ int zip_extract(ZipReader* reader, uint32_t index, const char* path, char* messa
       if (import_cancel_requested()) return fail(-2);
     }
   } else {
-    Bytes packed = allocate(e.compressed_size);
+    Bytes packed = allocate(static_cast<size_t>(e.compressed_size) + kInflatePad);
     Bytes plain = allocate(e.uncompressed_size);
     if (packed == nullptr || plain == nullptr || !read_at(reader->file, data_start, packed.get(), e.compressed_size))
       return fail(-1);
+    std::memset(packed.get() + e.compressed_size, 0, kInflatePad);
     int got = stbi_zlib_decode_noheader_buffer(reinterpret_cast<char*>(plain.get()),
                                                static_cast<int>(e.uncompressed_size),
                                                reinterpret_cast<const char*>(packed.get()),
-                                               static_cast<int>(e.compressed_size));
+                                               static_cast<int>(e.compressed_size + kInflatePad));
     if (got < 0 || static_cast<uint32_t>(got) != e.uncompressed_size ||
         !write_all(out, plain.get(), e.uncompressed_size))
       return fail(-1);
