@@ -297,7 +297,10 @@ int import_version_113(const char* apk, const char* data_file, std::string* msg)
   mkdir_parents((game + "/assets").c_str());
   mkdir_parents(vp.raw_folder);
 
+  // After a 1.2.0 import in the same run the count starts again, so that the
+  // bar does not stand at its end for the whole 1.1.3 import.
   P().total[1] = apk_zip.zip.entries[lib].uncompressed_size + obb_size + raw_bytes;
+  P().done[1] = 0;
   import_progress_window_open();
   note_min_progress();
   P().phase = 1;
