@@ -59,6 +59,7 @@ TEST(GameDigests, RefusesMalformedTables) {
   }
 }
 
+#if TRX_TEST_HOOKS
 TEST(GameDigests, TestBuildsReplaceTheTable) {
   const std::string a(64, 'a');
   ASSERT_EQ(game_digests_set_text(("v120-libgamecore.so " + a + "\n").c_str()), 0);
@@ -68,6 +69,7 @@ TEST(GameDigests, TestBuildsReplaceTheTable) {
   ASSERT_EQ(game_digests_set_text(nullptr), 0);
   EXPECT_STREQ(game_file_digest(GameFileRole::kLibrary120), "");
 }
+#endif
 
 TEST(GameLibrary, IdentifiesTheProcessorAndTheEntryPoints) {
   if (!import_packages_built()) GTEST_SKIP() << "built without clang and aarch64-linux-gnu-ld";
