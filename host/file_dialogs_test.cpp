@@ -126,7 +126,9 @@ TEST_F(FileDialogs, ImportPickerStartsAtHome) {
   char out[2048];
   EXPECT_EQ(import_pick_folder(out), 1);
   EXPECT_STREQ(out, "/games/files");
-  if (home != nullptr) EXPECT_EQ(args().back(), std::string("--filename=") + home + "/");
+  if (home != nullptr) {
+    EXPECT_EQ(args().back(), std::string("--filename=") + home + "/");
+  }
   // A path the picker cannot keep is no choice.
   setenv("FAKE_ZENITY_ANSWER", ("/" + std::string(2047, 'p')).c_str(), 1);
   ::testing::internal::CaptureStderr();

@@ -32,7 +32,9 @@ const char kBuiltin[] =
 
 std::string g_digests[kGameFileRoles];
 bool g_loaded = false;
+#if TRX_TEST_HOOKS
 bool g_replaced = false;  // a test table is in use
+#endif
 
 void load_builtin() {
   std::string error;
