@@ -27,6 +27,8 @@ bool view_widened() { return g.view_widen_x > 1.0f || g.view_widen_y > 1.0f; }
 int32_t saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+// A whole-valued double as an integer, held to the int32 range.
+int64_t whole(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
 // k when whole-number scaling is in force and changes anything (k >= 2), else 0.
 int64_t whole_scale(int32_t DW, int32_t DH) {
@@ -35,22 +37,20 @@ int64_t whole_scale(int32_t DW, int32_t DH) {
   return k >= 2 ? k : 0;
 }
 
-// The span [pos, pos + size) widened by f about its centre, out to whole pixels.
-void widen_span(int32_t& pos, int32_t& size, float f) {
-  double c = pos + size * 0.5, h = static_cast<double>(f) * size * 0.5;
-  double lo = std::floor(c - h + 0.000001), hi = std::ceil(c + h - 0.000001);
-  int64_t p0 = saturate(static_cast<int64_t>(std::clamp(lo, -2147483648.0, 2147483647.0)));
-  int64_t p1 = saturate(static_cast<int64_t>(std::clamp(hi, -2147483648.0, 2147483647.0)));
-  pos = static_cast<int32_t>(p0);
-  size = saturate(p1 - p0);
-}
-
-// The span [pos, pos + size) stretched to round(f x size) about its centre.
+// View widening: the span [pos, pos + size) stretched to round(f x size)
+// about its centre.
 void stretch_span(int32_t& pos, int32_t& size, float f) {
-  double wide = std::clamp(std::round(static_cast<double>(f) * size), -2147483648.0, 2147483647.0);
-  int64_t n = static_cast<int64_t>(wide);
+  const int64_t n = whole(std::round(static_cast<double>(f) * size));
   pos = saturate(int64_t{pos} + size / 2 - n / 2);
   size = static_cast<int32_t>(n);
+}
+
+// Clip widening: the span widened by f about its centre, out to whole pixels.
+void widen_span(int32_t& pos, int32_t& size, float f) {
+  const double c = pos + size * 0.5, h = static_cast<double>(f) * size * 0.5;
+  const int64_t lo = whole(std::floor(c - h + 0.000001)), hi = whole(std::ceil(c + h - 0.000001));
+  pos = static_cast<int32_t>(lo);
+  size = saturate(hi - lo);
 }
 
 }  // namespace

@@ -140,6 +140,8 @@ const LayoutCase kLayoutCases[] = {
     // no clip widening then.
     {"view widened", 2000, 768, false, 1.25f, 0, 1.5f, 0, 0, false, {}, {360, 0, 1280, 768},
      {40, 0, 1920, 768}, {40, 0, 1920, 768}},
+    {"a huge view widening is held to the int32 range", 2000, 768, false, 0, 0, 1e30f, 0, 0, false, {},
+     {360, 0, 1280, 768}, {-1073740823, 0, 2147483647, 768}, {0, 0, 2000, 768}},
     {"view widened vertically", 1280, 768, false, 0, 0, 0, 1.25f, 0, false, {}, {0, 0, 1280, 768},
      {0, -96, 1280, 960}, {0, 0, 1280, 768}},
     // The picture moves down 30 pixels; the clip spans the whole height and
