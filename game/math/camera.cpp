@@ -38,7 +38,7 @@ void copy_camera(GuestContext* ctx) {
 // An up vector perpendicular to the view direction, turned by `roll` degrees
 // about it. The reference is +y, or +z when looking almost straight up or down.
 GUEST_FUNCTION(camera3D_BuildUpVector, 0x365d14, "camera3D::BuildUpVector(float)") {
-  GuestFrame frame(ctx, 0x365d14, 16 + 16 + 64 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 16 + 64 + 16, /*stack_guard=*/true);
   const uint64_t self = guest_pointer(ctx, 0);
   const float roll = guest_float(ctx, 0);
   const vector3 eye = guest_read<vector3>(self + offsetof(camera3D, eye));
@@ -79,7 +79,7 @@ GUEST_ALIAS(camera3D_Copy, 0x365fc0, "camera3D::Copy(camera3D const&)", camera3D
 
 // atan2f(y, x) in degrees: one rounded product.
 GUEST_FUNCTION(Atan2ToDeg, 0x3660d4, "Atan2ToDeg(float, float)") {
-  GuestFrame frame(ctx, 0x3660d4, 16);
+  GuestFrame frame(ctx, kOffset, 16);
   frame.call(libc_atan2f);
   guest_return_float(ctx, guest_float(ctx, 0) * rad_to_deg());
 }

@@ -107,25 +107,25 @@ GUEST_FUNCTION(color4b_operator_assign, 0x367180, "color4b::operator=(color4b co
 }
 
 GUEST_FUNCTION(color4b_Add, 0x36718c, "color4b::Add(color4b const&)") {
-  color4b_each(ctx, 0x36718c, [](int32_t c, int32_t o) { return c + o; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return c + o; });
 }
 
 GUEST_FUNCTION(color4b_Sub, 0x36723c, "color4b::Sub(color4b const&)") {
-  color4b_each(ctx, 0x36723c, [](int32_t c, int32_t o) { return c - o; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return c - o; });
 }
 
 GUEST_FUNCTION(color4b_Mul, 0x3672ec, "color4b::Mul(color4b const&)") {
-  color4b_each(ctx, 0x3672ec, [](int32_t c, int32_t o) { return (c * o) / 255; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return (c * o) / 255; });
 }
 
 GUEST_FUNCTION(color4b_Mul_float, 0x3673c8, "color4b::Mul(float)") {
   const float f = guest_float(ctx, 0);
-  color4b_each_scaled(ctx, 0x3673c8, [f](int32_t c) { return arm::f2i(static_cast<float>(c) * f); });
+  color4b_each_scaled(ctx, kOffset, [f](int32_t c) { return arm::f2i(static_cast<float>(c) * f); });
 }
 
 GUEST_FUNCTION(color4b_Div, 0x367490, "color4b::Div(float)") {
   const float f = guest_float(ctx, 0);
-  color4b_each_scaled(ctx, 0x367490, [f](int32_t c) { return arm::f2i(static_cast<float>(c) / f); });
+  color4b_each_scaled(ctx, kOffset, [f](int32_t c) { return arm::f2i(static_cast<float>(c) / f); });
 }
 
 GUEST_FUNCTION(color4b_ToRGBA, 0x367558, "color4b::ToRGBA()") {
@@ -137,7 +137,7 @@ GUEST_FUNCTION(color4b_ToRGBA, 0x367558, "color4b::ToRGBA()") {
 // ---- color4f ----
 
 GUEST_FUNCTION(color4f_Add, 0x367564, "color4f::Add(color4f const&)") {
-  GuestFrame frame(ctx, 0x367564, 48);
+  GuestFrame frame(ctx, kOffset, 48);
   const uint64_t self = guest_pointer(ctx, 0), other = guest_pointer(ctx, 1);
   for (int i = 0; i < 4; ++i) {
     const float sum = guest_read<float>(self + 4 * i) + guest_read<float>(other + 4 * i);
@@ -146,7 +146,7 @@ GUEST_FUNCTION(color4f_Add, 0x367564, "color4f::Add(color4f const&)") {
 }
 
 GUEST_FUNCTION(color4f_Sub, 0x3675e4, "color4f::Sub(color4f const&)") {
-  GuestFrame frame(ctx, 0x3675e4, 48);
+  GuestFrame frame(ctx, kOffset, 48);
   const uint64_t self = guest_pointer(ctx, 0), other = guest_pointer(ctx, 1);
   for (int i = 0; i < 4; ++i) {
     const float d = guest_read<float>(self + 4 * i) - guest_read<float>(other + 4 * i);
@@ -177,7 +177,7 @@ GUEST_FUNCTION(color4f_ToRGBA, 0x3676b8, "color4f::ToRGBA()") {
 
 GUEST_FUNCTION(HSBColor_SetRGBColor, 0x36770c, "HSBColor::SetRGBColor(int, int, int)") {
   using arm::sub;
-  GuestFrame frame(ctx, 0x36770c, 64);
+  GuestFrame frame(ctx, kOffset, 64);
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t r = guest_int(ctx, 1), g = guest_int(ctx, 2), b = guest_int(ctx, 3);
   guest_write<int32_t>(self + 12, r);
@@ -213,7 +213,7 @@ GUEST_FUNCTION(HSBColor_BuildRGBColor, 0x367884, "HSBColor::BuildRGBColor()") {
   using arm::div;
   using arm::mul;
   using arm::sub;
-  GuestFrame frame(ctx, 0x367884, 64);
+  GuestFrame frame(ctx, kOffset, 64);
   const uint64_t self = guest_pointer(ctx, 0);
   const HSBColor c = guest_read<HSBColor>(self);
   if (c.saturation == 0.0f) {
@@ -261,7 +261,7 @@ GUEST_FUNCTION(YIQColor_ToRGBA, 0x367b90, "YIQColor::ToRGBA()") {
   using arm::add;
   using arm::mul;
   using arm::sub;
-  GuestFrame frame(ctx, 0x367b90, 48);
+  GuestFrame frame(ctx, kOffset, 48);
   const YIQColor c = guest_read<YIQColor>(guest_pointer(ctx, 0));
   const int32_t y8 = arm::shl(c.y, 8);
   const int32_t R = clampr(frame, ctx, arm::shr(add(add(y8, mul(c.i, 245)), mul(c.q, 159)), 16));

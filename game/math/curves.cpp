@@ -52,7 +52,7 @@ GUEST_FUNCTION(CalcBezier, 0x368308, "CalcBezier") {
 }
 
 GUEST_FUNCTION(CalcBezierInverse, 0x368344, "CalcBezierInverse") {
-  GuestFrame frame(ctx, 0x368344, 80);
+  GuestFrame frame(ctx, kOffset, 80);
   const uint64_t lo_p = guest_pointer(ctx, 0), hi_p = guest_pointer(ctx, 1);
   const Bezier bz = bezier(guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2), guest_float(ctx, 3));
   const float target = guest_float(ctx, 4);
@@ -82,7 +82,7 @@ GUEST_FUNCTION(CalcBezierInverse, 0x368344, "CalcBezierInverse") {
 }
 
 GUEST_FUNCTION(CalcBlendColor, 0x368714, "CalcBlendColor") {
-  GuestFrame frame(ctx, 0x368714, 80);
+  GuestFrame frame(ctx, kOffset, 80);
   const uint32_t a = guest_uint(ctx, 0), b = guest_uint(ctx, 1);
   const float t = guest_float(ctx, 0);
   uint32_t out = 0;
@@ -97,7 +97,7 @@ GUEST_FUNCTION(CalcBlendColor, 0x368714, "CalcBlendColor") {
 }
 
 GUEST_FUNCTION(CalcBlendColor4f, 0x368820, "CalcBlendColor4f") {
-  GuestFrame frame(ctx, 0x368820, 80);
+  GuestFrame frame(ctx, kOffset, 80);
   const color4f a = guest_read<color4f>(guest_pointer(ctx, 0)), b = guest_read<color4f>(guest_pointer(ctx, 1));
   const float t = guest_float(ctx, 0);
   const float from[4] = {a.r, a.g, a.b, a.a}, to[4] = {b.r, b.g, b.b, b.a};

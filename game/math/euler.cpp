@@ -76,7 +76,7 @@ void assign_scalar(GuestContext* ctx, FloatOp op, bool copy) {
 
 // Heading and pitch in degrees of a direction; bank 0.
 GUEST_FUNCTION(angle3_SetDirection, 0x365ffc, "angle3::SetDirection(vector3 const&)") {
-  GuestFrame frame(ctx, 0x365ffc, 32);
+  GuestFrame frame(ctx, kOffset, 32);
   const uint64_t self = guest_pointer(ctx, 0);
   const vector3 d = guest_read<vector3>(guest_pointer(ctx, 1));
   const float f = inverse_length(length_sq3(d));
@@ -105,17 +105,17 @@ GUEST_FUNCTION(angle3_SetDirection, 0x365ffc, "angle3::SetDirection(vector3 cons
 
 GUEST_FUNCTION(angle3_ToMatrix, 0x3660f8, "angle3::ToMatrix()") {
   const uint64_t result = guest_pointer(ctx, 8);
-  store_matrix(result, rotation_rad(ctx, 0x3660f8, guest_read<angle3>(guest_pointer(ctx, 0))));
+  store_matrix(result, rotation_rad(ctx, kOffset, guest_read<angle3>(guest_pointer(ctx, 0))));
 }
 
 GUEST_FUNCTION(angle3_GetDirection_length, 0x3666b8, "angle3::GetDirection(float)") {
   const float len = guest_float(ctx, 0);
-  return_direction(ctx, rotation_rad(ctx, 0x3666b8, guest_read<angle3>(guest_pointer(ctx, 0))), len);
+  return_direction(ctx, rotation_rad(ctx, kOffset, guest_read<angle3>(guest_pointer(ctx, 0))), len);
 }
 
 // The third column of M, up to the sign of a zero.
 GUEST_FUNCTION(angle3_GetDirection, 0x3667c4, "angle3::GetDirection()") {
-  const matrix44 m = rotation_rad(ctx, 0x3667c4, guest_read<angle3>(guest_pointer(ctx, 0)));
+  const matrix44 m = rotation_rad(ctx, kOffset, guest_read<angle3>(guest_pointer(ctx, 0)));
   guest_return_vector(ctx, (m.m[8] + fused(m.m[0], 0.0f, m.m[4] * 0.0f)) + 0.0f,
                       (fused(m.m[1], 0.0f, m.m[5] * 0.0f) + m.m[9]) + 0.0f,
                       m.m[10] + fused(m.m[2], 0.0f, m.m[6] * 0.0f));
@@ -123,12 +123,12 @@ GUEST_FUNCTION(angle3_GetDirection, 0x3667c4, "angle3::GetDirection()") {
 
 GUEST_FUNCTION(angle3_ToMatrixDeg, 0x3668c4, "angle3::ToMatrixDeg()") {
   const uint64_t result = guest_pointer(ctx, 8);
-  store_matrix(result, rotation_deg(ctx, 0x3668c4, guest_read<angle3>(guest_pointer(ctx, 0))));
+  store_matrix(result, rotation_deg(ctx, kOffset, guest_read<angle3>(guest_pointer(ctx, 0))));
 }
 
 GUEST_FUNCTION(angle3_GetDirectionDeg, 0x3669f0, "angle3::GetDirectionDeg(float)") {
   const float len = guest_float(ctx, 0);
-  return_direction(ctx, rotation_deg(ctx, 0x3669f0, guest_read<angle3>(guest_pointer(ctx, 0))), len);
+  return_direction(ctx, rotation_deg(ctx, kOffset, guest_read<angle3>(guest_pointer(ctx, 0))), len);
 }
 
 // Length, heading, pitch and bank in s0..s3; x0 is not read.
@@ -136,7 +136,7 @@ GUEST_FUNCTION(GetDirectionDeg, 0x366b20, "GetDirectionDeg(float, float, float, 
   const float len = guest_float(ctx, 0), heading = guest_float(ctx, 1), pitch = guest_float(ctx, 2),
               bank = guest_float(ctx, 3);
   const float k = deg_to_rad();
-  return_direction(ctx, rotation(ctx, 0x366b20, pitch * neg(k), heading * k, k * bank), len);
+  return_direction(ctx, rotation(ctx, kOffset, pitch * neg(k), heading * k, k * bank), len);
 }
 
 GUEST_FUNCTION(angle3_Add, 0x366c48, "angle3::Add(angle3 const&)") { assign_op(ctx, fadd, true); }
@@ -174,7 +174,7 @@ GUEST_FUNCTION(transform3D_GetMatrix, 0x366e74, "transform3D::GetMatrix()") {
   // T is built in the result storage; its off-diagonal zeros go in before the call.
   std::memset(guest_ptr(result + 4), 0, 16);
   std::memset(guest_ptr(result + 24), 0, 16);
-  const matrix44 r = rotation_rad(ctx, 0x366e74, guest_read<angle3>(self + offsetof(transform3D, rotation)));
+  const matrix44 r = rotation_rad(ctx, kOffset, guest_read<angle3>(self + offsetof(transform3D, rotation)));
   const vector3 sc = guest_read<vector3>(self + offsetof(transform3D, scale));
   const vector3 pos = guest_read<vector3>(self + offsetof(transform3D, position));
   const matrix44 ts = mat_mul(mat_translate(pos.x, pos.y, pos.z), mat_scale(sc.x, sc.y, sc.z, 1.0f));

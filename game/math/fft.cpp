@@ -31,7 +31,7 @@ uint64_t make_bit_reverse_table(GuestFrame& frame, GuestContext* ctx, int32_t n)
 }  // namespace
 
 GUEST_FUNCTION(MakeBitReverseTable, 0x368900, "MakeBitReverseTable") {
-  GuestFrame frame(ctx, 0x368900, 32);
+  GuestFrame frame(ctx, kOffset, 32);
   guest_return_pointer(ctx, make_bit_reverse_table(frame, ctx, guest_int(ctx, 0)));
 }
 
@@ -39,7 +39,7 @@ GUEST_FUNCTION(MakeBitReverseTable, 0x368900, "MakeBitReverseTable") {
 // 32 and index far outside the arrays: such a call does nothing here, and
 // neither does one whose table cannot be allocated.
 GUEST_FUNCTION(CalcFFT, 0x3689cc, "CalcFFT") {
-  GuestFrame frame(ctx, 0x3689cc, 96);
+  GuestFrame frame(ctx, kOffset, 96);
   const float* in_re = guest_ptr<const float>(guest_pointer(ctx, 0));
   const float* in_im = guest_ptr<const float>(guest_pointer(ctx, 1));
   float* re = guest_ptr<float>(guest_pointer(ctx, 2));

@@ -58,7 +58,7 @@ GUEST_FUNCTION(CalcFlipMatrix_translated, 0x3684e4, "CalcFlipMatrix(int, float, 
       case 28: p = G, q = H, tx = b, ty = a; break;
       case 36: p = F, q = H, tx = b; break;
       case 40: p = F, q = E; break;
-      default: guest_fatal_jump_table(ctx, 0x3684e4, sel);
+      default: guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
   store_flip_matrix(guest_pointer(ctx, 8), p, q, tx, ty);
@@ -80,7 +80,7 @@ GUEST_FUNCTION(CalcFlipQuad, 0x3685f0, "CalcFlipQuad(int, float, float, float, f
       case 29: o = {x0 + ht, y0 + wd}, u = {0, -1}, v = {-1, 0}; break;
       case 35: o = {x0 + ht, y0}, u = {0, 1}, v = {-1, 0}; break;
       case 38: o = {x0, y0}, u = {0, 1}, v = {1, 0}; break;
-      default: guest_fatal_jump_table(ctx, 0x3685f0, sel);
+      default: guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
   const float ox = o.x + 0.0f, oy = o.y + 0.0f;

@@ -123,7 +123,7 @@ GUEST_FUNCTION(matrix44_Transpose, 0x3640a0, "matrix44::Transpose()") {
 // Gauss-Jordan elimination with partial pivoting; a zero pivot gives the
 // identity.
 GUEST_FUNCTION(matrix44_Invert, 0x3640ec, "matrix44::Invert()") {
-  GuestFrame frame(ctx, 0x3640ec, 16 + 128 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 128 + 16, /*stack_guard=*/true);
   matrix44 w = guest_read<matrix44>(guest_pointer(ctx, 0));
   matrix44 inv = mat_identity();
   for (int i = 0; i < 4; ++i) {
@@ -171,7 +171,7 @@ GUEST_FUNCTION(matrix44_operator_sub_assign, 0x364544, "matrix44::operator-=(mat
 }
 
 GUEST_FUNCTION(matrix44_Mul, 0x364628, "matrix44::Mul(matrix44&)") {
-  GuestFrame frame(ctx, 0x364628, 16 + 64 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 64 + 16, /*stack_guard=*/true);
   multiply_by(ctx, guest_read<matrix44>(guest_pointer(ctx, 1)));
 }
 
@@ -191,7 +191,7 @@ GUEST_FUNCTION(matrix44_RotateRad, 0x36475c, "matrix44::RotateRad(vector3 const&
 GUEST_FUNCTION(matrix44_MultTranslate, 0x364abc, "matrix44::MultTranslate(float, float, float)") {
   const float tx = guest_float(ctx, 0), ty = guest_float(ctx, 1), tz = guest_float(ctx, 2);
   if (tx == 0.0f && ty == 0.0f && tz == 0.0f) return;
-  GuestFrame frame(ctx, 0x364abc, 16 + 64 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 64 + 16, /*stack_guard=*/true);
   multiply_by(ctx, mat_translate(tx, ty, tz));
 }
 
@@ -206,7 +206,7 @@ GUEST_FUNCTION(matrix44_MultTranslate_vector3, 0x364c58, "matrix44::MultTranslat
 GUEST_FUNCTION(matrix44_MultScale, 0x364c64, "matrix44::MultScale(float, float, float, float)") {
   const float sx = guest_float(ctx, 0), sy = guest_float(ctx, 1), sz = guest_float(ctx, 2), sw = guest_float(ctx, 3);
   if (sx == 1.0f && sy == 1.0f && sz == 1.0f && sw == 1.0f) return;
-  GuestFrame frame(ctx, 0x364c64, 16 + 64 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 64 + 16, /*stack_guard=*/true);
   multiply_by(ctx, mat_scale(sx, sy, sz, sw));
 }
 
@@ -222,11 +222,11 @@ GUEST_FUNCTION(matrix44_MultScale_vector3, 0x364de4, "matrix44::MultScale(vector
 GUEST_FUNCTION(matrix44_MultRotateRad, 0x364df4, "matrix44::MultRotateRad(vector3 const&, float)") {
   const float theta = guest_float(ctx, 0);
   if (theta == 0.0f) return;
-  multiply_by_rotation(ctx, 0x364df4, theta);
+  multiply_by_rotation(ctx, kOffset, theta);
 }
 
 GUEST_FUNCTION(matrix44_MultRotate, 0x364fdc, "matrix44::MultRotate(vector3 const&, float)") {
   const float g = guest_float(ctx, 0);
   if (g == 0.0f) return;
-  multiply_by_rotation(ctx, 0x364fdc, g * deg_to_rad());
+  multiply_by_rotation(ctx, kOffset, g * deg_to_rad());
 }

@@ -97,7 +97,7 @@ GUEST_FUNCTION(matrix44_Perspective, 0x36530c, "matrix44::Perspective(float, flo
 // Rows S (side), U (up), F (from the target toward the eye), then this =
 // R x translate(-eye), the eye read again after R is stored.
 GUEST_FUNCTION(matrix44_LookAt, 0x3654bc, "matrix44::LookAt(vector3 const&, vector3 const&, vector3 const&)") {
-  GuestFrame frame(ctx, 0x3654bc, 16 + 64 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 64 + 16, /*stack_guard=*/true);
   const uint64_t self = guest_pointer(ctx, 0), eye_at = guest_pointer(ctx, 1);
   const vector3 e = guest_read<vector3>(eye_at);
   const vector3 g = guest_read<vector3>(guest_pointer(ctx, 2));
@@ -132,7 +132,7 @@ GUEST_FUNCTION(matrix44_LookAt, 0x3654bc, "matrix44::LookAt(vector3 const&, vect
 GUEST_FUNCTION(matrix44_LookAt_floats, 0x365724,
                "matrix44::LookAt(float, float, float, float, float, float, float, float, float)") {
   const float up_z = guest_read<float>(ctx->sp);
-  GuestFrame frame(ctx, 0x365724, 16 + 48 + 16, /*stack_guard=*/true);
+  GuestFrame frame(ctx, kOffset, 16 + 48 + 16, /*stack_guard=*/true);
   const uint64_t eye = frame.local(0), target = frame.local(12), up = frame.local(24);
   st_vec3(eye, guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2));
   st_vec3(target, guest_float(ctx, 3), guest_float(ctx, 4), guest_float(ctx, 5));

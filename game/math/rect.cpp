@@ -95,7 +95,7 @@ GUEST_FUNCTION(Quadf_Mul, 0x367e44, "Quadf::Mul(matrix44&)") {
 // ---- scalar helpers ----
 
 GUEST_FUNCTION(MoveAwayFromZero, 0x368010, "MoveAwayFromZero") {
-  GuestFrame frame(ctx, 0x368010, 32);
+  GuestFrame frame(ctx, kOffset, 32);
   const float a = guest_float(ctx, 0);
   const float ab = call_absf(frame, ctx, guest_float(ctx, 1));
   float r = 0.0f;
@@ -107,7 +107,7 @@ GUEST_FUNCTION(MoveAwayFromZero, 0x368010, "MoveAwayFromZero") {
 }
 
 GUEST_FUNCTION(MoveTowardZero, 0x368058, "MoveTowardZero") {
-  GuestFrame frame(ctx, 0x368058, 32);
+  GuestFrame frame(ctx, kOffset, 32);
   const float a = guest_float(ctx, 0);
   const float b = guest_float(ctx, 1);
   const float aa = call_absf(frame, ctx, a);
@@ -121,7 +121,7 @@ GUEST_FUNCTION(MoveTowardZero, 0x368058, "MoveTowardZero") {
 }
 
 GUEST_FUNCTION(MoveValue, 0x3680bc, "MoveValue") {
-  GuestFrame frame(ctx, 0x3680bc, 32);
+  GuestFrame frame(ctx, kOffset, 32);
   const float c = guest_float(ctx, 0);
   const float t = guest_float(ctx, 1);
   const float step = guest_float(ctx, 2);
@@ -138,12 +138,12 @@ GUEST_FUNCTION(SinToDeg, 0x368120, "SinToDeg") { guest_return_float(ctx, sine_de
 GUEST_FUNCTION(CosToDeg, 0x3681c0, "CosToDeg") { guest_return_float(ctx, cosine_degrees(guest_float(ctx, 0))); }
 
 GUEST_FUNCTION(Tan, 0x36826c, "Tan") {
-  GuestFrame frame(ctx, 0x36826c, 16);
+  GuestFrame frame(ctx, kOffset, 16);
   frame.call(libc_tanf);
 }
 
 GUEST_FUNCTION(TanToDeg, 0x368280, "TanToDeg") {
-  GuestFrame frame(ctx, 0x368280, 16);
+  GuestFrame frame(ctx, kOffset, 16);
   guest_set_float(ctx, 0, guest_float(ctx, 0) * deg_to_rad());
   frame.call(libc_tanf);
 }

@@ -49,7 +49,7 @@ GUEST_FUNCTION(segment3_CheckSide, 0x365a98, "segment3::CheckSide(vector2 const&
 // The box spans the end points truncated to integers, through the engine's
 // integer MATH_MIN and MATH_MAX.
 GUEST_FUNCTION(segment3_IsInBox, 0x365ad8, "segment3::IsInBox(vector2 const&)") {
-  GuestFrame frame(ctx, 0x365ad8, 48);
+  GuestFrame frame(ctx, kOffset, 48);
   const uint64_t seg = guest_pointer(ctx, 0), point = guest_pointer(ctx, 1);
   const segment3 sg = guest_read<segment3>(seg);
   const int32_t px = arm::f2i(sg.p0.x), qx = arm::f2i(sg.p1.x);
