@@ -57,8 +57,9 @@ inline void guest_return_int(GuestContext* ctx, int32_t value) {
   ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(value));
 }
 // A 32-bit word in w0, the upper half of x0 zero: a result the game's code
-// leaves with a 32-bit register write where its description says so (the
-// engine's MATH_MIN and MATH_MAX, packed colours), and a Java int.
+// leaves with a 32-bit register write where the function's contract says so
+// (MATH_MIN and MATH_MAX, calcUpper2Pow, packed colours), an unsigned 32-bit
+// result (a GL enum), and a Java int.
 inline void guest_return_word(GuestContext* ctx, uint32_t value) { ctx->x[0] = value; }
 // bool: 0 or 1 in all 64 bits of x0.
 inline void guest_return_bool(GuestContext* ctx, bool value) { ctx->x[0] = value ? 1 : 0; }
