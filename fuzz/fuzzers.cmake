@@ -20,11 +20,12 @@
 trx_fuzzer(arith runtime/arith_fuzz.cpp)
 trx_fuzzer(settings host/settings_fuzz.cpp
            SOURCES host/settings.cpp runtime/input_bindings.cpp runtime/log.cpp runtime/host_layer.cpp
+                   runtime/crashlog.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
            SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)
 trx_fuzzer(zip host/zip_fuzz.cpp
-           SOURCES host/zip.cpp host/checksum.cpp runtime/host_layer.cpp runtime/log.cpp
+           SOURCES host/zip.cpp host/checksum.cpp runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)

@@ -279,10 +279,12 @@ int zip_extract(ZipReader* reader, uint32_t index, const char* path, char* messa
 int file_replace(const char* temporary, const char* path) {
   struct stat st;
   const bool existed = lstat(path, &st) == 0;
-  if (host_rename_replace(temporary, path) != 0) {
-    unlink(temporary);
-    return -1;
-  }
+  // The safe-write helper's last step: moved over the old file (synced),
+  // or on failure the temporary removed and the old file left as it was.
+  HostSafeWrite w;
+  w.path = path;
+  w.temporary = temporary;
+  if (host_safe_write_replace(&w) != 0) return -1;
   import_note_replaced(existed ? 2 : 1);
   return 0;
 }
