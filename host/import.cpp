@@ -4,7 +4,6 @@
 // a version as imported only once all its files are in place.
 #include "host/import.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,17 +41,17 @@ constexpr size_t kBlock = 1 << 20;
 
 ImportProgress& P() { return *import_progress(); }
 
-struct stat_result {
+struct StatResult {
   bool ok;
   struct stat st;
 };
-stat_result stat_of(const std::string& path) {
-  stat_result r{};
+StatResult stat_of(const std::string& path) {
+  StatResult r{};
   r.ok = stat(path.c_str(), &r.st) == 0;
   return r;
 }
 bool is_regular(const std::string& path) {
-  stat_result r = stat_of(path);
+  StatResult r = stat_of(path);
   return r.ok && S_ISREG(r.st.st_mode);
 }
 
@@ -354,7 +353,7 @@ int version_120(const char* folder, std::string* msg) {
   std::string m;
   int missing = 0;
   for (const char* name : kPackages120) {
-    stat_result r = stat_of(dir + "/" + name);
+    StatResult r = stat_of(dir + "/" + name);
     if (!r.ok || !S_ISREG(r.st.st_mode)) {
       m += std::string("Missing: ") + name + "\n";
       ++missing;
@@ -557,7 +556,7 @@ unsigned import_scan_113(const char* folder, int depth, Found113Paths* paths) {
     const char* name = list.names[i];
     if (name[0] == '.') continue;
     const std::string path = std::string(folder) + "/" + name;
-    stat_result r = stat_of(path);
+    StatResult r = stat_of(path);
     if (!r.ok) continue;
     if (S_ISDIR(r.st.st_mode)) {
       if (depth == 0) flags |= import_scan_113(path.c_str(), 1, paths);

@@ -1,5 +1,6 @@
 // Throughput of SHA-256 over a 64 MiB file and of extracting a 64 MiB stored
-// zip entry (CRC-32 checked), in bytes per second.
+// zip entry (CRC-32 checked), in bytes per second; the file benchmarks by
+// the wall clock (the page cache holds the files).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -109,7 +110,7 @@ void BM_Sha256File(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
-BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Crc32Memory(benchmark::State& state) {
   std::vector<uint8_t> bytes(kSize, 0xa5);
@@ -134,6 +135,6 @@ void BM_ExtractStoredEntry(benchmark::State& state) {
   std::remove((out + ".tmp").c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
-BENCHMARK(BM_ExtractStoredEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractStoredEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
