@@ -203,10 +203,11 @@ int extract_and_place(ZipReader* zip, uint32_t index, const std::string& target,
   return 0;
 }
 
-// Checks an extracted library in its temporary (phase 2): 0, 1 with
-// *detail, 2 cancelled. `digest_detail` is set when the digest decided.
-int verify_extracted_library(GameFileRole role, const std::string& temporary, std::string* detail,
-                             bool* by_digest) {
+// Checks an extracted file in its temporary (phase 2): by its digest when
+// the table has one, else a library by its contents (a data file of 1.2.0
+// has no check of its contents). 0, 1 with *detail, 2 cancelled;
+// *by_digest tells which check decided.
+int verify_extracted(GameFileRole role, const std::string& temporary, std::string* detail, bool* by_digest) {
   const int saved_phase = P().phase;
   P().phase = 2;
   int result = 0;
@@ -221,7 +222,8 @@ int verify_extracted_library(GameFileRole role, const std::string& temporary, st
       *detail = "expected " + prefix8(want) + ", got " + (rc == 0 ? prefix8(got) : std::string("nothing"));
       result = 1;
     }
-  } else if (!game_library_check(role, temporary.c_str(), detail)) {
+  } else if ((role == GameFileRole::kLibrary120 || role == GameFileRole::kLibrary113) &&
+             !game_library_check(role, temporary.c_str(), detail)) {
     result = 1;
   }
   P().phase = saved_phase;
@@ -317,7 +319,7 @@ int import_version_113(const char* apk, const char* data_file, std::string* msg)
   }
   std::string detail;
   bool by_digest = false;
-  rc = verify_extracted_library(GameFileRole::kLibrary113, library + ".tmp", &detail, &by_digest);
+  rc = verify_extracted(GameFileRole::kLibrary113, library + ".tmp", &detail, &by_digest);
   if (rc != 0) {
     unlink((library + ".tmp").c_str());
     if (rc == 2) return 2;
@@ -472,28 +474,15 @@ int version_120(const char* folder, std::string* msg) {
     }
     const std::string temporary = x.target + ".tmp";
     std::string detail;
-    bool by_digest = *game_file_digest(x.role) != '\0';
-    if (x.role == GameFileRole::kLibrary120 || by_digest) {
-      if (x.role == GameFileRole::kLibrary120) {
-        rc = verify_extracted_library(x.role, temporary, &detail, &by_digest);
-      } else {
-        P().phase = 2;
-        char got[kSha256HexSize] = "";
-        int hr = sha256_file_hex(temporary.c_str(), got);
-        const char* want = game_file_digest(x.role);
-        rc = hr == -2 ? 2 : (hr != 0 || std::strcmp(got, want) != 0) ? 1 : 0;
-        detail = "expected " + prefix8(want) + ", got " + (hr == 0 ? prefix8(got) : std::string("nothing"));
-        P().phase = 1;
-      }
-      if (rc != 0) {
-        unlink(temporary.c_str());
-        if (rc == 2) return 2;
-        *msg = by_digest ? std::string("Extracted ") + x.name + " does not match the expected SHA-256 (" + detail +
-                               ").\n\n" + kNeeds120
-                         : std::string("Extracted ") + x.name + " is not the expected file (" + detail + ").\n\n" +
-                               kNeeds120;
-        return 1;
-      }
+    bool by_digest = false;
+    rc = verify_extracted(x.role, temporary, &detail, &by_digest);
+    if (rc != 0) {
+      unlink(temporary.c_str());
+      if (rc == 2) return 2;
+      *msg = std::string("Extracted ") + x.name +
+             (by_digest ? " does not match the expected SHA-256 (" : " is not the expected file (") + detail +
+             ").\n\n" + kNeeds120;
+      return 1;
     }
     if (file_replace(temporary.c_str(), x.target.c_str()) != 0) {
       *msg = "Cannot write " + x.target;
