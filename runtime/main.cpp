@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/runtime_seams.h"
 #include "runtime/log.h"
 
 namespace {
@@ -26,6 +27,7 @@ void print_usage(FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host_runtime_seams_install();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_usage(stdout);

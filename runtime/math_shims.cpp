@@ -3,7 +3,7 @@
 // a result clears the rest of v0.
 #include <cmath>
 
-#include "guest_functions.h"
+#include "runtime/math_shims.guest.h"
 
 namespace {
 int32_t int_arg(const GuestContext* ctx) { return static_cast<int32_t>(ctx->x[0]); }

@@ -2,11 +2,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/math/camera.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "guest_functions.h"
+#include "game/math/matrix44.guest.h"
 #include "runtime/guest_frame.h"
+#include "runtime/math_shims.guest.h"
 
 using namespace gmath;
 

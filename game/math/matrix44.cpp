@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "game/math/guest_math.h"
+#include "game/math/matrix44.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
 
 namespace gmath {

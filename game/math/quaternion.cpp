@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "game/math/guest_math.h"
+#include "game/math/quaternion.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 
 namespace gmath {
 
