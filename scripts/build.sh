@@ -21,5 +21,6 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTRX_DAWN_DIR="$cache/dawn-0.1.7" "${options[@]}" >/dev/null
 fi
-# Quiet when there is nothing to do.
-cmake --build "$build" "${targets[@]}" -- --quiet 2>&1 | sed -u '/^ninja: no work to do\.$/d'
+# Quiet unless something fails or warns: neither "no work to do" nor the
+# status lines of a re-configure after files were added or moved are shown.
+cmake --build "$build" "${targets[@]}" -- --quiet 2>&1 | sed -u '/^ninja: no work to do\.$/d; /^-- /d'
