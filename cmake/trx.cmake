@@ -18,8 +18,8 @@ function(trx_area_library out folder)
 endfunction()
 
 # trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...])
-# Areas are declared bottom first: an area depends only on areas above it in
-# the list.
+# Areas are declared bottom first: an area depends only on areas declared
+# before it.
 function(trx_area folder)
   cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPENDS;LIBS")
   trx_area_library(name ${folder})
