@@ -1,5 +1,5 @@
 # The expected digests of the player's game files (host/game_digests.txt) are
-# built into the program as game_digests.inc in the generated folder. Each
+# built into the host area as host/game_digests.inc in its generated folder. Each
 # line is checked here: a role name, optionally followed by 64 lower-case
 # hexadecimal digits.
 set(TRX_DIGESTS_FILE ${CMAKE_SOURCE_DIR}/host/game_digests.txt)
@@ -21,5 +21,5 @@ foreach(line IN LISTS trx_digest_lines)
   endif()
 endforeach()
 file(READ ${TRX_DIGESTS_FILE} trx_digests_text)
-file(CONFIGURE OUTPUT ${TRX_GEN_DIR}/game_digests.inc
+file(CONFIGURE OUTPUT ${TRX_GEN_DIR}/trx_host/host/game_digests.inc
      CONTENT "R\"trxdigests(@trx_digests_text@)trxdigests\"\n" @ONLY)

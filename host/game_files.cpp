@@ -27,7 +27,7 @@ const char* const kRoleNames[kGameFileRoles] = {
 };
 
 const char kBuiltin[] =
-#include "game_digests.inc"
+#include "host/game_digests.inc"
     ;
 
 std::string g_digests[kGameFileRoles];
