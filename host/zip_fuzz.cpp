@@ -35,13 +35,22 @@ void check(bool ok, const char* what) {
   }
 }
 
+std::string g_folder;
+
+void remove_folder() {
+  unlink((g_folder + "/in.zip").c_str());
+  unlink((g_folder + "/out.tmp").c_str());
+  rmdir(g_folder.c_str());
+}
+
+// The run's own folder, removed when the run ends.
 const std::string& folder() {
-  static const std::string f = [] {
-    std::string p = "/tmp/trx-zip-fuzz-" + std::to_string(getpid());
-    mkdir(p.c_str(), 0700);
-    return p;
-  }();
-  return f;
+  if (g_folder.empty()) {
+    g_folder = "/tmp/trx-zip-fuzz-" + std::to_string(getpid());
+    mkdir(g_folder.c_str(), 0700);
+    std::atexit(remove_folder);
+  }
+  return g_folder;
 }
 
 }  // namespace
