@@ -88,14 +88,8 @@ bool trigger_held_anywhere(int trigger) {
   return false;
 }
 
-struct Walk {
-  bool on;
-  float x, y, magnitude;
-  int32_t angle;
-};
-
-Walk walk_compute() {
-  Walk w{false, 0.0f, 0.0f, 0.0f, 0};
+InputWalkVector walk_compute() {
+  InputWalkVector w{false, 0.0f, 0.0f, 0.0f, 0};
   const uint32_t keys = walk_keys();
   if (keys != 0) {
     const bool up = keys & 1, down = keys & 2, left = keys & 4, right = keys & 8;
@@ -117,16 +111,16 @@ Walk walk_compute() {
       w.x *= vertical_later ? kSin40 : kCos40;
       w.y *= vertical_later ? kCos40 : kSin40;
     }
-    w.magnitude = 1.0f;
     if (w.x == 0.0f && w.y == 0.0f) return w;
+    w.magnitude = 1.0f;
   } else {
     const float length = stick_length();
-    if (!(length >= g.walk.dead_zone)) return w;  // NaN included
+    if (!(length >= g.walk.dead_zone) || !std::isfinite(length)) return w;
     w.x = g.walk.stick[0] / length;
     w.y = g.walk.stick[1] / length;
     w.magnitude = length >= kWalkFullStick ? 1.0f : 0.1f;
   }
-  w.on = true;
+  w.walking = true;
   const int32_t degrees = static_cast<int32_t>(std::ceil(std::atan2(w.x, w.y) * kRadToDeg));
   w.angle = (degrees + 360) % 360;
   return w;
@@ -333,8 +327,8 @@ float input_stick_deadzone_set(float fraction) {
 float input_stick_deadzone() { return g.walk.dead_zone; }
 
 uint32_t input_walk_key_bit() {
-  const Walk w = walk_compute();
-  if (!w.on) return 0;
+  const InputWalkVector w = walk_compute();
+  if (!w.walking) return 0;
   if (w.angle < 45 || w.angle > 315) return 0x80000;
   if (w.angle < 135) return 0x40000;
   if (w.angle <= 224) return 0x20000;
@@ -342,8 +336,8 @@ uint32_t input_walk_key_bit() {
 }
 
 int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corner, float* out_magnitude) {
-  const Walk w = walk_compute();
-  if (!w.on) return 0;
+  const InputWalkVector w = walk_compute();
+  if (!w.walking) return 0;
   const int32_t direction = walk_direction(w.angle);
   const int32_t corner = walk_corner(w.angle);
   if (direction != g.walk.logged[0] || corner != g.walk.logged[1]) {
@@ -359,6 +353,8 @@ int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corn
   if (out_magnitude != nullptr) *out_magnitude = w.magnitude;
   return 1;
 }
+
+InputWalkVector input_walk_vector() { return walk_compute(); }
 
 const InputWalkState& input_walk_state() { return g.walk; }
 

@@ -91,6 +91,15 @@ uint32_t input_walk_key_bit();
 // and magnitude (outs may be null); logs each new direction and corner.
 int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corner, float* out_magnitude);
 
+// The walk as it stands: its vector (unit length, y down), magnitude and
+// angle (0 down, 90 right, 180 up, 270 left).
+struct InputWalkVector {
+  bool walking;
+  float x, y, magnitude;
+  int32_t angle;
+};
+InputWalkVector input_walk_vector();
+
 struct InputWalkState {
   uint32_t keys[3];     // per source 0..2: 1 up, 2 down, 4 left, 8 right
   int32_t order[4];     // per direction, the sequence number of its last fresh press
