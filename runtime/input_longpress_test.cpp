@@ -110,6 +110,13 @@ TEST_F(LongPressTest, MouseArmingIsCleared) {
   input_longpress_mouse(kDown, 20, 300, 1600, 768, false, 1000);
   input_longpress_mouse(kUp, 20, 300, 1600, 768, false, 1100);
   EXPECT_FALSE(fires(1700));
+  // Kinds other than down, move and up do nothing.
+  input_longpress_mouse(3, 20, 300, 1600, 768, false, 1500);
+  EXPECT_FALSE(fires(2200));
+  input_longpress_mouse(kDown, 20, 300, 1600, 768, false, 1500);
+  input_longpress_mouse(-1, 900, 300, 1600, 768, false, 1600);
+  EXPECT_TRUE(fires(2200));
+  input_longpress_mouse(kUp, 20, 300, 1600, 768, false, 2200);  // ends the swallowing
   // The host UI open at the press: no arming.
   input_longpress_mouse(kDown, 20, 300, 1600, 768, true, 2000);
   EXPECT_FALSE(fires(2700));
@@ -215,6 +222,7 @@ TEST_F(LongPressTest, FingerCountNeverGoesBelowZero) {
   input_longpress_touch(kUp, 1, 0, 0, false, 0);
   input_longpress_touch(kUp, 2, 0, 0, false, 0);
   input_longpress_touch(kDown, 3, 0, 0, false, 100);
+  input_longpress_touch(7, 3, 0, 0, false, 150);  // no such kind: not an up
   input_longpress_touch(kDown, 4, 50, 60, false, 200);
   EXPECT_TRUE(fires(900));
 }
