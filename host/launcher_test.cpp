@@ -1,4 +1,4 @@
-#include "runtime/launcher.h"
+#include "host/launcher.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
