@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 #include "runtime/log.h"
 
 namespace {
@@ -187,7 +187,7 @@ void input_pad_button_set(int source, int action, int down) {
   if (action <= kRight && source <= 2) {
     // While the legend takes the pad actions, presses do not walk; releases
     // still end a walk begun before it opened.
-    if (down == 0 || ctrlui_legend_handler == nullptr) walk_key_set(source, action, down != 0);
+    if (down == 0 || !input_legend_handler_installed()) walk_key_set(source, action, down != 0);
   }
 }
 

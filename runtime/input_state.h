@@ -31,7 +31,7 @@ PadState& input_pad_state();
 // others are ignored). A press tells the controller look first and is fresh
 // when no source held the action. The d-pad actions of sources 0..2 also
 // drive the walk keys, except that no press feeds them while the legend
-// handler is installed.
+// handler is installed (runtime/input_seams.h).
 void input_pad_button_set(int source, int action, int down);
 // The left stick (-1..1, y down) as a d-pad of source 3: a direction
 // engages at 0.5 and holds down to 0.35. Also the walk's stick.
@@ -60,10 +60,9 @@ int input_pad_removed(int32_t pad_id);
 void input_set_virtual_pads_only(bool on);
 // Whether a newly added pad may be opened: with virtual pads only, a real
 // pad is refused, logged the first time its id is seen. pad_id is the
-// joystick instance id, name may be null.
+// joystick instance id, name may be null. The host asks with SDL's device
+// index (input_gamepad_allowed, host/input_gamepad.h).
 int input_gamepad_allowed_pad(int32_t pad_id, bool is_virtual, const char* name);
-// The same for the device index of SDL's controller-added event.
-int input_gamepad_allowed(int device_index);
 
 // ---- Helpers of the event loop ---------------------------------------------------
 

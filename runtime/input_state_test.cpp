@@ -1,6 +1,5 @@
 #include "runtime/input_state.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 
 namespace {
 
@@ -18,18 +17,20 @@ enum : int { kKeyboard = 0, kGamepad = 1, kScript = 2, kStick = 3 };
 std::vector<int> g_notices;
 void note_pad_input(int source) { g_notices.push_back(source); }
 void legend_takes(int) {}
+InputLegendHandlerFn g_legend = nullptr;
+const InputCtrlUiSeams kSeams{note_pad_input, nullptr, &g_legend, nullptr};
 
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     input_state_reset_for_tests();
-    input_ctrlui_calls_set_for_tests(note_pad_input, nullptr, nullptr);
-    ctrlui_legend_handler = nullptr;
+    input_ctrlui_seams_set(&kSeams);
+    g_legend = nullptr;
     g_notices.clear();
   }
   void TearDown() override {
-    ctrlui_legend_handler = nullptr;
-    input_ctrlui_calls_set_for_tests(nullptr, nullptr, nullptr);
+    g_legend = nullptr;
+    input_ctrlui_seams_set(nullptr);
     input_state_reset_for_tests();
   }
   static uint32_t held_any(int action) {
@@ -274,20 +275,6 @@ TEST_F(InputStateTest, GamepadsInScriptedRuns) {
   EXPECT_EQ(logs, want);
 }
 
-TEST_F(InputStateTest, GamepadAllowedTellsVirtualPadsApartThroughSdl) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 15, 0);
-  ASSERT_GE(index, 0) << SDL_GetError();
-  input_set_virtual_pads_only(true);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(input_gamepad_allowed(index), 1);
-  EXPECT_EQ(input_gamepad_allowed(SDL_NumJoysticks() + 5), 0);  // no such device
-  EXPECT_EQ(input_gamepad_allowed(-1), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  SDL_JoystickDetachVirtual(index);
-  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-}
-
 TEST_F(InputStateTest, SecondPressWithinTwoSeconds) {
   const struct {
     uint64_t now;
@@ -489,17 +476,17 @@ TEST_F(InputStateTest, WalkLogLine) {
 }
 
 TEST_F(InputStateTest, LegendHandlerKeepsPressesFromTheWalk) {
-  ctrlui_legend_handler = legend_takes;
+  g_legend = legend_takes;
   input_pad_button_set(kKeyboard, kRight, 1);
   EXPECT_EQ(input_pad_state().held[kKeyboard], 1u << kRight);  // the action is still held
   EXPECT_FALSE(input_walk_vector().walking);
   input_pad_button_set(kKeyboard, kRight, 0);
-  ctrlui_legend_handler = nullptr;
+  g_legend = nullptr;
   // A walk begun before the legend opened ends when its key is let go.
   input_pad_button_set(kKeyboard, kDown, 1);
-  ctrlui_legend_handler = legend_takes;
+  g_legend = legend_takes;
   input_pad_button_set(kKeyboard, kDown, 0);
-  ctrlui_legend_handler = nullptr;
+  g_legend = nullptr;
   EXPECT_FALSE(input_walk_vector().walking);
   EXPECT_EQ(input_walk_state().active, 0u);
 }

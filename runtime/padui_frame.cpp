@@ -1,6 +1,6 @@
 #include "runtime/padui_frame.h"
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 
 PadUiFrameState& padui_frame_state() {
   static PadUiFrameState state{};

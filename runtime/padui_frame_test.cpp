@@ -2,23 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 
 namespace {
 
 int g_touch_notices = 0;
 void note_touch() { ++g_touch_notices; }
+const InputCtrlUiSeams kSeams{nullptr, note_touch, nullptr, nullptr};
 
 TEST(PadUiFrame, TouchSetsTheFlagAndTellsTheControllerLook) {
   PadUiFrameState& s = padui_frame_state();
   s.touched = false;
-  input_ctrlui_calls_set_for_tests(nullptr, note_touch, nullptr);
+  input_ctrlui_seams_set(&kSeams);
   g_touch_notices = 0;
   padui_on_touch();
   EXPECT_TRUE(s.touched);
   EXPECT_EQ(g_touch_notices, 1);
-  input_ctrlui_calls_set_for_tests(nullptr, nullptr, nullptr);
-  padui_on_touch();  // the stand-in notice does nothing
+  input_ctrlui_seams_set(nullptr);
+  padui_on_touch();  // nothing installed: no notice
   EXPECT_EQ(g_touch_notices, 1);
   s.touched = false;
 }

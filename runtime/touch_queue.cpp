@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 
 namespace {
 TouchQueueState g{};

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runtime/ctrlui_services.h"
+#include "runtime/input_seams.h"
 
 namespace {
 
@@ -19,17 +19,18 @@ float g_shift = 0.0f;
 
 void deliver(int action, float x, float y) { g_delivered.push_back({action, x, y}); }
 float shift_now() { return g_shift; }
+const InputCtrlUiSeams kSeams{nullptr, nullptr, nullptr, shift_now};
 
 class TouchQueueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     input_touch_queue_reset_for_tests();
-    input_ctrlui_calls_set_for_tests(nullptr, nullptr, shift_now);
+    input_ctrlui_seams_set(&kSeams);
     g_delivered.clear();
     g_shift = 0.0f;
   }
   void TearDown() override {
-    input_ctrlui_calls_set_for_tests(nullptr, nullptr, nullptr);
+    input_ctrlui_seams_set(nullptr);
     input_touch_queue_reset_for_tests();
   }
   // Flushes at now and returns what was delivered.

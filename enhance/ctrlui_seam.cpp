@@ -2,7 +2,7 @@
 // the notices do nothing, no legend handler is installed and the picture
 // never moves down. Weak, so the real definitions replace them; delete this
 // file when they land.
-#include "runtime/ctrlui_services.h"
+#include "enhance/ctrlui_input.h"
 
 __attribute__((weak)) void ctrlui_on_pad_input(int) {}
 __attribute__((weak)) void ctrlui_on_touch_input() {}
