@@ -2,11 +2,12 @@
 # benchmarks.
 #
 # Each area folder is one static library, trx_<folder with / as _>, of the
-# folder's sources (tests, benchmarks, fuzzers and main.cpp aside). Its
-# include folders hold only its own headers, under their usual names: a
-# folder in the build tree with a symbolic link <folder> -> the source
-# folder, and the folder of its generated declaration headers. So an area
-# reaches another area's headers only by depending on it.
+# folder's sources (tests, benchmarks, fuzzers and main.cpp aside; a
+# subfolder that is an area of its own is left to that area). Its include
+# folders hold only its own headers, under their usual names: a folder in the
+# build tree with a symbolic link per header (<folder>/x.h -> the source),
+# and the folder of its generated declaration headers. So an area reaches
+# another area's headers only by depending on it.
 
 set(TRX_STAGE_DIR ${CMAKE_BINARY_DIR}/include)
 set(TRX_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
@@ -17,27 +18,50 @@ function(trx_area_library out folder)
   set(${out} ${name} PARENT_SCOPE)
 endfunction()
 
-# trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...])
+# The files of an area folder matching the globs, without those of its
+# subfolders that are areas of their own (trx_area's NESTED).
+function(trx_area_files out folder)
+  get_property(nested GLOBAL PROPERTY TRX_NESTED_${folder})
+  set(globs)
+  foreach(g IN LISTS ARGN)
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/${g})
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+  foreach(n IN LISTS nested)
+    list(FILTER files EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${n}/")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...]
+#          [NESTED <subfolder>...])
 # Areas are declared bottom first: an area depends only on areas declared
-# before it.
+# before it. NESTED names subfolders that are areas of their own, declared
+# later (above this one).
 function(trx_area folder)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPENDS;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPENDS;LIBS;NESTED")
   trx_area_library(name ${folder})
-  set(dir ${CMAKE_SOURCE_DIR}/${folder})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set_property(GLOBAL PROPERTY TRX_NESTED_${folder} ${A_NESTED})
+  trx_area_files(sources ${folder} *.cpp)
   list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*.inc)
+  trx_area_files(headers ${folder} *.h *.inc)
   if(NOT sources)
     message(FATAL_ERROR "area ${folder} has no sources")
   endif()
 
   # Its headers, reachable as "<folder>/x.h" from its include folder only.
   set(stage ${TRX_STAGE_DIR}/${name})
-  get_filename_component(parent ${stage}/${folder} DIRECTORY)
-  file(MAKE_DIRECTORY ${parent})
-  if(NOT IS_SYMLINK ${stage}/${folder})
-    file(CREATE_LINK ${dir} ${stage}/${folder} SYMBOLIC)
+  if(IS_SYMLINK ${stage}/${folder})
+    file(REMOVE ${stage}/${folder})  # an earlier build linked the whole folder
   endif()
+  foreach(h IN LISTS headers)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${h})
+    get_filename_component(parent ${stage}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${stage}/${rel})
+      file(CREATE_LINK ${h} ${stage}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
 
   # The declarations of each source's registered functions: x.cpp -> x.guest.h.
   set(gen ${TRX_GEN_DIR}/${name})
@@ -101,7 +125,7 @@ endfunction()
 # beyond their area.
 function(trx_area_tests name folder)
   cmake_parse_arguments(PARSE_ARGV 2 T "" "" "LIBS")
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_test.cpp)
+  trx_area_files(srcs ${folder} *_test.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -116,7 +140,7 @@ endfunction()
 # Benchmarks: built with the tests, run by hand (they are measurements, not tests).
 function(trx_area_benchmarks name folder)
   cmake_parse_arguments(PARSE_ARGV 2 B "" "" "LIBS")
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*_bench.cpp)
+  trx_area_files(srcs ${folder} *_bench.cpp)
   if(NOT srcs)
     return()
   endif()

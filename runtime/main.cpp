@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/launcher.h"
+#include "runtime/entry/launcher.h"
 #include "host/runtime_seams.h"
 #include "runtime/log.h"
 
