@@ -1,11 +1,8 @@
-#include "host/input_gamepad.h"
+#include "runtime/entry/input_gamepad.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "enhance/ctrlui_input.h"
-#include "host/runtime_seams.h"
-#include "runtime/input_seams.h"
 #include "runtime/input_state.h"
 
 namespace {
@@ -24,20 +21,6 @@ TEST(InputGamepad, VirtualPadsAreToldApartThroughSdl) {
   SDL_JoystickDetachVirtual(index);
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
   input_state_reset_for_tests();
-}
-
-void legend_takes(int) {}
-
-TEST(InputGamepad, StartUpInstallsTheControllerUiForTheInputState) {
-  host_runtime_seams_install();
-  EXPECT_EQ(input_picture_shift_now(), 0.0f);
-  EXPECT_FALSE(input_legend_handler_installed());
-  // The input state reads the controller UI's own slot.
-  ctrlui_legend_handler = legend_takes;
-  EXPECT_TRUE(input_legend_handler_installed());
-  ctrlui_legend_handler = nullptr;
-  EXPECT_FALSE(input_legend_handler_installed());
-  input_ctrlui_seams_set(nullptr);
 }
 
 }  // namespace

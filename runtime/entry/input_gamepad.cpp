@@ -1,4 +1,4 @@
-#include "host/input_gamepad.h"
+#include "runtime/entry/input_gamepad.h"
 
 #include <SDL.h>
 
