@@ -74,7 +74,10 @@ TEST_F(SaveChecksTest, AnUnfinishedSaveOfAnEarlierRunIsRemoved) {
   EXPECT_TRUE(fs::exists(path("tsl.bin.tmp")));
 }
 
-TEST_F(SaveChecksTest, AReadCheckReturnsForAWholeFileAndEndsTheProgramOtherwise) {
+// Tests that end the process run it in a child (gtest's death tests).
+using SaveChecksDeathTest = SaveChecksTest;
+
+TEST_F(SaveChecksDeathTest, AReadCheckReturnsForAWholeFileAndEndsTheProgramOtherwise) {
   // (Each death test runs the test again in a child, with a folder of its own.)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   write_file(path("save.bin"), std::string(200000, 'x'));

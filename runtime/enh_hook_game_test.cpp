@@ -194,7 +194,10 @@ TEST_F(EnhHookGameTest, TheCheckedSaveLoadRunsTheGamesLoadOnceAndReturnsItsResul
   EXPECT_EQ(f.checked[0].size, 260000);
 }
 
-TEST_F(EnhHookGameTest, ASaveThatCannotBeReadEndsTheProgramBeforeTheGameSeesIt) {
+// Tests that end the process run it in a child (gtest's death tests).
+using EnhHookGameDeathTest = EnhHookGameTest;
+
+TEST_F(EnhHookGameDeathTest, ASaveThatCannotBeReadEndsTheProgramBeforeTheGameSeesIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   static char name[] = "save.bin";
   ctx_->x[0] = guest_addr(name);
@@ -206,7 +209,7 @@ TEST_F(EnhHookGameTest, ASaveThatCannotBeReadEndsTheProgramBeforeTheGameSeesIt) 
               "ERROR: Error: Error Code 101\n\n.*/save.bin could not be read\\.");
 }
 
-TEST_F(EnhHookGameTest, ASaveLoadWithoutTheChecksStops) {
+TEST_F(EnhHookGameDeathTest, ASaveLoadWithoutTheChecksStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   enh_hook_game_seams_set(nullptr);
   static char name[] = "save.bin";

@@ -150,7 +150,10 @@ TEST_F(GameBridgeTest, TrxHooksTurnsOnTheTracesAndTheScriptSites) {
   EXPECT_TRUE(guest_hook_switch_on(kHookSwitchScript));
 }
 
-TEST_F(GameBridgeTest, ASaveFolderThatCannotBeUsedEndsTheProgram) {
+// Tests that end the process run it in a child (gtest's death tests).
+using GameBridgeDeathTest = GameBridgeTest;
+
+TEST_F(GameBridgeDeathTest, ASaveFolderThatCannotBeUsedEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   fs::create_directories(data_);
   write_file(data_ + "/files", "a file where the folder should be");
@@ -184,7 +187,7 @@ TEST_F(GameBridgeTest, TheScriptedSaveIsCopiedIntoPlace) {
   }
 }
 
-TEST_F(GameBridgeTest, AScriptedSaveThatCannotBeCopiedIsFatal) {
+TEST_F(GameBridgeDeathTest, AScriptedSaveThatCannotBeCopiedIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   guest_save_file_set((dir_ + "/no such save").c_str());
   EXPECT_DEATH(start_uncaptured(), "FATAL: --save: cannot read .*/no such save");
@@ -216,7 +219,7 @@ TEST_F(GameBridgeTest, ALibraryWithAnUnboundImportGivesOne) {
   EXPECT_EQ(result_, 1);
 }
 
-TEST_F(GameBridgeTest, AMissingEntryPointIsFatal) {
+TEST_F(GameBridgeDeathTest, AMissingEntryPointIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ElfBytes elf(read_file_bytes(standin_game_path()));
   // The touch export renamed: ..._touch -> ..._touch is the last name written.
@@ -364,7 +367,7 @@ TEST_F(GameBridgeTest, TheFixedRandSlotIsCalledOnlyWhenTheVariableAsks) {
 
 // Once-per-process settings (the JNI statistics variable, the fixed clock)
 // in a process of their own.
-TEST_F(GameBridgeTest, TheJniStatisticsLineAtFrame3600) {
+TEST_F(GameBridgeDeathTest, TheJniStatisticsLineAtFrame3600) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -382,7 +385,7 @@ TEST_F(GameBridgeTest, TheJniStatisticsLineAtFrame3600) {
       "frame 3600 done\n");
 }
 
-TEST_F(GameBridgeTest, TheFixedClockFollowsTheFrameCount) {
+TEST_F(GameBridgeDeathTest, TheFixedClockFollowsTheFrameCount) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
