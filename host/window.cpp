@@ -69,18 +69,20 @@ int queued_state_events(Uint32 id) {
 
 // SDL2 has no SDL_SyncWindow: the window system's answer to a change arrives
 // as a window event. Taken before the change; wait() pumps events until a
-// new one for the window is queued, at most kSyncTimeoutMs.
+// new event for the window is queued or the window reports the asked state
+// (done), at most kSyncTimeoutMs.
 class WindowSync {
  public:
   explicit WindowSync(SDL_Window* window) : id_(SDL_GetWindowID(window)) {
     SDL_PumpEvents();
     before_ = queued_state_events(id_);
   }
-  void wait() const {
+  template <typename Done>
+  void wait(Done done) const {
     const Uint64 end = SDL_GetTicks64() + kSyncTimeoutMs;
     for (;;) {
       SDL_PumpEvents();
-      if (queued_state_events(id_) > before_) break;
+      if (queued_state_events(id_) > before_ || done()) break;
       if (SDL_GetTicks64() >= end) return;
       SDL_Delay(2);
     }
@@ -213,7 +215,16 @@ void window_apply_mode() {
   } else {
     wait = apply_windowed(window);
   }
-  if (wait) sync.wait();
+  if (wait) {
+    sync.wait([window, mode] {
+      const Uint32 flags = SDL_GetWindowFlags(window);
+      if (is_fullscreen_mode(mode)) return (flags & SDL_WINDOW_FULLSCREEN) != 0;
+      int w = 0, h = 0;
+      SDL_GetWindowSize(window, &w, &h);
+      return (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) == 0 && w == g_settings.window_width &&
+             h == g_settings.window_height;
+    });
+  }
   if (!is_fullscreen_mode(mode)) window_fit("size");
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
@@ -284,7 +295,12 @@ bool window_fit(const char* reason) {
   WindowSync sync(window);
   if (asked.w != client.w || asked.h != client.h) SDL_SetWindowSize(window, asked.w, asked.h);
   SDL_SetWindowPosition(window, asked.x, asked.y);
-  sync.wait();
+  sync.wait([window, asked] {
+    WindowRect r;
+    SDL_GetWindowPosition(window, &r.x, &r.y);
+    SDL_GetWindowSize(window, &r.w, &r.h);
+    return r.x == asked.x && r.y == asked.y && r.w == asked.w && r.h == asked.h;
+  });
   WindowRect now;
   SDL_GetWindowPosition(window, &now.x, &now.y);
   SDL_GetWindowSize(window, &now.w, &now.h);
