@@ -48,6 +48,15 @@ void pump(int ms) {
 uint32_t g_buttons = 0;
 uint32_t test_buttons() { return g_buttons; }
 
+// The fit's mouse-button query answers g_buttons (null: SDL's).
+void mouse_from_test(bool on) {
+#if TRX_TEST_HOOKS
+  window_test_mouse_buttons_set(on ? test_buttons : nullptr);
+#else
+  (void)on;
+#endif
+}
+
 class WindowX : public testing::Test {
  protected:
   void SetUp() override {
@@ -61,7 +70,7 @@ class WindowX : public testing::Test {
     unsetenv("TRX_NO_WINFIT");
     window_reset_for_tests();
     g_buttons = 0;
-    window_test_mouse_buttons_set(test_buttons);
+    mouse_from_test(true);
     SDL_DisplayMode desktop;
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
     screen_ = Geometry{0, 0, desktop.w, desktop.h};
@@ -72,7 +81,7 @@ class WindowX : public testing::Test {
   }
   void TearDown() override {
     window_set(nullptr);
-    window_test_mouse_buttons_set(nullptr);
+    mouse_from_test(false);
     window_reset_for_tests();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     pump(20);
@@ -181,7 +190,7 @@ TEST_F(WindowX, TrxNoWinfitOneTurnsTheFitOffZeroLeavesItOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     window_reset_for_tests();
-    window_test_mouse_buttons_set(test_buttons);
+    mouse_from_test(true);
     setenv("TRX_NO_WINFIT", c.value, 1);
     SDL_SetWindowSize(window_, 1280, 720);
     SDL_SetWindowPosition(window_, 20, 30);
@@ -293,6 +302,9 @@ TEST_F(WindowX, F11FromAWindowGoesBorderlessAndKeepsTheWindowsSize) {
 }
 
 TEST_F(WindowX, ADisplayFitWaitsWhileAMouseButtonIsHeld) {
+#if !TRX_TEST_HOOKS
+  GTEST_SKIP() << "needs the test hooks";
+#endif
   start(0, 1280, 720);
   SDL_SetWindowSize(window_, 4000, 3000);
   SDL_SetWindowPosition(window_, 10, 10);
@@ -301,7 +313,7 @@ TEST_F(WindowX, ADisplayFitWaitsWhileAMouseButtonIsHeld) {
   for (uint32_t held : {uint32_t{SDL_BUTTON_LMASK}, uint32_t{SDL_BUTTON_RMASK}}) {
     SCOPED_TRACE(held);
     window_reset_for_tests();
-    window_test_mouse_buttons_set(test_buttons);
+    mouse_from_test(true);
     window_set(window_);
     g_buttons = held;
     bool moved = true;
