@@ -1,14 +1,5 @@
-// Minimal forms of the parts gpu_seams.h names: no upscale worker runs (every
-// upload is shown at scale 1), there is no map-layer list to reset yet.
-#include <cstdlib>
-
+// Minimal forms of the parts gpu_seams.h names: there is no map-layer list to
+// reset yet.
 #include "render/gpu_seams.h"
-#include "render/texture_table.h"
 
-bool upscale_handoff_pending() { return false; }
-void upscale_frame_handoff() {}
-void upscale_worker_stop() {}
-void upscale_inflight_clear() {}
-bool upscale_log_enabled() { return std::getenv("TRX_UPSCALE_LOG") != nullptr; }
-void upscale_log_stats() {}
 void gl_map_layers_reset_frame() {}

@@ -1,17 +1,6 @@
-// Entry points of renderer parts the end of frame and the shutdown call that
-// are not built yet (the upscale worker's frame hand-off and statistics, the
-// per-frame map-layer state).
-// gpu_seams.cpp holds their minimal forms.
+// Entry points of renderer parts the end of frame calls that are not built
+// yet (the per-frame map-layer state). gpu_seams.cpp holds their minimal forms.
 #pragma once
 
-// Upscale worker: whether a batch runs, results are in flight or uploads wait.
-bool upscale_handoff_pending();
-// The end-of-frame hand-off: take results, cache them, work the upload queue.
-void upscale_frame_handoff();
-void upscale_worker_stop();
-void upscale_inflight_clear();
-// TRX_UPSCALE_LOG is set.
-bool upscale_log_enabled();
-void upscale_log_stats();
 // Map layers: layer counter and current layer id 0, map-layer list emptied.
 void gl_map_layers_reset_frame();
