@@ -124,6 +124,31 @@ TEST(Xbr2x, ZeroDistanceCandidateOnlyWinsInCornerThree) {
   }
 }
 
+TEST(Xbr2x, ShallowRulesAtTheCornerTexel) {
+  //   K W C       centre E = W, corner 0 (bottom right): F = H = K, D = B = W,
+  //   W W K       G = I = K. lv0, lv1 (F unlike B and C), lv2_left (E and D
+  //   K K K       unlike G); wd1 = df(W, K) < wd2 = 6 df(W, K); the other
+  // corners have lv0 false. With C = W, eq(E, C) gives edr_left, which
+  // applies at the bottom-right texel (v + u / 2 > 1): it takes P = F = K,
+  // the farthest from E. With C grey, E is unlike C: no edr_left, and edr_up
+  // fails 10 df(F, G) = 0 >= 23 df(H, C). The transposed image swaps F and H,
+  // D and B, C and G: edr_up takes the same texel.
+  constexpr uint32_t g = 0xFF808080;
+  struct Case {
+    const char* name;
+    Texels img, centre;
+  } cases[] = {
+      {"edr_left", {K, W, W, W, W, K, K, K, K}, {W, W, W, K}},
+      {"E unlike C", {K, W, g, W, W, K, K, K, K}, {W, W, W, W}},
+      {"edr_up", {K, W, K, W, W, K, W, K, K}, {W, W, W, K}},
+      {"E unlike G", {K, W, K, W, W, K, g, K, K}, {W, W, W, W}},
+  };
+  for (const Case& c : cases) {
+    const Texels out = run(xbr2x, c.img, 3, 3, 2);
+    EXPECT_EQ((Texels{out[2 * 6 + 2], out[2 * 6 + 3], out[3 * 6 + 2], out[3 * 6 + 3]}), c.centre) << c.name;
+  }
+}
+
 TEST(Xbr4x, SizesAndTwoPasses) {
   const Texels src = {K, K, W, K, W, W};  // 3 x 2
   const Texels out = run(xbr4x, src, 3, 2, 4);

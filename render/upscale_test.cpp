@@ -433,7 +433,7 @@ TEST_F(Upscaler, UploadQueueBudgetPerFrame) {
     upscale_queue_upload(UpscaleUpload{100 + e.name, 2, bytes, std::make_shared<const Bytes>(bytes, 7), {e.name}});
   }
   std::vector<std::vector<uint32_t>> per_frame;
-  while (upscale_handoff_pending()) {
+  while (upscale_handoff_pending() && per_frame.size() < 10) {
     g_writes.clear();
     frame();
     per_frame.emplace_back();
@@ -450,7 +450,8 @@ TEST_F(Upscaler, BurstSpreadsOverFramesWithinTheBudget) {
   std::vector<uint64_t> bytes_per_frame;
   std::vector<int> uploads_per_frame;
   int upscaled = 0;
-  while (upscale_handoff_pending()) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (upscale_handoff_pending() && std::chrono::steady_clock::now() < give_up) {
     g_writes.clear();
     frame();
     uint64_t bytes = 0;
