@@ -22,6 +22,7 @@
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
 #include "render/layout.h"
+#include "render/upscale.h"
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
 #include "support/test_files.h"
@@ -621,7 +622,9 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.supersample = 2;
   g_settings.post = 1;
   g_settings.low_latency = 0;
+  g_settings.upscale = 3;
   settings_apply();
+  EXPECT_EQ(upscale_scale(), 4) << "xbr4x";
   EXPECT_EQ(gpu_presentation.filter, 1u);
   EXPECT_EQ(gpu_presentation.supersample, 2);
   EXPECT_EQ(gpu_presentation.post, 1u);
@@ -658,6 +661,7 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.highest_level_index, 98);
+  EXPECT_EQ(upscale_scale(), 0);
 }
 
 #if TRX_TEST_HOOKS
