@@ -242,9 +242,7 @@ void upscale_frame_handoff() {
       upscale_queue_upload(UpscaleUpload{res.key_hash, res.scale, texels * 4, res.image, std::move(names)});
       continue;
     }
-    if (res.verdict != 0)
-      gl_log("upscale: %dx%d x%d: no memory for the output, kept at scale 1\n", res.width,
-             res.height, res.scale);
+    // No image (failed test, or no output could be made): back at scale 1.
     for (uint32_t name : names) {
       TextureRecord* r = texture_find(name);
       if (r == nullptr || r->pending_scale != res.scale || r->pending_hash != res.key_hash) continue;
