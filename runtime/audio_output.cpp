@@ -261,6 +261,7 @@ bool wav_open(const char* path) {
   std::FILE* f = std::fopen(path, "wb");
   if (f == nullptr) return false;
   wav_write_header(f, 0);
+  std::fflush(f);
   g_wav = f;
   g_wav_frames = 0;
   return true;
@@ -301,6 +302,6 @@ AudioStats audio_stats() {
 
 void audio_set_clock(uint64_t (*now_ns)()) {
   g_clock = now_ns != nullptr ? now_ns : monotonic_ns;
+  reset_statistics();
   g_pump_started = false;
-  g_gap_armed = false;
 }

@@ -67,6 +67,6 @@ AudioStats audio_stats();
 
 // The nanosecond clock of the pull statistics, the push gap tracker and the
 // clock pump: the monotonic clock unless a test installs another (null puts
-// it back). Installing a clock restarts the clock pump and disarms the gap
-// tracker.
+// it back). Installing a clock starts the statistics, the gap tracker and
+// the clock pump afresh.
 void audio_set_clock(uint64_t (*now_ns)());
