@@ -13,10 +13,13 @@
 
 namespace {
 
-// Left and right of one source frame, computed together.
-struct Pair {
-  float l, r;
-};
+// Left and right of one source frame, computed together: each operation
+// works on both lanes, with the same IEEE single-precision result per lane
+// as the scalar expression.
+using Pair = float __attribute__((vector_size(8)));
+using IntPair = int32_t __attribute__((vector_size(8)));
+
+inline Pair pair(int16_t l, int16_t r) { return __builtin_convertvector((IntPair{l, r}), Pair); }
 
 // Mixer thread only.
 std::vector<float> g_scratch;  // left, right per output frame
@@ -29,7 +32,7 @@ constexpr float kRampStep = 1.0f / 960.0f;
 // sides.
 inline Pair frame_at(const OpenSlBuffer& b, uint32_t k, uint32_t channels) {
   const int16_t* s = b.samples + static_cast<size_t>(k) * channels;
-  return {static_cast<float>(s[0]), static_cast<float>(s[channels - 1])};
+  return pair(s[0], s[channels - 1]);
 }
 
 // Frame k counted from the start of the head buffer across the queued
@@ -48,9 +51,10 @@ bool find_frame(const OpenSlObject* p, uint64_t k, Pair* out) {
   return false;
 }
 
-inline float catmull_rom(float pm1, float p0, float p1, float p2, float t) {
-  return p0 + 0.5f * t *
-                  ((p1 - pm1) + t * ((2.0f * pm1 - 5.0f * p0 + 4.0f * p1 - p2) + t * (3.0f * (p0 - p1) + p2 - pm1)));
+inline Pair catmull_rom(Pair pm1, Pair p0, Pair p1, Pair p2, float t) {
+  const Pair tt = {t, t};
+  return p0 + 0.5f * tt *
+                  ((p1 - pm1) + tt * ((2.0f * pm1 - 5.0f * p0 + 4.0f * p1 - p2) + tt * (3.0f * (p0 - p1) + p2 - pm1)));
 }
 
 // Frees the head buffer once the position has passed it, keeping its last
@@ -75,37 +79,53 @@ void consume_played(OpenSlObject* p) {
 }
 
 // Adds the player to the scratch frames until they or its queue run out.
+// The position lives in a register between buffer boundaries; frames whose
+// four points lie inside the head buffer are read from it directly.
+template <uint32_t kChannels>
 void mix_player(OpenSlObject* p, float* acc, int frames) {
-  const uint32_t ch = p->channels;
   const float scale = p->gain * (1.0f / 32768.0f);
   const double step = static_cast<double>(p->rate) / kSlMixRate;
-  for (int j = 0; j < frames && p->queued > 0; ++j) {
-    const OpenSlBuffer& b = p->queue[p->head];
-    const uint32_t i = static_cast<uint32_t>(p->position);
-    const float t = static_cast<float>(p->position - i);
-    const Pair p0 = frame_at(b, i, ch);
-    Pair p1, p2;
-    if (i + 2 < b.frames) {
-      p1 = frame_at(b, i + 1, ch);
-      p2 = frame_at(b, i + 2, ch);
+  double position = p->position;
+  const OpenSlBuffer* b = &p->queue[p->head];
+  for (int j = 0; j < frames; ++j) {
+    const uint32_t i = static_cast<uint32_t>(position);
+    const float t = static_cast<float>(position - i);
+    Pair pm1, p0, p1, p2;
+    if (i >= 1 && i + 2 < b->frames) {
+      const int16_t* f = b->samples + static_cast<size_t>(i - 1) * kChannels;
+      pm1 = pair(f[0], f[kChannels - 1]);
+      p0 = pair(f[kChannels], f[2 * kChannels - 1]);
+      p1 = pair(f[2 * kChannels], f[3 * kChannels - 1]);
+      p2 = pair(f[3 * kChannels], f[4 * kChannels - 1]);
     } else {
+      p0 = frame_at(*b, i, kChannels);
       if (!find_frame(p, uint64_t{i} + 1, &p1)) p1 = p0;
       if (!find_frame(p, uint64_t{i} + 2, &p2)) p2 = p1;
+      pm1 = i > 0 ? frame_at(*b, i - 1, kChannels) : pair(p->last_frame[0], p->last_frame[1]);
     }
-    const Pair pm1 = i > 0 ? frame_at(b, i - 1, ch)
-                           : Pair{static_cast<float>(p->last_frame[0]), static_cast<float>(p->last_frame[1])};
-    acc[2 * j] += catmull_rom(pm1.l, p0.l, p1.l, p2.l, t) * scale;
-    acc[2 * j + 1] += catmull_rom(pm1.r, p0.r, p1.r, p2.r, t) * scale;
-    p->position += step;
-    consume_played(p);
+    const Pair v = catmull_rom(pm1, p0, p1, p2, t) * scale;
+    acc[2 * j] += v[0];
+    acc[2 * j + 1] += v[1];
+    position += step;
+    if (position >= b->frames) {
+      p->position = position;
+      consume_played(p);
+      if (p->queued == 0) return;
+      position = p->position;
+      b = &p->queue[p->head];
+    }
   }
+  p->position = position;
 }
 
 inline int16_t to_s16(float s) {
   const float x = s * 32767.0f;
   if (x > 32767.0f) return 32767;
   if (x < -32768.0f) return -32768;
-  return static_cast<int16_t>(std::lrintf(x));  // ties to even
+  // Rounded to the nearest integer, ties to even: adding and taking away
+  // 1.5 x 2^23 leaves no fraction bits in a float of this size.
+  constexpr float kRound = 12582912.0f;
+  return static_cast<int16_t>((x + kRound) - kRound);
 }
 
 }  // namespace
@@ -121,7 +141,10 @@ void sl_mix(int16_t* out, int frames) {
   {
     std::lock_guard<RecursiveMutex> lock(g_sl_audio_mutex);
     for (OpenSlObject* p = g_sl_players; p != nullptr; p = p->next)
-      if (p->play_state == kSlPlayPlaying && p->queued > 0) mix_player(p, acc, frames);
+      if (p->play_state == kSlPlayPlaying && p->queued > 0) {
+        if (p->channels == 2) mix_player<2>(p, acc, frames);
+        else mix_player<1>(p, acc, frames);
+      }
   }
 
   const bool muted = g_master_mute.load(std::memory_order_relaxed) != 0;
