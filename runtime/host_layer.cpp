@@ -1,5 +1,7 @@
 #include "runtime/host_layer.h"
 
+#include "runtime/crashlog.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -139,7 +141,15 @@ int host_cond_broadcast(HostCond* c) {
 
 namespace {
 
+// The crash log's per-thread part (alternate signal stack, stack bounds),
+// also when the thread ends by unwinding.
+struct CrashlogThreadScope {
+  CrashlogThreadScope() { crashlog_thread_begin(); }
+  ~CrashlogThreadScope() { crashlog_thread_end(); }
+};
+
 void* thread_entry(void* p) {
+  CrashlogThreadScope crashlog;
   auto* record = static_cast<HostThread*>(p);
   record->tid.store(host_thread_id(), std::memory_order_release);
   record->result = record->fn(record->arg);

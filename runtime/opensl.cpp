@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "guest_functions.h"
+#include "runtime/opensl.guest.h"
 #include "runtime/guest.h"
 #include "runtime/log.h"
 

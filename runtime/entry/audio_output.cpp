@@ -1,7 +1,7 @@
 // The audio device output over SDL2: a device opened with a fill callback
 // (pull mode) or fed through SDL's queue (push mode); the stream gain is
 // applied here, saturating, to what goes to the device.
-#include "runtime/audio_output.h"
+#include "runtime/entry/audio_output.h"
 
 #include <SDL.h>
 

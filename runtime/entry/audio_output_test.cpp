@@ -1,4 +1,4 @@
-#include "runtime/audio_output.h"
+#include "runtime/entry/audio_output.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
