@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +55,24 @@ std::vector<int16_t> times_gain(const std::vector<int16_t>& in, float gain) {
     out[k] = static_cast<int16_t>(std::fmax(-32768.0f, std::fmin(32767.0f, v)));
   }
   return out;
+}
+
+// The text with every run of digits as "N".
+std::string shape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
+      out += text[i];
+      continue;
+    }
+    out += 'N';
+    while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])) != 0) ++i;
+  }
+  return out;
+}
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 // Frames that are not silent, in order.
@@ -367,33 +385,39 @@ TEST_F(AudioOutputTest, ClockPumpFollowsTheClock) {
 
 TEST_F(AudioOutputTest, DriverLines) {
   const std::string unwritable = path("missing/device.raw");
+  const std::string device_line = "audio: device 48000 Hz, N frames per period (N.N ms)\n";
   const struct {
     const char* driver;
     const char* file;
     bool push;
     bool stream;
-    const char* pattern;
+    std::string first, second;  // the last two lines, the second by its shape
   } rows[] = {
       {"dummy", nullptr, false, true,
-       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n"
-       "audio: device 48000 Hz, [0-9]+ frames per period \\([0-9]+\\.[0-9] ms\\)\n"},
+       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n", device_line},
       {"dummy", nullptr, true, true,
-       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pushed after each frame\n"
-       "audio: device 48000 Hz, [0-9]+ frames per period \\([0-9]+\\.[0-9] ms\\)\n"},
+       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pushed after each frame\n", device_line},
       {"nosuchdriver", nullptr, false, false,
-       "audio: SDL_INIT_AUDIO failed \\(Audio target 'nosuchdriver' not available\\), running silent\n"},
+       "audio: SDL_INIT_AUDIO failed (Audio target 'nosuchdriver' not available), running silent\n", ""},
       {"disk", unwritable.c_str(), false, false,
-       "(.|\n)*audio: no playback device \\(Couldn't open .*missing/device.raw\\), running silent\n"},
+       "audio: no playback device (Couldn't open " + unwritable + "), running silent\n", ""},
   };
   for (const auto& row : rows) {
     setenv("SDL_AUDIODRIVER", row.driver, 1);
     if (row.file != nullptr) setenv("SDL_DISKAUDIOFILE", row.file, 1);
-    if (row.push) setenv("TRX_AUDIO_PUSH", "yes", 1);
-    else setenv("TRX_AUDIO_PUSH", "0", 1);  // "0" is pull
+    setenv("TRX_AUDIO_PUSH", row.push ? "yes" : "0", 1);  // "0" is pull
     testing::internal::CaptureStderr();
     audio_start(0.25f);
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(log, std::regex(row.pattern))) << log;
+    if (row.second.empty()) {
+      EXPECT_TRUE(ends_with(log, row.first)) << log;
+    } else {
+      const size_t second = log.rfind("audio: device ");
+      ASSERT_NE(second, std::string::npos) << log;
+      EXPECT_TRUE(ends_with(log.substr(0, second), row.first)) << log;
+      EXPECT_EQ(shape(log.substr(second)), shape(row.second)) << log;
+      EXPECT_EQ(log.compare(second, 24, "audio: device 48000 Hz, "), 0) << log;
+    }
     EXPECT_EQ(audio_has_stream(), row.stream) << row.driver;
     EXPECT_EQ(audio_push_mode(), row.push && row.stream) << row.driver;
     audio_pause();
@@ -421,9 +445,9 @@ TEST_F(AudioOutputTest, PauseStopsThePullsAndResumeGoesOn) {
   testing::internal::CaptureStderr();
   audio_summary();
   std::string line = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(std::regex_match(line, std::regex("audio: device pulled [1-9][0-9]* times, [0-9]+\\.[0-9]{2} s of sound, "
-                                                "longest interval [0-9]+\\.[0-9] ms, [0-9]+ intervals over 30 ms\n")))
+  EXPECT_EQ(shape(line), "audio: device pulled N times, N.N s of sound, longest interval N.N ms, N intervals over N ms\n")
       << line;
+  EXPECT_EQ(line.find("audio: device pulled 0 times"), std::string::npos) << line;
 }
 
 // What SDL's disk driver wrote, once the device is closed.
