@@ -276,7 +276,8 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
   canvas_resize(&sheet, width, y, kSheet);
   for (const Placed& p : placed)
     EXPECT_EQ(canvas_draw_glyph(&sheet, p.x, p.y, p.size, p.style, p.glyph), p.width);
-  const fs::path png = fs::current_path() / "glyph_contact_sheet.png";
+  // For a reviewer: beside the test program.
+  const fs::path png = fs::read_symlink("/proc/self/exe").parent_path() / "glyph_contact_sheet.png";
   ASSERT_NE(stbi_write_png(png.c_str(), sheet.width, sheet.height, 4, sheet.pixels, sheet.width * 4), 0);
   std::printf("glyph contact sheet: %s\n", png.c_str());
 
