@@ -30,6 +30,7 @@ bool g_trace_imports = false;
 GuestDispatchMaps generated_maps() {
   return {guest_function_map, guest_function_map_count, guest_import_map, guest_import_map_count};
 }
+
 }  // namespace
 
 GuestContext* guest_context_new() {
@@ -75,14 +76,6 @@ GuestFn scan_import_map(const GuestImportEntry* imports, uint64_t count, uint64_
   return nullptr;
 }
 
-// Tables above this size are not built; such maps are searched.
-constexpr uint64_t kMaxTableBytes = 1ull << 20;
-
-// The common alignment of the offsets' distances from `first`, as a shift.
-unsigned common_shift(uint64_t distances_or) {
-  return distances_or == 0 ? 0 : static_cast<unsigned>(std::countr_zero(distances_or));
-}
-
 }  // namespace
 
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
@@ -91,72 +84,45 @@ GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t functi
   return scan_import_map(imports, import_count, off);
 }
 
-GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
-  index_functions();
-  index_imports();
-}
-
-void GuestDispatchIndex::index_functions() {
-  const GuestFunctionEntry* f = maps_.functions;
-  const uint64_t n = maps_.function_count;
-  if (n >= UINT32_MAX) return;
-  if (n == 0) {  // every offset misses the one empty chunk
-    functions_indexed_ = true;
-    return;
+template <typename OffsetOf>
+bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& storage, uint64_t count,
+                               OffsetOf offset_of) {
+  if (count > UINT16_MAX) return false;
+  if (count == 0) return true;  // every offset misses the one empty slot
+  uint64_t first = offset_of(0), last = first;
+  for (uint64_t i = 1; i < count; ++i) {
+    first = std::min(first, offset_of(i));
+    last = std::max(last, offset_of(i));
   }
   uint64_t distances = 0;
-  for (uint64_t i = 1; i < n; ++i) {
-    if (f[i].offset <= f[i - 1].offset) return;  // out of order or a start twice
-    distances |= f[i].offset - f[0].offset;
-  }
-  const unsigned shift = common_shift(distances);
-  const uint64_t last_slot = (f[n - 1].offset - f[0].offset) >> shift;
-  if (last_slot / 32 + 1 > kMaxTableBytes / sizeof(Chunk)) return;
-  fn_chunk_table_.assign(last_slot / 32 + 1, Chunk{0, 0});
-  for (uint64_t i = 0; i < n; ++i) {
-    const uint64_t slot = (f[i].offset - f[0].offset) >> shift;
-    Chunk& chunk = fn_chunk_table_[slot >> 5];
-    if (chunk.mask == 0) chunk.base = static_cast<uint32_t>(i);
-    chunk.mask |= uint32_t{1} << (slot & 31);
-  }
-  fn_first_ = f[0].offset;
-  fn_last_slot_ = last_slot;
-  fn_shift_ = shift;
-  fn_chunks_ = fn_chunk_table_.data();
-  functions_ = f;
-  functions_indexed_ = true;
-}
-
-void GuestDispatchIndex::index_imports() {
-  const GuestImportEntry* im = maps_.imports;
-  const uint64_t n = maps_.import_count;
-  if (n >= UINT32_MAX) return;
-  if (n == 0) {
-    imports_indexed_ = true;
-    return;
-  }
-  // The scan takes the first record at an offset; the records need not be in order.
-  uint64_t first = im[0].offset, last = im[0].offset;
-  for (uint64_t i = 1; i < n; ++i) {
-    first = std::min(first, im[i].offset);
-    last = std::max(last, im[i].offset);
-  }
-  uint64_t distances = 0;
-  for (uint64_t i = 0; i < n; ++i) distances |= im[i].offset - first;
-  const unsigned shift = common_shift(distances);
+  for (uint64_t i = 0; i < count; ++i) distances |= offset_of(i) - first;
+  const int shift = distances == 0 ? 0 : std::countr_zero(distances);
   const uint64_t last_slot = (last - first) >> shift;
-  if (last_slot + 1 > kMaxTableBytes / sizeof(uint32_t)) return;
-  stub_slot_table_.assign(last_slot + 1, 0);
-  for (uint64_t i = 0; i < n; ++i) {
-    uint32_t& slot = stub_slot_table_[(im[i].offset - first) >> shift];
-    if (slot == 0) slot = static_cast<uint32_t>(i + 1);
+  if (last_slot >= kMaxTableBytes / sizeof(uint16_t)) return false;
+  storage.assign(last_slot + 1, 0);
+  for (uint64_t i = 0; i < count; ++i) {
+    uint16_t& slot = storage[(offset_of(i) - first) >> shift];
+    if (slot == 0) slot = static_cast<uint16_t>(i + 1);  // the first record at an offset answers
   }
-  stub_first_ = first;
-  stub_last_slot_ = last_slot;
-  stub_shift_ = shift;
-  stub_slots_ = stub_slot_table_.data();
+  table = SlotTable{first, last_slot, shift, storage.data()};
+  return true;
+}
+
+GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
+  const GuestFunctionEntry* f = maps.functions;
+  const GuestImportEntry* im = maps.imports;
+  functions_ = f;
   imports_ = im;
-  imports_indexed_ = true;
+  // The binary search has one answer per offset only over records in order.
+  bool in_order = true;
+  for (uint64_t i = 1; i < maps.function_count && in_order; ++i) in_order = f[i - 1].offset <= f[i].offset;
+  functions_indexed_ =
+      in_order && build(starts_, start_slots_, maps.function_count, [f](uint64_t i) { return f[i].offset; });
+  // A stub is looked up once the function map has no record, so only over a
+  // function map with a table. The scan takes the first record at an offset,
+  // in any order.
+  imports_indexed_ = functions_indexed_ &&
+                     build(stubs_, stub_slots_, maps.import_count, [im](uint64_t i) { return im[i].offset; });
 }
 
 GuestFn GuestDispatchIndex::search(uint64_t off) const {
@@ -216,8 +182,8 @@ GuestFn guest_lookup_function(uint64_t target) {
 
 namespace {
 
-// Everything but a function start of an indexed map: the first dispatch, the
-// stubs, searched maps, thunks and the faults.
+// Everything the common paths leave: the first dispatch, searched maps, traced
+// thunk calls and the faults.
 [[gnu::noinline]] void call_indirect_rest(GuestContext* ctx, uint64_t target) {
   if (guest_in_image(target)) {
     uint64_t off = target - guest_image_base();
@@ -238,12 +204,20 @@ namespace {
 }  // namespace
 
 void guest_call_indirect(GuestContext* ctx, uint64_t target) {
-  // The common case inline, with nothing to save: every other path is a tail call.
-  const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
-  if (index != nullptr && guest_in_image(target)) [[likely]] {
-    const GuestFunctionEntry* e = index->find_start(target - guest_image_base());
-    if (e != nullptr && e->fn != nullptr) [[likely]]
-      return e->fn(ctx, target);
+  // The common paths end in a tail call each, with nothing to save.
+  if (guest_in_image(target)) {
+    const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
+    if (index != nullptr) [[likely]] {
+      const uint64_t off = target - guest_image_base();
+      if (uint32_t record = index->start_record(off)) {
+        if (GuestFn fn = index->functions()[record - 1].fn) [[likely]]
+          return fn(ctx, target);
+      } else if (uint32_t stub = index->stub_record(off)) {
+        if (GuestFn fn = index->imports()[stub - 1].fn) return fn(ctx, target);
+      }
+    }
+  } else if (int slot = thunk_slot(target); slot >= 0 && !g_trace_imports) {
+    if (GuestFn fn = g_thunk_fns[slot]) return fn(ctx, target);
   }
   return call_indirect_rest(ctx, target);
 }
