@@ -205,11 +205,13 @@ namespace {
 
 void guest_call_indirect(GuestContext* ctx, uint64_t target) {
   // The common paths end in a tail call each, with nothing to save.
-  if (guest_in_image(target)) {
-    const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
+  const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
+  // guest_in_image in one comparison: below the base, the distance wraps
+  // around to more than any size.
+  const uint64_t off = target - guest_image_base();
+  if (off < guest_image.size && guest_image.base != nullptr) [[likely]] {
     if (index != nullptr) [[likely]] {
-      const uint64_t off = target - guest_image_base();
-      if (uint32_t record = index->start_record(off)) {
+      if (uint32_t record = index->start_record(off)) [[likely]] {
         if (GuestFn fn = index->functions()[record - 1].fn) [[likely]]
           return fn(ctx, target);
       } else if (uint32_t stub = index->stub_record(off)) {
