@@ -20,6 +20,7 @@
 trx_fuzzer(arith runtime/arith_fuzz.cpp)
 trx_fuzzer(settings host/settings_fuzz.cpp
            SOURCES host/settings.cpp runtime/input_bindings.cpp runtime/log.cpp runtime/host_layer.cpp
+                   runtime/crashlog.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
            SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp

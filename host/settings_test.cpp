@@ -21,6 +21,7 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
+#include "render/layout.h"
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
 #include "support/test_files.h"
@@ -643,8 +644,16 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);
   EXPECT_FLOAT_EQ(settings_image_options().field_zoom, 1.25f);
   EXPECT_TRUE(settings_image_options().pixel_scaling);
+  EXPECT_EQ(gl_field_zoom(), 1.25f);
+  EXPECT_EQ(gl_scaling_is_pixel(), 1);
+  g_settings = Settings{};
+  g_settings.field_zoom = 2;
+  settings_apply();
+  EXPECT_EQ(gl_field_zoom(), 1.5f);
+  EXPECT_EQ(gl_scaling_is_pixel(), 0);
   g_settings = Settings{};
   settings_apply();
+  EXPECT_EQ(gl_field_zoom(), 1.0f);
   EXPECT_EQ(gpu_presentation.supersample, 1);
   EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);

@@ -177,43 +177,5 @@ void guest_set_dispatch_maps(const GuestDispatchMaps* maps);
 void guest_set_trace_imports(bool on);
 
 // ---- Register access -------------------------------------------------------
-// Scalar writes clear the rest of the register, as the processor does.
-inline float guest_float(const GuestContext* ctx, int n) {
-  float f;
-  std::memcpy(&f, ctx->v[n].b, 4);
-  return f;
-}
-inline double guest_double(const GuestContext* ctx, int n) {
-  double d;
-  std::memcpy(&d, ctx->v[n].b, 8);
-  return d;
-}
-inline void guest_set_float(GuestContext* ctx, int n, float f) {
-  std::memset(ctx->v[n].b, 0, 16);
-  std::memcpy(ctx->v[n].b, &f, 4);
-}
-inline void guest_set_double(GuestContext* ctx, int n, double d) {
-  std::memset(ctx->v[n].b, 0, 16);
-  std::memcpy(ctx->v[n].b, &d, 8);
-}
-// An int result is stored sign-extended into x0.
-inline void guest_set_int(GuestContext* ctx, int32_t value) {
-  ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
-// Guest memory: guest addresses are host addresses.
-template <typename T>
-inline T guest_read(uint64_t address) {
-  T value;
-  std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(T));
-  return value;
-}
-template <typename T>
-inline void guest_write(uint64_t address, T value) {
-  std::memcpy(reinterpret_cast<void*>(address), &value, sizeof(T));
-}
-template <typename T = uint8_t>
-inline T* guest_ptr(uint64_t address) {
-  return reinterpret_cast<T*>(address);
-}
-inline uint64_t guest_addr(const void* p) { return reinterpret_cast<uint64_t>(p); }
+// Arguments, results and guest memory: runtime/guest_access.h.
+#include "runtime/guest_access.h"  // IWYU pragma: export

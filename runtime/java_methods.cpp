@@ -167,16 +167,16 @@ void java_call_static(GuestContext* ctx, int mode) {
   switch (type) {
     case 'B':
     case 'Z':
-      ctx->x[0] = result & 0xff;
+      guest_return_word(ctx, static_cast<uint32_t>(result & 0xff));
       break;
     case 'I':
-      ctx->x[0] = result & 0xffffffffu;
+      guest_return_word(ctx, static_cast<uint32_t>(result));
       break;
     case 'D':
-      guest_set_double(ctx, 0, bits_double(result));
+      guest_return_double(ctx, bits_double(result));
       break;
     case 'F':
-      guest_set_float(ctx, 0, static_cast<float>(bits_double(result)));
+      guest_return_float(ctx, static_cast<float>(bits_double(result)));
       break;
     default:
       ctx->x[0] = result;
