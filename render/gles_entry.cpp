@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "guest_functions.h"
 #include "render/gl_context.h"
 #include "render/gl_draw.h"
 #include "render/gl_enums.h"
 #include "render/gl_trace.h"
+#include "render/gles_entry.guest.h"
 #include "render/texture_table.h"
 
 namespace {

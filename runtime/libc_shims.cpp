@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "guest_functions.h"
-#include "host/save_write.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
+#include "runtime/libc_shims.guest.h"
 #include "runtime/log.h"
 
 bool libc_is_std_stream(uint64_t guest_stream) {
@@ -44,6 +43,20 @@ void libc_fopen_mode(const char* game_mode, char out[16]) {
     out[n + 1] = '\0';
   }
 }
+
+namespace {
+
+std::atomic<const LibcFileHooks*> g_file_hooks{nullptr};
+
+const LibcFileHooks& file_hooks(const char* shim) {
+  const LibcFileHooks* hooks = g_file_hooks.load(std::memory_order_acquire);
+  if (hooks == nullptr) guest_fatal("%s: no file hooks installed", shim);
+  return *hooks;
+}
+
+}  // namespace
+
+void libc_file_hooks_set(const LibcFileHooks* hooks) { g_file_hooks.store(hooks, std::memory_order_release); }
 
 namespace {
 
@@ -103,7 +116,7 @@ GUEST_SHIM(libc, libc_fopen, "fopen") {
   if (path != nullptr && game_mode != nullptr) {
     char mode[16];
     libc_fopen_mode(game_mode, mode);
-    file = save_fopen(path, mode);
+    file = file_hooks("fopen").open(path, mode);
   } else {
     errno = EINVAL;
   }
@@ -127,7 +140,7 @@ GUEST_SHIM(libc, libc_fclose, "fclose") {
     return;
   }
   int result = 0;
-  if (save_fclose(file, &result) != 0) {
+  if (file_hooks("fclose").close(file, &result) != 0) {
     guest_return_int(ctx, result);
     return;
   }

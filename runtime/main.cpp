@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/launcher.h"
+#include "runtime/entry/launcher.h"
+#include "host/runtime_seams.h"
 #include "runtime/log.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool has_positional_path(int argc, char** argv) {
 int main(int argc, char** argv) {
   int handed_over = launcher_handover(argc, argv);
   if (handed_over >= 0) return handed_over;
+  host_runtime_seams_install();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_usage(stdout);

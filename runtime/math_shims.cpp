@@ -3,7 +3,7 @@
 // a result clears the rest of v0.
 #include <cmath>
 
-#include "guest_functions.h"
+#include "runtime/math_shims.guest.h"
 
 GUEST_SHIM(libc, libc_sinf, "sinf") { guest_return_float(ctx, ::sinf(guest_float(ctx, 0))); }
 GUEST_SHIM(libc, libc_cosf, "cosf") { guest_return_float(ctx, ::cosf(guest_float(ctx, 0))); }

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "guest_functions.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/libc_shims.h"
 #include "runtime/log.h"
+#include "runtime/printf_shims.guest.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <new>
 #include <unordered_set>
 
-#include "guest_functions.h"
 #include "runtime/guest_sync.h"
 #include "runtime/host_layer.h"
 #include "runtime/image.h"
 #include "runtime/libc_time.h"
 #include "runtime/log.h"
+#include "runtime/pthread_shims.guest.h"
 
 namespace {
 

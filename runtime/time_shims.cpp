@@ -5,12 +5,17 @@
 #include <cstring>
 #include <mutex>
 
-#include "guest_functions.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
-#include "runtime/tweak_clock_seam.h"
+#include "runtime/time_shims.guest.h"
 
 FixedClock g_fixed_clock;
+
+namespace {
+std::atomic<LibcClockOffsetFn> g_clock_offset{nullptr};
+}  // namespace
+
+void libc_clock_offset_source_set(LibcClockOffsetFn source) { g_clock_offset.store(source, std::memory_order_release); }
 
 void libc_fixed_clock_enable() { g_fixed_clock.on.store(1, std::memory_order_relaxed); }
 bool libc_fixed_clock_on() { return g_fixed_clock.on.load(std::memory_order_relaxed) != 0; }
@@ -56,7 +61,8 @@ HostTimespec guest_clock(int clock_id) {
   } else {
     host_clock_gettime(clock_id, &t);
   }
-  return libc_clock_add_offset(t, tweak_clock_offset());
+  LibcClockOffsetFn offset = g_clock_offset.load(std::memory_order_acquire);
+  return libc_clock_add_offset(t, offset != nullptr ? offset() : 0);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // camera3D (up vector, copies) and Atan2ToDeg.
 #include <cstddef>
 
+#include "game/math/camera.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
+#include "game/math/matrix44.guest.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
+#include "runtime/math_shims.guest.h"
 
 using namespace gmath;
 

@@ -3,9 +3,9 @@
 // Clamping goes through the engine's MATH_MIN/MAX/MINF/MAXF as guest calls,
 // in the order the game makes them: their argument order decides ties and
 // NaN.
+#include "game/math/colours.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "guest_functions.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 

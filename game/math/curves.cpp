@@ -1,8 +1,8 @@
 // Hermite and Bezier curves, the Bezier inverse, colour blends and
 // KelAnmData::Clear.
+#include "game/math/curves.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "guest_functions.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 

@@ -6,13 +6,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/math/euler.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
 #include "game/math/matrix44.h"
+#include "game/math/quaternion.guest.h"
 #include "game/math/quaternion.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
+#include "runtime/math_shims.guest.h"
 
 using namespace gmath;
 

@@ -1,9 +1,10 @@
 // Radix-2 forward FFT with twiddles from the 1/8-degree sine table, and its
 // bit-reversal table.
+#include "game/math/fft.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
+#include "runtime/libc_shims.guest.h"
 
 using namespace gmath;
 

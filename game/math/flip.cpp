@@ -1,8 +1,8 @@
 // Flip matrices and quads of a drawing mode (0 unchanged, 1..7 mirrored or
 // turned), from coefficient tables and selector bytes in the image. The
 // results go to the record at x8.
+#include "game/math/flip.guest.h"
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
 
 using namespace gmath;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
+#include "game/math/math_helpers.guest.h"
 #include "runtime/guest_frame.h"
 
 namespace gmath {

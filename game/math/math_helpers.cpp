@@ -1,7 +1,7 @@
 // The engine's small min/max/abs helpers (MATH_MIN ... MATH_ABSF), which the
 // math library and the colour code call as ordinary guest functions.
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
+#include "game/math/math_helpers.guest.h"
 
 using namespace gmath;
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "game/math/guest_math.h"
+#include "game/math/matrix44.guest.h"
 #include "game/math/table_sine.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
 
 namespace gmath {

@@ -6,9 +6,9 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/matrix44.h"
+#include "game/math/projection.guest.h"
 #include "game/math/table_sine.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
 
 using namespace gmath;

@@ -2,8 +2,8 @@
 #include "game/math/quaternion.h"
 
 #include "game/math/guest_math.h"
+#include "game/math/quaternion.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 
 namespace gmath {
 

@@ -3,10 +3,11 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
+#include "game/math/rect.guest.h"
 #include "game/math/table_sine.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
+#include "runtime/math_shims.guest.h"
 
 using namespace gmath;
 

@@ -5,8 +5,8 @@
 #include "game/math/geometry_types.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
+#include "game/math/segment.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 

@@ -2,7 +2,7 @@
 #include "game/math/table_sine.h"
 
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
+#include "game/math/table_sine.guest.h"
 #include "runtime/arith.h"
 
 namespace gmath {

@@ -5,8 +5,8 @@
 // returned by value come back in s0..s3.
 
 #include "game/math/guest_math.h"
+#include "game/math/vectors.guest.h"
 #include "game/math/vectors.h"
-#include "guest_functions.h"
 
 using namespace gmath;
 

@@ -1,7 +1,7 @@
 // Stand-ins for the game-file import and the save import and export until
 // they exist: each says it is not available. Weak, so the real definitions
 // replace them; delete this file (and launcher_seams.h) when they land.
-#include "runtime/launcher_seams.h"
+#include "host/launcher_seams.h"
 
 #include <cstdio>
 

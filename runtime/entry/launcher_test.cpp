@@ -1,4 +1,4 @@
-#include "runtime/launcher.h"
+#include "runtime/entry/launcher.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

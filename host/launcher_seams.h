@@ -1,5 +1,5 @@
 // The data folder's functions the launcher hands to the 1.1.3 engine, which
-// offers them in its settings menu. Stand-ins (runtime/launcher_seams.cpp)
+// offers them in its settings menu. Stand-ins (host/launcher_seams.cpp)
 // serve until the game-file import and the save import and export exist.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "runtime/launcher.h"
+#include "runtime/entry/launcher.h"
 
 #include <dlfcn.h>
 
@@ -13,7 +13,7 @@
 
 #include "host/datadir.h"
 #include "runtime/host_layer.h"
-#include "runtime/launcher_seams.h"
+#include "host/launcher_seams.h"
 #include "runtime/log.h"
 
 namespace {
