@@ -111,13 +111,17 @@ bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& storage,
 GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
   const GuestFunctionEntry* f = maps.functions;
   const GuestImportEntry* im = maps.imports;
-  functions_ = f;
   imports_ = im;
   // The binary search has one answer per offset only over records in order.
   bool in_order = true;
   for (uint64_t i = 1; i < maps.function_count && in_order; ++i) in_order = f[i - 1].offset <= f[i].offset;
   functions_indexed_ =
       in_order && build(starts_, start_slots_, maps.function_count, [f](uint64_t i) { return f[i].offset; });
+  if (functions_indexed_) {
+    start_fn_table_.resize(maps.function_count);
+    for (uint64_t i = 0; i < maps.function_count; ++i) start_fn_table_[i] = f[i].fn;
+    start_fns_ = start_fn_table_.data();
+  }
   // A stub is looked up once the function map has no record, so only over a
   // function map with a table. The scan takes the first record at an offset,
   // in any order.
@@ -212,10 +216,10 @@ void guest_call_indirect(GuestContext* ctx, uint64_t target) {
   if (off < guest_image.size && guest_image.base != nullptr) [[likely]] {
     if (index != nullptr) [[likely]] {
       if (uint32_t record = index->start_record(off)) [[likely]] {
-        if (GuestFn fn = index->functions()[record - 1].fn) [[likely]]
+        if (GuestFn fn = index->start_fn(record)) [[likely]]
           return fn(ctx, target);
       } else if (uint32_t stub = index->stub_record(off)) {
-        if (GuestFn fn = index->imports()[stub - 1].fn) return fn(ctx, target);
+        if (GuestFn fn = index->stub_fn(stub)) return fn(ctx, target);
       }
     }
   } else if (int slot = thunk_slot(target); slot >= 0 && !g_trace_imports) {

@@ -12,7 +12,9 @@
 // highest, in slots of the offsets' common alignment (4 bytes for the game's
 // function starts, 16 for its stubs). A slot holds the index + 1 of the first
 // record at its offset, 0 for none: 2 bytes per slot, about 490 KiB for the
-// game's code and 4 KiB for its stubs.
+// game's code and 4 KiB for its stubs. The function records' host functions
+// are copied into an array of their own (8 bytes each, 30 KiB for the game's),
+// which stays in the cache better than the records.
 //
 // A function map out of order (where the binary search has no single answer),
 // a map of more than 65,535 records and one too sparse for a table of
@@ -28,8 +30,8 @@ class GuestDispatchIndex {
 
   // guest_find_function(maps..., off).
   GuestFn find(uint64_t off) const {
-    if (uint32_t record = start_record(off)) return functions_[record - 1].fn;
-    if (uint32_t record = stub_record(off)) return imports_[record - 1].fn;
+    if (uint32_t record = start_record(off)) return start_fn(record);
+    if (uint32_t record = stub_record(off)) return stub_fn(record);
     return functions_indexed_ && imports_indexed_ ? nullptr : search(off);
   }
 
@@ -39,15 +41,17 @@ class GuestDispatchIndex {
   // Index + 1 of the import map's first record for the stub at off, or 0 (as
   // well when a map is searched). Only for an offset without a function start.
   [[gnu::always_inline]] uint32_t stub_record(uint64_t off) const { return stubs_.record(off); }
-  const GuestFunctionEntry* functions() const { return functions_; }
-  const GuestImportEntry* imports() const { return imports_; }
+  // The host functions of records start_record and stub_record name.
+  [[gnu::always_inline]] GuestFn start_fn(uint32_t record) const { return start_fns_[record - 1]; }
+  [[gnu::always_inline]] GuestFn stub_fn(uint32_t record) const { return imports_[record - 1].fn; }
 
-  const GuestDispatchMaps& maps() const { return maps_; }
   // Whether each map goes through its table (or is searched).
   bool functions_indexed() const { return functions_indexed_; }
   bool imports_indexed() const { return imports_indexed_; }
   // Memory of the tables.
-  uint64_t table_bytes() const { return (start_slots_.size() + stub_slots_.size()) * sizeof(uint16_t); }
+  uint64_t table_bytes() const {
+    return (start_slots_.size() + stub_slots_.size()) * sizeof(uint16_t) + start_fn_table_.size() * sizeof(GuestFn);
+  }
 
  private:
   static constexpr uint16_t kNoSlot[1] = {0};
@@ -76,7 +80,7 @@ class GuestDispatchIndex {
 
   // What a lookup reads, together.
   SlotTable starts_;
-  const GuestFunctionEntry* functions_ = nullptr;
+  const GuestFn* start_fns_ = nullptr;
   SlotTable stubs_;
   const GuestImportEntry* imports_ = nullptr;
   bool functions_indexed_ = false;
@@ -84,5 +88,6 @@ class GuestDispatchIndex {
 
   GuestDispatchMaps maps_;
   std::vector<uint16_t> start_slots_;
+  std::vector<GuestFn> start_fn_table_;
   std::vector<uint16_t> stub_slots_;
 };
