@@ -84,49 +84,42 @@ GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t functi
   return scan_import_map(imports, import_count, off);
 }
 
-template <typename OffsetOf>
-bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& storage, uint64_t count,
-                               OffsetOf offset_of) {
+template <typename Entry>
+bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& slots, std::vector<GuestFn>& fns,
+                               const Entry* records, uint64_t count) {
   if (count > UINT16_MAX) return false;
   if (count == 0) return true;  // every offset misses the one empty slot
-  uint64_t first = offset_of(0), last = first;
+  uint64_t first = records[0].offset, last = first;
   for (uint64_t i = 1; i < count; ++i) {
-    first = std::min(first, offset_of(i));
-    last = std::max(last, offset_of(i));
+    first = std::min(first, records[i].offset);
+    last = std::max(last, records[i].offset);
   }
   uint64_t distances = 0;
-  for (uint64_t i = 0; i < count; ++i) distances |= offset_of(i) - first;
+  for (uint64_t i = 0; i < count; ++i) distances |= records[i].offset - first;
   const int shift = distances == 0 ? 0 : std::countr_zero(distances);
   const uint64_t last_slot = (last - first) >> shift;
   if (last_slot >= kMaxTableBytes / sizeof(uint16_t)) return false;
-  storage.assign(last_slot + 1, 0);
+  slots.assign(last_slot + 1, 0);
+  fns.resize(count);
   for (uint64_t i = 0; i < count; ++i) {
-    uint16_t& slot = storage[(offset_of(i) - first) >> shift];
+    uint16_t& slot = slots[(records[i].offset - first) >> shift];
     if (slot == 0) slot = static_cast<uint16_t>(i + 1);  // the first record at an offset answers
+    fns[i] = records[i].fn;
   }
-  table = SlotTable{first, last_slot, shift, storage.data()};
+  table = SlotTable{first, last_slot, shift, slots.data(), fns.data()};
   return true;
 }
 
 GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
-  const GuestFunctionEntry* f = maps.functions;
-  const GuestImportEntry* im = maps.imports;
-  imports_ = im;
   // The binary search has one answer per offset only over records in order.
   bool in_order = true;
-  for (uint64_t i = 1; i < maps.function_count && in_order; ++i) in_order = f[i - 1].offset <= f[i].offset;
-  functions_indexed_ =
-      in_order && build(starts_, start_slots_, maps.function_count, [f](uint64_t i) { return f[i].offset; });
-  if (functions_indexed_) {
-    start_fn_table_.resize(maps.function_count);
-    for (uint64_t i = 0; i < maps.function_count; ++i) start_fn_table_[i] = f[i].fn;
-    start_fns_ = start_fn_table_.data();
-  }
+  for (uint64_t i = 1; i < maps.function_count && in_order; ++i)
+    in_order = maps.functions[i - 1].offset <= maps.functions[i].offset;
+  functions_indexed_ = in_order && build(starts_, start_slots_, start_fns_, maps.functions, maps.function_count);
   // A stub is looked up once the function map has no record, so only over a
   // function map with a table. The scan takes the first record at an offset,
   // in any order.
-  imports_indexed_ = functions_indexed_ &&
-                     build(stubs_, stub_slots_, maps.import_count, [im](uint64_t i) { return im[i].offset; });
+  imports_indexed_ = functions_indexed_ && build(stubs_, stub_slots_, stub_fns_, maps.imports, maps.import_count);
 }
 
 GuestFn GuestDispatchIndex::search(uint64_t off) const {

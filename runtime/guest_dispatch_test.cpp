@@ -82,7 +82,7 @@ TEST(DispatchIndexTest, GameSizedMapsAnswerAsTheSearch) {
   GuestDispatchIndex index(game.maps());
   EXPECT_TRUE(index.functions_indexed());
   EXPECT_TRUE(index.imports_indexed());
-  EXPECT_LE(index.table_bytes(), 540u << 10);  // 4-byte slots over the code, not bytes
+  EXPECT_LE(index.table_bytes(), 600u << 10);  // 4-byte slots over the code, not bytes
   expect_same_answers(game.maps(), 0x600000, 50000);
   // Spot checks of what the search gives there.
   EXPECT_EQ(index.find(0x342af0), game.functions.front().fn);
