@@ -107,6 +107,9 @@ class GameBridgeTest : public testing::Test {
 TEST_F(GameBridgeTest, StartUpPreparesTheFoldersAndFindsTheEntryPoints) {
   const std::string log = start();
   ASSERT_EQ(result_, 0) << log;
+  // Every import of the stand-in (GL ES, OpenSL ES, the C library) is bound.
+  EXPECT_NE(log.find(" bytes, 0 unresolved\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("no shim"), std::string::npos) << log;
   EXPECT_NE(log.find("init_array done\n"), std::string::npos) << log;
   EXPECT_TRUE(fs::is_directory(data_ + "/files"));
   EXPECT_TRUE(fs::is_directory(data_ + "/storage"));
