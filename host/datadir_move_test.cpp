@@ -645,6 +645,13 @@ TEST_F(MoveKilled, EveryPointRecoversAWholeDataFolder) {
     RunResult r = run_driver(c.env, c.args);
     ASSERT_EQ(r.signal, SIGKILL) << r.err;
     EXPECT_TRUE(fs::exists(def_ / "datafolder.moving")) << r.err;
+    // config.txt comes last: until it is there, nothing in the target looks
+    // like a data folder.
+    if (c.args.size() == 2 && c.args[1].rfind("renamed:", 0) == 0) {
+      const int renamed = std::stoi(c.args[1].substr(8));
+      EXPECT_EQ(fs::exists(target / "config.txt"), renamed == kEntries);
+      EXPECT_EQ(fs::exists(target / ".trx-moving" / "config.txt"), renamed != kEntries);
+    }
 
     // The next start.
     init();
