@@ -392,11 +392,19 @@ int copy_and_switch(const MoveJob& job, const std::vector<std::string>& names, s
   if (sync_folder(target) != 0) return FAIL("cannot write %s (%s)", target.c_str(), std::strerror(errno));
 
   const std::string pointer = job.default_folder + "/datafolder.txt";
-  if (path_same_folder(target.c_str(), job.default_folder.c_str())) {
-    if (unlink(pointer.c_str()) != 0 && errno != ENOENT) return FAIL("cannot write %s", pointer.c_str());
-    if (sync_folder(job.default_folder) != 0) return FAIL("cannot write %s", pointer.c_str());
-  } else if (write_text_file_replace(pointer.c_str(), target + "\n") != 0) {
-    return FAIL("cannot write %s", pointer.c_str());
+  const bool to_default = path_same_folder(target.c_str(), job.default_folder.c_str());
+  int written;
+  if (to_default)
+    written = (unlink(pointer.c_str()) == 0 || errno == ENOENT) && sync_folder(job.default_folder) == 0 ? 0 : -1;
+  else
+    written = write_text_file_replace(pointer.c_str(), target + "\n");
+  if (written != 0) {
+    // A write that failed after the pointer was replaced (the folder could
+    // not be synced) has switched it all the same: the new copy then stays.
+    std::string now;
+    if (read_pointer_file(pointer.c_str(), &now, nullptr) != 1) now = job.default_folder;
+    if (!path_same_folder(now.c_str(), target.c_str())) return FAIL("cannot write %s", pointer.c_str());
+    SDL_Log("datadir: move: %s names %s, but it may not be on the disk yet", pointer.c_str(), target.c_str());
   }
   hook_point("switched", 0);
   return 0;
@@ -470,11 +478,13 @@ int run_move(const MoveJob& job, bool* old_deleted) {
   return 0;
 }
 
+// Nothing of the status or of the job is touched after the final store.
 int move_thread(void* data) {
   std::unique_ptr<MoveJob> job(static_cast<MoveJob*>(data));
   bool old_deleted = false;
   if (run_move(*job, &old_deleted) != 0) {
     SDL_Log("datadir: move: failed, the data folder stays %s: %s", job->old_folder.c_str(), g_status.result);
+    job.reset();
     g_status.state.store(kMoveFailed, std::memory_order_release);
     return 1;
   }
@@ -482,6 +492,7 @@ int move_thread(void* data) {
   std::snprintf(g_new_settings, sizeof g_new_settings, "%s/settings.ini", job->target.c_str());
   SDL_Log("datadir: move: done, the data folder is now %s%s", job->target.c_str(),
           old_deleted ? "; the old copy is deleted" : " (some old files are still open: removed at the next start)");
+  job.reset();
   g_status.state.store(kMoveDone, std::memory_order_release);
   return 0;
 }
@@ -508,6 +519,10 @@ int datadir_move_start(const char* path) {
   if (data.empty()) return refuse("the data folder is not known yet");
   if (target.empty()) return refuse("cannot create %s", target.c_str());
   if (target.size() >= kTargetSize) return refuse("the path %s is too long", target.c_str());
+  // The pointer and the marker hold one path a line.
+  if (target.find('\n') != std::string::npos || data.find('\n') != std::string::npos ||
+      def.find('\n') != std::string::npos)
+    return refuse("the path %s holds a line break, which datafolder.txt cannot hold", target.c_str());
   // Inside, as written and with links and ".." resolved; the same folder is
   // told apart below.
   const std::string canonical_data = canonical_form(data);
@@ -522,6 +537,8 @@ int datadir_move_start(const char* path) {
   if (absolute.empty()) return refuse("cannot read %s", target.c_str());
   path_strip_trailing_slashes(&absolute);
   if (absolute.size() >= kTargetSize) return refuse("the path %s is too long", absolute.c_str());
+  if (absolute.find('\n') != std::string::npos)
+    return refuse("the path %s holds a line break, which datafolder.txt cannot hold", absolute.c_str());
   target = absolute;
   if (path_same_folder(target.c_str(), data.c_str()) || path_same_folder(target.c_str(), canonical_data.c_str()))
     return refuse("that is already the data folder");
@@ -532,6 +549,7 @@ int datadir_move_start(const char* path) {
     const std::string pointer = def + "/datafolder.txt";
     if (path_same_folder(target.c_str(), def.c_str())) {
       if (unlink(pointer.c_str()) != 0 && errno != ENOENT) return refuse("cannot write %s", pointer.c_str());
+      sync_folder(def);
     } else if (write_text_file_replace(pointer.c_str(), target + "\n") != 0) {
       return refuse("cannot write %s", pointer.c_str());
     }

@@ -279,6 +279,10 @@ TEST_F(MoveTest, RefusalsInOrderLeaveEverythingAsItWas) {
       {(root_ / "with-link").string(),
        (root_ / "with-link").string() + " is not empty; choose an empty folder or create a new one"},
   };
+  const std::string line_break = (root_ / "two\nlines").string();
+  cases.push_back({line_break, "the path " + line_break + " holds a line break, which datafolder.txt cannot hold"});
+  const std::string too_long = (root_ / std::string(1100, 'l')).string();
+  cases.push_back({too_long, "the path " + too_long + " is too long"});
   if (unwritable) cases.push_back({unwritable->string(), "cannot write in " + unwritable->string()});
   init();
   const auto before = digests(def_);
@@ -300,6 +304,7 @@ TEST_F(MoveTest, RefusalsInOrderLeaveEverythingAsItWas) {
   EXPECT_EQ(digests(root_ / "full"), full_before);
   EXPECT_FALSE(fs::exists(def_ / "sub"));
   EXPECT_FALSE(fs::exists(def_ / "x"));
+  EXPECT_FALSE(fs::exists(line_break));
   if (!unwritable) GTEST_SKIP() << "no folder that cannot be written was found";
 }
 
@@ -580,6 +585,27 @@ TEST_F(MoveFailure, FolderInTheWayFailsBeforeAnyRename) {
   expect_failure(def_, "cannot rename " + (def_ / ".trx-moving" / "saves").string() + " (Directory not empty)");
   EXPECT_EQ(digests(def_), default_before);
   EXPECT_EQ(read_file(def_ / "aaa.txt"), "sorted before saves");
+}
+
+TEST_F(MoveFailure, MarkerOrPointerThatCannotBeWritten) {
+  // A folder where the file should be: the marker cannot be written before
+  // the copy, the pointer not after every rename.
+  for (const char* name : {"datafolder.moving", "datafolder.txt"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(def_);
+    make_data_tree(def_);
+    fs::create_directories(def_ / name / "in the way");
+    init();
+    const fs::path target = root_ / "new";
+    fs::remove_all(target);
+    const auto before = digests(def_);
+    EXPECT_EQ(move(target), kMoveFailed) << log_;
+    EXPECT_EQ(std::string(text_), "cannot write " + (def_ / name).string()) << log_;
+    EXPECT_EQ(digests(def_), before);
+    EXPECT_TRUE(fs::is_empty(target)) << "renamed entries are taken back";
+    EXPECT_TRUE(fs::is_directory(def_ / name / "in the way"));
+    EXPECT_EQ(datadir_settings_path(), (def_ / "settings.ini").string());
+  }
 }
 
 TEST_F(MoveFailure, TreeCopyReasons) {
