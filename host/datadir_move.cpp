@@ -410,7 +410,8 @@ int copy_and_switch(const MoveJob& job, const std::vector<std::string>& names, s
   return 0;
 }
 
-// The whole move; 0 when done (the result text then holds the suffix).
+// The whole move: 0 when done, `old_deleted` telling whether the old copy
+// went; -1 with the reason in the result text.
 int run_move(const MoveJob& job, bool* old_deleted) {
   const std::string& old_folder = job.old_folder;
   const std::string& target = job.target;
