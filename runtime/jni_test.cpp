@@ -386,9 +386,13 @@ TEST_F(JniTest, ArgumentsFromRegistersVaListAndJvalues) {
   EXPECT_EQ(a.value[7], 16u);
   EXPECT_EQ(va.gr_offs, -16);  // the guest's own va_list is never advanced
 
-  // Up to 17 parameters are read.
+  // Up to 17 parameters are read, from a jvalue array that holds 20.
+  uint64_t many[20];
+  for (int i = 0; i < 20; ++i) many[i] = 100 + i;
+  ctx_->x[3] = guest_addr(many);
   java_call_args(ctx_, 2, "(IIIIIIIIIIIIIIIIIIII)V", &a);
-  EXPECT_EQ(a.count, 17);
+  ASSERT_EQ(a.count, 17);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(a.value[i], 100u + i) << i;
 }
 
 TEST_F(JniTest, ResultsFollowTheSignature) {
