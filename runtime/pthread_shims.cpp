@@ -242,13 +242,6 @@ std::unordered_set<HostThread*>& live_threads() {
   return *set;
 }
 
-void free_context(GuestContext* ctx) {
-  // Contexts come from guest_context_new on the C heap.
-  std::free(ctx->stack_base);
-  std::free(ctx->thread_block);
-  std::free(ctx);
-}
-
 uint64_t guest_thread_trampoline(void* p) {
   auto* start = static_cast<GuestStart*>(p);
   GuestStart s = *start;
@@ -256,8 +249,7 @@ uint64_t guest_thread_trampoline(void* p) {
   GuestContext* ctx = guest_context_new();
   guest_set_current_context(ctx);
   uint64_t result = guest_call(ctx, s.routine, 1, &s.arg);
-  guest_set_current_context(nullptr);
-  free_context(ctx);
+  guest_context_free(ctx);  // no longer current either
   return result;
 }
 
