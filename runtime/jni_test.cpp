@@ -18,6 +18,8 @@
 #include "runtime/java_methods.h"
 #include "runtime/padui_frame.h"
 
+#include "support/guest_context.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,10 +56,7 @@ class JniTest : public ::testing::Test {
     unsetenv("TRX_NAME");
     jni_reset_for_tests();
     jni_env_build();
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
   }
-  void TearDown() override { guest_set_current_context(nullptr); }
 
   uint64_t call(int slot, std::initializer_list<uint64_t> args) {
     ctx_->x[0] = jni_env();
@@ -87,7 +86,7 @@ class JniTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) jni_frame_cleanup();
   }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
 };
 
 TEST_F(JniTest, TableAndEnvironmentShape) {

@@ -11,6 +11,7 @@
 #include "runtime/guest_sync.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -45,10 +46,8 @@ struct GuestBlock {
 template <typename F>
 std::thread guest_thread(F f) {
   return std::thread([f] {
-    GuestContext* ctx = guest_context_new();
-    guest_set_current_context(ctx);
-    f(ctx);
-    guest_set_current_context(nullptr);
+    ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
+    f(ctx.get());
   });
 }
 
@@ -63,12 +62,7 @@ bool eventually(const std::atomic<bool>& flag, int ms = 10000) {
 
 class PthreadShimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
-  }
-  void TearDown() override { guest_set_current_context(nullptr); }
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
 };
 
 // ---- Guest threads ----------------------------------------------------------------
