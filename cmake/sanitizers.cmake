@@ -23,6 +23,6 @@ if(TRX_SANITIZE)
        "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_init_order=1\")\n"
        "set(ENV{LSAN_OPTIONS} \"suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0\")\n"
        "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n"
-       "set(ENV{TSAN_OPTIONS} \"halt_on_error=1:second_deadlock_stack=1\")\n")
+       "set(ENV{TSAN_OPTIONS} \"halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1\")\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${trx_sanitizer_env})
 endif()
