@@ -17,12 +17,23 @@ if(TRX_SANITIZE)
   endif()
   message(STATUS "sanitizers: ${TRX_SANITIZE}")
 
-  # The run-time options reach every test through CTest's own environment.
-  set(trx_sanitizer_env ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
-  file(WRITE ${trx_sanitizer_env}
-       "set(ENV{ASAN_OPTIONS} \"detect_leaks=1:allocator_may_return_null=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:strict_init_order=1\")\n"
-       "set(ENV{LSAN_OPTIONS} \"suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0\")\n"
-       "set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1:halt_on_error=1\")\n"
-       "set(ENV{TSAN_OPTIONS} \"halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1\")\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${trx_sanitizer_env})
+  # The run-time options: for CTest, set in its own environment (every test
+  # inherits them); for running a test program by hand, sanitizer_env.sh.
+  set(trx_sanitizer_options
+      "ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:halt_on_error=1:strict_init_order=1"
+      "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1")
+  set(trx_env_cmake "")
+  set(trx_env_sh "")
+  foreach(option IN LISTS trx_sanitizer_options)
+    string(REGEX MATCH "^[A-Z]+_OPTIONS" name "${option}")
+    string(LENGTH "${name}=" skip)
+    string(SUBSTRING "${option}" ${skip} -1 value)
+    string(APPEND trx_env_cmake "set(ENV{${name}} \"${value}\")\n")
+    string(APPEND trx_env_sh "export ${name}='${value}'\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/sanitizer_env.cmake "${trx_env_cmake}")
+  file(WRITE ${CMAKE_BINARY_DIR}/sanitizer_env.sh "${trx_env_sh}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/sanitizer_env.cmake)
 endif()
