@@ -94,10 +94,44 @@ void install_fault_handler() {
 
 std::once_flag g_fault_handler_once;
 
+// An alternate signal stack for a thread that runs guest code and has none:
+// deep guest recursion runs deep on the host stack too, and a fault from
+// running out of it can only reach a handler on a stack of its own.
+constexpr size_t kAltStackSize = 0x10000;
+
+struct AltStack {
+  void* memory = nullptr;
+  ~AltStack() {
+    if (memory == nullptr) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(memory, kAltStackSize);
+  }
+};
+thread_local AltStack t_alt_stack;
+
+void ensure_alt_stack() {
+  if (t_alt_stack.memory != nullptr) return;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;  // has one
+  void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;  // faults are still handled while the host stack has room
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = kAltStackSize;
+  if (sigaltstack(&stack, nullptr) != 0) {
+    munmap(memory, kAltStackSize);
+    return;
+  }
+  t_alt_stack.memory = memory;
+}
+
 }  // namespace
 
 GuestContext* guest_context_new() {
   std::call_once(g_fault_handler_once, install_fault_handler);
+  ensure_alt_stack();
   auto* ctx = static_cast<GuestContext*>(std::calloc(1, sizeof(GuestContext)));
   auto* block = static_cast<GuestThreadBlock*>(std::calloc(1, sizeof(GuestThreadBlock)));
   void* mapping = mmap(nullptr, kStackMappingSize, PROT_READ | PROT_WRITE,

@@ -135,6 +135,8 @@ extern const uint64_t guest_pending_count;
 
 // ---- Contexts ----------------------------------------------------------------
 // A zero-filled context with its own stack (guard below it) and thread block.
+// The calling thread, which is to run the context, gets an alternate signal
+// stack when it has none.
 GuestContext* guest_context_new();
 // Frees a context, its stack and its thread block; null is ignored. A context
 // that is current on the calling thread stops being current.

@@ -153,6 +153,39 @@ TEST(GuestStackDeathTest, OtherFaultsReachTheEarlierHandler) {
   GTEST_FLAG_SET(death_test_style, "fast");
 }
 
+// Host recursion that runs out of the host stack (volatile, so that every
+// level keeps its frame).
+int host_recurse(int depth) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(depth);
+  int deeper = depth < (1 << 30) ? host_recurse(depth + 1) : 0;
+  return deeper + pad[0];
+}
+
+// A thread that runs guest code has a signal stack of its own: running out of
+// the host stack still reaches the handlers (here the earlier one).
+TEST(GuestStackDeathTest, HostStackOverflowReachesTheEarlierHandler) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no context made yet
+  EXPECT_EXIT(
+      {
+        struct sigaction earlier {};
+        earlier.sa_handler = [](int) {
+          static const char kLine[] = "earlier handler\n";
+          (void)!write(2, kLine, sizeof kLine - 1);
+          _exit(3);
+        };
+        earlier.sa_flags = SA_ONSTACK;
+        sigaction(SIGSEGV, &earlier, nullptr);
+        std::thread t([] {
+          ScopedGuestContext ctx;
+          host_recurse(0);
+        });
+        t.join();
+      },
+      testing::ExitedWithCode(3), "earlier handler\n$");
+  GTEST_FLAG_SET(death_test_style, "fast");
+}
+
 TEST(GuestStackDeathTest, OtherFaultsAreNoOverflow) {
   EXPECT_EXIT(
       {
