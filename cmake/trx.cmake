@@ -1,21 +1,151 @@
-# Test executables: one per area, from the area's *_test.cpp files.
-function(trx_area_tests name area)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*_test.cpp)
+# The program's areas, the generated registry, and the per-area tests and
+# benchmarks.
+#
+# Each area folder is one static library, trx_<folder with / as _>, of the
+# folder's sources (tests, benchmarks, fuzzers and main.cpp aside; a
+# subfolder that is an area of its own is left to that area). Its include
+# folders hold only its own headers, under their usual names: a folder in the
+# build tree with a symbolic link per header (<folder>/x.h -> the source),
+# and the folder of its generated declaration headers. So an area reaches
+# another area's headers only by depending on it.
+
+set(TRX_STAGE_DIR ${CMAKE_BINARY_DIR}/include)
+set(TRX_GEN_DIR ${CMAKE_BINARY_DIR}/generated)
+
+# The library of an area folder.
+function(trx_area_library out folder)
+  string(REPLACE "/" "_" name "trx_${folder}")
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# The files of an area folder matching the globs, without those of its
+# subfolders that are areas of their own (trx_area's NESTED).
+function(trx_area_files out folder)
+  get_property(nested GLOBAL PROPERTY TRX_NESTED_${folder})
+  set(globs)
+  foreach(g IN LISTS ARGN)
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/${g})
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+  foreach(n IN LISTS nested)
+    list(FILTER files EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${n}/")
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...]
+#          [NESTED <subfolder>...])
+# Areas are declared bottom first: an area depends only on areas declared
+# before it. NESTED names subfolders that are areas of their own, declared
+# later (above this one).
+function(trx_area folder)
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPENDS;LIBS;NESTED")
+  trx_area_library(name ${folder})
+  set_property(GLOBAL PROPERTY TRX_NESTED_${folder} ${A_NESTED})
+  trx_area_files(sources ${folder} *.cpp)
+  list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
+  trx_area_files(headers ${folder} *.h *.inc)
+  if(NOT sources)
+    message(FATAL_ERROR "area ${folder} has no sources")
+  endif()
+
+  # Its headers, reachable as "<folder>/x.h" from its include folder only.
+  set(stage ${TRX_STAGE_DIR}/${name})
+  if(IS_SYMLINK ${stage}/${folder})
+    file(REMOVE ${stage}/${folder})  # an earlier build linked the whole folder
+  endif()
+  foreach(h IN LISTS headers)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${h})
+    get_filename_component(parent ${stage}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${stage}/${rel})
+      file(CREATE_LINK ${h} ${stage}/${rel} SYMBOLIC)
+    endif()
+  endforeach()
+
+  # The declarations of each source's registered functions: x.cpp -> x.guest.h.
+  set(gen ${TRX_GEN_DIR}/${name})
+  set(decls)
+  foreach(s IN LISTS sources)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
+    string(REGEX REPLACE "\\.cpp$" ".guest.h" h ${rel})
+    list(APPEND decls ${gen}/${h})
+  endforeach()
+
+  set(deps)
+  foreach(d IN LISTS A_DEPENDS)
+    trx_area_library(dep ${d})
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "area ${folder} depends on ${d}, which is not declared before it")
+    endif()
+    list(APPEND deps ${dep})
+  endforeach()
+
+  add_library(${name} STATIC ${sources} ${headers})
+  target_include_directories(${name} PUBLIC ${stage} ${gen})
+  target_link_libraries(${name} PUBLIC trx_flags ${deps} ${A_LIBS})
+
+  set_property(GLOBAL APPEND PROPERTY TRX_AREAS ${folder})
+  set_property(GLOBAL APPEND PROPERTY TRX_SCANNED ${sources} ${headers})
+  set_property(GLOBAL APPEND PROPERTY TRX_DECLS ${decls})
+  set_property(GLOBAL APPEND PROPERTY TRX_AREA_ARGS --area ${folder}=${gen})
+  set_property(TARGET ${name} PROPERTY TRX_DECLS ${decls})
+endfunction()
+
+# The function, import and shim tables and every area's declaration headers,
+# generated from the registrations in the areas' sources, and trx_registry:
+# the tables, to be linked into each program and test executable together
+# with every area (without their headers).
+function(trx_registry)
+  get_property(areas GLOBAL PROPERTY TRX_AREAS)
+  get_property(scanned GLOBAL PROPERTY TRX_SCANNED)
+  get_property(decls GLOBAL PROPERTY TRX_DECLS)
+  get_property(area_args GLOBAL PROPERTY TRX_AREA_ARGS)
+  set(tables ${TRX_GEN_DIR}/guest_registry.cpp)
+  add_custom_command(
+    OUTPUT ${tables} ${TRX_GEN_DIR}/guest_registry.txt ${decls}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_registry.py
+            --out ${TRX_GEN_DIR} --root ${CMAKE_SOURCE_DIR} ${area_args} ${scanned}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_registry.py ${scanned}
+    COMMENT "Generating the guest function, import and shim tables"
+    VERBATIM)
+  set(every)
+  foreach(folder IN LISTS areas)
+    trx_area_library(name ${folder})
+    get_property(own TARGET ${name} PROPERTY TRX_DECLS)
+    target_sources(${name} PRIVATE ${own})
+    list(APPEND every "$<LINK_ONLY:${name}>")
+  endforeach()
+  add_library(trx_registry OBJECT ${tables})
+  target_link_libraries(trx_registry PRIVATE trx_runtime INTERFACE ${every})
+endfunction()
+
+# Test executables: one per area, from the area's *_test.cpp files, linked
+# with the area, the test support, the registry and the LIBS they need
+# beyond their area.
+function(trx_area_tests name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 T "" "" "LIBS")
+  trx_area_files(srcs ${folder} *_test.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${ARGN})
-  target_link_libraries(${name} PRIVATE trx_test_support GTest::gtest GTest::gtest_main GTest::gmock)
+  trx_area_library(area ${folder})
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${area} ${T_LIBS} trx_test_support trx_registry
+                        GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE TRX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TRX_NO_DIALOGS=1")
 endfunction()
 
 # Benchmarks: built with the tests, run by hand (they are measurements, not tests).
-function(trx_area_benchmarks name area)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${area}/*_bench.cpp)
+function(trx_area_benchmarks name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 B "" "" "LIBS")
+  trx_area_files(srcs ${folder} *_bench.cpp)
   if(NOT srcs)
     return()
   endif()
+  trx_area_library(area ${folder})
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE trx_test_support benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${area} ${B_LIBS} trx_test_support trx_registry
+                        benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -10,8 +10,8 @@
 # relative to the top of the repository; ${TRX_BUILD} is the main build
 # folder (for seeds that the main build makes). Everything is compiled by
 # clang with -fsanitize=fuzzer,address,undefined; the registry
-# (guest_functions.h, the function and shim tables) is generated from the
-# listed sources alone. The fuzzer is build/fuzz/<name>_fuzz, and the CTest
+# (the function and shim tables and each source's x.guest.h) is generated
+# from the listed sources alone. The fuzzer is build/fuzz/<name>_fuzz, and the CTest
 # test fuzz_<name> runs it for TRX_FUZZ_SECONDS (20) on a fresh copy of its
 # seeds and fails on any crash, sanitizer report, leak or timeout.
 #
@@ -20,6 +20,7 @@
 trx_fuzzer(arith runtime/arith_fuzz.cpp)
 trx_fuzzer(settings host/settings_fuzz.cpp
            SOURCES host/settings.cpp runtime/input_bindings.cpp runtime/log.cpp runtime/host_layer.cpp
+                   runtime/crashlog.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
            SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp

@@ -59,21 +59,7 @@ bool folder_is_writable(const char* path) {
 }
 
 int write_text_file_replace(const char* path, const std::string& text) {
-  std::string tmp = std::string(path) + ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  FILE* f = fdopen(fd, "wb");
-  if (f == nullptr) {
-    close(fd);
-    unlink(tmp.c_str());
-    return -1;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = ok && host_file_commit(f) == 0;
-  ok = (std::fclose(f) == 0) && ok;
-  ok = ok && host_rename_replace(tmp.c_str(), path) == 0;
-  if (!ok) unlink(tmp.c_str());
-  return ok ? 0 : -1;
+  return host_write_file_replace(path, text.data(), text.size());
 }
 
 int read_pointer_file(const char* path, std::string* first, std::string* second) {

@@ -8,6 +8,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
@@ -17,10 +19,12 @@ namespace {
 constexpr int kSlots = 8;
 constexpr size_t kPathMax = 1024;
 
+// A write in progress. The slot is taken before its temporary is opened and
+// given back after the temporary is gone; its write is read and changed only
+// under the lock, or by the thread that took it out.
 struct SaveWriteSlot {
-  FILE* file;
-  char path[kPathMax];
-  char temporary[kPathMax + 16];
+  bool used;
+  HostSafeWrite write;
   int keep_backup;
   int opened_for_write;
 };
@@ -36,31 +40,44 @@ struct SlotLock {
   ~SlotLock() { g_slots_flag.clear(std::memory_order_release); }
 };
 
-SaveWriteSlot* claim_slot(const char* path) {
+SaveWriteSlot* claim_slot() {
   SlotLock lock;
   for (SaveWriteSlot& s : g_slots) {
-    if (s.file == nullptr && s.path[0] == '\0') {
-      std::snprintf(s.path, sizeof s.path, "%s", path);
-      std::snprintf(s.temporary, sizeof s.temporary, "%s.tmp", path);
+    if (!s.used) {
+      s.used = true;
       return &s;
     }
   }
   return nullptr;
 }
 
+void fill_slot(SaveWriteSlot* s, HostSafeWrite&& write, int keep_backup, int opened_for_write) {
+  SlotLock lock;
+  s->write = std::move(write);
+  s->keep_backup = keep_backup;
+  s->opened_for_write = opened_for_write;
+}
+
 void free_slot(SaveWriteSlot* s) {
   SlotLock lock;
-  s->file = nullptr;
-  s->path[0] = '\0';
-  s->temporary[0] = '\0';
+  s->used = false;
+  s->write = HostSafeWrite{};
   s->keep_backup = 0;
   s->opened_for_write = 0;
 }
 
-SaveWriteSlot* find_slot(FILE* file) {
+// The slot whose temporary is `file`, its write moved to *write; the slot
+// stays taken until free_slot.
+SaveWriteSlot* take_slot(FILE* file, HostSafeWrite* write) {
   SlotLock lock;
-  for (SaveWriteSlot& s : g_slots)
-    if (s.file == file) return &s;
+  if (file == nullptr) return nullptr;
+  for (SaveWriteSlot& s : g_slots) {
+    if (s.used && s.write.file == file) {
+      *write = std::move(s.write);
+      s.write = HostSafeWrite{};
+      return &s;
+    }
+  }
   return nullptr;
 }
 
@@ -94,59 +111,42 @@ FILE* save_fopen(const char* path, const char* mode) {
   if (update && (!exists || access(path, R_OK | W_OK) != 0)) return open_plain(path, mode);
   if (write && exists && access(path, W_OK) != 0) return open_plain(path, mode);
 
-  SaveWriteSlot* slot = claim_slot(path);
+  SaveWriteSlot* slot = claim_slot();
   if (slot == nullptr) return open_plain(path, mode);
-  slot->keep_backup = write && exists && st.st_size > 0;
-  slot->opened_for_write = write;
-
-  if (update && save_copy_file(path, slot->temporary) != 0) {
-    log_printf("[save] %s: no temporary copy (%s); writing in place\n", path, std::strerror(errno));
-    host_remove_file(slot->temporary);
+  HostSafeWrite w;
+  if (host_safe_write_open(&w, path, mode) != 0) {
+    if (w.failed == HostSafeWriteStep::kCopied)
+      log_printf("[save] %s: no temporary copy (%s); writing in place\n", path, std::strerror(w.error));
     free_slot(slot);
     return open_plain(path, mode);
   }
-  FILE* f = std::fopen(slot->temporary, mode);
-  if (f == nullptr) {
-    host_remove_file(slot->temporary);
-    free_slot(slot);
-    return open_plain(path, mode);
-  }
-  slot->file = f;
+  FILE* f = w.file;
+  fill_slot(slot, std::move(w), write && exists && st.st_size > 0, write);
   return f;
 }
 
 int save_fclose(FILE* file, int* result) {
-  SaveWriteSlot* slot = find_slot(file);
+  HostSafeWrite w;
+  SaveWriteSlot* slot = take_slot(file, &w);
   if (slot == nullptr) return 0;
 
-  int error = 0;
-  if (std::fflush(file) != 0) error = errno;
-  if (error == 0 && std::ferror(file) != 0) error = EIO;
-  if (error == 0 && fsync(fileno(file)) != 0) error = errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-
-  if (error == 0) {
-    if (slot->keep_backup) {
-      char backup[kPathMax + 16];
-      std::snprintf(backup, sizeof backup, "%s.bak", slot->path);
-      if (save_copy_file(slot->path, backup) == 0)
-        log_printf("[save] %s is rewritten; the old file is kept as %s\n", slot->path, backup);
-    }
-    if (host_rename_replace(slot->temporary, slot->path) == 0) {
-      *result = 0;
-      free_slot(slot);
-      return 1;
-    }
-    error = errno != 0 ? errno : EIO;
+  bool ok = host_safe_write_close(&w) == 0;
+  if (ok && slot->keep_backup) {
+    std::string backup = w.path + ".bak";
+    if (save_copy_file(w.path.c_str(), backup.c_str()) == 0)
+      log_printf("[save] %s is rewritten; the old file is kept as %s\n", w.path.c_str(), backup.c_str());
   }
-  host_remove_file(slot->temporary);
-  log_printf("[save] writing %s failed (%s); the previous file is unchanged\n", slot->path, std::strerror(error));
-  char path[kPathMax];
-  std::snprintf(path, sizeof path, "%s", slot->path);
+  if (ok && host_safe_write_replace(&w) == 0) {
+    *result = 0;
+    free_slot(slot);
+    return 1;
+  }
+  log_printf("[save] writing %s failed (%s); the previous file is unchanged\n", w.path.c_str(),
+             std::strerror(w.error));
   int for_write = slot->opened_for_write;
   *result = -1;
   free_slot(slot);
-  save_write_failed(path, error, for_write);
+  save_write_failed(w.path.c_str(), w.error, for_write);
   return 1;
 }
 

@@ -85,6 +85,22 @@ TEST_F(SaveWriteTest, ReadUpdateWorksOnACopy) {
   EXPECT_FALSE(fs::exists(p + ".bak"));  // only rewrites keep one
 }
 
+// A link planted as the temporary is not written through: the save goes to
+// the file itself.
+TEST_F(SaveWriteTest, TemporaryLinkIsNotWrittenThrough) {
+  std::string p = path("save.bin");
+  write_file(path("victim"), "keep");
+  fs::create_symlink(path("victim"), p + ".tmp");
+  FILE* f = save_fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("slot data", f);
+  int result = 0;
+  if (save_fclose(f, &result) == 0) std::fclose(f);
+  EXPECT_EQ(read_file(path("victim")), "keep");
+  EXPECT_EQ(read_file(p), "slot data");
+  EXPECT_FALSE(fs::is_symlink(p));
+}
+
 TEST_F(SaveWriteTest, PlainOpensAreNotTracked) {
   std::string p = path("data.bin");
   write_file(p, "abc");

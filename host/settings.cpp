@@ -1,8 +1,6 @@
 #include "host/settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -50,6 +48,18 @@ void write_step(SettingsWriteStep step) {
 enum class SettingsWriteStep : int { kOpened = 1, kBodyWritten, kAllWritten, kFlushed, kSynced, kClosed, kReplaced };
 inline void write_step(SettingsWriteStep) {}
 #endif
+
+// The safe write's own steps, as the writer's steps.
+void safe_write_step(HostSafeWriteStep done) {
+  switch (done) {
+    case HostSafeWriteStep::kOpened: write_step(SettingsWriteStep::kOpened); break;
+    case HostSafeWriteStep::kFlushed: write_step(SettingsWriteStep::kFlushed); break;
+    case HostSafeWriteStep::kSynced: write_step(SettingsWriteStep::kSynced); break;
+    case HostSafeWriteStep::kClosed: write_step(SettingsWriteStep::kClosed); break;
+    case HostSafeWriteStep::kReplaced: write_step(SettingsWriteStep::kReplaced); break;
+    default: break;
+  }
+}
 
 template <size_t N>
 const char* word_of(const char* const (&words)[N], int index) {
@@ -516,50 +526,26 @@ int settings_save() {
   const std::string& path = g_path;
   size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) mkdir(path.substr(0, slash).c_str(), 0777);
-  std::string tmp = path + ".tmp";
-  // O_NOFOLLOW: a link planted as the temporary is not written through.
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (f == nullptr) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-    }
-    log_printf("settings: cannot write %s\n", tmp.c_str());
+  HostSafeWrite w;
+  w.on_step = safe_write_step;
+  if (host_safe_write_open(&w, path.c_str(), "wb") != 0) {
+    log_printf("settings: cannot write %s.tmp\n", path.c_str());
     return -1;
   }
-  write_step(SettingsWriteStep::kOpened);
-  write_body(f);
+  write_body(w.file);
   write_step(SettingsWriteStep::kBodyWritten);
-  input_controls_write(f);
+  input_controls_write(w.file);
   write_step(SettingsWriteStep::kAllWritten);
-  if (std::fflush(f) != 0 || std::ferror(f)) {
-    log_printf("settings: cannot write %s (%s)\n", tmp.c_str(), std::strerror(errno));
-    std::fclose(f);
-    unlink(tmp.c_str());
-    return -1;
+  if (host_safe_write_commit(&w) == 0) return 0;
+  const char* error = std::strerror(w.error);
+  switch (w.failed) {
+    case HostSafeWriteStep::kSynced:
+      log_printf("settings: cannot write %s to disk (%s)\n", w.temporary.c_str(), error);
+      break;
+    case HostSafeWriteStep::kReplaced: log_printf("settings: cannot replace %s\n", path.c_str()); break;
+    default: log_printf("settings: cannot write %s (%s)\n", w.temporary.c_str(), error); break;
   }
-  write_step(SettingsWriteStep::kFlushed);
-  if (host_file_commit(f) != 0) {
-    log_printf("settings: cannot write %s to disk (%s)\n", tmp.c_str(), std::strerror(errno));
-    std::fclose(f);
-    unlink(tmp.c_str());
-    return -1;
-  }
-  write_step(SettingsWriteStep::kSynced);
-  if (std::fclose(f) != 0) {
-    log_printf("settings: cannot write %s (%s)\n", tmp.c_str(), std::strerror(errno));
-    unlink(tmp.c_str());
-    return -1;
-  }
-  write_step(SettingsWriteStep::kClosed);
-  if (host_rename_replace(tmp.c_str(), path.c_str()) != 0) {
-    log_printf("settings: cannot replace %s\n", path.c_str());
-    unlink(tmp.c_str());
-    return -1;
-  }
-  write_step(SettingsWriteStep::kReplaced);
-  return 0;
+  return -1;
 }
 
 SettingsImageOptions settings_image_options() {

@@ -4,15 +4,22 @@
 #include "enhance/wide_state.h"
 #include "host/settings.h"
 #include "render/gpu.h"
+#include "render/layout.h"
+#include "runtime/input_longpress.h"
+#include "runtime/input_state.h"
 
 void settings_apply() {
   const Settings& s = g_settings;
-  // The upscale mode, field zoom, scaling, widescreen aspect, motion
-  // smoothing, stick dead zone and controller look belong to subsystems that
-  // take them from settings_image_options(), settings_widescreen_aspect(),
-  // settings_stick_deadzone_fraction() and the record itself.
+  // The upscale mode, widescreen aspect, motion smoothing and controller
+  // look belong to subsystems that take them from settings_image_options(),
+  // settings_widescreen_aspect() and the record itself.
+  const SettingsImageOptions image = settings_image_options();
   gpu_set_image_options(s.filter, s.supersample, s.post);
   gpu_set_low_latency(s.low_latency);
+  gl_set_field_zoom(image.field_zoom);
+  gl_set_scaling(image.pixel_scaling ? 1 : 0);
+  input_stick_deadzone_set(settings_stick_deadzone_fraction());
+  input_longpress_layout_set(s.widescreen, image.pixel_scaling);
   enh_turn_marker_set(s.turn_marker);
   tweak_fast_forward_speed_set(s.fast_forward_speed);
   tweak_fast_forward_mode_set(s.ff_mode);

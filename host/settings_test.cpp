@@ -21,8 +21,11 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
+#include "render/layout.h"
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
+#include "runtime/input_longpress.h"
+#include "runtime/input_state.h"
 #include "support/test_files.h"
 #include "render/gpu.h"
 
@@ -620,7 +623,10 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.supersample = 2;
   g_settings.post = 1;
   g_settings.low_latency = 0;
+  input_stick_deadzone_percent_set(40);
   settings_apply();
+  EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.4f);
+  EXPECT_NEAR(input_longpress_picture(2560, 1080).w, 2520.0f, 0.01f);  // 21:9
   EXPECT_EQ(gpu_presentation.filter, 1u);
   EXPECT_EQ(gpu_presentation.supersample, 2);
   EXPECT_EQ(gpu_presentation.post, 1u);
@@ -643,8 +649,19 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);
   EXPECT_FLOAT_EQ(settings_image_options().field_zoom, 1.25f);
   EXPECT_TRUE(settings_image_options().pixel_scaling);
+  EXPECT_EQ(gl_field_zoom(), 1.25f);
+  EXPECT_EQ(gl_scaling_is_pixel(), 1);
   g_settings = Settings{};
+  g_settings.field_zoom = 2;
   settings_apply();
+  EXPECT_EQ(gl_field_zoom(), 1.5f);
+  EXPECT_EQ(gl_scaling_is_pixel(), 0);
+  g_settings = Settings{};
+  input_stick_deadzone_percent_set(25);
+  settings_apply();
+  EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.25f);
+  EXPECT_NEAR(input_longpress_picture(2560, 1080).w, 2560.0f, 0.01f);  // fit
+  EXPECT_EQ(gl_field_zoom(), 1.0f);
   EXPECT_EQ(gpu_presentation.supersample, 1);
   EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);

@@ -1,5 +1,6 @@
 #include "render/gl_context.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -303,6 +304,24 @@ bool gl_ctx_is_texture(uint32_t name) { return name != 0 && texture_find(name) !
 void gl_ctx_bind_texture(uint32_t, uint32_t name) {
   gl_context.bound_texture = name;
   texture_record_for(name);
+}
+
+// The three stacks lie together, so that the fields around them are two
+// plain copies.
+static_assert(offsetof(GlContext, projection) == offsetof(GlContext, modelview) + sizeof(GlMatrixStack));
+static_assert(offsetof(GlContext, texture) == offsetof(GlContext, projection) + sizeof(GlMatrixStack));
+
+void gl_ctx_install_initial() {
+  constexpr size_t head = offsetof(GlContext, modelview);
+  constexpr size_t tail = offsetof(GlContext, texture) + sizeof(GlMatrixStack);
+  auto* to = reinterpret_cast<unsigned char*>(&gl_context);
+  const auto* from = reinterpret_cast<const unsigned char*>(&g_initial);
+  std::memcpy(to, from, head);
+  std::memcpy(to + tail, from + tail, sizeof(GlContext) - tail);
+  for (GlMatrixStack* s : {&gl_context.modelview, &gl_context.projection, &gl_context.texture}) {
+    std::memcpy(s->entry[0], kIdentity, sizeof kIdentity);
+    s->depth = 0;
+  }
 }
 
 void gl_ctx_reset_for_tests() {

@@ -85,6 +85,11 @@ void gl_ctx_delete_textures(int32_t n, const uint32_t* names);
 bool gl_ctx_is_texture(uint32_t name);
 void gl_ctx_bind_texture(uint32_t target, uint32_t name);
 
+// The program-start values with every matrix stack at depth 0 and its entry
+// 0 the identity; the entries above 0 stay as they are (the host overlays'
+// own state, installed after they copied the record aside).
+void gl_ctx_install_initial();
+
 // Restores the record and the next texture name to their program-start
 // values and empties the texture table (tests).
 void gl_ctx_reset_for_tests();

@@ -237,7 +237,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   // 2. The layout may move the viewport; it is restored on return.
   int32_t saved_viewport[4];
   std::memcpy(saved_viewport, c.viewport, sizeof saved_viewport);
-  gl_layout_adjust_view(c.viewport, game);
+  const GlDrawLayout layout = gl_layout_adjust_view(c.viewport, game);
   struct Restore {
     int32_t* vp;
     const int32_t* saved;
@@ -424,7 +424,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   d.uniform = gl_frame_uniform_index(u);
 
   // 10-11. Clip rectangle, with the layout's clip widening and picture shift.
-  g_picture_shift = gl_layout_adjust_clip(c.viewport, game);
+  g_picture_shift = gl_layout_adjust_clip(c.viewport, layout);
   GlRect r = gl_clip_rect(true);
   g_picture_shift = 0;
   d.clip_x = r.x;

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "guest_functions.h"
 #include "render/frame_lists.h"
 #include "render/gl_context.h"
 #include "render/gl_enums.h"
+#include "render/gles_entry.guest.h"
 #include "render/presentation.h"
 #include "render/texture_table.h"
 

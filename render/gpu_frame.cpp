@@ -13,7 +13,7 @@
 #include "render/gl_trace.h"
 #include "render/gpu.h"
 #include "render/gpu_seams.h"
-#include "render/layout.h"
+#include "render/overlay.h"
 #include "runtime/log.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -54,11 +54,9 @@ int64_t now_ns() {
       .count();
 }
 
+// The frame lists, the overlay and layout state of the frame, and the map layers.
 void reset_frame_state() {
-  gl_frame_clear_lists();
-  gl_overlay_start = -1;
-  gl_overlay_counter_reset();
-  gl_layout_reset_frame();
+  gl_frame_discard();
   gl_map_layers_reset_frame();
 }
 

@@ -1,6 +1,6 @@
 // Entry points of renderer parts the end of frame and the shutdown call that
 // are not built yet (the upscale worker's frame hand-off and statistics, the
-// overlay counter of the host overlays, the per-frame map-layer state).
+// per-frame map-layer state).
 // gpu_seams.cpp holds their minimal forms.
 #pragma once
 
@@ -13,7 +13,5 @@ void upscale_inflight_clear();
 // TRX_UPSCALE_LOG is set.
 bool upscale_log_enabled();
 void upscale_log_stats();
-// Host overlays: the per-frame overlay counter back to 0.
-void gl_overlay_counter_reset();
 // Map layers: layer counter and current layer id 0, map-layer list emptied.
 void gl_map_layers_reset_frame();

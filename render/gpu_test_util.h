@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "render/gpu.h"
+#include "render/layout.h"
+#include "render/overlay.h"
 
 namespace gputest {
 
@@ -149,16 +151,18 @@ class GpuTest : public ::testing::Test {
     setenv("TRX_GPU", "gles", 1);
     gpu_shutdown();
     reset_presentation();
-    gl_frame_clear_lists();
-    gl_overlay_start = -1;
+    gl_layout_reset_for_tests();
+    gl_frame_discard();
+    gpu_previous_frame = GpuPreviousFrame{};
     gpu_frame_reset_for_tests();
     ASSERT_EQ(gpu_init(nullptr, width(), height()), 0);
     gpu_record_stats = GpuRecordStats{};
   }
   void TearDown() override {
     gpu_shutdown();
-    gl_frame_clear_lists();
-    gl_overlay_start = -1;
+    gl_layout_reset_for_tests();
+    gl_frame_discard();
+    gpu_previous_frame = GpuPreviousFrame{};
     reset_presentation();
   }
 };

@@ -78,6 +78,12 @@ struct GuestShimEntry {
   GuestFn fn;
 };
 
+// A function registered by its game name alone (GUEST_NAMED).
+struct GuestNamedEntry {
+  const char* name;
+  GuestFn fn;
+};
+
 // Generated tables (sorted by offset / by name), each followed by its count.
 extern "C++" {
 extern const GuestFunctionEntry guest_function_map[];
@@ -85,6 +91,8 @@ extern const uint64_t guest_function_map_count;
 extern const GuestImportEntry guest_import_map[];
 extern const uint64_t guest_import_map_count;
 extern const char* const guest_function_names[];  // parallel to guest_function_map
+extern const GuestNamedEntry guest_named_functions[];  // by name; not in the function map
+extern const uint64_t guest_named_function_count;
 extern const GuestShimEntry libc_shim_table[];
 extern const uint64_t libc_shim_table_count;
 extern const GuestShimEntry gles_shim_table[];
@@ -98,6 +106,14 @@ extern const uint64_t guest_pending_count;
 }
 
 // ---- Registration ----------------------------------------------------------
+// tools/gen_registry.py reads these forms from the sources and builds the
+// tables above and, for each source file x.cpp, the header "x.guest.h"
+// declaring the functions it registers. Each x.cpp that registers functions
+// includes its own x.guest.h (a definition without a declaration does not
+// compile), and callers include the x.guest.h of what they call. Offsets are
+// literal numbers and names plain string literals; the generator refuses
+// anything else, and duplicates, with the file and line.
+//
 // A translated function of the game library, registered under its image
 // offset and its game name:
 //   GUEST_FUNCTION(vector3_Normalize, 0x342af0, "vector3::Normalize") { ... }
@@ -112,6 +128,26 @@ extern const uint64_t guest_pending_count;
   }                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+
+// A function of the game whose entry offset is not known, registered by its
+// game name alone (never under an invented offset): called directly like any
+// other, kept out of the function map, and given a guest address by
+// guest_named_address when the game needs one. The body sees kName.
+//   GUEST_NAMED(MenuClass_Draw, "MenuClass::Draw") { ... }
+#define GUEST_NAMED(cname, gamename)                                              \
+  namespace {                                                                     \
+  struct cname##_self {                                                           \
+    static constexpr const char* kName = gamename;                                \
+    static void body(GuestContext* ctx, uint64_t guest_target);                   \
+  };                                                                              \
+  }                                                                               \
+  void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
+  void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+
+// The guest address of a GUEST_NAMED function: a thunk named by its game
+// name, made on first use (the same address every time). Fatal for a
+// function that is not registered by name.
+uint64_t guest_named_address(GuestFn fn);
 
 // A second entry point that runs another registered function.
 #define GUEST_ALIAS(cname, offset, gamename, target)                            \
@@ -195,43 +231,5 @@ void guest_set_dispatch_maps(const GuestDispatchMaps* maps);
 void guest_set_trace_imports(bool on);
 
 // ---- Register access -------------------------------------------------------
-// Scalar writes clear the rest of the register, as the processor does.
-inline float guest_float(const GuestContext* ctx, int n) {
-  float f;
-  std::memcpy(&f, ctx->v[n].b, 4);
-  return f;
-}
-inline double guest_double(const GuestContext* ctx, int n) {
-  double d;
-  std::memcpy(&d, ctx->v[n].b, 8);
-  return d;
-}
-inline void guest_set_float(GuestContext* ctx, int n, float f) {
-  std::memset(ctx->v[n].b, 0, 16);
-  std::memcpy(ctx->v[n].b, &f, 4);
-}
-inline void guest_set_double(GuestContext* ctx, int n, double d) {
-  std::memset(ctx->v[n].b, 0, 16);
-  std::memcpy(ctx->v[n].b, &d, 8);
-}
-// An int result is stored sign-extended into x0.
-inline void guest_set_int(GuestContext* ctx, int32_t value) {
-  ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(value));
-}
-
-// Guest memory: guest addresses are host addresses.
-template <typename T>
-inline T guest_read(uint64_t address) {
-  T value;
-  std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(T));
-  return value;
-}
-template <typename T>
-inline void guest_write(uint64_t address, T value) {
-  std::memcpy(reinterpret_cast<void*>(address), &value, sizeof(T));
-}
-template <typename T = uint8_t>
-inline T* guest_ptr(uint64_t address) {
-  return reinterpret_cast<T*>(address);
-}
-inline uint64_t guest_addr(const void* p) { return reinterpret_cast<uint64_t>(p); }
+// Arguments, results and guest memory: runtime/guest_access.h.
+#include "runtime/guest_access.h"  // IWYU pragma: export

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
-#include "guest_functions.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+
+// The C library's __stack_chk_fail (runtime/libc_shims.cpp).
+void libc_stack_chk_fail(GuestContext* ctx, uint64_t guest_target);
 
 // Prologue on construction, epilogue on destruction, as the game's compiled
 // code has them: x29 and x30 are saved at the bottom of a frame of `size`
@@ -36,7 +38,7 @@ class GuestFrame {
   ~GuestFrame() {
     if (guard_ && guest_read<uint64_t>(guard_slot()) != ctx_->thread_block->guest_stack_guard) {
       ctx_->x[30] = guest_image_addr(entry_);
-      libc_stack_chk_fail(ctx_);
+      libc_stack_chk_fail(ctx_, 0);
     }
     ctx_->x[29] = guest_read<uint64_t>(ctx_->sp);
     ctx_->x[30] = guest_read<uint64_t>(ctx_->sp + 8);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "guest_functions.h"
+#include "runtime/pthread_shims.guest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
 // Guest functions that consist of a trap instruction.
-#include "guest_functions.h"
+#include "runtime/guest_traps.guest.h"
 
-GUEST_FUNCTION(guest_trap_431724, 0x431724, "trap_431724") { guest_fatal_trap(ctx, 0x431724); }
+GUEST_FUNCTION(guest_trap_431724, 0x431724, "trap_431724") { guest_fatal_trap(ctx, kOffset); }

@@ -1,5 +1,7 @@
 #include "runtime/host_layer.h"
 
+#include "runtime/crashlog.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -139,7 +141,15 @@ int host_cond_broadcast(HostCond* c) {
 
 namespace {
 
+// The crash log's per-thread part (alternate signal stack, stack bounds),
+// also when the thread ends by unwinding.
+struct CrashlogThreadScope {
+  CrashlogThreadScope() { crashlog_thread_begin(); }
+  ~CrashlogThreadScope() { crashlog_thread_end(); }
+};
+
 void* thread_entry(void* p) {
+  CrashlogThreadScope crashlog;
   auto* record = static_cast<HostThread*>(p);
   record->tid.store(host_thread_id(), std::memory_order_release);
   record->result = record->fn(record->arg);
@@ -586,6 +596,91 @@ int host_free_space(const char* path, uint64_t* bytes) {
   if (path == nullptr || statvfs(path, &vfs) != 0) return -1;
   if (bytes != nullptr) *bytes = static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
   return 0;
+}
+
+// ---- Safe replacement of a file -----------------------------------------------------------------
+
+namespace {
+
+void safe_write_done(HostSafeWrite* w, HostSafeWriteStep step) {
+  if (w->on_step != nullptr) w->on_step(step);
+}
+
+// Records the failed step, closes and removes the temporary. -1.
+int safe_write_fail(HostSafeWrite* w, HostSafeWriteStep step, int error) {
+  w->failed = step;
+  w->error = error != 0 ? error : EIO;
+  if (w->file != nullptr) {
+    std::fclose(w->file);
+    w->file = nullptr;
+  }
+  if (!w->temporary.empty()) host_remove_file(w->temporary.c_str());
+  return -1;
+}
+
+}  // namespace
+
+int host_safe_write_open(HostSafeWrite* w, const char* path, const char* mode) {
+  w->file = nullptr;
+  w->failed = HostSafeWriteStep::kNone;
+  w->error = 0;
+  w->path.clear();
+  w->temporary.clear();
+  const bool update = mode != nullptr && mode[0] == 'r' && std::strchr(mode, '+') != nullptr;
+  if (path == nullptr || path[0] == '\0' || mode == nullptr || (mode[0] != 'w' && !update))
+    return safe_write_fail(w, HostSafeWriteStep::kOpened, EINVAL);
+  w->path = path;
+  w->temporary = w->path + ".tmp";
+  if (update) {
+    if (host_copy_file(path, w->temporary.c_str()) != 0) return safe_write_fail(w, HostSafeWriteStep::kCopied, errno);
+    safe_write_done(w, HostSafeWriteStep::kCopied);
+  }
+  int flags = (std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOFOLLOW;
+  if (!update) flags |= O_CREAT | O_TRUNC;
+  int fd = open(w->temporary.c_str(), flags, 0666);
+  if (fd < 0) return safe_write_fail(w, HostSafeWriteStep::kOpened, errno);
+  w->file = fdopen(fd, mode);
+  if (w->file == nullptr) {
+    int error = errno;
+    close(fd);
+    return safe_write_fail(w, HostSafeWriteStep::kOpened, error);
+  }
+  safe_write_done(w, HostSafeWriteStep::kOpened);
+  return 0;
+}
+
+int host_safe_write_close(HostSafeWrite* w) {
+  FILE* f = w->file;
+  if (f == nullptr) return safe_write_fail(w, HostSafeWriteStep::kFlushed, EBADF);
+  if (std::fflush(f) != 0) return safe_write_fail(w, HostSafeWriteStep::kFlushed, errno);
+  if (std::ferror(f) != 0) return safe_write_fail(w, HostSafeWriteStep::kFlushed, EIO);
+  safe_write_done(w, HostSafeWriteStep::kFlushed);
+  if (fsync(fileno(f)) != 0) return safe_write_fail(w, HostSafeWriteStep::kSynced, errno);
+  safe_write_done(w, HostSafeWriteStep::kSynced);
+  w->file = nullptr;
+  if (std::fclose(f) != 0) return safe_write_fail(w, HostSafeWriteStep::kClosed, errno);
+  safe_write_done(w, HostSafeWriteStep::kClosed);
+  return 0;
+}
+
+int host_safe_write_replace(HostSafeWrite* w) {
+  if (w->file != nullptr || w->temporary.empty()) return safe_write_fail(w, HostSafeWriteStep::kReplaced, EINVAL);
+  if (host_rename_replace(w->temporary.c_str(), w->path.c_str()) != 0)
+    return safe_write_fail(w, HostSafeWriteStep::kReplaced, errno);
+  safe_write_done(w, HostSafeWriteStep::kReplaced);
+  return 0;
+}
+
+int host_safe_write_commit(HostSafeWrite* w) {
+  return host_safe_write_close(w) == 0 ? host_safe_write_replace(w) : -1;
+}
+
+int host_write_file_replace(const char* path, const void* data, size_t size) {
+  HostSafeWrite w;
+  if (host_safe_write_open(&w, path, "wb") != 0) return -1;
+  if (size > 0 && std::fwrite(data, 1, size, w.file) != size)
+    return safe_write_fail(&w, HostSafeWriteStep::kFlushed, errno);
+  return host_safe_write_commit(&w);
 }
 
 // ---- Directory listing ---------------------------------------------------------------------------

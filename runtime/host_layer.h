@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // ---- Result codes (the same numbers as the guest's C library) --------------
 constexpr int kHostEPERM = 1;
@@ -164,6 +165,39 @@ int host_remove_tree(const char* path);
 // Bytes available to the caller on the file system that holds `path`.
 // 0, or -1 when it cannot be asked.
 int host_free_space(const char* path, uint64_t* bytes);
+
+// ---- Safe replacement of a file -------------------------------------------------
+// New content goes to a temporary beside the file ("<path>.tmp"); only a
+// temporary that was written completely, flushed, checked, forced to the disk
+// and closed is moved over the file (host_rename_replace: the folder is synced
+// too). A failure at any step removes the temporary (a link there is removed,
+// never followed) and leaves the file as it was.
+enum class HostSafeWriteStep : int { kNone, kCopied, kOpened, kFlushed, kSynced, kClosed, kReplaced };
+
+struct HostSafeWrite {
+  FILE* file = nullptr;    // the open temporary, for the caller's writes
+  std::string path;        // the file to replace
+  std::string temporary;   // path + ".tmp"
+  // After a failure: the step that did not complete, and its error number.
+  HostSafeWriteStep failed = HostSafeWriteStep::kNone;
+  int error = 0;
+  // When set, called after each step that completed.
+  void (*on_step)(HostSafeWriteStep done) = nullptr;
+};
+
+// Opens the temporary of `path` with an fopen mode: "w..." starts it empty,
+// "r+..." as a copy of the file. A link planted as the temporary is not
+// written through. 0, or -1 (failed and error set).
+int host_safe_write_open(HostSafeWrite* w, const char* path, const char* mode);
+// Flushes the temporary, checks its stream for a failed write, forces it to
+// the disk and closes it. 0 or -1.
+int host_safe_write_close(HostSafeWrite* w);
+// Moves the closed temporary over the file. 0 or -1.
+int host_safe_write_replace(HostSafeWrite* w);
+// host_safe_write_close, then host_safe_write_replace. 0 or -1.
+int host_safe_write_commit(HostSafeWrite* w);
+// Replaces `path` with `size` bytes of `data` in one go. 0 or -1.
+int host_write_file_replace(const char* path, const void* data, size_t size);
 
 // ---- Directory listing ----------------------------------------------------------
 struct HostDir;

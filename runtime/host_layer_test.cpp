@@ -1,7 +1,10 @@
 #include "runtime/host_layer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -372,6 +376,140 @@ TEST_F(HostFilesTest, FoldersFilesCopiesAndReplacingMoves) {
   EXPECT_EQ(host_free_space(root_.c_str(), &free_bytes), 0);
   EXPECT_GT(free_bytes, 0u);
   EXPECT_EQ(host_free_space(path("no/such/place").c_str(), &free_bytes), -1);
+}
+
+// What each step of a safe write found: the target's and the temporary's
+// contents right after it.
+struct SafeWriteSeen {
+  HostSafeWriteStep step;
+  std::string target, temporary;
+};
+std::vector<SafeWriteSeen> g_safe_write_seen;
+std::string g_safe_write_target;
+
+std::string contents_of(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("(none)");
+}
+
+void record_safe_write_step(HostSafeWriteStep step) {
+  g_safe_write_seen.push_back({step, contents_of(g_safe_write_target), contents_of(g_safe_write_target + ".tmp")});
+}
+
+TEST_F(HostFilesTest, SafeWriteReplacesOnlyACompleteTemporary) {
+  write_file("f", "old");
+  EXPECT_EQ(host_write_file_replace(path("f").c_str(), "new", 3), 0);
+  EXPECT_EQ(read_file("f"), "new");
+  EXPECT_FALSE(exists("f.tmp"));
+  EXPECT_EQ(host_write_file_replace(path("empty").c_str(), nullptr, 0), 0);
+  EXPECT_TRUE(exists("empty"));
+  EXPECT_EQ(read_file("empty"), "");
+
+  // Step by step: the file stays as it was until the temporary replaces it.
+  g_safe_write_target = path("f");
+  g_safe_write_seen.clear();
+  HostSafeWrite w;
+  w.on_step = record_safe_write_step;
+  ASSERT_EQ(host_safe_write_open(&w, path("f").c_str(), "wb"), 0);
+  EXPECT_EQ(w.temporary, path("f.tmp"));
+  std::fputs("next", w.file);
+  ASSERT_EQ(host_safe_write_commit(&w), 0);
+  EXPECT_EQ(w.file, nullptr);
+  EXPECT_EQ(w.failed, HostSafeWriteStep::kNone);
+  const std::vector<std::tuple<HostSafeWriteStep, std::string, std::string>> want = {
+      {HostSafeWriteStep::kOpened, "new", ""},     {HostSafeWriteStep::kFlushed, "new", "next"},
+      {HostSafeWriteStep::kSynced, "new", "next"}, {HostSafeWriteStep::kClosed, "new", "next"},
+      {HostSafeWriteStep::kReplaced, "next", "(none)"}};
+  ASSERT_EQ(g_safe_write_seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(g_safe_write_seen[i].step, std::get<0>(want[i]));
+    EXPECT_EQ(g_safe_write_seen[i].target, std::get<1>(want[i]));
+    EXPECT_EQ(g_safe_write_seen[i].temporary, std::get<2>(want[i]));
+  }
+
+  // A read-update works on a copy of the file.
+  write_file("u", "0123456789");
+  HostSafeWrite u;
+  ASSERT_EQ(host_safe_write_open(&u, path("u").c_str(), "r+b"), 0);
+  char head[4] = {};
+  EXPECT_EQ(std::fread(head, 1, 3, u.file), 3u);
+  EXPECT_STREQ(head, "012");
+  std::fseek(u.file, 5, SEEK_SET);
+  std::fputs("XY", u.file);
+  ASSERT_EQ(host_safe_write_close(&u), 0);
+  EXPECT_EQ(read_file("u"), "0123456789");
+  ASSERT_EQ(host_safe_write_replace(&u), 0);
+  EXPECT_EQ(read_file("u"), "01234XY789");
+  EXPECT_FALSE(exists("u.tmp"));
+}
+
+TEST_F(HostFilesTest, SafeWriteFailuresLeaveTheFileAndNoTemporary) {
+  write_file("victim", "keep");
+  write_file("kept", "kept");
+  ASSERT_EQ(symlink(path("victim").c_str(), path("kept.tmp").c_str()), 0);
+  host_make_folders(path("folder/inside").c_str());
+  struct Case {
+    const char* name;
+    const char* mode;
+    HostSafeWriteStep failed;
+    int error;
+  };
+  const Case cases[] = {
+      {"nowhere/f", "wb", HostSafeWriteStep::kOpened, ENOENT},      // the folder is missing
+      {"kept", "wb", HostSafeWriteStep::kOpened, ELOOP},            // a link as the temporary
+      {"missing", "r+b", HostSafeWriteStep::kCopied, ENOENT},       // nothing to update
+      {"kept", "rb", HostSafeWriteStep::kOpened, EINVAL},           // not a writing mode
+      {"folder", "wb", HostSafeWriteStep::kReplaced, EISDIR},       // the target is a folder
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+    HostSafeWrite w;
+    int rc = host_safe_write_open(&w, path(c.name).c_str(), c.mode);
+    if (rc == 0) {
+      std::fputs("lost", w.file);
+      rc = host_safe_write_commit(&w);
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(w.failed, c.failed);
+    EXPECT_EQ(w.error, c.error);
+    EXPECT_EQ(w.file, nullptr);
+    EXPECT_FALSE(exists(std::string(c.name) + ".tmp"));
+  }
+  EXPECT_FALSE(exists("nowhere"));
+  EXPECT_EQ(read_file("victim"), "keep");
+  EXPECT_EQ(read_file("kept"), "kept");
+  EXPECT_TRUE(host_is_folder(path("folder/inside").c_str()));
+}
+
+// A write that fails part-way (a file-size limit, as a full disk would):
+// the content did not reach the file, in one go or written through the
+// stream's buffer.
+TEST_F(HostFilesTest, SafeWriteThatRunsOutOfSpaceKeepsTheOldFile) {
+  write_file("big", "old");
+  write_file("buffered", "old");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string data(5000, 'x');
+    if (host_write_file_replace(path("big").c_str(), data.data(), data.size()) != -1) _exit(1);
+    HostSafeWrite w;
+    if (host_safe_write_open(&w, path("buffered").c_str(), "wb") != 0) _exit(2);
+    std::fputs(std::string(1000, 'y').c_str(), w.file);  // held in the buffer until the flush
+    if (host_safe_write_commit(&w) != -1) _exit(3);
+    _exit(w.failed == HostSafeWriteStep::kFlushed && w.error == EFBIG ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (const char* name : {"big", "buffered"}) {
+    EXPECT_EQ(read_file(name), "old") << name;
+    EXPECT_FALSE(exists(std::string(name) + ".tmp")) << name;
+  }
 }
 
 TEST_F(HostFilesTest, RemoveTreeRemovesLinksWithoutFollowingThem) {

@@ -2,12 +2,12 @@
 
 #include <stb/stb_image.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/fonts.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/jni.h"
@@ -21,6 +21,7 @@ const char* const java_raw_resource_names[kJavaRawResources] = {"download_walk.a
 namespace {
 
 JavaEditTextOpener g_edit_text_opener = nullptr;
+std::atomic<const JavaFontRasteriser*> g_fonts{nullptr};
 
 using CallArgs = JavaCallArgs;
 constexpr int kMaxParams = static_cast<int>(sizeof(CallArgs::value) / sizeof(CallArgs::value[0]));
@@ -83,8 +84,15 @@ uint64_t object_answer(const JniObject* o) { return guest_addr(o); }
 
 JniObject* bytes_of(const char* text) { return jni_byte_array_from(text, static_cast<int64_t>(std::strlen(text))); }
 
+const JavaFontRasteriser& fonts(const char* method) {
+  const JavaFontRasteriser* r = g_fonts.load(std::memory_order_acquire);
+  if (r == nullptr) guest_fatal("%s: no font rasteriser installed", method);
+  return *r;
+}
+
 JniObject* draw_font(const JniObject* string, int max_cell, float size) {
-  int h = font_height(size);
+  const JavaFontRasteriser& r = fonts("drawFont");
+  int h = r.height(size);
   int n = max_cell > 0 && max_cell < h ? max_cell : h;
   if (n < 2) n = 1;
   int64_t count = int64_t{n} * n + 2;
@@ -92,8 +100,8 @@ JniObject* draw_font(const JniObject* string, int max_cell, float size) {
   if (cells == nullptr) return nullptr;
   const char* text = string_text(string);
   if (text == nullptr) text = "";
-  font_draw_text(text, static_cast<int64_t>(std::strlen(text)), size, max_cell, static_cast<uint32_t*>(cells->data),
-                 count);
+  r.draw_text(text, static_cast<int64_t>(std::strlen(text)), size, max_cell, static_cast<uint32_t*>(cells->data),
+              count);
   return cells;
 }
 
@@ -138,7 +146,7 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
     std::snprintf(path, sizeof path, "%s/%s", java_raw_path(), java_raw_resource_names[index]);
     return object_answer(java_load_file(path));
   }
-  if (is("getFontHeight")) return static_cast<uint64_t>(font_height(as_float(a, 0)));
+  if (is("getFontHeight")) return static_cast<uint64_t>(fonts(name).height(as_float(a, 0)));
   if (is("drawFont")) return object_answer(draw_font(as_object(a, 0), as_int(a, 1), as_float(a, 2)));
   if (is("IsResourceDLSuccess")) return 1;
   if (std::strncmp(name, "IsResourceDL", 12) == 0 || is("IsFileCheckExec") || is("isCloudActive") ||
@@ -155,6 +163,10 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
 
 void java_edit_text_opener_set(JavaEditTextOpener opener) { g_edit_text_opener = opener; }
 
+void java_font_rasteriser_set(const JavaFontRasteriser* rasteriser) {
+  g_fonts.store(rasteriser, std::memory_order_release);
+}
+
 void java_call_static(GuestContext* ctx, int mode) {
   const auto* method = reinterpret_cast<const JniObject*>(ctx->x[2]);
   if (method == nullptr || method->kind != kJniMethodId) guest_fatal("CallStatic*Method with a bad method id");
@@ -167,16 +179,16 @@ void java_call_static(GuestContext* ctx, int mode) {
   switch (type) {
     case 'B':
     case 'Z':
-      ctx->x[0] = result & 0xff;
+      guest_return_word(ctx, static_cast<uint32_t>(result & 0xff));
       break;
     case 'I':
-      ctx->x[0] = result & 0xffffffffu;
+      guest_return_word(ctx, static_cast<uint32_t>(result));
       break;
     case 'D':
-      guest_set_double(ctx, 0, bits_double(result));
+      guest_return_double(ctx, bits_double(result));
       break;
     case 'F':
-      guest_set_float(ctx, 0, static_cast<float>(bits_double(result)));
+      guest_return_float(ctx, static_cast<float>(bits_double(result)));
       break;
     default:
       ctx->x[0] = result;

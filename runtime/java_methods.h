@@ -23,6 +23,15 @@ void java_call_args(GuestContext* ctx, int mode, const char* signature, JavaCall
 using JavaEditTextOpener = void (*)(const char* default_text, int max_length);
 void java_edit_text_opener_set(JavaEditTextOpener opener);
 
+// The host's font rasteriser (host/fonts.h), installed at start-up:
+// getFontHeight and drawFont answer through it, and stop the program while
+// none is installed. The record must outlive its use.
+struct JavaFontRasteriser {
+  int (*height)(float size);
+  int (*draw_text)(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count);
+};
+void java_font_rasteriser_set(const JavaFontRasteriser* rasteriser);
+
 void java_create_edit_text(const JniObject* text, int n);
 JniObject* java_load_asset(int64_t offset, int64_t length);
 JniObject* java_load_texture(const JniObject* png);

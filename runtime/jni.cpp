@@ -106,20 +106,18 @@ JniObject* region_array(uint64_t guest, uint32_t kind, int32_t start, int32_t co
   return a;
 }
 
-int32_t arg32(const GuestContext* ctx, int n) { return static_cast<int32_t>(ctx->x[n]); }
-
 // ---- The table's host functions (x0 = env, arguments from x1) ----------------
 
 void jni_zero(GuestContext* ctx, uint64_t) { ctx->x[0] = 0; }
 void jni_void(GuestContext*, uint64_t) {}
-void jni_identity(GuestContext* ctx, uint64_t) { ctx->x[0] = ctx->x[1]; }
+void jni_identity(GuestContext* ctx, uint64_t) { guest_return_pointer(ctx, guest_pointer(ctx, 1)); }
 
 void jni_unimpl(GuestContext*, uint64_t) { guest_fatal("JNI function not implemented (see the [jni] slot log)"); }
 
 void jni_find_class(GuestContext* ctx, uint64_t) {
   const char* name = guest_ptr<const char>(ctx->x[1]);
   if (name != nullptr && std::strcmp(name, kJniActivityClass) == 0) {
-    ctx->x[0] = guest_addr(S().activity);
+    guest_return_pointer(ctx, guest_addr(S().activity));
     return;
   }
   JniObject* o = jni_object_new(kJniClass);
@@ -127,7 +125,7 @@ void jni_find_class(GuestContext* ctx, uint64_t) {
     log_printf("[jni] FindClass: out of memory\n");
     o = nullptr;  // freed by the next sweeps
   }
-  ctx->x[0] = guest_addr(o);
+  guest_return_pointer(ctx, guest_addr(o));
 }
 
 void jni_new_global_ref(GuestContext* ctx, uint64_t) {
@@ -136,7 +134,7 @@ void jni_new_global_ref(GuestContext* ctx, uint64_t) {
     JniLock lock(S().lock);
     ++o->global_refs;
   }
-  ctx->x[0] = guest_addr(o);
+  guest_return_pointer(ctx, guest_addr(o));
 }
 
 void jni_delete_global_ref(GuestContext* ctx, uint64_t) {
@@ -152,7 +150,7 @@ void jni_new_local_ref(GuestContext* ctx, uint64_t) {
     JniLock lock(S().lock);
     if (o->global_refs == 0) o->stamp = S().frame;
   }
-  ctx->x[0] = guest_addr(o);
+  guest_return_pointer(ctx, guest_addr(o));
 }
 
 void jni_get_static_method_id(GuestContext* ctx, uint64_t) {
@@ -167,7 +165,7 @@ void jni_get_static_method_id(GuestContext* ctx, uint64_t) {
   JniLock lock(s.lock);
   for (int i = 0; i < s.method_count; ++i) {
     if (std::strcmp(s.methods[i]->text, name) == 0 && std::strcmp(s.methods[i]->text2, sig) == 0) {
-      ctx->x[0] = guest_addr(s.methods[i]);
+      guest_return_pointer(ctx, guest_addr(s.methods[i]));
       return;
     }
   }
@@ -178,7 +176,7 @@ void jni_get_static_method_id(GuestContext* ctx, uint64_t) {
     return;
   }
   if (s.method_count < 256) s.methods[s.method_count++] = m;
-  ctx->x[0] = guest_addr(m);
+  guest_return_pointer(ctx, guest_addr(m));
 }
 
 void jni_call_static(GuestContext* ctx, uint64_t) { java_call_static(ctx, 0); }
@@ -187,42 +185,44 @@ void jni_call_static_a(GuestContext* ctx, uint64_t) { java_call_static(ctx, 2); 
 
 void jni_new_string_utf(GuestContext* ctx, uint64_t) {
   const char* text = guest_ptr<const char>(ctx->x[1]);
-  ctx->x[0] = text == nullptr ? 0 : guest_addr(jni_string_from(text));
+  guest_return_pointer(ctx, text == nullptr ? 0 : guest_addr(jni_string_from(text)));
 }
 
 void jni_string_utf_len(GuestContext* ctx, uint64_t) {
   JniObject* o = as_object(ctx->x[1]);
-  guest_set_int(ctx, o != nullptr && o->kind == kJniString ? o->length : 0);
+  guest_return_int(ctx, o != nullptr && o->kind == kJniString ? o->length : 0);
 }
 
 void jni_string_utf_chars(GuestContext* ctx, uint64_t) {
   JniObject* o = as_object(ctx->x[1]);
   if (ctx->x[2] != 0) guest_write<uint8_t>(ctx->x[2], 0);
-  ctx->x[0] = o != nullptr && o->kind == kJniString ? guest_addr(o->text) : 0;
+  guest_return_pointer(ctx, o != nullptr && o->kind == kJniString ? guest_addr(o->text) : 0);
 }
 
 void jni_array_len(GuestContext* ctx, uint64_t) {
   JniObject* o = as_object(ctx->x[1]);
   bool array = o != nullptr && (o->kind == kJniByteArray || o->kind == kJniIntArray);
-  guest_set_int(ctx, array ? o->length : 0);
+  guest_return_int(ctx, array ? o->length : 0);
 }
 
 void jni_new_byte_array(GuestContext* ctx, uint64_t) {
-  ctx->x[0] = guest_addr(jni_byte_array_from(nullptr, arg32(ctx, 1)));
+  guest_return_pointer(ctx, guest_addr(jni_byte_array_from(nullptr, guest_int(ctx, 1))));
 }
 
-void jni_new_int_array(GuestContext* ctx, uint64_t) { ctx->x[0] = guest_addr(jni_int_array_new(arg32(ctx, 1))); }
+void jni_new_int_array(GuestContext* ctx, uint64_t) {
+  guest_return_pointer(ctx, guest_addr(jni_int_array_new(guest_int(ctx, 1))));
+}
 
 void jni_array_elems(GuestContext* ctx, uint64_t) {
   JniObject* o = as_object(ctx->x[1]);
   if (ctx->x[2] != 0) guest_write<uint8_t>(ctx->x[2], 0);
   bool array = o != nullptr && (o->kind == kJniByteArray || o->kind == kJniIntArray);
-  ctx->x[0] = array ? guest_addr(o->data) : 0;
+  guest_return_pointer(ctx, array ? guest_addr(o->data) : 0);
 }
 
 template <uint32_t Kind, size_t Elem, bool ToBuffer>
 void region_copy(GuestContext* ctx, const char* what) {
-  int32_t start = arg32(ctx, 2), count = arg32(ctx, 3);
+  int32_t start = guest_int(ctx, 2), count = guest_int(ctx, 3);
   JniObject* a = region_array(ctx->x[1], Kind, start, count, what);
   if (a == nullptr || count == 0) return;
   uint8_t* elems = static_cast<uint8_t*>(a->data) + Elem * static_cast<size_t>(start);

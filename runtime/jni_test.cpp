@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/fonts.h"
+#include "host/runtime_seams.h"
 #include "runtime/guest.h"
 #include "runtime/java_methods.h"
 #include "runtime/padui_frame.h"
@@ -54,6 +55,7 @@ class JniTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("TRX_LANG");
     unsetenv("TRX_NAME");
+    host_runtime_seams_install();
     jni_reset_for_tests();
     jni_env_build();
   }
@@ -411,6 +413,15 @@ TEST_F(JniTest, ResultsFollowTheSignature) {
   EXPECT_EQ(call_static(kCallStaticIntMethod, "IsResourceDLFailed", "()I"), 0u);
   EXPECT_EQ(call_static(kCallStaticIntMethod, "GetResourceDLCount", "()I"), 0u);
   EXPECT_EQ(call_static(kCallStaticIntMethod, "setupLevelTbl", "()I"), 0u);
+}
+
+TEST_F(JniTest, FontMethodsStopWithoutTheHostsRasteriser) {
+  java_font_rasteriser_set(nullptr);
+  EXPECT_DEATH(call_static(kCallStaticIntMethod, "getFontHeight", "(F)I"),
+               "FATAL: getFontHeight: no font rasteriser installed");
+  EXPECT_DEATH(call_static(kCallStaticObjectMethod, "drawFont", "(Ljava/lang/String;IF)[I", {0, 20}),
+               "FATAL: drawFont: no font rasteriser installed");
+  host_runtime_seams_install();
 }
 
 TEST_F(JniTest, ByteArrayAnswers) {

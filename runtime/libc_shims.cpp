@@ -10,10 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "guest_functions.h"
-#include "host/save_write.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
+#include "runtime/libc_shims.guest.h"
 #include "runtime/log.h"
 
 bool libc_is_std_stream(uint64_t guest_stream) {
@@ -47,11 +46,23 @@ void libc_fopen_mode(const char* game_mode, char out[16]) {
 
 namespace {
 
+std::atomic<const LibcFileHooks*> g_file_hooks{nullptr};
+
+const LibcFileHooks& file_hooks(const char* shim) {
+  const LibcFileHooks* hooks = g_file_hooks.load(std::memory_order_acquire);
+  if (hooks == nullptr) guest_fatal("%s: no file hooks installed", shim);
+  return *hooks;
+}
+
+}  // namespace
+
+void libc_file_hooks_set(const LibcFileHooks* hooks) { g_file_hooks.store(hooks, std::memory_order_release); }
+
+namespace {
+
 const char* text_or_null(uint64_t p) {
   return guest_memory_readable(p, 1) ? guest_ptr<const char>(p) : "(null)";
 }
-
-void set_result(GuestContext* ctx, uint64_t value) { ctx->x[0] = value; }
 
 // A stream argument: null (with EINVAL) for a null guest pointer, which the
 // host C runtime would dereference.
@@ -79,7 +90,7 @@ void checked_copy(GuestContext* ctx, std::atomic<bool>& told, const char* form) 
     n = dst_size;
   }
   std::memmove(guest_ptr<void>(dst), guest_ptr<const void>(src), n);
-  set_result(ctx, dst);
+  guest_return_pointer(ctx, dst);
 }
 
 // Per thread: the guest comparator of the running qsort, and the context the
@@ -105,7 +116,7 @@ GUEST_SHIM(libc, libc_fopen, "fopen") {
   if (path != nullptr && game_mode != nullptr) {
     char mode[16];
     libc_fopen_mode(game_mode, mode);
-    file = save_fopen(path, mode);
+    file = file_hooks("fopen").open(path, mode);
   } else {
     errno = EINVAL;
   }
@@ -113,58 +124,59 @@ GUEST_SHIM(libc, libc_fopen, "fopen") {
   log_printf("[fopen] %s %s -> %s\n", path != nullptr ? path : "(null)", game_mode != nullptr ? game_mode : "(null)",
              file != nullptr ? "ok" : "FAIL");
   errno = saved_errno;
-  set_result(ctx, guest_addr(file));
+  guest_return_pointer(ctx, guest_addr(file));
 }
 
 GUEST_SHIM(libc, libc_fclose, "fclose") {
   uint64_t guest_stream = ctx->x[0];
   FILE* file = stream_arg(guest_stream);
   if (file == nullptr) {
-    guest_set_int(ctx, EOF);
+    guest_return_int(ctx, EOF);
     return;
   }
   // The host's own standard streams stay open (the program logs through them).
   if (libc_is_std_stream(guest_stream)) {
-    guest_set_int(ctx, std::fflush(file));
+    guest_return_int(ctx, std::fflush(file));
     return;
   }
   int result = 0;
-  if (save_fclose(file, &result) != 0) {
-    guest_set_int(ctx, result);
+  if (file_hooks("fclose").close(file, &result) != 0) {
+    guest_return_int(ctx, result);
     return;
   }
-  guest_set_int(ctx, std::fclose(file));
+  guest_return_int(ctx, std::fclose(file));
 }
 
 GUEST_SHIM(libc, libc_fread, "fread") {
   FILE* file = stream_arg(ctx->x[3]);
-  set_result(ctx, file != nullptr ? std::fread(guest_ptr<void>(ctx->x[0]), ctx->x[1], ctx->x[2], file) : 0);
+  guest_return_int64(ctx, file != nullptr ? std::fread(guest_ptr<void>(ctx->x[0]), ctx->x[1], ctx->x[2], file) : 0);
 }
 
 GUEST_SHIM(libc, libc_fwrite, "fwrite") {
   FILE* file = stream_arg(ctx->x[3]);
-  set_result(ctx, file != nullptr ? std::fwrite(guest_ptr<const void>(ctx->x[0]), ctx->x[1], ctx->x[2], file) : 0);
+  guest_return_int64(ctx,
+                     file != nullptr ? std::fwrite(guest_ptr<const void>(ctx->x[0]), ctx->x[1], ctx->x[2], file) : 0);
 }
 
 GUEST_SHIM(libc, libc_fseek, "fseek") {
   FILE* file = stream_arg(ctx->x[0]);
   int whence = static_cast<int>(ctx->x[2]);
-  guest_set_int(ctx, file != nullptr && fseeko(file, static_cast<off_t>(ctx->x[1]), whence) == 0 ? 0 : -1);
+  guest_return_int(ctx, file != nullptr && fseeko(file, static_cast<off_t>(ctx->x[1]), whence) == 0 ? 0 : -1);
 }
 
 GUEST_SHIM(libc, libc_ftell, "ftell") {
   FILE* file = stream_arg(ctx->x[0]);
-  set_result(ctx, static_cast<uint64_t>(file != nullptr ? static_cast<int64_t>(ftello(file)) : int64_t{-1}));
+  guest_return_int64(ctx, file != nullptr ? static_cast<int64_t>(ftello(file)) : int64_t{-1});
 }
 
 GUEST_SHIM(libc, libc_fflush, "fflush") {
   // A null stream flushes every host stream.
-  guest_set_int(ctx, std::fflush(ctx->x[0] == 0 ? nullptr : libc_stream_map(ctx->x[0])));
+  guest_return_int(ctx, std::fflush(ctx->x[0] == 0 ? nullptr : libc_stream_map(ctx->x[0])));
 }
 
 GUEST_SHIM(libc, libc_fputc, "fputc") {
   FILE* file = stream_arg(ctx->x[1]);
-  guest_set_int(ctx, file != nullptr ? std::fputc(static_cast<int>(ctx->x[0]), file) : EOF);
+  guest_return_int(ctx, file != nullptr ? std::fputc(static_cast<int>(ctx->x[0]), file) : EOF);
 }
 
 GUEST_SHIM(libc, libc_fgetpos, "fgetpos") {
@@ -173,7 +185,7 @@ GUEST_SHIM(libc, libc_fgetpos, "fgetpos") {
   int64_t position = file != nullptr ? static_cast<int64_t>(ftello(file)) : -1;
   if (position < 0) position = -1;
   if (out != 0) guest_write<int64_t>(out, position);
-  guest_set_int(ctx, position < 0 || out == 0 ? -1 : 0);
+  guest_return_int(ctx, position < 0 || out == 0 ? -1 : 0);
 }
 
 GUEST_SHIM(libc, libc_syslog, "syslog") {
@@ -193,10 +205,10 @@ GUEST_SHIM(libc, libc_android_set_abort_message, "android_set_abort_message") {
 
 // ---- Memory -------------------------------------------------------------------------------------
 
-GUEST_SHIM(libc, libc_malloc, "malloc") { set_result(ctx, guest_addr(std::malloc(ctx->x[0]))); }
-GUEST_SHIM(libc, libc_calloc, "calloc") { set_result(ctx, guest_addr(std::calloc(ctx->x[0], ctx->x[1]))); }
+GUEST_SHIM(libc, libc_malloc, "malloc") { guest_return_pointer(ctx, guest_addr(std::malloc(ctx->x[0]))); }
+GUEST_SHIM(libc, libc_calloc, "calloc") { guest_return_pointer(ctx, guest_addr(std::calloc(ctx->x[0], ctx->x[1]))); }
 GUEST_SHIM(libc, libc_realloc, "realloc") {
-  set_result(ctx, guest_addr(std::realloc(guest_ptr<void>(ctx->x[0]), ctx->x[1])));
+  guest_return_pointer(ctx, guest_addr(std::realloc(guest_ptr<void>(ctx->x[0]), ctx->x[1])));
 }
 GUEST_SHIM(libc, libc_free, "free") { std::free(guest_ptr<void>(ctx->x[0])); }
 
@@ -205,12 +217,12 @@ GUEST_SHIM(libc, libc_posix_memalign, "posix_memalign") {
   if (alignment > 16)
     guest_fatal("posix_memalign alignment %llu: not supported on Windows", static_cast<unsigned long long>(alignment));
   if (out == 0) {
-    guest_set_int(ctx, EINVAL);
+    guest_return_int(ctx, EINVAL);
     return;
   }
   void* p = std::malloc(size);  // the host heap aligns to 16
   guest_write<uint64_t>(out, guest_addr(p));
-  guest_set_int(ctx, p != nullptr || size == 0 ? 0 : ENOMEM);
+  guest_return_int(ctx, p != nullptr || size == 0 ? 0 : ENOMEM);
 }
 
 GUEST_SHIM(libc, libc_memcpy, "memcpy") {
@@ -227,19 +239,22 @@ GUEST_SHIM(libc, libc_memset, "memset") {
 }
 
 GUEST_SHIM(libc, libc_memchr, "memchr") {
-  set_result(ctx, guest_addr(std::memchr(guest_ptr<const void>(ctx->x[0]), static_cast<int>(ctx->x[1]), ctx->x[2])));
+  guest_return_pointer(
+      ctx, guest_addr(std::memchr(guest_ptr<const void>(ctx->x[0]), static_cast<int>(ctx->x[1]), ctx->x[2])));
 }
 
 // ---- Strings ------------------------------------------------------------------------------------
 
-GUEST_SHIM(libc, libc_strlen, "strlen") { set_result(ctx, std::strlen(guest_ptr<const char>(ctx->x[0]))); }
-GUEST_SHIM(libc, libc_strlen_chk, "__strlen_chk") { set_result(ctx, std::strlen(guest_ptr<const char>(ctx->x[0]))); }
+GUEST_SHIM(libc, libc_strlen, "strlen") { guest_return_int64(ctx, std::strlen(guest_ptr<const char>(ctx->x[0]))); }
+GUEST_SHIM(libc, libc_strlen_chk, "__strlen_chk") {
+  guest_return_int64(ctx, std::strlen(guest_ptr<const char>(ctx->x[0])));
+}
 
 GUEST_SHIM(libc, libc_strcmp, "strcmp") {
-  guest_set_int(ctx, std::strcmp(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1])));
+  guest_return_int(ctx, std::strcmp(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1])));
 }
 GUEST_SHIM(libc, libc_strncmp, "strncmp") {
-  guest_set_int(ctx, std::strncmp(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]), ctx->x[2]));
+  guest_return_int(ctx, std::strncmp(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]), ctx->x[2]));
 }
 
 GUEST_SHIM(libc, libc_strcpy, "strcpy") {
@@ -259,7 +274,7 @@ GUEST_SHIM(libc, libc_strcpy_chk, "__strcpy_chk") {
   } else {
     std::memmove(guest_ptr<char>(dst), src, n + 1);
   }
-  set_result(ctx, dst);
+  guest_return_pointer(ctx, dst);
 }
 
 GUEST_SHIM(libc, libc_strcat, "strcat") {
@@ -282,15 +297,16 @@ GUEST_SHIM(libc, libc_strcat_chk, "__strcat_chk") {
   } else {
     std::memmove(d + have, src, n + 1);
   }
-  set_result(ctx, dst);
+  guest_return_pointer(ctx, dst);
 }
 
 GUEST_SHIM(libc, libc_strchr, "strchr") {
-  set_result(ctx, guest_addr(std::strchr(guest_ptr<const char>(ctx->x[0]), static_cast<int>(ctx->x[1]))));
+  guest_return_pointer(ctx, guest_addr(std::strchr(guest_ptr<const char>(ctx->x[0]), static_cast<int>(ctx->x[1]))));
 }
 
 GUEST_SHIM(libc, libc_strstr, "strstr") {
-  set_result(ctx, guest_addr(std::strstr(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]))));
+  guest_return_pointer(ctx,
+                       guest_addr(std::strstr(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]))));
 }
 
 // ---- Sorting, errors, process and system -------------------------------------------------------
@@ -308,7 +324,7 @@ GUEST_SHIM(libc, libc_qsort, "qsort") {
   ctx->x[0] = saved_x0;
 }
 
-GUEST_SHIM(libc, libc_errno, "__errno") { set_result(ctx, guest_addr(&errno)); }
+GUEST_SHIM(libc, libc_errno, "__errno") { guest_return_pointer(ctx, guest_addr(&errno)); }
 
 GUEST_SHIM(libc, libc_stack_chk_fail, "__stack_chk_fail") { guest_fatal("guest stack protector tripped"); }
 
@@ -322,14 +338,14 @@ GUEST_SHIM(libc, libc_exit, "exit") {
   _exit(code);
 }
 
-GUEST_SHIM(libc, libc_cxa_atexit, "__cxa_atexit") { set_result(ctx, 0); }
+GUEST_SHIM(libc, libc_cxa_atexit, "__cxa_atexit") { guest_return_int(ctx, 0); }
 GUEST_SHIM(libc, libc_cxa_finalize, "__cxa_finalize") {}
 
 GUEST_SHIM(libc, libc_system_property_get, "__system_property_get") {
   if (ctx->x[1] != 0) guest_write<char>(ctx->x[1], '\0');
-  set_result(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
-GUEST_SHIM(libc, libc_getauxval, "getauxval") { set_result(ctx, 0); }
-GUEST_SHIM(libc, libc_dl_iterate_phdr, "dl_iterate_phdr") { set_result(ctx, 0); }
-GUEST_SHIM(libc, libc_syscall, "syscall") { set_result(ctx, 0); }
+GUEST_SHIM(libc, libc_getauxval, "getauxval") { guest_return_int64(ctx, 0); }
+GUEST_SHIM(libc, libc_dl_iterate_phdr, "dl_iterate_phdr") { guest_return_int(ctx, 0); }
+GUEST_SHIM(libc, libc_syscall, "syscall") { guest_return_int64(ctx, 0); }

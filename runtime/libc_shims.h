@@ -22,3 +22,15 @@ bool libc_is_std_stream(uint64_t guest_stream);
 // The host mode of a guest fopen mode: at most 14 characters of it, with 'b'
 // appended when it holds none. `out` holds 16 bytes.
 void libc_fopen_mode(const char* game_mode, char out[16]);
+
+// How the guest's fopen and fclose reach files: the host's safe writes
+// (host/save_write.h), installed at start-up; both shims stop the program
+// while none are installed. The record must outlive its use.
+struct LibcFileHooks {
+  // Opens a file for the game (the mode as libc_fopen_mode makes it).
+  FILE* (*open)(const char* path, const char* mode);
+  // 1 when it closed `file` itself (*result then holds fclose's result), 0
+  // when the shim closes it.
+  int (*close)(FILE* file, int* result);
+};
+void libc_file_hooks_set(const LibcFileHooks* hooks);

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "guest_functions.h"
+#include "host/runtime_seams.h"
 #include "runtime/guest.h"
+#include "runtime/libc_shims.guest.h"
+#include "runtime/printf_shims.guest.h"
 #include "support/guest_context.h"
 #include "support/test_files.h"
 
@@ -33,6 +35,7 @@ int count_of(const std::string& text, const std::string& what) {
 class LibcShimsTest : public testing::Test {
  protected:
   void SetUp() override {
+    host_runtime_seams_install();
     char pattern[] = "/tmp/trx-libc-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -110,6 +113,18 @@ TEST_F(LibcShimsTest, OpenModesAndTheSafeWriter) {
     std::string expected = c.mode[0] == 'r' && c.mode[1] != '+' ? "old" : c.mode[0] == 'a' ? "oldnew" : "new";
     EXPECT_EQ(read_file(p), expected) << c.mode;
   }
+}
+
+TEST_F(LibcShimsTest, FilesStopWithoutTheHostsFileHooks) {
+  write_file(dir_ / "f", "x");
+  std::string path = (dir_ / "f").string();
+  uint64_t f = fopen_(path, "r");
+  ASSERT_NE(f, 0u);
+  libc_file_hooks_set(nullptr);
+  EXPECT_DEATH(fopen_(path, "r"), "FATAL: fopen: no file hooks installed");
+  EXPECT_DEATH(fclose_(f), "FATAL: fclose: no file hooks installed");
+  host_runtime_seams_install();
+  EXPECT_EQ(fclose_(f), 0);
 }
 
 TEST(LibcFopenModeTest, ModeIsCutAndGetsB) {

@@ -28,6 +28,11 @@ int64_t libc_guest_clock_ns(int clock_id);
 // Adds a signed offset in nanoseconds to a time; the nanoseconds stay in
 // [0, 1e9), borrowing from the seconds.
 HostTimespec libc_clock_add_offset(HostTimespec t, int64_t offset);
+// The game-speed offset the guest clocks add (signed nanoseconds, called on
+// every clock read from any thread): the rule tweaks' tweak_clock_offset,
+// installed at start-up. No offset while none is installed.
+using LibcClockOffsetFn = int64_t (*)();
+void libc_clock_offset_source_set(LibcClockOffsetFn source);
 
 // The random-number generator of the guest's C library.
 struct GuestRandState {

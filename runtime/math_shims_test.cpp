@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "guest_functions.h"
+#include "runtime/math_shims.guest.h"
 #include "support/guest_context.h"
 
 namespace {

@@ -14,3 +14,5 @@ struct PadUiFrameState {
 PadUiFrameState& padui_frame_state();
 // Adds 1 to the frame counter, switches halves and empties the new half.
 void padui_frame_flip();
+// Touch or mouse input: sets the touch flag and tells the controller look.
+void padui_on_touch();

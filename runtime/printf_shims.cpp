@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "guest_functions.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/libc_shims.h"
 #include "runtime/log.h"
+#include "runtime/printf_shims.guest.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void print_to_stream(GuestContext* ctx, uint64_t guest_stream, const char* forma
   char text[kStreamText];
   int n = guest_printf_core(text, sizeof text, format, args);
   if (guest_stream != 0) std::fputs(text, libc_stream_map(guest_stream));
-  guest_set_int(ctx, n);
+  guest_return_int(ctx, n);
 }
 
 std::atomic<bool> g_cut_vsnprintf{false}, g_cut_vsprintf{false};
@@ -52,7 +52,7 @@ GUEST_SHIM(libc, libc_vsnprintf_chk, "__vsnprintf_chk") {
   if (size > object_size) bound = object_size;
   int n = guest_printf_core(guest_ptr<char>(ctx->x[0]), bound, guest_ptr<const char>(ctx->x[4]), &args);
   if (bound < size && static_cast<uint64_t>(n) >= bound) note_cut(g_cut_vsnprintf, "__vsnprintf_chk", n + 1, bound);
-  guest_set_int(ctx, n);
+  guest_return_int(ctx, n);
 }
 
 // buffer, flag, object size, format, va_list: bounded by the object size.
@@ -62,7 +62,7 @@ GUEST_SHIM(libc, libc_vsprintf_chk, "__vsprintf_chk") {
   guest_args_from_va_list(&args, ctx, ctx->x[4]);
   int n = guest_printf_core(guest_ptr<char>(ctx->x[0]), object_size, guest_ptr<const char>(ctx->x[3]), &args);
   if (static_cast<uint64_t>(n) >= object_size) note_cut(g_cut_vsprintf, "__vsprintf_chk", n + 1, object_size);
-  guest_set_int(ctx, n);
+  guest_return_int(ctx, n);
 }
 
 // result pointer, format, va_list: measured, then formatted into a host
@@ -77,7 +77,7 @@ GUEST_SHIM(libc, libc_vasprintf, "vasprintf") {
   char* text = static_cast<char*>(std::malloc(static_cast<size_t>(n) + 1));
   if (text == nullptr) {
     if (result != 0) guest_write<uint64_t>(result, 0);
-    guest_set_int(ctx, -1);
+    guest_return_int(ctx, -1);
     return;
   }
   guest_printf_core(text, static_cast<uint64_t>(n) + 1, format, &fill);
@@ -85,5 +85,5 @@ GUEST_SHIM(libc, libc_vasprintf, "vasprintf") {
     guest_write<uint64_t>(result, guest_addr(text));
   else
     std::free(text);
-  guest_set_int(ctx, n);
+  guest_return_int(ctx, n);
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "guest_functions.h"
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/libc_shims.h"
+#include "runtime/printf_shims.guest.h"
 #include "support/guest_context.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <new>
 #include <unordered_set>
 
-#include "guest_functions.h"
 #include "runtime/guest_sync.h"
 #include "runtime/host_layer.h"
 #include "runtime/image.h"
 #include "runtime/libc_time.h"
 #include "runtime/log.h"
+#include "runtime/pthread_shims.guest.h"
 
 namespace {
 
@@ -258,8 +258,6 @@ uint64_t guest_thread_trampoline(void* p) {
 
 RecursiveMutex g_once_lock;
 
-uint32_t guest_u32(GuestContext* ctx, int n) { return static_cast<uint32_t>(ctx->x[n]); }
-
 }  // namespace
 
 // ---- Inspection --------------------------------------------------------------------
@@ -314,50 +312,50 @@ void guest_sync_release_idle() {
 // ---- Mutexes -------------------------------------------------------------------------
 
 GUEST_SHIM(libc, libc_pthread_mutex_lock, "pthread_mutex_lock") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto m = find<SyncMutex>(ctx->x[0], GuestSyncKind::kMutex);
-  if (!m) return guest_set_int(ctx, kHostENOMEM);
-  guest_set_int(ctx, host_rmutex_lock(&m->mutex));
+  if (!m) return guest_return_int(ctx, kHostENOMEM);
+  guest_return_int(ctx, host_rmutex_lock(&m->mutex));
 }
 
 GUEST_SHIM(libc, libc_pthread_mutex_unlock, "pthread_mutex_unlock") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto m = find<SyncMutex>(ctx->x[0], GuestSyncKind::kMutex);
-  if (!m) return guest_set_int(ctx, kHostENOMEM);
-  guest_set_int(ctx, host_rmutex_unlock(&m->mutex));
+  if (!m) return guest_return_int(ctx, kHostENOMEM);
+  guest_return_int(ctx, host_rmutex_unlock(&m->mutex));
 }
 
 GUEST_SHIM(libc, libc_pthread_mutex_init, "pthread_mutex_init") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, reinit(ctx->x[0], GuestSyncKind::kMutex));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, reinit(ctx->x[0], GuestSyncKind::kMutex));
 }
 
 GUEST_SHIM(libc, libc_pthread_mutex_destroy, "pthread_mutex_destroy") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, destroy(ctx->x[0], GuestSyncKind::kMutex));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, destroy(ctx->x[0], GuestSyncKind::kMutex));
 }
 
 // ---- Condition variables -------------------------------------------------------------
 
 GUEST_SHIM(libc, libc_pthread_cond_wait, "pthread_cond_wait") {
-  if (ctx->x[0] == 0 || ctx->x[1] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0 || ctx->x[1] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto m = find<SyncMutex>(ctx->x[1], GuestSyncKind::kMutex);
   auto c = find<SyncCond>(ctx->x[0], GuestSyncKind::kCond);
-  if (!m || !c) return guest_set_int(ctx, kHostENOMEM);
-  guest_set_int(ctx, host_cond_wait(&c->cond, &m->mutex));
+  if (!m || !c) return guest_return_int(ctx, kHostENOMEM);
+  guest_return_int(ctx, host_cond_wait(&c->cond, &m->mutex));
 }
 
 // The deadline is on the guest's wall clock (as its clock_gettime reports
 // it), so it is turned into a wait of the remaining time.
 GUEST_SHIM(libc, libc_pthread_cond_timedwait, "pthread_cond_timedwait") {
-  if (ctx->x[0] == 0 || ctx->x[1] == 0 || ctx->x[2] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0 || ctx->x[1] == 0 || ctx->x[2] == 0) return guest_return_int(ctx, kHostEINVAL);
   int64_t sec = guest_read<int64_t>(ctx->x[2]);
   int64_t nsec = guest_read<int64_t>(ctx->x[2] + 8);
-  if (nsec < 0 || nsec >= 1000000000) return guest_set_int(ctx, kHostEINVAL);
+  if (nsec < 0 || nsec >= 1000000000) return guest_return_int(ctx, kHostEINVAL);
   auto m = find<SyncMutex>(ctx->x[1], GuestSyncKind::kMutex);
   auto c = find<SyncCond>(ctx->x[0], GuestSyncKind::kCond);
-  if (!m || !c) return guest_set_int(ctx, kHostENOMEM);
-  if (!host_rmutex_owned(&m->mutex)) return guest_set_int(ctx, kHostEPERM);
+  if (!m || !c) return guest_return_int(ctx, kHostENOMEM);
+  if (!host_rmutex_owned(&m->mutex)) return guest_return_int(ctx, kHostEPERM);
   int64_t now = libc_guest_clock_ns(0);
   int64_t remaining;
   if (sec < 0)
@@ -366,90 +364,90 @@ GUEST_SHIM(libc, libc_pthread_cond_timedwait, "pthread_cond_timedwait") {
     remaining = INT64_MAX;
   else
     remaining = sec * 1000000000 + nsec - now;
-  guest_set_int(ctx, host_cond_wait_for(&c->cond, &m->mutex, remaining));
+  guest_return_int(ctx, host_cond_wait_for(&c->cond, &m->mutex, remaining));
 }
 
 GUEST_SHIM(libc, libc_pthread_cond_broadcast, "pthread_cond_broadcast") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto c = find<SyncCond>(ctx->x[0], GuestSyncKind::kCond);
-  if (!c) return guest_set_int(ctx, kHostENOMEM);
-  guest_set_int(ctx, host_cond_broadcast(&c->cond));
+  if (!c) return guest_return_int(ctx, kHostENOMEM);
+  guest_return_int(ctx, host_cond_broadcast(&c->cond));
 }
 
 GUEST_SHIM(libc, libc_pthread_cond_signal, "pthread_cond_signal") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto c = find<SyncCond>(ctx->x[0], GuestSyncKind::kCond);
-  if (!c) return guest_set_int(ctx, kHostENOMEM);
-  guest_set_int(ctx, host_cond_signal(&c->cond));
+  if (!c) return guest_return_int(ctx, kHostENOMEM);
+  guest_return_int(ctx, host_cond_signal(&c->cond));
 }
 
 GUEST_SHIM(libc, libc_pthread_cond_init, "pthread_cond_init") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, reinit(ctx->x[0], GuestSyncKind::kCond));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, reinit(ctx->x[0], GuestSyncKind::kCond));
 }
 
 GUEST_SHIM(libc, libc_pthread_cond_destroy, "pthread_cond_destroy") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, destroy(ctx->x[0], GuestSyncKind::kCond));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, destroy(ctx->x[0], GuestSyncKind::kCond));
 }
 
 // ---- Read-write locks ----------------------------------------------------------------
 
 GUEST_SHIM(libc, libc_pthread_rwlock_rdlock, "pthread_rwlock_rdlock") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto rw = find<SyncRwlock>(ctx->x[0], GuestSyncKind::kRwlock);
-  if (!rw) return guest_set_int(ctx, kHostENOMEM);
-  if (rw->writer.load() == host_thread_id()) return guest_set_int(ctx, kHostEDEADLK);
-  if (pthread_rwlock_rdlock(&rw->lock) != 0) return guest_set_int(ctx, kHostEAGAIN);
+  if (!rw) return guest_return_int(ctx, kHostENOMEM);
+  if (rw->writer.load() == host_thread_id()) return guest_return_int(ctx, kHostEDEADLK);
+  if (pthread_rwlock_rdlock(&rw->lock) != 0) return guest_return_int(ctx, kHostEAGAIN);
   rw->readers.fetch_add(1);
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_pthread_rwlock_wrlock, "pthread_rwlock_wrlock") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto rw = find<SyncRwlock>(ctx->x[0], GuestSyncKind::kRwlock);
-  if (!rw) return guest_set_int(ctx, kHostENOMEM);
+  if (!rw) return guest_return_int(ctx, kHostENOMEM);
   uint32_t me = host_thread_id();
-  if (rw->writer.load() == me) return guest_set_int(ctx, kHostEDEADLK);
+  if (rw->writer.load() == me) return guest_return_int(ctx, kHostEDEADLK);
   pthread_rwlock_wrlock(&rw->lock);
   rw->writer.store(me);
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_pthread_rwlock_unlock, "pthread_rwlock_unlock") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   auto rw = find<SyncRwlock>(ctx->x[0], GuestSyncKind::kRwlock);
-  if (!rw) return guest_set_int(ctx, kHostENOMEM);
+  if (!rw) return guest_return_int(ctx, kHostENOMEM);
   if (rw->writer.load() == host_thread_id()) {
     rw->writer.store(0);
     pthread_rwlock_unlock(&rw->lock);
-    return guest_set_int(ctx, 0);
+    return guest_return_int(ctx, 0);
   }
   // A shared release; refused when no shared lock is held, since releasing
   // an unheld lock would corrupt it.
   int32_t readers = rw->readers.load();
   do {
-    if (readers <= 0) return guest_set_int(ctx, kHostEPERM);
+    if (readers <= 0) return guest_return_int(ctx, kHostEPERM);
   } while (!rw->readers.compare_exchange_weak(readers, readers - 1));
   pthread_rwlock_unlock(&rw->lock);
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_pthread_rwlock_init, "pthread_rwlock_init") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, reinit(ctx->x[0], GuestSyncKind::kRwlock));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, reinit(ctx->x[0], GuestSyncKind::kRwlock));
 }
 
 GUEST_SHIM(libc, libc_pthread_rwlock_destroy, "pthread_rwlock_destroy") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
-  guest_set_int(ctx, destroy(ctx->x[0], GuestSyncKind::kRwlock));
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
+  guest_return_int(ctx, destroy(ctx->x[0], GuestSyncKind::kRwlock));
 }
 
 // ---- Once and keys ---------------------------------------------------------------------
 
 GUEST_SHIM(libc, libc_pthread_once, "pthread_once") {
   uint64_t once = ctx->x[0], routine = ctx->x[1];
-  if (once == 0 || routine == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (once == 0 || routine == 0) return guest_return_int(ctx, kHostEINVAL);
   {
     std::lock_guard<RecursiveMutex> guard(g_once_lock);
     if (guest_read<uint32_t>(once) == 0) {
@@ -457,66 +455,65 @@ GUEST_SHIM(libc, libc_pthread_once, "pthread_once") {
       guest_call(ctx, routine, 0, nullptr);
     }
   }
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_pthread_key_create, "pthread_key_create") {
-  if (ctx->x[0] == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (ctx->x[0] == 0) return guest_return_int(ctx, kHostEINVAL);
   int slot = host_tls_alloc();  // the destructor (x1) is not called
-  if (slot < 0) return guest_set_int(ctx, kHostEAGAIN);
+  if (slot < 0) return guest_return_int(ctx, kHostEAGAIN);
   guest_write<uint32_t>(ctx->x[0], static_cast<uint32_t>(slot));
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_pthread_key_delete, "pthread_key_delete") {
-  guest_set_int(ctx, host_tls_free(static_cast<int>(guest_u32(ctx, 0))) == 0 ? 0 : kHostEINVAL);
+  guest_return_int(ctx, host_tls_free(static_cast<int>(guest_uint(ctx, 0))) == 0 ? 0 : kHostEINVAL);
 }
 
 GUEST_SHIM(libc, libc_pthread_getspecific, "pthread_getspecific") {
-  ctx->x[0] = guest_addr(host_tls_get(static_cast<int>(guest_u32(ctx, 0))));
+  guest_return_pointer(ctx, guest_addr(host_tls_get(static_cast<int>(guest_uint(ctx, 0)))));
 }
 
 GUEST_SHIM(libc, libc_pthread_setspecific, "pthread_setspecific") {
-  int rc = host_tls_set(static_cast<int>(guest_u32(ctx, 0)), guest_ptr<void>(ctx->x[1]));
-  guest_set_int(ctx, rc == 0 ? 0 : kHostEINVAL);
+  int rc = host_tls_set(static_cast<int>(guest_uint(ctx, 0)), guest_ptr<void>(ctx->x[1]));
+  guest_return_int(ctx, rc == 0 ? 0 : kHostEINVAL);
 }
 
 // ---- Threads --------------------------------------------------------------------------------
 
 GUEST_SHIM(libc, libc_pthread_create, "pthread_create") {
   uint64_t out = ctx->x[0], routine = ctx->x[2], arg = ctx->x[3];
-  if (out == 0 || routine == 0) return guest_set_int(ctx, kHostEINVAL);
+  if (out == 0 || routine == 0) return guest_return_int(ctx, kHostEINVAL);
   auto* start = static_cast<GuestStart*>(std::malloc(sizeof(GuestStart)));
-  if (start == nullptr) return guest_set_int(ctx, kHostEAGAIN);
+  if (start == nullptr) return guest_return_int(ctx, kHostEAGAIN);
   *start = {routine, arg};
   HostThread* thread = nullptr;
   std::lock_guard<RecursiveMutex> guard(g_threads_lock);
   if (host_thread_create(&thread, guest_ptr<void>(ctx->x[1]), guest_thread_trampoline, start) != 0) {
     std::free(start);
-    return guest_set_int(ctx, kHostEAGAIN);
+    return guest_return_int(ctx, kHostEAGAIN);
   }
   live_threads().insert(thread);
   guest_write<uint64_t>(out, guest_addr(thread));
   log_printf("[thread] created for guest fn +%#llx\n",
              static_cast<unsigned long long>(routine - guest_image_base()));
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 // Only a thread this shim started and nobody joined yet can be joined: a
 // stale or made-up handle gives 22 instead of touching freed memory.
 GUEST_SHIM(libc, libc_pthread_join, "pthread_join") {
   auto* thread = guest_ptr<HostThread>(ctx->x[0]);
-  if (thread == nullptr) return guest_set_int(ctx, kHostEINVAL);
+  if (thread == nullptr) return guest_return_int(ctx, kHostEINVAL);
   {
     std::lock_guard<RecursiveMutex> guard(g_threads_lock);
     auto it = live_threads().find(thread);
-    if (it == live_threads().end()) return guest_set_int(ctx, kHostEINVAL);
-    if (thread->tid.load(std::memory_order_acquire) == host_thread_id())
-      return guest_set_int(ctx, kHostEDEADLK);
+    if (it == live_threads().end()) return guest_return_int(ctx, kHostEINVAL);
+    if (thread->tid.load(std::memory_order_acquire) == host_thread_id()) return guest_return_int(ctx, kHostEDEADLK);
     live_threads().erase(it);
   }
   uint64_t result = 0;
   int rc = host_thread_join(thread, &result);
   if (rc == 0 && ctx->x[1] != 0) guest_write<uint64_t>(ctx->x[1], result);
-  guest_set_int(ctx, rc);
+  guest_return_int(ctx, rc);
 }

@@ -7,10 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "guest_functions.h"
 #include "runtime/guest_sync.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
+#include "runtime/pthread_shims.guest.h"
+#include "runtime/time_shims.guest.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "guest_functions.h"
+#include "runtime/math_shims.guest.h"
+#include "runtime/pthread_shims.guest.h"
+#include "runtime/time_shims.guest.h"
 
 namespace {
 

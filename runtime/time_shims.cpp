@@ -5,12 +5,17 @@
 #include <cstring>
 #include <mutex>
 
-#include "guest_functions.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
-#include "runtime/tweak_clock_seam.h"
+#include "runtime/time_shims.guest.h"
 
 FixedClock g_fixed_clock;
+
+namespace {
+std::atomic<LibcClockOffsetFn> g_clock_offset{nullptr};
+}  // namespace
+
+void libc_clock_offset_source_set(LibcClockOffsetFn source) { g_clock_offset.store(source, std::memory_order_release); }
 
 void libc_fixed_clock_enable() { g_fixed_clock.on.store(1, std::memory_order_relaxed); }
 bool libc_fixed_clock_on() { return g_fixed_clock.on.load(std::memory_order_relaxed) != 0; }
@@ -56,7 +61,8 @@ HostTimespec guest_clock(int clock_id) {
   } else {
     host_clock_gettime(clock_id, &t);
   }
-  return libc_clock_add_offset(t, tweak_clock_offset());
+  LibcClockOffsetFn offset = g_clock_offset.load(std::memory_order_acquire);
+  return libc_clock_add_offset(t, offset != nullptr ? offset() : 0);
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ GUEST_SHIM(libc, libc_time, "time") {
   int64_t now = libc_fixed_clock_on() ? kFixedEpoch + static_cast<int64_t>(libc_fixed_clock_ns() / kNsPerSec)
                                       : static_cast<int64_t>(::time(nullptr));
   if (ctx->x[0] != 0) guest_write<int64_t>(ctx->x[0], now);
-  ctx->x[0] = static_cast<uint64_t>(now);
+  guest_return_int64(ctx, now);
 }
 
 namespace {
@@ -93,34 +99,28 @@ const char kGmtName[] = "GMT";
 }  // namespace
 
 GUEST_SHIM(libc, libc_gmtime, "gmtime") {
-  if (ctx->x[0] == 0) {
-    ctx->x[0] = 0;
-    return;
-  }
+  if (ctx->x[0] == 0) return guest_return_pointer(ctx, 0);
   time_t t = static_cast<time_t>(guest_read<int64_t>(ctx->x[0]));
   struct tm host;
-  if (gmtime_r(&t, &host) == nullptr) {
-    ctx->x[0] = 0;
-    return;
-  }
+  if (gmtime_r(&t, &host) == nullptr) return guest_return_pointer(ctx, 0);
   GuestTm& g = t_gmtime;
   g = GuestTm{host.tm_sec, host.tm_min, host.tm_hour, host.tm_mday, host.tm_mon, host.tm_year,
               host.tm_wday, host.tm_yday, host.tm_isdst, 0, 0, guest_addr(kGmtName)};
-  ctx->x[0] = guest_addr(&g);
+  guest_return_pointer(ctx, guest_addr(&g));
 }
 
 GUEST_SHIM(libc, libc_clock_gettime, "clock_gettime") {
   int id = static_cast<int32_t>(ctx->x[0]);
-  if (ctx->x[1] == 0) return guest_set_int(ctx, -1);  // nowhere to store it
+  if (ctx->x[1] == 0) return guest_return_int(ctx, -1);  // nowhere to store it
   HostTimespec t = guest_clock(id);
   guest_write<int64_t>(ctx->x[1], t.sec);
   guest_write<int64_t>(ctx->x[1] + 8, t.nsec);
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 GUEST_SHIM(libc, libc_usleep, "usleep") {
   host_usleep(static_cast<uint32_t>(ctx->x[0]));
-  guest_set_int(ctx, 0);
+  guest_return_int(ctx, 0);
 }
 
 // ---- Random numbers -------------------------------------------------------------------
@@ -187,6 +187,6 @@ uint64_t libc_rand_calls() { return g_rand.calls; }
 void libc_set_rand_hook(RandHookFn hook) { g_rand_hook.store(hook, std::memory_order_relaxed); }
 GuestRandState* libc_rand_state() { return &g_rand; }
 
-GUEST_SHIM(libc, libc_rand_shim, "rand") { guest_set_int(ctx, static_cast<int32_t>(libc_rand(ctx))); }
+GUEST_SHIM(libc, libc_rand_shim, "rand") { guest_return_int(ctx, static_cast<int32_t>(libc_rand(ctx))); }
 
 GUEST_SHIM(libc, libc_srand_shim, "srand") { libc_srand(static_cast<uint32_t>(ctx->x[0])); }

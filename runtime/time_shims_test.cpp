@@ -10,8 +10,8 @@
 #include <ctime>
 #include <thread>
 
-#include "guest_functions.h"
 #include "runtime/libc_time.h"
+#include "runtime/time_shims.guest.h"
 
 #include "support/guest_context.h"
 
@@ -221,6 +221,21 @@ TEST_F(TimeShimTest, WithoutTheFixedClockTheHostClocksShowThrough) {
   ctx_->x[1] = 0;
   libc_clock_gettime(ctx_);
   EXPECT_EQ(static_cast<int64_t>(ctx_->x[0]), -1) << "no timespec";
+}
+
+TEST_F(TimeShimTest, TheInstalledGameSpeedOffsetMovesEveryClock) {
+  constexpr int64_t kDay = 86400 * 1000000000ll;
+  libc_clock_offset_source_set([] { return kDay; });
+  GuestTimespec ahead = clock(1);
+  int64_t wall_ahead = libc_guest_clock_ns(0);
+  libc_clock_offset_source_set(nullptr);
+  GuestTimespec now = clock(1);
+  int64_t wall_now = libc_guest_clock_ns(0);
+  int64_t moved = (ahead.sec - now.sec) * 1000000000ll + (ahead.nsec - now.nsec);
+  EXPECT_GT(moved, kDay - 1000000000ll);
+  EXPECT_LE(moved, kDay);
+  EXPECT_GT(wall_ahead - wall_now, kDay - 1000000000ll);
+  EXPECT_LE(wall_ahead - wall_now, kDay);
 }
 
 TEST_F(TimeShimTest, UsleepSleepsAndReturnsZero) {

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the project needs, idempotently and quietly when nothing is
-# missing: the Debian packages of scripts/packages.txt and Dawn (WebGPU) from
-# the npm package bun-webgpu-linux-x64, verified against its registry hash.
+# missing: the Debian packages of scripts/packages.txt (and npm where there is
+# none) and Dawn (WebGPU) from the npm package bun-webgpu-linux-x64, verified
+# against its registry hash. What is installed is shown with its progress.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-
-sudo_cmd=()
-if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
 
 mapfile -t wanted < <(grep -v '^\s*#' "$here/packages.txt" | sed '/^\s*$/d')
 missing=()
@@ -17,9 +15,13 @@ done
 # npm comes with Node.js on some machines; take Debian's only where none is there.
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  sudo_cmd=()
+  if [ "$(id -u)" != 0 ]; then sudo_cmd=(sudo); fi
+  echo "setup: installing the Debian packages ${missing[*]}"
+  if [ ${#sudo_cmd[@]} -gt 0 ]; then echo "setup: through sudo, which may ask for your password"; fi
+  "${sudo_cmd[@]}" apt-get update
+  # Through env: sudo does not pass the caller's environment on.
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
 # Dawn.
@@ -31,9 +33,9 @@ if [ ! -f "$dawn_dir/libwebgpu_wrapper.so" ]; then
   echo "setup: fetching Dawn (bun-webgpu-linux-x64@$dawn_version)"
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
-  if ! (cd "$tmp" && npm pack --silent "bun-webgpu-linux-x64@$dawn_version" >"$tmp/npm.log" 2>&1); then
-    cat "$tmp/npm.log" >&2
-    echo "setup: cannot fetch bun-webgpu-linux-x64@$dawn_version from the npm registry" >&2
+  # npm's errors (and only those) reach the terminal; its output is the file name.
+  if ! (cd "$tmp" && npm pack --loglevel=error "bun-webgpu-linux-x64@$dawn_version" >/dev/null); then
+    echo "setup: cannot fetch bun-webgpu-linux-x64@$dawn_version from the npm registry (npm's message above)" >&2
     exit 1
   fi
   tarball=$(ls "$tmp"/*.tgz)

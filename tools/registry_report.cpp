@@ -1,5 +1,6 @@
-// Prints the registered guest functions and the entries still pending.
-//   trx_registry_report            counts and the pending list
+// Prints the registered guest functions, those registered by name alone and
+// the entries still pending.
+//   trx_registry_report            counts, the named and the pending lists
 //   trx_registry_report --check    also verifies the tables are sorted and unique
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 int main(int argc, char** argv) {
   bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
   std::printf("registered functions: %llu\n", static_cast<unsigned long long>(guest_function_map_count));
+  std::printf("named functions: %llu\n", static_cast<unsigned long long>(guest_named_function_count));
+  for (uint64_t i = 0; i < guest_named_function_count; ++i) std::printf("  named %s\n", guest_named_functions[i].name);
   std::printf("pending functions: %llu\n", static_cast<unsigned long long>(guest_pending_count));
   for (uint64_t i = 0; i < guest_pending_count; ++i)
     std::printf("  pending +%#llx %s\n", static_cast<unsigned long long>(guest_pending_offsets[i]),
@@ -29,6 +32,16 @@ int main(int argc, char** argv) {
       std::printf("import map out of order at %llu\n", static_cast<unsigned long long>(i));
       ++bad;
     }
+  for (uint64_t i = 0; i < guest_named_function_count; ++i) {
+    if (i > 0 && std::strcmp(guest_named_functions[i - 1].name, guest_named_functions[i].name) >= 0) {
+      std::printf("named functions out of order at %llu\n", static_cast<unsigned long long>(i));
+      ++bad;
+    }
+    if (guest_named_functions[i].fn == nullptr) {
+      std::printf("named function %s has no host function\n", guest_named_functions[i].name);
+      ++bad;
+    }
+  }
   for (uint64_t i = 0; i < guest_function_map_count; ++i)
     if (guest_function_map[i].fn == nullptr) {
       std::printf("function map entry %llu has no host function\n", static_cast<unsigned long long>(i));

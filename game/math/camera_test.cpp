@@ -1,5 +1,6 @@
 // camera3D::BuildUpVector, the camera copies and Atan2ToDeg: signed zeros,
 // the vertical test, the roll, degenerate views.
+#include "game/math/camera.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/math_test_support.h"
 

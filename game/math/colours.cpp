@@ -3,9 +3,9 @@
 // Clamping goes through the engine's MATH_MIN/MAX/MINF/MAXF as guest calls,
 // in the order the game makes them: their argument order decides ties and
 // NaN.
+#include "game/math/colours.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "guest_functions.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -49,8 +49,8 @@ int32_t clampr(GuestFrame& frame, GuestContext* ctx, int32_t v) {
 template <typename F>
 void color4b_each(GuestContext* ctx, uint64_t entry, F channel) {
   GuestFrame frame(ctx, entry, 48);
-  const uint64_t self = x(ctx, 0);
-  const uint64_t other = x(ctx, 1);
+  const uint64_t self = guest_pointer(ctx, 0);
+  const uint64_t other = guest_pointer(ctx, 1);
   for (int i = 0; i < 4; ++i) {
     const int32_t c = guest_read<uint8_t>(self + i);
     const int32_t o = guest_read<uint8_t>(other + i);
@@ -63,7 +63,7 @@ void color4b_each(GuestContext* ctx, uint64_t entry, F channel) {
 template <typename F>
 void color4b_each_scaled(GuestContext* ctx, uint64_t entry, F channel) {
   GuestFrame frame(ctx, entry, 48);
-  const uint64_t self = x(ctx, 0);
+  const uint64_t self = guest_pointer(ctx, 0);
   for (int i = 0; i < 4; ++i) {
     const int32_t c = guest_read<uint8_t>(self + i);
     const int32_t v = clampb(frame, ctx, channel(c));
@@ -103,83 +103,83 @@ void yiq_from_rgb(uint64_t self, Rgb c) {
 // ---- color4b ----
 
 GUEST_FUNCTION(color4b_operator_assign, 0x367180, "color4b::operator=(color4b const&)") {
-  copy_block<4>(x(ctx, 0), x(ctx, 1));
+  copy_block<4>(guest_pointer(ctx, 0), guest_pointer(ctx, 1));
 }
 
 GUEST_FUNCTION(color4b_Add, 0x36718c, "color4b::Add(color4b const&)") {
-  color4b_each(ctx, 0x36718c, [](int32_t c, int32_t o) { return c + o; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return c + o; });
 }
 
 GUEST_FUNCTION(color4b_Sub, 0x36723c, "color4b::Sub(color4b const&)") {
-  color4b_each(ctx, 0x36723c, [](int32_t c, int32_t o) { return c - o; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return c - o; });
 }
 
 GUEST_FUNCTION(color4b_Mul, 0x3672ec, "color4b::Mul(color4b const&)") {
-  color4b_each(ctx, 0x3672ec, [](int32_t c, int32_t o) { return (c * o) / 255; });
+  color4b_each(ctx, kOffset, [](int32_t c, int32_t o) { return (c * o) / 255; });
 }
 
 GUEST_FUNCTION(color4b_Mul_float, 0x3673c8, "color4b::Mul(float)") {
-  const float f = s(ctx, 0);
-  color4b_each_scaled(ctx, 0x3673c8, [f](int32_t c) { return arm::f2i(static_cast<float>(c) * f); });
+  const float f = guest_float(ctx, 0);
+  color4b_each_scaled(ctx, kOffset, [f](int32_t c) { return arm::f2i(static_cast<float>(c) * f); });
 }
 
 GUEST_FUNCTION(color4b_Div, 0x367490, "color4b::Div(float)") {
-  const float f = s(ctx, 0);
-  color4b_each_scaled(ctx, 0x367490, [f](int32_t c) { return arm::f2i(static_cast<float>(c) / f); });
+  const float f = guest_float(ctx, 0);
+  color4b_each_scaled(ctx, kOffset, [f](int32_t c) { return arm::f2i(static_cast<float>(c) / f); });
 }
 
 GUEST_FUNCTION(color4b_ToRGBA, 0x367558, "color4b::ToRGBA()") {
-  const color4b c = load<color4b>(x(ctx, 0));
-  ret_u32(ctx, static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 |
-                   static_cast<uint32_t>(c.b) << 8 | c.a);
+  const color4b c = guest_read<color4b>(guest_pointer(ctx, 0));
+  guest_return_word(
+      ctx, static_cast<uint32_t>(c.r) << 24 | static_cast<uint32_t>(c.g) << 16 | static_cast<uint32_t>(c.b) << 8 | c.a);
 }
 
 // ---- color4f ----
 
 GUEST_FUNCTION(color4f_Add, 0x367564, "color4f::Add(color4f const&)") {
-  GuestFrame frame(ctx, 0x367564, 48);
-  const uint64_t self = x(ctx, 0), other = x(ctx, 1);
+  GuestFrame frame(ctx, kOffset, 48);
+  const uint64_t self = guest_pointer(ctx, 0), other = guest_pointer(ctx, 1);
   for (int i = 0; i < 4; ++i) {
-    const float sum = ldf(self + 4 * i) + ldf(other + 4 * i);
-    stf(self + 4 * i, call_minf(frame, ctx, 1.0f, sum));
+    const float sum = guest_read<float>(self + 4 * i) + guest_read<float>(other + 4 * i);
+    guest_write<float>(self + 4 * i, call_minf(frame, ctx, 1.0f, sum));
   }
 }
 
 GUEST_FUNCTION(color4f_Sub, 0x3675e4, "color4f::Sub(color4f const&)") {
-  GuestFrame frame(ctx, 0x3675e4, 48);
-  const uint64_t self = x(ctx, 0), other = x(ctx, 1);
+  GuestFrame frame(ctx, kOffset, 48);
+  const uint64_t self = guest_pointer(ctx, 0), other = guest_pointer(ctx, 1);
   for (int i = 0; i < 4; ++i) {
-    const float d = ldf(self + 4 * i) - ldf(other + 4 * i);
-    stf(self + 4 * i, call_maxf(frame, ctx, 0.0f, d));
+    const float d = guest_read<float>(self + 4 * i) - guest_read<float>(other + 4 * i);
+    guest_write<float>(self + 4 * i, call_maxf(frame, ctx, 0.0f, d));
   }
 }
 
 GUEST_FUNCTION(color4f_FromRGBA, 0x367664, "color4f::FromRGBA(int)") {
-  const uint32_t v = static_cast<uint32_t>(w(ctx, 1));
-  const uint64_t self = x(ctx, 0);
+  const uint32_t v = guest_uint(ctx, 1);
+  const uint64_t self = guest_pointer(ctx, 0);
   const float r = static_cast<float>(v >> 24) / 255.0f;
   const float g = static_cast<float>(vector_shift(v, image_word(kUnpackShifts, 0)) & 255) / 255.0f;
   const float b = static_cast<float>(vector_shift(v, image_word(kUnpackShifts, 1)) & 255) / 255.0f;
   const float a = static_cast<float>(v & 255) / 255.0f;
-  stf(self, r);
+  guest_write<float>(self, r);
   st_pair(self + 4, g, b);
-  stf(self + 12, a);
+  guest_write<float>(self + 12, a);
 }
 
 GUEST_FUNCTION(color4f_ToRGBA, 0x3676b8, "color4f::ToRGBA()") {
-  const color4f c = load<color4f>(x(ctx, 0));
+  const color4f c = guest_read<color4f>(guest_pointer(ctx, 0));
   const int32_t r = arm::f2i(c.r * 255.0f), g = arm::f2i(c.g * 255.0f);
   const int32_t b = arm::f2i(c.b * 255.0f), a = arm::f2i(c.a * 255.0f);
-  ret_u32(ctx, pack(r, g, b, a, image_word(kPackShifts, 0), image_word(kPackShifts, 1)));
+  guest_return_word(ctx, pack(r, g, b, a, image_word(kPackShifts, 0), image_word(kPackShifts, 1)));
 }
 
 // ---- HSBColor ----
 
 GUEST_FUNCTION(HSBColor_SetRGBColor, 0x36770c, "HSBColor::SetRGBColor(int, int, int)") {
   using arm::sub;
-  GuestFrame frame(ctx, 0x36770c, 64);
-  const uint64_t self = x(ctx, 0);
-  const int32_t r = w(ctx, 1), g = w(ctx, 2), b = w(ctx, 3);
+  GuestFrame frame(ctx, kOffset, 64);
+  const uint64_t self = guest_pointer(ctx, 0);
+  const int32_t r = guest_int(ctx, 1), g = guest_int(ctx, 2), b = guest_int(ctx, 3);
   guest_write<int32_t>(self + 12, r);
   guest_write<int32_t>(self + 16, g);
   guest_write<int32_t>(self + 20, b);
@@ -204,18 +204,18 @@ GUEST_FUNCTION(HSBColor_SetRGBColor, 0x36770c, "HSBColor::SetRGBColor(int, int, 
     saturation = (d * 255.0f) / f(mx);
     brightness = f(mx);
   }
-  stf(self, hue);
-  stf(self + 4, saturation);
-  stf(self + 8, brightness);
+  guest_write<float>(self, hue);
+  guest_write<float>(self + 4, saturation);
+  guest_write<float>(self + 8, brightness);
 }
 
 GUEST_FUNCTION(HSBColor_BuildRGBColor, 0x367884, "HSBColor::BuildRGBColor()") {
   using arm::div;
   using arm::mul;
   using arm::sub;
-  GuestFrame frame(ctx, 0x367884, 64);
-  const uint64_t self = x(ctx, 0);
-  const HSBColor c = load<HSBColor>(self);
+  GuestFrame frame(ctx, kOffset, 64);
+  const uint64_t self = guest_pointer(ctx, 0);
+  const HSBColor c = guest_read<HSBColor>(self);
   if (c.saturation == 0.0f) {
     const int32_t v = call_max(frame, ctx, 0, arm::f2i(c.brightness));
     guest_write<int32_t>(self + 12, v);
@@ -250,22 +250,23 @@ GUEST_FUNCTION(HSBColor_BuildRGBColor, 0x367884, "HSBColor::BuildRGBColor()") {
 // ---- YIQColor ----
 
 GUEST_FUNCTION(YIQColor_SetRGBColor, 0x367a94, "YIQColor::SetRGBColor(int, int, int)") {
-  yiq_from_rgb(x(ctx, 0), Rgb{w(ctx, 1), w(ctx, 2), w(ctx, 3)});
+  yiq_from_rgb(guest_pointer(ctx, 0), Rgb{guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)});
 }
 
 GUEST_FUNCTION(YIQColor_FromRGBA, 0x367b0c, "YIQColor::FromRGBA(int)") {
-  yiq_from_rgb(x(ctx, 0), unpack_rgb(static_cast<uint32_t>(w(ctx, 1))));
+  yiq_from_rgb(guest_pointer(ctx, 0), unpack_rgb(guest_uint(ctx, 1)));
 }
 
 GUEST_FUNCTION(YIQColor_ToRGBA, 0x367b90, "YIQColor::ToRGBA()") {
   using arm::add;
   using arm::mul;
   using arm::sub;
-  GuestFrame frame(ctx, 0x367b90, 48);
-  const YIQColor c = load<YIQColor>(x(ctx, 0));
+  GuestFrame frame(ctx, kOffset, 48);
+  const YIQColor c = guest_read<YIQColor>(guest_pointer(ctx, 0));
   const int32_t y8 = arm::shl(c.y, 8);
   const int32_t R = clampr(frame, ctx, arm::shr(add(add(y8, mul(c.i, 245)), mul(c.q, 159)), 16));
   const int32_t G = clampr(frame, ctx, arm::shr(sub(sub(y8, mul(c.i, 70)), mul(c.q, 166)), 16));
   const int32_t B = clampr(frame, ctx, arm::shr(add(sub(y8, mul(c.i, 284)), mul(c.q, 436)), 16));
-  ret_u32(ctx, static_cast<uint32_t>(R) << 24 | static_cast<uint32_t>(G) << 16 | static_cast<uint32_t>(B) << 8 | 0xFF);
+  guest_return_word(
+      ctx, static_cast<uint32_t>(R) << 24 | static_cast<uint32_t>(G) << 16 | static_cast<uint32_t>(B) << 8 | 0xFF);
 }

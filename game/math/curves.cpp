@@ -1,8 +1,8 @@
 // Hermite and Bezier curves, the Bezier inverse, colour blends and
 // KelAnmData::Clear.
+#include "game/math/curves.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
-#include "guest_functions.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -32,31 +32,32 @@ constexpr int kBezierInverseLimit = 1 << 16;
 }  // namespace
 
 GUEST_FUNCTION(CalcHermite, 0x3682c0, "CalcHermite") {
-  const float t = s(ctx, 0), p0 = s(ctx, 1), p1 = s(ctx, 2), m0 = s(ctx, 3), m1 = s(ctx, 4);
+  const float t = guest_float(ctx, 0), p0 = guest_float(ctx, 1), p1 = guest_float(ctx, 2), m0 = guest_float(ctx, 3),
+              m1 = guest_float(ctx, 4);
   const float t2 = t * t;
   const float t3 = t * t2;
   const float h1 = fused(t3, 2.0f, neg(3.0f * t2)) + 1.0f;
   const float h2 = fused(t3, -2.0f, 3.0f * t2);
   const float h3 = fused(t2, -2.0f, t3) + t;
   const float h4 = t3 - t2;
-  ret_float(ctx, fused(h4, m1, fused(h3, m0, fused(h1, p0, h2 * p1))));
+  guest_return_float(ctx, fused(h4, m1, fused(h3, m0, fused(h1, p0, h2 * p1))));
 }
 
 GUEST_FUNCTION(CalcBezier, 0x368308, "CalcBezier") {
-  const Bezier bz = bezier(s(ctx, 0), s(ctx, 1), s(ctx, 2), s(ctx, 3));
-  const float t = s(ctx, 4);
+  const Bezier bz = bezier(guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2), guest_float(ctx, 3));
+  const float t = guest_float(ctx, 4);
   const float t2 = t * t;
   const float t3 = t * t2;
-  ret_float(ctx, bz.p0 + fused(bz.c1, t, fused(bz.c3, t3, t2 * bz.c2)));
+  guest_return_float(ctx, bz.p0 + fused(bz.c1, t, fused(bz.c3, t3, t2 * bz.c2)));
 }
 
 GUEST_FUNCTION(CalcBezierInverse, 0x368344, "CalcBezierInverse") {
-  GuestFrame frame(ctx, 0x368344, 80);
-  const uint64_t lo_p = x(ctx, 0), hi_p = x(ctx, 1);
-  const Bezier bz = bezier(s(ctx, 0), s(ctx, 1), s(ctx, 2), s(ctx, 3));
-  const float target = s(ctx, 4);
+  GuestFrame frame(ctx, kOffset, 80);
+  const uint64_t lo_p = guest_pointer(ctx, 0), hi_p = guest_pointer(ctx, 1);
+  const Bezier bz = bezier(guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2), guest_float(ctx, 3));
+  const float target = guest_float(ctx, 4);
   const float tolerance = from_bits(0x0000000Au);
-  float lo = ldf(lo_p), hi = ldf(hi_p);
+  float lo = guest_read<float>(lo_p), hi = guest_read<float>(hi_p);
   float t = fused(hi - lo, 0.5f, lo);
   for (int step = 0;; ++step) {
     const float t2 = t * t;
@@ -65,25 +66,25 @@ GUEST_FUNCTION(CalcBezierInverse, 0x368344, "CalcBezierInverse") {
     const float e = call_absf(frame, ctx, target - b);
     if (e != e || e <= tolerance || step >= kBezierInverseLimit) break;
     if (b > target) {
-      stf(hi_p, t);
+      guest_write<float>(hi_p, t);
       hi = t;
-      lo = ldf(lo_p);
+      lo = guest_read<float>(lo_p);
     } else {
-      stf(lo_p, t);
+      guest_write<float>(lo_p, t);
       lo = t;
-      hi = ldf(hi_p);
+      hi = guest_read<float>(hi_p);
     }
     const float next = fused(hi - lo, 0.5f, lo);
     if (bits(next) == bits(t)) break;
     t = next;
   }
-  ret_float(ctx, t);
+  guest_return_float(ctx, t);
 }
 
 GUEST_FUNCTION(CalcBlendColor, 0x368714, "CalcBlendColor") {
-  GuestFrame frame(ctx, 0x368714, 80);
-  const uint32_t a = static_cast<uint32_t>(w(ctx, 0)), b = static_cast<uint32_t>(w(ctx, 1));
-  const float t = s(ctx, 0);
+  GuestFrame frame(ctx, kOffset, 80);
+  const uint32_t a = guest_uint(ctx, 0), b = guest_uint(ctx, 1);
+  const float t = guest_float(ctx, 0);
   uint32_t out = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
     const int32_t ai = static_cast<int32_t>((a >> shift) & 255), bi = static_cast<int32_t>((b >> shift) & 255);
@@ -92,13 +93,13 @@ GUEST_FUNCTION(CalcBlendColor, 0x368714, "CalcBlendColor") {
     v = call_maxf(frame, ctx, 0.0f, v);
     out |= static_cast<uint32_t>(arm::f2i(v)) << shift;
   }
-  ret_u32(ctx, out);
+  guest_return_word(ctx, out);
 }
 
 GUEST_FUNCTION(CalcBlendColor4f, 0x368820, "CalcBlendColor4f") {
-  GuestFrame frame(ctx, 0x368820, 80);
-  const color4f a = load<color4f>(x(ctx, 0)), b = load<color4f>(x(ctx, 1));
-  const float t = s(ctx, 0);
+  GuestFrame frame(ctx, kOffset, 80);
+  const color4f a = guest_read<color4f>(guest_pointer(ctx, 0)), b = guest_read<color4f>(guest_pointer(ctx, 1));
+  const float t = guest_float(ctx, 0);
   const float from[4] = {a.r, a.g, a.b, a.a}, to[4] = {b.r, b.g, b.b, b.a};
   float out[4];
   for (int i = 0; i < 4; ++i) {
@@ -106,12 +107,12 @@ GUEST_FUNCTION(CalcBlendColor4f, 0x368820, "CalcBlendColor4f") {
     v = call_minf(frame, ctx, 1.0f, v);
     out[i] = call_maxf(frame, ctx, 0.0f, v);
   }
-  ret_vec(ctx, out[0], out[1], out[2], out[3]);
+  guest_return_vector(ctx, out[0], out[1], out[2], out[3]);
 }
 
 // Zero to bytes 0-15, 13-20 and 24-71; bytes 21-23 are left as they are.
 GUEST_FUNCTION(KelAnmData_Clear, 0x368d54, "KelAnmData::Clear()") {
-  uint8_t* p = guest_ptr(x(ctx, 0));
+  uint8_t* p = guest_ptr(guest_pointer(ctx, 0));
   std::memset(p, 0, 16);
   std::memset(p + 13, 0, 8);
   std::memset(p + 24, 0, 48);

@@ -3,6 +3,7 @@
 // matrix and its order of operations.
 #include <array>
 
+#include "game/math/euler.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/math_test_support.h"
 

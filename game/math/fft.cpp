@@ -1,9 +1,10 @@
 // Radix-2 forward FFT with twiddles from the 1/8-degree sine table, and its
 // bit-reversal table.
+#include "game/math/fft.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 #include "runtime/guest_frame.h"
+#include "runtime/libc_shims.guest.h"
 
 using namespace gmath;
 
@@ -14,10 +15,10 @@ namespace {
 // of the table; here it stops at the end. Returns the table's guest address
 // (0 when the allocation fails).
 uint64_t make_bit_reverse_table(GuestFrame& frame, GuestContext* ctx, int32_t n) {
-  ctx->x[0] = static_cast<uint64_t>(static_cast<int64_t>(n));
-  ctx->x[1] = 4;
+  guest_set_int64(ctx, 0, n);
+  guest_set_int64(ctx, 1, 4);
   frame.call(libc_calloc);
-  const uint64_t t = ctx->x[0];
+  const uint64_t t = guest_pointer(ctx, 0);
   if (t == 0 || n <= 1) return t;
   int32_t* table = guest_ptr<int32_t>(t);
   int32_t f = n;
@@ -28,26 +29,23 @@ uint64_t make_bit_reverse_table(GuestFrame& frame, GuestContext* ctx, int32_t n)
   return t;
 }
 
-// The table sine of d degrees, as SinToDeg computes it.
-float sin_deg(float d) { return sine_eighths(d * 8.0f); }
-
 }  // namespace
 
 GUEST_FUNCTION(MakeBitReverseTable, 0x368900, "MakeBitReverseTable") {
-  GuestFrame frame(ctx, 0x368900, 32);
-  ctx->x[0] = make_bit_reverse_table(frame, ctx, w(ctx, 0));
+  GuestFrame frame(ctx, kOffset, 32);
+  guest_return_pointer(ctx, make_bit_reverse_table(frame, ctx, guest_int(ctx, 0)));
 }
 
 // Defined for k = 0..30. For other k the game's code would shift by k modulo
 // 32 and index far outside the arrays: such a call does nothing here, and
 // neither does one whose table cannot be allocated.
 GUEST_FUNCTION(CalcFFT, 0x3689cc, "CalcFFT") {
-  GuestFrame frame(ctx, 0x3689cc, 96);
-  const float* in_re = guest_ptr<const float>(x(ctx, 0));
-  const float* in_im = guest_ptr<const float>(x(ctx, 1));
-  float* re = guest_ptr<float>(x(ctx, 2));
-  float* im = guest_ptr<float>(x(ctx, 3));
-  const int32_t k = w(ctx, 4);
+  GuestFrame frame(ctx, kOffset, 96);
+  const float* in_re = guest_ptr<const float>(guest_pointer(ctx, 0));
+  const float* in_im = guest_ptr<const float>(guest_pointer(ctx, 1));
+  float* re = guest_ptr<float>(guest_pointer(ctx, 2));
+  float* im = guest_ptr<float>(guest_pointer(ctx, 3));
+  const int32_t k = guest_int(ctx, 4);
   if (k < 0 || k > 30) return;
   const int32_t n = 1 << k;
   const uint64_t rev_addr = make_bit_reverse_table(frame, ctx, n);
@@ -61,8 +59,8 @@ GUEST_FUNCTION(CalcFFT, 0x3689cc, "CalcFFT") {
   for (int32_t st = 1; st <= k; ++st) {
     const int64_t m = int64_t{1} << st, h = m >> 1;
     const float theta = (pi / static_cast<float>(h)) * rad_to_deg();
-    const float c = sin_deg(90.0f - theta);
-    const float sn = sin_deg(theta);
+    const float c = cosine_degrees(theta);
+    const float sn = sine_degrees(theta);
     float wr = 1.0f, wi = 0.0f;
     for (int64_t j = 0; j < h; ++j) {
       for (int64_t p = j; p < n; p += m) {
@@ -80,6 +78,6 @@ GUEST_FUNCTION(CalcFFT, 0x3689cc, "CalcFFT") {
       wr = wr2, wi = wi2;
     }
   }
-  ctx->x[0] = rev_addr;
+  guest_set_pointer(ctx, 0, rev_addr);
   frame.call(libc_free);
 }

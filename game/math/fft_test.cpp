@@ -1,5 +1,6 @@
 #include <complex>
 
+#include "game/math/fft.guest.h"
 #include "game/math/math_test_support.h"
 
 namespace mathtest {

@@ -1,8 +1,8 @@
 // Flip matrices and quads of a drawing mode (0 unchanged, 1..7 mirrored or
 // turned), from coefficient tables and selector bytes in the image. The
 // results go to the record at x8.
+#include "game/math/flip.guest.h"
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
 
 using namespace gmath;
 
@@ -16,8 +16,8 @@ constexpr uint64_t kQuadSelectors = 0x317477;
 // Column pairs of CalcFlipMatrix(int, float, float).
 constexpr uint64_t kPairE = 0x6f3f0, kPairF = 0x6f6a8, kPairG = 0x6f708, kPairH = 0x6f760;
 
-float image_float(uint64_t offset) { return ldf(guest_image_addr(offset)); }
-vector2 image_pair(uint64_t offset) { return load<vector2>(guest_image_addr(offset)); }
+float image_float(uint64_t offset) { return guest_read<float>(guest_image_addr(offset)); }
+vector2 image_pair(uint64_t offset) { return guest_read<vector2>(guest_image_addr(offset)); }
 uint8_t selector(uint64_t table, uint32_t k) { return guest_read<uint8_t>(guest_image_addr(table + k)); }
 
 // The identity with the given 2 x 2 part and translation.
@@ -27,24 +27,24 @@ void store_flip_matrix(uint64_t dst, vector2 col0, vector2 col1, float tx, float
   m.m[4] = col1.x, m.m[5] = col1.y;
   m.m[10] = m.m[15] = 1.0f;
   m.m[12] = tx, m.m[13] = ty;
-  std::memcpy(guest_ptr(dst), m.m, sizeof m.m);
+  store_matrix(dst, m);
 }
 
 }  // namespace
 
 GUEST_FUNCTION(CalcFlipMatrix, 0x36845c, "CalcFlipMatrix") {
-  const uint32_t k = static_cast<uint32_t>(w(ctx, 0)) - 1u;
+  const uint32_t k = guest_uint(ctx, 0) - 1u;
   vector2 col0{1.0f, 0.0f}, col1{0.0f, 1.0f};
   if (k <= 6) {
     col0 = {image_float(kFlipA + 4 * k), image_float(kFlipC + 4 * k)};
     col1 = {image_float(kFlipB + 4 * k), image_float(kFlipD + 4 * k)};
   }
-  store_flip_matrix(x(ctx, 8), col0, col1, 0.0f, 0.0f);
+  store_flip_matrix(guest_pointer(ctx, 8), col0, col1, 0.0f, 0.0f);
 }
 
 GUEST_FUNCTION(CalcFlipMatrix_translated, 0x3684e4, "CalcFlipMatrix(int, float, float)") {
-  const uint32_t k = static_cast<uint32_t>(w(ctx, 0)) - 1u;
-  const float a = s(ctx, 0) + 0.0f, b = s(ctx, 1) + 0.0f;
+  const uint32_t k = guest_uint(ctx, 0) - 1u;
+  const float a = guest_float(ctx, 0) + 0.0f, b = guest_float(ctx, 1) + 0.0f;
   const vector2 E = image_pair(kPairE), F = image_pair(kPairF), G = image_pair(kPairG), H = image_pair(kPairH);
   vector2 p = E, q = F;
   float tx = 0.0f, ty = 0.0f;
@@ -58,17 +58,17 @@ GUEST_FUNCTION(CalcFlipMatrix_translated, 0x3684e4, "CalcFlipMatrix(int, float, 
       case 28: p = G, q = H, tx = b, ty = a; break;
       case 36: p = F, q = H, tx = b; break;
       case 40: p = F, q = E; break;
-      default: guest_fatal_jump_table(ctx, 0x3684e4, sel);
+      default: guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
-  store_flip_matrix(x(ctx, 8), p, q, tx, ty);
+  store_flip_matrix(guest_pointer(ctx, 8), p, q, tx, ty);
 }
 
 GUEST_FUNCTION(CalcFlipQuad, 0x3685f0, "CalcFlipQuad(int, float, float, float, float)") {
-  const uint32_t k = static_cast<uint32_t>(w(ctx, 0)) - 1u;
-  const float x0 = s(ctx, 0), y0 = s(ctx, 1), wd = s(ctx, 2), ht = s(ctx, 3);
-  const uint64_t q = x(ctx, 8);
-  for (int i = 0; i < 4; ++i) stf(q + 12 * i + 8, 0.0f);
+  const uint32_t k = guest_uint(ctx, 0) - 1u;
+  const float x0 = guest_float(ctx, 0), y0 = guest_float(ctx, 1), wd = guest_float(ctx, 2), ht = guest_float(ctx, 3);
+  const uint64_t q = guest_pointer(ctx, 8);
+  for (int i = 0; i < 4; ++i) guest_write<float>(q + 12 * i + 8, 0.0f);
   vector2 o{x0, y0}, u{1, 0}, v{0, 1};
   if (k <= 6) {
     const uint8_t sel = selector(kQuadSelectors, k);
@@ -80,7 +80,7 @@ GUEST_FUNCTION(CalcFlipQuad, 0x3685f0, "CalcFlipQuad(int, float, float, float, f
       case 29: o = {x0 + ht, y0 + wd}, u = {0, -1}, v = {-1, 0}; break;
       case 35: o = {x0 + ht, y0}, u = {0, 1}, v = {-1, 0}; break;
       case 38: o = {x0, y0}, u = {0, 1}, v = {1, 0}; break;
-      default: guest_fatal_jump_table(ctx, 0x3685f0, sel);
+      default: guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
   const float ox = o.x + 0.0f, oy = o.y + 0.0f;

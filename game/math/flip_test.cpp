@@ -1,3 +1,4 @@
+#include "game/math/flip.guest.h"
 #include "game/math/math_test_support.h"
 
 namespace mathtest {

@@ -2,8 +2,13 @@
 // point leaves the registers a callee must preserve (x19..x29, sp, the low
 // halves of v8..v15) as it found them, with or without a guest stack frame
 // and the calls made through it.
+#include "game/math/camera.guest.h"
+#include "game/math/euler.guest.h"
 #include "game/math/geometry_types.h"
 #include "game/math/math_test_support.h"
+#include "game/math/projection.guest.h"
+#include "game/math/quaternion.guest.h"
+#include "game/math/segment.guest.h"
 
 namespace mathtest {
 namespace {

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <random>
 
+#include "game/math/camera.guest.h"
+#include "game/math/euler.guest.h"
 #include "game/math/math_ref_runner.h"
+#include "game/math/projection.guest.h"
+#include "game/math/quaternion.guest.h"
+#include "game/math/segment.guest.h"
 
 namespace mathtest {
 namespace {

@@ -1,4 +1,8 @@
-// Register and memory helpers shared by the translated math functions.
+// Helpers of the game's math types shared by the translated math functions:
+// float bit operations, the float operations the element-wise forms apply,
+// the stores and copies the game's code makes of its records, and the degree
+// constants. Registers, results and plain memory access are the runtime's
+// (runtime/guest_access.h).
 #pragma once
 
 #include <cmath>
@@ -29,37 +33,22 @@ inline float from_bits(uint32_t u) {
 inline float neg(float f) { return from_bits(bits(f) ^ 0x80000000u); }
 inline float abs(float f) { return from_bits(bits(f) & 0x7fffffffu); }
 
-// ---- registers ----
-inline uint64_t x(const GuestContext* ctx, int n) { return ctx->x[n]; }
-inline int32_t w(const GuestContext* ctx, int n) { return static_cast<int32_t>(ctx->x[n]); }
-inline float s(const GuestContext* ctx, int n) { return guest_float(ctx, n); }
+// One rounded float operation, a op b, for the helpers that apply the same
+// operation to every component.
+using FloatOp = float (*)(float, float);
+inline float fadd(float a, float b) { return a + b; }
+inline float fsub(float a, float b) { return a - b; }
+inline float fmul(float a, float b) { return a * b; }
+inline float fdiv(float a, float b) { return a / b; }
 
-// A bool result: x0 = 0 or 1.
-inline void ret_bool(GuestContext* ctx, bool b) { ctx->x[0] = b ? 1 : 0; }
-// A 32-bit int result in w0, upper half of x0 zero.
-inline void ret_u32(GuestContext* ctx, uint32_t v) { ctx->x[0] = v; }
-inline void ret_float(GuestContext* ctx, float f) { guest_set_float(ctx, 0, f); }
-// A vector returned by value: a homogeneous float aggregate in s0, s1, ...
-inline void ret_vec(GuestContext* ctx, float a, float b) {
-  guest_set_float(ctx, 0, a);
-  guest_set_float(ctx, 1, b);
-}
-inline void ret_vec(GuestContext* ctx, float a, float b, float c) {
-  ret_vec(ctx, a, b);
-  guest_set_float(ctx, 2, c);
-}
-inline void ret_vec(GuestContext* ctx, float a, float b, float c, float d) {
-  ret_vec(ctx, a, b, c);
-  guest_set_float(ctx, 3, d);
+// The reciprocal of a length from its square q: 1 / sqrt(q) for q > 0, else
+// +0.0 (zero, negative or NaN q).
+inline float inverse_length(float q) {
+  const float root = std::sqrt(q);
+  return q > 0.0f ? 1.0f / root : 0.0f;
 }
 
-// ---- guest memory ----
-template <typename T>
-inline T load(uint64_t addr) {
-  return guest_read<T>(addr);
-}
-inline float ldf(uint64_t addr) { return guest_read<float>(addr); }
-inline void stf(uint64_t addr, float v) { guest_write<float>(addr, v); }
+// ---- stores and copies of records ----
 // STP of two floats: one 8-byte store.
 inline void st_pair(uint64_t addr, float a, float b) {
   uint32_t u[2] = {bits(a), bits(b)};
@@ -70,6 +59,14 @@ inline void st_quad(uint64_t addr, float a, float b, float c, float d) {
   uint32_t u[4] = {bits(a), bits(b), bits(c), bits(d)};
   std::memcpy(reinterpret_cast<void*>(addr), u, 16);
 }
+// Three floats: x and y as one pair, then z.
+inline void st_vec3(uint64_t addr, float x, float y, float z) {
+  st_pair(addr, x, y);
+  guest_write<float>(addr + 8, z);
+}
+inline void st_vec3(uint64_t addr, const vector3& v) { st_vec3(addr, v.x, v.y, v.z); }
+// All 16 elements of a matrix44.
+inline void store_matrix(uint64_t addr, const matrix44& m) { std::memcpy(guest_ptr(addr), m.m, sizeof m.m); }
 // A copy of n bytes read whole before it is written (LDR/LDP then STR/STP).
 template <uint64_t N>
 inline void copy_block(uint64_t dst, uint64_t src) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
+#include "game/math/math_helpers.guest.h"
 #include "runtime/guest_frame.h"
 
 namespace gmath {
@@ -26,16 +26,16 @@ inline float call_maxf(GuestFrame& frame, GuestContext* ctx, float a, float b) {
   return guest_float(ctx, 0);
 }
 inline int32_t call_min(GuestFrame& frame, GuestContext* ctx, int32_t a, int32_t b) {
-  ctx->x[0] = static_cast<uint32_t>(a);
-  ctx->x[1] = static_cast<uint32_t>(b);
+  guest_set_word(ctx, 0, static_cast<uint32_t>(a));
+  guest_set_word(ctx, 1, static_cast<uint32_t>(b));
   frame.call(MATH_MIN);
-  return static_cast<int32_t>(ctx->x[0]);
+  return guest_int(ctx, 0);
 }
 inline int32_t call_max(GuestFrame& frame, GuestContext* ctx, int32_t a, int32_t b) {
-  ctx->x[0] = static_cast<uint32_t>(a);
-  ctx->x[1] = static_cast<uint32_t>(b);
+  guest_set_word(ctx, 0, static_cast<uint32_t>(a));
+  guest_set_word(ctx, 1, static_cast<uint32_t>(b));
   frame.call(MATH_MAX);
-  return static_cast<int32_t>(ctx->x[0]);
+  return guest_int(ctx, 0);
 }
 
 }  // namespace gmath

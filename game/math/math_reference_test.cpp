@@ -1,7 +1,16 @@
 // Bit-for-bit comparison of the translated math functions with their
 // reference forms compiled for AArch64 and run under qemu, on random and
 // edge inputs.
+#include "game/math/colours.guest.h"
+#include "game/math/curves.guest.h"
+#include "game/math/fft.guest.h"
+#include "game/math/flip.guest.h"
+#include "game/math/math_helpers.guest.h"
 #include "game/math/math_ref_runner.h"
+#include "game/math/matrix44.guest.h"
+#include "game/math/rect.guest.h"
+#include "game/math/table_sine.guest.h"
+#include "game/math/vectors.guest.h"
 
 #include <algorithm>
 

@@ -12,7 +12,6 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 

@@ -1,4 +1,5 @@
 #include "game/math/math_test_support.h"
+#include "game/math/matrix44.guest.h"
 
 namespace mathtest {
 namespace {

@@ -3,13 +3,12 @@
 //
 // Each fills all 16 elements of the matrix at x0; floats come in s0.., the
 // look-at points by reference in x1..x3.
-#include <cmath>
-#include <cstring>
 
 #include "game/math/guest_math.h"
 #include "game/math/matrix44.h"
+#include "game/math/projection.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
+#include "game/math/vectors.h"
 #include "runtime/guest_frame.h"
 
 using namespace gmath;
@@ -20,12 +19,10 @@ namespace {
 // of the perspective matrices (where OpenGL has -1 and 0).
 constexpr uint64_t kPerspectivePairOffset = 0x6f760;
 
-void store(uint64_t addr, const matrix44& m) { std::memcpy(guest_ptr(addr), m.m, sizeof m.m); }
-
 void put_perspective_pair(matrix44& m) {
   const uint64_t pair = guest_image_addr(kPerspectivePairOffset);
-  m.m[11] = ldf(pair);
-  m.m[12] = ldf(pair + 4);
+  m.m[11] = guest_read<float>(pair);
+  m.m[12] = guest_read<float>(pair + 4);
 }
 
 // The depth rows shared by Frustum and Perspective.
@@ -35,16 +32,10 @@ void put_depth(matrix44& m, float n, float f) {
   m.m[14] = ((f * -2.0f) * n) / depth;
 }
 
-// 1 / sqrt(q) for q > 0, else +0.0 (zero, negative or NaN q).
-float inverse_length(float q) {
-  const float root = std::sqrt(q);
-  return q > 0.0f ? 1.0f / root : 0.0f;
-}
-
 }  // namespace
 
 GUEST_FUNCTION(matrix44_ViewPort, 0x3651d4, "matrix44::ViewPort(float, float, float, float)") {
-  const float vx = s(ctx, 0), vy = s(ctx, 1), vw = s(ctx, 2), vh = s(ctx, 3);
+  const float vx = guest_float(ctx, 0), vy = guest_float(ctx, 1), vw = guest_float(ctx, 2), vh = guest_float(ctx, 3);
   matrix44 m{};
   m.m[0] = vw * 0.5f;
   m.m[5] = vh * -0.5f;
@@ -52,11 +43,12 @@ GUEST_FUNCTION(matrix44_ViewPort, 0x3651d4, "matrix44::ViewPort(float, float, fl
   m.m[15] = 1.0f;
   m.m[12] = (vw * 0.5f) + vx;
   m.m[13] = (0.5f * vh) + vy;
-  store(x(ctx, 0), m);
+  store_matrix(guest_pointer(ctx, 0), m);
 }
 
 GUEST_FUNCTION(matrix44_Ortho, 0x36521c, "matrix44::Ortho(float, float, float, float, float, float)") {
-  const float l = s(ctx, 0), r = s(ctx, 1), b = s(ctx, 2), t = s(ctx, 3), n = s(ctx, 4), f = s(ctx, 5);
+  const float l = guest_float(ctx, 0), r = guest_float(ctx, 1), b = guest_float(ctx, 2), t = guest_float(ctx, 3),
+              n = guest_float(ctx, 4), f = guest_float(ctx, 5);
   const float width = r - l, height = t - b, depth = f - n;
   matrix44 m{};
   m.m[0] = 2.0f / width;
@@ -66,11 +58,12 @@ GUEST_FUNCTION(matrix44_Ortho, 0x36521c, "matrix44::Ortho(float, float, float, f
   m.m[13] = neg(t + b) / height;
   m.m[14] = neg(n + f) / depth;
   m.m[15] = 1.0f;
-  store(x(ctx, 0), m);
+  store_matrix(guest_pointer(ctx, 0), m);
 }
 
 GUEST_FUNCTION(matrix44_Frustum, 0x365290, "matrix44::Frustum(float, float, float, float, float, float)") {
-  const float l = s(ctx, 0), r = s(ctx, 1), b = s(ctx, 2), t = s(ctx, 3), n = s(ctx, 4), f = s(ctx, 5);
+  const float l = guest_float(ctx, 0), r = guest_float(ctx, 1), b = guest_float(ctx, 2), t = guest_float(ctx, 3),
+              n = guest_float(ctx, 4), f = guest_float(ctx, 5);
   const float width = r - l, height = t - b;
   matrix44 m{};
   m.m[0] = (n + n) / width;
@@ -80,17 +73,17 @@ GUEST_FUNCTION(matrix44_Frustum, 0x365290, "matrix44::Frustum(float, float, floa
   put_depth(m, n, f);
   put_perspective_pair(m);
   m.m[15] = 0.0f;
-  store(x(ctx, 0), m);
+  store_matrix(guest_pointer(ctx, 0), m);
 }
 
 // The half angle's sine and cosine come from the table, written out as the
 // game has them: d = h * 57.29578, sine of d, cosine as the sine of 90 - d.
 GUEST_FUNCTION(matrix44_Perspective, 0x36530c, "matrix44::Perspective(float, float, float, float)") {
-  const float v = s(ctx, 0), a = s(ctx, 1), n = s(ctx, 2), f = s(ctx, 3);
+  const float v = guest_float(ctx, 0), a = guest_float(ctx, 1), n = guest_float(ctx, 2), f = guest_float(ctx, 3);
   const float h = (v * 0.5f) * deg_to_rad();
   const float d = h * rad_to_deg();
-  const float sn = sine_eighths(d * 8.0f);
-  const float cs = sine_eighths((90.0f - d) * 8.0f);
+  const float sn = sine_degrees(d);
+  const float cs = cosine_degrees(d);
   const float k = cs / sn;
   matrix44 m{};
   m.m[0] = k / a;
@@ -98,30 +91,30 @@ GUEST_FUNCTION(matrix44_Perspective, 0x36530c, "matrix44::Perspective(float, flo
   put_depth(m, n, f);
   put_perspective_pair(m);
   m.m[15] = 0.0f;
-  store(x(ctx, 0), m);
+  store_matrix(guest_pointer(ctx, 0), m);
 }
 
 // Rows S (side), U (up), F (from the target toward the eye), then this =
 // R x translate(-eye), the eye read again after R is stored.
 GUEST_FUNCTION(matrix44_LookAt, 0x3654bc, "matrix44::LookAt(vector3 const&, vector3 const&, vector3 const&)") {
-  GuestFrame frame(ctx, 0x3654bc, 16 + 64 + 16, /*stack_guard=*/true);
-  const uint64_t self = x(ctx, 0), eye_at = x(ctx, 1);
-  const vector3 e = load<vector3>(eye_at);
-  const vector3 g = load<vector3>(x(ctx, 2));
-  const vector3 u = load<vector3>(x(ctx, 3));
+  GuestFrame frame(ctx, kOffset, 16 + 64 + 16, /*stack_guard=*/true);
+  const uint64_t self = guest_pointer(ctx, 0), eye_at = guest_pointer(ctx, 1);
+  const vector3 e = guest_read<vector3>(eye_at);
+  const vector3 g = guest_read<vector3>(guest_pointer(ctx, 2));
+  const vector3 u = guest_read<vector3>(guest_pointer(ctx, 3));
 
   const float dx = e.x - g.x, dy = e.y - g.y, dz = e.z - g.z;
-  float p = inverse_length(fused(dz, dz, fused(dx, dx, dy * dy)));
+  float p = inverse_length(length_sq3(dx, dy, dz));
   const vector3 F{p * dx, p * dy, p * dz};
 
   const vector3 X{fused(u.y, F.z, neg(u.z * F.y)), fused(u.z, F.x, neg(u.x * F.z)),
                   fused(u.x, F.y, neg(u.y * F.x))};
-  p = inverse_length(fused(X.z, X.z, fused(X.x, X.x, X.y * X.y)));
+  p = inverse_length(length_sq3(X));
   const vector3 S{X.x * p, X.y * p, X.z * p};
 
   const vector3 Y{fused(F.y, S.z, neg(S.y * F.z)), fused(F.z, S.x, neg(S.z * F.x)),
                   fused(F.x, S.y, neg(S.x * F.y))};
-  p = inverse_length(fused(Y.z, Y.z, fused(Y.x, Y.x, Y.y * Y.y)));
+  p = inverse_length(length_sq3(Y));
   const vector3 U{Y.x * p, Y.y * p, Y.z * p};
 
   matrix44 r{};
@@ -129,34 +122,31 @@ GUEST_FUNCTION(matrix44_LookAt, 0x3654bc, "matrix44::LookAt(vector3 const&, vect
   r.m[1] = U.x, r.m[5] = U.y, r.m[9] = U.z;
   r.m[2] = F.x, r.m[6] = F.y, r.m[10] = F.z;
   r.m[15] = 1.0f;
-  store(self, r);
+  store_matrix(self, r);
 
-  const vector3 e2 = load<vector3>(eye_at);
-  store(self, mat_mul(load<matrix44>(self), mat_translate(neg(e2.x), neg(e2.y), neg(e2.z))));
+  const vector3 e2 = guest_read<vector3>(eye_at);
+  store_matrix(self, mat_mul(guest_read<matrix44>(self), mat_translate(neg(e2.x), neg(e2.y), neg(e2.z))));
 }
 
 // The ninth float (up.z) is the first stack argument, at sp on entry.
 GUEST_FUNCTION(matrix44_LookAt_floats, 0x365724,
                "matrix44::LookAt(float, float, float, float, float, float, float, float, float)") {
-  const float up_z = ldf(ctx->sp);
-  GuestFrame frame(ctx, 0x365724, 16 + 48 + 16, /*stack_guard=*/true);
+  const float up_z = guest_read<float>(ctx->sp);
+  GuestFrame frame(ctx, kOffset, 16 + 48 + 16, /*stack_guard=*/true);
   const uint64_t eye = frame.local(0), target = frame.local(12), up = frame.local(24);
-  st_pair(eye, s(ctx, 0), s(ctx, 1));
-  stf(eye + 8, s(ctx, 2));
-  st_pair(target, s(ctx, 3), s(ctx, 4));
-  stf(target + 8, s(ctx, 5));
-  st_pair(up, s(ctx, 6), s(ctx, 7));
-  stf(up + 8, up_z);
-  ctx->x[1] = eye;
-  ctx->x[2] = target;
-  ctx->x[3] = up;
+  st_vec3(eye, guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2));
+  st_vec3(target, guest_float(ctx, 3), guest_float(ctx, 4), guest_float(ctx, 5));
+  st_vec3(up, guest_float(ctx, 6), guest_float(ctx, 7), up_z);
+  guest_set_pointer(ctx, 1, eye);
+  guest_set_pointer(ctx, 2, target);
+  guest_set_pointer(ctx, 3, up);
   frame.call(matrix44_LookAt);
 }
 
 // {eye, target, up} in one array: a tail call of the three-reference form.
 GUEST_FUNCTION(matrix44_LookAt_array, 0x365790, "matrix44::LookAt(vector3 const*)") {
-  const uint64_t points = x(ctx, 1);
-  ctx->x[2] = points + 12;
-  ctx->x[3] = points + 24;
+  const uint64_t points = guest_pointer(ctx, 1);
+  guest_set_pointer(ctx, 2, points + 12);
+  guest_set_pointer(ctx, 3, points + 24);
   matrix44_LookAt(ctx);
 }

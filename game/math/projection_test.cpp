@@ -3,6 +3,7 @@
 #include <array>
 
 #include "game/math/math_test_support.h"
+#include "game/math/projection.guest.h"
 
 namespace mathtest {
 namespace {

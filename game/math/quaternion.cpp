@@ -1,27 +1,18 @@
 // Quaternion: from Euler angles, to a matrix, and the product in place.
 #include "game/math/quaternion.h"
 
-#include <cstring>
-
 #include "game/math/guest_math.h"
+#include "game/math/quaternion.guest.h"
 #include "game/math/table_sine.h"
-#include "guest_functions.h"
 
 namespace gmath {
-
-namespace {
-
-// The table sine of v degrees.
-float sine_deg(float v) { return sine_eighths(v * 8.0f); }
-
-}  // namespace
 
 Quaternion quat_from_pitch_head_bank(float p, float h, float b) {
   const float dp = (p * 0.5f) * rad_to_deg();
   const float dh = (h * 0.5f) * rad_to_deg();
   const float db = (b * 0.5f) * rad_to_deg();
-  const float cp = sine_deg(90.0f - dp), ch = sine_deg(90.0f - dh), cb = sine_deg(90.0f - db);
-  const float sp = sine_deg(dp), sh = sine_deg(dh), sb = sine_deg(db);
+  const float cp = cosine_degrees(dp), ch = cosine_degrees(dh), cb = cosine_degrees(db);
+  const float sp = sine_degrees(dp), sh = sine_degrees(dh), sb = sine_degrees(db);
   Quaternion q;
   q.w = fused(cp * cb, ch, (sp * sb) * sh);
   q.x = fused(sp * cb, ch, sh * (sb * cp));
@@ -70,18 +61,18 @@ void store_quat(uint64_t addr, const Quaternion& q) { st_quad(addr, q.w, q.x, q.
 }  // namespace
 
 GUEST_FUNCTION(Quaternion_FromPitchHeadBank, 0x366204, "Quaternion::FromPitchHeadBank(float, float, float)") {
-  store_quat(x(ctx, 0), quat_from_pitch_head_bank(s(ctx, 0), s(ctx, 1), s(ctx, 2)));
+  store_quat(guest_pointer(ctx, 0),
+             quat_from_pitch_head_bank(guest_float(ctx, 0), guest_float(ctx, 1), guest_float(ctx, 2)));
 }
 
 // The matrix44 is returned by value through x8.
 GUEST_FUNCTION(Quaternion_ToMatrix, 0x36660c, "Quaternion::ToMatrix()") {
-  const matrix44 m = quat_to_matrix(load<Quaternion>(x(ctx, 0)));
-  std::memcpy(guest_ptr(x(ctx, 8)), m.m, sizeof m.m);
+  store_matrix(guest_pointer(ctx, 8), quat_to_matrix(guest_read<Quaternion>(guest_pointer(ctx, 0))));
 }
 
 // Every input is read before anything is stored, so other may be this.
 GUEST_FUNCTION(Quaternion_Mul, 0x366e04, "Quaternion::Mul(Quaternion const&)") {
-  const Quaternion a = load<Quaternion>(x(ctx, 0));
-  const Quaternion b = load<Quaternion>(x(ctx, 1));
-  store_quat(x(ctx, 0), quat_mul(a, b));
+  const Quaternion a = guest_read<Quaternion>(guest_pointer(ctx, 0));
+  const Quaternion b = guest_read<Quaternion>(guest_pointer(ctx, 1));
+  store_quat(guest_pointer(ctx, 0), quat_mul(a, b));
 }

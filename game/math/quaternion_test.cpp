@@ -2,6 +2,7 @@
 // the product in place.
 #include "game/math/geometry_types.h"
 #include "game/math/math_test_support.h"
+#include "game/math/quaternion.guest.h"
 
 namespace mathtest {
 namespace {

@@ -1,4 +1,5 @@
 #include "game/math/math_test_support.h"
+#include "game/math/rect.guest.h"
 
 namespace mathtest {
 namespace {

@@ -2,6 +2,7 @@
 // segments, parallel and collinear lines, NaN and saturating inputs.
 #include "game/math/geometry_types.h"
 #include "game/math/math_test_support.h"
+#include "game/math/segment.guest.h"
 
 namespace mathtest {
 namespace {

@@ -2,12 +2,14 @@
 #include "game/math/table_sine.h"
 
 #include "game/math/guest_math.h"
-#include "guest_functions.h"
+#include "game/math/table_sine.guest.h"
 #include "runtime/arith.h"
 
 namespace gmath {
 
-float sine_table(int k) { return ldf(guest_image_addr(kSineTableOffset + 4ull * static_cast<uint32_t>(k))); }
+float sine_table(int k) {
+  return guest_read<float>(guest_image_addr(kSineTableOffset + 4ull * static_cast<uint32_t>(k)));
+}
 
 int32_t angle_to_step(float u) {
   const int32_t i = arm::f2i(u);
@@ -24,21 +26,17 @@ float sine_of_step(int32_t a) {
 }
 
 float sine_eighths(float u) { return sine_of_step(angle_to_step(u)); }
+float sine_degrees(float d) { return sine_eighths(d * 8.0f); }
+float cosine_degrees(float d) { return sine_degrees(90.0f - d); }
 
-float table_sin(float radians) {
-  const float d = radians * rad_to_deg();
-  return sine_eighths(d * 8.0f);
-}
+float table_sin(float radians) { return sine_degrees(radians * rad_to_deg()); }
 
-float table_cos(float radians) {
-  float e = radians * neg(rad_to_deg());
-  e = e + 90.0f;
-  return sine_eighths(e * 8.0f);
-}
+// -(radians * 57.29578) + 90, as the game adds it.
+float table_cos(float radians) { return sine_degrees(radians * neg(rad_to_deg()) + 90.0f); }
 
 }  // namespace gmath
 
 using namespace gmath;
 
-GUEST_FUNCTION(Sin, 0x364950, "Sin") { ret_float(ctx, table_sin(s(ctx, 0))); }
-GUEST_FUNCTION(Cos, 0x364a00, "Cos") { ret_float(ctx, table_cos(s(ctx, 0))); }
+GUEST_FUNCTION(Sin, 0x364950, "Sin") { guest_return_float(ctx, table_sin(guest_float(ctx, 0))); }
+GUEST_FUNCTION(Cos, 0x364a00, "Cos") { guest_return_float(ctx, table_cos(guest_float(ctx, 0))); }

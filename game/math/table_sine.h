@@ -19,6 +19,10 @@ int32_t angle_to_step(float u);
 float sine_of_step(int32_t step);
 // The table sine of u eighths of a degree.
 float sine_eighths(float u);
+// The table sine of d degrees, sine_eighths(d * 8), and the cosine as the
+// sine of 90 - d.
+float sine_degrees(float d);
+float cosine_degrees(float d);
 // Sin and Cos of an angle in radians, as the game computes them.
 float table_sin(float radians);
 float table_cos(float radians);

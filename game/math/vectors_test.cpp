@@ -1,4 +1,10 @@
+#include "game/math/colours.guest.h"
+#include "game/math/math_helpers.guest.h"
 #include "game/math/math_test_support.h"
+#include "game/math/matrix44.guest.h"
+#include "game/math/rect.guest.h"
+#include "game/math/table_sine.guest.h"
+#include "game/math/vectors.guest.h"
 
 namespace mathtest {
 namespace {

@@ -20,7 +20,9 @@
 #include "render/gl_draw.h"
 #include "render/gl_enums.h"
 #include "render/gl_trace.h"
+#include "render/gpu.h"
 #include "render/layout.h"
+#include "render/overlay.h"
 #include "render/presentation.h"
 #include "render/texture_dump.h"
 #include "render/texture_table.h"
@@ -94,9 +96,10 @@ class GlHarness : public ::testing::Test {
   void SetUp() override {
     texture_set_gpu_backend(nullptr);
     gl_ctx_reset_for_tests();
-    gl_frame_clear_lists();
-    gl_overlay_start = -1;
-    gl_set_skip_game_draws(0);
+    gl_layout_reset_for_tests();
+    gl_frame_discard();
+    gpu_previous_frame = GpuPreviousFrame{};
+    gpu_repeat_flag = 0;
     gl_set_map_sheet_upload(0);
     gl_set_host_upload(false);
     gl_trace_reset_for_tests();
@@ -108,6 +111,10 @@ class GlHarness : public ::testing::Test {
     guest_set_current_context(ctx_);
   }
   void TearDown() override {
+    gl_layout_reset_for_tests();
+    gl_frame_discard();
+    gpu_previous_frame = GpuPreviousFrame{};
+    gpu_repeat_flag = 0;
     texture_table_clear();
     texture_set_gpu_backend(nullptr);
     FakeGpu::current() = nullptr;

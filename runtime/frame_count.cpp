@@ -1,0 +1,3 @@
+#include "runtime/frame_count.h"
+
+int32_t guest_frame_count = 0;
