@@ -15,6 +15,12 @@ if(TRX_SANITIZE)
   if("undefined" IN_LIST trx_sanitizers)
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC's flow analysis sees the sanitizers' checks and reports variables
+    # "maybe used uninitialized" that are not (in the standard library's
+    # regex, for one); the normal build keeps the warning.
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   message(STATUS "sanitizers: ${TRX_SANITIZE}")
 
   # The run-time options: for CTest, set in its own environment (every test

@@ -24,5 +24,6 @@ trx_fuzzer(settings host/settings_fuzz.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
            SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp
+                   runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)

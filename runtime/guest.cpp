@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "runtime/crashlog.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
 
@@ -83,7 +84,11 @@ void on_fault(int sig, siginfo_t* info, void*) {
   if (info->si_code <= 0) raise(sig);  // sent by a process, not a fault
 }
 
+// The same check for the crash log, whose handler asks it first.
+bool guard_fault_first_check(int, siginfo_t* info, void*) { return guest_stack_overflow_check(info->si_addr); }
+
 void install_fault_handler() {
+  crashlog_set_first_check(guard_fault_first_check);
   struct sigaction action {};
   action.sa_sigaction = on_fault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;  // a thread's alternate stack, where it has one
@@ -103,9 +108,12 @@ struct AltStack {
   void* memory = nullptr;
   ~AltStack() {
     if (memory == nullptr) return;
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    sigaltstack(&off, nullptr);
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    }
     munmap(memory, kAltStackSize);
   }
 };

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/crashlog.h"
 #include "runtime/guest.h"
 #include "runtime/guest_frame.h"
 #include "support/guest_context.h"
@@ -103,6 +104,22 @@ TEST(GuestStackDeathTest, EveryByteOfTheGuardIsNoAccess) {
   // The first byte of the stack and its last are writable.
   guest_write<uint8_t>(guest_addr(ctx->stack_base), 1);
   guest_write<uint8_t>(guest_addr(ctx->stack_end) - 1, 1);
+}
+
+// The crash log's handler, when it is the one the fault reaches, asks the
+// guard first.
+TEST(GuestStackDeathTest, TheCrashLogAsksTheGuardFirst) {
+  ScopedGuestContext ctx;  // sets the crash log's first check
+  EXPECT_DEATH(
+      {
+        struct sigaction crash_log {};
+        crash_log.sa_sigaction = crashlog_filter;
+        crash_log.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigaction(SIGSEGV, &crash_log, nullptr);
+        guest_set_current_context(nullptr);
+        guest_write<uint8_t>(guest_addr(ctx->stack_base) - 8, 1);
+      },
+      "^FATAL: guest stack overflow: 0x[0-9a-f]+ is 8 bytes below the guest stack");
 }
 
 // What a crash handler asks first: only guard addresses of live contexts are
