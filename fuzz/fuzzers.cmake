@@ -27,3 +27,6 @@ trx_fuzzer(loader runtime/loader_fuzz.cpp
                    runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)
+trx_fuzzer(zip host/zip_fuzz.cpp
+           SOURCES host/zip.cpp host/checksum.cpp runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp
+           SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)

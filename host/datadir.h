@@ -36,6 +36,8 @@ int datadir_versions_ready_count();
 int datadir_set_import(int index, int present);
 int datadir_last_version_is_113();
 int datadir_set_last_version(int index);
+// Deletes the 1.1.3 warm-block list (jit-warm.blocks and its ".tmp").
+void datadir_delete_warm_list();
 int datadir_config_read();
 int datadir_config_write();
 // The lines of config.txt as last read (for tests and diagnostics).

@@ -1,15 +1,9 @@
-// Stand-ins for the game-file import and the save import and export until
-// they exist: each says it is not available. Weak, so the real definitions
-// replace them; delete this file (and launcher_seams.h) when they land.
+// Stand-ins for the save import and export until they exist: each says it is
+// not available. Weak, so the real definitions replace them; delete this file
+// (and launcher_seams.h) when they land.
 #include "host/launcher_seams.h"
 
 #include <cstdio>
-
-#include "runtime/log.h"
-
-__attribute__((weak)) void import_from_menu(unsigned version) {
-  log_printf("launcher: importing the game files of version %u is not available in this build\n", version);
-}
 
 __attribute__((weak)) int datadir_save_import_pick(char* message, uint64_t size) {
   if (message != nullptr && size > 0) std::snprintf(message, size, "Importing a save is not available in this build.");

@@ -57,6 +57,7 @@ struct RendererStartup {
   RendererStartup() {
 #if !TRX_TEST_HOOKS
     log_test_hook_ignored("TRX_NO_MAPCELL");
+    log_test_hook_ignored("TRX_NO_MAPLAYER");
     log_test_hook_ignored("TRX_UPSCALE_FORCE");
 #endif
   }

@@ -441,7 +441,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
     return;
   }
   if (map_draw)
-    gl_map_draw(d, u);
+    gl_map_draw(d, u, C);
   else
     gl_frame_push_draw(d);
 }

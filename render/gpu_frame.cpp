@@ -54,11 +54,9 @@ int64_t now_ns() {
       .count();
 }
 
-// The frame lists, the overlay and layout state of the frame, and the map layers.
-void reset_frame_state() {
-  gl_frame_discard();
-  gl_map_layers_reset_frame();
-}
+// The frame lists, the overlay and layout state of the frame, and the map
+// layers: all that the frame discard resets.
+void reset_frame_state() { gl_frame_discard(); }
 
 void print_drawboxes() {
   const GpuPresentation& p = gpu_presentation;

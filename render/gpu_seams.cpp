@@ -1,5 +1,5 @@
 // Minimal forms of the parts gpu_seams.h names: no upscale worker runs (every
-// upload is shown at scale 1), there is no map-layer list to reset yet.
+// upload is shown at scale 1).
 #include <cstdlib>
 
 #include "render/gpu_seams.h"
@@ -11,4 +11,3 @@ void upscale_worker_stop() {}
 void upscale_inflight_clear() {}
 bool upscale_log_enabled() { return std::getenv("TRX_UPSCALE_LOG") != nullptr; }
 void upscale_log_stats() {}
-void gl_map_layers_reset_frame() {}

@@ -1,6 +1,5 @@
 // Entry points of renderer parts the end of frame and the shutdown call that
-// are not built yet (the upscale worker's frame hand-off and statistics, the
-// per-frame map-layer state).
+// are not built yet (the upscale worker's frame hand-off and statistics).
 // gpu_seams.cpp holds their minimal forms.
 #pragma once
 
@@ -13,5 +12,3 @@ void upscale_inflight_clear();
 // TRX_UPSCALE_LOG is set.
 bool upscale_log_enabled();
 void upscale_log_stats();
-// Map layers: layer counter and current layer id 0, map-layer list emptied.
-void gl_map_layers_reset_frame();

@@ -8,6 +8,7 @@
 #include "render/gl_enums.h"
 #include "render/gpu.h"
 #include "render/layout.h"
+#include "render/map_layers.h"
 #include "render/presentation.h"
 #include "render/texture_table.h"
 
@@ -161,4 +162,5 @@ void gl_frame_discard() {
   gl_overlay_start = -1;
   g_overlay_counter = 0;
   gl_layout_reset_frame();
+  gl_map_layers_reset_frame();
 }

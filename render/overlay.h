@@ -22,8 +22,10 @@ void gl_overlay_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, f
 // game drew in this frame or there is nothing to repeat (nothing changes).
 int gl_frame_repeat_last();
 // Empties the frame lists and resets the overlay start, the overlay counter,
-// the skip flag and the widening factors (between the extra render calls of
-// fast-forward). The map-layer state is the end of frame's.
+// the skip flag, the widening factors and the map layers (between the extra
+// render calls of fast-forward, and at the end of every frame). The map
+// layers go too: their draws and composites are gone, and a later map draw
+// must not merge into a layer that nothing shows any more.
 void gl_frame_discard();
 
 // Overlay images drawn in this frame.

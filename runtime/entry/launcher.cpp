@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/datadir.h"
+#include "host/import.h"
 #include "runtime/host_layer.h"
 #include "host/launcher_seams.h"
 #include "runtime/log.h"
