@@ -23,6 +23,15 @@ if(TRX_SANITIZE)
   endif()
   message(STATUS "sanitizers: ${TRX_SANITIZE}")
 
+  if("address" IN_LIST trx_sanitizers)
+    # Every program made from here on keeps the libraries it opens loaded to
+    # the end (tests/sanitizer_keep_loaded.cpp), so that the leak check sees
+    # what they hold; the libraries it opens find that dlclose first.
+    add_library(trx_sanitizer_keep_loaded OBJECT ${CMAKE_SOURCE_DIR}/tests/sanitizer_keep_loaded.cpp)
+    link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:trx_sanitizer_keep_loaded>")
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--export-dynamic-symbol=dlclose>")
+  endif()
+
   # The run-time options: for CTest, set in its own environment (every test
   # inherits them); for running a test program by hand, sanitizer_env.sh.
   set(trx_sanitizer_options
