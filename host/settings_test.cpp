@@ -22,6 +22,7 @@
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
 #include "render/layout.h"
+#include "render/upscale.h"
 #include "host/datadir.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
@@ -623,8 +624,10 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.supersample = 2;
   g_settings.post = 1;
   g_settings.low_latency = 0;
+  g_settings.upscale = 3;
   input_stick_deadzone_percent_set(40);
   settings_apply();
+  EXPECT_EQ(upscale_scale(), 4) << "xbr4x";
   EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.4f);
   EXPECT_NEAR(input_longpress_picture(2560, 1080).w, 2520.0f, 0.01f);  // 21:9
   EXPECT_EQ(gpu_presentation.filter, 1u);
@@ -666,6 +669,7 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.highest_level_index, 98);
+  EXPECT_EQ(upscale_scale(), 0);
 }
 
 #if TRX_TEST_HOOKS
