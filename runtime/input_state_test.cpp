@@ -90,7 +90,9 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
       {0.3f, 0.6f, kDown, true},   {0.3f, 0.4f, kDown, false},  {0.3f, 0.3f, -1, false},
       {0.0f, -0.9f, kUp, true},    {0.7f, -0.4f, kRight, true},  // right replaces up
       {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},    {0.49f, 0.0f, -1, false},
-      {0.5f, 0.0f, kRight, true},  {0.35f, 0.0f, kRight, false}, {0.36f, 0.5f, kDown, true},
+      {0.5f, 0.0f, kRight, true},  {0.35f, 0.0f, kRight, false},
+      {0.4f, 0.45f, kRight, false},  // down dominates, but below 0.5 it cannot take over
+      {0.36f, 0.5f, kDown, true},
       {-0.5f, -0.5f, kUp, true},   {-0.6f, -0.2f, kLeft, true},   {-0.6f, 0.2f, kLeft, false},
       {0.0f, 0.0f, -1, false},
   };
