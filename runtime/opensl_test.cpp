@@ -420,6 +420,9 @@ TEST_F(OpenSlTest, MixerSamples) {
       {"one full-scale player gives 32,766 and -32,767", {2, 48000, {32767, -32768, 32767, -32768}, 1, {32766, -32767}, {1, 0}}},
       {"mono gives its sample to both sides", {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
       {"a queue running out mid-call leaves the rest silent", {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
+      // 24 kHz: half-way points; past the data P1 repeats P0 and P2 repeats P1:
+      // 1437.5 (before the sound, silence), 3062.5 (P2 = 4000), 4125 (P1 = P2 = 4000).
+      {"the last frames of the queue at a half step", {1, 24000, {1000, 2000, 4000}, 8, {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0, 0, 0}, {0, 1}}},
       {"nothing is mixed for frames below 1", {2, 48000, constant(4, 2, 100), 0, {}, {1, 0}}},
   };
   for (const auto& row : rows) {
