@@ -115,6 +115,7 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
   }
   // The stick is no walk key: it walks through its own vector.
   EXPECT_EQ(input_walk_state().keys[0] | input_walk_state().keys[1] | input_walk_state().keys[2], 0u);
+  EXPECT_EQ(input_walk_state().sequence, 0);
 }
 
 TEST_F(InputStateTest, RightStickAndItsKeys) {
@@ -221,6 +222,8 @@ TEST_F(InputStateTest, PadSlotsAndTheLongestStick) {
 }
 
 TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
+  float x = 1.0f, y = 1.0f;
+  input_pad_stick_axis(1, 1, 0.7f, &x, &y);
   EXPECT_EQ(input_pad_trigger(1, 0, 20000), 1);
   EXPECT_EQ(input_pad_trigger(2, 0, 20000), -1);
   EXPECT_EQ(input_pad_trigger(2, 1, 20000), 1);
@@ -229,9 +232,9 @@ TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
   EXPECT_EQ(input_pad_removed(-1), 0);
   EXPECT_EQ(input_pad_removed(2), 3);
   EXPECT_EQ(input_pad_removed(2), 0);  // already gone
-  // A new pad takes a freed slot cleared: a held trigger does not carry over.
-  EXPECT_EQ(input_pad_trigger(3, 1, 15000), -1);
-  float x = 1.0f, y = 1.0f;
+  // A new pad takes pad 1's freed slot cleared: neither the held left
+  // trigger (15,000 holds, but does not press) nor the stick carries over.
+  EXPECT_EQ(input_pad_trigger(3, 0, 15000), -1);
   input_pad_stick_axis(3, 0, 0.0f, &x, &y);
   EXPECT_EQ(y, 0.0f);
 }
