@@ -235,7 +235,11 @@ TEST_F(OpenSlTest, MethodsThroughTheirThunks) {
          EXPECT_EQ(call(ctx, e.object, kSlObjectDestroy), 0);
          EXPECT_EQ(call(ctx, e.object, kSlObjectGetState, {guest_addr(&state)}), 0);
 
+         Player older = e.player(2, 8000);
          Player p = e.player(1, 8000);
+         ASSERT_NE(g_sl_players, nullptr);
+         EXPECT_EQ(g_sl_players, p.record()) << "the newest player comes first";
+         EXPECT_EQ(g_sl_players->next, older.record());
          const int64_t live = sl_live_buffers();
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
@@ -465,6 +469,21 @@ TEST_F(OpenSlTest, SlowPlayerConsumesOverTwiceTheFrames) {
   // Half a frame in, the frame before is the consumed buffer's last one:
   // 2000 + 0.25 x (1000 + 0.5 x (-2000 + 0.5 x 1000)) = 2062.5.
   EXPECT_EQ(mix(2), (std::vector<int16_t>{2000, 2000, 2062, 2062}));
+}
+
+TEST_F(OpenSlTest, QueueRunningOutStartsTheNextEnqueueAtItsFirstFrame) {
+  // 36 kHz: three quarters of a frame per output frame; four frames run out
+  // half a frame past their end, after six output frames.
+  Player p = engine_.player(1, 36000);
+  ASSERT_EQ(engine_.enqueue(p, {1000, 2000, 3000, 4000}), 0);
+  ASSERT_EQ(engine_.set_state(p, kSlPlayPlaying), 0);
+  const std::vector<int16_t> out = mix(8);
+  EXPECT_NE(out[10], 0);
+  EXPECT_EQ(out[12], 0);
+  EXPECT_EQ(engine_.queue_state(p), std::make_pair(0u, 1u));
+  EXPECT_EQ(p.record()->position, 0.0);
+  ASSERT_EQ(engine_.enqueue(p, {5000, 6000, 7000, 8000}), 0);
+  EXPECT_EQ(mix(1), (std::vector<int16_t>{5000, 5000}));
 }
 
 TEST_F(OpenSlTest, PausedPlayerKeepsItsPlace) {
