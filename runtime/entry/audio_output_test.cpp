@@ -267,6 +267,29 @@ TEST_F(AudioOutputTest, PullIntervals) {
   EXPECT_EQ(s.intervals_over_30ms, 2u);  // 40 and 39 ms; the last, exactly 30 ms, does not count
 }
 
+TEST_F(AudioOutputTest, PullSummaryLine) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::internal::CaptureStderr();
+  audio_start(1.0f);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(audio_has_stream());
+  audio_pause();
+  audio_set_clock(fake_now);  // the statistics start afresh, with the device's own pulls stopped
+  const struct {
+    uint64_t at_ns;
+    int bytes;
+  } pulls[] = {{1000 * kMs, 192000}, {1031 * kMs + kMs / 2, 96000}, {1035 * kMs, 4}};
+  for (const auto& pull : pulls) {
+    g_fake_now.store(pull.at_ns);
+    std::vector<uint8_t> buffer(static_cast<size_t>(pull.bytes));
+    audio_pull(nullptr, buffer.data(), pull.bytes);
+  }
+  testing::internal::CaptureStderr();
+  audio_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "audio: device pulled 3 times, 1.50 s of sound, longest interval 31.5 ms, 1 intervals over 30 ms\n");
+}
+
 // In pull mode only the device mixes: the frame's push does nothing.
 TEST_F(AudioOutputTest, PushFrameLeavesPullModeToTheDevice) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
