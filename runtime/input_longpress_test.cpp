@@ -216,6 +216,15 @@ TEST_F(LongPressTest, SecondFingerArmsAndAThirdCancels) {
   EXPECT_FALSE(fires(11900));
 }
 
+TEST_F(LongPressTest, FingersLeaveAMouseArmAlone) {
+  input_longpress_layout_set(0, false);
+  input_longpress_mouse(kDown, 20, 300, 1600, 768, false, 0);
+  input_longpress_touch(kDown, 1, 100, 100, false, 100);
+  input_longpress_touch(kMove, 1, 300, 300, false, 200);
+  input_longpress_touch(kUp, 1, 300, 300, false, 300);
+  EXPECT_TRUE(fires(700));
+}
+
 TEST_F(LongPressTest, FingerCountNeverGoesBelowZero) {
   // Fingers already on the screen when the program started end without a down.
   input_longpress_touch(kUp, 1, 0, 0, false, 0);

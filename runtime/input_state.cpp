@@ -342,11 +342,7 @@ float input_stick_deadzone() { return g.walk.dead_zone; }
 
 uint32_t input_walk_key_bit() {
   const InputWalkVector w = walk_compute();
-  if (!w.walking) return 0;
-  if (w.angle < 45 || w.angle > 315) return 0x80000;
-  if (w.angle < 135) return 0x40000;
-  if (w.angle <= 224) return 0x20000;
-  return 0x10000;
+  return w.walking ? direction_key_bit(walk_direction(w.angle)) : 0;
 }
 
 int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corner, float* out_magnitude) {

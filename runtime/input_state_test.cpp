@@ -87,11 +87,15 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
     int direction;  // held afterwards, -1 none
     bool pressed;   // a new direction was pressed (and told as source 3)
   } kSteps[] = {
-      {0.3f, 0.6f, kDown, true},    {0.3f, 0.4f, kDown, false}, {0.3f, 0.3f, -1, false},   {0.0f, -0.9f, kUp, true},
+      {0.3f, 0.6f, kDown, true},    {0.3f, 0.4f, kDown, false},
+      {0.3f, 0.3f, -1, false},      {0.0f, -0.9f, kUp, true},
       {0.7f, -0.4f, kRight, true},  // right replaces up
-      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},   {0.49f, 0.0f, -1, false},  {0.5f, 0.0f, kRight, true},
-      {0.35f, 0.0f, kRight, false}, {0.36f, 0.5f, kDown, true}, {-0.5f, -0.5f, kUp, true}, {-0.6f, -0.2f, kLeft, true},
-      {-0.6f, 0.2f, kLeft, false},  {0.0f, 0.0f, -1, false},
+      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},
+      {0.49f, 0.0f, -1, false},     {0.5f, 0.0f, kRight, true},
+      {0.35f, 0.0f, kRight, false}, {0.4f, 0.45f, kRight, false},  // down dominates, but below 0.5 it cannot take over
+      {0.36f, 0.5f, kDown, true},   {-0.5f, -0.5f, kUp, true},
+      {-0.6f, -0.2f, kLeft, true},  {-0.6f, 0.2f, kLeft, false},
+      {0.0f, 0.0f, -1, false},
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -112,6 +116,7 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
   }
   // The stick is no walk key: it walks through its own vector.
   EXPECT_EQ(input_walk_state().keys[0] | input_walk_state().keys[1] | input_walk_state().keys[2], 0u);
+  EXPECT_EQ(input_walk_state().sequence, 0);
 }
 
 TEST_F(InputStateTest, RightStickAndItsKeys) {
@@ -228,6 +233,8 @@ TEST_F(InputStateTest, PadSlotsAndTheLongestStick) {
 }
 
 TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
+  float x = 1.0f, y = 1.0f;
+  input_pad_stick_axis(1, 1, 0.7f, &x, &y);
   EXPECT_EQ(input_pad_trigger(1, 0, 20000), 1);
   EXPECT_EQ(input_pad_trigger(2, 0, 20000), -1);
   EXPECT_EQ(input_pad_trigger(2, 1, 20000), 1);
@@ -236,9 +243,9 @@ TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
   EXPECT_EQ(input_pad_removed(-1), 0);
   EXPECT_EQ(input_pad_removed(2), 3);
   EXPECT_EQ(input_pad_removed(2), 0);  // already gone
-  // A new pad takes a freed slot cleared: a held trigger does not carry over.
-  EXPECT_EQ(input_pad_trigger(3, 1, 15000), -1);
-  float x = 1.0f, y = 1.0f;
+  // A new pad takes pad 1's freed slot cleared: neither the held left
+  // trigger (15,000 holds, but does not press) nor the stick carries over.
+  EXPECT_EQ(input_pad_trigger(3, 0, 15000), -1);
   input_pad_stick_axis(3, 0, 0.0f, &x, &y);
   EXPECT_EQ(y, 0.0f);
 }

@@ -233,7 +233,11 @@ TEST_F(OpenSlTest, MethodsThroughTheirThunks) {
          EXPECT_EQ(call(ctx, e.object, kSlObjectDestroy), 0);
          EXPECT_EQ(call(ctx, e.object, kSlObjectGetState, {guest_addr(&state)}), 0);
 
+         Player older = e.player(2, 8000);
          Player p = e.player(1, 8000);
+         ASSERT_NE(g_sl_players, nullptr);
+         EXPECT_EQ(g_sl_players, p.record()) << "the newest player comes first";
+         EXPECT_EQ(g_sl_players->next, older.record());
          const int64_t live = sl_live_buffers();
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
@@ -432,6 +436,15 @@ TEST_F(OpenSlTest, MixerSamples) {
        {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
       {"a queue running out mid-call leaves the rest silent",
        {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
+      // 24 kHz: half-way points; past the data P1 repeats P0 and P2 repeats P1:
+      // 1437.5 (before the sound, silence), 3062.5 (P2 = 4000), 4125 (P1 = P2 = 4000).
+      {"the last frames of the queue at a half step",
+       {1,
+        24000,
+        {1000, 2000, 4000},
+        8,
+        {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0, 0, 0},
+        {0, 1}}},
       {"nothing is mixed for frames below 1", {2, 48000, constant(4, 2, 100), 0, {}, {1, 0}}},
   };
   for (const auto& row : rows) {
@@ -474,6 +487,21 @@ TEST_F(OpenSlTest, SlowPlayerConsumesOverTwiceTheFrames) {
   // Half a frame in, the frame before is the consumed buffer's last one:
   // 2000 + 0.25 x (1000 + 0.5 x (-2000 + 0.5 x 1000)) = 2062.5.
   EXPECT_EQ(mix(2), (std::vector<int16_t>{2000, 2000, 2062, 2062}));
+}
+
+TEST_F(OpenSlTest, QueueRunningOutStartsTheNextEnqueueAtItsFirstFrame) {
+  // 36 kHz: three quarters of a frame per output frame; four frames run out
+  // half a frame past their end, after six output frames.
+  Player p = engine_.player(1, 36000);
+  ASSERT_EQ(engine_.enqueue(p, {1000, 2000, 3000, 4000}), 0);
+  ASSERT_EQ(engine_.set_state(p, kSlPlayPlaying), 0);
+  const std::vector<int16_t> out = mix(8);
+  EXPECT_NE(out[10], 0);
+  EXPECT_EQ(out[12], 0);
+  EXPECT_EQ(engine_.queue_state(p), std::make_pair(0u, 1u));
+  EXPECT_EQ(p.record()->position, 0.0);
+  ASSERT_EQ(engine_.enqueue(p, {5000, 6000, 7000, 8000}), 0);
+  EXPECT_EQ(mix(1), (std::vector<int16_t>{5000, 5000}));
 }
 
 TEST_F(OpenSlTest, PausedPlayerKeepsItsPlace) {
