@@ -13,7 +13,7 @@ namespace {
 
 constexpr JavaFontRasteriser kFonts{font_height, font_draw_text};
 constexpr LibcFileHooks kSafeWrites{save_fopen, save_fclose};
-const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &ctrlui_legend_handler,
+const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &pad_modal_handler,
                                padui_picture_shift_y_now};
 
 }  // namespace
