@@ -12,6 +12,7 @@ struct Canvas;
 
 struct TextEntryRect {
   int32_t x = 0, y = 0, w = 0, h = 0;  // window pixels; w or h 0: none
+  bool operator==(const TextEntryRect&) const = default;
 };
 
 constexpr int kTextEntryMaxRows = 5;  // character rows of the largest page
