@@ -26,7 +26,7 @@ constexpr uint32_t kKeyFrame = canvas_rgba(0xfa, 0xf5, 0xe1, 0xff);
 
 Canvas g_canvas;
 
-void draw_key(Canvas* c, int x, int y, int w, int h, const char* label, float size, bool lit) {
+void edittext_draw_key(Canvas* c, int x, int y, int w, int h, const char* label, float size, bool lit) {
   canvas_fill_rect(c, x, y, w, h, lit ? kKeyLit : kKey);
   if (lit) canvas_frame_rect(c, x, y, w, h, std::max(h, 47) / 16, kKeyFrame);
   const int tw = canvas_text_width(size, label), th = canvas_text_height(size);
@@ -138,7 +138,7 @@ void edittext_draw(int W, int H, int frame) {
         std::memcpy(label, p, static_cast<size_t>(len));
       p += len;
       const int x = margin + j * (kw + gap), y = keys_y + i * (kh + gap);
-      draw_key(c, x, y, kw, kh, label, key_size, e.row == i && e.column == j);
+      edittext_draw_key(c, x, y, kw, kh, label, key_size, e.row == i && e.column == j);
       e.keys[i][j] = TextEntryRect{px + x, py + y, kw, kh};
     }
   }
@@ -149,7 +149,7 @@ void edittext_draw(int W, int H, int frame) {
   const int special_y = L(8) + keys_y + (kh + gap) * (japanese ? 5 : 3), special_w = 2 * kw + gap;
   for (int k = 0; k < kTextEntrySpecialKeys; ++k) {
     const int x = margin + k * (special_w + gap);
-    draw_key(c, x, special_y, special_w, kh, special[k], key_size, e.row == rows && e.special_column == k);
+    edittext_draw_key(c, x, special_y, special_w, kh, special[k], key_size, e.row == rows && e.special_column == k);
     e.keys[rows][k] = TextEntryRect{px + x, py + special_y, special_w, kh};
   }
 
