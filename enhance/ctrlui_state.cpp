@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/frame_count.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/log.h"
 
 CtrlUiState g_ctrlui;
@@ -38,7 +39,7 @@ void ctrlui_log_change() {
 
 void ctrlui_settings_apply(int mode, int glyphs) {
   g_ctrlui.mode = mode >= 0 && mode <= 2 ? mode : 0;
-  g_ctrlui.hooks_on = g_ctrlui.mode != 0 ? 1 : 0;
+  guest_hook_switch_set(kHookSwitchCtrlUi, g_ctrlui.mode != 0);
   g_ctrlui.glyph_setting = glyphs >= 0 && glyphs <= 4 ? glyphs : 0;
   ctrlui_log_change();
 }
@@ -68,4 +69,5 @@ void tweak_battle_speed_setting_set(int percent) {
 void ctrlui_reset_for_tests() {
   g_ctrlui = CtrlUiState{};
   pad_modal_handler = nullptr;
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
 }

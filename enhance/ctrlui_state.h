@@ -1,7 +1,9 @@
 // The controller look's state: whether it is active (the setting, and with
 // "auto" the kind of the latest input), which button glyphs it shows, the
-// switch of its hooks, the log line that reports a change, and the settings
-// it is handed (window colour, battle speed). Main thread.
+// log line that reports a change, and the settings it is handed (window
+// colour, battle speed). Its hook switch, on while the setting is auto or on,
+// is the runtime's kHookSwitchCtrlUi, which the game's sites test. Main
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 
 struct CtrlUiState {
   int32_t mode = 0;          // controller_ui: 0 off, 1 auto, 2 on
-  int32_t hooks_on = 0;      // 1 when mode is 1 or 2: the game's sites call the controller-look hooks
   uint8_t input_active = 0;  // the latest press came from a pad or the keyboard (not touch or mouse)
   int32_t keyboard = 0;      // the latest pad-or-key press came from the keyboard
   int32_t glyph_setting = 0;  // button_glyphs: 0 auto, 1 xbox, 2 playstation, 3 nintendo, 4 keyboard
@@ -34,7 +35,7 @@ int ctrlui_glyph_style();
 const char* ctrlui_glyph_style_name(int style);
 
 // The settings controller_ui and button_glyphs; values outside their ranges
-// are taken as 0.
+// are taken as 0. The hook switch follows the mode.
 void ctrlui_settings_apply(int mode, int glyphs);
 // The glyph family of a connected pad (0..3); other values are taken as 0.
 void ctrlui_pad_type_set(int type);
@@ -45,6 +46,6 @@ void ctrlui_log_change();
 void ctrlui_window_color_set(int colour);
 void tweak_battle_speed_setting_set(int percent);
 
-// Back to the program-start state, TRX_CTRLUI_LOG unread, no modal handler
-// (tests).
+// Back to the program-start state, TRX_CTRLUI_LOG unread, no modal handler,
+// the hook switch off (tests).
 void ctrlui_reset_for_tests();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "runtime/frame_count.h"
+#include "runtime/guest_hooks.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(CtrlUiStateTest, ActiveFlagAndGlyphStyleFollowSettingsAndInput) {
       step.act();
       EXPECT_EQ(ctrlui_active(), step.active) << step.what;
       EXPECT_EQ(ctrlui_glyph_style(), step.style) << step.what;
-      EXPECT_EQ(g_ctrlui.hooks_on, g_ctrlui.mode != 0 ? 1 : 0) << step.what;
+      EXPECT_EQ(guest_hook_switch_on(kHookSwitchCtrlUi), g_ctrlui.mode != 0) << step.what;
       EXPECT_TRUE(g_ctrlui.mode >= 0 && g_ctrlui.mode <= 2) << step.what;
       EXPECT_TRUE(g_ctrlui.glyph_setting >= 0 && g_ctrlui.glyph_setting <= 4) << step.what;
       EXPECT_TRUE(g_ctrlui.pad_type >= 0 && g_ctrlui.pad_type <= 3) << step.what;

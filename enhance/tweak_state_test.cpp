@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "enhance/wide_state.h"
+#include "runtime/guest_hooks.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ TEST(TweakSetters, KeepTheirRanges) {
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.mp_limit, 999);
   g_wide = WideState{};
+  guest_hook_switch_set(kHookSwitchEnhance, false);
   enh_turn_marker_set(0);
-  EXPECT_FALSE(g_wide.hooks_on);
+  EXPECT_FALSE(guest_hook_switch_on(kHookSwitchEnhance));
   enh_turn_marker_set(2);
-  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_EQ(g_wide.turn_marker, 2);
+  guest_hook_switch_set(kHookSwitchEnhance, false);
 }
 
 }  // namespace

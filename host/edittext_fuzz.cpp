@@ -11,6 +11,7 @@
 
 #include "enhance/ctrlui_input.h"
 #include "host/edittext.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/jni.h"
 
 namespace {
@@ -79,7 +80,9 @@ void check_state() {
 
 }  // namespace
 
-// The Java side's part, as the game sees it.
+// The runtime's part: the controller look's hook switch, and the Java side
+// as the game sees it.
+void guest_hook_switch_set(uint32_t, bool) {}
 int java_language() { return g_language; }
 void java_text_box_result(const char* text) {
   ++g_results;

@@ -24,6 +24,7 @@
 #include "render/layout.h"
 #include "render/upscale.h"
 #include "host/datadir.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
@@ -650,11 +651,11 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(g_ctrlui.battle_speed, 200);
   EXPECT_EQ(g_ctrlui.window_colour, 0x7fff);
   EXPECT_EQ(g_ctrlui.mode, 2);
-  EXPECT_EQ(g_ctrlui.hooks_on, 1);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchCtrlUi));
   EXPECT_EQ(ctrlui_active(), 1);
   EXPECT_EQ(ctrlui_glyph_style(), 2);  // nintendo
   EXPECT_EQ(g_wide.turn_marker, 1);
-  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);
   EXPECT_FLOAT_EQ(settings_image_options().field_zoom, 1.25f);
   EXPECT_TRUE(settings_image_options().pixel_scaling);
