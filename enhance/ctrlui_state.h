@@ -11,13 +11,13 @@
 #include "enhance/ctrlui_input.h"
 
 struct CtrlUiState {
-  int32_t mode = 0;          // controller_ui: 0 off, 1 auto, 2 on
-  uint8_t input_active = 0;  // the latest press came from a pad or the keyboard (not touch or mouse)
-  int32_t keyboard = 0;      // the latest pad-or-key press came from the keyboard
+  int32_t mode = 0;           // controller_ui: 0 off, 1 auto, 2 on
+  uint8_t input_active = 0;   // the latest press came from a pad or the keyboard (not touch or mouse)
+  int32_t keyboard = 0;       // the latest pad-or-key press came from the keyboard
   int32_t glyph_setting = 0;  // button_glyphs: 0 auto, 1 xbox, 2 playstation, 3 nintendo, 4 keyboard
   int32_t pad_type = 0;       // glyph family of the last connected pad (a GlyphStyle 0..3)
   int32_t logged_active = -1, logged_style = -1;  // the pair of the last log line
-  int32_t log_silenced = -1;  // -1 until first needed, then 1 when TRX_CTRLUI_LOG begins with "0"
+  int32_t log_silenced = -1;                      // -1 until first needed, then 1 when TRX_CTRLUI_LOG begins with "0"
   uint8_t legend_open = 0;
   int32_t window_colour = 7513;  // R << 10 | G << 5 | B, each 0..31
   int32_t battle_speed = 100;    // 100, 150, 200, 300 or 400

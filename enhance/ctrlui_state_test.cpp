@@ -91,9 +91,9 @@ TEST_F(CtrlUiStateTest, LogsOnlyWhenTheActiveFlagOrStyleChanges) {
   ctrlui_pad_type_set(0);       // same pair
   ctrlui_on_touch_input();      // same pair
   guest_frame_count = 12;
-  ctrlui_on_pad_input(1);  // active
-  ctrlui_on_pad_input(3);  // still active, still xbox
-  ctrlui_on_pad_input(0);  // keyboard glyphs
+  ctrlui_on_pad_input(1);       // active
+  ctrlui_on_pad_input(3);       // still active, still xbox
+  ctrlui_on_pad_input(0);       // keyboard glyphs
   ctrlui_settings_apply(2, 3);  // mode changes, the pair (1, nintendo) is new
   ctrlui_settings_apply(2, 3);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -1,12 +1,13 @@
 // The text entry's state and input: typing, backspace, the pad's cursor,
 // the keys, the kana marks, clicks and closing.
+#include "host/edittext.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
 #include "enhance/ctrlui_input.h"
-#include "host/edittext.h"
 #include "runtime/jni.h"
 
 TextEntryState g_text_entry;
@@ -188,12 +189,18 @@ const KeyboardPage& edittext_page() {
 
 const TextEntryStrings& edittext_strings(int language) {
   switch (language) {
-    case 0: return kStrings[0];
-    case 2: return kStrings[2];
-    case 6: return kStrings[3];
-    case 7: return kStrings[4];
-    case 8: return kStrings[5];
-    default: return kStrings[1];
+    case 0:
+      return kStrings[0];
+    case 2:
+      return kStrings[2];
+    case 6:
+      return kStrings[3];
+    case 7:
+      return kStrings[4];
+    case 8:
+      return kStrings[5];
+    default:
+      return kStrings[1];
   }
 }
 
@@ -243,10 +250,17 @@ void edittext_type(const char* utf8) {
 void edittext_key(int kind) {
   if (!g_text_entry.open) return;
   switch (kind) {
-    case 1: backspace(g_text_entry); break;
-    case 2: accept(); break;
-    case 3: cancel(); break;
-    default: break;
+    case 1:
+      backspace(g_text_entry);
+      break;
+    case 2:
+      accept();
+      break;
+    case 3:
+      cancel();
+      break;
+    default:
+      break;
   }
 }
 
@@ -269,13 +283,26 @@ void edittext_pad(int action) {
       else
         e.column = (e.column + (action == 2 ? kTextEntryColumns - 1 : 1)) % kTextEntryColumns;
       break;
-    case 4: edittext_press_key(e.row, special ? e.special_column : e.column); break;
-    case 5: cancel(); break;
-    case 6: backspace(e); break;
-    case 7: change_page(-1); break;
-    case 8: change_page(1); break;
-    case 9: accept(); break;
-    default: break;  // Y and anything else
+    case 4:
+      edittext_press_key(e.row, special ? e.special_column : e.column);
+      break;
+    case 5:
+      cancel();
+      break;
+    case 6:
+      backspace(e);
+      break;
+    case 7:
+      change_page(-1);
+      break;
+    case 8:
+      change_page(1);
+      break;
+    case 9:
+      accept();
+      break;
+    default:
+      break;  // Y and anything else
   }
 }
 
@@ -285,12 +312,23 @@ void edittext_press_key(int row, int column) {
   const KeyboardPage& page = edittext_page();
   if (row == page.rows) {
     switch (column) {
-      case 0: change_page(1); break;
-      case 1: edittext_type(" "); break;
-      case 2: backspace(e); break;
-      case 3: cancel(); break;
-      case 4: accept(); break;
-      default: break;
+      case 0:
+        change_page(1);
+        break;
+      case 1:
+        edittext_type(" ");
+        break;
+      case 2:
+        backspace(e);
+        break;
+      case 3:
+        cancel();
+        break;
+      case 4:
+        accept();
+        break;
+      default:
+        break;
     }
     return;
   }
@@ -310,8 +348,7 @@ void edittext_press_key(int row, int column) {
 }
 
 void edittext_kana_mark(int kind) {
-  static constexpr uint32_t kSmall[] = {0x3042, 0x3044, 0x3046, 0x3048, 0x304a,
-                                        0x3064, 0x3084, 0x3086, 0x3088, 0x308f};
+  static constexpr uint32_t kSmall[] = {0x3042, 0x3044, 0x3046, 0x3048, 0x304a, 0x3064, 0x3084, 0x3086, 0x3088, 0x308f};
   static constexpr uint32_t kUnvoiced[] = {0x304b, 0x304d, 0x304f, 0x3051, 0x3053, 0x3055, 0x3057, 0x3059,
                                            0x305b, 0x305d, 0x305f, 0x3061, 0x3064, 0x3066, 0x3068};
   static constexpr uint32_t kHa[] = {0x306f, 0x3072, 0x3075, 0x3078, 0x307b};

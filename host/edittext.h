@@ -22,19 +22,19 @@ constexpr int kTextEntryTextBytes = 255;
 
 struct TextEntryState {
   char text[kTextEntryTextBytes + 1] = "";  // well-formed UTF-8 without control characters
-  int32_t limit = 6;  // units: a character counts 1, a 4-byte character 2
+  int32_t limit = 6;                        // units: a character counts 1, a 4-byte character 2
   bool open = false;
-  bool selected = false;  // the initial text: the first typed character or backspace replaces it
-  int32_t language = 1;   // the game language code when the entry opened
-  int32_t page = 0;       // among the pages in use
-  int32_t row = 0;        // 0..rows of the page; the row count itself is the special row
-  int32_t column = 0;     // 0..9 on a character row
+  bool selected = false;       // the initial text: the first typed character or backspace replaces it
+  int32_t language = 1;        // the game language code when the entry opened
+  int32_t page = 0;            // among the pages in use
+  int32_t row = 0;             // 0..rows of the page; the row count itself is the special row
+  int32_t column = 0;          // 0..9 on a character row
   int32_t special_column = 0;  // 0..4 on the special row
   // Per row ten keys; the special row's five keys in the row after the last
   // character row of the page. Recorded by the drawing.
   TextEntryRect keys[kTextEntryMaxRows + 1][kTextEntryColumns];
   TextEntryRect ok, cancel, panel;
-  bool drawn = false;       // the rectangles belong to this opening
+  bool drawn = false;         // the rectangles belong to this opening
   bool keys_current = false;  // ... and to the page now shown
 };
 

@@ -76,7 +76,6 @@ std::string hex(uint32_t v) {
 }
 #define EXPECT_PIXEL(x, y, colour) EXPECT_EQ(hex(pixel(x, y)), hex(colour)) << "at " << (x) << "," << (y)
 
-
 class TextEntryDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,7 +117,8 @@ class TextEntryDrawTest : public ::testing::Test {
     gl_frame_discard();
   }
   void click(const TextEntryRect& r, int dx = -1, int dy = -1) {
-    edittext_mouse(static_cast<float>(r.x + (dx < 0 ? r.w / 2 : dx)), static_cast<float>(r.y + (dy < 0 ? r.h / 2 : dy)));
+    edittext_mouse(static_cast<float>(r.x + (dx < 0 ? r.w / 2 : dx)),
+                   static_cast<float>(r.y + (dy < 0 ? r.h / 2 : dy)));
   }
   fs::path dir_;
 };
@@ -223,7 +223,7 @@ TEST_F(TextEntryDrawTest, CaretBlinksEveryThirtyFrames) {
       EXPECT_PIXEL(x + 1, top + height / 2, on ? kWhite : kPanel);
       EXPECT_PIXEL(x + 1, top, on ? kWhite : kPanel);
       EXPECT_PIXEL(x + 1, top + height - 1, on ? kWhite : kPanel);
-      EXPECT_PIXEL(x + 1, top + height, kPanel);  // below the caret
+      EXPECT_PIXEL(x + 1, top + height, kPanel);      // below the caret
       EXPECT_PIXEL(x - 1, top + height / 2, kPanel);  // the gap before it
     }
     edittext_key(3);

@@ -33,7 +33,11 @@ bool sound(const char* text, int* units) {
   *units = 0;
   for (size_t i = 0; i < n;) {
     const unsigned c = s[i];
-    const int len = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    const int len = c < 0x80                 ? 1
+                    : c >= 0xc2 && c <= 0xdf ? 2
+                    : c >= 0xe0 && c <= 0xef ? 3
+                    : c >= 0xf0 && c <= 0xf4 ? 4
+                                             : 0;
     if (len == 0 || c < 0x20 || i + static_cast<size_t>(len) > n) return false;
     uint32_t v = len == 1 ? c : c & (0x7fu >> len);
     for (int k = 1; k < len; ++k) {
@@ -104,16 +108,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int op = in.byte() % 7;
     const int results = g_results;
     switch (op) {
-      case 0: edittext_type(in.chunk().c_str()); break;
-      case 1: edittext_key(in.byte() % 5); break;
-      case 2: edittext_pad(in.byte() % 12); break;
+      case 0:
+        edittext_type(in.chunk().c_str());
+        break;
+      case 1:
+        edittext_key(in.byte() % 5);
+        break;
+      case 2:
+        edittext_pad(in.byte() % 12);
+        break;
       case 3: {
         const int row = in.byte() % 8;
         edittext_press_key(row, in.byte() % 12);
         break;
       }
-      case 4: edittext_kana_mark(in.byte() % 2); break;
-      case 5: edittext_type(in.byte() % 2 == 0 ? "\xe3\x81\xaf" : "\xe3\x82\xa6"); break;  // は, ウ
+      case 4:
+        edittext_kana_mark(in.byte() % 2);
+        break;
+      case 5:
+        edittext_type(in.byte() % 2 == 0 ? "\xe3\x81\xaf" : "\xe3\x82\xa6");
+        break;  // は, ウ
       default:
         if (!edittext_is_open()) {
           limit = static_cast<int8_t>(in.byte());

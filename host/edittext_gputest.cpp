@@ -86,8 +86,7 @@ class GpuTextEntry : public GpuTest {
         }
         for (int k = 0; k < 3; ++k)
           if (std::abs(got[k] - want[k]) > 1) {
-            ADD_FAILURE() << "at " << x << "," << y << " channel " << k << ": " << int(got[k]) << " for "
-                          << want[k];
+            ADD_FAILURE() << "at " << x << "," << y << " channel " << k << ": " << int(got[k]) << " for " << want[k];
             ++wrong;
             break;
           }

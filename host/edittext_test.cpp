@@ -88,11 +88,21 @@ Op Small() { return Press(4, 9); }
 
 void run(const Op& op) {
   switch (op.kind) {
-    case Op::kType: edittext_type(op.text); break;
-    case Op::kKey: edittext_key(op.a); break;
-    case Op::kPad: edittext_pad(op.a); break;
-    case Op::kPress: edittext_press_key(op.a, op.b); break;
-    case Op::kMark: edittext_kana_mark(op.a); break;
+    case Op::kType:
+      edittext_type(op.text);
+      break;
+    case Op::kKey:
+      edittext_key(op.a);
+      break;
+    case Op::kPad:
+      edittext_pad(op.a);
+      break;
+    case Op::kPress:
+      edittext_press_key(op.a, op.b);
+      break;
+    case Op::kMark:
+      edittext_kana_mark(op.a);
+      break;
   }
 }
 
@@ -106,66 +116,182 @@ struct Sequence {
   const char* initial;
   int limit;
   std::vector<Op> ops;
-  const char* text;    // the field afterwards
+  const char* text;  // the field afterwards
   Cursor cursor;
   const char* result;  // what getEditText answers once closed; null: still open
 };
 
 TEST_F(TextEntryTest, SequencesGiveTheirTextCursorAndResult) {
   const Sequence kSequences[] = {
-      {"limit 0 is 6; a selected name is replaced by the first letter", 1, "Bart", 0,
-       {T("L"), T("ightning")}, "Lightn", {0, 0, 0, 0}, nullptr},
+      {"limit 0 is 6; a selected name is replaced by the first letter",
+       1,
+       "Bart",
+       0,
+       {T("L"), T("ightning")},
+       "Lightn",
+       {0, 0, 0, 0},
+       nullptr},
       {"OK hands the replaced name over", 1, "Bart", 0, {T("F"), P(kStart)}, "F", {0, 0, 0, 0}, "F"},
       {"eight Latin letters keep six", 1, "", 6, {T("ABCDEFGH")}, "ABCDEF", {0, 0, 0, 0}, nullptr},
       {"an emoji counts 2: three fit", 1, "", 6, {T("😀😀😀😀")}, "😀😀😀", {0, 0, 0, 0}, nullptr},
-      {"an emoji that does not fit is dropped, the next letter still fits", 1, "", 6, {T("A😀😀😀B")},
-       "A😀😀B", {0, 0, 0, 0}, nullptr},
+      {"an emoji that does not fit is dropped, the next letter still fits",
+       1,
+       "",
+       6,
+       {T("A😀😀😀B")},
+       "A😀😀B",
+       {0, 0, 0, 0},
+       nullptr},
       {"backspace after ka and ga leaves ka", 0, "", 6, {T("かが"), K(1)}, "か", {0, 0, 0, 0}, nullptr},
-      {"pad X and the delete key remove whole characters", 0, "", 6,
-       {T("😀aか"), P(kX), Press(5, 2), T("b")}, "😀b", {0, 0, 0, 0}, nullptr},
+      {"pad X and the delete key remove whole characters",
+       0,
+       "",
+       6,
+       {T("😀aか"), P(kX), Press(5, 2), T("b")},
+       "😀b",
+       {0, 0, 0, 0},
+       nullptr},
       {"backspace on the selected name clears it", 1, "Bart", 6, {K(1), T("C")}, "C", {0, 0, 0, 0}, nullptr},
       {"voicing cycles ha, ba, pa, ha", 0, "", 6, {T("は"), Voicing()}, "ば", {0, 0, 0, 0}, nullptr},
       {"voicing twice gives pa", 0, "", 6, {T("は"), Voicing(), Voicing()}, "ぱ", {0, 0, 0, 0}, nullptr},
-      {"voicing three times is ha again", 0, "", 6, {T("は"), Voicing(), Voicing(), Voicing()}, "は",
-       {0, 0, 0, 0}, nullptr},
-      {"voicing ka, ga, ka and katakana u to vu", 0, "", 6, {T("か"), Mark(0), T("カ"), Mark(0), Mark(0), T("ウ"), Mark(0)},
-       "がカヴ", {0, 0, 0, 0}, nullptr},
+      {"voicing three times is ha again",
+       0,
+       "",
+       6,
+       {T("は"), Voicing(), Voicing(), Voicing()},
+       "は",
+       {0, 0, 0, 0},
+       nullptr},
+      {"voicing ka, ga, ka and katakana u to vu",
+       0,
+       "",
+       6,
+       {T("か"), Mark(0), T("カ"), Mark(0), Mark(0), T("ウ"), Mark(0)},
+       "がカヴ",
+       {0, 0, 0, 0},
+       nullptr},
       {"vu back to u", 0, "", 6, {T("ゔ"), Mark(0), T("ヴ"), Mark(0)}, "うウ", {0, 0, 0, 0}, nullptr},
-      {"no mark after a Latin letter, a long mark or on the selected text", 0, "う", 6,
-       {Mark(0), Mark(1), T("A"), Mark(0), Mark(1), T("ー"), Mark(0), Mark(1)}, "Aー", {0, 0, 0, 0}, nullptr},
+      {"no mark after a Latin letter, a long mark or on the selected text",
+       0,
+       "う",
+       6,
+       {Mark(0), Mark(1), T("A"), Mark(0), Mark(1), T("ー"), Mark(0), Mark(1)},
+       "Aー",
+       {0, 0, 0, 0},
+       nullptr},
       {"small tsu and back", 0, "", 6, {T("つ"), Small()}, "っ", {0, 0, 0, 0}, nullptr},
       {"small tsu twice is tsu", 0, "", 6, {T("つ"), Small(), Small()}, "つ", {0, 0, 0, 0}, nullptr},
-      {"small kana on katakana, nothing on ka", 0, "", 6, {T("ヤ"), Small(), T("か"), Small(), T("ぁ"), Small()},
-       "ャかあ", {0, 0, 0, 0}, nullptr},
-      {"up from row 0 of a Latin page reaches the special row", 1, "", 6, {P(kRight), P(kRight), P(kUp)}, "",
-       {0, 3, 2, 1}, nullptr},
-      {"down from the special row reaches row 0 at twice the special column", 1, "", 6,
-       {P(kUp), P(kLeft), P(kDown)}, "", {0, 0, 8, 4}, nullptr},
-      {"left and right wrap on both kinds of row", 1, "", 6, {P(kLeft), P(kUp), P(kRight), P(kRight), P(kRight),
-       P(kRight), P(kRight), P(kRight)}, "", {0, 3, 9, 0}, nullptr},
+      {"small kana on katakana, nothing on ka",
+       0,
+       "",
+       6,
+       {T("ヤ"), Small(), T("か"), Small(), T("ぁ"), Small()},
+       "ャかあ",
+       {0, 0, 0, 0},
+       nullptr},
+      {"up from row 0 of a Latin page reaches the special row",
+       1,
+       "",
+       6,
+       {P(kRight), P(kRight), P(kUp)},
+       "",
+       {0, 3, 2, 1},
+       nullptr},
+      {"down from the special row reaches row 0 at twice the special column",
+       1,
+       "",
+       6,
+       {P(kUp), P(kLeft), P(kDown)},
+       "",
+       {0, 0, 8, 4},
+       nullptr},
+      {"left and right wrap on both kinds of row",
+       1,
+       "",
+       6,
+       {P(kLeft), P(kUp), P(kRight), P(kRight), P(kRight), P(kRight), P(kRight), P(kRight)},
+       "",
+       {0, 3, 9, 0},
+       nullptr},
       {"R on the last page wraps to the first", 1, "", 6, {P(kR), P(kR), P(kR)}, "", {0, 0, 0, 0}, nullptr},
       {"L on the first page wraps to the last", 1, "", 6, {P(kL)}, "", {2, 0, 0, 0}, nullptr},
       {"Japanese: L/R cycle all five pages", 0, "", 6, {P(kR), P(kR), P(kR), P(kR)}, "", {4, 0, 0, 0}, nullptr},
-      {"Japanese: the fifth R is the first page again", 0, "", 6, {P(kR), P(kR), P(kR), P(kR), P(kR)}, "",
-       {0, 0, 0, 0}, nullptr},
-      {"the special row stays the special row over a page change", 0, "", 6, {P(kUp), P(kR), P(kR)}, "",
-       {2, 3, 0, 0}, nullptr},
-      {"a kana row beyond a Latin page moves to its last row", 0, "", 6, {P(kUp), P(kUp), P(kL)}, "",
-       {4, 2, 0, 0}, nullptr},
-      {"the page key keeps the cursor on the special row", 0, "", 6, {P(kUp), P(kL), P(kA), P(kA)}, "",
-       {1, 5, 0, 0}, nullptr},
-      {"A types the cursor's character, space and Y", 1, "", 6, {P(kDown), P(kRight), P(kA), P(kY), P(kUp), P(kUp),
-       P(kRight), P(kA), P(kR), P(kDown), P(kA)}, "L c", {1, 0, 2, 1}, nullptr},
-      {"invalid UTF-8 typed is dropped", 1, "", 6, {T("A\xe3\x81"), T("\xe3\x41\x80\xbf"), T("\xc0\xaf\xed\xa0\x80"),
-       T("\xf4\x90\x80\x80\xf8\xff"), T("\x01\tB\n")}, "AAB", {0, 0, 0, 0}, nullptr},
-      {"the game's text is taken as far as it is whole and fits", 1, "Bar\xff\xe3\x81" "tholomew", 4, {P(kStart)},
-       "Bart", {0, 0, 0, 0}, "Bart"},
+      {"Japanese: the fifth R is the first page again",
+       0,
+       "",
+       6,
+       {P(kR), P(kR), P(kR), P(kR), P(kR)},
+       "",
+       {0, 0, 0, 0},
+       nullptr},
+      {"the special row stays the special row over a page change",
+       0,
+       "",
+       6,
+       {P(kUp), P(kR), P(kR)},
+       "",
+       {2, 3, 0, 0},
+       nullptr},
+      {"a kana row beyond a Latin page moves to its last row",
+       0,
+       "",
+       6,
+       {P(kUp), P(kUp), P(kL)},
+       "",
+       {4, 2, 0, 0},
+       nullptr},
+      {"the page key keeps the cursor on the special row",
+       0,
+       "",
+       6,
+       {P(kUp), P(kL), P(kA), P(kA)},
+       "",
+       {1, 5, 0, 0},
+       nullptr},
+      {"A types the cursor's character, space and Y",
+       1,
+       "",
+       6,
+       {P(kDown), P(kRight), P(kA), P(kY), P(kUp), P(kUp), P(kRight), P(kA), P(kR), P(kDown), P(kA)},
+       "L c",
+       {1, 0, 2, 1},
+       nullptr},
+      {"invalid UTF-8 typed is dropped",
+       1,
+       "",
+       6,
+       {T("A\xe3\x81"), T("\xe3\x41\x80\xbf"), T("\xc0\xaf\xed\xa0\x80"), T("\xf4\x90\x80\x80\xf8\xff"),
+        T("\x01\tB\n")},
+       "AAB",
+       {0, 0, 0, 0},
+       nullptr},
+      {"the game's text is taken as far as it is whole and fits",
+       1,
+       "Bar\xff\xe3\x81"
+       "tholomew",
+       4,
+       {P(kStart)},
+       "Bart",
+       {0, 0, 0, 0},
+       "Bart"},
       {"B cancels: the game's own text", 1, "Bart", 6, {T("Zed"), P(kB)}, "Zed", {0, 0, 0, 0}, "Bart"},
-      {"Escape cancels, input after closing is ignored", 1, "Bart", 6, {T("Zed"), K(3), T("X"), P(kX)}, "Zed",
-       {0, 0, 0, 0}, "Bart"},
+      {"Escape cancels, input after closing is ignored",
+       1,
+       "Bart",
+       6,
+       {T("Zed"), K(3), T("X"), P(kX)},
+       "Zed",
+       {0, 0, 0, 0},
+       "Bart"},
       {"Enter is OK", 1, "", 6, {T("Ann"), K(2)}, "Ann", {0, 0, 0, 0}, "Ann"},
-      {"the special row's cancel key", 1, "Bart", 6, {T("Q"), P(kUp), P(kRight), P(kRight), P(kRight), P(kA)},
-       "Q", {0, 3, 0, 3}, "Bart"},
+      {"the special row's cancel key",
+       1,
+       "Bart",
+       6,
+       {T("Q"), P(kUp), P(kRight), P(kRight), P(kRight), P(kA)},
+       "Q",
+       {0, 3, 0, 3},
+       "Bart"},
       {"the special row's OK key", 1, "Bart", 6, {T("Q"), P(kUp), P(kLeft), P(kA)}, "Q", {0, 3, 0, 4}, "Q"},
       {"OK with the untouched name", 1, "Bart", 6, {P(kStart)}, "Bart", {0, 0, 0, 0}, "Bart"},
   };
@@ -202,16 +328,22 @@ TEST_F(TextEntryTest, TypedBytesAreTakenOnlyAsWholeCharacters) {
     const char* input;
     const char* kept;
   } kCases[] = {
-      {"A\xe3\x81", "A"},                       // cut short by the end of the input
-      {"\xe3\x41" "B", "AB"},                   // a lead byte without its continuation bytes
-      {"\x80\xbf" "C", "C"},                    // stray continuation bytes
-      {"\xc0\xaf\xc1\xbf", ""},                 // overlong two-byte forms
-      {"\xe0\x80\xaf\xe0\x9f\xbf", ""},         // overlong three-byte forms
+      {"A\xe3\x81", "A"},  // cut short by the end of the input
+      {"\xe3\x41"
+       "B",
+       "AB"},  // a lead byte without its continuation bytes
+      {"\x80\xbf"
+       "C",
+       "C"},                                     // stray continuation bytes
+      {"\xc0\xaf\xc1\xbf", ""},                  // overlong two-byte forms
+      {"\xe0\x80\xaf\xe0\x9f\xbf", ""},          // overlong three-byte forms
       {"\xf0\x80\x80\xaf\xf0\x8f\xbf\xbf", ""},  // overlong four-byte forms
-      {"\xed\xa0\x80\xed\xbf\xbf", ""},         // surrogates
+      {"\xed\xa0\x80\xed\xbf\xbf", ""},          // surrogates
       {"\xf4\x90\x80\x80\xf5\x80\x80\x80", ""},  // beyond U+10FFFF
       {"\xf8\xfe\xff", ""},
-      {"\t\r\n\x1f" "D", "D"},  // control characters
+      {"\t\r\n\x1f"
+       "D",
+       "D"},  // control characters
       {"\xc2\xa0\xc3\xa9\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
        "\xc2\xa0\xc3\xa9\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbd\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},  // edges that are whole
   };
@@ -232,7 +364,7 @@ TEST_F(TextEntryTest, TheBufferHoldsAtMost255Bytes) {
   for (int i = 0; i < 100; ++i) many += "あ";
   edittext_type(many.c_str());
   EXPECT_EQ(std::strlen(g_text_entry.text), 255u);  // 85 whole characters
-  edittext_type("b");                              // no room for one more byte
+  edittext_type("b");                               // no room for one more byte
   EXPECT_EQ(std::strlen(g_text_entry.text), 255u);
   edittext_key(1);
   edittext_type("bcde");  // three bytes free: three letters
@@ -343,8 +475,13 @@ class JavaSide {
   }
 
  private:
-  enum Slot { kGetStaticMethodID = 113, kCallStaticObjectMethod = 114, kCallStaticIntMethod = 129,
-              kCallStaticVoidMethod = 141, kNewStringUTF = 167 };
+  enum Slot {
+    kGetStaticMethodID = 113,
+    kCallStaticObjectMethod = 114,
+    kCallStaticIntMethod = 129,
+    kCallStaticVoidMethod = 141,
+    kNewStringUTF = 167
+  };
   uint64_t call(int slot, std::initializer_list<uint64_t> args) {
     ctx_->x[0] = jni_env();
     int i = 1;
