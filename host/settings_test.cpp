@@ -626,6 +626,8 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.post = 1;
   g_settings.low_latency = 0;
   g_settings.upscale = 3;
+  g_settings.controller_ui = 2;
+  g_settings.button_glyphs = 3;
   input_stick_deadzone_percent_set(40);
   settings_apply();
   EXPECT_EQ(upscale_scale(), 4) << "xbr4x";
@@ -646,8 +648,12 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(g_tweak.invincible, 1);
   EXPECT_EQ(g_tweak.difficulty, 2);
   EXPECT_EQ(g_tweak.always_run, 1);
-  EXPECT_EQ(g_ctrlui_settings.battle_speed, 200);
-  EXPECT_EQ(g_ctrlui_settings.window_colour, 0x7fff);
+  EXPECT_EQ(g_ctrlui.battle_speed, 200);
+  EXPECT_EQ(g_ctrlui.window_colour, 0x7fff);
+  EXPECT_EQ(g_ctrlui.mode, 2);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchCtrlUi));
+  EXPECT_EQ(ctrlui_active(), 1);
+  EXPECT_EQ(ctrlui_glyph_style(), 2);  // nintendo
   EXPECT_EQ(g_wide.turn_marker, 1);
   EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);

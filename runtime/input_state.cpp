@@ -199,9 +199,9 @@ void input_pad_button_set(int source, int action, int down) {
     g.pad.held[source] &= ~bit;
   }
   if (action <= kRight && source <= 2) {
-    // While the legend takes the pad actions, presses do not walk; releases
-    // still end a walk begun before it opened.
-    if (down == 0 || !input_legend_handler_installed()) walk_key_set(source, action, down != 0);
+    // While a modal screen takes the pad actions, presses do not walk;
+    // releases still end a walk begun before it opened.
+    if (down == 0 || !input_modal_handler_installed()) walk_key_set(source, action, down != 0);
   }
 }
 

@@ -16,20 +16,20 @@ enum : int { kKeyboard = 0, kGamepad = 1, kScript = 2, kStick = 3 };
 
 std::vector<int> g_notices;
 void note_pad_input(int source) { g_notices.push_back(source); }
-void legend_takes(int) {}
-InputLegendHandlerFn g_legend = nullptr;
-const InputCtrlUiSeams kSeams{note_pad_input, nullptr, &g_legend, nullptr};
+void modal_takes(int) {}
+InputModalHandlerFn g_modal = nullptr;
+const InputCtrlUiSeams kSeams{note_pad_input, nullptr, &g_modal, nullptr};
 
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     input_state_reset_for_tests();
     input_ctrlui_seams_set(&kSeams);
-    g_legend = nullptr;
+    g_modal = nullptr;
     g_notices.clear();
   }
   void TearDown() override {
-    g_legend = nullptr;
+    g_modal = nullptr;
     input_ctrlui_seams_set(nullptr);
     input_state_reset_for_tests();
   }
@@ -506,18 +506,18 @@ TEST_F(InputStateTest, WalkLogLine) {
             "keys: walk up (CalcDir 1, key bit 0x20000, magnitude 0.10, angle 220), corner slide left, frame 9\n");
 }
 
-TEST_F(InputStateTest, LegendHandlerKeepsPressesFromTheWalk) {
-  g_legend = legend_takes;
+TEST_F(InputStateTest, ModalHandlerKeepsPressesFromTheWalk) {
+  g_modal = modal_takes;
   input_pad_button_set(kKeyboard, kRight, 1);
   EXPECT_EQ(input_pad_state().held[kKeyboard], 1u << kRight);  // the action is still held
   EXPECT_FALSE(input_walk_vector().walking);
   input_pad_button_set(kKeyboard, kRight, 0);
-  g_legend = nullptr;
-  // A walk begun before the legend opened ends when its key is let go.
+  g_modal = nullptr;
+  // A walk begun before the modal screen opened ends when its key is let go.
   input_pad_button_set(kKeyboard, kDown, 1);
-  g_legend = legend_takes;
+  g_modal = modal_takes;
   input_pad_button_set(kKeyboard, kDown, 0);
-  g_legend = nullptr;
+  g_modal = nullptr;
   EXPECT_FALSE(input_walk_vector().walking);
   EXPECT_EQ(input_walk_state().active, 0u);
 }
