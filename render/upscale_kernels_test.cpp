@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "render/upscale.h"
@@ -78,6 +80,67 @@ TEST(Scale3x, TinyImages) {
                     K, K, K, K, K, K,  //
                     K, K, K, K, K, K,  //
                     K, K, K, K, K, K}));
+}
+
+// Scale2x and Scale3x as published: when B != H and D != F, a corner takes
+// the colour its two edge neighbours share, and an edge texel of Scale3x
+// takes its neighbour's colour when one of its two corners does and E
+// differs from the far corner; otherwise every output texel is E.
+Texels scale2x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t B = at(y - 1, x), D = at(y, x - 1), E = at(y, x), F = at(y, x + 1), H = at(y + 1, x);
+      uint32_t e[4] = {E, E, E, E};
+      if (B != H && D != F) {
+        if (D == B) e[0] = D;
+        if (B == F) e[1] = F;
+        if (D == H) e[2] = D;
+        if (H == F) e[3] = F;
+      }
+      for (int i = 0; i < 4; ++i) out[(2 * y + i / 2) * 2 * w + 2 * x + i % 2] = e[i];
+    }
+  return out;
+}
+
+Texels scale3x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t A = at(y - 1, x - 1), B = at(y - 1, x), C = at(y - 1, x + 1), D = at(y, x - 1),
+                     E = at(y, x), F = at(y, x + 1), G = at(y + 1, x - 1), H = at(y + 1, x),
+                     I = at(y + 1, x + 1);
+      uint32_t e[9] = {E, E, E, E, E, E, E, E, E};
+      if (B != H && D != F) {
+        e[0] = D == B ? D : E;
+        e[1] = (D == B && E != C) || (B == F && E != A) ? B : E;
+        e[2] = B == F ? F : E;
+        e[3] = (D == B && E != G) || (D == H && E != A) ? D : E;
+        e[5] = (B == F && E != I) || (H == F && E != C) ? F : E;
+        e[6] = D == H ? D : E;
+        e[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
+        e[8] = H == F ? F : E;
+      }
+      for (int i = 0; i < 9; ++i) out[(3 * y + i / 3) * 3 * w + 3 * x + i % 3] = e[i];
+    }
+  return out;
+}
+
+TEST(ScaleNx, AgreeWithThePublishedRulesOnRandomImages) {
+  // Few colours, so that neighbours match often; transparent texels of two
+  // RGB values.
+  const uint32_t palette[] = {K, W, R, 0x00000000, 0x00FFFFFF};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int w = 1 + static_cast<int>(rng() % 6), h = 1 + static_cast<int>(rng() % 6);
+    const int colours = 2 + static_cast<int>(rng() % 4);
+    Texels src(static_cast<size_t>(w) * h);
+    for (uint32_t& v : src) v = palette[rng() % colours];
+    ASSERT_EQ(run(scale2x, src, w, h, 2), scale2x_published(src, w, h)) << "image " << i;
+    ASSERT_EQ(run(scale3x, src, w, h, 3), scale3x_published(src, w, h)) << "image " << i;
+  }
 }
 
 TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
