@@ -212,6 +212,71 @@ TEST(Xbr2x, ShallowRulesAtTheCornerTexel) {
   }
 }
 
+// One case per rule term that can change a 2x picture: the whole output of a
+// 3 x 3 image that turns on that term. Each answer follows the written rules
+// (worked with a separate model of them); changing the term named changes
+// the picture.
+TEST(Xbr2x, RuleTermsOnThreeByThreeImages) {
+  constexpr uint32_t Xb = 0xFF2C7305;  // r 5, g 115, b 44: df exactly 20890 from K
+  constexpr uint32_t Qa = 0xAE000200;  // alpha 174, premultiplied green 1: df 173 + 81 x 256 from K
+  constexpr uint32_t Gy = 0xFF808080, Tr = 0x00000000;
+  constexpr uint32_t R2 = 0xFF655A00;  // g 90, b 101: as far from Tr as R is
+  struct Case {
+    const char* name;
+    Texels img, want;
+  } cases[] = {
+      {"similar means df below 20890, not at it",
+       {K, K, K, Xb, K, K, Xb, K, Xb},
+       {K, K, K, K, K, K, K, K, K, K, K, K, Xb, Xb, K, K, K, K,
+        Xb, Xb, K, K, K, K, Xb, Xb, K, K, Xb, Xb, Xb, Xb, K, K, Xb, Xb}},
+      {"alpha differences weigh 256",
+       {Qa, Qa, K, Qa, Qa, Qa, Qa, Qa, K},
+       {Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, Qa, Qa,
+        Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, K, K}},
+      {"lv1 holds through eq(E, G) alone",
+       {Gy, Gy, Gy, W, W, Gy, Gy, Gy, W},
+       {Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, W, W, W, Gy, Gy, Gy,
+        W, W, W, W, W, Gy, Gy, Gy, Gy, Gy, W, W, Gy, Gy, Gy, Gy, W, W}},
+      {"lv1 holds through eq(E, C) alone",
+       {Gy, R, Gy, Gy, Gy, R, Gy, R, Gy},
+       {Gy, Gy, R, R, Gy, Gy, Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, Gy, Gy, R, R,
+        Gy, Gy, Gy, Gy, R, R, Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, R, R, Gy, Gy}},
+      {"lv2_left needs D unlike G",
+       {Xb, Xb, Xb, Xb, K, Xb, K, K, Xb},
+       {Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, K, K, Xb, Xb,
+        Xb, K, K, K, Xb, Xb, K, K, K, K, Xb, Xb, K, K, K, K, Xb, Xb}},
+      {"lv2_up needs B unlike C",
+       {W, W, W, W, Xb, W, W, W, Xb},
+       {W, W, W, W, W, W, W, W, W, W, W, W, W, W, Xb, Xb, W, W,
+        W, W, Xb, Xb, Xb, W, W, W, W, Xb, Xb, Xb, W, W, W, W, Xb, Xb}},
+      {"wd1 weighs df(H, F) four times",
+       {Gy, G, G, G, Xb, G, Gy, G, Gy},
+       {Gy, Gy, G, G, G, G, Gy, Gy, G, G, G, G, G, G, Xb, Xb, G, G,
+        G, G, Xb, Xb, G, G, Gy, Gy, G, G, Gy, Gy, Gy, Gy, G, G, Gy, Gy}},
+      {"wd2 weighs df(E, I) four times",
+       {K, Xb, K, K, Qa, Qa, Qa, K, Xb},
+       {K, K, Xb, Xb, K, K, K, K, Xb, Xb, K, K, K, K, K, Qa, Qa, Qa,
+        K, K, Qa, Qa, Qa, Qa, Qa, Qa, K, K, Xb, Xb, Qa, Qa, K, K, Xb, Xb}},
+      {"edri holds at wd1 = wd2 and blocks edr_up of the corner after it",
+       {Gy, Tr, Gy, Tr, Gy, Gy, Tr, Tr, Gy},
+       {Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy,
+        Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Tr, Gy, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy}},
+      {"edr_left needs 10 df(H, C) >= 23 df(F, G)",
+       {Qa, Qa, Gy, Gy, Qa, Tr, Tr, Gy, Tr},
+       {Qa, Qa, Qa, Qa, Gy, Gy, Qa, Qa, Qa, Qa, Gy, Gy, Gy, Qa, Qa, Qa, Tr, Tr,
+        Gy, Gy, Qa, Qa, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr}},
+      {"edri of the next corner blocks edr_left",
+       {R, G, G, G, R, G, R, G, R},
+       {R, R, G, G, G, G, R, R, R, G, G, G, G, G, R, R, G, G,
+        G, G, R, R, R, G, R, R, G, G, R, R, R, R, G, G, R, R}},
+      {"the candidate is F when df(E, F) = df(E, H)",
+       {R, R2, R2, R, Tr, R, Tr, Tr, R},
+       {R, R, R2, R2, R2, R2, R, R, R2, R2, R2, R2, R, R, R, Tr, R, R,
+        R, R, Tr, Tr, R, R, Tr, Tr, Tr, Tr, R, R, Tr, Tr, Tr, Tr, R, R}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(xbr2x, c.img, 3, 3, 2), c.want) << c.name;
+}
+
 TEST(Xbr4x, SizesAndTwoPasses) {
   const Texels src = {K, K, W, K, W, W};  // 3 x 2
   const Texels out = run(xbr4x, src, 3, 2, 4);
