@@ -9,9 +9,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <sstream>
 
 #include "render/map_layers.h"
+#include "support/frame_lists_expect.h"
 #include "support/gl_harness.h"
 #include "support/synthetic_image.h"
 
@@ -32,40 +32,6 @@ struct Tile {
   int col, row;
 };
 
-std::string show(const FrameVertex& v) {
-  std::ostringstream s;
-  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0]
-    << " " << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1]
-    << ") fog " << v.fog << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
-  return s.str();
-}
-std::string show(const UniformRecord& u) {
-  std::ostringstream s;
-  s << "tex_on " << u.tex_on << " env " << u.env_mode << " alpha " << u.alpha_func << " ref " << u.alpha_ref
-    << " flags " << u.flags << " tex " << u.tex_w << "x" << u.tex_h;
-  return s.str();
-}
-std::string show(const DrawRecord& d) {
-  std::ostringstream s;
-  s << "blend " << +d.blend << " " << std::hex << d.blend_src << "/" << d.blend_dst << std::dec << " depth "
-    << +d.depth_compare << "/" << +d.depth_write << " tex " << std::hex << d.texture << std::dec << " u "
-    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " "
-    << d.clip_w << "x" << d.clip_h << " target " << std::hex << d.target << std::dec << " " << d.target_w
-    << "x" << d.target_h;
-  return s.str();
-}
-template <typename T>
-void expect_list(const char* what, const std::vector<T>& got, const std::vector<T>& want) {
-  EXPECT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)
-        << what << " " << i << "\n  got  " << show(got[i]) << "\n  want " << show(want[i]);
-}
-void expect_frame(const FrameLists& want) {
-  expect_list("vertex", gl_frame.vertices, want.vertices);
-  expect_list("uniform", gl_frame.uniforms, want.uniforms);
-  expect_list("draw", gl_frame.draws, want.draws);
-}
 void expect_layers(const std::vector<MapLayer>& want) {
   const std::vector<MapLayer>& got = gl_map_layers();
   ASSERT_EQ(got.size(), want.size());
