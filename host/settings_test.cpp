@@ -24,6 +24,7 @@
 #include "render/layout.h"
 #include "render/upscale.h"
 #include "host/datadir.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
@@ -648,7 +649,7 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(g_ctrlui_settings.battle_speed, 200);
   EXPECT_EQ(g_ctrlui_settings.window_colour, 0x7fff);
   EXPECT_EQ(g_wide.turn_marker, 1);
-  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);
   EXPECT_FLOAT_EQ(settings_image_options().field_zoom, 1.25f);
   EXPECT_TRUE(settings_image_options().pixel_scaling);
