@@ -6,11 +6,12 @@
 // area over the clip space (x / 256 - 1, 1 - y / 128: exact in floats), so
 // that a map pixel's position, the layer's placement and its composite can be
 // written down exactly.
+#include "render/map_layers.h"
+
 #include <array>
 #include <cmath>
 #include <functional>
 
-#include "render/map_layers.h"
 #include "support/frame_lists_expect.h"
 #include "support/gl_harness.h"
 #include "support/synthetic_image.h"
@@ -94,8 +95,8 @@ DrawRecord record(uint32_t first, uint32_t count, uint32_t uniform, std::array<i
   return d;
 }
 // A draw into a layer target of 512 x 256 (texture 512 x 512).
-DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src,
-                      uint16_t dst, bool mask_half = false) {
+DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src, uint16_t dst,
+                      bool mask_half = false) {
   return record(first, count, uniform, {0, mask_half ? 256 : 0, 512, 256}, [&](DrawRecord& d) {
     d.blend = src != 0 || dst != 0 ? 1 : 0;
     d.blend_src = src;
@@ -172,9 +173,7 @@ std::vector<FrameVertex> cat(std::initializer_list<std::vector<FrameVertex>> par
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-MapLayer full_layer(int32_t id) {
-  return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0};
-}
+MapLayer full_layer(int32_t id) { return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0}; }
 
 // Four tiles from cells that are not neighbours in the sheet, covering map
 // pixels 32..96 x 64..128, and one more inside them.
@@ -219,7 +218,8 @@ class MapLayerTest : public GlHarness {
     gl("glBindTexture", {gl::TEXTURE_2D, name});
     ctx_->x[30] = x30;
     ctx_->x[29] = 0;
-    gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
+    gl("glCompressedTexImage2D",
+       {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, gl::LINEAR});
@@ -331,8 +331,7 @@ TEST_F(MapLayerTest, CellRangesOnlyForScaledUpMapSheets) {
               {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 256, 512, 0, half.size(), t.a(half.data())});
        },
        false},
-      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); },
-       true},
+      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); }, true},
       {"uv 0.002 texel off the inset: no pattern", [](MapLayerTest& t) { t.uv_shift_ = 0.002f; }, false},
       {"uv at the cell edges: no pattern", [](MapLayerTest& t) { t.uv_shift_ = -0.5f; }, false},
       {"nine vertices, not whole quads: no pattern", [](MapLayerTest& t) { t.count_ = 9; }, false},
@@ -383,10 +382,19 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
       {"a vertex 0.05 map pixels off the grid", nullptr, 0.05f, false},
       {"fog on", [](MapLayerTest& t) { t.gl("glEnable", {gl::FOG}); }, 0, false},
       {"environment REPLACE",
-       [](MapLayerTest& t) { t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE}); }, 0,
-       false},
-      {"additive blending", [](MapLayerTest& t) { t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE}); }, 0, false},
-      {"premultiplied blending", [](MapLayerTest& t) { t.gl("glBlendFunc", {gl::ONE, gl::ONE_MINUS_SRC_ALPHA}); },
+       [](MapLayerTest& t) {
+         t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE});
+       },
+       0, false},
+      {"additive blending",
+       [](MapLayerTest& t) {
+         t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE});
+       },
+       0, false},
+      {"premultiplied blending",
+       [](MapLayerTest& t) {
+         t.gl("glBlendFunc", {gl::ONE, gl::ONE_MINUS_SRC_ALPHA});
+       },
        0, false},
       {"blending off", [](MapLayerTest& t) { t.gl("glDisable", {gl::BLEND}); }, 0, false},
       {"a mirrored mapping (C00 < 0)",
@@ -424,14 +432,12 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
 TEST_F(MapLayerTest, OneMapDrawMakesALayerAndItsComposite) {
   draw_map(kBlock);
   const auto tiles = tile_vertices(kBlock, true);
-  expect_frame(FrameLists{
-      cat({in_layer(tiles), composite(32, 64, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0),
-       record(24, 6, 2, kFull, [](DrawRecord& d) {
-         d.blend_src = gl::ONE;
-         d.texture = kLayer0;
-       })}});
+  expect_frame(FrameLists{cat({in_layer(tiles), composite(32, 64, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), record(24, 6, 2, kFull, [](DrawRecord& d) {
+                             d.blend_src = gl::ONE;
+                             d.texture = kLayer0;
+                           })}});
   expect_layers({full_layer(kLayer0)});
   const MapLayerCurrent& cur = gl_map_layer_current();
   EXPECT_EQ(cur.id, kLayer0);
@@ -449,13 +455,11 @@ TEST_F(MapLayerTest, ASecondMapDrawInsideTheFirstMergesIntoItsLayer) {
     d.texture = kLayer0;
   });
   expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128),
-           in_layer(tile_vertices(kInner, true))}),
+      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), in_layer(tile_vertices(kInner, true))}),
       {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
        with_flags(sheet_uniform(), kUniformPremultiplied)},
       // One composite, two layer draws (the second blended), no erase.
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp,
-       into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp, into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
   expect_layers({full_layer(kLayer0)});
   EXPECT_EQ(gl_map_layer_current().draws_length, 3u);
 }
@@ -475,16 +479,15 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
     d.blend_src = gl::ONE;
     d.texture = kLayer1;
   });
-  expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite, in_layer(inner),
-           in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
-       sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
-       erase_uniform(true), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
-       // The first layer receives the erase draws in both halves.
-       into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
-       into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
+  expect_frame(FrameLists{cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite,
+                               in_layer(inner), in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
+                           sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
+                           erase_uniform(true), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
+                           // The first layer receives the erase draws in both halves.
+                           into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
+                           into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
   expect_layers({full_layer(kLayer0), full_layer(kLayer1)});
   EXPECT_EQ(gl_map_layer_current().id, kLayer1);
 }
@@ -739,14 +742,16 @@ TEST_F(MapLayerTest, NonFiniteMappingOrVertexIsAPlainDraw) {
          t.gl("glTranslatef", {}, {0x1p100f, 0, 0});
        },
        kBlock, 0},
-      {"an infinite modelview translation", [](MapLayerTest& t) { t.gl("glTranslatef", {}, {INFINITY, 0, 0}); },
+      {"an infinite modelview translation",
+       [](MapLayerTest& t) {
+         t.gl("glTranslatef", {}, {INFINITY, 0, 0});
+       },
        kBlock, 0},
       {"an infinite vertex", nullptr, kBlock, INFINITY},
       {"a NaN vertex", nullptr, kBlock, NAN},
       // 4 x 1e38 overflows: the other vertices would make a layer 1 map
       // pixel wide.
-      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); },
-       {{0, 64, 1, 0}}, 1e38f},
+      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); }, {{0, 64, 1, 0}}, 1e38f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -838,9 +843,9 @@ TEST_F(MapSeamLogTest, ClassificationAndLayerLines) {
 
   testing::internal::CaptureStderr();
   draw_tiles(kInner);
-  draw_tiles(kInner);   // once per name
-  draw_map(kBlock);     // classified, a layer
-  draw_map(kInner);     // merged
+  draw_tiles(kInner);             // once per name
+  draw_map(kBlock);               // classified, a layer
+  draw_map(kInner);               // merged
   draw_map(kBlock, 0, 0, 0.05f);  // off the grid
   gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::REPEAT});
   draw_map(kInner);  // the sheet without the pattern
