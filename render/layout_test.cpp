@@ -252,6 +252,21 @@ const LayoutCase kLayoutCases[] = {
      {0, 0, 1280, 768},
      {0, -96, 1280, 960},
      {0, 0, 1280, 768}},
+    // The halves are truncated one by one: 1279 / 2 - 2046 / 2 = -384.
+    {"view widened about the centre of an odd width",
+     1279,
+     800,
+     false,
+     0,
+     0,
+     1.6f,
+     0,
+     0,
+     false,
+     {},
+     {0, 0, 1279, 767},
+     {-384, 0, 2046, 767},
+     {0, 33, 1279, 767}},
     // The picture moves down 30 pixels; the clip spans the whole height and
     // the scissor box moves down with the picture.
     {"picture shift",
@@ -282,6 +297,22 @@ const LayoutCase kLayoutCases[] = {
      {0, 0, 1280, 768},
      {0, -30, 1280, 768},
      {0, 0, 1280, 768}},
+    // A drawable taller than the picture: re-centred at 66, moved to 36;
+    // the clip still spans the whole drawable height.
+    {"picture shift on a taller drawable",
+     1280,
+     900,
+     false,
+     0,
+     0,
+     0,
+     0,
+     30,
+     false,
+     {},
+     {0, 66, 1280, 768},
+     {0, 36, 1280, 768},
+     {0, 0, 1280, 900}},
     // Under pixel scaling the scissor box moves from the fitted picture to
     // the whole-number one (E = 2 / 2.8125).
     {"pixel scissor conversion",
@@ -334,6 +365,9 @@ TEST_F(LayoutTest, ThePictureShiftIsAskedOnlyForAFullGameViewport) {
   draw_quad({0, 0, 640, 384});
   EXPECT_EQ(g_shift_calls, 0);
   expect_mapped_viewport({0, 0, 640, 384});
+  draw_quad({0, 0, 1277, 768});  // 3 pixels narrow
+  draw_quad({0, 0, 1280, 384});  // full width, not full height
+  EXPECT_EQ(g_shift_calls, 0);
   draw_quad({1, 1, 1278, 766});  // within 2 pixels: full
   EXPECT_EQ(g_shift_calls, 1);
   expect_mapped_viewport({1, -29, 1278, 766});  // re-centred, then 30 down

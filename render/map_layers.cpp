@@ -98,28 +98,36 @@ void set_blend(DrawRecord& r, bool on, uint32_t src, uint32_t dst) {
   r.blend_dst = on ? static_cast<uint16_t>(dst) : 0;
 }
 
-// The layer draw: the map draw's tiles 1:1 into the colour half of layer id.
-void record_layer_draw(const MapLayerDraw& md, int32_t id, bool blend, double x0, double y0, double w, double h,
-                       int32_t target_w, int32_t target_h) {
-  UniformRecord u = md.uniform;
-  u.flags = (u.flags & ~kUniformSharpBilinear) | kUniformPremultiplied;
-  u.tex_w = u.tex_h = 0.0f;  // only with the sharp-bilinear flag
+// A draw of the map draw's tiles into the colour half of layer p, or into
+// its mask half: the draw's first 16 bytes with the given blending, no
+// depth, clipped to that half.
+void record_into_layer(const MapLayerDraw& md, const MapLayer& p, bool mask_half, const UniformRecord& u, bool blend,
+                       uint32_t src, uint32_t dst) {
   DrawRecord r = head_of(md.draw);
-  set_blend(r, blend, gl::ONE, gl::ONE_MINUS_SRC_ALPHA);
+  set_blend(r, blend, src, dst);
   r.depth_compare = 7;
   r.depth_write = 0;
   r.uniform = gl_frame_uniform_index(u);
   r.first = static_cast<uint32_t>(gl_frame.vertices.size());
   r.count = md.n;
-  gl_layer_draw_vertices(x0, y0, w, h, md);
+  gl_layer_draw_vertices(p.x0, p.y0, p.w, p.h, md, mask_half);
   r.clip_x = 0;
-  r.clip_y = 0;
-  r.clip_w = target_w;
-  r.clip_h = target_h;
-  r.target = id;
-  r.target_w = target_w;
-  r.target_h = 2 * target_h;
+  r.clip_y = mask_half ? p.target_h : 0;
+  r.clip_w = p.target_w;
+  r.clip_h = p.target_h;
+  r.target = p.id;
+  r.target_w = p.target_w;
+  r.target_h = 2 * p.target_h;
   gl_frame_push_draw(r);
+}
+
+// The layer draw: the map draw's tiles 1:1 into the colour half of layer p,
+// premultiplied; blended over what the layer holds when merging.
+void record_layer_draw(const MapLayerDraw& md, const MapLayer& p, bool blend) {
+  UniformRecord u = md.uniform;
+  u.flags = (u.flags & ~kUniformSharpBilinear) | kUniformPremultiplied;
+  u.tex_w = u.tex_h = 0.0f;  // only with the sharp-bilinear flag
+  record_into_layer(md, p, false, u, blend, gl::ONE, gl::ONE_MINUS_SRC_ALPHA);
 }
 
 // The composite of a new layer: one quad over the covered rectangle (map
@@ -272,6 +280,22 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 10. Merge into the current layer when nothing was drawn since its last
   // draw, it lies on the same grid and clip, and the draw stays inside what
   // the layer's composite shows.
+  // The layer this draw would start (with the next id), or whose placement
+  // it shares when it merges.
+  const MapLayer layer{static_cast<int32_t>(kMapLayerIdBase + g_counter),
+                       k,
+                       d.clip_x,
+                       d.clip_y,
+                       d.clip_w,
+                       d.clip_h,
+                       target_w,
+                       target_h,
+                       x0,
+                       y0,
+                       W,
+                       H,
+                       off_x,
+                       off_y};
   const MapLayerCurrent& cur = g_current;
   const bool merge = cur.id != 0 && gl_frame.draws.size() == cur.draws_length && cur.k == k && cur.off_x == off_x &&
                      cur.off_y == off_y && cur.clip_x == d.clip_x && cur.clip_y == d.clip_y && cur.clip_w == d.clip_w &&
@@ -280,7 +304,9 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
                      cy1 <= cur.cover_y + cur.cover_h;
   if (merge) {
     // 11.
-    record_layer_draw(md, cur.id, true, x0, y0, W, H, target_w, target_h);
+    MapLayer into = layer;  // the same placement as the current layer
+    into.id = cur.id;
+    record_layer_draw(md, into, true);
     gl_layer_erase(md, cur.id);
     g_current.draws_length = gl_frame.draws.size();
     if (seam_log() && g_merge_lines < kLogFirst) {
@@ -292,14 +318,12 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   }
 
   // 12. A new layer.
-  const int32_t id = static_cast<int32_t>(kMapLayerIdBase + g_counter);
   g_counter += 1;
-  record_layer_draw(md, id, false, x0, y0, W, H, target_w, target_h);
-  gl_layer_erase(md, id);
-  const MapLayer layer{id, k, d.clip_x, d.clip_y, d.clip_w, d.clip_h, target_w, target_h, x0, y0, W, H, off_x, off_y};
+  record_layer_draw(md, layer, false);
+  gl_layer_erase(md, layer.id);
   gl_map_layer_append(layer);
   record_composite(md, layer, sign, cx0, cy0, cx1, cy1);
-  g_current = MapLayerCurrent{id,       gl_frame.draws.size(),
+  g_current = MapLayerCurrent{layer.id, gl_frame.draws.size(),
                               k,        off_x,
                               off_y,    d.clip_x,
                               d.clip_y, d.clip_w,
@@ -363,11 +387,14 @@ double gl_map_row_to_y(double row) {
   return ((1.0 - 2.0 * row / TH - m.oy) / m.sy - m.c13) / m.c11;
 }
 
-void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& md) {
+void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& md, bool mask_half) {
+  // y runs from 1 at the layer's top row down to 0 over its height in the
+  // colour half, and on from 0 to -1 in the mask half below it.
+  const double y_top = mask_half ? 0.0 : 1.0;
   for (uint32_t i = 0; i < md.n; ++i) {
     FrameVertex v = md.vertices[i];
     v.pos[0] = static_cast<float>((md.u[i] - x0) / w * 2.0 - 1.0);
-    v.pos[1] = static_cast<float>(1.0 - (md.v[i] - y0) / h);
+    v.pos[1] = static_cast<float>(y_top - (md.v[i] - y0) / h);
     v.pos[2] = 0.5f;
     v.pos[3] = 1.0f;
     std::memset(v.mc, 0, sizeof v.mc);
@@ -381,45 +408,17 @@ void gl_layer_erase(const MapLayerDraw& md, int32_t current_id) {
   base.alpha_func = 6;  // greater or equal: only opaque texels erase
   base.alpha_ref = 0.99f;
   base.tex_w = base.tex_h = 0.0f;
-  const uint32_t flags = (md.uniform.flags & ~(kUniformSharpBilinear | kUniformErase)) | kUniformErase;
+  base.flags = (md.uniform.flags & ~(kUniformSharpBilinear | kUniformErase)) | kUniformErase;
+  UniformRecord mask = base;
+  mask.flags |= kUniformEraseMask;
   for (const MapLayer& p : g_layers) {
     if (p.id == current_id || p.k != md.k || std::fabs(p.off_x - md.off_x) > 0.001 ||
         std::fabs(p.off_y - md.off_y) > 0.001 || p.clip_x != d.clip_x || p.clip_y != d.clip_y || p.clip_w != d.clip_w ||
         p.clip_h != d.clip_h)
       continue;
     // Colour half: multiplied by 1 - a. Mask half: red gains a.
-    for (int mask = 0; mask < 2; ++mask) {
-      UniformRecord u = base;
-      u.flags = flags | (mask ? kUniformEraseMask : 0u);
-      DrawRecord r = head_of(d);
-      if (mask)
-        set_blend(r, true, gl::ONE, gl::ONE);
-      else
-        set_blend(r, true, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA);
-      r.depth_compare = 7;
-      r.depth_write = 0;
-      r.uniform = gl_frame_uniform_index(u);
-      r.first = static_cast<uint32_t>(gl_frame.vertices.size());
-      r.count = md.n;
-      for (uint32_t i = 0; i < md.n; ++i) {
-        FrameVertex v = md.vertices[i];
-        const double row = (md.v[i] - p.y0) / p.h;
-        v.pos[0] = static_cast<float>((md.u[i] - p.x0) / p.w * 2.0 - 1.0);
-        v.pos[1] = static_cast<float>(mask ? -row : 1.0 - row);
-        v.pos[2] = 0.5f;
-        v.pos[3] = 1.0f;
-        std::memset(v.mc, 0, sizeof v.mc);
-        gl_frame_push_vertex(v);
-      }
-      r.clip_x = 0;
-      r.clip_y = mask ? p.target_h : 0;
-      r.clip_w = p.target_w;
-      r.clip_h = p.target_h;
-      r.target = p.id;
-      r.target_w = p.target_w;
-      r.target_h = 2 * p.target_h;
-      gl_frame_push_draw(r);
-    }
+    record_into_layer(md, p, false, base, true, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA);
+    record_into_layer(md, p, true, mask, true, gl::ONE, gl::ONE);
   }
 }
 

@@ -582,6 +582,8 @@ TEST(UpscaleColourTest, PixelArtVerdicts) {
       {"one colour", 100, 100, 0, 1, false},
       {"4096 colours", 8192, 4096, 0, 4095, true},
       {"4097 colours", 8192, 2048, 0, 4097, false},
+      // The count stops past 4096: the set of 16,384 slots never fills.
+      {"more colours than the set has slots", 40000, 10000, 0, 30000, false},
   };
   for (const Case& c : cases) {
     Bytes b = image(c.n, c.transparent, c.semi, c.colours);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "render/upscale.h"
@@ -77,6 +79,66 @@ TEST(Scale3x, TinyImages) {
                                                          K, K, K, K, K, K}));
 }
 
+// Scale2x and Scale3x as published: when B != H and D != F, a corner takes
+// the colour its two edge neighbours share, and an edge texel of Scale3x
+// takes its neighbour's colour when one of its two corners does and E
+// differs from the far corner; otherwise every output texel is E.
+Texels scale2x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t B = at(y - 1, x), D = at(y, x - 1), E = at(y, x), F = at(y, x + 1), H = at(y + 1, x);
+      uint32_t e[4] = {E, E, E, E};
+      if (B != H && D != F) {
+        if (D == B) e[0] = D;
+        if (B == F) e[1] = F;
+        if (D == H) e[2] = D;
+        if (H == F) e[3] = F;
+      }
+      for (int i = 0; i < 4; ++i) out[(2 * y + i / 2) * 2 * w + 2 * x + i % 2] = e[i];
+    }
+  return out;
+}
+
+Texels scale3x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t A = at(y - 1, x - 1), B = at(y - 1, x), C = at(y - 1, x + 1), D = at(y, x - 1), E = at(y, x),
+                     F = at(y, x + 1), G = at(y + 1, x - 1), H = at(y + 1, x), I = at(y + 1, x + 1);
+      uint32_t e[9] = {E, E, E, E, E, E, E, E, E};
+      if (B != H && D != F) {
+        e[0] = D == B ? D : E;
+        e[1] = (D == B && E != C) || (B == F && E != A) ? B : E;
+        e[2] = B == F ? F : E;
+        e[3] = (D == B && E != G) || (D == H && E != A) ? D : E;
+        e[5] = (B == F && E != I) || (H == F && E != C) ? F : E;
+        e[6] = D == H ? D : E;
+        e[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
+        e[8] = H == F ? F : E;
+      }
+      for (int i = 0; i < 9; ++i) out[(3 * y + i / 3) * 3 * w + 3 * x + i % 3] = e[i];
+    }
+  return out;
+}
+
+TEST(ScaleNx, AgreeWithThePublishedRulesOnRandomImages) {
+  // Few colours, so that neighbours match often; transparent texels of two
+  // RGB values.
+  const uint32_t palette[] = {K, W, R, 0x00000000, 0x00FFFFFF};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int w = 1 + static_cast<int>(rng() % 6), h = 1 + static_cast<int>(rng() % 6);
+    const int colours = 2 + static_cast<int>(rng() % 4);
+    Texels src(static_cast<size_t>(w) * h);
+    for (uint32_t& v : src) v = palette[rng() % colours];
+    ASSERT_EQ(run(scale2x, src, w, h, 2), scale2x_published(src, w, h)) << "image " << i;
+    ASSERT_EQ(run(scale3x, src, w, h, 3), scale3x_published(src, w, h)) << "image " << i;
+  }
+}
+
 TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
   EXPECT_EQ(run(xbr2x, Texels(6, R), 3, 2, 2), Texels(24, R));
   // One opaque texel among fully transparent texels of different RGB: they
@@ -144,6 +206,69 @@ TEST(Xbr2x, ShallowRulesAtTheCornerTexel) {
     const Texels out = run(xbr2x, c.img, 3, 3, 2);
     EXPECT_EQ((Texels{out[2 * 6 + 2], out[2 * 6 + 3], out[3 * 6 + 2], out[3 * 6 + 3]}), c.centre) << c.name;
   }
+}
+
+// One case per rule term that can change a 2x picture: the whole output of a
+// 3 x 3 image that turns on that term. Each answer follows the written rules
+// (worked with a separate model of them); changing the term named changes
+// the picture.
+TEST(Xbr2x, RuleTermsOnThreeByThreeImages) {
+  constexpr uint32_t Xb = 0xFF2C7305;  // r 5, g 115, b 44: df exactly 20890 from K
+  constexpr uint32_t Qa = 0xAE000200;  // alpha 174, premultiplied green 1: df 173 + 81 x 256 from K
+  constexpr uint32_t Gy = 0xFF808080, Tr = 0x00000000;
+  constexpr uint32_t R2 = 0xFF655A00;  // g 90, b 101: as far from Tr as R is
+  struct Case {
+    const char* name;
+    Texels img, want;
+  } cases[] = {
+      {"similar means df below 20890, not at it",
+       {K, K, K, Xb, K, K, Xb, K, Xb},
+       {K,  K,  K, K, K, K, K,  K,  K, K, K,  K,  Xb, Xb, K, K, K,  K,
+        Xb, Xb, K, K, K, K, Xb, Xb, K, K, Xb, Xb, Xb, Xb, K, K, Xb, Xb}},
+      {"alpha differences weigh 256",
+       {Qa, Qa, K, Qa, Qa, Qa, Qa, Qa, K},
+       {Qa, Qa, Qa, Qa, K,  K,  Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, Qa, Qa,
+        Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, K,  K}},
+      {"lv1 holds through eq(E, G) alone",
+       {Gy, Gy, Gy, W, W, Gy, Gy, Gy, W},
+       {Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, W,  W,  W,  Gy, Gy, Gy,
+        W,  W,  W,  W,  W,  Gy, Gy, Gy, Gy, Gy, W,  W,  Gy, Gy, Gy, Gy, W,  W}},
+      {"lv1 holds through eq(E, C) alone",
+       {Gy, R, Gy, Gy, Gy, R, Gy, R, Gy},
+       {Gy, Gy, R,  R,  Gy, Gy, Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, Gy, Gy, R,  R,
+        Gy, Gy, Gy, Gy, R,  R,  Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, R,  R,  Gy, Gy}},
+      {"lv2_left needs D unlike G",
+       {Xb, Xb, Xb, Xb, K, Xb, K, K, Xb},
+       {Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, K, K, Xb, Xb,
+        Xb, K,  K,  K,  Xb, Xb, K,  K,  K,  K,  Xb, Xb, K,  K,  K, K, Xb, Xb}},
+      {"lv2_up needs B unlike C", {W, W, W, W, Xb, W, W, W, Xb}, {W, W, W,  W,  W,  W,  W, W, W,  W,  W,  W,
+                                                                  W, W, Xb, Xb, W,  W,  W, W, Xb, Xb, Xb, W,
+                                                                  W, W, W,  Xb, Xb, Xb, W, W, W,  W,  Xb, Xb}},
+      {"wd1 weighs df(H, F) four times",
+       {Gy, G, G, G, Xb, G, Gy, G, Gy},
+       {Gy, Gy, G,  G,  G, G, Gy, Gy, G, G, G,  G,  G,  G,  Xb, Xb, G,  G,
+        G,  G,  Xb, Xb, G, G, Gy, Gy, G, G, Gy, Gy, Gy, Gy, G,  G,  Gy, Gy}},
+      {"wd2 weighs df(E, I) four times",
+       {K, Xb, K, K, Qa, Qa, Qa, K, Xb},
+       {K, K, Xb, Xb, K,  K,  K,  K,  Xb, Xb, K,  K,  K,  K,  K, Qa, Qa, Qa,
+        K, K, Qa, Qa, Qa, Qa, Qa, Qa, K,  K,  Xb, Xb, Qa, Qa, K, K,  Xb, Xb}},
+      {"edri holds at wd1 = wd2 and blocks edr_up of the corner after it",
+       {Gy, Tr, Gy, Tr, Gy, Gy, Tr, Tr, Gy},
+       {Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy,
+        Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Tr, Gy, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy}},
+      {"edr_left needs 10 df(H, C) >= 23 df(F, G)",
+       {Qa, Qa, Gy, Gy, Qa, Tr, Tr, Gy, Tr},
+       {Qa, Qa, Qa, Qa, Gy, Gy, Qa, Qa, Qa, Qa, Gy, Gy, Gy, Qa, Qa, Qa, Tr, Tr,
+        Gy, Gy, Qa, Qa, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr}},
+      {"edri of the next corner blocks edr_left",
+       {R, G, G, G, R, G, R, G, R},
+       {R, R, G, G, G, G, R, R, R, G, G, G, G, G, R, R, G, G, G, G, R, R, R, G, R, R, G, G, R, R, R, R, G, G, R, R}},
+      {"the candidate is F when df(E, F) = df(E, H)",
+       {R, R2, R2, R, Tr, R, Tr, Tr, R},
+       {R, R, R2, R2, R2, R2, R,  R,  R2, R2, R2, R2, R,  R,  R,  Tr, R, R,
+        R, R, Tr, Tr, R,  R,  Tr, Tr, Tr, Tr, R,  R,  Tr, Tr, Tr, Tr, R, R}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(xbr2x, c.img, 3, 3, 2), c.want) << c.name;
 }
 
 TEST(Xbr4x, SizesAndTwoPasses) {

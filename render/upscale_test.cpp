@@ -147,9 +147,14 @@ class Upscaler : public GlHarness {
 TEST_F(Upscaler, ModeTableAndTheSameModeTwice) {
   const Bytes s = sprite(16, 16, 0x2080F0);
   upload(1, 16, 16, s);
+  upload(2, 1, 1, Bytes{1, 2, 3, 4});  // no candidate: nothing kept to submit again
+  g_writes.clear();
+  const int32_t first_generation = upscale_generation();
   testing::internal::CaptureStderr();
   upscale_set_mode(1);
+  EXPECT_EQ(upscale_generation(), first_generation + 1);
   EXPECT_EQ(upscale_worker_pending(), 1u) << "the candidate is submitted again";
+  for (const Write& w : g_writes) EXPECT_EQ(w.name, 1u) << "only the candidate is written";
   drain();
   const int writes = gpu_.writes;
   const int32_t generation = upscale_generation();
@@ -285,9 +290,13 @@ TEST_F(Upscaler, OffAndBackServesTheCacheWithoutAJob) {
   EXPECT_EQ(upscale_worker_pending(), 0u) << "no new job";
   EXPECT_EQ(upscale_inflight_size(), 0u);
   EXPECT_EQ(upscale_queue_size(), 2u) << "served through the upload queue";
+  EXPECT_TRUE(upscale_batch_running());
   EXPECT_EQ(texture_find(1)->pending_scale, 2);
+  upscale_set_mode(0);
+  upscale_set_mode(1);
+  EXPECT_EQ(upscale_queue_size(), 2u) << "each mode change empties the queue";
   drain();
-  EXPECT_EQ(upscale_cache_stats().hits, before.hits + 2);
+  EXPECT_EQ(upscale_cache_stats().hits, before.hits + 4);
   EXPECT_EQ(upscale_cache_stats().runs, 2u);
   EXPECT_EQ(gpu(1), scaled(scale2x, a, 16, 16, 2));
   EXPECT_EQ(gpu(2), scaled(scale2x, b, 32, 16, 2));
@@ -298,7 +307,9 @@ TEST_F(Upscaler, IdenticalTexturesShareOneJob) {
   const Bytes s = sprite(24, 24, 0x30A0A0);
   upload(3, 24, 24, s);
   upload(4, 24, 24, s);
+  const int waiting_writes = gpu_.writes;
   upload(3, 24, 24, s);  // the same name again waits as it was
+  EXPECT_EQ(gpu_.writes, waiting_writes) << "not written again at scale 1";
   EXPECT_EQ(upscale_worker_pending(), 1u);
   EXPECT_EQ(upscale_inflight_size(), 1u);
   drain();
@@ -357,6 +368,84 @@ TEST_F(Upscaler, MapSheetCellByCellWithItsOwnKey) {
   const Bytes shown = gpu(8);
   EXPECT_TRUE(shown == want) << "cell by cell";
   EXPECT_FALSE(shown == scaled(scale2x, sheet, 512, 512, 2)) << "not as one image";
+}
+
+TEST_F(Upscaler, AMapSheetOfAnotherSizeIsAnOrdinaryImage) {
+  upscale_set_mode(1);
+  const Bytes s = sprite(64, 64, 0x8040C0), p = photo(64, 64);
+  TextureRecord& a = upload(12, 64, 64, s, true);
+  TextureRecord& b = upload(13, 64, 64, p, true);
+  drain();
+  EXPECT_EQ(a.upscaled_hash, image_hash(s.data(), 64, 64)) << "no map-sheet tweak";
+  EXPECT_EQ(gpu(12), scaled(scale2x, s, 64, 64, 2)) << "in one piece";
+  EXPECT_EQ(b.gpu_scale, 1) << "the pixel-art test applies";
+  EXPECT_EQ(upscale_verdict_get(image_hash(p.data(), 64, 64)), 0);
+}
+
+TEST_F(Upscaler, ASpecialImageSkipsThePixelArtTest) {
+  upscale_set_mode(1);
+  const Bytes p = photo(16, 16);
+  ASSERT_FALSE(upscale_colour_test(p.data(), 16, 16));
+  TextureRecord& r = texture_record_for(14);
+  r.width = r.height = 16;
+  r.format = gl::RGBA;
+  r.pixels = p;
+  r.special_image = 1;
+  upscale_submit_texture(r, p.data(), 14);
+  drain();
+  EXPECT_EQ(r.gpu_scale, 2);
+  EXPECT_EQ(gpu(14), scaled(scale2x, p, 16, 16, 2));
+  EXPECT_EQ(upscale_verdict_get(image_hash(p.data(), 16, 16)), 1);
+}
+
+// A texture uploaded again while its first image is being scaled shows only
+// what the second upload gives, whatever comes back for the first.
+TEST_F(Upscaler, AReuploadWhileWaitingKeepsTheNewImage) {
+  g_fixed_clock.on.store(1);  // both results come back in the same frame
+  const Bytes s = sprite(16, 16, 0x2080F0), p = photo(16, 16);
+  struct Case {
+    const char* name;
+    const Bytes &first, &second;
+    int32_t scale;
+    Bytes shown;
+  } cases[] = {
+      {"a failing image replaces a waiting sprite", s, p, 1, p},
+      {"a sprite replaces a waiting failing image", p, s, 2, scaled(scale2x, s, 16, 16, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    upscale_reset_for_tests();
+    texture_table_clear();
+    upscale_set_mode(1);
+    upload(1, 16, 16, c.first);
+    upload(1, 16, 16, c.second);
+    EXPECT_EQ(upscale_worker_pending(), 2u);
+    frame();
+    const TextureRecord& r = *texture_find(1);
+    EXPECT_EQ(r.pending_scale, 0);
+    EXPECT_EQ(r.gpu_scale, c.scale);
+    EXPECT_EQ(gpu(1), c.shown);
+  }
+}
+
+TEST_F(Upscaler, LogLinesOfABatch) {
+  setenv("TRX_UPSCALE_LOG", "1", 1);
+  g_fixed_clock.on.store(1);
+  upscale_set_mode(1);
+  const Bytes s = sprite(16, 16, 0x2080F0), p = photo(16, 16), sheet = photo(512, 512);
+  upload(1, 16, 16, s);
+  upload(2, 16, 16, p);
+  upload(3, 512, 512, sheet, true);
+  testing::internal::CaptureStderr();
+  frame();
+  const std::string log = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line, "[gl1] upscale: 512x512 -> 1024x1024 mode scale2x cell32 hash %08x ms ",
+                static_cast<uint32_t>(texture_find(3)->upscaled_hash));
+  EXPECT_EQ(count(log, line), 1u) << log;
+  EXPECT_EQ(count(log, "[gl1] upscale: 16x16 -> 32x32 mode scale2x hash "), 1u) << "one line per image" << log;
+  EXPECT_EQ(count(log, "[gl1] upscale queue: frame 1 done 3 left 0 frames 1\n"), 1u)
+      << "the failed image counts as done" << log;
 }
 
 TEST_F(Upscaler, CacheEvictsLeastRecentlyUsedWithinTheBudget) {
