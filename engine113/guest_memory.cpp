@@ -21,6 +21,10 @@ constexpr uint32_t kHeaderSize = 16;
 constexpr uint32_t kPage = 4096;
 constexpr uint32_t kBlock = 0x10000;  // a stack gap's unit
 constexpr uint32_t kLargeListFirst = 64;
+// Inaccessible past the space's end, so that an access running over 2^32
+// faults instead of reaching whatever is mapped next.
+constexpr uint64_t kEndGuard = 0x10000;
+constexpr uint64_t kMappingSize = kGuestSpaceSize + kEndGuard;
 
 // The header in front of every heap block (guest memory, at block - 16).
 struct HeapHeader {
@@ -94,16 +98,17 @@ bool allocated_block(uint32_t address) {
 int guest_memory_init() {
   std::lock_guard<std::mutex> once(g_init_lock);
   if (g_base.load() != nullptr) return 0;
-  void* base = mmap(nullptr, kGuestSpaceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                    -1, 0);
+  void* base =
+      mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) {
     log_printf_113("mmap: cannot reserve the 4 GiB guest space (error %lu)\n", static_cast<unsigned long>(errno));
     return -1;
   }
-  if (mprotect(base, kGuestLowEnd, PROT_NONE) != 0) {
+  if (mprotect(base, kGuestLowEnd, PROT_NONE) != 0 ||
+      mprotect(static_cast<uint8_t*>(base) + kGuestSpaceSize, kEndGuard, PROT_NONE) != 0) {
     log_printf_113("mprotect: cannot close the guest space's first 64 KiB (error %lu)\n",
                    static_cast<unsigned long>(errno));
-    munmap(base, kGuestSpaceSize);
+    munmap(base, kMappingSize);
     return -1;
   }
   memory().base = static_cast<uint8_t*>(base);
@@ -117,7 +122,7 @@ uint8_t* guest_memory_base() { return g_base.load(std::memory_order_relaxed); }
 bool guest_memory_holds(const void* host) {
   const uint8_t* base = g_base.load(std::memory_order_relaxed);
   const auto* p = static_cast<const uint8_t*>(host);
-  return base != nullptr && p >= base && static_cast<uint64_t>(p - base) < kGuestSpaceSize;
+  return base != nullptr && p >= base && static_cast<uint64_t>(p - base) < kMappingSize;
 }
 
 // ---- Heap -----------------------------------------------------------------------------

@@ -32,7 +32,8 @@ constexpr uint64_t kGuestSpaceSize = uint64_t{1} << 32;
 int guest_memory_init();
 // The host pointer of guest address 0; null before guest_memory_init.
 uint8_t* guest_memory_base();
-// Whether a host address lies in the guest space's mapping.
+// Whether a host address lies in the guest space's mapping (with the
+// inaccessible 64 KiB past its end).
 bool guest_memory_holds(const void* host);
 
 // ---- Guest heap (the game's malloc family) ------------------------------------------

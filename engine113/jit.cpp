@@ -65,7 +65,7 @@ std::atomic<bool> g_hooks_off{false};   // test builds: TRX113_NO_HOOKS
 std::atomic<bool> g_step_mode{false};   // test builds: TRX113_STEP
 std::atomic<JitBlockRecorder> g_recorder{nullptr};
 
-__attribute__((tls_model("initial-exec"))) thread_local GuestContext113* t_current = nullptr;
+thread_local GuestContext113* t_current = nullptr;
 
 // Every context, so that none is lost when its thread ends.
 struct Contexts {
