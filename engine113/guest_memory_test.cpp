@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/host_layer.h"
+
 namespace {
 
 struct Header {
@@ -311,15 +313,26 @@ TEST(GuestStacks, GapBelowEachStack) {
   EXPECT_FALSE(guest_stack_gap_touches(gap, 0));
 }
 
-TEST(GuestStacksDeathTest, GapIsInaccessibleAndSpaceEnds) {
+// The gap below a stack, the first 64 KiB and what lies past the space's end
+// cannot be read at all (the probe reads without touching).
+TEST(GuestStacks, GapsAndEndsAreInaccessible) {
   ASSERT_EQ(guest_memory_init(), 0);
   const uint32_t top = guest_stack_alloc(0x10000);
-  volatile uint8_t* gap = guest_memory_base() + top - 0x10000 - 1;
-  EXPECT_EXIT((void)*gap, ::testing::KilledBySignal(SIGSEGV), "");
-  volatile uint8_t* low = guest_memory_base() + 0x100;
-  EXPECT_EXIT((void)*low, ::testing::KilledBySignal(SIGSEGV), "");
-  volatile uint8_t* past_end = guest_memory_base() + kGuestSpaceSize + 8;
-  EXPECT_EXIT((void)*past_end, ::testing::KilledBySignal(SIGSEGV), "");
+  const uint8_t* base = guest_memory_base();
+  EXPECT_TRUE(host_readable(base + top - 0x10000, 0x10000));
+  EXPECT_FALSE(host_readable(base + top - 0x10000 - 1, 1));
+  EXPECT_FALSE(host_readable(base + top - 0x20000, 1));
+  EXPECT_TRUE(host_readable(base + top - 0x20000 - 1, 1));
+  EXPECT_FALSE(host_readable(base + 0x100, 1));
+  EXPECT_FALSE(host_readable(base + kGuestLowEnd - 1, 1));
+  EXPECT_TRUE(host_readable(base + kGuestLowEnd, 1));
+  EXPECT_TRUE(host_readable(base + kGuestSpaceSize - 1, 1));
+  EXPECT_FALSE(host_readable(base + kGuestSpaceSize, 1));
+  EXPECT_TRUE(guest_memory_holds(base + kGuestSpaceSize));
+}
+
+TEST(GuestStacksDeathTest, OutOfStackSpaceIsFatal) {
+  ASSERT_EQ(guest_memory_init(), 0);
   EXPECT_DEATH(guest_stack_alloc(0x08000000), "^FATAL: out of guest stack space\n");
 }
 
