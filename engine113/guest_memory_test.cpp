@@ -32,15 +32,19 @@ uint32_t read32(uint32_t address) {
   return v;
 }
 
+// A heap of its own for each case (test builds only).
+void reset_heap() {
+#if TRX_TEST_HOOKS
+  guest_heap_test_reset();
+#endif
+}
+
 class GuestHeap : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(guest_memory_init(), 0);
-#if TRX_TEST_HOOKS
-    guest_heap_test_reset();
-#else
-    GTEST_SKIP() << "needs the test build's heap reset";
-#endif
+    if (!TRX_TEST_HOOKS) GTEST_SKIP() << "needs the test build's heap reset";
+    reset_heap();
   }
   void TearDown() override {
     std::string problem;
@@ -164,7 +168,7 @@ TEST_F(GuestHeap, EdgeCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    guest_heap_test_reset();
+    reset_heap();
     c.run();
     std::string problem;
     EXPECT_TRUE(guest_heap_check(&problem)) << problem;
