@@ -50,16 +50,21 @@ BENCHMARK_CAPTURE(BM_LoopQemu, arm, "arm_bench_loop")->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_LoopQemu, thumb, "thumb_bench_loop")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_LoopNative)->Unit(benchmark::kMillisecond);
 
-// import_mix makes three inline stub calls; inc makes none: the difference
-// over three is one inline stub call.
+// A guest-call round trip into arm_inc (add, return), and the same call into
+// a stub (an inline supervisor call, return): the difference is one inline
+// stub call. import_mix makes three inline stub calls among its work.
+void shim_inc(GuestContext113* ctx) { ctx->r[0] += 1; }
+
 void BM_GuestCall(benchmark::State& state, const char* name) {
   if (!guest_fixture::kAvailable) return state.SkipWithError("no guest-code fixture");
-  const uint32_t fn = guest_fixture::image().fn(name);
+  static const uint32_t stub = jit_stub_register(shim_inc, "inc");
+  const uint32_t fn = std::string(name) == "stub" ? stub : guest_fixture::image().fn(name);
   GuestContext113* ctx = guest_fixture::context();
   uint32_t x = 1;
   for (auto _ : state) benchmark::DoNotOptimize(x = static_cast<uint32_t>(guest_call_113(ctx, fn, {x})));
 }
 BENCHMARK_CAPTURE(BM_GuestCall, round_trip, "arm_inc");
+BENCHMARK_CAPTURE(BM_GuestCall, inline_stub, "stub");
 BENCHMARK_CAPTURE(BM_GuestCall, three_inline_stubs, "arm_import_mix");
 
 int count_hook(GuestContext113*, uint32_t, uint64_t) { return kJitHookRunOriginal; }
