@@ -37,3 +37,8 @@ void tweak_level_cap_set(int cap) {
 }
 
 void tweak_always_run_set(int on) { g_tweak.always_run = on != 0 ? 1 : 0; }
+
+int tweak_steps_per_frame() {
+  const int32_t percent = g_tweak.clock_percent;
+  return percent > 100 ? (percent + 99) / 100 : 1;
+}

@@ -35,3 +35,7 @@ void tweak_invincible_set(int on);
 void tweak_difficulty_set(int difficulty);
 void tweak_level_cap_set(int cap);
 void tweak_always_run_set(int on);
+
+// The render calls per host frame: the game-clock percent / 100 rounded up
+// (1 without fast-forward), at least 1.
+int tweak_steps_per_frame();

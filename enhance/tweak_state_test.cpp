@@ -4,6 +4,7 @@
 
 #include "enhance/ctrlui_state.h"
 #include "enhance/wide_state.h"
+#include "runtime/guest_hooks.h"
 
 namespace {
 
@@ -47,11 +48,13 @@ TEST(TweakSetters, KeepTheirRanges) {
   ctrlui_window_color_set(0x18000 | (3 << 5));
   EXPECT_EQ(g_ctrlui_settings.window_colour, 3 << 5);
   g_wide = WideState{};
+  guest_hook_switch_set(kHookSwitchEnhance, false);
   enh_turn_marker_set(0);
-  EXPECT_FALSE(g_wide.hooks_on);
+  EXPECT_FALSE(guest_hook_switch_on(kHookSwitchEnhance));
   enh_turn_marker_set(2);
-  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_EQ(g_wide.turn_marker, 2);
+  guest_hook_switch_set(kHookSwitchEnhance, false);
 }
 
 }  // namespace

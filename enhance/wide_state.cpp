@@ -1,8 +1,10 @@
 #include "enhance/wide_state.h"
 
+#include "runtime/guest_hooks.h"
+
 WideState g_wide;
 
 void enh_turn_marker_set(int setting) {
   g_wide.turn_marker = setting;
-  if (setting != 0) g_wide.hooks_on = true;
+  if (setting != 0) guest_hook_switch_set(kHookSwitchEnhance, true);
 }

@@ -1,12 +1,11 @@
-// Widescreen state: the turn-marker setting and the switch of the
-// enhancement text and layout hooks.
+// Widescreen state: the turn-marker setting and the widened aspect. The
+// enhancements' hook switch is the runtime's (kHookSwitchEnhance).
 #pragma once
 
 #include <cstdint>
 
 struct WideState {
   int32_t turn_marker = 0;  // 0 side, 1 above, 2 auto
-  bool hooks_on = false;
   float aspect = 0.0f;  // 0 off, 16/9, 7/3, -1 fit the window
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/datadir_move.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
 
@@ -122,26 +123,45 @@ void finish_interrupted_move() {
       unlink(marker.c_str());
       return;
     }
-    DirList list;
-    if (dir_list_folder(old_folder.c_str(), dir_list_collect, &list) != 0) {
+    // What is left of the stage goes first: while it still lists what was
+    // renamed into the new folder, the old copy must stay whole.
+    const std::string stage = new_folder + "/" + kMoveStageName;
+    const std::string renamed_list = stage + "/" + kMoveRenamedListName;
+    bool all = unlink(renamed_list.c_str()) == 0 || errno == ENOENT;
+    tree_remove(stage.c_str());
+    if (all) {
+      DirList list;
+      if (dir_list_folder(old_folder.c_str(), dir_list_collect, &list) == 0) {
+        for (size_t i = 0; i < list.count; ++i) {
+          if (datadir_is_pointer_name(list.names[i])) continue;
+          if (tree_remove((old_folder + "/" + list.names[i]).c_str()) != 0) all = false;
+        }
+        if (!path_same_folder(old_folder.c_str(), g_default.c_str()) && rmdir(old_folder.c_str()) != 0) all = false;
+      } else {
+        // A folder that is gone is deleted; one that cannot be listed is not.
+        struct stat st;
+        all = lstat(old_folder.c_str(), &st) != 0 && errno == ENOENT;
+      }
       dir_list_free(&list);
-      SDL_Log("datadir: move: finished an interrupted move: the old copy %s %s", old_folder.c_str(), "is deleted");
-      unlink(marker.c_str());
-      return;
     }
-    bool all = true;
-    for (size_t i = 0; i < list.count; ++i) {
-      if (datadir_is_pointer_name(list.names[i])) continue;
-      if (tree_remove((old_folder + "/" + list.names[i]).c_str()) != 0) all = false;
-    }
-    dir_list_free(&list);
-    if (!path_same_folder(old_folder.c_str(), g_default.c_str()) && rmdir(old_folder.c_str()) != 0) all = false;
     SDL_Log("datadir: move: finished an interrupted move: the old copy %s %s", old_folder.c_str(),
             all ? "is deleted" : "could not be deleted completely");
     if (all) unlink(marker.c_str());
     return;
   }
-  tree_remove((new_folder + "/.trx-moving").c_str());
+  // Not switched: the old folder is still the data folder. What the move had
+  // renamed into the new folder goes (a complete copy there would otherwise
+  // be taken as it is by a later move), then the stage.
+  if (!path_same_folder(old_folder.c_str(), new_folder.c_str()) &&
+      !path_is_inside(new_folder.c_str(), old_folder.c_str()) &&
+      !path_is_inside(old_folder.c_str(), new_folder.c_str())) {
+    if (datadir_move_remove_renamed(new_folder.c_str()) != 0) {
+      SDL_Log("datadir: move: the partial copy in %s cannot be removed completely; the next start tries again",
+              new_folder.c_str());
+      return;
+    }
+  }
+  tree_remove((new_folder + "/" + kMoveStageName).c_str());
   SDL_Log("datadir: move: an interrupted move to %s was undone (its partial copy removed); the data folder is still %s",
           new_folder.c_str(), pointer.c_str());
   unlink(marker.c_str());
@@ -188,8 +208,8 @@ void migrate_legacy_folders() {
 
 void run_test_move(const char* target) {
 #if TRX_TEST_HOOKS
-  std::string result = "this build cannot move the data folder";
-  int rc = g_test_move != nullptr ? g_test_move(target, &result) : -1;
+  std::string result;
+  int rc = (g_test_move != nullptr ? g_test_move : datadir_test_move_run)(target, &result);
   SDL_Log("datadir: test move: %s: %s", rc == 0 ? "done" : "failed", result.c_str());
   std::fflush(nullptr);
   std::exit(rc == 0 ? 0 : 2);
@@ -273,7 +293,11 @@ int datadir_init() {
 }
 
 const char* datadir_path() { return g_data.c_str(); }
-const char* datadir_settings_path() { return g_settings_path.c_str(); }
+const char* datadir_settings_path() {
+  // A finished copy switches the settings to the new folder.
+  const char* moved = datadir_move_settings_path();
+  return moved != nullptr ? moved : g_settings_path.c_str();
+}
 const char* datadir_default_path() { return g_default.c_str(); }
 const char* datadir_missing_path() { return g_missing.c_str(); }
 int datadir_env_decides() { return g_env_decides ? 1 : 0; }
@@ -464,5 +488,6 @@ void datadir_test_reset() {
   g_resolved = false;
   g_config.clear();
   g_config_incomplete = false;
+  datadir_move_test_reset();
 }
 #endif

@@ -52,6 +52,8 @@ void datadir_startup_steps_set(DatadirStartupStep merge_legacy_saves, DatadirSta
                                DatadirStartupStep startup_backup);
 // The data-folder move behind TRX_TEST_MOVE_TO: moves the data folder to the
 // target and waits for the end; 0 done, -1 failed, with its result text.
+// The real move (datadir_test_move_run) unless a test sets another; null
+// sets the real one again.
 using DatadirTestMove = int (*)(const char* target, std::string* result);
 void datadir_test_move_set(DatadirTestMove move);
 

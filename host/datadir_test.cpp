@@ -654,15 +654,16 @@ TEST_F(DatadirTest, PumpKeepsOnlyDeviceEvents) {
 }
 
 TEST_F(DatadirTest, TestMoveEndsTheProcess) {
-  for (int installed = 0; installed < 2; ++installed) {
+  // The real move by default, a stand-in when a test sets one.
+  for (int stand_in = 0; stand_in < 2; ++stand_in) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       setenv("TRX_TEST_MOVE_TO", (root_ / "moved").c_str(), 1);
-      if (installed)
+      if (stand_in)
         datadir_test_move_set([](const char*, std::string* result) {
-          *result = "moved";
-          return 0;
+          *result = "stand-in";
+          return -1;
         });
       datadir_init();
       _exit(7);
@@ -670,8 +671,9 @@ TEST_F(DatadirTest, TestMoveEndsTheProcess) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), installed ? 0 : 2);
+    EXPECT_EQ(WEXITSTATUS(status), stand_in ? 2 : 0);
   }
+  EXPECT_EQ(read_file(def_ / "datafolder.txt"), (root_ / "moved").string() + "\n");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "host/runtime_seams.h"
 
 #include "enhance/ctrlui_input.h"
+#include "enhance/hook_dispatchers.h"
+#include "enhance/langpack.h"
 #include "enhance/tweak_clock_seam.h"
+#include "enhance/tweak_rules.h"
 #include "host/fonts.h"
+#include "host/save_checks.h"
 #include "host/save_write.h"
+#include "runtime/enh_hook_game.h"
 #include "runtime/input_seams.h"
 #include "runtime/java_methods.h"
 #include "runtime/libc_shims.h"
@@ -15,6 +20,8 @@ constexpr JavaFontRasteriser kFonts{font_height, font_draw_text};
 constexpr LibcFileHooks kSafeWrites{save_fopen, save_fclose};
 const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &ctrlui_legend_handler,
                                padui_picture_shift_y_now};
+constexpr EnhHookGameSeams kGameHooks{langpack_active,   langpack_translate_block, tweak_is_rules_site,
+                                      tweak_rules_hook,  save_read_check,          save_check_slots};
 
 }  // namespace
 
@@ -23,4 +30,6 @@ void host_runtime_seams_install() {
   libc_file_hooks_set(&kSafeWrites);
   libc_clock_offset_source_set(tweak_clock_offset);
   input_ctrlui_seams_set(&kCtrlUi);
+  enh_hook_game_seams_set(&kGameHooks);
+  enh_hook_dispatchers_install();
 }

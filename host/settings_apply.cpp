@@ -5,17 +5,19 @@
 #include "host/settings.h"
 #include "render/gpu.h"
 #include "render/layout.h"
+#include "render/upscale.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
 
 void settings_apply() {
   const Settings& s = g_settings;
-  // The upscale mode, widescreen aspect, motion smoothing and controller
-  // look belong to subsystems that take them from settings_image_options(),
+  // The widescreen aspect, motion smoothing and controller look belong to
+  // subsystems that take them from settings_image_options(),
   // settings_widescreen_aspect() and the record itself.
   const SettingsImageOptions image = settings_image_options();
   gpu_set_image_options(s.filter, s.supersample, s.post);
   gpu_set_low_latency(s.low_latency);
+  upscale_set_mode(s.upscale);
   gl_set_field_zoom(image.field_zoom);
   gl_set_scaling(image.pixel_scaling ? 1 : 0);
   input_stick_deadzone_set(settings_stick_deadzone_fraction());

@@ -22,7 +22,9 @@
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
 #include "render/layout.h"
+#include "render/upscale.h"
 #include "host/datadir.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
@@ -623,8 +625,10 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.supersample = 2;
   g_settings.post = 1;
   g_settings.low_latency = 0;
+  g_settings.upscale = 3;
   input_stick_deadzone_percent_set(40);
   settings_apply();
+  EXPECT_EQ(upscale_scale(), 4) << "xbr4x";
   EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.4f);
   EXPECT_NEAR(input_longpress_picture(2560, 1080).w, 2520.0f, 0.01f);  // 21:9
   EXPECT_EQ(gpu_presentation.filter, 1u);
@@ -645,7 +649,7 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(g_ctrlui_settings.battle_speed, 200);
   EXPECT_EQ(g_ctrlui_settings.window_colour, 0x7fff);
   EXPECT_EQ(g_wide.turn_marker, 1);
-  EXPECT_TRUE(g_wide.hooks_on);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);
   EXPECT_FLOAT_EQ(settings_image_options().field_zoom, 1.25f);
   EXPECT_TRUE(settings_image_options().pixel_scaling);
@@ -666,6 +670,7 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(gpu_present.low_latency, 1);
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.highest_level_index, 98);
+  EXPECT_EQ(upscale_scale(), 0);
 }
 
 #if TRX_TEST_HOOKS

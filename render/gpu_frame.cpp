@@ -12,7 +12,7 @@
 #include "render/gl_enums.h"
 #include "render/gl_trace.h"
 #include "render/gpu.h"
-#include "render/gpu_seams.h"
+#include "render/upscale.h"
 #include "render/overlay.h"
 #include "runtime/log.h"
 

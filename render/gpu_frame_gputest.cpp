@@ -16,6 +16,7 @@
 #pragma GCC diagnostic pop
 
 #include "render/gpu_test_util.h"
+#include "render/upscale.h"
 
 // Last: the X11 headers define macros such as None.
 #include <SDL2/SDL.h>
@@ -533,6 +534,7 @@ TEST_F(GpuFrame, FrameTimeLogWithTheUpscaleLog) {
   setenv("TRX_UPSCALE_LOG", "1", 1);
   setenv("TRX_FRAME_LOG_MS", "0", 1);
   gpu_frame_reset_for_tests();
+  upscale_set_mode(0);  // the mode setter reads TRX_UPSCALE_LOG
   testing::internal::CaptureStderr();
   gpu_end_frame();
   usleep(2000);
@@ -541,6 +543,7 @@ TEST_F(GpuFrame, FrameTimeLogWithTheUpscaleLog) {
   unsetenv("TRX_UPSCALE_LOG");
   unsetenv("TRX_FRAME_LOG_MS");
   gpu_frame_reset_for_tests();
+  upscale_reset_for_tests();
   int frame = gpu_frame_number();
   EXPECT_TRUE(contains(log, "[gl1] frame: " + std::to_string(frame) + " ms ")) << log;
   EXPECT_EQ(log.find("[gl1] frame: " + std::to_string(frame - 1) + " ms "), std::string::npos)

@@ -1,6 +1,6 @@
 // The renderer's teardown.
 #include "render/gpu.h"
-#include "render/gpu_seams.h"
+#include "render/upscale.h"
 
 using namespace webgpu;
 

@@ -2,11 +2,14 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/guest_dispatch.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
 
@@ -27,7 +30,6 @@ bool g_trace_imports = false;
 GuestDispatchMaps generated_maps() {
   return {guest_function_map, guest_function_map_count, guest_import_map, guest_import_map_count};
 }
-GuestDispatchMaps g_maps = generated_maps();
 
 }  // namespace
 
@@ -49,32 +51,107 @@ GuestContext* guest_current_context() { return t_current_context; }
 void guest_set_current_context(GuestContext* ctx) { t_current_context = ctx; }
 void guest_set_trace_imports(bool on) { g_trace_imports = on; }
 
-void guest_set_dispatch_maps(const GuestDispatchMaps* maps) { g_maps = maps ? *maps : generated_maps(); }
+namespace {
 
-GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
-                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off) {
-  // Lower-bound binary search without branches on the comparisons (they are
-  // unpredictable across calls): the first record whose offset is not below off.
-  if (function_count > 0) {
-    const GuestFunctionEntry* base = functions;
-    uint64_t n = function_count;
-    while (n > 1) {
-      uint64_t half = n / 2;
-      base = base[half].offset < off ? base + half : base;
-      n -= half;
-    }
-    base += base->offset < off;
-    if (base < functions + function_count && base->offset == off) return base->fn;
+// The record the lower-bound binary search finds for off, when it starts at off.
+const GuestFunctionEntry* search_function_map(const GuestFunctionEntry* functions, uint64_t count, uint64_t off) {
+  // Without branches on the comparisons (they are unpredictable across calls):
+  // the first record whose offset is not below off.
+  if (count == 0) return nullptr;
+  const GuestFunctionEntry* base = functions;
+  uint64_t n = count;
+  while (n > 1) {
+    uint64_t half = n / 2;
+    base = base[half].offset < off ? base + half : base;
+    n -= half;
   }
-  for (uint64_t i = 0; i < import_count; ++i)
+  base += base->offset < off;
+  return base < functions + count && base->offset == off ? base : nullptr;
+}
+
+// The host function of the first stub record at off.
+GuestFn scan_import_map(const GuestImportEntry* imports, uint64_t count, uint64_t off) {
+  for (uint64_t i = 0; i < count; ++i)
     if (imports[i].offset == off) return imports[i].fn;
   return nullptr;
 }
 
+}  // namespace
+
+GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
+                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off) {
+  if (const GuestFunctionEntry* e = search_function_map(functions, function_count, off)) return e->fn;
+  return scan_import_map(imports, import_count, off);
+}
+
+template <typename Entry>
+bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& slots, std::vector<GuestFn>& fns,
+                               const Entry* records, uint64_t count) {
+  if (count > UINT16_MAX) return false;
+  if (count == 0) return true;  // every offset misses the one empty slot
+  uint64_t first = records[0].offset, last = first;
+  for (uint64_t i = 1; i < count; ++i) {
+    first = std::min(first, records[i].offset);
+    last = std::max(last, records[i].offset);
+  }
+  uint64_t distances = 0;
+  for (uint64_t i = 0; i < count; ++i) distances |= records[i].offset - first;
+  const int shift = distances == 0 ? 0 : std::countr_zero(distances);
+  const uint64_t last_slot = (last - first) >> shift;
+  if (last_slot >= kMaxTableBytes / sizeof(uint16_t)) return false;
+  slots.assign(last_slot + 1, 0);
+  fns.resize(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    uint16_t& slot = slots[(records[i].offset - first) >> shift];
+    if (slot == 0) slot = static_cast<uint16_t>(i + 1);  // the first record at an offset answers
+    fns[i] = records[i].fn;
+  }
+  table = SlotTable{first, last_slot, shift, slots.data(), fns.data()};
+  return true;
+}
+
+GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
+  // The binary search has one answer per offset only over records in order.
+  bool in_order = true;
+  for (uint64_t i = 1; i < maps.function_count && in_order; ++i)
+    in_order = maps.functions[i - 1].offset <= maps.functions[i].offset;
+  functions_indexed_ = in_order && build(starts_, start_slots_, start_fns_, maps.functions, maps.function_count);
+  // A stub is looked up once the function map has no record, so only over a
+  // function map with a table. The scan takes the first record at an offset,
+  // in any order.
+  imports_indexed_ = functions_indexed_ && build(stubs_, stub_slots_, stub_fns_, maps.imports, maps.import_count);
+}
+
+GuestFn GuestDispatchIndex::search(uint64_t off) const {
+  return guest_find_function(maps_.functions, maps_.function_count, maps_.imports, maps_.import_count, off);
+}
+
 namespace {
 
-GuestFn lookup_image_offset(uint64_t off) {
-  return guest_find_function(g_maps.functions, g_maps.function_count, g_maps.imports, g_maps.import_count, off);
+// The index of the generated maps, built at the first dispatch. Never freed:
+// guest threads may dispatch until the process ends.
+const GuestDispatchIndex* generated_index() {
+  static const GuestDispatchIndex* const index = new GuestDispatchIndex(generated_maps());
+  return index;
+}
+
+// The index the dispatcher uses; published complete (release), read with acquire.
+std::atomic<const GuestDispatchIndex*> g_index{nullptr};
+
+// The first dispatch publishes the generated maps' index, unless maps were
+// installed meanwhile.
+[[gnu::noinline]] const GuestDispatchIndex* first_dispatch_index() {
+  const GuestDispatchIndex* generated = generated_index();
+  const GuestDispatchIndex* current = nullptr;
+  if (g_index.compare_exchange_strong(current, generated, std::memory_order_acq_rel)) return generated;
+  return current;
+}
+
+[[gnu::always_inline]] inline GuestFn lookup_image_offset(uint64_t off) {
+  const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
+  if (index == nullptr) [[unlikely]]
+    index = first_dispatch_index();
+  return index->find(off);
 }
 
 // The slot index of a thunk address, or -1.
@@ -88,13 +165,23 @@ int thunk_slot(uint64_t target) {
 
 }  // namespace
 
+void guest_set_dispatch_maps(const GuestDispatchMaps* maps) {
+  const GuestDispatchIndex* next = maps != nullptr ? new GuestDispatchIndex(*maps) : generated_index();
+  const GuestDispatchIndex* old = g_index.exchange(next, std::memory_order_acq_rel);
+  if (old != nullptr && old != generated_index()) delete old;
+}
+
 GuestFn guest_lookup_function(uint64_t target) {
   if (guest_in_image(target)) return lookup_image_offset(target - guest_image_base());
   int slot = thunk_slot(target);
   return slot >= 0 ? g_thunk_fns[slot] : nullptr;
 }
 
-void guest_call_indirect(GuestContext* ctx, uint64_t target) {
+namespace {
+
+// Everything the common paths leave: the first dispatch, searched maps, traced
+// thunk calls and the faults.
+[[gnu::noinline]] void call_indirect_rest(GuestContext* ctx, uint64_t target) {
   if (guest_in_image(target)) {
     uint64_t off = target - guest_image_base();
     GuestFn fn = lookup_image_offset(off);
@@ -108,8 +195,30 @@ void guest_call_indirect(GuestContext* ctx, uint64_t target) {
     if (g_trace_imports) log_printf("[call] %s\n", g_thunk_names[slot]);
     return g_thunk_fns[slot](ctx, target);
   }
-  guest_fatal("indirect call to %#llx: outside the image and the thunks",
-              static_cast<unsigned long long>(target));
+  guest_fatal("indirect call to %#llx: outside the image and the thunks", static_cast<unsigned long long>(target));
+}
+
+}  // namespace
+
+void guest_call_indirect(GuestContext* ctx, uint64_t target) {
+  // The common paths end in a tail call each, with nothing to save.
+  const GuestDispatchIndex* index = g_index.load(std::memory_order_acquire);
+  // guest_in_image in one comparison: below the base, the distance wraps
+  // around to more than any size.
+  const uint64_t off = target - guest_image_base();
+  if (off < guest_image.size && guest_image.base != nullptr) [[likely]] {
+    if (index != nullptr) [[likely]] {
+      if (uint32_t record = index->start_record(off)) [[likely]] {
+        if (GuestFn fn = index->start_fn(record)) [[likely]]
+          return fn(ctx, target);
+      } else if (uint32_t stub = index->stub_record(off)) {
+        if (GuestFn fn = index->stub_fn(stub)) return fn(ctx, target);
+      }
+    }
+  } else if (int slot = thunk_slot(target); slot >= 0 && !g_trace_imports) {
+    if (GuestFn fn = g_thunk_fns[slot]) return fn(ctx, target);
+  }
+  return call_indirect_rest(ctx, target);
 }
 
 uint64_t guest_call(GuestContext* ctx, uint64_t address, int argc, const uint64_t args[]) {

@@ -187,12 +187,15 @@ GuestFn guest_lookup_function(uint64_t target);
 
 // The host function of image offset `off`: a lower-bound binary search of the
 // function map, then a scan of the import map for the stub. Null when neither
-// has a record (or the record has no host function). The dispatcher's lookup.
+// has a record (or the record has no host function). What the dispatcher's
+// index (runtime/guest_dispatch.h) answers without searching.
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
                             const GuestImportEntry* imports, uint64_t import_count, uint64_t off);
 
-// The maps the dispatcher searches: the generated ones, unless a test or a
-// benchmark installs others (null puts the generated ones back).
+// The maps the dispatcher looks up: the generated ones (indexed at the first
+// dispatch), unless a test or a benchmark installs others, which are indexed
+// here (null puts the generated ones back). The maps must stay valid while
+// installed; not to be called while another thread dispatches.
 struct GuestDispatchMaps {
   const GuestFunctionEntry* functions;
   uint64_t function_count;

@@ -1,5 +1,6 @@
-// The dispatcher's cost: guest_call_indirect over a function map of the
-// game's size (3,833 records) against a direct call of the same function.
+// The dispatcher's cost: guest_call_indirect over maps of the game's size
+// (3,833 function starts, 1,902 stubs) to a function start, through a stub's
+// address and through a thunk, against a direct call of the same function.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -45,7 +46,7 @@ void BM_DirectCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectCall);
 
-// The dispatcher's lookup over the 3,833-record map, then the call.
+// The searched lookup over the 3,833-record map (what the index replaces), then the call.
 void BM_FindFunctionAndCall(benchmark::State& state) {
   GuestContext* ctx = guest_context_new();
   const Maps& m = maps();
@@ -75,8 +76,8 @@ void BM_CallIndirect(benchmark::State& state) {
 }
 BENCHMARK(BM_CallIndirect)->ArgName("same_target")->Arg(0)->Arg(1);
 
-// A call through an import stub's address: a miss in the function map and a
-// scan of the 1,902 stub records (to the middle one).
+// A call through an import stub's address (the middle one of the 1,902): no
+// function starts there, so the stub table answers.
 void BM_CallIndirectStub(benchmark::State& state) {
   SyntheticImage image;
   const Maps& m = maps();

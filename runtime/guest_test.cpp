@@ -127,10 +127,10 @@ class DispatchTest : public ::testing::Test {
     return ctx->x[0];
   }
   static constexpr GuestFunctionEntry functions_[] = {
-      {0x1000, fn_a}, {0x1010, fn_b}, {0x2000, nullptr}, {0x3000, fn_a}};
+      {0x1000, fn_a}, {0x1010, fn_b}, {0x2000, nullptr}, {0x3000, fn_a}, {0x8000, fn_b}};
   static constexpr GuestImportEntry imports_[] = {{0x5000, stub_c, "stub_c"}, {0x5010, fn_b, "fn_b"},
                                                   {0x5000, fn_a, "shadowed"}};
-  GuestDispatchMaps maps_{functions_, 4, imports_, 3};
+  GuestDispatchMaps maps_{functions_, 5, imports_, 3};
   SyntheticImage image{0x10000};
   GuestContext* ctx = guest_context_new();
 };
@@ -141,6 +141,7 @@ TEST_F(DispatchTest, FunctionStartsAndStubsReachTheirHostFunctions) {
   EXPECT_EQ(call(0x3000), 0xau);
   EXPECT_EQ(call(0x5000), 0xcu);  // the first stub record wins
   EXPECT_EQ(call(0x5010), 0xbu);
+  EXPECT_EQ(call(0x8000), 0xbu);
   EXPECT_EQ(guest_lookup_function(image.addr(0x1010)), fn_b);
   EXPECT_EQ(guest_lookup_function(image.addr(0x1014)), nullptr);
 }
@@ -178,8 +179,10 @@ TEST_F(DispatchDeathTest, MissesAndNullRecordsAreNoFunctionStart) {
                   static_cast<unsigned long long>(image.addr(off)), static_cast<unsigned long long>(off));
     EXPECT_DEATH(guest_call_indirect(ctx, image.addr(off)), pattern) << off;
   }
-  // One past the image is outside it.
-  EXPECT_DEATH(guest_call_indirect(ctx, image.addr(0x10000)), "outside the image and the thunks");
+  // One past the image is outside it, although the map has a start there. (The
+  // block goes on past the shortened image, so no thunk region follows it.)
+  guest_image.size = 0x8000;
+  EXPECT_DEATH(guest_call_indirect(ctx, image.addr(0x8000)), "outside the image and the thunks");
 }
 
 TEST(GuestDeathTest, TargetZeroWithoutThunkRegion) {

@@ -17,6 +17,7 @@ constexpr uint64_t kImageAlign = 0x10000;
 // A file this large is no game library; it is not read into memory.
 constexpr uint64_t kMaxFileSize = 1ull << 30;
 
+constexpr uint8_t kClass64 = 2, kLittleEndian = 1;
 constexpr uint16_t kMachineAArch64 = 183;
 constexpr uint32_t kPtLoad = 1, kPtDynamic = 2;
 constexpr uint32_t kShtDynsym = 11;
@@ -67,6 +68,33 @@ struct Layout {
   bool has_dynsym = false;
   uint64_t dynsym = 0, dynsym_count = 0;
 };
+
+// The block the loader mapped for the current image, released by the next load.
+uint8_t* g_loaded_block = nullptr;
+uint64_t g_loaded_size = 0;
+
+// The identification bytes and the machine, checked before anything else of
+// the file is read: a 64-bit little-endian AArch64 ELF.
+bool is_aarch64_elf(const uint8_t* file, size_t len, const char* name) {
+  static const uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
+  if (len < 20 || std::memcmp(file, kMagic, 4) != 0) {
+    log_printf("%s: not an AArch64 ELF\n", name);
+    return false;
+  }
+  if (file[4] != kClass64) {
+    log_printf("%s: not an AArch64 ELF: class %u is not 64-bit\n", name, file[4]);
+    return false;
+  }
+  if (file[5] != kLittleEndian) {
+    log_printf("%s: not an AArch64 ELF: byte order %u is not little-endian\n", name, file[5]);
+    return false;
+  }
+  if (load<uint16_t>(file + 18) != kMachineAArch64) {
+    log_printf("%s: not an AArch64 ELF\n", name);
+    return false;
+  }
+  return true;
+}
 
 bool malformed(const char* name, const char* what) {
   log_printf("%s: malformed ELF: %s\n", name, what);
@@ -209,6 +237,7 @@ const GuestShimEntry* find_shim(const GuestShimEntry* table, uint64_t count, con
 }  // namespace
 
 int guest_load_elf(const char* path) {
+  guest_image_release();
   std::FILE* f = std::fopen(path, "rb");
   std::vector<uint8_t> file;
   bool ok = f != nullptr && std::fseek(f, 0, SEEK_END) == 0;
@@ -227,17 +256,16 @@ int guest_load_elf(const char* path) {
 }
 
 int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
-  static const uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-  if (len < 20 || std::memcmp(file, kMagic, 4) != 0 || load<uint16_t>(file + 18) != kMachineAArch64) {
-    log_printf("%s: not an AArch64 ELF\n", name);
-    return -1;
-  }
+  guest_image_release();
+  if (!is_aarch64_elf(file, len, name)) return -1;
   Layout lay;
   if (!read_layout(file, len, name, lay)) return -1;
 
   void* block = mmap(nullptr, lay.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) guest_fatal("VirtualAlloc image");
   auto* base = static_cast<uint8_t*>(block);
+  g_loaded_block = base;
+  g_loaded_size = lay.size;
   guest_image = GuestImage{};
   guest_image.base = base;
   guest_image.size = lay.size;
@@ -334,6 +362,9 @@ uint64_t guest_import_resolve(const char* full_name, bool is_object) {
 void guest_missing_import(GuestContext*, uint64_t) { guest_fatal("call to an import with no shim"); }
 
 void guest_image_release() {
-  if (guest_image.base != nullptr) munmap(guest_image.base, guest_image.size);
-  guest_image = GuestImage{};
+  if (g_loaded_block == nullptr) return;
+  munmap(g_loaded_block, g_loaded_size);
+  if (guest_image.base == g_loaded_block) guest_image = GuestImage{};
+  g_loaded_block = nullptr;
+  g_loaded_size = 0;
 }

@@ -12,9 +12,10 @@ struct GuestContext;
 constexpr uint64_t kGuestImageMaxSize = 256ull << 20;
 
 // Loads, relocates and binds the library at `path`: 0 when every import was
-// resolved, -1 otherwise. A file that cannot be read, is no AArch64 ELF or
-// whose headers or tables lie outside the file or the image leaves no image;
-// otherwise the image stays loaded either way.
+// resolved, -1 otherwise. An image loaded before is released first. A file
+// that cannot be read, is no 64-bit little-endian AArch64 ELF or whose headers
+// or tables lie outside the file or the image leaves no image; otherwise the
+// image stays loaded either way.
 int guest_load_elf(const char* path);
 // The same for a file already in memory; `name` is used in the log lines.
 int guest_load_elf_bytes(const uint8_t* data, size_t size, const char* name);
@@ -32,6 +33,6 @@ uint64_t guest_import_resolve(const char* name, bool is_object);
 // The host function behind the thunk of every import without a shim.
 void guest_missing_import(GuestContext* ctx, uint64_t guest_target);
 
-// Unmaps the loaded image and forgets it. Only tests and fuzzers load more
-// than one library in a process.
+// Unmaps the image the loader loaded and forgets it (the next load does this
+// itself). Only tests and fuzzers load more than one library in a process.
 void guest_image_release();

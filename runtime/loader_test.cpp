@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/guest.h"
 #include "runtime/guest_data_imports.h"
 #include "runtime/image.h"
 #include "support/game_fixture.h"
+#include "support/synthetic_image.h"
 
 namespace {
 
@@ -434,26 +438,135 @@ TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
   }
 }
 
-TEST(LoaderTest, RejectsWhatIsNoAArch64Elf) {
+// The identification bytes and the machine are checked before anything else:
+// each refusal names what is wrong and leaves no image.
+TEST(LoaderTest, RejectsWhatIsNoLittleEndian64BitAArch64Elf) {
   REQUIRE_FIXTURE();
+  using Edit = void (*)(std::vector<uint8_t>&);
   struct Case {
     const char* what;
-    std::vector<uint8_t> bytes;
+    Edit edit;
+    const char* line;
+  } cases[] = {
+      {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "not an AArch64 ELF"},
+      {"too short for the machine", [](std::vector<uint8_t>& b) { b.resize(19); }, "not an AArch64 ELF"},
+      {"bad magic", [](std::vector<uint8_t>& b) { b[1] = 'e'; }, "not an AArch64 ELF"},
+      {"magic cut short", [](std::vector<uint8_t>& b) { b.resize(3); }, "not an AArch64 ELF"},
+      {"x86-64", [](std::vector<uint8_t>& b) { b[18] = 62; }, "not an AArch64 ELF"},
+      {"32-bit ARM", [](std::vector<uint8_t>& b) { b[18] = 40, b[19] = 0; }, "not an AArch64 ELF"},
+      {"no machine", [](std::vector<uint8_t>& b) { b[18] = 0; }, "not an AArch64 ELF"},
+      {"32-bit class", [](std::vector<uint8_t>& b) { b[4] = 1; }, "not an AArch64 ELF: class 1 is not 64-bit"},
+      {"no class", [](std::vector<uint8_t>& b) { b[4] = 0; }, "not an AArch64 ELF: class 0 is not 64-bit"},
+      {"unknown class", [](std::vector<uint8_t>& b) { b[4] = 3; }, "not an AArch64 ELF: class 3 is not 64-bit"},
+      {"big-endian",
+       [](std::vector<uint8_t>& b) {
+         b[5] = 2;
+         std::swap(b[18], b[19]);  // the machine as a big-endian file spells it
+       },
+       "not an AArch64 ELF: byte order 2 is not little-endian"},
+      {"no byte order", [](std::vector<uint8_t>& b) { b[5] = 0; },
+       "not an AArch64 ELF: byte order 0 is not little-endian"},
+      // The class is refused before the rest of the header is needed.
+      {"32-bit header cut short",
+       [](std::vector<uint8_t>& b) {
+         b[4] = 1;
+         b.resize(52);
+       },
+       "not an AArch64 ELF: class 1 is not 64-bit"},
+      {"big-endian and x86-64",
+       [](std::vector<uint8_t>& b) {
+         b[5] = 2;
+         b[18] = 62;
+       },
+       "not an AArch64 ELF: byte order 2 is not little-endian"},
   };
-  std::vector<uint8_t> x86 = fixture_bytes();
-  x86[18] = 62;
-  std::vector<uint8_t> magic = fixture_bytes();
-  magic[1] = 'e';
-  const Case cases[] = {{"empty", {}},
-                        {"too short for the machine", {0x7F, 'E', 'L', 'F', 2, 1, 1}},
-                        {"x86-64", x86},
-                        {"bad magic", magic}};
   for (const Case& c : cases) {
-    Logged r = load_logged(c.bytes);
+    std::vector<uint8_t> bytes = fixture_bytes();
+    c.edit(bytes);
+    Logged r = load_logged(bytes);
     EXPECT_EQ(r.result, -1) << c.what;
-    EXPECT_EQ(r.log, "lib: not an AArch64 ELF\n") << c.what;
+    EXPECT_EQ(r.log, std::string("lib: ") + c.line + "\n") << c.what;
     EXPECT_EQ(guest_image.base, nullptr) << c.what;
   }
+}
+
+// Whether any page of [p, p + n) is still mapped.
+bool mapped(const uint8_t* p, uint64_t n) {
+  std::vector<unsigned char> pages((n + 4095) / 4096);
+  return mincore(const_cast<uint8_t*>(p), n, pages.data()) == 0;
+}
+
+// A second load replaces the first image: its block is unmapped, and the
+// tables, symbols and contents are the new file's.
+TEST(LoaderTest, SecondLoadReleasesTheFirstImage) {
+  REQUIRE_FIXTURE();
+  ElfBytes first(fixture_bytes());
+  ElfBytes second(fixture_bytes());
+  // The second file's init entry point names another function, and its table holds other text.
+  const char* init = kJniNames[0];
+  second.set<uint64_t>(second.symbol(init) + 8, second.symbol_value(kJniNames[1]));
+  second.set<char>(second.file_offset(second.symbol_value("fixture_table")), 'F');
+
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(guest_load_elf_bytes(first.bytes.data(), first.bytes.size(), "first"), 0);
+  uint8_t* old_base = guest_image.base;
+  const uint64_t old_size = guest_image.size;
+  ASSERT_EQ(guest_load_elf_bytes(second.bytes.data(), second.bytes.size(), "second"), 0);
+  testing::internal::GetCapturedStderr();
+  // The old block is gone (or the new one took its place).
+  EXPECT_TRUE(guest_image.base == old_base || !mapped(old_base, old_size));
+  EXPECT_EQ(guest_symbol_lookup(init), guest_image_addr(first.symbol_value(kJniNames[1])));
+  EXPECT_EQ(guest_symbol_lookup(kJniNames[2]), guest_image_addr(first.symbol_value(kJniNames[2])));
+  EXPECT_STREQ(guest_ptr<char>(guest_image_addr(first.symbol_value("fixture_table"))), "Fixture table");
+  EXPECT_EQ(guest_image.dynsym, guest_image.base + second.dynamic_value(6));
+  EXPECT_EQ(image_u64(guest_image.init_array), guest_image_addr(second.symbol_value("fixture_init_first")));
+
+  // A library without section headers after one with them: no symbols are left over.
+  old_base = guest_image.base;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(guest_load_elf(game_fixture_nosections_path()), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(guest_image.base == old_base || !mapped(old_base, old_size));
+  EXPECT_EQ(guest_image.dynsym, nullptr);
+  EXPECT_EQ(guest_symbol_lookup(init), 0u);
+
+  // A refused file or one that cannot be read releases the image before it and leaves none.
+  for (int refused = 0; refused < 2; ++refused) {
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(guest_load_elf(game_fixture_path()), 0);
+    old_base = guest_image.base;
+    if (refused == 0) {
+      std::vector<uint8_t> x86 = fixture_bytes();
+      x86[18] = 62;
+      EXPECT_EQ(guest_load_elf_bytes(x86.data(), x86.size(), "x86"), -1);
+    } else {
+      EXPECT_EQ(guest_load_elf("/nonexistent/libgamecore.so"), -1);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(guest_image.base, nullptr) << refused;
+    EXPECT_EQ(guest_symbol_lookup(kJniNames[2]), 0u) << refused;
+    EXPECT_FALSE(mapped(old_base, old_size)) << refused;
+  }
+  guest_image_release();
+}
+
+// Releasing unmaps only what the loader mapped: an image a test installed is left alone.
+TEST(LoaderTest, ReleaseLeavesAnImageTheLoaderDidNotMap) {
+  REQUIRE_FIXTURE();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(guest_load_elf(game_fixture_path()), 0);
+  testing::internal::GetCapturedStderr();
+  uint8_t* loaded = guest_image.base;
+  const uint64_t loaded_size = guest_image.size;
+  {
+    SyntheticImage image(0x10000);
+    guest_image_release();  // the loaded block goes; the installed image stays
+    EXPECT_EQ(guest_image_base(), image.base());
+    EXPECT_FALSE(mapped(loaded, loaded_size));
+    image.write<uint64_t>(0x100, 42);  // still writable
+    EXPECT_EQ(image_u64(0x100), 42u);
+  }
+  guest_image = GuestImage{};  // what the synthetic image put back was the released one
 }
 
 TEST(LoaderTest, ReportsAFileThatCannotBeRead) {

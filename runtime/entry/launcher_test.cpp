@@ -332,6 +332,26 @@ TEST_F(LauncherProgramTest, DeveloperRunIsNeverLaunched) {
   }
 }
 
+TEST_F(LauncherProgramTest, TestMoveToEndsTheProgram) {
+  // The program moves its data folder and ends: 0 when done, 2 when refused.
+  data_->import(1);
+  fs::path trx = install("trx", "complete");
+  const fs::path target = root_ / "moved";
+  RunResult done = run(trx, {}, {{"TRX_DATA_DIR", std::nullopt}, {"TRX_DEFAULT_DIR", data_->path().string()},
+                                 {"TRX_TEST_MOVE_TO", target.string()}});
+  EXPECT_EQ(done.exit_code, 0) << done.err;
+  EXPECT_THAT(done.err, HasSubstr("datadir: test move: done: " + target.string() + "\n"));
+  EXPECT_FALSE(recorded());
+  EXPECT_TRUE(fs::exists(target / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so"));
+  EXPECT_EQ(read_file(data_->path() / "datafolder.txt"), target.string() + "\n");
+
+  RunResult refused = run(trx, {}, {{"TRX_TEST_MOVE_TO", (root_ / "elsewhere").string()}});
+  EXPECT_EQ(refused.exit_code, 2) << refused.err;
+  EXPECT_THAT(refused.err,
+              HasSubstr("datadir: test move: failed: TRX_DATA_DIR is set; it decides the data folder\n"));
+  EXPECT_FALSE(recorded());
+}
+
 TEST_F(LauncherProgramTest, MissingOrIncompleteEngineLeaves120ToPlay) {
   data_->import(1);
   struct Case {

@@ -1,0 +1,367 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/canvas.h"
+#include "host/fonts.h"
+#include "runtime/input_bindings.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* name_of(int scancode) { return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)); }
+int code_of(const char* name) { return SDL_GetScancodeFromName(name); }
+
+// Default bindings with SDL's key names, and the main face (DejaVu Sans
+// standing in) in a folder of its own.
+class GlyphTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("trx-glyphs-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "NotoSans-Regular.ttf");
+    setenv("TRX_FONTS", dir_.c_str(), 1);
+    font_reset_for_tests();
+    input_bindings_reset();
+    input_key_name_callbacks_set(name_of, code_of);
+  }
+  void TearDown() override {
+    input_bindings_reset();
+    input_key_name_callbacks_set(nullptr, nullptr);
+    unsetenv("TRX_FONTS");
+    font_reset_for_tests();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+// The width of ASCII text from the font's own advances.
+int advance_of(const char* text, float size) {
+  int n = font_height(size);
+  std::vector<uint32_t> cell(static_cast<size_t>(n < 1 ? 1 : n) * (n < 1 ? 1 : n) + 2);
+  int sum = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    font_draw_text(p, 1, size, 0, cell.data(), static_cast<int64_t>(cell.size()));
+    sum += static_cast<int>(cell[0]);
+  }
+  return sum;
+}
+
+uint32_t pixel(const Canvas& c, int x, int y) {
+  uint32_t v;
+  std::memcpy(&v, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
+  return v;
+}
+
+std::string hex(uint32_t colour) {
+  uint8_t b[4];
+  std::memcpy(b, &colour, 4);
+  char s[16];
+  std::snprintf(s, sizeof s, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
+  return s;
+}
+
+std::string layouts(int style, int size) {
+  std::string s;
+  for (int g = 0; g <= 14; ++g) {
+    ButtonGlyph b;
+    canvas_glyph_layout(&b, size, style, g);
+    s += (g ? " " : "") + std::to_string(b.kind) + ":" + b.label;
+  }
+  return s;
+}
+
+TEST_F(GlyphTest, LayoutOfEveryGlyphInEveryStyle) {
+  EXPECT_EQ(layouts(kGlyphXbox, 24), "0:A 0:B 0:X 0:Y 1:LB 1:RB 1:LT 1:RT 5: 6: 3: 3: 3: 4: 4:");
+  EXPECT_EQ(layouts(kGlyphPlayStation, 24), "0: 0: 0: 0: 1:L1 1:R1 1:L2 1:R2 1:OPTIONS 1:SHARE 3: 3: 3: 4: 4:");
+  EXPECT_EQ(layouts(kGlyphNintendo, 24), "0:B 0:A 0:Y 0:X 1:L 1:R 1:ZL 1:ZR 7: 8: 3: 3: 3: 4: 4:");
+  // Keyboard: the first key bound to each prompt row's action.
+  EXPECT_EQ(layouts(kGlyphKeyboard, 24),
+            "2:Enter 2:Esc 2:C 2:V 2:Q 2:E 2:Shift 2:Tab 2:Bksp 2:F1 3: 3: 3: 2:WASD 2:IJKL");
+  // With no key bound the rows' own labels.
+  for (int action = 0; action < kInputActionCount; ++action) {
+    input_bind_key(action, 0, 0);
+    input_bind_key(action, 1, 0);
+  }
+  EXPECT_EQ(layouts(kGlyphKeyboard, 24),
+            "2:Enter 2:Esc 2:C 2:V 2:Q 2:E 2:Shift 2:Ctrl 2:Bksp 2:Space 3: 3: 3: 2:WASD 2:IJKL");
+  // A style outside 0..3 draws as Xbox.
+  EXPECT_EQ(layouts(7, 24), layouts(kGlyphXbox, 24));
+
+  struct Colours {
+    int style, glyph;
+    uint32_t fill, label;
+  } colours[] = {
+      {kGlyphXbox, 0, canvas_rgba(0x2f, 0xa8, 0x4f, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphXbox, 1, canvas_rgba(0xd8, 0x3c, 0x3c, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphXbox, 2, canvas_rgba(0x2f, 0x6f, 0xd8, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphXbox, 3, canvas_rgba(0xe8, 0xb4, 0x1c, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphNintendo, 2, canvas_rgba(0x3c, 0x3f, 0x47, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphPlayStation, 0, canvas_rgba(0x2b, 0x2d, 0x33, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphXbox, 5, canvas_rgba(0x2b, 0x2d, 0x33, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+      {kGlyphKeyboard, 0, canvas_rgba(0xee, 0xee, 0xf0, 0xff), canvas_rgba(0x22, 0x22, 0x28, 0xff)},
+      {kGlyphKeyboard, 11, canvas_rgba(0x2b, 0x2d, 0x33, 0xff), canvas_rgba(0xff, 0xff, 0xff, 0xff)},
+  };
+  for (const Colours& c : colours) {
+    SCOPED_TRACE(std::to_string(c.style) + "/" + std::to_string(c.glyph));
+    ButtonGlyph b;
+    canvas_glyph_layout(&b, 24, c.style, c.glyph);
+    EXPECT_EQ(hex(b.fill), hex(c.fill));
+    EXPECT_EQ(hex(b.label_colour), hex(c.label));
+    EXPECT_EQ(b.zero0, 0u);
+    EXPECT_EQ(b.zero1, 0);
+  }
+}
+
+TEST_F(GlyphTest, Widths) {
+  struct Case {
+    const char* what;
+    int size, style, glyph;
+    int want;
+  } cases[] = {
+      {"Xbox LB at 20: max(30, LB at 10 + 12)", 20, kGlyphXbox, 4, std::max(30, advance_of("LB", 10) + 12)},
+      {"Xbox LB at 60", 60, kGlyphXbox, 4, std::max(90, advance_of("LB", 30) + 36)},
+      {"PlayStation OPTIONS at 26", 26, kGlyphPlayStation, 8,
+       std::max(39, advance_of("OPTIONS", 0.31f * 26) + 15)},
+      {"PlayStation SHARE at 40", 40, kGlyphPlayStation, 9, std::max(60, advance_of("SHARE", 0.31f * 40) + 24)},
+      {"Nintendo ZR at 21 (text size 10)", 21, kGlyphNintendo, 7, std::max(31, advance_of("ZR", 10) + 12)},
+      {"Xbox menu", 25, kGlyphXbox, 8, 37},
+      {"Xbox view", 26, kGlyphXbox, 9, 39},
+      {"Nintendo plus at 1", 1, kGlyphNintendo, 8, 1},
+      {"Nintendo plus at 20", 20, kGlyphNintendo, 8, 20},
+      {"Nintendo minus at 33", 33, kGlyphNintendo, 9, 33},
+      {"face button", 26, kGlyphPlayStation, 3, 26},
+      {"d-pad", 26, kGlyphXbox, 10, 26},
+      {"keyboard d-pad", 26, kGlyphKeyboard, 12, 26},
+      {"stick", 26, kGlyphNintendo, 13, 26},
+      {"keyboard Enter at 26", 26, kGlyphKeyboard, 0, std::max(26, advance_of("Enter", 13) + 15)},
+      {"keyboard WASD at 30", 30, kGlyphKeyboard, 13, std::max(30, advance_of("WASD", 15) + 18)},
+      {"a glyph of 15: the size", 26, kGlyphXbox, 15, 26},
+      {"a glyph of -1: the size", 26, kGlyphKeyboard, -1, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(canvas_draw_glyph(nullptr, 0, 0, c.size, c.style, c.glyph), c.want);
+    Canvas canvas;
+    canvas_resize(&canvas, 128, 64, 0);
+    EXPECT_EQ(canvas_draw_glyph(&canvas, 2, 2, c.size, c.style, c.glyph), c.want);
+    if (c.glyph >= 10 || c.glyph < 0) {
+      EXPECT_EQ(canvas_button_glyph_width(c.size, c.style, c.glyph), c.want);
+    }
+  }
+  EXPECT_EQ(canvas_draw_glyph(nullptr, 0, 0, 20, kGlyphXbox, 4), 30) << "LB at size 20 is 30 wide";
+}
+
+TEST_F(GlyphTest, PromptRowsThroughTheBindings) {
+  // Keyboard, row 7 (Fast-forward) bound to Tab, then with no key.
+  const int s = 26;
+  EXPECT_EQ(canvas_button_glyph_width(s, kGlyphKeyboard, 7), std::max(s, advance_of("Tab", 13) + 15));
+  input_bind_key(12, 0, 0);
+  input_bind_key(12, 1, 0);
+  ButtonGlyph b;
+  canvas_glyph_layout(&b, s, kGlyphKeyboard, 7);
+  EXPECT_STREQ(b.label, "Ctrl");
+  EXPECT_EQ(canvas_button_glyph_width(s, kGlyphKeyboard, 7), std::max(s, advance_of("Ctrl", 13) + 15));
+
+  // Row 0 (A) on the right shoulder draws the pill "RB" in the Xbox style.
+  input_bind_pad_button(4, 10);
+  const int pill = std::max(30, advance_of("RB", 10) + 12);
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 0), pill);
+  Canvas by_row, by_glyph;
+  canvas_resize(&by_row, 48, 28, canvas_rgba(9, 9, 9, 255));
+  canvas_resize(&by_glyph, 48, 28, canvas_rgba(9, 9, 9, 255));
+  EXPECT_EQ(canvas_draw_button_glyph(&by_row, 4, 4, 20, kGlyphXbox, 0), pill);
+  canvas_draw_glyph(&by_glyph, 4, 4, 20, kGlyphXbox, 5);
+  EXPECT_EQ(std::memcmp(by_row.pixels, by_glyph.pixels, 48 * 28 * 4), 0);
+  // The keyboard style takes the row itself: row 0 is still Enter's key cap.
+  canvas_glyph_layout(&b, 20, kGlyphKeyboard, 0);
+  EXPECT_STREQ(b.label, "Enter");
+  // A row whose action has no glyph button stays the row.
+  input_bind_pad_button(4, 5);  // the guide button: no glyph
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 0), 20);  // face button 0
+  // Rows 10..14 pass through as glyphs; 15 and more are nothing.
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 13), 20);
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphPlayStation, 15), 20);
+
+  // A value of 15 or more draws nothing.
+  Canvas c;
+  canvas_resize(&c, 32, 32, canvas_rgba(1, 2, 3, 4));
+  for (int value : {15, 16, 1000, -1}) {
+    EXPECT_EQ(canvas_draw_glyph(&c, 0, 0, 24, kGlyphXbox, value), 24);
+    EXPECT_EQ(canvas_draw_button_glyph(&c, 0, 0, 24, kGlyphNintendo, value), 24);
+  }
+  for (int i = 0; i < 32 * 32; ++i) ASSERT_EQ(pixel(c, i % 32, i / 32), canvas_rgba(1, 2, 3, 4));
+}
+
+constexpr uint32_t kSheet = canvas_rgba(0x3c, 0x40, 0x48, 0xff);
+constexpr uint32_t kRim = canvas_rgba(0xe8, 0xe8, 0xee, 0xff);
+
+struct Placed {
+  int x, y, size, style, glyph, width;
+};
+
+// Pixels in the glyph's box that are all-channels light (what only a white
+// label or mark gives: the rims are darker).
+int count_light(const Canvas& c, const Placed& p) {
+  int n = 0;
+  for (int y = p.y; y < p.y + p.size; ++y)
+    for (int x = p.x; x < p.x + p.width; ++x) {
+      uint8_t b[4];
+      std::memcpy(b, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
+      n += b[0] >= 240 && b[1] >= 240 && b[2] >= 240;
+    }
+  return n;
+}
+
+// Pixels of the rectangle around (cx, cy) (half sizes hx, hy) that differ
+// from the colour under the label by 32 or more in a channel: the label's.
+int count_label(const Canvas& c, float cx, float cy, float hx, float hy, uint32_t under) {
+  uint8_t u[4];
+  std::memcpy(u, &under, 4);
+  int n = 0;
+  for (int y = static_cast<int>(cy - hy); y < static_cast<int>(cy + hy); ++y)
+    for (int x = static_cast<int>(cx - hx); x < static_cast<int>(cx + hx); ++x) {
+      uint8_t b[4];
+      std::memcpy(b, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
+      bool differs = false;
+      for (int i = 0; i < 3; ++i) differs = differs || std::abs(b[i] - u[i]) >= 32;
+      n += differs;
+    }
+  return n;
+}
+
+bool near(uint32_t got, uint32_t want, int tolerance) {
+  uint8_t a[4], b[4];
+  std::memcpy(a, &got, 4);
+  std::memcpy(b, &want, 4);
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  return true;
+}
+
+TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
+  const int sizes[] = {25, 51};
+  std::vector<Placed> placed;
+  int width = 0, y = 8;
+  for (int s : sizes)
+    for (int style = 0; style <= 3; ++style) {
+      int x = 8;
+      for (int g = 0; g <= 14; ++g) {
+        int w = canvas_draw_glyph(nullptr, 0, 0, s, style, g);
+        placed.push_back(Placed{x, y, s, style, g, w});
+        x += w + 10;
+      }
+      width = std::max(width, x);
+      y += s + 12;
+    }
+  Canvas sheet;
+  canvas_resize(&sheet, width, y, kSheet);
+  for (const Placed& p : placed)
+    EXPECT_EQ(canvas_draw_glyph(&sheet, p.x, p.y, p.size, p.style, p.glyph), p.width);
+  // For a reviewer: beside the test program.
+  const fs::path png = fs::read_symlink("/proc/self/exe").parent_path() / "glyph_contact_sheet.png";
+  ASSERT_NE(stbi_write_png(png.c_str(), sheet.width, sheet.height, 4, sheet.pixels, sheet.width * 4), 0);
+  std::printf("glyph contact sheet: %s\n", png.c_str());
+
+  for (const Placed& p : placed) {
+    SCOPED_TRACE("size " + std::to_string(p.size) + " style " + std::to_string(p.style) + " glyph " +
+                 std::to_string(p.glyph));
+    ButtonGlyph b;
+    canvas_glyph_layout(&b, p.size, p.style, p.glyph);
+    const float s = static_cast<float>(p.size);
+    const float cx = static_cast<float>(p.x) + static_cast<float>(p.width) / 2.0f;
+    const float cy = static_cast<float>(p.y) + s / 2.0f;
+    const int row = static_cast<int>(std::floor(cy));  // the pixel whose centre is cy (odd sizes)
+    auto at = [&](float fx, float fy) { return pixel(sheet, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy))); };
+    const bool keyboard = p.style == kGlyphKeyboard;
+    switch (b.kind) {
+      case kGlyphFace:
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim)) << "rim at the edge";
+        if (p.style == kGlyphPlayStation) {
+          const uint32_t symbol[4] = {canvas_rgba(0x6e, 0xa8, 0xff, 0xff), canvas_rgba(0xff, 0x5a, 0x5a, 0xff),
+                                      canvas_rgba(0xf2, 0x8c, 0xd0, 0xff), canvas_rgba(0x4c, 0xd8, 0x9c, 0xff)};
+          const float t = 0.24f * s;
+          if (p.glyph == 0) {
+            EXPECT_EQ(hex(at(cx, cy)), hex(symbol[0])) << "cross through the centre";
+          } else {
+            EXPECT_EQ(hex(at(cx, cy)), hex(canvas_rgba(0x1c, 0x1d, 0x21, 0xff))) << "face at the centre";
+            if (p.glyph == 3)
+              EXPECT_EQ(hex(at(cx, cy + 0.72f * t)), hex(symbol[3])) << "the triangle's base";
+            else
+              EXPECT_EQ(hex(at(cx + std::round(0.2f * s), cy)), hex(symbol[p.glyph])) << "the ring";
+          }
+          EXPECT_EQ(count_light(sheet, p), 0) << "no label";
+        } else {
+          EXPECT_EQ(hex(at(cx - 0.3f * s, cy)), hex(b.fill)) << "face fill";
+          EXPECT_GE(count_label(sheet, cx, cy, 0.25f * s, 0.25f * s, b.fill), 8) << "label pixels";
+        }
+        break;
+      case kGlyphPill:
+      case kGlyphXboxMenu:
+      case kGlyphXboxView:
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)),
+                  hex(p.style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : kRim));
+        EXPECT_EQ(hex(at(static_cast<float>(p.x) + s / 2.0f, cy + 0.32f * s)), hex(b.fill));
+        EXPECT_GE(count_label(sheet, cx, cy, static_cast<float>(p.width) / 2.0f - 0.5f * s + 1.0f, 0.25f * s, b.fill), 8)
+            << "label or marks";
+        break;
+      case kGlyphKeyCap:
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(canvas_rgba(0x9a, 0x9c, 0xa6, 0xff)));
+        EXPECT_EQ(hex(at(static_cast<float>(p.x) + 0.3f * s, cy + 0.33f * s)), hex(b.fill));
+        EXPECT_GE(count_label(sheet, cx, cy - 0.03f * s, static_cast<float>(p.width) / 2.0f - 0.3f * s, 0.2f * s, b.fill),
+                  8)
+            << "label pixels";
+        break;
+      case kGlyphDpad: {
+        EXPECT_EQ(hex(pixel(sheet, p.x - 1, row)), hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : kRim));
+        const uint32_t face = keyboard ? canvas_rgba(0xee, 0xee, 0xf0, 0xff) : canvas_rgba(0x2b, 0x2d, 0x33, 0xff);
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(face));
+        if (p.glyph == 10) {
+          EXPECT_EQ(hex(at(cx, cy)), hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : canvas_rgba(0x80, 0x84, 0x90, 0xff)));
+        } else {
+          const uint32_t light = keyboard ? canvas_rgba(0x22, 0x22, 0x28, 0xff) : canvas_rgba(0xff, 0xff, 0xff, 0xff);
+          // Beside the chevron, inside the highlight box.
+          const float hx = p.glyph == 11 ? cx : static_cast<float>(p.x) + 1.5f + 0.24f * s;
+          const float hy = p.glyph == 11 ? static_cast<float>(p.y) + 1.5f + 0.24f * s : cy;
+          EXPECT_TRUE(near(at(hx, hy), light, 40)) << hex(at(hx, hy));
+          // The chevron's tip in the face colour.
+          const float tx = p.glyph == 11 ? cx : cx - 0.38f * s, ty = p.glyph == 11 ? cy - 0.38f * s : cy;
+          EXPECT_TRUE(near(at(tx, ty), face, 40)) << hex(at(tx, ty));
+        }
+        break;
+      }
+      case kGlyphStick:
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim));
+        EXPECT_EQ(hex(at(cx + 0.22f * s, cy)), hex(canvas_rgba(0x80, 0x84, 0x90, 0xff))) << "cap";
+        EXPECT_GE(count_label(sheet, cx, cy, 0.2f * s, 0.2f * s, canvas_rgba(0x80, 0x84, 0x90, 0xff)), 8)
+            << "label pixels";
+        break;
+      default:  // Nintendo plus and minus
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim));
+        EXPECT_EQ(hex(at(cx - 0.35f * s, cy)), hex(canvas_rgba(0x3c, 0x3f, 0x47, 0xff)));
+        EXPECT_EQ(hex(at(cx, cy)), "ffffffff");
+        EXPECT_EQ(hex(at(cx, cy - 0.18f * s)), b.kind == kGlyphNintendoPlus ? "ffffffff" : "3c3f47ff");
+        break;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include "runtime/entry/interp_hooks.h"
+
+#include "enhance/interp_env.h"
+#include "runtime/guest_hooks.h"
+
+void interp_hooks_enable() {
+  interp_env_init();
+  guest_hook_switch_set(kHookSwitchInterp, true);
+}

@@ -1,0 +1,249 @@
+// A stand-in for the game's Ogg streaming, for the read-ahead's tests and
+// benchmark: a real Ogg Vorbis stream made with libvorbisenc, the game's Ogg
+// reader records over it, and the game functions the read-ahead calls or
+// hooks (the reader's read and Open, SoundCtrlClass::Update, the game's
+// ov_read and ov_pcm_seek) as host functions over the host's vorbisfile.
+// Link libvorbisenc and vorbisfile to use it.
+#pragma once
+
+#include <stdio.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "runtime/guest.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/image.h"
+#include "runtime/oggahead.h"
+
+namespace ogg_game {
+
+using F = OggReaderFields;
+
+inline constexpr int kRate = 44100;
+inline constexpr int kBytesPerFrame = 4;  // stereo, 16-bit
+
+// ---- A real Ogg Vorbis stream, made with libvorbisenc -------------------------------
+
+inline std::vector<uint8_t> encode_ogg(int frames) {
+  std::vector<uint8_t> out;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.2f) != 0) return out;
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  ogg_page og;
+  auto append = [&] {
+    out.insert(out.end(), og.header, og.header + og.header_len);
+    out.insert(out.end(), og.body, og.body + og.body_len);
+  };
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  while (ogg_stream_flush(&os, &og) != 0) append();
+  auto drain = [&] {
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op) == 1) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og) != 0) append();
+      }
+    }
+  };
+  for (int done = 0; done < frames;) {
+    const int n = std::min(1024, frames - done);
+    float** buffer = vorbis_analysis_buffer(&vd, n);
+    for (int i = 0; i < n; ++i) {
+      const double t = static_cast<double>(done + i) / kRate;
+      buffer[0][i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 440 * t));
+      buffer[1][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 660 * t + 0.5 * std::sin(7 * t)));
+    }
+    vorbis_analysis_wrote(&vd, n);
+    drain();
+    done += n;
+  }
+  vorbis_analysis_wrote(&vd, 0);
+  drain();
+  while (ogg_stream_flush(&os, &og) != 0) append();
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+inline const std::vector<uint8_t>& test_ogg() {
+  static const std::vector<uint8_t> bytes = encode_ogg(3 * kRate);
+  return bytes;
+}
+
+// A decoder over the bytes in memory.
+struct MemoryStream {
+  const std::vector<uint8_t>* bytes;
+  size_t at = 0;
+  OggVorbis_File vf;
+  bool open = false;
+
+  explicit MemoryStream(const std::vector<uint8_t>& b) : bytes(&b) {
+    ov_callbacks cb{};
+    cb.read_func = [](void* ptr, size_t size, size_t n, void* src) -> size_t {
+      auto* s = static_cast<MemoryStream*>(src);
+      const size_t want = std::min(size * n, s->bytes->size() - s->at);
+      std::memcpy(ptr, s->bytes->data() + s->at, want);
+      s->at += want;
+      return size != 0 ? want / size : 0;
+    };
+    cb.seek_func = [](void* src, ogg_int64_t offset, int whence) -> int {
+      auto* s = static_cast<MemoryStream*>(src);
+      const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
+                                                                        : static_cast<int64_t>(s->bytes->size());
+      const int64_t to = base + offset;
+      if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
+      s->at = static_cast<size_t>(to);
+      return 0;
+    };
+    cb.tell_func = [](void* src) -> long { return static_cast<long>(static_cast<MemoryStream*>(src)->at); };
+    open = ov_open_callbacks(this, &vf, nullptr, 0, cb) == 0;
+  }
+  ~MemoryStream() {
+    if (open) ov_clear(&vf);
+  }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  int64_t frames() { return ov_pcm_total(&vf, -1); }
+};
+
+// What the game's own vorbisfile code would deliver: a seek, then reads.
+inline std::vector<uint8_t> direct_decode(int64_t position, int64_t frames) {
+  MemoryStream s(test_ogg());
+  std::vector<uint8_t> out(static_cast<size_t>(frames * kBytesPerFrame));
+  if (ov_pcm_seek(&s.vf, position) != 0) return {};
+  size_t done = 0;
+  int section = 0;
+  while (done < out.size()) {
+    long r = ::ov_read(&s.vf, reinterpret_cast<char*>(out.data() + done), static_cast<int>(out.size() - done), 0, 2,
+                       1, &section);
+    if (r < 1) break;
+    done += static_cast<size_t>(r);
+  }
+  out.resize(done);
+  return out;
+}
+
+// ---- The game's side: readers and the functions the read-ahead hooks ---------------
+
+// The game's Ogg reader record; the vorbisfile state holds a pointer to
+// the stream that stands for it.
+struct FakeReader {
+  alignas(16) uint8_t record[1100] = {};
+  std::unique_ptr<MemoryStream> stream;
+
+  explicit FakeReader(int32_t end, int32_t extra = 0) : stream(std::make_unique<MemoryStream>(test_ogg())) {
+    set(F::kEnd, end);
+    set(F::kBytesPerFrame, kBytesPerFrame);
+    set(F::kExtra, extra);
+    guest_write<uint64_t>(addr() + F::kDecoder, 1);
+    guest_write<MemoryStream*>(addr() + F::kVorbisFile, stream.get());
+    record[F::kReady] = 1;
+  }
+  uint64_t addr() const { return guest_addr(record); }
+  void set(uint64_t field, int32_t v) { guest_write<int32_t>(addr() + field, v); }
+  int32_t position() const { return guest_read<int32_t>(addr() + F::kPosition); }
+};
+
+struct GameCounts {
+  int game_reads = 0;      // the game's read body ran
+  int seeks = 0;           // ov_pcm_seek calls
+  int decodes = 0;         // ov_read calls
+  int game_decodes = 0;    // of them inside the game's read
+  bool in_game_read = false;
+  bool fail_ahead_seeks = false;
+};
+inline GameCounts g;
+
+inline void fake_ov_pcm_seek(GuestContext* ctx, uint64_t) {
+  ++g.seeks;
+  if (g.fail_ahead_seeks && !g.in_game_read) {
+    guest_return_int(ctx, -1);
+    return;
+  }
+  auto* s = guest_read<MemoryStream*>(guest_pointer(ctx, 0));
+  guest_return_int(ctx, ov_pcm_seek(&s->vf, guest_int64(ctx, 1)));
+}
+
+inline void fake_ov_read(GuestContext* ctx, uint64_t) {
+  ++g.decodes;
+  if (g.in_game_read) ++g.game_decodes;
+  auto* s = guest_read<MemoryStream*>(guest_pointer(ctx, 0));
+  int section = 0;
+  const long r = ::ov_read(&s->vf, guest_ptr<char>(guest_pointer(ctx, 1)), guest_int(ctx, 2), guest_int(ctx, 3),
+                           guest_int(ctx, 4), guest_int(ctx, 5), &section);
+  guest_return_int(ctx, static_cast<int32_t>(r));
+}
+
+// The game's read, as the game's sound engine has it: positions the decoder at the
+// reader's frame and decodes what may be delivered.
+inline void fake_reader_read(GuestContext* ctx, uint64_t) {
+  HOOK_ENTRY(ctx, enh_hook_game, kOggReaderRead);
+  ++g.game_reads;
+  g.in_game_read = true;
+  const uint64_t reader = guest_pointer(ctx, 0);
+  const uint64_t out = guest_pointer(ctx, 1) + static_cast<int64_t>(guest_int(ctx, 2));
+  const int64_t asked = guest_int(ctx, 3);
+  const int32_t position = guest_read<int32_t>(reader + F::kPosition);
+  const int32_t end = guest_read<int32_t>(reader + F::kEnd);
+  const int32_t bpf = guest_read<int32_t>(reader + F::kBytesPerFrame);
+  int64_t frames = 0;
+  if (guest_read<uint64_t>(reader + F::kDecoder) != 0 && position < end) {
+    const int64_t n = std::min<int64_t>(asked, int64_t{end} + guest_read<int32_t>(reader + F::kExtra) - position);
+    const uint64_t seek[2] = {reader + F::kVorbisFile, static_cast<uint64_t>(position)};
+    guest_call(ctx, guest_image_addr(kOvPcmSeek), 2, seek);
+    int64_t done = 0;
+    while (done < n * bpf) {
+      const uint64_t args[7] = {reader + F::kVorbisFile, out + done, static_cast<uint64_t>(n * bpf - done), 0, 2, 1, 0};
+      const int32_t r = static_cast<int32_t>(guest_call(ctx, guest_image_addr(kOvRead), 7, args));
+      if (r < 1) break;
+      done += r;
+    }
+    frames = done / bpf;
+    guest_write<int32_t>(reader + F::kPosition, static_cast<int32_t>(position + frames));
+  }
+  g.in_game_read = false;
+  guest_return_int(ctx, static_cast<int32_t>(frames));
+  ctx->x[30] = 0xbad0;  // as the calls of a translated function may leave it
+}
+
+inline void fake_open(GuestContext* ctx, uint64_t) { HOOK_ENTRY(ctx, enh_hook_game, kOggReaderOpenSource); }
+inline void fake_update(GuestContext* ctx, uint64_t) { HOOK_ENTRY(ctx, enh_hook_game, kSoundCtrlUpdate); }
+
+inline const GuestFunctionEntry kGameFunctions[] = {
+    {kOvPcmSeek, fake_ov_pcm_seek}, {kOvRead, fake_ov_read},         {kOggReaderOpenSource, fake_open},
+    {kOggReaderRead, fake_reader_read}, {kSoundCtrlUpdate, fake_update},
+};
+
+// Installs the game functions above as the dispatcher's function map.
+inline void install() {
+  const GuestDispatchMaps maps{kGameFunctions, std::size(kGameFunctions), nullptr, 0};
+  guest_set_dispatch_maps(&maps);
+}
+
+}  // namespace ogg_game

@@ -1,0 +1,57 @@
+// The stand-in game: tests/fixtures/standin_game.c, an AArch64 library whose
+// imports all bind (OpenGL ES, OpenSL ES, the C library), loaded by the real
+// loader and driven by the real game bridge. Its code is not run: while a
+// StandinGame lives, the dispatcher's function map holds host functions at
+// the offsets of its exports and of the game functions the host calls:
+//
+//   init        records env and activity, x0 = 1
+//   sizeChange  records the surface size (w2, w3)
+//   touch       records each event (action w2, pointer w3, x s0, y s1)
+//   render      through the GL ES shims, as the game's code would call
+//               them: viewport of the surface, clear, a projection in
+//               surface pixels (top-left origin), and a 16 x 16 quad centred
+//               at the last touch whose colour's green is render number / 255
+//   initialiser records that it ran
+//   SoundCtrlClass::Suspend (0x419f3c), ::Resume (0x419f7c)  counted
+//
+// plus any further functions a test gives (a fake loadSaveFile, ...).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/guest.h"
+
+// The library; null when the tests were built without the cross compiler.
+const char* standin_game_path();
+
+struct StandinTouch {
+  int32_t action, pointer;
+  float x, y;
+};
+
+class StandinGame {
+ public:
+  // Installs the function map (the given entries are added; all offsets
+  // distinct). Only one StandinGame at a time.
+  explicit StandinGame(std::vector<GuestFunctionEntry> extra = {});
+  // Puts the generated function map back.
+  ~StandinGame();
+  StandinGame(const StandinGame&) = delete;
+  StandinGame& operator=(const StandinGame&) = delete;
+
+  // What the stand-in was called with.
+  int init_array_runs = 0;
+  int init_calls = 0;
+  uint64_t init_env = 0, init_activity = 0;
+  int size_calls = 0;
+  int32_t surface_w = 0, surface_h = 0;
+  std::vector<StandinTouch> touches;
+  int renders = 0;
+  int suspends = 0, resumes = 0;
+
+  static StandinGame* current();
+
+ private:
+  std::vector<GuestFunctionEntry> map_;
+};
