@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine113/cpu.h"
 #include "engine113/guest_memory.h"
 #include "engine113/testdata/guest_fixture.h"
 
@@ -183,6 +184,20 @@ TEST_F(GuestHooks, InstructionKindsGiveTheUnhookedResults) {
   EXPECT_EQ(call("thumb_bl24", {1}), 5u);
   EXPECT_EQ(call("arm_cond", {0}), 1u);
   EXPECT_EQ(call("arm_cond", {5}), 105u);
+}
+
+// The single step that runs a hooked Thumb BL runs both its halves: the
+// step ends at the callee with the return address in lr.
+TEST_F(GuestHooks, AThumbBlStepsWhole) {
+  auto& jit = *ctx_->cpu->jit;
+  const uint32_t bl = at("thumb_bl24_at");
+  jit.Regs()[15] = bl;
+  jit.SetCpsr(0x30);
+  ctx_->cpu->single_step = true;
+  jit.Step();
+  ctx_->cpu->single_step = false;
+  EXPECT_EQ(jit.Regs()[15], at("thumb_helper"));
+  EXPECT_EQ(jit.Regs()[14], (bl + 4) | 1);
 }
 
 TEST_F(GuestHooks, TakesEffectAfterInvalidation) {
