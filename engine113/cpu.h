@@ -1,7 +1,6 @@
 // The recompiler's callback object: one per guest thread, owner of that
-// thread's Dynarmic A32 recompiler. Code of the engine that drives the
-// recompiler itself (the guest-call loop, the warm step, lockstep halts)
-// works through it; shims and hooks see only GuestContext113.
+// thread's Dynarmic A32 recompiler. Engine code that drives the recompiler
+// itself works through it; shims and hooks see only GuestContext113.
 #pragma once
 
 #include <dynarmic/interface/A32/a32.h>

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <csignal>
 #include <functional>
@@ -273,6 +275,25 @@ TEST_F(GuestHeapDeathTest, ExhaustionIsFatal) {
         guest_heap_alloc(65536);
       },
       "^FATAL: guest heap exhausted \\(65552 bytes asked\\)\n");
+}
+
+// Without the address space to map, the set-up fails softly with the
+// system's error number (a fresh process: the space is not mapped yet).
+TEST(GuestMemoryDeathTest, ReservationFailureIsLogged) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need the address space this test takes away";
+#else
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto without_space = [] {
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = uint64_t{1} << 31;
+    setrlimit(RLIMIT_AS, &limit);
+    std::exit(guest_memory_init() == -1 && guest_memory_base() == nullptr ? 3 : 4);
+  };
+  EXPECT_EXIT(without_space(), ::testing::ExitedWithCode(3), "^mmap: cannot reserve the 4 GiB guest space \\(error 12\\)\n$");
+  GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 TEST(GuestHostData, AlignedAndZeroed) {
