@@ -60,7 +60,7 @@ std::atomic<uint8_t*> g_base{nullptr};
 std::mutex g_init_lock;
 
 // One bit per 64 KiB block of the space: set for the gap below a stack.
-std::atomic<uint64_t> g_gap_bits[(kGuestSpaceSize / kBlock) / 64];
+constinit std::atomic<uint64_t> g_gap_bits[(kGuestSpaceSize / kBlock) / 64] = {};
 
 HeapHeader* header_at(uint32_t header) { return reinterpret_cast<HeapHeader*>(memory().base + header); }
 

@@ -15,7 +15,7 @@ constexpr uint32_t kMaxHooks = 1u << 16;
 // Hooks never change once published: a registration that combines with an
 // existing hook publishes a new one in its slot, and the old one stays alive
 // for threads that still hold it.
-std::atomic<JitHook*> g_hooks[kMaxHooks];
+constinit std::atomic<JitHook*> g_hooks[kMaxHooks] = {};
 std::atomic<uint32_t> g_hook_count{0};
 
 struct HookMap {

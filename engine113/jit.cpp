@@ -34,24 +34,25 @@ constexpr size_t kCodeCacheSize = size_t{128} << 20;
 constexpr uint32_t kMaxCodeRanges = 64;
 
 struct Stub {
-  GuestShim113 fn;
-  const char* name;
-  bool calls_guest;
-  std::atomic<uint32_t> calls;
-  std::atomic<double> ms;
+  GuestShim113 fn = nullptr;
+  const char* name = nullptr;
+  bool calls_guest = false;
+  std::atomic<uint32_t> calls{0};
+  std::atomic<double> ms{0.0};
 };
 
 // Reserved for every stub number, so that entries never move while other
 // threads serve stubs during an append; published by g_stub_count.
-Stub g_stubs[kJitStubCapacity];
+// Constant-initialised: the pages stay untouched until stubs are added.
+constinit Stub g_stubs[kJitStubCapacity];
 std::atomic<uint32_t> g_stub_count{0};
 std::mutex g_stub_lock;
 
 struct CodeRange {
-  std::atomic<uint32_t> start;
-  std::atomic<uint32_t> end;
+  std::atomic<uint32_t> start{0};
+  std::atomic<uint32_t> end{0};
 };
-CodeRange g_code_ranges[kMaxCodeRanges];
+constinit CodeRange g_code_ranges[kMaxCodeRanges];
 std::atomic<uint32_t> g_code_range_count{0};
 std::mutex g_code_range_lock;
 
