@@ -98,8 +98,7 @@ bool allocated_block(uint32_t address) {
 int guest_memory_init() {
   std::lock_guard<std::mutex> once(g_init_lock);
   if (g_base.load() != nullptr) return 0;
-  void* base =
-      mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* base = mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (base == MAP_FAILED) {
     log_printf_113("mmap: cannot reserve the 4 GiB guest space (error %lu)\n", static_cast<unsigned long>(errno));
     return -1;
@@ -231,7 +230,8 @@ uint32_t guest_heap_used() {
 
 uint32_t guest_strdup(const char* text) {
   const size_t length = std::strlen(text);
-  if (length >= 0xFFFFFFFFu) guest_fatal_113("guest heap exhausted (%llu bytes asked)", static_cast<unsigned long long>(length) + 1);
+  if (length >= 0xFFFFFFFFu)
+    guest_fatal_113("guest heap exhausted (%llu bytes asked)", static_cast<unsigned long long>(length) + 1);
   const uint32_t copy = guest_heap_alloc(static_cast<uint32_t>(length + 1));
   std::memcpy(memory().base + copy, text, length + 1);
   return copy;

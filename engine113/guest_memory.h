@@ -14,17 +14,17 @@
 #include <string>
 
 // ---- The fixed map ------------------------------------------------------------
-constexpr uint32_t kGuestLowEnd = 0x00010000;        // below: never valid
-constexpr uint32_t kGuestStacksLow = 0x08000000;     // stacks, carved downwards
+constexpr uint32_t kGuestLowEnd = 0x00010000;     // below: never valid
+constexpr uint32_t kGuestStacksLow = 0x08000000;  // stacks, carved downwards
 constexpr uint32_t kGuestStacksTop = 0x0F000000;
-constexpr uint32_t kGuestStubBase = 0x0F000000;      // supervisor-call stubs, 8 bytes each
+constexpr uint32_t kGuestStubBase = 0x0F000000;  // supervisor-call stubs, 8 bytes each
 constexpr uint32_t kGuestStubEnd = 0x0F100000;
 constexpr uint32_t kGuestHostDataBase = 0x0F100000;  // host data area
 constexpr uint32_t kGuestHostDataEnd = 0x10000000;
-constexpr uint32_t kGuestLibraryBase = 0x10000000;   // the game library
-constexpr uint32_t kGuestHeapBase = 0x20000000;      // guest heap
+constexpr uint32_t kGuestLibraryBase = 0x10000000;  // the game library
+constexpr uint32_t kGuestHeapBase = 0x20000000;     // guest heap
 constexpr uint32_t kGuestHeapEnd = 0xF0000000;
-constexpr uint32_t kGuestStackGap = 0x10000;         // unused, inaccessible, below each stack
+constexpr uint32_t kGuestStackGap = 0x10000;  // unused, inaccessible, below each stack
 constexpr uint64_t kGuestSpaceSize = uint64_t{1} << 32;
 
 // Maps the space once (later calls answer 0 at once). 0, or -1 with the

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -201,8 +200,10 @@ TEST_F(GuestHeap, EightThreadsThenConsistent) {
       for (uint32_t step = 0; step < 4000; ++step) {
         if (live.size() < 40 && random() % 3 != 0) {
           const uint32_t pick = random() % 100;
-          const uint32_t size = pick < 60 ? 4 + random() % 200 : pick < 90 ? 256 + random() % 8000
-                                : pick < 97 ? 65536 : 65537 + random() % 300000;
+          const uint32_t size = pick < 60   ? 4 + random() % 200
+                                : pick < 90 ? 256 + random() % 8000
+                                : pick < 97 ? 65536
+                                            : 65537 + random() % 300000;
           const uint32_t a = pick % 5 == 0 ? guest_heap_calloc(1, size) : guest_heap_alloc(size);
           const uint32_t tag = static_cast<uint32_t>(t) << 24 | step;
           const uint32_t end = (size + 3) & ~3u;
@@ -255,7 +256,8 @@ TEST_F(GuestHeapDeathTest, MisuseIsFatal) {
   const uint32_t freed = guest_heap_alloc(8);
   guest_heap_free(freed);
   EXPECT_DEATH(guest_heap_free(freed), "^FATAL: guest free\\(0x[0-9a-f]+\\): not an allocated block\n");
-  for (uint32_t bad : {a + 16, a + 4, big + 4096, kGuestLibraryBase + 0x100, 0x10u, guest_heap_used() + kGuestHeapBase + 64}) {
+  for (uint32_t bad :
+       {a + 16, a + 4, big + 4096, kGuestLibraryBase + 0x100, 0x10u, guest_heap_used() + kGuestHeapBase + 64}) {
     char expected[96];
     std::snprintf(expected, sizeof expected, "^FATAL: guest free\\(%#x\\): not an allocated block\n", bad);
     EXPECT_DEATH(guest_heap_free(bad), expected) << std::hex << bad;
@@ -291,7 +293,8 @@ TEST(GuestMemoryDeathTest, ReservationFailureIsLogged) {
     setrlimit(RLIMIT_AS, &limit);
     std::exit(guest_memory_init() == -1 && guest_memory_base() == nullptr ? 3 : 4);
   };
-  EXPECT_EXIT(without_space(), ::testing::ExitedWithCode(3), "^mmap: cannot reserve the 4 GiB guest space \\(error 12\\)\n$");
+  EXPECT_EXIT(without_space(), ::testing::ExitedWithCode(3),
+              "^mmap: cannot reserve the 4 GiB guest space \\(error 12\\)\n$");
   GTEST_FLAG_SET(death_test_style, style);
 #endif
 }
@@ -389,7 +392,8 @@ TEST(GuestAccess, SpansInsideTheSpace) {
 
 TEST(GuestAccessDeathTest, RangesOutsideAreFatal) {
   ASSERT_EQ(guest_memory_init(), 0);
-  EXPECT_DEATH(guest_span_113(0x8000, 4, "fopen"), "^FATAL: fopen: guest range 0x8000\\.\\.\\+0x4 outside guest memory\n");
+  EXPECT_DEATH(guest_span_113(0x8000, 4, "fopen"),
+               "^FATAL: fopen: guest range 0x8000\\.\\.\\+0x4 outside guest memory\n");
   EXPECT_DEATH(guest_span_113(0xFFFF, 2, "read"), "^FATAL: read: guest range 0xffff");
   EXPECT_DEATH(guest_span_113(0xFFFFFFFC, 8, "memcpy"), "^FATAL: memcpy: guest range 0xfffffffc\\.\\.\\+0x8 outside");
   // The end is computed in 64 bits: a sum that wraps in 32 is still outside.

@@ -52,9 +52,8 @@ void jit_hook_add(uint32_t address, JitHookPre pre, JitHookFn replacement, uint6
   }
   const uint32_t slot = found->second;
   JitHook* old = g_hooks[slot].load(std::memory_order_relaxed);
-  auto* hook = new JitHook{old->address, old->pre,         old->replacement,
-                           old->value,   old->name,        old->chained_pre,
-                           old->chained_value, {old->count.load()}};
+  auto* hook = new JitHook{old->address, old->pre,         old->replacement,   old->value,
+                           old->name,    old->chained_pre, old->chained_value, {old->count.load()}};
   const bool replacement_only = old->replacement != nullptr && old->pre == nullptr && old->chained_pre == nullptr;
   const bool pre_only = old->pre != nullptr && old->replacement == nullptr;
   if (pre != nullptr && replacement == nullptr && replacement_only) {

@@ -122,7 +122,7 @@ TEST_F(GuestHooks, ReturnAndContinue) {
   jit_hook_replace(at("arm_mid_continue_at"), skip_one, 0, "skip");
   retranslate();
   EXPECT_EQ(call("arm_caller", {5}), 205u);
-  EXPECT_EQ(call("arm_callee", {5}), 100u);      // returning to the return stub
+  EXPECT_EQ(call("arm_callee", {5}), 100u);       // returning to the return stub
   EXPECT_EQ(call("arm_mid_continue", {5}), 11u);  // the doubling skipped
 }
 
@@ -160,10 +160,8 @@ TEST_F(GuestHooks, InstructionKindsGiveTheUnhookedResults) {
     uint32_t hits;  // over all the calls
   };
   const Case cases[] = {
-      {"thumb_add16", "thumb_add16_at", {1, 50}, false, 2},
-      {"thumb_bl24", "thumb_bl24_at", {1, 50}, true, 2},
-      {"arm_cond", "arm_cond_at", {0, 5}, false, 2},
-      {"arm_loop", "arm_loop_body", {1, 10}, true, 11},
+      {"thumb_add16", "thumb_add16_at", {1, 50}, false, 2}, {"thumb_bl24", "thumb_bl24_at", {1, 50}, true, 2},
+      {"arm_cond", "arm_cond_at", {0, 5}, false, 2},        {"arm_loop", "arm_loop_body", {1, 10}, true, 11},
       {"thumb_loop", "thumb_loop_body", {10}, false, 10},
   };
   for (const Case& c : cases) {
@@ -217,7 +215,8 @@ TEST_F(GuestHooks, CountsLog) {
   const std::string log = testing::internal::GetCapturedStderr();
   if (jit_hook_index(at("arm_mid_order1_at")) >= 0) {
     char line[96];
-    std::snprintf(line, sizeof line, "[hook] order1 replacement %#x: %llu\n", at("arm_mid_order1_at") - kGuestLibraryBase,
+    std::snprintf(line, sizeof line, "[hook] order1 replacement %#x: %llu\n",
+                  at("arm_mid_order1_at") - kGuestLibraryBase,
                   static_cast<unsigned long long>(jit_hook_count(at("arm_mid_order1_at"))));
     EXPECT_THAT(log, HasSubstr(line));
   }

@@ -62,8 +62,8 @@ std::atomic<uint64_t> g_slow_memory{0};
 
 std::atomic<bool> g_trace{false};
 std::atomic<bool> g_timing{false};
-std::atomic<bool> g_hooks_off{false};   // test builds: TRX113_NO_HOOKS
-std::atomic<bool> g_step_mode{false};   // test builds: TRX113_STEP
+std::atomic<bool> g_hooks_off{false};  // test builds: TRX113_NO_HOOKS
+std::atomic<bool> g_step_mode{false};  // test builds: TRX113_STEP
 std::atomic<JitBlockRecorder> g_recorder{nullptr};
 
 thread_local GuestContext113* t_current = nullptr;
@@ -106,8 +106,8 @@ void ensure_return_stub() {
 // The location descriptor of a block at pc, as the recompiler forms it.
 uint64_t block_descriptor(uint32_t pc, uint32_t cpsr, uint32_t fpscr) {
   const uint32_t it = ((cpsr >> 25) & 3) | ((cpsr >> 8) & 0xFC);
-  const uint64_t upper = (fpscr & kFpscrModeMask) | ((cpsr & kCpsrThumb) ? 1 : 0) |
-                         ((cpsr & kCpsrBigEndian) ? 2 : 0) | (uint64_t{it} << 8);
+  const uint64_t upper = (fpscr & kFpscrModeMask) | ((cpsr & kCpsrThumb) ? 1 : 0) | ((cpsr & kCpsrBigEndian) ? 2 : 0) |
+                         (uint64_t{it} << 8);
   return pc | upper << 32;
 }
 
@@ -509,9 +509,8 @@ void jit_stub_stats(const char* title, bool reset) {
       const uint32_t calls = g_stubs[n].calls.load(std::memory_order_relaxed);
       if (calls != 0) rows.push_back({n, calls, g_stubs[n].ms.load(std::memory_order_relaxed)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [timed](const Row& a, const Row& b) {
-      return timed ? a.ms > b.ms : a.calls > b.calls;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [timed](const Row& a, const Row& b) { return timed ? a.ms > b.ms : a.calls > b.calls; });
     std::string line = "[stubs] " + std::string(title) + ":";
     char entry[256];
     for (size_t i = 0; i < rows.size() && i < 8; ++i) {

@@ -157,9 +157,7 @@ TEST_F(GuestCode, InlineShimsChangeOnlyR0AndR1) {
   EXPECT_EQ(jit_stub_calls(loop_stub), 1u);
 }
 
-TEST_F(GuestCode, HintsAreIgnored) {
-  EXPECT_EQ(call("arm_hints", {0x20000000}) & 0xFFFFFFFF, 7u);
-}
+TEST_F(GuestCode, HintsAreIgnored) { EXPECT_EQ(call("arm_hints", {0x20000000}) & 0xFFFFFFFF, 7u); }
 
 // The comparison calls of qsort nest: a guest call inside a stub that a guest
 // call reached, on the same context.
@@ -236,7 +234,8 @@ TEST_F(GuestCode, StubStatisticsAndTrace) {
   testing::internal::CaptureStderr();
   jit_stub_stats("timed", true);
   jit_stub_timing_set(false);
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), MatchesRegex("\\[stubs\\] timed: s1 1 \\([0-9]+\\.[0-9] ms\\)\n"));
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              MatchesRegex("\\[stubs\\] timed: s1 1 \\([0-9]+\\.[0-9] ms\\)\n"));
 
   // Tracing: inline stubs with their registers, stubs served by the loop
   // also with pc and CPSR.
@@ -279,10 +278,13 @@ TEST_F(GuestCode, TranslatedBlocksAreRecordedOnce) {
   const uint64_t mode = uint64_t{0x03C00000} << 32;
   const uint64_t thumb = uint64_t{1} << 32;
   std::multiset<uint64_t> expected = {
-      img_->at("arm_rec_loop") | mode,        img_->at("arm_rec_loop_body") | mode,
-      img_->at("arm_rec_loop_branch") | mode, img_->at("arm_rec_loop_exit") | mode,
+      img_->at("arm_rec_loop") | mode,
+      img_->at("arm_rec_loop_body") | mode,
+      img_->at("arm_rec_loop_branch") | mode,
+      img_->at("arm_rec_loop_exit") | mode,
       kGuestReturnStub | mode,
-      img_->at("thumb_rec_loop") | mode | thumb, img_->at("thumb_rec_loop_body") | mode | thumb,
+      img_->at("thumb_rec_loop") | mode | thumb,
+      img_->at("thumb_rec_loop_body") | mode | thumb,
       img_->at("thumb_rec_loop_exit") | mode | thumb,
   };
   EXPECT_EQ(std::multiset<uint64_t>(recorded.begin(), recorded.end()), expected);
@@ -319,7 +321,10 @@ TEST_F(GuestCodeDeathTest, FaultsAreFatal) {
        "^FATAL: guest exception 12 at pc 0x30000000 \\(lr 0xf000000\\)\n"},
       {"a jump to the unused stub area", [&] { guest_call_113(ctx_, kGuestStubEnd - 8, {}); },
        "^FATAL: guest exception 12 at pc 0xf0ffff8 "},
-      {"a supervisor call past the last stub", [&] { guest_call_113(ctx_, guest_fixture::snippet({0xEF01FFFF, kBxLr}), {}); },
+      {"a supervisor call past the last stub",
+       [&] {
+         guest_call_113(ctx_, guest_fixture::snippet({0xEF01FFFF, kBxLr}), {});
+       },
        "^FATAL: svc #131071: no such stub \\(pc " + hex + "\\)\n"},
       {"a stack that runs into its gap",
        [&] { guest_call_113(guest_context_new_113(0x10000), img_->fn("arm_deep"), {1000}); },
@@ -378,9 +383,11 @@ TEST_F(GuestCode, SwitchesGiveTheSameResults) {
     SCOPED_TRACE(variable);
     setenv(variable, "1", 1);
     int status = 0;
-    const std::string out = guest_fixture::run(
-        {self, "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*"
-                                                 "-*Death*:GuestHooks.TakesEffectAfterInvalidation"}, &status);
+    const std::string out =
+        guest_fixture::run({self,
+                            "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*"
+                            "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
+                           &status);
     unsetenv(variable);
     EXPECT_EQ(status, 0) << out;
     EXPECT_THAT(out, HasSubstr("[  PASSED  ]"));

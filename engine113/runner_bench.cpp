@@ -47,7 +47,10 @@ void BM_LoopNative(benchmark::State& state) {
 BENCHMARK_CAPTURE(BM_LoopRunner, arm, "arm_bench_loop")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoopRunner, thumb, "thumb_bench_loop")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LoopQemu, arm, "arm_bench_loop")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_LoopQemu, thumb, "thumb_bench_loop")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_LoopQemu, thumb, "thumb_bench_loop")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_LoopNative)->Unit(benchmark::kMillisecond);
 
 // A guest-call round trip into arm_inc (add, return), and the same call into

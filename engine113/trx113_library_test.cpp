@@ -71,8 +71,8 @@ TEST(Trx113Library, ExportsOnlyItsOwnNames) {
   // Its copies of the shared code and the engine are there, bound inside.
   const auto defined = elf.symbols(SHT_SYMTAB, [](const Elf64_Sym& s) { return s.st_shndx != SHN_UNDEF; });
   auto has = [&](const char* name) { return std::find(defined.begin(), defined.end(), name) != defined.end(); };
-  for (const char* own : {"_Z14guest_call_113P15GuestContext113jjPKj", "_Z16host_rmutex_lockP14RecursiveMutex",
-                          "_Z16crashlog_installv"})
+  for (const char* own :
+       {"_Z14guest_call_113P15GuestContext113jjPKj", "_Z16host_rmutex_lockP14RecursiveMutex", "_Z16crashlog_installv"})
     EXPECT_TRUE(has(own)) << own;
   // The 1.2.0 guest core is not.
   for (const char* core : {"_Z19guest_call_indirectP12GuestContextm", "_Z16guest_context_newv"})

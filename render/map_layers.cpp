@@ -68,8 +68,8 @@ bool at_cell_inset(float t) {
 }
 
 bool sheet_pattern(const TextureRecord& r, const FrameVertex* vs, int32_t count) {
-  if (r.host_texture || r.width != 512 || r.height != 512 || r.format != gl::RGBA ||
-      r.wrap_s != gl::CLAMP_TO_EDGE || r.wrap_t != gl::CLAMP_TO_EDGE || count % 6 != 0)
+  if (r.host_texture || r.width != 512 || r.height != 512 || r.format != gl::RGBA || r.wrap_s != gl::CLAMP_TO_EDGE ||
+      r.wrap_t != gl::CLAMP_TO_EDGE || count % 6 != 0)
     return false;
   for (int32_t i = 0; i < count; ++i)
     if (!at_cell_inset(vs[i].uv[0]) || !at_cell_inset(vs[i].uv[1])) return false;
@@ -99,8 +99,8 @@ void set_blend(DrawRecord& r, bool on, uint32_t src, uint32_t dst) {
 }
 
 // The layer draw: the map draw's tiles 1:1 into the colour half of layer id.
-void record_layer_draw(const MapLayerDraw& md, int32_t id, bool blend, double x0, double y0,
-                       double w, double h, int32_t target_w, int32_t target_h) {
+void record_layer_draw(const MapLayerDraw& md, int32_t id, bool blend, double x0, double y0, double w, double h,
+                       int32_t target_w, int32_t target_h) {
   UniformRecord u = md.uniform;
   u.flags = (u.flags & ~kUniformSharpBilinear) | kUniformPremultiplied;
   u.tex_w = u.tex_h = 0.0f;  // only with the sharp-bilinear flag
@@ -125,8 +125,8 @@ void record_layer_draw(const MapLayerDraw& md, int32_t id, bool blend, double x0
 // The composite of a new layer: one quad over the covered rectangle (map
 // pixels cx0..cx1, cy0..cy1), placed as the map draw was, sampling the
 // layer's colour half inside that rectangle only.
-void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign, double cx0,
-                      double cy0, double cx1, double cy1) {
+void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign, double cx0, double cy0, double cx1,
+                      double cy1) {
   const GlDrawMapping& m = gl_last_mapping;
   const double xs[2] = {cx0, cx1}, ys[2] = {cy0, cy1};
   const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
@@ -180,17 +180,16 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 1. Preconditions: a linearly filtered, flat, axis-aligned 2D draw of
   // whole tile quads, blended as the game blends its map.
   const TextureRecord* rec = texture_find(static_cast<uint32_t>(d.texture));
-  if (rec == nullptr || gl_drawing_overlay() || p.target_w <= 0 || rec->mag_filter != gl::LINEAR)
-    return false;
+  if (rec == nullptr || gl_drawing_overlay() || p.target_w <= 0 || rec->mag_filter != gl::LINEAR) return false;
   const float* P = c.projection.entry[c.projection.depth];
   if (P[3] != 0.0f || P[7] != 0.0f || P[11] != 0.0f || P[15] != 1.0f) return false;
   // Column-major: Crc = C[4 c + r].
-  if (C[4] != 0.0f || C[8] != 0.0f || C[1] != 0.0f || C[9] != 0.0f || C[2] != 0.0f ||
-      C[6] != 0.0f || C[3] != 0.0f || C[7] != 0.0f || C[11] != 0.0f)
+  if (C[4] != 0.0f || C[8] != 0.0f || C[1] != 0.0f || C[9] != 0.0f || C[2] != 0.0f || C[6] != 0.0f || C[3] != 0.0f ||
+      C[7] != 0.0f || C[11] != 0.0f)
     return false;
   if (!(C[0] > 0.0f) || !(C[5] != 0.0f) || C[15] != 1.0f) return false;
-  if (!c.blend || c.blend_src != gl::SRC_ALPHA || c.blend_dst != gl::ONE_MINUS_SRC_ALPHA ||
-      c.fog || c.depth_test || c.tex_env_mode != gl::MODULATE)
+  if (!c.blend || c.blend_src != gl::SRC_ALPHA || c.blend_dst != gl::ONE_MINUS_SRC_ALPHA || c.fog || c.depth_test ||
+      c.tex_env_mode != gl::MODULATE)
     return false;
   const uint32_t n = d.count;
   if (n == 0 || n % 6 != 0) return false;
@@ -221,8 +220,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
     const double u = g_u[i] - off_x, v = g_v[i] - off_y;
     if (std::fabs(u - std::round(u)) > 0.02 || std::fabs(v - std::round(v)) > 0.02) {
       if (seam_log())
-        log_printf("maplayer: off-grid vertex %u: u %.4f v %.4f (off %.4f %.4f)\n", i, u, v, off_x,
-                   off_y);
+        log_printf("maplayer: off-grid vertex %u: u %.4f v %.4f (off %.4f %.4f)\n", i, u, v, off_x, off_y);
       return false;
     }
     g_u[i] = std::round(u);
@@ -236,9 +234,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 5. The layer rectangle: the clip rectangle in map pixels, widened to
   // whole map pixels.
   const double TW = p.target_w;
-  auto map_x = [&](double col) {
-    return ((2.0 * col / TW - 1.0 - m.ox) / m.sx - m.c03) / m.c00 - off_x;
-  };
+  auto map_x = [&](double col) { return ((2.0 * col / TW - 1.0 - m.ox) / m.sx - m.c03) / m.c00 - off_x; };
   auto map_y = [&](double row) { return gl_map_row_to_y(row) * sign - off_y; };
   const double xa = map_x(d.clip_x), xb = map_x(static_cast<double>(d.clip_x) + d.clip_w);
   const double ya = map_y(d.clip_y), yb = map_y(static_cast<double>(d.clip_y) + d.clip_h);
@@ -257,9 +253,9 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 7.
   if (seam_log() && g_layer_lines < kLogFirst) {
     ++g_layer_lines;
-    log_printf("maplayer: k %d layer tex %u rect x %g..%g y %g..%g off %.3f %.3f scissor %d,%d %dx%d\n",
-               k, static_cast<uint32_t>(d.texture), cx0, cx1, cy0, cy1, off_x, off_y, d.clip_x,
-               d.clip_y, d.clip_w, d.clip_h);
+    log_printf("maplayer: k %d layer tex %u rect x %g..%g y %g..%g off %.3f %.3f scissor %d,%d %dx%d\n", k,
+               static_cast<uint32_t>(d.texture), cx0, cx1, cy0, cy1, off_x, off_y, d.clip_x, d.clip_y, d.clip_w,
+               d.clip_h);
   }
 
   // 8. The target must fit the device: compared in doubles, before any
@@ -277,10 +273,9 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // draw, it lies on the same grid and clip, and the draw stays inside what
   // the layer's composite shows.
   const MapLayerCurrent& cur = g_current;
-  const bool merge = cur.id != 0 && gl_frame.draws.size() == cur.draws_length && cur.k == k &&
-                     cur.off_x == off_x && cur.off_y == off_y && cur.clip_x == d.clip_x &&
-                     cur.clip_y == d.clip_y && cur.clip_w == d.clip_w && cur.clip_h == d.clip_h &&
-                     cur.x0 == x0 && cur.y0 == y0 && cur.w == W && cur.h == H &&
+  const bool merge = cur.id != 0 && gl_frame.draws.size() == cur.draws_length && cur.k == k && cur.off_x == off_x &&
+                     cur.off_y == off_y && cur.clip_x == d.clip_x && cur.clip_y == d.clip_y && cur.clip_w == d.clip_w &&
+                     cur.clip_h == d.clip_h && cur.x0 == x0 && cur.y0 == y0 && cur.w == W && cur.h == H &&
                      cx0 >= cur.cover_x && cx1 <= cur.cover_x + cur.cover_w && cy0 >= cur.cover_y &&
                      cy1 <= cur.cover_y + cur.cover_h;
   if (merge) {
@@ -301,14 +296,18 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   g_counter += 1;
   record_layer_draw(md, id, false, x0, y0, W, H, target_w, target_h);
   gl_layer_erase(md, id);
-  const MapLayer layer{id,       k,        d.clip_x, d.clip_y, d.clip_w, d.clip_h, target_w,
-                       target_h, x0,       y0,       W,        H,        off_x,    off_y};
+  const MapLayer layer{id, k, d.clip_x, d.clip_y, d.clip_w, d.clip_h, target_w, target_h, x0, y0, W, H, off_x, off_y};
   gl_map_layer_append(layer);
   record_composite(md, layer, sign, cx0, cy0, cx1, cy1);
-  g_current = MapLayerCurrent{id,       gl_frame.draws.size(), k,        off_x,     off_y,
-                              d.clip_x, d.clip_y,              d.clip_w, d.clip_h,  x0,
-                              y0,       W,                     H,        cx0,       cy0,
-                              cx1 - cx0, cy1 - cy0};
+  g_current = MapLayerCurrent{id,       gl_frame.draws.size(),
+                              k,        off_x,
+                              off_y,    d.clip_x,
+                              d.clip_y, d.clip_w,
+                              d.clip_h, x0,
+                              y0,       W,
+                              H,        cx0,
+                              cy0,      cx1 - cx0,
+                              cy1 - cy0};
   return true;
 }
 
@@ -323,21 +322,17 @@ bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, const DrawRe
   // 1-2. The tile pattern, and where it disagrees with the sheet's tag.
   const bool pattern = sheet_pattern(*r, vs, count);
   if (seam_log() && (r->map_sheet != 0) != pattern && first_for(g_mismatch_logged, name))
-    log_printf("mapseam: tag %d pattern %d only: tex %u %ux%u fmt %#x wrap %#x/%#x n %d uv0 %.5f %.5f\n",
-               r->map_sheet, pattern ? 1 : 0, name, static_cast<uint32_t>(r->width),
-               static_cast<uint32_t>(r->height), r->format, r->wrap_s, r->wrap_t, count, vs[0].uv[0],
-               vs[0].uv[1]);
+    log_printf("mapseam: tag %d pattern %d only: tex %u %ux%u fmt %#x wrap %#x/%#x n %d uv0 %.5f %.5f\n", r->map_sheet,
+               pattern ? 1 : 0, name, static_cast<uint32_t>(r->width), static_cast<uint32_t>(r->height), r->format,
+               r->wrap_s, r->wrap_t, count, vs[0].uv[0], vs[0].uv[1]);
   if (!pattern || r->map_sheet != 1) return false;
 
   // 3. Frame-target pixels per map pixel, vertically.
   const GpuPresentation& p = gpu_presentation;
-  const double s = gl_drawing_overlay() || p.drawable_h == 0
-                       ? 1.0
-                       : static_cast<double>(p.target_h) / p.drawable_h;
+  const double s = gl_drawing_overlay() || p.drawable_h == 0 ? 1.0 : static_cast<double>(p.target_h) / p.drawable_h;
   const double ppu = s * gl_context.viewport[3] / 384.0;
   if (seam_log() && first_for(g_classified_logged, name))
-    log_printf("mapseam: map draw classified: tex %u n %d ppu %.3f filter mag %#x\n", name, count,
-               ppu, r->mag_filter);
+    log_printf("mapseam: map draw classified: tex %u n %d ppu %.3f filter mag %#x\n", name, count, ppu, r->mag_filter);
 
   // 4. Scaled up: each tile quad's uv out to its whole cell, the cell's
   // range in every vertex of the quad.
@@ -389,8 +384,8 @@ void gl_layer_erase(const MapLayerDraw& md, int32_t current_id) {
   const uint32_t flags = (md.uniform.flags & ~(kUniformSharpBilinear | kUniformErase)) | kUniformErase;
   for (const MapLayer& p : g_layers) {
     if (p.id == current_id || p.k != md.k || std::fabs(p.off_x - md.off_x) > 0.001 ||
-        std::fabs(p.off_y - md.off_y) > 0.001 || p.clip_x != d.clip_x || p.clip_y != d.clip_y ||
-        p.clip_w != d.clip_w || p.clip_h != d.clip_h)
+        std::fabs(p.off_y - md.off_y) > 0.001 || p.clip_x != d.clip_x || p.clip_y != d.clip_y || p.clip_w != d.clip_w ||
+        p.clip_h != d.clip_h)
       continue;
     // Colour half: multiplied by 1 - a. Mask half: red gains a.
     for (int mask = 0; mask < 2; ++mask) {

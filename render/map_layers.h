@@ -25,10 +25,10 @@ constexpr uint32_t kMapLayerIdBase = 0xF0000000u;
 // how much later layers cover each texel opaquely) below.
 struct MapLayer {
   int32_t id;
-  int32_t k;  // layer pixels per map pixel (the sheet's gpu_scale, at least 1)
+  int32_t k;                               // layer pixels per map pixel (the sheet's gpu_scale, at least 1)
   int32_t clip_x, clip_y, clip_w, clip_h;  // clip of the draw that made it, frame-target pixels
   int32_t target_w, target_h;              // the colour half, pixels
-  double x0;  // origin, map pixels
+  double x0;                               // origin, map pixels
   double y0;
   double w;  // size, map pixels
   double h;

@@ -6,12 +6,13 @@
 // area over the clip space (x / 256 - 1, 1 - y / 128: exact in floats), so
 // that a map pixel's position, the layer's placement and its composite can be
 // written down exactly.
+#include "render/map_layers.h"
+
 #include <array>
 #include <cmath>
 #include <functional>
 #include <sstream>
 
-#include "render/map_layers.h"
 #include "support/gl_harness.h"
 #include "support/synthetic_image.h"
 
@@ -34,9 +35,9 @@ struct Tile {
 
 std::string show(const FrameVertex& v) {
   std::ostringstream s;
-  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0]
-    << " " << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1]
-    << ") fog " << v.fog << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
+  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0] << " "
+    << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1] << ") fog " << v.fog
+    << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
   return s.str();
 }
 std::string show(const UniformRecord& u) {
@@ -48,10 +49,9 @@ std::string show(const UniformRecord& u) {
 std::string show(const DrawRecord& d) {
   std::ostringstream s;
   s << "blend " << +d.blend << " " << std::hex << d.blend_src << "/" << d.blend_dst << std::dec << " depth "
-    << +d.depth_compare << "/" << +d.depth_write << " tex " << std::hex << d.texture << std::dec << " u "
-    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " "
-    << d.clip_w << "x" << d.clip_h << " target " << std::hex << d.target << std::dec << " " << d.target_w
-    << "x" << d.target_h;
+    << +d.depth_compare << "/" << +d.depth_write << " tex " << std::hex << d.texture << std::dec << " u " << d.uniform
+    << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " " << d.clip_w << "x"
+    << d.clip_h << " target " << std::hex << d.target << std::dec << " " << d.target_w << "x" << d.target_h;
   return s.str();
 }
 template <typename T>
@@ -128,8 +128,8 @@ DrawRecord record(uint32_t first, uint32_t count, uint32_t uniform, std::array<i
   return d;
 }
 // A draw into a layer target of 512 x 256 (texture 512 x 512).
-DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src,
-                      uint16_t dst, bool mask_half = false) {
+DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src, uint16_t dst,
+                      bool mask_half = false) {
   return record(first, count, uniform, {0, mask_half ? 256 : 0, 512, 256}, [&](DrawRecord& d) {
     d.blend = src != 0 || dst != 0 ? 1 : 0;
     d.blend_src = src;
@@ -206,9 +206,7 @@ std::vector<FrameVertex> cat(std::initializer_list<std::vector<FrameVertex>> par
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-MapLayer full_layer(int32_t id) {
-  return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0};
-}
+MapLayer full_layer(int32_t id) { return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0}; }
 
 // Four tiles from cells that are not neighbours in the sheet, covering map
 // pixels 32..96 x 64..128, and one more inside them.
@@ -251,7 +249,8 @@ class MapLayerTest : public GlHarness {
     gl("glBindTexture", {gl::TEXTURE_2D, name});
     ctx_->x[30] = x30;
     ctx_->x[29] = 0;
-    gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
+    gl("glCompressedTexImage2D",
+       {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, gl::LINEAR});
@@ -355,8 +354,7 @@ TEST_F(MapLayerTest, CellRangesOnlyForScaledUpMapSheets) {
               {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 256, 512, 0, half.size(), t.a(half.data())});
        },
        false},
-      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); },
-       true},
+      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,9 +386,15 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
       {"a vertex 0.05 map pixels off the grid", nullptr, 0.05f, false},
       {"fog on", [](MapLayerTest& t) { t.gl("glEnable", {gl::FOG}); }, 0, false},
       {"environment REPLACE",
-       [](MapLayerTest& t) { t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE}); }, 0,
-       false},
-      {"additive blending", [](MapLayerTest& t) { t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE}); }, 0, false},
+       [](MapLayerTest& t) {
+         t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE});
+       },
+       0, false},
+      {"additive blending",
+       [](MapLayerTest& t) {
+         t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE});
+       },
+       0, false},
       {"an overlay draw", nullptr, 0, true},
   };
   for (const Case& c : cases) {
@@ -419,14 +423,12 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
 TEST_F(MapLayerTest, OneMapDrawMakesALayerAndItsComposite) {
   draw_map(kBlock);
   const auto tiles = tile_vertices(kBlock, true);
-  expect_frame(FrameLists{
-      cat({in_layer(tiles), composite(32, 64, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0),
-       record(24, 6, 2, kFull, [](DrawRecord& d) {
-         d.blend_src = gl::ONE;
-         d.texture = kLayer0;
-       })}});
+  expect_frame(FrameLists{cat({in_layer(tiles), composite(32, 64, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), record(24, 6, 2, kFull, [](DrawRecord& d) {
+                             d.blend_src = gl::ONE;
+                             d.texture = kLayer0;
+                           })}});
   expect_layers({full_layer(kLayer0)});
   const MapLayerCurrent& cur = gl_map_layer_current();
   EXPECT_EQ(cur.id, kLayer0);
@@ -444,13 +446,11 @@ TEST_F(MapLayerTest, ASecondMapDrawInsideTheFirstMergesIntoItsLayer) {
     d.texture = kLayer0;
   });
   expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128),
-           in_layer(tile_vertices(kInner, true))}),
+      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), in_layer(tile_vertices(kInner, true))}),
       {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
        with_flags(sheet_uniform(), kUniformPremultiplied)},
       // One composite, two layer draws (the second blended), no erase.
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp,
-       into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp, into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
   expect_layers({full_layer(kLayer0)});
   EXPECT_EQ(gl_map_layer_current().draws_length, 3u);
 }
@@ -470,16 +470,15 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
     d.blend_src = gl::ONE;
     d.texture = kLayer1;
   });
-  expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite, in_layer(inner),
-           in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
-       sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
-       erase_uniform(true), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
-       // The first layer receives the erase draws in both halves.
-       into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
-       into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
+  expect_frame(FrameLists{cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite,
+                               in_layer(inner), in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
+                           sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
+                           erase_uniform(true), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
+                           // The first layer receives the erase draws in both halves.
+                           into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
+                           into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
   expect_layers({full_layer(kLayer0), full_layer(kLayer1)});
   EXPECT_EQ(gl_map_layer_current().id, kLayer1);
 }
@@ -677,14 +676,16 @@ TEST_F(MapLayerTest, NonFiniteMappingOrVertexIsAPlainDraw) {
          t.gl("glTranslatef", {}, {0x1p100f, 0, 0});
        },
        kBlock, 0},
-      {"an infinite modelview translation", [](MapLayerTest& t) { t.gl("glTranslatef", {}, {INFINITY, 0, 0}); },
+      {"an infinite modelview translation",
+       [](MapLayerTest& t) {
+         t.gl("glTranslatef", {}, {INFINITY, 0, 0});
+       },
        kBlock, 0},
       {"an infinite vertex", nullptr, kBlock, INFINITY},
       {"a NaN vertex", nullptr, kBlock, NAN},
       // 4 x 1e38 overflows: the other vertices would make a layer 1 map
       // pixel wide.
-      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); },
-       {{0, 64, 1, 0}}, 1e38f},
+      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); }, {{0, 64, 1, 0}}, 1e38f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -776,9 +777,9 @@ TEST_F(MapSeamLogTest, ClassificationAndLayerLines) {
 
   testing::internal::CaptureStderr();
   draw_tiles(kInner);
-  draw_tiles(kInner);   // once per name
-  draw_map(kBlock);     // classified, a layer
-  draw_map(kInner);     // merged
+  draw_tiles(kInner);             // once per name
+  draw_map(kBlock);               // classified, a layer
+  draw_map(kInner);               // merged
   draw_map(kBlock, 0, 0, 0.05f);  // off the grid
   gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::REPEAT});
   draw_map(kInner);  // the sheet without the pattern

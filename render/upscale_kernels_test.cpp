@@ -40,11 +40,10 @@ TEST(Scale2x, TinyImages) {
   EXPECT_EQ(run(scale2x, {R, G}, 2, 1, 2), (Texels{R, R, G, G, R, R, G, G}));
   // W's bottom-right neighbours H and F are both K, and differ from B and D
   // (W, clamped): E3 = F. Every K block stays K.
-  EXPECT_EQ(run(scale2x, {W, K, K, K}, 2, 2, 2),
-            (Texels{W, W, K, K,  //
-                    W, K, K, K,  //
-                    K, K, K, K,  //
-                    K, K, K, K}));
+  EXPECT_EQ(run(scale2x, {W, K, K, K}, 2, 2, 2), (Texels{W, W, K, K,  //
+                                                         W, K, K, K,  //
+                                                         K, K, K, K,  //
+                                                         K, K, K, K}));
 }
 
 TEST(Scale2x, TransparentTexelsMatchOnlyTheSameValue) {
@@ -53,8 +52,7 @@ TEST(Scale2x, TransparentTexelsMatchOnlyTheSameValue) {
   struct Case {
     uint32_t b, d, want;
   } cases[] = {
-      {0x00000000, 0x00000000, 0x00000000},
-      {0x00000000, 0x00FFFFFF, Bl},  // both invisible, different RGB: no match
+      {0x00000000, 0x00000000, 0x00000000}, {0x00000000, 0x00FFFFFF, Bl},  // both invisible, different RGB: no match
   };
   for (const Case& c : cases) {
     const Texels src = {K, c.b, K, c.d, Bl, R, K, G, K};
@@ -71,13 +69,12 @@ TEST(Scale3x, TinyImages) {
   EXPECT_EQ(run(scale3x, {R, G}, 2, 1, 3), (Texels{R, R, R, G, G, G, R, R, R, G, G, G, R, R, R, G, G, G}));
   // W: top-left and bottom-right rules hold (clamped B = D = W, H = F = K);
   // E5 and E7 take F and H since E differs from C and G (both K by clamping).
-  EXPECT_EQ(run(scale3x, {W, K, K, K}, 2, 2, 3),
-            (Texels{W, W, W, K, K, K,  //
-                    W, W, K, K, K, K,  //
-                    W, K, K, K, K, K,  //
-                    K, K, K, K, K, K,  //
-                    K, K, K, K, K, K,  //
-                    K, K, K, K, K, K}));
+  EXPECT_EQ(run(scale3x, {W, K, K, K}, 2, 2, 3), (Texels{W, W, W, K, K, K,  //
+                                                         W, W, K, K, K, K,  //
+                                                         W, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K}));
 }
 
 TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
@@ -85,8 +82,8 @@ TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
   // One opaque texel among fully transparent texels of different RGB: they
   // all share key 0, and the lone texel's corners have edri (which never
   // applies at a texel centre) but no edr, so every texel keeps its own value.
-  const Texels src = {0x00000000, 0x00FF0000, 0x000000FF, 0x0000FF00, W, 0x00123456,
-                      0x00FFFFFF, 0x00ABCDEF, 0x00010101};
+  const Texels src = {0x00000000, 0x00FF0000, 0x000000FF, 0x0000FF00, W,
+                      0x00123456, 0x00FFFFFF, 0x00ABCDEF, 0x00010101};
   const Texels out = run(xbr2x, src, 3, 3, 2);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(out[y * 6 + x], src[(y / 2) * 3 + x / 2]) << y << "," << x;
@@ -171,8 +168,8 @@ struct FakeCall {
 FakeCall g_call;
 
 // Nearest-neighbour scaling of what it is given, plus one marker texel.
-void fake_xbrz(size_t factor, const uint32_t* src, uint32_t* trg, int32_t w, int32_t h,
-               XbrzColourFormat format, const XbrzConfig& config, int32_t y_first, int32_t y_last) {
+void fake_xbrz(size_t factor, const uint32_t* src, uint32_t* trg, int32_t w, int32_t h, XbrzColourFormat format,
+               const XbrzConfig& config, int32_t y_first, int32_t y_last) {
   ++g_call.calls;
   g_call.factor = factor;
   g_call.w = w;
@@ -199,8 +196,8 @@ class XbrzFront : public ::testing::Test {
 TEST_F(XbrzFront, HandsTheLibraryArgbAndSwapsBack) {
   // Bytes r, g, b, a = 0x11, 0x22, 0x33, 0x44.
   const Texels src = {0x44332211, 0xFF0000FF};
-  const Texels out = run([](const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { xbrz_scale_rgba(3, s, w, h, d); },
-                         src, 2, 1, 3);
+  const Texels out =
+      run([](const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { xbrz_scale_rgba(3, s, w, h, d); }, src, 2, 1, 3);
   EXPECT_EQ(g_call.calls, 1);
   EXPECT_EQ(g_call.factor, 3u);
   EXPECT_EQ(g_call.w, 2);
@@ -215,9 +212,9 @@ TEST_F(XbrzFront, HandsTheLibraryArgbAndSwapsBack) {
   EXPECT_EQ(g_call.config.steep_direction_threshold, 2.2);
   // a << 24 | r << 16 | g << 8 | b
   EXPECT_EQ(g_call.src, (Texels{0x44112233, 0xFFFF0000}));
-  EXPECT_EQ(out, (Texels{0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF,
-                         0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF,
-                         0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF}));
+  EXPECT_EQ(out, (Texels{0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x44332211, 0x44332211,
+                         0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x44332211, 0x44332211, 0x44332211, 0xFF0000FF,
+                         0xFF0000FF, 0xFF0000FF}));
 }
 
 TEST(XbrzFrontWithoutScaler, UsesTheBuiltInKernelOfTheFactor) {

@@ -1,6 +1,8 @@
 // The upscaler with its real worker thread: modes, candidacy and verdicts,
 // the in-flight table, the cache, the per-frame budget, the fixed clock, and
 // the worker's own rules.
+#include "render/upscale.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <thread>
 #include <tuple>
 
-#include "render/upscale.h"
 #include "render/upscale_kernels.h"
 #include "runtime/libc_time.h"
 #include "support/gl_harness.h"
@@ -82,8 +83,7 @@ Bytes photo(int w, int h) {
   return b;
 }
 
-Bytes scaled(void (*kernel)(const uint8_t*, int32_t, int32_t, uint8_t*), const Bytes& src, int w, int h,
-             int s) {
+Bytes scaled(void (*kernel)(const uint8_t*, int32_t, int32_t, uint8_t*), const Bytes& src, int w, int h, int s) {
   Bytes out(src.size() * s * s);
   kernel(src.data(), w, h, out.data());
   return out;
@@ -166,8 +166,11 @@ TEST_F(Upscaler, ModeTableAndTheSameModeTwice) {
     int mode;
     int32_t scale;
     uint64_t budget;
-  } cases[] = {{1, 2, kUpscaleCacheUnit}, {2, 3, 2 * kUpscaleCacheUnit}, {3, 4, 3 * kUpscaleCacheUnit},
-               {0, 0, 3 * kUpscaleCacheUnit}, {-1, 0, 3 * kUpscaleCacheUnit}};
+  } cases[] = {{1, 2, kUpscaleCacheUnit},
+               {2, 3, 2 * kUpscaleCacheUnit},
+               {3, 4, 3 * kUpscaleCacheUnit},
+               {0, 0, 3 * kUpscaleCacheUnit},
+               {-1, 0, 3 * kUpscaleCacheUnit}};
   for (const Case& c : cases) {
     upscale_set_mode(c.mode);
     EXPECT_EQ(upscale_scale(), c.scale) << c.mode;
@@ -211,8 +214,7 @@ TEST_F(Upscaler, XbrzModesWithAScalerCarryTheirFlagAndKeys) {
   upscale_set_xbrz_scaler([](size_t f, const uint32_t* s, uint32_t* t, int32_t w, int32_t h, XbrzColourFormat,
                              const XbrzConfig&, int32_t, int32_t) {
     for (int32_t y = 0; y < h * static_cast<int32_t>(f); ++y)
-      for (int32_t x = 0; x < w * static_cast<int32_t>(f); ++x)
-        t[y * w * f + x] = s[(y / f) * w + x / f];
+      for (int32_t x = 0; x < w * static_cast<int32_t>(f); ++x) t[y * w * f + x] = s[(y / f) * w + x / f];
   });
   const Bytes s = sprite(16, 16, 0x40C040);
   upload(1, 16, 16, s);
@@ -254,8 +256,9 @@ TEST_F(Upscaler, SpriteWaitsAtScaleOneThenShowsTheScale2xImage) {
                 static_cast<uint32_t>(key));
   EXPECT_EQ(count(log, line), 1u) << log;
   EXPECT_EQ(count(log, "[gl1] upscale queue: frame 1 done 1 left 0 frames 1\n"), 1u) << log;
-  EXPECT_EQ(count(log, "[gl1] upscale stats: runs 1 cache_hits 0 cache_bytes 4096 evictions 0 "
-                       "gpu_texels_extra 768 src_bytes 1024 inflight 0\n"),
+  EXPECT_EQ(count(log,
+                  "[gl1] upscale stats: runs 1 cache_hits 0 cache_bytes 4096 evictions 0 "
+                  "gpu_texels_extra 768 src_bytes 1024 inflight 0\n"),
             1u)
       << log;
 }
@@ -347,11 +350,9 @@ TEST_F(Upscaler, MapSheetCellByCellWithItsOwnKey) {
   Bytes cell(32 * 32 * 4), out(64 * 64 * 4);
   for (int cr = 0; cr < 16; ++cr)
     for (int cc = 0; cc < 16; ++cc) {
-      for (int y = 0; y < 32; ++y)
-        std::memcpy(&cell[y * 128], &sheet[((cr * 32 + y) * 512 + cc * 32) * 4], 128);
+      for (int y = 0; y < 32; ++y) std::memcpy(&cell[y * 128], &sheet[((cr * 32 + y) * 512 + cc * 32) * 4], 128);
       scale2x(cell.data(), 32, 32, out.data());
-      for (int y = 0; y < 64; ++y)
-        std::memcpy(&want[((cr * 64 + y) * 1024 + cc * 64) * 4], &out[y * 256], 256);
+      for (int y = 0; y < 64; ++y) std::memcpy(&want[((cr * 64 + y) * 1024 + cc * 64) * 4], &out[y * 256], 256);
     }
   const Bytes shown = gpu(8);
   EXPECT_TRUE(shown == want) << "cell by cell";
@@ -579,10 +580,10 @@ TEST(UpscaleOutputBytes, SixtyFourBitSizesWithinAnyTexture) {
       {2, 2, 2, true, 64},
       {256, 512, 4, true, 1024ull * 2048 * 4},
       {512, 512, 3, true, 1536ull * 1536 * 4},
-      {16384, 8192, 2, true, 1ull << 31},          // exactly 2 GiB
+      {16384, 8192, 2, true, 1ull << 31},  // exactly 2 GiB
       {16385, 8192, 2, false, 0},
-      {65536, 65536, 2, false, 0},                 // 2^36 bytes: 0 in 32 bits
-      {INT32_MAX, INT32_MAX, 4, false, 0},         // beyond 64 bits as a product of texels
+      {65536, 65536, 2, false, 0},          // 2^36 bytes: 0 in 32 bits
+      {INT32_MAX, INT32_MAX, 4, false, 0},  // beyond 64 bits as a product of texels
       {0, 8, 2, false, 0},
       {8, -1, 2, false, 0},
       {8, 8, 1, false, 0},

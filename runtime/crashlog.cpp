@@ -169,10 +169,10 @@ void alt_stack_end(void* block) {
 // ---- The walk ----------------------------------------------------------------------
 
 struct Walk {
-  uint64_t start;      // the frame the report continues from
-  bool print_start;    // that frame is a caller (the leaf case), not the fault
+  uint64_t start;    // the frame the report continues from
+  bool print_start;  // that frame is a caller (the leaf case), not the fault
   bool started = false;
-  int skipped = 0;     // the handler's own frames
+  int skipped = 0;  // the handler's own frames
   int printed = 0;
 };
 
@@ -314,8 +314,8 @@ CrashlogFault crashlog_classify(int signal, const siginfo_t* info, const void* c
       if (info->si_code == BUS_ADRALN) fault.code = kMisaligned;
       return fault;
     case SIGILL:
-      fault.code = info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kPrivilegedInstruction
-                                                                              : kIllegalInstruction;
+      fault.code =
+          info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kPrivilegedInstruction : kIllegalInstruction;
       return fault;
     case SIGFPE:
       if (info->si_code == FPE_INTDIV) fault.code = kIntegerDivideByZero;

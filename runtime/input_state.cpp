@@ -143,26 +143,40 @@ int32_t walk_corner(int32_t angle) {
 
 uint32_t direction_key_bit(int32_t direction) {
   switch (direction) {
-    case 1: return 0x20000;
-    case 2: return 0x80000;
-    case 4: return 0x10000;
-    case 8: return 0x40000;
-    default: return 0;
+    case 1:
+      return 0x20000;
+    case 2:
+      return 0x80000;
+    case 4:
+      return 0x10000;
+    case 8:
+      return 0x40000;
+    default:
+      return 0;
   }
 }
 
 // Names of the direction bits 1 up, 2 down, 4 left, 8 right and their pairs.
 const char* direction_name(int32_t bits) {
   switch (bits) {
-    case 1: return "up";
-    case 2: return "down";
-    case 4: return "left";
-    case 8: return "right";
-    case 5: return "up-left";
-    case 6: return "down-left";
-    case 9: return "up-right";
-    case 10: return "down-right";
-    default: return "none";
+    case 1:
+      return "up";
+    case 2:
+      return "down";
+    case 4:
+      return "left";
+    case 8:
+      return "right";
+    case 5:
+      return "up-left";
+    case 6:
+      return "down-left";
+    case 9:
+      return "up-right";
+    case 10:
+      return "down-right";
+    default:
+      return "none";
   }
 }
 
@@ -343,8 +357,7 @@ int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corn
   if (direction != g.walk.logged[0] || corner != g.walk.logged[1]) {
     log_printf("keys: walk %s (CalcDir %d, key bit %#x, magnitude %.2f, angle %d)%s%s, frame %d\n",
                direction_name(direction), direction, direction_key_bit(direction), w.magnitude, w.angle,
-               corner != 0 ? ", corner slide " : "", corner != 0 ? direction_name(corner & ~direction) : "",
-               frame);
+               corner != 0 ? ", corner slide " : "", corner != 0 ? direction_name(corner & ~direction) : "", frame);
     g.walk.logged[0] = direction;
     g.walk.logged[1] = corner;
   }

@@ -87,12 +87,11 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
     int direction;  // held afterwards, -1 none
     bool pressed;   // a new direction was pressed (and told as source 3)
   } kSteps[] = {
-      {0.3f, 0.6f, kDown, true},   {0.3f, 0.4f, kDown, false},  {0.3f, 0.3f, -1, false},
-      {0.0f, -0.9f, kUp, true},    {0.7f, -0.4f, kRight, true},  // right replaces up
-      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},    {0.49f, 0.0f, -1, false},
-      {0.5f, 0.0f, kRight, true},  {0.35f, 0.0f, kRight, false}, {0.36f, 0.5f, kDown, true},
-      {-0.5f, -0.5f, kUp, true},   {-0.6f, -0.2f, kLeft, true},   {-0.6f, 0.2f, kLeft, false},
-      {0.0f, 0.0f, -1, false},
+      {0.3f, 0.6f, kDown, true},    {0.3f, 0.4f, kDown, false}, {0.3f, 0.3f, -1, false},   {0.0f, -0.9f, kUp, true},
+      {0.7f, -0.4f, kRight, true},  // right replaces up
+      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},   {0.49f, 0.0f, -1, false},  {0.5f, 0.0f, kRight, true},
+      {0.35f, 0.0f, kRight, false}, {0.36f, 0.5f, kDown, true}, {-0.5f, -0.5f, kUp, true}, {-0.6f, -0.2f, kLeft, true},
+      {-0.6f, 0.2f, kLeft, false},  {0.0f, 0.0f, -1, false},
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -167,15 +166,26 @@ TEST_F(InputStateTest, Triggers) {
     int32_t raw;
     int result;
   } kSteps[] = {
-      {1, 0, 20000, 1}, {1, 0, 15000, -1}, {1, 0, 9000, 0},  // the Part's sequence
-      {1, 0, 19660, -1}, {1, 0, 19661, 1},                    // press above 19,660
-      {1, 0, 9831, -1}, {1, 0, 9830, 0},                      // hold above 9,830
+      {1, 0, 20000, 1},
+      {1, 0, 15000, -1},
+      {1, 0, 9000, 0},  // the Part's sequence
+      {1, 0, 19660, -1},
+      {1, 0, 19661, 1},  // press above 19,660
+      {1, 0, 9831, -1},
+      {1, 0, 9830, 0},  // hold above 9,830
       // Two pads holding it: the first release changes nothing.
-      {1, 0, 20000, 1}, {2, 0, 20000, -1}, {1, 0, 9000, -1}, {2, 0, 9000, 0},
+      {1, 0, 20000, 1},
+      {2, 0, 20000, -1},
+      {1, 0, 9000, -1},
+      {2, 0, 9000, 0},
       // The right trigger is its own.
-      {1, 1, 32767, 1}, {1, 0, 0, -1}, {1, 1, 0, 0},
+      {1, 1, 32767, 1},
+      {1, 0, 0, -1},
+      {1, 1, 0, 0},
       // Out of range: ignored.
-      {1, 2, 20000, -1}, {1, -1, 20000, -1}, {-1, 0, 20000, -1},
+      {1, 2, 20000, -1},
+      {1, -1, 20000, -1},
+      {-1, 0, 20000, -1},
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -198,12 +208,11 @@ TEST_F(InputStateTest, PadSlotsAndTheLongestStick) {
     float value;
     float x, y;  // the combined stick afterwards
   } kSteps[] = {
-      {10, 0, 0.1f, 0.1f, 0.0f},   {11, 0, 0.2f, 0.2f, 0.0f},   {12, 0, -0.3f, -0.3f, 0.0f},
-      {13, 1, 0.4f, 0.0f, 0.4f},   // four pads, four slots
-      {14, 0, 0.9f, 0.9f, 0.0f},   // a fifth pad lands in the first slot
-      {10, 0, 0.05f, 0.0f, 0.4f},  // ... and the first pad overwrites it again
-      {13, 1, 0.0f, -0.3f, 0.0f},
-      {12, 0, -0.2f, 0.2f, 0.0f},  // pads 11 and 12 tie at length 0.2: the first slot wins
+      {10, 0, 0.1f, 0.1f, 0.0f},   {11, 0, 0.2f, 0.2f, 0.0f},
+      {12, 0, -0.3f, -0.3f, 0.0f}, {13, 1, 0.4f, 0.0f, 0.4f},   // four pads, four slots
+      {14, 0, 0.9f, 0.9f, 0.0f},                                // a fifth pad lands in the first slot
+      {10, 0, 0.05f, 0.0f, 0.4f},                               // ... and the first pad overwrites it again
+      {13, 1, 0.0f, -0.3f, 0.0f},  {12, 0, -0.2f, 0.2f, 0.0f},  // pads 11 and 12 tie at length 0.2: the first slot wins
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -270,8 +279,8 @@ TEST_F(InputStateTest, GamepadsInScriptedRuns) {
   const std::string one = "gamepad: P left closed (scripted test run: only virtual pads)\n";
   std::string want;
   for (int i = 0; i < 5; ++i) want += one;  // 20..24 remembered
-  want += one;                             // 25 is not
-  want += one;                             // 25 again
+  want += one;                              // 25 is not
+  want += one;                              // 25 again
   EXPECT_EQ(logs, want);
 }
 
@@ -281,11 +290,11 @@ TEST_F(InputStateTest, SecondPressWithinTwoSeconds) {
     int skip;
     int result;
   } kSteps[] = {
-      {1000, 0, 0}, {3000, 0, 1},                // exactly 2,000 ms later
-      {5000, 0, 0}, {7500, 0, 0}, {9000, 0, 1},  // 2.5 s: no; a third within 2 s of the second: yes
+      {1000, 0, 0}, {3000, 0, 1},                              // exactly 2,000 ms later
+      {5000, 0, 0}, {7500, 0, 0}, {9000, 0, 1},                // 2.5 s: no; a third within 2 s of the second: yes
       {9100, 1, 0}, {9200, 0, 0}, {9300, 1, 0}, {9400, 0, 1},  // skip changes nothing
-      {0, 0, 0},    {2001, 0, 1},                // a press at 0 is remembered as 1
-      {4000, 0, 0}, {3000, 0, 0}, {5000, 0, 1},  // a clock going back is no second press
+      {0, 0, 0},    {2001, 0, 1},                              // a press at 0 is remembered as 1
+      {4000, 0, 0}, {3000, 0, 0}, {5000, 0, 1},                // a clock going back is no second press
   };
   for (const auto& s : kSteps) {
     SCOPED_TRACE(s.now);
@@ -305,14 +314,14 @@ TEST_F(InputStateTest, MenuStickKeys) {
     float dead_zone, x, y;
     Changes changes;
   } kSteps[] = {
-      {0.25f, 0.0f, -0.6f, {}},        // press above max(0.5, 0.6)
+      {0.25f, 0.0f, -0.6f, {}},  // press above max(0.5, 0.6)
       {0.25f, 0.0f, -0.61f, {{0, 1}}},
-      {0.25f, 0.0f, -0.36f, {}},       // release at dead zone + 0.1 or below
+      {0.25f, 0.0f, -0.36f, {}},  // release at dead zone + 0.1 or below
       {0.25f, 0.0f, -0.35f, {{0, 0}}},
       {0.25f, 0.7f, 0.7f, {{1, 1}, {3, 1}}},
       {0.25f, -0.7f, 0.0f, {{1, 0}, {2, 1}, {3, 0}}},
       {0.25f, 0.0f, 0.0f, {{2, 0}}},
-      {0.5f, 0.0f, 0.75f, {}},         // press above 0.75
+      {0.5f, 0.0f, 0.75f, {}},  // press above 0.75
       {0.5f, 0.0f, 0.76f, {{1, 1}}},
       {0.5f, 0.0f, 0.61f, {}},
       {0.5f, 0.0f, 0.6f, {{1, 0}}},
@@ -373,14 +382,29 @@ TEST_F(InputStateTest, WalkDirection) {
       {"up, down, down let go", {key(0, kUp), key(0, kDown), key(0, kDown, 0)}, true, 0, -1, 1, 180, 1, 0, 0x20000},
       {"right, left later", {key(0, kRight), key(0, kLeft)}, true, -1, 0, 1, 270, 4, 0, 0x10000},
       {"left, right later", {key(0, kLeft), key(0, kRight)}, true, 1, 0, 1, 90, 8, 0, 0x40000},
-      {"left, right, right let go", {key(0, kLeft), key(0, kRight), key(0, kRight, 0)}, true, -1, 0, 1, 270, 4, 0,
+      {"left, right, right let go",
+       {key(0, kLeft), key(0, kRight), key(0, kRight, 0)},
+       true,
+       -1,
+       0,
+       1,
+       270,
+       4,
+       0,
        0x10000},
-      {"key and pad on up, key let go", {key(0, kUp), key(1, kUp), key(0, kUp, 0)}, true, 0, -1, 1, 180, 1, 0,
-       0x20000},
+      {"key and pad on up, key let go", {key(0, kUp), key(1, kUp), key(0, kUp, 0)}, true, 0, -1, 1, 180, 1, 0, 0x20000},
       {"script source walks", {key(2, kRight)}, true, 1, 0, 1, 90, 8, 0, 0x40000},
       {"the stick source does not", {key(3, kRight)}, false, 0, 0, 0, 0, 0, 0, 0},
       {"a second press of a held key keeps its order",
-       {key(0, kLeft), key(0, kUp), key(1, kLeft)}, true, -0.64278764f, -0.76604444f, 1, 220, 1, 5, 0x20000},
+       {key(0, kLeft), key(0, kUp), key(1, kLeft)},
+       true,
+       -0.64278764f,
+       -0.76604444f,
+       1,
+       220,
+       1,
+       5,
+       0x20000},
       {"keys before the stick", {stick(0.0f, 0.9f), key(0, kLeft)}, true, -1, 0, 1, 270, 4, 0, 0x10000},
       {"stick 0.3 right", {stick(0.3f, 0.0f)}, true, 1, 0, 0.1f, 90, 8, 0, 0x40000},
       {"stick 0.2 right", {stick(0.2f, 0.0f)}, false, 0, 0, 0, 0, 0, 0, 0},
@@ -429,10 +453,10 @@ TEST_F(InputStateTest, WalkCornersOfTheAngles) {
   const struct {
     int32_t angle, direction, corner;
   } kCases[] = {
-      {0, 2, 0},    {19, 2, 0},   {20, 2, 10},  {44, 2, 10},  {45, 8, 10},  {70, 8, 10},  {71, 8, 0},
-      {109, 8, 0},  {110, 8, 9},  {134, 8, 9},  {135, 1, 9},  {160, 1, 9},  {161, 1, 0},  {199, 1, 0},
-      {200, 1, 5},  {224, 1, 5},  {225, 4, 5},  {250, 4, 5},  {251, 4, 0},  {289, 4, 0},  {290, 4, 6},
-      {315, 4, 6},  {316, 2, 6},  {340, 2, 6},  {341, 2, 0},  {359, 2, 0},
+      {0, 2, 0},   {19, 2, 0},  {20, 2, 10}, {44, 2, 10}, {45, 8, 10}, {70, 8, 10}, {71, 8, 0},
+      {109, 8, 0}, {110, 8, 9}, {134, 8, 9}, {135, 1, 9}, {160, 1, 9}, {161, 1, 0}, {199, 1, 0},
+      {200, 1, 5}, {224, 1, 5}, {225, 4, 5}, {250, 4, 5}, {251, 4, 0}, {289, 4, 0}, {290, 4, 6},
+      {315, 4, 6}, {316, 2, 6}, {340, 2, 6}, {341, 2, 0}, {359, 2, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.angle);

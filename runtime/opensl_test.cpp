@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "runtime/opensl.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 #include "runtime/guest.h"
 #include "runtime/loader.h"
-#include "runtime/opensl.h"
 #include "support/opensl_game.h"
 #include "support/test_files.h"
 
@@ -80,9 +80,7 @@ TEST_F(OpenSlTest, MethodsThroughTheirThunks) {
        }},
       {"locator counts 0 and 20 give 16 buffers; 4 makes the fifth Enqueue 7",
        [](OpenSlTest&, Engine& e, GuestContext*) {
-         const struct {
-           uint32_t locator, capacity;
-         } rows[] = {{0, 16}, {20, 16}, {4, 4}, {1, 1}, {16, 16}};
+         const struct { uint32_t locator, capacity; } rows[] = {{0, 16}, {20, 16}, {4, 4}, {1, 1}, {16, 16}};
          std::vector<int16_t> buffer = constant(64, 2, 1000);
          for (const auto& row : rows) {
            Player p = e.player(2, 22050, row.locator);
@@ -284,20 +282,31 @@ TEST_F(OpenSlTest, EverySlotHoldsItsThunk) {
     int slots;
     std::vector<std::pair<int, const char*>> methods;
   } tables[] = {
-      {nullptr, kSlObjectSlots,
-       {{kSlObjectRealize, "sl_realize"}, {kSlObjectGetState, "sl_get_state"},
-        {kSlObjectGetInterface, "sl_get_interface"}, {kSlObjectDestroy, "sl_destroy"}}},
-      {"SL_IID_ENGINE", kSlEngineSlots,
+      {nullptr,
+       kSlObjectSlots,
+       {{kSlObjectRealize, "sl_realize"},
+        {kSlObjectGetState, "sl_get_state"},
+        {kSlObjectGetInterface, "sl_get_interface"},
+        {kSlObjectDestroy, "sl_destroy"}}},
+      {"SL_IID_ENGINE",
+       kSlEngineSlots,
        {{kSlEngineCreateAudioPlayer, "sl_create_audio_player"}, {kSlEngineCreateOutputMix, "sl_create_output_mix"}}},
-      {"SL_IID_PLAY", kSlPlaySlots,
+      {"SL_IID_PLAY",
+       kSlPlaySlots,
        {{kSlPlaySetPlayState, "sl_set_play_state"}, {kSlPlayGetPlayState, "sl_get_play_state"}}},
-      {"SL_IID_VOLUME", kSlVolumeSlots,
-       {{kSlVolumeSetVolumeLevel, "sl_set_volume_level"}, {kSlVolumeGetVolumeLevel, "sl_get_volume_level"},
-        {kSlVolumeGetMaxVolumeLevel, "sl_get_max_volume"}, {kSlVolumeSetMute, "sl_set_mute"},
+      {"SL_IID_VOLUME",
+       kSlVolumeSlots,
+       {{kSlVolumeSetVolumeLevel, "sl_set_volume_level"},
+        {kSlVolumeGetVolumeLevel, "sl_get_volume_level"},
+        {kSlVolumeGetMaxVolumeLevel, "sl_get_max_volume"},
+        {kSlVolumeSetMute, "sl_set_mute"},
         {kSlVolumeGetMute, "sl_get_mute"}}},
-      {"SL_IID_ANDROIDSIMPLEBUFFERQUEUE", kSlBufferQueueSlots,
-       {{kSlBufferQueueEnqueue, "sl_bq_enqueue"}, {kSlBufferQueueClear, "sl_bq_clear"},
-        {kSlBufferQueueGetState, "sl_bq_get_state"}, {kSlBufferQueueRegisterCallback, "sl_bq_register"}}},
+      {"SL_IID_ANDROIDSIMPLEBUFFERQUEUE",
+       kSlBufferQueueSlots,
+       {{kSlBufferQueueEnqueue, "sl_bq_enqueue"},
+        {kSlBufferQueueClear, "sl_bq_clear"},
+        {kSlBufferQueueGetState, "sl_bq_get_state"},
+        {kSlBufferQueueRegisterCallback, "sl_bq_register"}}},
   };
   Player p = engine_.player(2, 44100);
   for (const auto& t : tables) {
@@ -349,12 +358,10 @@ TEST_F(OpenSlTest, VerboseLines) {
   unsetenv("TRX_AUDIO_LOG");
   sl_config_reload();
   const std::string n = std::to_string(id);
-  EXPECT_EQ(log, "[sl] player " + n + ": locator 0x800007bd, 4 buffers, 2 ch, 44100 Hz\n" +
-                     "[sl] player " + n + " enqueue 441 frames (0.01 s), 1 queued\n" +
-                     "[sl] player " + n + " state 1 -> 3 (1 queued)\n" +
-                     "[sl] player " + n + " queue empty (1 buffers played)\n" +
-                     "[sl] player " + n + " enqueue 441 frames (0.01 s), 1 queued\n" +
-                     "[sl] player " + n + " destroy (1 buffers left)\n");
+  EXPECT_EQ(log, "[sl] player " + n + ": locator 0x800007bd, 4 buffers, 2 ch, 44100 Hz\n" + "[sl] player " + n +
+                     " enqueue 441 frames (0.01 s), 1 queued\n" + "[sl] player " + n + " state 1 -> 3 (1 queued)\n" +
+                     "[sl] player " + n + " queue empty (1 buffers played)\n" + "[sl] player " + n +
+                     " enqueue 441 frames (0.01 s), 1 queued\n" + "[sl] player " + n + " destroy (1 buffers left)\n");
 
   // Without TRX_AUDIO_LOG none of them.
   testing::internal::CaptureStderr();
@@ -415,11 +422,16 @@ TEST_F(OpenSlTest, MixerSamples) {
     const char* what;
     Step s;
   } rows[] = {
-      {"constant 16,384 stays 16,384 (16,383.5 to even)", {2, 48000, constant(64, 2, 16384), 4, {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384}, {1, 0}}},
-      {"16,385 gives 16,384 and -16,385 gives -16,384", {2, 48000, {16385, -16385, 16385, -16385}, 2, {16384, -16384, 16384, -16384}, {0, 1}}},
-      {"one full-scale player gives 32,766 and -32,767", {2, 48000, {32767, -32768, 32767, -32768}, 1, {32766, -32767}, {1, 0}}},
-      {"mono gives its sample to both sides", {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
-      {"a queue running out mid-call leaves the rest silent", {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
+      {"constant 16,384 stays 16,384 (16,383.5 to even)",
+       {2, 48000, constant(64, 2, 16384), 4, {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384}, {1, 0}}},
+      {"16,385 gives 16,384 and -16,385 gives -16,384",
+       {2, 48000, {16385, -16385, 16385, -16385}, 2, {16384, -16384, 16384, -16384}, {0, 1}}},
+      {"one full-scale player gives 32,766 and -32,767",
+       {2, 48000, {32767, -32768, 32767, -32768}, 1, {32766, -32767}, {1, 0}}},
+      {"mono gives its sample to both sides",
+       {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
+      {"a queue running out mid-call leaves the rest silent",
+       {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
       {"nothing is mixed for frames below 1", {2, 48000, constant(4, 2, 100), 0, {}, {1, 0}}},
   };
   for (const auto& row : rows) {

@@ -34,9 +34,7 @@ inline std::string path(const char* name) { return name; }
 // The shims behind the snippets' imports (the reference program's C
 // functions do the same).
 inline void shim_add3(GuestContext113* ctx) { guest_return_113(ctx, ctx->r[0] + ctx->r[1] + ctx->r[2]); }
-inline void shim_mul_wide(GuestContext113* ctx) {
-  guest_return64_113(ctx, uint64_t{ctx->r[0]} * ctx->r[1] + 1);
-}
+inline void shim_mul_wide(GuestContext113* ctx) { guest_return64_113(ctx, uint64_t{ctx->r[0]} * ctx->r[1] + 1); }
 inline void shim_note(GuestContext113* ctx) { guest_return_113(ctx, ctx->r[0] ^ 0x5a5a5a5au); }
 // An insertion sort that calls the guest's comparison for every step.
 inline void shim_qsort(GuestContext113* ctx) {

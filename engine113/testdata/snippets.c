@@ -1,9 +1,9 @@
 /* Built once per instruction set with PFX set to arm_ or thumb_ (and for
    the host, native_). */
+#include "snippets.h"
+
 #include <stdint.h>
 #include <string.h>
-
-#include "snippets.h"
 
 #define CAT2(a, b) a##b
 #define CAT(a, b) CAT2(a, b)
@@ -99,7 +99,8 @@ uint32_t FN(memops)(uint32_t seed) {
   memset(bytes, 0x5a, sizeof bytes);
   memcpy(bytes + 3, &copy[2], sizeof copy[2]);
   uint32_t sum = 0;
-  for (int i = 0; i < 4; ++i) sum = sum * 7 + copy[i].tag + copy[i].value + copy[i].half + (uint32_t)(int32_t)copy[i].small;
+  for (int i = 0; i < 4; ++i)
+    sum = sum * 7 + copy[i].tag + copy[i].value + copy[i].half + (uint32_t)(int32_t)copy[i].small;
   for (unsigned i = 0; i < sizeof bytes; ++i) sum = (sum << 1 | sum >> 31) ^ bytes[i];
   return sum;
 }

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -303,7 +303,7 @@ TEST_F(PushTest, TopsTheQueueUpTo100ms) {
   const struct {
     uint32_t queued;
     uint64_t mixed;
-  } rows[] = {{12000, 1800}, {12002, 1800}, {0, 4800}, {3, 4800}, {4, 4799},
+  } rows[] = {{12000, 1800}, {12002, 1800}, {0, 4800},  {3, 4800}, {4, 4799},
               {19196, 1},    {19199, 1},    {19200, 0}, {40000, 0}};
   for (const auto& row : rows) {
     queue_bytes(row.queued);
@@ -366,12 +366,11 @@ TEST_F(AudioOutputTest, ClockPumpFollowsTheClock) {
     uint64_t at_ns;
     uint64_t total;  // frames mixed since the first pump
   } steps[] = {
-      {5000 * kMs, 0},          // the first pump sets the start
-      {5010 * kMs, 480},        // 10 ms
-      {5010 * kMs, 480},        // no time, no frames
-      {5010 * kMs + 20833, 480},  // less than a frame more
-      {5010 * kMs + 20834, 481},
-      {5220 * kMs, 10560},      // 220 ms, in pieces of at most 4,800
+      {5000 * kMs, 0},                                 // the first pump sets the start
+      {5010 * kMs, 480},                               // 10 ms
+      {5010 * kMs, 480},                               // no time, no frames
+      {5010 * kMs + 20833, 480},                       // less than a frame more
+      {5010 * kMs + 20834, 481}, {5220 * kMs, 10560},  // 220 ms, in pieces of at most 4,800
       {6000 * kMs, 48000},
   };
   for (const auto& step : steps) {
@@ -393,8 +392,8 @@ TEST_F(AudioOutputTest, DriverLines) {
     bool stream;
     std::string first, second;  // the last two lines, the second by its shape
   } rows[] = {
-      {"dummy", nullptr, false, true,
-       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n", device_line},
+      {"dummy", nullptr, false, true, "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n",
+       device_line},
       {"dummy", nullptr, true, true,
        "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pushed after each frame\n", device_line},
       {"nosuchdriver", nullptr, false, false,
@@ -445,7 +444,8 @@ TEST_F(AudioOutputTest, PauseStopsThePullsAndResumeGoesOn) {
   testing::internal::CaptureStderr();
   audio_summary();
   std::string line = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(shape(line), "audio: device pulled N times, N.N s of sound, longest interval N.N ms, N intervals over N ms\n")
+  EXPECT_EQ(shape(line),
+            "audio: device pulled N times, N.N s of sound, longest interval N.N ms, N intervals over N ms\n")
       << line;
   EXPECT_EQ(line.find("audio: device pulled 0 times"), std::string::npos) << line;
 }
@@ -463,7 +463,8 @@ TEST_F(AudioOutputTest, DiskDeviceGetsTheCaptureTimesTheGainPulled) {
   testing::internal::CaptureStderr();
   audio_start(0.5f);
   std::string log = testing::internal::GetCapturedStderr();
-  ASSERT_NE(log.find("audio: SDL driver disk, 48000 Hz stereo s16, gain 0.50, pulled by the device\n"), std::string::npos)
+  ASSERT_NE(log.find("audio: SDL driver disk, 48000 Hz stereo s16, gain 0.50, pulled by the device\n"),
+            std::string::npos)
       << log;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   audio_pause();
