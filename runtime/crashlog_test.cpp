@@ -455,6 +455,20 @@ TEST_F(CrashlogDeathTest, FirstCheckComesBeforeTheReport) {
               }));
 }
 
+// A fault the pass-on check accepts goes to the handler that was in place
+// before the crash log, unreported (here there was none: the process ends by
+// the signal); one it declines is reported.
+TEST_F(CrashlogDeathTest, PassOnGoesToTheEarlierHandler) {
+  auto install = [] {
+    crashlog_set_pass_on(
+        [](int signal, const siginfo_t* info, const void*) { return signal == SIGSEGV && info->si_addr == nullptr; });
+  };
+  EXPECT_EXIT((install(), crash_null_read()), ::testing::KilledBySignal(SIGSEGV),
+              ::testing::Not(::testing::HasSubstr("[crash]")));
+  EXPECT_EXIT((install(), crash_write(const_cast<unsigned char*>(kReadOnlyPage))), ::testing::KilledBySignal(SIGSEGV),
+              check([](const std::string& err) { EXPECT_EQ(parse(err).code, 0xC0000005u); }));
+}
+
 // What each kind of signal is reported as, for the kinds no test above can
 // cause on this processor.
 TEST(CrashlogTest, ClassifiesBySignalAndCode) {

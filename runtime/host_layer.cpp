@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -230,7 +232,10 @@ struct TlsValue {
   uint32_t state;
   void* value;
 };
-thread_local TlsValue t_tls[kHostTlsSlots];
+// A thread's values, made on its first store: thread-local storage of a few
+// bytes, so that a library loaded at run time with this code (libtrx113.so)
+// fits the space the C library keeps for such libraries.
+thread_local std::unique_ptr<TlsValue[]> t_tls;
 
 bool tls_slot_valid(int slot) { return slot >= 0 && slot < kHostTlsSlots; }
 
@@ -260,7 +265,7 @@ int host_tls_free(int slot) {
 void* host_tls_get(int slot) {
   if (!tls_slot_valid(slot)) return nullptr;
   uint32_t s = g_tls_state[slot].load(std::memory_order_acquire);
-  if ((s & 1) == 0 || t_tls[slot].state != s) return nullptr;
+  if ((s & 1) == 0 || t_tls == nullptr || t_tls[slot].state != s) return nullptr;
   return t_tls[slot].value;
 }
 
@@ -268,6 +273,10 @@ int host_tls_set(int slot, void* value) {
   if (!tls_slot_valid(slot)) return -1;
   uint32_t s = g_tls_state[slot].load(std::memory_order_acquire);
   if ((s & 1) == 0) return -1;
+  if (t_tls == nullptr) {
+    t_tls.reset(new (std::nothrow) TlsValue[kHostTlsSlots]());
+    if (t_tls == nullptr) return -1;
+  }
   t_tls[slot] = {s, value};
   return 0;
 }
