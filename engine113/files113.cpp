@@ -82,7 +82,8 @@ void libc113_fopen(GuestContext113* ctx) {
 // A standard record is only flushed: the host's own streams stay open.
 void libc113_fclose(GuestContext113* ctx) {
   const uint32_t guest = ctx->r[0];
-  if (FILE* standard = standard_stream(guest)) return guest_return_113(ctx, static_cast<uint32_t>(std::fflush(standard)));
+  if (FILE* standard = standard_stream(guest))
+    return guest_return_113(ctx, static_cast<uint32_t>(std::fflush(standard)));
   FILE* file = nullptr;
   {
     std::lock_guard<RecursiveMutex> hold(g_files_lock);

@@ -211,8 +211,9 @@ uint8_t* span(uint32_t address, uint64_t length, const char* who) {
 // The guest address `offset` bytes past `address`, which must stay below 2^32.
 uint32_t past(uint32_t address, uint64_t offset, const char* who) {
   const uint64_t at = uint64_t{address} + offset;
-  if (at >= kGuestSpaceSize) guest_fatal_113("%s: guest range %#x..+%#llx outside guest memory", who, address,
-                                             static_cast<unsigned long long>(offset));
+  if (at >= kGuestSpaceSize)
+    guest_fatal_113("%s: guest range %#x..+%#llx outside guest memory", who, address,
+                    static_cast<unsigned long long>(offset));
   return static_cast<uint32_t>(at);
 }
 
@@ -323,8 +324,9 @@ void libc113_strchr(GuestContext113* ctx) {
   const auto c = static_cast<uint8_t>(ctx->r[1]);
   if (c == 0) return guest_return_113(ctx, ctx->r[0] + length);
   const void* hit = std::memchr(guest_memory_base() + ctx->r[0], c, length);
-  guest_return_113(ctx, hit == nullptr ? 0u : ctx->r[0] + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) -
-                                                                               (guest_memory_base() + ctx->r[0])));
+  guest_return_113(ctx, hit == nullptr ? 0u
+                                       : ctx->r[0] + static_cast<uint32_t>(static_cast<const uint8_t*>(hit) -
+                                                                           (guest_memory_base() + ctx->r[0])));
 }
 
 void libc113_strstr(GuestContext113* ctx) {

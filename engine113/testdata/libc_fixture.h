@@ -68,9 +68,7 @@ inline uint32_t guest_text(const std::string& text) {
   return at;
 }
 
-inline std::string host_text(uint32_t address) {
-  return reinterpret_cast<const char*>(guest_memory_base() + address);
-}
+inline std::string host_text(uint32_t address) { return reinterpret_cast<const char*>(guest_memory_base() + address); }
 
 // The reference texts of "<name>:<case>" calls, in order.
 inline std::vector<std::string> reference(const std::vector<std::string>& calls, int* status) {

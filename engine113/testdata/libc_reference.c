@@ -17,8 +17,8 @@
 LIBC_CASES(DECLARE)
 
 struct libc_imports libc_imports = {
-    sprintf, vsprintf, qsort, lrand48, srand48, sin, cos,   tan,   acos,  atan, atan2, exp,  log,  pow,
-    floor,   ceil,     sqrt,  rint,    ldexp,   ceilf, rintf, sqrtf, NULL, NULL, NULL, NULL, NULL, NULL,
+    sprintf, vsprintf, qsort, lrand48, srand48, sin,   cos,   tan,   acos, atan, atan2, exp,  log,  pow,
+    floor,   ceil,     sqrt,  rint,    ldexp,   ceilf, rintf, sqrtf, NULL, NULL, NULL,  NULL, NULL, NULL,
 };
 
 struct entry {
@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     if (colon == NULL) return 2;
     const struct entry* e = NULL;
     for (size_t k = 0; k < sizeof kEntries / sizeof kEntries[0]; ++k)
-      if (strlen(kEntries[k].name) == (size_t)(colon - argv[i]) && memcmp(kEntries[k].name, argv[i], strlen(kEntries[k].name)) == 0)
+      if (strlen(kEntries[k].name) == (size_t)(colon - argv[i]) &&
+          memcmp(kEntries[k].name, argv[i], strlen(kEntries[k].name)) == 0)
         e = &kEntries[k];
     if (e == NULL) return 2;
     const uint32_t n = e->fn(g_out, (uint32_t)strtoul(colon + 1, NULL, 0));

@@ -45,16 +45,16 @@ uint32_t FN(libc_format)(char* out, uint32_t which) {
     case 4:
       return (uint32_t)L.sprintf(out, "%d %d %d %lld %d %g", 1, 2, 3, 44LL, 5, 6.25);
     case 5:
-      return (uint32_t)L.sprintf(out, "[%+05d][%-6x][% d][%#o][%#X][%u][%hhd][%hd][%hu][%ld][%lu][%zu][%c][%%][%05.1f][%-+8.3e]",
-                                 42, 0xabcu, 7, 8u, 0xbeefu, 4000000000u, 300, 70000, 70000, -5L, 6ul, (unsigned)9, 'Q',
-                                 -2.25, 12345.678);
+      return (uint32_t)L.sprintf(
+          out, "[%+05d][%-6x][% d][%#o][%#X][%u][%hhd][%hd][%hu][%ld][%lu][%zu][%c][%%][%05.1f][%-+8.3e]", 42, 0xabcu,
+          7, 8u, 0xbeefu, 4000000000u, 300, 70000, 70000, -5L, 6ul, (unsigned)9, 'Q', -2.25, 12345.678);
     case 6:
       return (uint32_t)L.sprintf(out, "%e %E %g %G %a %A %.0f %.15g %F %f %g %.3e %g", -1.5e-7, 6.02214076e23, 1e-5,
                                  123456789.0, 1.0, -0.1, 2.5, 0.1, 1.0 / 0.0, -1.0 / 0.0, 1e300 * 1e10, 5e-324,
                                  100000.0);
     case 7:
-      return (uint32_t)L.sprintf(out, "[%*d][%-*d][%*d][%.*f][%*.*s][%*s][%.*d]", 6, 12, 5, 34, -4, 56, 2, 2.71828, 8, 3,
-                                 "abcdef", -7, "xy", -1, 77);
+      return (uint32_t)L.sprintf(out, "[%*d][%-*d][%*d][%.*f][%*.*s][%*s][%.*d]", 6, 12, 5, 34, -4, 56, 2, 2.71828, 8,
+                                 3, "abcdef", -7, "xy", -1, 77);
     case 8:
       return (uint32_t)L.sprintf(out, "%lld %llu %llx %llX %jd %qd %Ld %lli %llo", -9000000000000000000LL,
                                  18000000000000000000ULL, 0x1122334455667788ULL, 0xAABBCCDDEEFF0011ULL, -1LL, 12LL,
@@ -208,9 +208,9 @@ static char* FN(put_float)(char* p, float v) {
 
 uint32_t FN(libc_math)(char* out, uint32_t which) {
   (void)which;
-  static const double kIn[] = {0.0,  -0.0, 0.5,   1.0,  -1.0,    2.0,   3.141592653589793, 1e-300, 1e300, 12345.678,
-                               -7.25, 0.1, 100.0, 2.5,  -2.5,    3.5,   1e22,              0.7,    -0.3,  1.0000001,
-                               710.0, -745.2, 1e-5, 44.0, 1.5e15, -1e-310};
+  static const double kIn[] = {
+      0.0, -0.0, 0.5, 1.0,  -1.0, 2.0,  3.141592653589793, 1e-300, 1e300,  12345.678, -7.25, 0.1,    100.0,
+      2.5, -2.5, 3.5, 1e22, 0.7,  -0.3, 1.0000001,         710.0,  -745.2, 1e-5,      44.0,  1.5e15, -1e-310};
   static const int kExp[] = {0, 1, -1, 10, -1075, 2000, 52};
   static const float kFloats[] = {0.0f, -0.0f, 0.5f, 1.5f, -1.5f, 2.5f, 3.7f, -3.7f, 1e-40f, 16777217.0f, 2.0f, -4.0f};
   const double inf = 1.0 / 0.0;

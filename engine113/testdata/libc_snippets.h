@@ -46,9 +46,9 @@ struct libc_imports {
   int (*usleep)(uint32_t microseconds);
   int (*clock_gettime)(int clock, struct guest_timespec* time);
 };
-#define LIBC_IMPORT_NAMES                                                                                            \
+#define LIBC_IMPORT_NAMES                                                                                           \
   "sprintf", "vsprintf", "qsort", "lrand48", "srand48", "sin", "cos", "tan", "acos", "atan", "atan2", "exp", "log", \
-      "pow", "floor", "ceil", "sqrt", "rint", "ldexp", "ceilf", "rintf", "sqrtf", "pthread_create", "pthread_join",  \
+      "pow", "floor", "ceil", "sqrt", "rint", "ldexp", "ceilf", "rintf", "sqrtf", "pthread_create", "pthread_join", \
       "pthread_mutex_lock", "pthread_mutex_unlock", "usleep", "clock_gettime"
 
 /* The reference cases: each writes its text to out and answers its length.
@@ -80,10 +80,10 @@ struct sleeper {
    block_on set, first takes and gives back that guest mutex. */
 struct worker {
   uint32_t rounds;
-  uint32_t round;     /* rounds finished */
-  uint32_t work;      /* loop steps per round */
-  uint32_t checksum;  /* of the work */
-  uint32_t block_on;  /* a guest mutex address, or 0 */
+  uint32_t round;    /* rounds finished */
+  uint32_t work;     /* loop steps per round */
+  uint32_t checksum; /* of the work */
+  uint32_t block_on; /* a guest mutex address, or 0 */
 };
 
 #endif
