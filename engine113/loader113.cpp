@@ -36,7 +36,9 @@ constexpr uint32_t kEhdrSize = 52, kPhdrSize = 32, kShdrSize = 40, kSymSize = 16
 constexpr uint64_t kLibrarySpan = kGuestHeapBase - kGuestLibraryBase;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t u32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t u32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 struct Range {
   uint64_t start, end;  // library offsets, [start, end)
@@ -64,7 +66,7 @@ struct Library {
   std::vector<uint8_t> file;
   const uint8_t* symbols = nullptr;  // the first Elf32_Sym, inside `file`
   uint32_t symbol_count = 0;
-  const char* strings = nullptr;  // the dynamic string table, inside `file`
+  const char* strings = nullptr;   // the dynamic string table, inside `file`
   std::vector<uint32_t> resolved;  // per symbol; 0: not bound yet
   Range code[kGuestLibraryCodeRanges113] = {};
   uint32_t code_count = 0;
@@ -72,8 +74,8 @@ struct Library {
   std::string hash;
   std::deque<std::string> missing_names;  // the names of the stopping stubs
   // What the load gave to the rest of the engine, for the test reset.
-  std::vector<Range> written;  // guest addresses
-  std::vector<Range> exec;     // guest addresses
+  std::vector<Range> written;                       // guest addresses
+  std::vector<Range> exec;                          // guest addresses
   uint32_t first_stub = UINT32_MAX, last_stub = 0;  // the stub numbers bound
 };
 
@@ -95,8 +97,8 @@ bool inside(uint64_t offset, uint64_t length, uint64_t size) { return offset <= 
 
 // Whether [start, start + length) lies inside one merged loaded range.
 bool in_image(const std::vector<Range>& image, uint64_t start, uint64_t length) {
-  auto after = std::upper_bound(image.begin(), image.end(), start,
-                                [](uint64_t v, const Range& r) { return v < r.start; });
+  auto after =
+      std::upper_bound(image.begin(), image.end(), start, [](uint64_t v, const Range& r) { return v < r.start; });
   if (after == image.begin()) return false;
   const Range& r = *(after - 1);
   return start >= r.start && start + length <= r.end;
@@ -131,7 +133,12 @@ bool check_relocs(const char* name, const std::vector<uint8_t>& file, const std:
 bool check_file(const char* name, const std::vector<uint8_t>& file, Layout* out) {
   const uint8_t* d = file.data();
   const uint64_t size = file.size();
-  if (size < 20 || std::memcmp(d, "\x7f" "ELF", 4) != 0 || d[4] != 1 || d[5] != 1 || u16(d + 18) != 40) {
+  if (size < 20 ||
+      std::memcmp(d,
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      d[4] != 1 || d[5] != 1 || u16(d + 18) != 40) {
     log_printf_113("%s: not an ELF32 ARM file\n", name);
     return false;
   }
@@ -385,11 +392,13 @@ int load(std::vector<uint8_t>&& file, const char* name) {
     std::memcpy(dest, lib.file.data() + s.offset, s.filesz);
     std::memset(dest + s.filesz, 0, s.memsz - s.filesz);
     if (s.memsz != 0) lib.written.push_back({start, uint64_t{start} + s.memsz});
-    if (s.executable && s.memsz != 0) {
+    if (s.executable) {
       const Range r{start, uint64_t{start} + s.memsz};
-      jit_code_range_add(start, start + s.memsz);
-      lib.exec.push_back(r);
       if (lib.code_count < kGuestLibraryCodeRanges113) lib.code[lib.code_count++] = r;
+      if (s.memsz != 0) {
+        jit_code_range_add(start, start + s.memsz);
+        lib.exec.push_back(r);
+      }
     }
     log_printf_113("LOAD %#x..%#x (file %#x bytes)\n", s.vaddr, s.vaddr + s.memsz, s.filesz);
   }

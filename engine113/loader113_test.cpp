@@ -119,13 +119,16 @@ class Library113 : public ::testing::Test {
 using Library113DeathTest = Library113;
 
 TEST_F(Library113, LoadsEverySegmentAndLogsIt) {
+  // Whatever lay where the zero-filled parts go is cleared.
+  for (const gamecore113::Load& l : lib::kLoads)
+    std::memset(guest_span_113(kBase + l.vaddr + l.filesz, l.memsz - l.filesz, "test"), 0xAB, l.memsz - l.filesz);
   load_ok(lib::kPath);
   for (const gamecore113::Load& l : lib::kLoads)
     EXPECT_THAT(log_, HasSubstr("LOAD " + hex(l.vaddr) + ".." + hex(l.vaddr + l.memsz) + " (file " + hex(l.filesz) +
                                 " bytes)\n"));
-  EXPECT_THAT(log_, HasSubstr("relocated: REL " + std::to_string(lib::kRelCount) + ", PLT " +
-                              std::to_string(lib::kPltCount) + " entries; " + std::to_string(lib::kSymbolCount) +
-                              " symbols\n"));
+  EXPECT_THAT(log_,
+              HasSubstr("relocated: REL " + std::to_string(lib::kRelCount) + ", PLT " + std::to_string(lib::kPltCount) +
+                        " entries; " + std::to_string(lib::kSymbolCount) + " symbols\n"));
   EXPECT_THAT(log_, Not(HasSubstr("DT_INIT/FINI")));
 
   // Each segment holds its file bytes (the relocated words aside), then zeros.
@@ -405,7 +408,10 @@ TEST_F(Library113, WhatIsNoLibraryFileIsRefused) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   {
     std::ofstream out(large, std::ios::binary);
-    out.write("\x7f" "ELF", 4);
+    out.write(
+        "\x7f"
+        "ELF",
+        4);
   }
   ASSERT_EQ(truncate(large.c_str(), kGuestLibraryMaxFile113 + 1), 0);
   const struct {
