@@ -36,18 +36,90 @@ using ::testing::HasSubstr;
 // ---- The table and the data symbols ---------------------------------------------------------
 
 TEST(LibcTable, HoldsTheImportsInOrder) {
-  static const char* const kNames[] = {
-      "malloc", "calloc", "realloc", "free", "_Znwj", "_Znaj", "_ZdlPv", "_ZdaPv", "memcpy", "memmove", "memset",
-      "memcmp", "memchr", "__aeabi_memcpy", "__aeabi_memcpy4", "__aeabi_memcpy8", "__aeabi_memmove",
-      "__aeabi_memmove4", "__aeabi_memmove8", "__aeabi_memset", "__aeabi_memset4", "__aeabi_memset8",
-      "__aeabi_memclr", "__aeabi_memclr4", "__aeabi_memclr8", "strlen", "strcmp", "strncmp", "strcpy", "strcat",
-      "strchr", "strstr", "sprintf", "vsprintf", "fopen", "fclose", "fread", "fwrite", "fseek", "ftell", "fgetpos",
-      "fputs", "fputc", "sin", "cos", "tan", "acos", "atan", "atan2", "exp", "log", "pow", "floor", "ceil", "sqrt",
-      "rint", "ldexp", "ceilf", "rintf", "sqrtf", "lrand48", "srand48", "clock_gettime", "usleep", "abort", "exit",
-      "raise", "__stack_chk_fail", "__cxa_pure_virtual", "__cxa_atexit", "__cxa_finalize", "__cxa_guard_acquire",
-      "__cxa_guard_release", "__gnu_Unwind_Find_exidx", "__errno", "qsort", "pthread_create", "pthread_join",
-      "pthread_key_create", "pthread_key_delete", "pthread_getspecific", "pthread_setspecific",
-      "pthread_mutex_lock", "pthread_mutex_unlock"};
+  static const char* const kNames[] = {"malloc",
+                                       "calloc",
+                                       "realloc",
+                                       "free",
+                                       "_Znwj",
+                                       "_Znaj",
+                                       "_ZdlPv",
+                                       "_ZdaPv",
+                                       "memcpy",
+                                       "memmove",
+                                       "memset",
+                                       "memcmp",
+                                       "memchr",
+                                       "__aeabi_memcpy",
+                                       "__aeabi_memcpy4",
+                                       "__aeabi_memcpy8",
+                                       "__aeabi_memmove",
+                                       "__aeabi_memmove4",
+                                       "__aeabi_memmove8",
+                                       "__aeabi_memset",
+                                       "__aeabi_memset4",
+                                       "__aeabi_memset8",
+                                       "__aeabi_memclr",
+                                       "__aeabi_memclr4",
+                                       "__aeabi_memclr8",
+                                       "strlen",
+                                       "strcmp",
+                                       "strncmp",
+                                       "strcpy",
+                                       "strcat",
+                                       "strchr",
+                                       "strstr",
+                                       "sprintf",
+                                       "vsprintf",
+                                       "fopen",
+                                       "fclose",
+                                       "fread",
+                                       "fwrite",
+                                       "fseek",
+                                       "ftell",
+                                       "fgetpos",
+                                       "fputs",
+                                       "fputc",
+                                       "sin",
+                                       "cos",
+                                       "tan",
+                                       "acos",
+                                       "atan",
+                                       "atan2",
+                                       "exp",
+                                       "log",
+                                       "pow",
+                                       "floor",
+                                       "ceil",
+                                       "sqrt",
+                                       "rint",
+                                       "ldexp",
+                                       "ceilf",
+                                       "rintf",
+                                       "sqrtf",
+                                       "lrand48",
+                                       "srand48",
+                                       "clock_gettime",
+                                       "usleep",
+                                       "abort",
+                                       "exit",
+                                       "raise",
+                                       "__stack_chk_fail",
+                                       "__cxa_pure_virtual",
+                                       "__cxa_atexit",
+                                       "__cxa_finalize",
+                                       "__cxa_guard_acquire",
+                                       "__cxa_guard_release",
+                                       "__gnu_Unwind_Find_exidx",
+                                       "__errno",
+                                       "qsort",
+                                       "pthread_create",
+                                       "pthread_join",
+                                       "pthread_key_create",
+                                       "pthread_key_delete",
+                                       "pthread_getspecific",
+                                       "pthread_setspecific",
+                                       "pthread_mutex_lock",
+                                       "pthread_mutex_unlock"};
   static_assert(sizeof kNames / sizeof kNames[0] == kLibcShimCount113);
   for (uint32_t i = 0; i < kLibcShimCount113; ++i) {
     SCOPED_TRACE(kNames[i]);
@@ -379,7 +451,7 @@ TEST_F(LibcShims, HeapFunctionsAndTheirCounters) {
   const uint32_t grown = r0("realloc", {a, 5000});
   EXPECT_EQ(read(grown, 4), "keep");
   EXPECT_EQ(libc_counters_113().alloc_bytes - before.alloc_bytes, 220u);  // realloc is not counted
-  EXPECT_EQ(r0("calloc", {0x10000, 0x10001}), 0u);                       // count x size past 32 bits
+  EXPECT_EQ(r0("calloc", {0x10000, 0x10001}), 0u);                        // count x size past 32 bits
   call("free", {grown});
   call("_ZdlPv", {b});
   call("_ZdaPv", {c});
@@ -411,9 +483,9 @@ TEST_F(LibcShimsDeathTest, BadPointersAreFatal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.import);
-    EXPECT_DEATH(guest_call_113(ctx_, libc_fixture::stub(c.import), static_cast<uint32_t>(c.args.size()),
-                                c.args.data()),
-                 c.line);
+    EXPECT_DEATH(
+        guest_call_113(ctx_, libc_fixture::stub(c.import), static_cast<uint32_t>(c.args.size()), c.args.data()),
+        c.line);
   }
 }
 
@@ -534,9 +606,9 @@ TEST_F(LibcShimsDeathTest, FatalLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.import);
-    EXPECT_DEATH(guest_call_113(ctx_, libc_fixture::stub(c.import), static_cast<uint32_t>(c.args.size()),
-                                c.args.data()),
-                 c.line);
+    EXPECT_DEATH(
+        guest_call_113(ctx_, libc_fixture::stub(c.import), static_cast<uint32_t>(c.args.size()), c.args.data()),
+        c.line);
   }
 }
 
