@@ -73,17 +73,19 @@ TEST_F(GuestFormat, SprintfTakesTheRegistersThenTheStack) {
   const Case cases[] = {
       // The double in r2:r3, the int and the string at sp and sp + 4, the
       // 64-bit value at sp + 8 and sp + 12.
-      {"[%10.4f|%d|%s|%lld]", {lo(pi), hi(pi), static_cast<uint32_t>(-12345), str_, lo64(big), hi64(big)},
+      {"[%10.4f|%d|%s|%lld]",
+       {lo(pi), hi(pi), static_cast<uint32_t>(-12345), str_, lo64(big), hi64(big)},
        "[    3.1416|-12345|str|81985529216486895]"},
-      {"%d %lld", {1, kJunk, lo64(big), hi64(big)}, "1 81985529216486895"},         // r3 skipped
-      {"%d %f", {5, kJunk, lo(0.25), hi(0.25)}, "5 0.250000"},                       // r3 skipped
-      {"%d %d %lld", {1, 2, lo64(~0ull), hi64(~0ull)}, "1 2 -1"},                    // sp, sp + 4
+      {"%d %lld", {1, kJunk, lo64(big), hi64(big)}, "1 81985529216486895"},                // r3 skipped
+      {"%d %f", {5, kJunk, lo(0.25), hi(0.25)}, "5 0.250000"},                             // r3 skipped
+      {"%d %d %lld", {1, 2, lo64(~0ull), hi64(~0ull)}, "1 2 -1"},                          // sp, sp + 4
       {"%d %d %d %llx", {1, 2, 3, kJunk, lo64(big), hi64(big)}, "1 2 3 123456789abcdef"},  // sp + 4 skipped
       {"%f %f", {lo(1.5), hi(1.5), lo(-2.0), hi(-2.0)}, "1.500000 -2.000000"},
       {"%jd %qd %Ld %llu", {5, 0, 6, 0, 7, 0, 8, 0}, "5 6 7 8"},
       {"%hd %hhd %hu %ld %zd %td", {70000, 300, 70000, static_cast<uint32_t>(-5), 6, 7}, "4464 44 4464 -5 6 7"},
       // Stars take int arguments, in order; a negative width means '-'.
-      {"[%*d][%-*d][%.*f]", {static_cast<uint32_t>(-4), 7, 3, 8, 2, kJunk, lo(2.71828), hi(2.71828)},
+      {"[%*d][%-*d][%.*f]",
+       {static_cast<uint32_t>(-4), 7, 3, 8, 2, kJunk, lo(2.71828), hi(2.71828)},
        "[7   ][8  ][2.72]"},
       {"[%*s][%-*.*s]", {6, text("ab"), 5, 2, text("xyz")}, "[    ab][xy   ]"},
       {"%c%c%%%c", {'a', 0x100 | 'b', 'c'}, "ab%c"},
@@ -104,7 +106,8 @@ TEST_F(GuestFormat, SprintfTakesTheRegistersThenTheStack) {
       {"[%.0000000003d]", {5}, "[005]"},
       // A directive of more than 64 characters: its flags once each.
       {"[%-------------------------------------------------------------------------5d]", {3}, "[3    ]"},
-      {"[%+ +++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++08.2f]", {lo(-1.5), hi(-1.5)},
+      {"[%+ +++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++++08.2f]",
+       {lo(-1.5), hi(-1.5)},
        "[-0001.50]"},
   };
   for (const Case& c : cases) {
