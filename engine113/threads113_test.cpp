@@ -191,7 +191,7 @@ TEST_F(GuestThreads, ThreadKeys) {
 // Guest mutexes are recursive, found by address; an unlock by a thread that
 // does not hold one answers 1 and changes nothing.
 TEST_F(GuestThreads, MutexesAreRecursiveAndOwned) {
-  const uint32_t m = block(16);
+  const uint32_t m = guest_host_data_alloc(16, 4);  // an address no other test has used as a mutex
   const uint32_t count = guest_mutex_count();
   RecursiveMutex* host = guest_mutex_for(m);
   EXPECT_EQ(guest_mutex_count(), count + 1);
