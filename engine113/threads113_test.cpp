@@ -110,7 +110,7 @@ TEST_F(GuestThreads, CreateAndJoin) {
 
   uint32_t value = 0;
   EXPECT_EQ(join(id, &value), 0u);
-  EXPECT_EQ(value, 0u);  // the start routine's result: the rounds it did
+  EXPECT_EQ(value, 0u);     // the start routine's result: the rounds it did
   EXPECT_EQ(join(id), 3u);  // already joined
   const uint32_t cell = block(4);
   guest_store_113<uint32_t>(cell, 0xFFFFFFFF, "test");
