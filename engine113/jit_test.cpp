@@ -373,7 +373,7 @@ TEST_F(GuestCodeDeathTest, CrashLogPassesGuestFaultsOn) {
 #if TRX_TEST_HOOKS
 // The test switches run the same code another way: each instruction in a
 // single step (hooks served before their instruction), or every stub through
-// the guest-call loop. Results stay the reference's.
+// the guest-call loop. Results stay the reference's, the C library's too.
 TEST_F(GuestCode, SwitchesGiveTheSameResults) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -385,7 +385,9 @@ TEST_F(GuestCode, SwitchesGiveTheSameResults) {
     int status = 0;
     const std::string out =
         guest_fixture::run({self,
-                            "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*"
+                            "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:"
+                            "LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:"
+                            "GuestLockstep.ThreadsRunInTheirFrames"
                             "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
                            &status);
     unsetenv(variable);

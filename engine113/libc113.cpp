@@ -186,6 +186,9 @@ int64_t guest_find(uint32_t address, uint64_t length, uint8_t value, const char*
   uint64_t at = address;
   const uint64_t end = uint64_t{address} + length;
   while (at < end) {
+    if (at >= kGuestSpaceSize)
+      guest_fatal_113("%s: guest range %#x..+%#llx outside guest memory", who, address,
+                      static_cast<unsigned long long>(length));
     uint64_t chunk_end = (at / kBlock + 1) * kBlock;
     if (chunk_end > end) chunk_end = end;
     const uint64_t n = chunk_end - at;
@@ -416,7 +419,7 @@ int libc_clock_113(uint32_t clock_id, int64_t* seconds, int64_t* nanoseconds) {
     nsec = static_cast<int64_t>(ns % kNsPerSecond);
   } else {
     HostTimespec t{};
-    result = host_clock_gettime(static_cast<int>(clock_id), &t);
+    result = host_clock_gettime(clock_id == 0 ? 0 : 1, &t);
     sec = t.sec;
     nsec = t.nsec;
   }

@@ -44,7 +44,7 @@ inline const guest_fixture::Image& image() {
   static const bool filled = [] {
     const guest_fixture::Image& loaded = guest_fixture::image();
     static const char* const kNames[] = {LIBC_IMPORT_NAMES};
-    static_assert(sizeof kNames / sizeof kNames[0] * 4 == sizeof(struct libc_imports));
+    static_assert(sizeof kNames / sizeof kNames[0] == sizeof(struct libc_imports) / sizeof(void*));
     for (size_t i = 0; i < sizeof kNames / sizeof kNames[0]; ++i) {
       const uint32_t address = stub(kNames[i]);
       std::memcpy(guest_memory_base() + loaded.at("libc_imports") + 4 * i, &address, 4);

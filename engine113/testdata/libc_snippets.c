@@ -73,6 +73,14 @@ uint32_t FN(libc_format)(char* out, uint32_t which) {
       const char* s = FN(long_string)();
       return (uint32_t)L.sprintf(out, "%s|%2100.2050s|%-2010s|%.1999s|", s, s, s, s);
     }
+    case 14: /* directives of more than 64 characters: the flags repeated */
+      return (uint32_t)L.sprintf(out,
+                                 "[%-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+-+7d]"
+                                 "[%00000000000000000000000000000000000000000000000000000000000000000000008.3f]"
+                                 "[%#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-#-10x]",
+                                 -42, 3.14159, 0xabcu);
+    case 15: /* a null string pointer */
+      return (uint32_t)L.sprintf(out, "[%s][%8s][%-7s|]", (const char*)0, (const char*)0, (const char*)0);
   }
   return 0;
 }
@@ -129,6 +137,24 @@ static int FN(compare_triple)(const void* a, const void* b) {
   for (int i = 0; i < 3; ++i)
     if (x[i] != y[i]) return (int)x[i] - (int)y[i];
   return 0;
+}
+
+/* Comparators for the engine's own qsort tests: one that counts its calls,
+   and one that finds every element below every other. */
+uint32_t FN(compare_calls);
+int FN(compare_counted)(const void* a, const void* b);
+int FN(compare_below)(const void* a, const void* b);
+
+int FN(compare_counted)(const void* a, const void* b) {
+  ++FN(compare_calls);
+  return FN(compare_int)(a, b);
+}
+
+int FN(compare_below)(const void* a, const void* b) {
+  (void)a;
+  (void)b;
+  ++FN(compare_calls);
+  return -1;
 }
 
 uint32_t FN(libc_sort)(char* out, uint32_t which) {

@@ -54,7 +54,7 @@ struct libc_imports {
 /* The reference cases: each writes its text to out and answers its length.
    name, number of cases. */
 #define LIBC_CASES(X) \
-  X(libc_format, 14)  \
+  X(libc_format, 16)  \
   X(libc_vformat, 4)  \
   X(libc_sort, 6)     \
   X(libc_rand, 4)     \
