@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/datadir.h"
+#include "host/datadir_saves.h"
 #include "host/import.h"
 #include "runtime/host_layer.h"
-#include "host/launcher_seams.h"
 #include "runtime/log.h"
 
 namespace {
