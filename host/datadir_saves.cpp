@@ -51,20 +51,18 @@ int read_limited(const std::string& path, size_t limit, std::vector<uint8_t>* ou
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return -1;
   out->resize(limit);
+  errno = 0;
   size_t got = 0;
   while (got < limit) {
     size_t n = std::fread(out->data() + got, 1, limit - got, f);
     if (n == 0) break;
     got += n;
   }
-  const bool failed = std::ferror(f) != 0;
+  const int error = std::ferror(f) != 0 ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(f);
   out->resize(got);
-  if (failed) {
-    errno = EIO;
-    return -1;
-  }
-  return 0;
+  errno = error;
+  return error != 0 ? -1 : 0;
 }
 
 // Writes the whole buffer to a new file `path` (replacing one there, never

@@ -407,6 +407,42 @@ TEST_F(DatadirSavesTest, StartUpBackups) {
   }
 }
 
+// What the start-up steps cannot do they log; the save stays as it was and
+// the start goes on.
+TEST_F(DatadirSavesTest, StartUpStepsThatCannotWriteLeaveTheSave) {
+  const SaveBuilder old = SaveBuilder().used(0, 10), next = SaveBuilder().used(1, 20);
+  // The temporary of the import cannot be written.
+  put(save(), old.str());
+  put(staged(), next.str());
+  fs::create_directories(files() / "save.bin.import-tmp" / "in-the-way");
+  ASSERT_EQ(start(), 0);
+  EXPECT_TRUE(logged("datadir: import: cannot write " + save().string() +
+                     ".import-tmp (Is a directory); the save is untouched\n"))
+      << log_;
+  EXPECT_EQ(read_file(save()), old.str());
+  EXPECT_EQ(read_file(staged()), next.str());  // tried again at the next start
+  fs::remove_all(files() / "save.bin.import-tmp");
+
+  // The keep name is taken by a folder: the old save cannot be kept.
+  fs::create_directories(files() / "save.bin.before-import" / "in-the-way");
+  ASSERT_EQ(start(), 0);
+  EXPECT_TRUE(logged("datadir: import: cannot keep the old save as " + save().string() +
+                     ".before-import (Is a directory); the save is untouched\n"))
+      << log_;
+  EXPECT_EQ(read_file(save()), old.str());
+  EXPECT_FALSE(fs::exists(files() / "save.bin.import-tmp"));
+  fs::remove_all(files() / "save.bin.before-import");
+  fs::remove(staged());
+
+  // The backups folder is a file.
+  fs::remove_all(backups());
+  put(backups(), "not a folder");
+  ASSERT_EQ(start(), 0);
+  EXPECT_TRUE(logged("datadir: backup: cannot write " + backups().string() + "/save-")) << log_;
+  EXPECT_TRUE(logged(".bin (Not a directory); the game starts anyway")) << log_;
+  EXPECT_EQ(read_file(save()), old.str());
+}
+
 TEST_F(DatadirSavesTest, RestoreStagesOnlyAListedBackup) {
   const SaveBuilder kept = SaveBuilder().used(3, 77);
   resolve();
