@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -351,8 +352,8 @@ int datadir_backup_scan(char (*names)[256]) {
 }
 
 int datadir_backup_list(BackupEntry* entries, int max) {
-  static char names[kBackupScanMax][256];
-  const int count = std::min(datadir_backup_scan(names), std::max(max, 0));
+  const auto names = std::make_unique<char[][256]>(kBackupScanMax);
+  const int count = std::min(datadir_backup_scan(names.get()), std::max(max, 0));
   for (int i = 0; i < count; ++i) {
     BackupEntry& e = entries[i];
     const char* name = names[i];
