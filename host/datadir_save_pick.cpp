@@ -2,11 +2,10 @@
 // export to a chosen place. The chosen file is outside input: it is copied
 // with a size cap, a zip is read with the entry limit, and no name inside a
 // zip becomes a path.
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -152,8 +151,10 @@ int write_beside_and_move(const std::string& path, const uint8_t* data, size_t l
   while (done < length && error == 0) {
     ssize_t n = write(fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;

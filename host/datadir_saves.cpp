@@ -1,11 +1,10 @@
 // The save's start-up steps, backups and staging.
 #include "host/datadir_saves.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,8 +76,10 @@ int write_synced(const std::string& path, const uint8_t* data, size_t length) {
   while (done < length && error == 0) {
     ssize_t n = write(fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      error = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -205,7 +206,7 @@ void datadir_merge_legacy_saves() {
   const bool both = places[0].has_save && places[1].has_save;
   const LegacyPlace& newer =
       places[0].has_save && (!places[1].has_save || newer_or_same(places[0].mtime, places[1].mtime)) ? places[0]
-                                                                                                      : places[1];
+                                                                                                     : places[1];
   const LegacyPlace& older = &newer == &places[0] ? places[1] : places[0];
   if (both) {
     const std::string kept = target + "/save.bin.from-" + older.version;
@@ -217,7 +218,8 @@ void datadir_merge_legacy_saves() {
 
   for (const LegacyPlace* p : {&newer, &older}) {
     const std::string tsl = p->files + "/tsl.bin";
-    if (is_regular(tsl) && !exists(target + "/tsl.bin")) host_rename_replace(tsl.c_str(), (target + "/tsl.bin").c_str());
+    if (is_regular(tsl) && !exists(target + "/tsl.bin"))
+      host_rename_replace(tsl.c_str(), (target + "/tsl.bin").c_str());
   }
 
   if (both)

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kVars[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR", "TRX_DEFAULT_DIR",
-                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO", "TRX_SAVE_PICK"};
+const char* kVars[] = {"TRX_DATADIR_ROOT",    "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR", "TRX_DEFAULT_DIR",
+                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO",    "TRX_SAVE_PICK"};
 
 void put(const fs::path& p, const std::string& bytes) {
   fs::create_directories(p.parent_path());
@@ -100,12 +100,12 @@ class DatadirSavesTest : public ::testing::Test {
   std::string log_;
 };
 
-
 // The valid-slot count, the staging of a save image, and the backup list's
 // label and play time, for one save per row.
 TEST_F(DatadirSavesTest, SlotsStagingLabelsAndPlayTimes) {
-  const char* kStaged = "Imported (%d slot%s): it becomes your save at the next start; the current one is kept "
-                        "as a backup.";
+  const char* kStaged =
+      "Imported (%d slot%s): it becomes your save at the next start; the current one is kept "
+      "as a backup.";
   const std::string kNoSlot = "This save has no readable slot (every slot is empty or damaged).";
   SaveBuilder all;
   for (int r = 0; r < 16; ++r) all.used(r, static_cast<uint32_t>(r * 10));
@@ -249,8 +249,8 @@ TEST_F(DatadirSavesTest, AStagedSaveBecomesTheSaveAndTheOldOneIsKept) {
   put(files() / "save.bin.bak", "older");
   put(staged(), suspend_only.str());
   ASSERT_EQ(start(), 0);
-  EXPECT_TRUE(logged("datadir: import: " + staged().string() + " (1 valid slot) is now the save " +
-                     save().string() + "; the old one is kept as " + save().string() + ".before-import\n"))
+  EXPECT_TRUE(logged("datadir: import: " + staged().string() + " (1 valid slot) is now the save " + save().string() +
+                     "; the old one is kept as " + save().string() + ".before-import\n"))
       << log_;
   EXPECT_EQ(read_file(save()), suspend_only.str());
   EXPECT_EQ(read_file(files() / "save.bin.before-import"), old.str());
@@ -336,8 +336,8 @@ TEST_F(DatadirSavesTest, LegacySavesAreMerged) {
       // The other tsl.bin stays where it was: there is one already.
       EXPECT_TRUE(fs::exists((is120 ? p113 : p120) / "tsl.bin"));
     } else {
-      EXPECT_TRUE(logged(std::string("datadir: saves: moved ") + c.newer + "'s save.bin into " + files().string() +
-                         "\n"))
+      EXPECT_TRUE(
+          logged(std::string("datadir: saves: moved ") + c.newer + "'s save.bin into " + files().string() + "\n"))
           << log_;
     }
     EXPECT_FALSE(fs::exists(p120 / "save.bin"));
@@ -449,22 +449,22 @@ TEST_F(DatadirSavesTest, RestoreStagesOnlyAListedBackup) {
   put(backups() / "save-20240101-101010.bin", kept.str());
   put(backups() / "save-20240101-111111.bin", "short");
   put(files() / "save.bin", SaveBuilder().used(0, 1).str());
-  for (const char* bad : {"../files/save.bin", "save-missing.bin", "save-20240101-111111.bin", "",
-                          "save-20240101-101010.bin/"}) {
+  for (const char* bad :
+       {"../files/save.bin", "save-missing.bin", "save-20240101-111111.bin", "", "save-20240101-101010.bin/"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(capture([&] { return datadir_backup_restore(bad); }), -1);
     EXPECT_TRUE(logged("datadir: restore: cannot read " + backups().string() + "/" + bad)) << log_;
     EXPECT_FALSE(fs::exists(staged()));
   }
   EXPECT_EQ(capture([] { return datadir_backup_restore("save-20240101-101010.bin"); }), 0);
-  EXPECT_TRUE(logged("datadir: restore: save-20240101-101010.bin staged as import/save.bin: it becomes the save at "
-                     "the next start"))
+  EXPECT_TRUE(
+      logged("datadir: restore: save-20240101-101010.bin staged as import/save.bin: it becomes the save at "
+             "the next start"))
       << log_;
   EXPECT_EQ(read_file(staged()), kept.str());
   ASSERT_EQ(start(), 0);
   EXPECT_EQ(read_file(save()), kept.str());
 }
-
 
 // ---- The pickers, with TRX_SAVE_PICK -------------------------------------------
 
@@ -496,8 +496,9 @@ class SavePickTest : public DatadirSavesTest {
 };
 
 TEST_F(SavePickTest, ImportFromAFileOrAZip) {
-  const std::string imported = "Imported (2 slots): it becomes your save at the next start; the current one is kept "
-                               "as a backup.";
+  const std::string imported =
+      "Imported (2 slots): it becomes your save at the next start; the current one is kept "
+      "as a backup.";
   const std::string save_bin = read_file(import_fixture("saves/save.bin"));
   ASSERT_EQ(save_bin.size(), kSaveSize);
   const fs::path pk = folder_ / "fake.zip";

@@ -82,7 +82,6 @@ TEST_F(SaveChecksTest, AnUnfinishedSaveOfAnEarlierRunIsRemoved) {
   EXPECT_TRUE(fs::exists(path("tsl.bin.tmp")));
 }
 
-
 #if TRX_TEST_HOOKS
 TEST_F(SaveChecksTest, TheSkipSwitchPassesAnyFolder) {
   setenv("TRX_SKIP_SAVE_CHECK", "1", 1);
@@ -227,7 +226,6 @@ TEST_F(SaveChecksDeathTest, AReadCheckReturnsForAWholeFileAndEndsTheProgramOther
   EXPECT_EXIT(save_read_check(path("folder.bin").c_str()), testing::ExitedWithCode(1),
               "^ERROR: Error: Error Code 101\n\n/tmp/trx-savecheck-[^/]*/folder.bin could not be read\\.\n$");
 }
-
 
 // The box a test installs: it says what it was given.
 void test_box(const char* title, const char* text) { std::fprintf(stderr, "box <%s> <%s>\n", title, text); }

@@ -35,7 +35,8 @@ pid_t spawn_driver(const std::vector<std::string>& args, const std::vector<std::
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     bool replaced = false;
-    for (const std::string& set : env) replaced = replaced || entry.substr(0, entry.find('=')) == set.substr(0, set.find('='));
+    for (const std::string& set : env)
+      replaced = replaced || entry.substr(0, entry.find('=')) == set.substr(0, set.find('='));
     if (!replaced) env_s.push_back(entry);
   }
   env_s.insert(env_s.end(), env.begin(), env.end());
@@ -120,7 +121,8 @@ TEST(SaveKillTest, AKilledRewriteLeavesAWholeEarlierSave) {
     unfinished += had_tmp;
     const auto [rc, log] = folder_check(folder.path());
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(log, had_tmp ? "[save] removed " + save.string() + ".tmp (an unfinished save from an earlier run)\n" : "");
+    EXPECT_EQ(log,
+              had_tmp ? "[save] removed " + save.string() + ".tmp (an unfinished save from an earlier run)\n" : "");
     EXPECT_FALSE(fs::exists(folder / "save.bin.tmp"));
   }
   // A rewrite keeps its temporary open for nearly all of its time (the

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/entry/launcher.h"
 #include "host/runtime_seams.h"
+#include "runtime/entry/launcher.h"
 #include "runtime/log.h"
 
 namespace {

@@ -25,7 +25,8 @@ class SaveBuilder {
     const size_t at = record_at(r);
     bytes_[at] = 3;
     put_be32(at + 3, play_time);
-    for (size_t i = 7; i + 1 < kRecordSize; ++i) bytes_[at + i] = static_cast<char>((i * 7 + r * 31 + play_time) & 0xff);
+    for (size_t i = 7; i + 1 < kRecordSize; ++i)
+      bytes_[at + i] = static_cast<char>((i * 7 + r * 31 + play_time) & 0xff);
     seal(r);
     if (wrong_check) bytes_[at + kRecordSize - 1] = static_cast<char>(bytes_[at + kRecordSize - 1] + 1);
     return *this;
