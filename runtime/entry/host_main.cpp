@@ -260,6 +260,30 @@ int host_options_parse(int argc, char** argv, HostOptions* out) {
   return 0;
 }
 
+MenuCallbacks host_menu_callbacks(bool developer) {
+  MenuCallbacks c{};
+  c.window_mode = window_apply_mode;
+  c.vsync = window_apply_vsync;
+  c.volume = menu_volume_changed;
+  c.quit = menu_quit;
+  c.display_modes = window_display_modes;
+  c.flags = 0;
+  c.playing_version = 0;
+  if (!developer) {
+    c.version_switch = menu_set_version;
+    c.versions_ready = datadir_versions_ready_count;
+    c.game_import = menu_import_game;
+    c.version_removal = menu_remove_version;
+    c.save_import = datadir_save_import_pick;
+    c.save_export = datadir_save_export_pick;
+  }
+  c.cheat = nullptr;  // the enhancements' cheats are not built yet
+  return c;
+}
+
+float host_volume() { return g_volume; }
+bool host_volume_override() { return g_volume_override; }
+
 // ---- Interfaces -----------------------------------------------------------------------
 
 void error_box_show(const char* title, const char* text) {
@@ -386,23 +410,7 @@ int host_main(int argc, char** argv) {
   settings_apply();
 
   // 22. The settings menu's callbacks.
-  MenuCallbacks callbacks{};
-  callbacks.window_mode = window_apply_mode;
-  callbacks.vsync = window_apply_vsync;
-  callbacks.volume = menu_volume_changed;
-  callbacks.quit = menu_quit;
-  callbacks.display_modes = window_display_modes;
-  callbacks.flags = 0;
-  callbacks.playing_version = 0;
-  if (!developer) {
-    callbacks.version_switch = menu_set_version;
-    callbacks.versions_ready = datadir_versions_ready_count;
-    callbacks.game_import = menu_import_game;
-    callbacks.version_removal = menu_remove_version;
-    callbacks.save_import = datadir_save_import_pick;
-    callbacks.save_export = datadir_save_export_pick;
-  }
-  callbacks.cheat = nullptr;  // the enhancements' cheats are not built
+  const MenuCallbacks callbacks = host_menu_callbacks(developer);
   menu_set_callbacks(&callbacks, menu_language);
 
   // 23-24. The window.

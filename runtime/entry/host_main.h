@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "host/menu.h"
+
 constexpr const char* kWindowTitle = "Tessera Realms (recomp)";
 
 // Exit code: 0 after a normal shut-down, 1 when SDL, the window, the
@@ -36,6 +38,13 @@ struct HostOptions {
 int host_options_parse(int argc, char** argv, HostOptions* out);
 // The "--lang" value: its language code, or -1.
 int host_language_code(const char* value);
+
+// The settings menu's callbacks; a developer run leaves slots 6 to 11 null.
+MenuCallbacks host_menu_callbacks(bool developer);
+// The output gain of the run ("--volume", else the volume setting / 100) and
+// whether "--volume" still overrides the setting.
+float host_volume();
+bool host_volume_override();
 
 // The message box of log_fatal_error: an error box on the program window
 // unless dialogs are switched off.
