@@ -4,8 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +17,7 @@
 #include "enhance/fast_forward.h"
 #include "enhance/tweak_state.h"
 #include "host/datadir.h"
+#include "host/datadir_move.h"
 #include "host/edittext_seam.h"
 #include "host/menu.h"
 #include "host/settings.h"
@@ -38,6 +42,7 @@
 #include "runtime/script_trace.h"
 #include "runtime/touch_queue.h"
 #include "support/standin_game.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -515,6 +520,46 @@ TEST_F(FrameLoopTest, ShiftEscOnceActsAsEscAndTwiceWithinTwoSecondsQuits) {
     EXPECT_EQ(g_host.quit, c.quits);
     EXPECT_EQ(log, c.quits ? "" : "Shift+Esc: press again within 2 s to quit\n");
   }
+}
+
+// While the data folder moves, neither Shift+Esc nor closing the window ends
+// the run.
+TEST(FrameLoopDeathTest, QuitWaitsForADataFolderMove) {
+  EXPECT_EXIT(
+      {
+        const fs::path root = fs::temp_directory_path() / ("trx-loop-move-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "default");
+        write_file(root / "default" / "config.txt", "import=trx-1.2.0\n");
+        for (const char* v : {"TRX_DATA_DIR", "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_TEST_MOVE_TO"})
+          unsetenv(v);
+        setenv("TRX_DEFAULT_DIR", (root / "default").c_str(), 1);
+        setenv("TRX_NO_DIALOGS", "1", 1);
+        if (datadir_init() != 0) _exit(3);
+        static std::atomic<int> stage{0};
+        DatadirMoveTestHooks hooks;
+        hooks.before_read_back = [](const char*) {
+          if (stage.exchange(1) == 0)
+            while (stage.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        datadir_move_test_hooks_set(&hooks);
+        if (datadir_move_start((root / "moved").c_str()) != 0) _exit(4);
+        while (stage.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        host_dispatch_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_LSHIFT));
+        host_dispatch_event(key_event(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_LSHIFT));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        host_dispatch_event(quit);
+        const bool quit_during_move = g_host.quit;
+        stage = 2;
+        while (datadir_move_running() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        host_dispatch_event(quit);  // after the move the window closes
+        fs::remove_all(root);
+        _exit(!quit_during_move && g_host.quit ? 0 : 5);
+      },
+      testing::ExitedWithCode(0),
+      "datadir: move in progress: Shift\\+Esc waits until it is done\n"
+      "(.|\n)*datadir: move in progress: the window stays open until it is done\n");
 }
 
 TEST_F(FrameLoopTest, KeysByTheirActions) {

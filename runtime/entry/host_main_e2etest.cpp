@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,14 +200,18 @@ TEST_F(EndToEndTest, RealXInputClickScreenshotAndShiftEscTwice) {
 
   const std::string text = log();
   EXPECT_NE(text.find("touch(0, 0, 150, 90)\n"), std::string::npos) << text;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("F12: (trx-shot-[0-9]{5}\\.png)\n"))) << text;
-  const Image shot = load_png(dir_ / m[1].str());
+  const size_t named = text.find("F12: trx-shot-");
+  ASSERT_NE(named, std::string::npos) << text;
+  const std::string name = text.substr(named + 5, text.find('\n', named) - named - 5);
+  EXPECT_EQ(name.size(), std::string("trx-shot-00000.png").size()) << name;
+  const Image shot = load_png(dir_ / name);
   ASSERT_EQ(shot.w, 320) << text;
   EXPECT_TRUE(is_marker(shot.at(150, 90)));
   EXPECT_TRUE(is_black(shot.at(5, 5)));
   const std::string done = read_file(dir_ / "done.txt");
-  EXPECT_TRUE(std::regex_match(done, std::regex("done after [0-9]+ frames\n"))) << done;
+  int frames = -1;
+  EXPECT_EQ(std::sscanf(done.c_str(), "done after %d frames\n", &frames), 1) << done;
+  EXPECT_GT(frames, 0) << done;
   EXPECT_EQ(text.find("Shift+Esc: press again"), text.rfind("Shift+Esc: press again"));
 }
 
