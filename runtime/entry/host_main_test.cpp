@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -36,6 +37,7 @@ struct Parsed {
   int rc;
   HostOptions o;
   std::string err;
+  std::vector<std::string> paths;  // o.paths, copied while the arguments live
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -47,6 +49,8 @@ Parsed parse(std::vector<std::string> args) {
   testing::internal::CaptureStderr();
   p.rc = host_options_parse(static_cast<int>(args.size()), argv.data(), &p.o);
   p.err = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < std::min(p.o.path_count, 3); ++i) p.paths.emplace_back(p.o.paths[i]);
+  std::fill(std::begin(p.o.paths), std::end(p.o.paths), nullptr);
   return p;
 }
 
@@ -152,7 +156,7 @@ TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
   p = parse({"--bogus", "v", "--other", "w", "lib.so"});
   EXPECT_EQ(p.o.unknown, "--bogus");
   ASSERT_EQ(p.o.path_count, 1);
-  EXPECT_STREQ(p.o.paths[0], "lib.so");
+  EXPECT_EQ(p.paths[0], "lib.so");
   p = parse({"--bogus", "--mute"});
   EXPECT_EQ(p.o.unknown, "--bogus");
   EXPECT_TRUE(p.o.mute);
@@ -164,9 +168,7 @@ TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
   // Positional paths: the first three count, more are ignored.
   p = parse({"lib.so", "--frames", "3", "main.obb", "raw", "more"});
   EXPECT_EQ(p.o.path_count, 4);
-  EXPECT_STREQ(p.o.paths[0], "lib.so");
-  EXPECT_STREQ(p.o.paths[1], "main.obb");
-  EXPECT_STREQ(p.o.paths[2], "raw");
+  EXPECT_EQ(p.paths, (std::vector<std::string>{"lib.so", "main.obb", "raw"}));
   EXPECT_EQ(p.o.frames, 3);
   p = parse({"-x"});  // one dash: a path
   EXPECT_EQ(p.o.path_count, 1);
