@@ -3,7 +3,6 @@
 // and nothing else changes. Delete this file (and fast_forward.h) when they
 // land.
 #include "enhance/fast_forward.h"
-
 #include "enhance/tweak_state.h"
 
 namespace {

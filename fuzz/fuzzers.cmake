@@ -24,9 +24,11 @@ trx_fuzzer(settings host/settings_fuzz.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
            SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp
-                   runtime/opensl_ids.cpp
+                   runtime/opensl_ids.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)
 trx_fuzzer(zip host/zip_fuzz.cpp
            SOURCES host/zip.cpp host/checksum.cpp runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)
+trx_fuzzer(edittext host/edittext_fuzz.cpp
+           SOURCES host/edittext.cpp enhance/ctrlui_state.cpp runtime/log.cpp runtime/frame_count.cpp)

@@ -1,8 +1,8 @@
 // "--rl-import" in a child process (the stand-in driver until the program's
 // entry has the mode): its output lines and exit codes, and a kill in the
 // middle of unpacking.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,8 +33,8 @@ namespace {
 // The child's environment: ours without the variables that steer the data
 // folder or the import, plus `set` (an empty value removes a variable).
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& set) {
-  static const char* const kDropped[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",
-                                         "TRX_DEFAULT_DIR",  "TRX_IMPORT_DIR",      "TRX_TEST_DIGESTS",
+  static const char* const kDropped[] = {"TRX_DATADIR_ROOT",      "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",
+                                         "TRX_DEFAULT_DIR",       "TRX_IMPORT_DIR",      "TRX_TEST_DIGESTS",
                                          "TRX_TEST_MIN_PROGRESS", "TRX_GAME_VERSION"};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -185,9 +185,11 @@ TEST_F(RlImport, Failures) {
     int exit_code;
   } cases[] = {
       {{missing.string()},
-       "wrong-input game Missing from this folder: base.apk, split_asset_pack.apk (Google Play version 1.2.0).", 1},
+       "wrong-input game Missing from this folder: base.apk, split_asset_pack.apk (Google Play version 1.2.0).",
+       1},
       {{wrong.string()},
-       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk.", 1},
+       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk.",
+       1},
       {{}, "wrong-input game No folder was given.", 1},
       {{""}, "wrong-input game No folder was given.", 1},
       {{only113.string()},
@@ -195,7 +197,8 @@ TEST_F(RlImport, Failures) {
        "split_asset_pack.apk from Google Play.",
        1},
       {{good.string(), apk_only.string()},
-       "wrong-input v113 Version 1.1.3 needs both its APK and its .obb data file in this folder.", 1},
+       "wrong-input v113 Version 1.1.3 needs both its APK and its .obb data file in this folder.",
+       1},
       {{(tmp_ / "nowhere").string()},
        "wrong-input game Missing from this folder: base.apk, split_config.arm64_v8a.apk, split_asset_pack.apk "
        "(Google Play version 1.2.0).",

@@ -10,20 +10,20 @@ struct WindowSize;
 // Thirteen 8-byte slots, copied by menu_set_callbacks; a null slot hides or
 // disables what needs it.
 struct MenuCallbacks {
-  void (*window_mode)();                              // 0
-  void (*vsync)();                                    // 1
-  void (*volume)();                                   // 2
-  void (*quit)();                                     // 3
-  int (*display_modes)(WindowSize* out, int max);     // 4
-  int32_t flags;                                      // 5: bit 1 a widescreen change needs a restart
-  int32_t playing_version;                            //    0 1.2.0, 1 1.1.3
-  void (*version_switch)(int version);                // 6
-  int (*versions_ready)();                            // 7
-  void (*game_import)();                              // 8
-  int (*version_removal)(int version);                // 9
-  int (*save_import)(char* message, uint64_t size);   // 10
-  int (*save_export)(char* message, uint64_t size);   // 11
-  int (*cheat)(int kind);                             // 12
+  void (*window_mode)();                             // 0
+  void (*vsync)();                                   // 1
+  void (*volume)();                                  // 2
+  void (*quit)();                                    // 3
+  int (*display_modes)(WindowSize* out, int max);    // 4
+  int32_t flags;                                     // 5: bit 1 a widescreen change needs a restart
+  int32_t playing_version;                           //    0 1.2.0, 1 1.1.3
+  void (*version_switch)(int version);               // 6
+  int (*versions_ready)();                           // 7
+  void (*game_import)();                             // 8
+  int (*version_removal)(int version);               // 9
+  int (*save_import)(char* message, uint64_t size);  // 10
+  int (*save_export)(char* message, uint64_t size);  // 11
+  int (*cheat)(int kind);                            // 12
 };
 static_assert(sizeof(MenuCallbacks) == 13 * 8);
 

@@ -9,10 +9,15 @@ int input_key_action(int scancode) {
 
 int input_ijkl_slot(int scancode) {
   switch (scancode) {
-    case 12: return 0;  // I: up
-    case 13: return 2;  // J: left
-    case 14: return 1;  // K: down
-    case 15: return 3;  // L: right
-    default: return -1;
+    case 12:
+      return 0;  // I: up
+    case 13:
+      return 2;  // J: left
+    case 14:
+      return 1;  // K: down
+    case 15:
+      return 3;  // L: right
+    default:
+      return -1;
   }
 }

@@ -1,10 +1,9 @@
-#include "host/menu.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "host/menu.h"
 #include "host/settings.h"
 #include "runtime/input_bindings.h"
 
@@ -17,18 +16,17 @@ TEST(MenuInput, KeyActionKeepsTheMenusPadActionsOnly) {
     int action;
   };
   const Case cases[] = {
-      {82, 0},   // Up
-      {22, 1},   // S: down's second key
-      {40, 4},   // Enter: a
-      {88, 4},   // keypad Enter: a as well
-      {41, 5},   // Esc: b
-      {25, 10},  // V: y
-      {58, -1},  // F1: the menu action (11) is no pad action
-      {43, -1},  // Tab: fast-forward (12)
-      {225, -1}, // left Shift: run (13)
-      {12, -1},  // I: nothing bound
-      {0, -1},
-      {-3, -1},
+      {82, 0},    // Up
+      {22, 1},    // S: down's second key
+      {40, 4},    // Enter: a
+      {88, 4},    // keypad Enter: a as well
+      {41, 5},    // Esc: b
+      {25, 10},   // V: y
+      {58, -1},   // F1: the menu action (11) is no pad action
+      {43, -1},   // Tab: fast-forward (12)
+      {225, -1},  // left Shift: run (13)
+      {12, -1},   // I: nothing bound
+      {0, -1},   {-3, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(input_key_action(c.scancode), c.action) << c.scancode;
   // A rebound key follows its binding.

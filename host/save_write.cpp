@@ -142,8 +142,7 @@ int save_fclose(FILE* file, int* result) {
     free_slot(slot);
     return 1;
   }
-  log_printf("[save] writing %s failed (%s); the previous file is unchanged\n", w.path.c_str(),
-             std::strerror(w.error));
+  log_printf("[save] writing %s failed (%s); the previous file is unchanged\n", w.path.c_str(), std::strerror(w.error));
   int for_write = slot->opened_for_write;
   *result = -1;
   free_slot(slot);

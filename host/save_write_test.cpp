@@ -1,5 +1,4 @@
 #include "host/save_write.h"
-#include "support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/test_files.h"
 
 namespace {
 

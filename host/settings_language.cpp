@@ -1,6 +1,5 @@
 // The game language: the setting, or the system's preferred locales.
 #include <SDL.h>
-
 #include <strings.h>
 
 #include <cstring>
@@ -66,6 +65,4 @@ int settings_system_language() {
   return g_system_language;
 }
 
-int settings_language() {
-  return g_settings.language >= 0 ? g_settings.language : settings_system_language();
-}
+int settings_language() { return g_settings.language >= 0 ? g_settings.language : settings_system_language(); }

@@ -20,7 +20,9 @@ const TextureGpuBackend kFakeGpu = {
       *v = reinterpret_cast<WGPUTextureView>(uintptr_t{0x2000});
     },
     [](WGPUTexture, const uint8_t*, int32_t, int32_t) {},
-    [](WGPUTexture) {}, [](WGPUTextureView) {}, [](WGPUBindGroup) {},
+    [](WGPUTexture) {},
+    [](WGPUTextureView) {},
+    [](WGPUBindGroup) {},
 };
 
 struct Scene {
@@ -55,9 +57,7 @@ struct Scene {
   ~Scene() {
     texture_table_clear();
     texture_set_gpu_backend(nullptr);
-    std::free(ctx->stack_base);
-    std::free(ctx->thread_block);
-    std::free(ctx);
+    guest_context_free(ctx);
   }
   // One sprite draw as the engine makes it.
   void draw() {

@@ -52,6 +52,9 @@ static_assert(sizeof(GuestThreadBlock) == 256);
 static_assert(offsetof(GuestThreadBlock, guest_stack_guard) == 40);
 
 constexpr uint64_t kGuestStackSize = 0x800000;  // 8 MiB
+// No-access pages right below every guest stack: a write past its bottom
+// faults there and stops the program with "guest stack overflow".
+constexpr uint64_t kGuestStackGuardSize = 0x10000;  // 64 KiB
 
 // Every translated function and every shim. The second argument is the
 // guest address the dispatcher was called with; nothing relies on it.
@@ -87,7 +90,7 @@ extern const GuestFunctionEntry guest_function_map[];
 extern const uint64_t guest_function_map_count;
 extern const GuestImportEntry guest_import_map[];
 extern const uint64_t guest_import_map_count;
-extern const char* const guest_function_names[];  // parallel to guest_function_map
+extern const char* const guest_function_names[];       // parallel to guest_function_map
 extern const GuestNamedEntry guest_named_functions[];  // by name; not in the function map
 extern const uint64_t guest_named_function_count;
 extern const GuestShimEntry libc_shim_table[];
@@ -115,14 +118,14 @@ extern const uint64_t guest_pending_count;
 // offset and its game name:
 //   GUEST_FUNCTION(vector3_Normalize, 0x342af0, "vector3::Normalize") { ... }
 // The body sees its own entry offset as kOffset and its game name as kName.
-#define GUEST_FUNCTION(cname, offset, gamename)                                   \
-  namespace {                                                                     \
-  struct cname##_self {                                                           \
-    static constexpr uint64_t kOffset = (offset);                                 \
-    static constexpr const char* kName = gamename;                                \
-    static void body(GuestContext* ctx, uint64_t guest_target);                   \
-  };                                                                              \
-  }                                                                               \
+#define GUEST_FUNCTION(cname, offset, gamename)                                                   \
+  namespace {                                                                                     \
+  struct cname##_self {                                                                           \
+    static constexpr uint64_t kOffset = (offset);                                                 \
+    static constexpr const char* kName = gamename;                                                \
+    static void body(GuestContext* ctx, uint64_t guest_target);                                   \
+  };                                                                                              \
+  }                                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
@@ -131,13 +134,13 @@ extern const uint64_t guest_pending_count;
 // other, kept out of the function map, and given a guest address by
 // guest_named_address when the game needs one. The body sees kName.
 //   GUEST_NAMED(MenuClass_Draw, "MenuClass::Draw") { ... }
-#define GUEST_NAMED(cname, gamename)                                              \
-  namespace {                                                                     \
-  struct cname##_self {                                                           \
-    static constexpr const char* kName = gamename;                                \
-    static void body(GuestContext* ctx, uint64_t guest_target);                   \
-  };                                                                              \
-  }                                                                               \
+#define GUEST_NAMED(cname, gamename)                                                              \
+  namespace {                                                                                     \
+  struct cname##_self {                                                                           \
+    static constexpr const char* kName = gamename;                                                \
+    static void body(GuestContext* ctx, uint64_t guest_target);                                   \
+  };                                                                                              \
+  }                                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
@@ -147,15 +150,15 @@ extern const uint64_t guest_pending_count;
 uint64_t guest_named_address(GuestFn fn);
 
 // A second entry point that runs another registered function.
-#define GUEST_ALIAS(cname, offset, gamename, target)                            \
+#define GUEST_ALIAS(cname, offset, gamename, target)                                  \
   void cname(GuestContext* ctx, uint64_t guest_target) { target(ctx, guest_target); } \
   static_assert(true)
 
 // A function that is registered but not built yet: calling it stops the program.
-#define GUEST_PENDING(cname, offset, gamename)                                  \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {       \
+#define GUEST_PENDING(cname, offset, gamename)                                           \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {                \
     guest_fatal("%s (+%#llx) is not built yet", gamename, (unsigned long long)(offset)); \
-  }                                                                             \
+  }                                                                                      \
   static_assert(true)
 
 // An import stub of the library bound to a host function (a shim or the
@@ -163,13 +166,30 @@ uint64_t guest_named_address(GuestFn fn);
 #define GUEST_IMPORT(offset, symbol, host_fn) static_assert(true)
 
 // A shim in one of the import tables (libc, gles, sl), found by name at load.
-#define GUEST_SHIM(table, cname, symbol) \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+#define GUEST_SHIM(table, cname, symbol) void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
-// ---- Calls and dispatch ----------------------------------------------------
+// ---- Contexts ----------------------------------------------------------------
+// A zero-filled context with its own stack (guard below it) and thread block.
+// The calling thread, which is to run the context, gets an alternate signal
+// stack when it has none.
 GuestContext* guest_context_new();
+// Frees a context, its stack and its thread block; null is ignored. A context
+// that is current on the calling thread stops being current.
+void guest_context_free(GuestContext* ctx);
 GuestContext* guest_current_context();
 void guest_set_current_context(GuestContext* ctx);
+
+// For a fault handler: when `fault_address` lies in the guard of a guest
+// stack, stops the program with the "guest stack overflow" report (and does
+// not return); otherwise returns false. Contexts install a SIGSEGV/SIGBUS
+// handler that calls it first and hands every other fault to the handler
+// that was installed before it.
+bool guest_stack_overflow_check(const void* fault_address);
+// The same report for a frame of `frame_size` bytes that does not fit above
+// the stack base (GuestFrame).
+[[noreturn]] void guest_stack_overflow(const GuestContext* ctx, uint64_t frame_size);
+
+// ---- Calls and dispatch ----------------------------------------------------
 
 // Dispatches to the host function of a guest code address.
 void guest_call_indirect(GuestContext* ctx, uint64_t target);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runtime/guest.h"
+#include "support/guest_context.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ namespace {
 // 8-byte stack slots at sp.
 class RegisterArgs {
  public:
-  explicit RegisterArgs(int first_x = 0, int first_v = 0) : ctx_(guest_context_new()), nx_(first_x), nv_(first_v) {
+  explicit RegisterArgs(int first_x = 0, int first_v = 0) : nx_(first_x), nv_(first_v) {
     for (auto& r : ctx_->x) r = 0xBAD0BAD0BAD0BAD0ull;  // garbage in unused registers
   }
 
@@ -71,7 +72,7 @@ class RegisterArgs {
   GuestContext* ctx() { return ctx_; }
 
  private:
-  GuestContext* ctx_;
+  ScopedGuestContext ctx_;
   int nx_, nv_;
   std::vector<uint64_t> stack_;
 };
@@ -126,7 +127,8 @@ TEST(PrintfCoreTest, IntegerDirectivesMatchHost) {
   EXPECT_AS_HOST("[%ld][%lu][%lx]", INT64_MIN, UINT64_MAX, 0x123456789abcdefull);
   EXPECT_AS_HOST("[%lld][%llu][%llo]", INT64_MIN, UINT64_MAX, UINT64_MAX);
   EXPECT_AS_HOST("[%zu][%zd][%zx]", SIZE_MAX, static_cast<ssize_t>(-5), SIZE_MAX);
-  EXPECT_AS_HOST("[%jd][%ju][%td][%tx]", INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-9), static_cast<ptrdiff_t>(-1));
+  EXPECT_AS_HOST("[%jd][%ju][%td][%tx]", INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-9),
+                 static_cast<ptrdiff_t>(-1));
   // L and q are 64-bit integer modifiers.
   EXPECT_AS_HOST2("[%Ld][%qu][%Lx]", "[%lld][%llu][%llx]", INT64_MIN, UINT64_MAX, 0xfedcba9876543210ull);
   // A modifier run mixing h and l is 64 bits; three h are 8 bits.
@@ -176,8 +178,8 @@ TEST(PrintfCoreTest, StarWidthAndPrecisionMatchHost) {
 TEST(PrintfCoreTest, MixedArgumentsSpillToTheStackInOrder) {
   // Nine integers and nine doubles: x0..x7 and v0..v7, then the stack in
   // call order (integer 9 before double 9 because it comes first).
-  EXPECT_AS_HOST("%d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f|%s %g", 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5,
-                 5.5, 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, "tail", 10.25);
+  EXPECT_AS_HOST("%d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f|%s %g", 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 5.5,
+                 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, "tail", 10.25);
 }
 
 TEST(PrintfCoreTest, EdgeCasesOfTheGuestLibrary) {
@@ -319,7 +321,6 @@ TEST_F(GuardedPages, StringsNeverReadUnreadableMemory) {
 class GuestVaListTest : public testing::Test {
  protected:
   void SetUp() override {
-    ctx_ = guest_context_new();
     uint64_t end = guest_addr(ctx_->stack_end);
     stack_args_ = (end - 256) & ~uint64_t{15};
     gr_top_ = stack_args_ - 64;
@@ -350,7 +351,7 @@ class GuestVaListTest : public testing::Test {
     return b;
   }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_;
   uint64_t stack_args_ = 0, gr_top_ = 0, vr_top_ = 0, va_addr_ = 0;
 };
 
@@ -358,8 +359,8 @@ TEST_F(GuestVaListTest, SaveAreasPartlyUsedThenTheStack) {
   const char* text = "str";
   // Three named integer arguments (as vsnprintf's buffer, size, format): five
   // integers in the save area; one named double: seven doubles there.
-  build(3, 1, {1, static_cast<uint64_t>(-2), guest_addr(text), 0x1234, 5},
-        {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}, {6, bits(7.5), 0xFFFFFFFF00000007ull, bits(8.25)});
+  build(3, 1, {1, static_cast<uint64_t>(-2), guest_addr(text), 0x1234, 5}, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5},
+        {6, bits(7.5), 0xFFFFFFFF00000007ull, bits(8.25)});
   EXPECT_EQ(format("%d %d %s %x %d %f %.1f %.1f %.1f %.1f %.1f %.1f | %d %.1f %d %.2f"),
             host_format("%d %d %s %x %d %f %.1f %.1f %.1f %.1f %.1f %.1f | %d %.1f %d %.2f", 1, -2, text, 0x1234, 5,
                         0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 6, 7.5, 7, 8.25));
@@ -434,7 +435,7 @@ TEST_F(GuestVaListTest, NullOrUnreadableRecordGivesZeros) {
 }
 
 TEST(GuestRegisterArgsTest, StackSlotsPastTheGuestStackReadZero) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->sp = guest_addr(ctx->stack_end) - 8;
   guest_write<uint64_t>(ctx->sp, 77);
   for (int i = 0; i < 8; ++i) ctx->x[i] = i;
@@ -466,7 +467,8 @@ namespace {
 
 std::vector<unsigned char> unhex(const std::string& s) {
   std::vector<unsigned char> v;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    v.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
   return v;
 }
 
@@ -485,7 +487,7 @@ TEST(GuestVaListAbiTest, MatchesARealAArch64VaList) {
                 std::getline(in, vr) && std::getline(in, stack));
     int gr_offs = 0, vr_offs = 0;
     ASSERT_EQ(std::sscanf(offsets.c_str(), "%d %d", &gr_offs, &vr_offs), 2);
-    GuestContext* ctx = guest_context_new();
+    ScopedGuestContext ctx;
     uint64_t stack_args = guest_addr(ctx->stack_end) - 4096;
     uint64_t gr_top = stack_args - 256, vr_top = gr_top - 256, va = vr_top - 512;
     std::vector<unsigned char> g = unhex(gr), v = unhex(vr), s = unhex(stack);

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
 
 TEST(GuestFrameTest, PrologueAndEpilogueKeepTheCallersRegisters) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->x[29] = 0x1111;
   ctx->x[30] = 0x2222;
   const uint64_t sp = ctx->sp;

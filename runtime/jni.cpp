@@ -25,6 +25,9 @@ struct JniState {
   int64_t array_bytes = 0;
   JniObject* methods[256];
   int method_count = 0;
+  // Every method id made, cached or not, linked through `next`: the program
+  // never frees one; the test reset does.
+  JniObject* method_ids = nullptr;
   bool stats_read = false;
   bool stats = false;
   bool have_main_thread = false;
@@ -96,8 +99,7 @@ JniObject* region_array(uint64_t guest, uint32_t kind, int32_t start, int32_t co
     return nullptr;
   }
   if (start < 0 || count < 0 || int64_t{start} + count > a->length) {
-    log_printf("[jni] %s(%d, %d) outside an array of %d elements: nothing copied\n", what, start, count,
-               a->length);
+    log_printf("[jni] %s(%d, %d) outside an array of %d elements: nothing copied\n", what, start, count, a->length);
     return nullptr;
   }
   return a;
@@ -238,15 +240,11 @@ void region_copy(GuestContext* ctx, const char* what) {
 void jni_get_byte_region(GuestContext* ctx, uint64_t) {
   region_copy<kJniByteArray, 1, true>(ctx, "GetByteArrayRegion");
 }
-void jni_get_int_region(GuestContext* ctx, uint64_t) {
-  region_copy<kJniIntArray, 4, true>(ctx, "GetIntArrayRegion");
-}
+void jni_get_int_region(GuestContext* ctx, uint64_t) { region_copy<kJniIntArray, 4, true>(ctx, "GetIntArrayRegion"); }
 void jni_set_byte_region(GuestContext* ctx, uint64_t) {
   region_copy<kJniByteArray, 1, false>(ctx, "SetByteArrayRegion");
 }
-void jni_set_int_region(GuestContext* ctx, uint64_t) {
-  region_copy<kJniIntArray, 4, false>(ctx, "SetIntArrayRegion");
-}
+void jni_set_int_region(GuestContext* ctx, uint64_t) { region_copy<kJniIntArray, 4, false>(ctx, "SetIntArrayRegion"); }
 
 struct SlotBinding {
   int first, last;
@@ -334,6 +332,9 @@ JniObject* jni_object_new(uint32_t kind) {
   if (kind != kJniMethodId) {
     o->next = s.live;
     s.live = o;
+  } else {
+    o->next = s.method_ids;
+    s.method_ids = o;
   }
   ++s.live_count;  // method ids count as live objects too, though never freed
   std::thread::id self = std::this_thread::get_id();
@@ -484,6 +485,10 @@ void jni_reset_for_tests() {
     while (JniObject* o = s.live) {
       s.live = o->next;
       if (o != s.activity) free_object(o);
+    }
+    while (JniObject* o = s.method_ids) {
+      s.method_ids = o->next;
+      free_object(o);
     }
     s.live_count = 0;
     s.array_bytes = 0;

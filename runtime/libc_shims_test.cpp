@@ -19,6 +19,7 @@
 #include "runtime/guest.h"
 #include "runtime/libc_shims.guest.h"
 #include "runtime/printf_shims.guest.h"
+#include "support/guest_context.h"
 #include "support/test_files.h"
 
 namespace {
@@ -35,16 +36,11 @@ class LibcShimsTest : public testing::Test {
  protected:
   void SetUp() override {
     host_runtime_seams_install();
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
     char pattern[] = "/tmp/trx-libc-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override {
-    guest_set_current_context(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   uint64_t fopen_(const std::string& path, const char* mode) {
     ctx_->x[0] = guest_addr(path.c_str());
@@ -83,7 +79,7 @@ class LibcShimsTest : public testing::Test {
   }
   uint64_t std_stream(int index) { return guest_addr(guest_stdio_area) + 152u * index; }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
   fs::path dir_;
 };
 
@@ -94,7 +90,7 @@ TEST_F(LibcShimsTest, OpenModesAndTheSafeWriter) {
     const char* mode;
     bool temporary;  // written through "<path>.tmp"
   };
-  const Case cases[] = {{"r", false}, {"rb", false}, {"w", true}, {"wb", true}, {"w+", true},
+  const Case cases[] = {{"r", false}, {"rb", false}, {"w", true},  {"wb", true}, {"w+", true},
                         {"r+", true}, {"r+b", true}, {"a", false}, {"ab", false}};
   int index = 0;
   for (const Case& c : cases) {
@@ -133,11 +129,16 @@ TEST(LibcFopenModeTest, ModeIsCutAndGetsB) {
   const struct {
     const char* game;
     const char* host;
-  } cases[] = {{"r", "rb"},           {"w", "wb"},
-               {"wb", "wb"},          {"r+b", "r+b"},
-               {"r+", "r+b"},         {"rb+", "rb+"},
-               {"a", "ab"},           {"", "b"},
-               {"rwxyzrwxyzrwxyzrwxyz", "rwxyzrwxyzrwxyb"}, {"rrrrrrrrrrrrrb", "rrrrrrrrrrrrrb"},
+  } cases[] = {{"r", "rb"},
+               {"w", "wb"},
+               {"wb", "wb"},
+               {"r+b", "r+b"},
+               {"r+", "r+b"},
+               {"rb+", "rb+"},
+               {"a", "ab"},
+               {"", "b"},
+               {"rwxyzrwxyzrwxyzrwxyz", "rwxyzrwxyzrwxyb"},
+               {"rrrrrrrrrrrrrb", "rrrrrrrrrrrrrb"},
                {"rrrrrrrrrrrrrrb", "rrrrrrrrrrrrrrb"}};
   for (const auto& c : cases) {
     char out[16];
@@ -366,7 +367,9 @@ TEST_F(LibcShimsTest, CheckedCopiesNeverPassTheDestinationSize) {
     GuestFn fn;
     uint64_t count, dst_size, copied;
   };
-  const Case cases[] = {{libc_memcpy_chk, 6, 8, 6},  {libc_memcpy_chk, 12, 8, 8},  {libc_memmove_chk, 12, 4, 4},
+  const Case cases[] = {{libc_memcpy_chk, 6, 8, 6},
+                        {libc_memcpy_chk, 12, 8, 8},
+                        {libc_memmove_chk, 12, 4, 4},
                         {libc_memmove_chk, 3, UINT64_MAX, 3}};
   for (const Case& c : cases) {
     char dst[16];
@@ -409,9 +412,12 @@ TEST_F(LibcShimsTest, CheckedStringCopiesAreCutAndTerminated) {
     const char* expected;
   };
   const Case cases[] = {
-      {libc_strcpy_chk, "", "abc", 8, "abc"},          {libc_strcpy_chk, "", "abcdefghij", 4, "abc"},
-      {libc_strcpy_chk, "", "abcd", 4, "abc"},         {libc_strcat_chk, "ab", "cd", 8, "abcd"},
-      {libc_strcat_chk, "abc", "defghij", 8, "abcdefg"}, {libc_strcat_chk, "abc", "x", UINT64_MAX, "abcx"},
+      {libc_strcpy_chk, "", "abc", 8, "abc"},
+      {libc_strcpy_chk, "", "abcdefghij", 4, "abc"},
+      {libc_strcpy_chk, "", "abcd", 4, "abc"},
+      {libc_strcat_chk, "ab", "cd", 8, "abcd"},
+      {libc_strcat_chk, "abc", "defghij", 8, "abcdefg"},
+      {libc_strcat_chk, "abc", "x", UINT64_MAX, "abcx"},
   };
   testing::internal::CaptureStderr();
   for (const Case& c : cases) {
@@ -497,8 +503,7 @@ TEST_F(LibcShimsTest, NestedQsortGetsItsOwnComparator) {
 TEST_F(LibcShimsTest, QsortComparatorSlotIsPerThread) {
   // Thunks are made on this thread: guest_thunk_for is not meant for concurrent use.
   auto sort_on_new_thread = [](std::vector<int>* v, uint64_t thunk) {
-    GuestContext* ctx = guest_context_new();
-    guest_set_current_context(ctx);
+    ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
     for (int round = 0; round < 20; ++round) {
       std::reverse(v->begin(), v->end());
       ctx->x[0] = guest_addr(v->data());

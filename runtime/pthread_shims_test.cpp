@@ -12,6 +12,7 @@
 #include "runtime/libc_time.h"
 #include "runtime/pthread_shims.guest.h"
 #include "runtime/time_shims.guest.h"
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -46,10 +47,8 @@ struct GuestBlock {
 template <typename F>
 std::thread guest_thread(F f) {
   return std::thread([f] {
-    GuestContext* ctx = guest_context_new();
-    guest_set_current_context(ctx);
-    f(ctx);
-    guest_set_current_context(nullptr);
+    ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
+    f(ctx.get());
   });
 }
 
@@ -64,12 +63,7 @@ bool eventually(const std::atomic<bool>& flag, int ms = 10000) {
 
 class PthreadShimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
-  }
-  void TearDown() override { guest_set_current_context(nullptr); }
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
 };
 
 // ---- Guest threads ----------------------------------------------------------------
@@ -125,9 +119,24 @@ TEST_F(PthreadShimTest, CreateLogsTheRoutinesImageOffset) {
 
 std::atomic<uint64_t> g_self_handle{0};
 std::atomic<int64_t> g_self_join_rc{-1};
-void join_self(GuestContext* ctx, uint64_t) {
-  while (g_self_handle.load() == 0) std::this_thread::yield();
-  g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0);
+void join_self(GuestContext* ctx, uint64_t) { g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0); }
+
+// The routine reads the handle its creator asked pthread_create to store (x0
+// holds the address of that pthread_t).
+std::atomic<uint64_t> g_handle_seen{0};
+void read_own_handle(GuestContext* ctx, uint64_t) { g_handle_seen = guest_read<uint64_t>(ctx->x[0]); }
+
+TEST_F(PthreadShimTest, TheNewThreadSeesItsHandleStored) {
+  uint64_t routine = guest_thunk_for(read_own_handle, "read_own_handle");
+  for (int i = 0; i < 20; ++i) {
+    uint64_t handle = 0;
+    g_handle_seen = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(call(ctx_, libc_pthread_create, guest_addr(&handle), 0, routine, guest_addr(&handle)), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(call(ctx_, libc_pthread_join, handle, 0), 0);
+    EXPECT_EQ(g_handle_seen.load(), handle) << i;
+  }
 }
 
 TEST_F(PthreadShimTest, JoinRefusesNullStaleAndMadeUpThreads) {
@@ -201,10 +210,10 @@ TEST_F(PthreadShimTest, UnlockByNonOwnerReturnsOneAndChangesNothing) {
 
 TEST_F(PthreadShimTest, NullObjectsAreInvalid) {
   int live = guest_sync_live_count();
-  GuestFn one_arg[] = {libc_pthread_mutex_lock,   libc_pthread_mutex_unlock,  libc_pthread_mutex_init,
-                       libc_pthread_mutex_destroy, libc_pthread_cond_broadcast, libc_pthread_cond_signal,
-                       libc_pthread_cond_init,    libc_pthread_cond_destroy,  libc_pthread_rwlock_rdlock,
-                       libc_pthread_rwlock_wrlock, libc_pthread_rwlock_unlock, libc_pthread_rwlock_init,
+  GuestFn one_arg[] = {libc_pthread_mutex_lock,     libc_pthread_mutex_unlock,   libc_pthread_mutex_init,
+                       libc_pthread_mutex_destroy,  libc_pthread_cond_broadcast, libc_pthread_cond_signal,
+                       libc_pthread_cond_init,      libc_pthread_cond_destroy,   libc_pthread_rwlock_rdlock,
+                       libc_pthread_rwlock_wrlock,  libc_pthread_rwlock_unlock,  libc_pthread_rwlock_init,
                        libc_pthread_rwlock_destroy, libc_pthread_key_create};
   for (GuestFn f : one_arg) EXPECT_EQ(call(ctx_, f, 0), 22);
   GuestBlock mem(1);
@@ -422,14 +431,16 @@ TEST_F(PthreadShimTest, OnceRunsItsRoutineOnceAcrossThreads) {
   g_once_runs = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
-    threads.push_back(guest_thread([&](GuestContext* c) { EXPECT_EQ(call(c, libc_pthread_once, guest_addr(&once), routine), 0); }));
+    threads.push_back(
+        guest_thread([&](GuestContext* c) { EXPECT_EQ(call(c, libc_pthread_once, guest_addr(&once), routine), 0); }));
   for (auto& t : threads) t.join();
   EXPECT_EQ(g_once_runs.load(), 1);
   EXPECT_EQ(once, 1u);
 
   uint32_t outer = 0;
   g_once_runs = 0;
-  EXPECT_EQ(call(ctx_, libc_pthread_once, guest_addr(&outer), guest_thunk_for(once_calling_once, "once_calling_once")), 0);
+  EXPECT_EQ(call(ctx_, libc_pthread_once, guest_addr(&outer), guest_thunk_for(once_calling_once, "once_calling_once")),
+            0);
   EXPECT_EQ(g_once_runs.load(), 2);
   EXPECT_EQ(call(ctx_, libc_pthread_once, 0, routine), 22);
 }
@@ -637,15 +648,23 @@ void stress_thread(GuestContext* ctx, uint64_t) {
         expect(call(ctx, libc_pthread_mutex_unlock, a) == 0);
         expect(call(ctx, libc_pthread_mutex_unlock, a) == 0);
         break;
-      case 1: expect(call(ctx, libc_pthread_mutex_destroy, a) == 0); break;
-      case 2: call(ctx, libc_pthread_cond_broadcast, a); break;
-      case 3: expect(call(ctx, libc_pthread_cond_destroy, a) == 0); break;
+      case 1:
+        expect(call(ctx, libc_pthread_mutex_destroy, a) == 0);
+        break;
+      case 2:
+        call(ctx, libc_pthread_cond_broadcast, a);
+        break;
+      case 3:
+        expect(call(ctx, libc_pthread_cond_destroy, a) == 0);
+        break;
       case 4:
         expect(call(ctx, libc_pthread_rwlock_rdlock, a) == 0);
         expect(call(ctx, libc_pthread_rwlock_unlock, a) == 0);
         if (next() % 2) expect(call(ctx, libc_pthread_rwlock_destroy, a) == 0);
         break;
-      case 5: expect(call(ctx, libc_pthread_mutex_init, a, 0) == 0); break;
+      case 5:
+        expect(call(ctx, libc_pthread_mutex_init, a, 0) == 0);
+        break;
     }
     expect(call(ctx, libc_pthread_mutex_lock, g_stress.counter_mutex) == 0);
     ++g_stress.counter;

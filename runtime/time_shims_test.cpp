@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "runtime/libc_time.h"
 #include "runtime/time_shims.guest.h"
+#include "support/guest_context.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ struct GuestTimespec {
 
 class TimeShimTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_ = guest_context_new(); }
   void TearDown() override {
     // The fixed clock never goes off in the program; tests restore it by hand.
     g_fixed_clock.on.store(0);
@@ -52,7 +51,7 @@ class TimeShimTest : public ::testing::Test {
     ctx_->x[0] = s;
     libc_srand_shim(ctx_);
   }
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_;
 };
 
 // ---- rand / srand -------------------------------------------------------------------
@@ -115,7 +114,7 @@ TEST_F(TimeShimTest, DrawsFromSeveralThreadsShareOneSequenceWithoutLoss) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      GuestContext* c = guest_context_new();
+      ScopedGuestContext c;
       for (int i = 0; i < kDraws; ++i) {
         libc_rand_shim(c);
         drawn[t].push_back(static_cast<uint32_t>(c->x[0]));
@@ -194,11 +193,11 @@ TEST(ClockOffsetTest, AddsAndBorrowsKeepingTheNanosecondsValid) {
   };
   const Case cases[] = {
       {{5, 100}, 0, {5, 100}},
-      {{5, 100}, -200, {4, 999999900}},          // borrows from the seconds
+      {{5, 100}, -200, {4, 999999900}},  // borrows from the seconds
       {{5, 100}, -3'000'000'000, {2, 100}},
       {{5, 999999999}, 2, {6, 1}},
       {{1700000000, 0}, 1'500'000'000, {1700000001, 500000000}},
-      {{0, 10}, -20, {-1, 999999990}},          // below zero: still a valid field
+      {{0, 10}, -20, {-1, 999999990}},  // below zero: still a valid field
   };
   for (const Case& c : cases) {
     HostTimespec t = libc_clock_add_offset(c.in, c.offset);
@@ -280,7 +279,7 @@ TEST_F(TimeShimTest, GmtimeBreaksDownUtcIntoAPerThreadRecord) {
   }
   uint64_t mine = ctx_->x[0], theirs = 0;
   std::thread([&] {
-    GuestContext* c = guest_context_new();
+    ScopedGuestContext c;
     int64_t t = 0;
     c->x[0] = guest_addr(&t);
     libc_gmtime(c);

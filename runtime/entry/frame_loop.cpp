@@ -9,11 +9,12 @@
 #include <ctime>
 #include <vector>
 
+#include "enhance/ctrlui_state.h"
 #include "enhance/fast_forward.h"
 #include "enhance/padui_overlays.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
-#include "host/edittext_seam.h"
+#include "host/edittext.h"
 #include "host/menu.h"
 #include "host/settings.h"
 #include "host/window.h"
@@ -62,10 +63,6 @@ std::vector<SDL_GameController*> g_pads;
 void (*g_before_present)() = nullptr;
 
 bool host_ui_open() { return menu_is_open() || edittext_is_open(); }
-
-void stop_text_input_when_closed() {
-  if (!edittext_is_open()) SDL_StopTextInput();
-}
 
 // A held game touch ends at (x, y).
 void release_held_touch(float x, float y) {
@@ -161,7 +158,7 @@ void key_down(const SDL_KeyboardEvent& key) {
       const int pad = input_key_action(sc);
       if (pad >= 0) input_pad_button_set(0, pad, 1);
     }
-    stop_text_input_when_closed();
+    edittext_text_input_sync();
   } else if (const int slot = input_ijkl_slot(sc); slot >= 0) {
     input_right_stick_key_set(slot, 1);
   } else {
@@ -216,10 +213,10 @@ void mouse(int kind, int ex, int ey, uint8_t button) {
     if (kind == 0 && left) {
       g_host.pressed_in_text = true;
     } else if (kind == 2 && left && g_host.pressed_in_text) {
-      edittext_pad(x, y);
+      edittext_mouse(x, y);
       g_host.pressed_in_text = false;
     }
-    stop_text_input_when_closed();
+    edittext_text_input_sync();
     release_held_touch(x, y);
     return;
   }
@@ -303,13 +300,24 @@ void window_event(const SDL_WindowEvent& e) {
       menu_mouse_reset();
       break;
     }
-    case SDL_WINDOWEVENT_MINIMIZED: g_host.minimized = true; break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      g_host.minimized = true;
+      break;
     case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED: g_host.minimized = false; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: g_host.focused = true; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: g_host.focused = false; break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: window_fit("display"); break;
-    default: break;
+    case SDL_WINDOWEVENT_RESTORED:
+      g_host.minimized = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      g_host.focused = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      g_host.focused = false;
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      window_fit("display");
+      break;
+    default:
+      break;
   }
 }
 
@@ -326,7 +334,7 @@ void menu_frame() {
 }
 
 void game_frame() {
-  if (!edittext_is_open() && SDL_IsTextInputActive()) SDL_StopTextInput();
+  edittext_text_input_sync();
   input_touch_queue_flush(host_now_ms(), touch_deliver);
   script_step(g_host.l);
   g_host.safe_area_bottom = window_safe_area_bottom(g_host.H);
@@ -344,8 +352,8 @@ void game_frame() {
   audio_push_frame();
   const double total = static_cast<double>(t2 - t0) / 1e6;
   if (g_host.slow_ms > 0 && total > g_host.slow_ms)
-    log_printf("slow: frame %d %.1f ms = render %.1f + gpu %.1f\n", g_host.l, total,
-               static_cast<double>(t1 - t0) / 1e6, static_cast<double>(t2 - t1) / 1e6);
+    log_printf("slow: frame %d %.1f ms = render %.1f + gpu %.1f\n", g_host.l, total, static_cast<double>(t1 - t0) / 1e6,
+               static_cast<double>(t2 - t1) / 1e6);
   if (g_host.l < 3 || g_host.l % 300 == 0)
     log_printf("frame %d (%d draws)\n", g_host.l, static_cast<int>(gpu_frame_draw_count()));
 }
@@ -506,14 +514,30 @@ void host_handle_event(const SDL_Event& e) {
       else
         g_host.quit = true;
       break;
-    case SDL_WINDOWEVENT: window_event(e.window); break;
-    case SDL_KEYDOWN: key_down(e.key); break;
-    case SDL_KEYUP: key_up(e.key); break;
-    case SDL_TEXTINPUT: edittext_type(e.text.text); break;
-    case SDL_MOUSEMOTION: mouse(1, e.motion.x, e.motion.y, 0); break;
-    case SDL_MOUSEBUTTONDOWN: mouse(0, e.button.x, e.button.y, e.button.button); break;
-    case SDL_MOUSEBUTTONUP: mouse(2, e.button.x, e.button.y, e.button.button); break;
-    case SDL_CONTROLLERAXISMOTION: pad_axis(e.caxis); break;
+    case SDL_WINDOWEVENT:
+      window_event(e.window);
+      break;
+    case SDL_KEYDOWN:
+      key_down(e.key);
+      break;
+    case SDL_KEYUP:
+      key_up(e.key);
+      break;
+    case SDL_TEXTINPUT:
+      edittext_type(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      mouse(1, e.motion.x, e.motion.y, 0);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      mouse(0, e.button.x, e.button.y, e.button.button);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      mouse(2, e.button.x, e.button.y, e.button.button);
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      pad_axis(e.caxis);
+      break;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
@@ -522,8 +546,12 @@ void host_handle_event(const SDL_Event& e) {
       pad_button_event(e.cbutton.button, down, e.cbutton.which == kFixedActionPadId);
       break;
     }
-    case SDL_CONTROLLERDEVICEADDED: open_pad(e.cdevice.which, ""); break;
-    case SDL_CONTROLLERDEVICEREMOVED: pad_removed(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEADDED:
+      open_pad(e.cdevice.which, "");
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      pad_removed(e.cdevice.which);
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
@@ -532,7 +560,8 @@ void host_handle_event(const SDL_Event& e) {
                             e.tfinger.y * static_cast<float>(g_host.H), host_ui_open(), now);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -24,24 +24,24 @@ constexpr size_t kScreenshotPathSize = 1400;
 struct HostLoop {
   SDL_Window* window = nullptr;
   uint32_t window_id = 0;
-  int W = 0, H = 0;         // drawable size in pixels
-  int frame_limit = -1;     // -1: no limit
+  int W = 0, H = 0;      // drawable size in pixels
+  int frame_limit = -1;  // -1: no limit
   bool run_unfocused = false;
-  int end_frame = -1;       // the script's end: the loop leaves after this loop frame (-1 none)
-  double slow_ms = 0;       // TRX_SLOW; 0 off
-  bool quit = false;        // also set by the menu's quit callback
-  bool log_pad = false;     // TRX_LOG_PAD
-  bool log_touch = false;   // TRX_LOG_TOUCH
+  int end_frame = -1;      // the script's end: the loop leaves after this loop frame (-1 none)
+  double slow_ms = 0;      // TRX_SLOW; 0 off
+  bool quit = false;       // also set by the menu's quit callback
+  bool log_pad = false;    // TRX_LOG_PAD
+  bool log_touch = false;  // TRX_LOG_TOUCH
 
-  int32_t l = 0;            // loop frames drawn, menu frames included
+  int32_t l = 0;  // loop frames drawn, menu frames included
   uint64_t deadline_ns = 0;
   bool minimized = false, focused = true;
   bool pressed = false;          // the left button is down on the game: a touch is active
   bool pressed_in_text = false;  // the left button went down on the text entry
   int suspended = 0;
   bool game_frame_ran = false;
-  uint32_t ff_mask = 0;          // fast-forward held: bit 0 keyboard, bit 1 gamepad
-  int menu_stick_keys[4] = {};   // the left stick as the menu's direction keys
+  uint32_t ff_mask = 0;         // fast-forward held: bit 0 keyboard, bit 1 gamepad
+  int menu_stick_keys[4] = {};  // the left stick as the menu's direction keys
   float right_stick[2] = {};
   float left_stick[2] = {};
   int safe_area_bottom = 0;

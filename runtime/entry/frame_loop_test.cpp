@@ -6,11 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
-#include <thread>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "enhance/tweak_state.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
-#include "host/edittext_seam.h"
+#include "host/edittext.h"
 #include "host/menu.h"
 #include "host/settings.h"
 #include "render/frame_lists.h"
@@ -167,7 +168,7 @@ class FrameLoopTest : public testing::Test {
     g_host.H = 384;
     g_host.deadline_ns = g_fake.now;
     menu_seam_reset();
-    edittext_seam_reset();
+    edittext_reset_for_tests();
     input_state_reset_for_tests();
     input_touch_queue_reset_for_tests();
     input_bindings_reset();
@@ -203,7 +204,7 @@ class FrameLoopTest : public testing::Test {
     gpu_repeat_flag = 0;
     host_loop_reset_for_tests();
     menu_seam_reset();
-    edittext_seam_reset();
+    edittext_reset_for_tests();
     input_state_reset_for_tests();
     input_touch_queue_reset_for_tests();
     unsetenv("TRX_LONGPRESS");
@@ -257,11 +258,11 @@ TEST(HostPacing, LateFramesKeepTheScheduleUpTo100Ms) {
     uint64_t now, deadline, sleep;
   };
   const Case cases[] = {
-      {D + 5 * kMs, D + F, F - 5 * kMs},       // early: sleep to the next slot
-      {D, D + F, F},                           // the frame took no time
-      {D + F, D + F, 0},                       // exactly on the slot
-      {D + F + 50 * kMs, D + F, 0},            // 50 ms late: the schedule is kept
-      {D + F + 100 * kMs, D + F, 0},           // 100 ms late: still kept
+      {D + 5 * kMs, D + F, F - 5 * kMs},                  // early: sleep to the next slot
+      {D, D + F, F},                                      // the frame took no time
+      {D + F, D + F, 0},                                  // exactly on the slot
+      {D + F + 50 * kMs, D + F, 0},                       // 50 ms late: the schedule is kept
+      {D + F + 100 * kMs, D + F, 0},                      // 100 ms late: still kept
       {D + F + 100 * kMs + 1, D + F + 100 * kMs + 1, 0},  // beyond: restarts from now
       {D + F + 150 * kMs, D + F + 150 * kMs, 0},
   };
@@ -400,7 +401,7 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
   passes(2);
   EXPECT_EQ(game_->renders, 1);  // the game does not advance
   EXPECT_EQ(game_->suspends, 1);
-  EXPECT_EQ(g_host.l, 3);        // menu frames count
+  EXPECT_EQ(g_host.l, 3);               // menu frames count
   EXPECT_EQ(g_fake.sleeps.size(), 2u);  // and are paced
   EXPECT_EQ(menu_seam_state().ticks, 2);
   EXPECT_EQ(menu_seam_state().draws, 2);
@@ -428,7 +429,6 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
 
 TEST_F(FrameLoopTest, MenuOpensOnlyWithoutATextEntryAndSwitchesFastForwardOff) {
   menu_seam_state().openable = true;
-  edittext_seam_state().hold_open = true;
   edittext_open("Tessa", 6);
   tap_key(SDL_SCANCODE_F1);
   EXPECT_FALSE(menu_is_open());
@@ -474,21 +474,24 @@ TEST_F(FrameLoopTest, AutoRepeatPressesNoPadActionButBackspaceRepeats) {
   tap_key(SDL_SCANCODE_F1);
 
   // In the text entry Backspace repeats, Enter and Esc do not.
-  edittext_seam_state().hold_open = true;
   edittext_open("Tessa", 6);
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::strcpy(typed.text.text, "abcd");
+  host_dispatch_event(typed);
+  ASSERT_STREQ(g_text_entry.text, "abcd");
   key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
   key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, KMOD_NONE, true);
   key(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, KMOD_NONE, true);
-  EXPECT_EQ(edittext_seam_state().backspaces, 3);
+  EXPECT_STREQ(g_text_entry.text, "a");
   key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
   key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE, true);
-  EXPECT_EQ(edittext_seam_state().keys, 3);
   EXPECT_TRUE(edittext_is_open());
-  // Arrows drive the keyboard's pad on source 0; nothing reaches the game's keys.
+  EXPECT_STREQ(g_text_entry.text, "a");
+  // Arrows drive the keyboard's pad on source 0.
   key(SDL_KEYDOWN, SDL_SCANCODE_LEFT);
   EXPECT_TRUE(held(0, 2));
-  key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
-  EXPECT_EQ(edittext_seam_state().last_key, 2);
+  key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);  // OK
   EXPECT_FALSE(edittext_is_open());
 }
 
@@ -673,14 +676,17 @@ TEST_F(FrameLoopTest, MouseGoesToTheOpenMenuOrTextEntryAndEndsAHeldTouch) {
   EXPECT_EQ(input_touch_queue_state().events[1].x, 120.0f);
   EXPECT_FALSE(g_host.pressed);
 
-  edittext_seam_state().hold_open = true;
+  // The text entry takes a click: a press and a release. Its panel as if
+  // drawn at (100, 100); a click outside it cancels the entry.
   edittext_open("Tessa", 6);
+  g_text_entry.drawn = true;
+  g_text_entry.panel = TextEntryRect{100, 100, 200, 100};
   mouse(SDL_MOUSEBUTTONUP, 40, 40);  // no press on the entry: no click
-  EXPECT_EQ(edittext_seam_state().pads, 0);
+  EXPECT_TRUE(edittext_is_open());
   mouse(SDL_MOUSEBUTTONDOWN, 40, 40);
+  EXPECT_TRUE(edittext_is_open());
   mouse(SDL_MOUSEBUTTONUP, 44, 41);
-  EXPECT_EQ(edittext_seam_state().pads, 1);
-  EXPECT_EQ(edittext_seam_state().last_pad_x, 44.0f);
+  EXPECT_FALSE(edittext_is_open());
   EXPECT_EQ(input_touch_queue_state().count, 2);
 }
 
@@ -904,7 +910,7 @@ TEST_F(FrameLoopTest, PadRemovalReleasesItsButtonsAndTriggers) {
   EXPECT_NE(log.find("gamepad: right trigger down\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gamepad: button 0 down\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gamepad: stick (1.00, 0.00)\n"), std::string::npos) << log;
-  EXPECT_EQ(tweak_run_hold_mask(), 2u);  // left trigger: run
+  EXPECT_EQ(tweak_run_hold_mask(), 2u);   // left trigger: run
   EXPECT_EQ(g_tweak.fast_forward_on, 1);  // right trigger: fast-forward
   EXPECT_EQ(g_host.ff_mask, 2u);
   EXPECT_TRUE(held(1, 4));

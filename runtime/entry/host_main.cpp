@@ -13,7 +13,7 @@
 #include "enhance/langpack.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
-#include "host/edittext_seam.h"
+#include "host/edittext.h"
 #include "host/import.h"
 #include "host/launcher_seams.h"
 #include "host/menu.h"
@@ -99,8 +99,7 @@ void set_window_icon(SDL_Window* window) {
       const bool joint = x % 8 == 0 || y % 8 == 0 || x == kSize - 1 || y == kSize - 1;
       pixels[y * kSize + x] = joint ? 0xff1e1e28 : kColours[(x / 8 + 2 * (y / 8) + y / 16) % 4];
     }
-  SDL_Surface* icon =
-      SDL_CreateRGBSurfaceWithFormatFrom(pixels, kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kSize, kSize, 32, kSize * 4, SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;
   SDL_SetWindowIcon(window, icon);
   SDL_FreeSurface(icon);
@@ -116,8 +115,8 @@ void sync_window_shown(SDL_Window* window) {
     SDL_Event events[64];
     const int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
     for (int i = 0; i < n; ++i)
-      if (events[i].window.windowID == id && (events[i].window.event == SDL_WINDOWEVENT_SHOWN ||
-                                             events[i].window.event == SDL_WINDOWEVENT_EXPOSED))
+      if (events[i].window.windowID == id &&
+          (events[i].window.event == SDL_WINDOWEVENT_SHOWN || events[i].window.event == SDL_WINDOWEVENT_EXPOSED))
         return;
     if (SDL_GetTicks64() >= end) return;
     SDL_Delay(2);
@@ -303,11 +302,6 @@ const char* scancode_name(int scancode) {
 int scancode_from_name(const char* name) {
   if (name == nullptr) return 0;
   return static_cast<int>(SDL_GetScancodeFromName(name));
-}
-
-void edittext_start(const char* text, int max_length) {
-  edittext_open(text, max_length);
-  SDL_StartTextInput();
 }
 
 // ---- Start-up ---------------------------------------------------------------------------

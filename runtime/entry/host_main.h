@@ -20,7 +20,7 @@ int host_main(int argc, char** argv);
 struct HostOptions {
   bool size_given = false;  // "--size" WxH, both whole numbers
   int size_w = 0, size_h = 0;
-  int frames = -1;          // "--frames" N; -1 no limit
+  int frames = -1;            // "--frames" N; -1 no limit
   bool volume_given = false;  // "--volume" V, a finite value >= 0
   float volume = 0;
   bool lang_given = false;  // "--lang" L
@@ -52,6 +52,3 @@ void error_box_show(const char* title, const char* text);
 // SDL's scancode names, for the bindings' reader and writer.
 const char* scancode_name(int scancode);
 int scancode_from_name(const char* name);
-// The Java side's way to open the host's text entry: the entry, then SDL's
-// text input.
-void edittext_start(const char* text, int max_length);

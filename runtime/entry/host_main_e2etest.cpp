@@ -53,8 +53,8 @@ class EndToEndTest : public testing::Test {
   void SetUp() override {
     if (std::strlen(TRX_STANDIN_GAME) == 0) GTEST_SKIP() << "built without the AArch64 cross compiler";
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (CTest runs these under xvfb-run)";
-    dir_ = fs::temp_directory_path() /
-           ("trx-e2e-" + std::to_string(getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("trx-e2e-" + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "raw");
     write_file(dir_ / "main.obb", "");
@@ -170,11 +170,11 @@ TEST_F(EndToEndTest, DeveloperRunClicksTakesAShotAndEnds) {
   const Image shot = load_png(dir_ / "trx-shot-00020.png");
   ASSERT_EQ(shot.w, 320) << text;
   ASSERT_EQ(shot.h, 240);
-  EXPECT_TRUE(is_black(shot.at(5, 5)));      // the clear colour
+  EXPECT_TRUE(is_black(shot.at(5, 5)));  // the clear colour
   EXPECT_TRUE(is_black(shot.at(300, 200)));
   EXPECT_TRUE(is_marker(shot.at(100, 60)));  // the marker at the clicked point
   EXPECT_TRUE(is_marker(shot.at(94, 54)));
-  EXPECT_TRUE(is_black(shot.at(112, 60)));   // and only there (16 x 16)
+  EXPECT_TRUE(is_black(shot.at(112, 60)));  // and only there (16 x 16)
   EXPECT_TRUE(is_black(shot.at(100, 72)));
 }
 

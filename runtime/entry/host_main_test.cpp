@@ -17,12 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/edittext_seam.h"
 #include "host/launcher_seams.h"
 #include "host/settings.h"
 #include "host/window.h"
 #include "runtime/entry/frame_loop.h"
-#include "runtime/jni.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -116,9 +114,9 @@ TEST(HostOptions, Languages) {
     const char* value;
     int code;  // -1: the usage line and exit code 2
   };
-  const Case cases[] = {{"ja", 0}, {"EN", 1}, {"fr", 2}, {"ES", 5}, {"zh-Hans", 6}, {"ZH-HANT", 7}, {"ko", 8},
-                        {"0", 0},  {"12", 12}, {"+3", 3}, {"-1", -1}, {"de", -1}, {"zh", -1}, {"", -1},
-                        {"1.5", -1}};
+  const Case cases[] = {{"ja", 0},      {"EN", 1},  {"fr", 2},  {"ES", 5},  {"zh-Hans", 6},
+                        {"ZH-HANT", 7}, {"ko", 8},  {"0", 0},   {"12", 12}, {"+3", 3},
+                        {"-1", -1},     {"de", -1}, {"zh", -1}, {"", -1},   {"1.5", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     const Parsed p = parse({"--lang", c.value, "--mute"});
@@ -235,28 +233,6 @@ TEST(HostMain, ErrorBoxStaysSilentWithDialogsOff) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(HostMain, TextEntryStartOpensTheEntryAndTextInput) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  SDL_StopTextInput();
-  edittext_seam_reset();
-  edittext_seam_state().hold_open = true;
-  edittext_start("Tessa", 6);
-  EXPECT_TRUE(edittext_is_open());
-  EXPECT_EQ(SDL_IsTextInputActive(), SDL_TRUE);
-  edittext_seam_reset();
-  SDL_StopTextInput();
-  // The stand-in's answer: the game's own text, at once.
-  jni_reset_for_tests();
-  java_text_box_set_default("Tessa");
-  java_text_box_mark_open();
-  edittext_start("Tessa", 6);
-  EXPECT_FALSE(java_text_box_open());
-  EXPECT_STREQ(java_text_box_result_text(), "Tessa");
-  jni_reset_for_tests();
-  SDL_StopTextInput();
-  SDL_QuitSubSystem(SDL_INIT_EVENTS);
-}
-
 // ---- The real program ----------------------------------------------------------------------------------
 
 struct ProgramRun {
@@ -268,8 +244,8 @@ struct ProgramRun {
 class ProgramTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("trx-main-" + std::to_string(getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = fs::temp_directory_path() / ("trx-main-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "data");
   }

@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -70,9 +70,8 @@ class DataFolder {
 };
 
 fs::path fresh_folder(const char* kind) {
-  fs::path p = fs::temp_directory_path() /
-               ("trx-" + std::string(kind) + "-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path p = fs::temp_directory_path() / ("trx-" + std::string(kind) + "-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -304,8 +303,8 @@ TEST_F(LauncherProgramTest, NormalRunWithOnly113ImportedLaunchesIt) {
 TEST_F(LauncherProgramTest, UsersSettingsFileSurvivesALaunch) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
-  RunResult run_result = run(trx, {}, {{"TRX_SETTINGS", "/elsewhere/my.ini"}, {"TRX113_DATA", "/user/data"},
-                                       {"TRX113_JITDIR", "/user/jit"}});
+  RunResult run_result = run(
+      trx, {}, {{"TRX_SETTINGS", "/elsewhere/my.ini"}, {"TRX113_DATA", "/user/data"}, {"TRX113_JITDIR", "/user/jit"}});
   EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
   auto r = record();
   EXPECT_EQ(r["TRX_SETTINGS"], "/elsewhere/my.ini");
@@ -353,8 +352,10 @@ TEST_F(LauncherProgramTest, TestMoveToEndsTheProgram) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
   const fs::path target = root_ / "moved";
-  RunResult done = run(trx, {}, {{"TRX_DATA_DIR", std::nullopt}, {"TRX_DEFAULT_DIR", data_->path().string()},
-                                 {"TRX_TEST_MOVE_TO", target.string()}});
+  RunResult done = run(trx, {},
+                       {{"TRX_DATA_DIR", std::nullopt},
+                        {"TRX_DEFAULT_DIR", data_->path().string()},
+                        {"TRX_TEST_MOVE_TO", target.string()}});
   EXPECT_EQ(done.exit_code, 0) << done.err;
   EXPECT_THAT(done.err, HasSubstr("datadir: test move: done: " + target.string() + "\n"));
   EXPECT_FALSE(recorded());
@@ -363,8 +364,7 @@ TEST_F(LauncherProgramTest, TestMoveToEndsTheProgram) {
 
   RunResult refused = run(trx, {}, {{"TRX_TEST_MOVE_TO", (root_ / "elsewhere").string()}});
   EXPECT_EQ(refused.exit_code, 2) << refused.err;
-  EXPECT_THAT(refused.err,
-              HasSubstr("datadir: test move: failed: TRX_DATA_DIR is set; it decides the data folder\n"));
+  EXPECT_THAT(refused.err, HasSubstr("datadir: test move: failed: TRX_DATA_DIR is set; it decides the data folder\n"));
   EXPECT_FALSE(recorded());
 }
 
@@ -456,9 +456,11 @@ TEST_F(LauncherProgramTest, CrashInTheEngineIsReported) {
     std::string options = v != nullptr && *v != '\0' ? std::string(v) + ":" : "";
     return options + "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
   };
-  RunResult crashed = run(program, {}, {{"TRX_WIN_CRASHLOG", "1"}, {"TRX_FAKE113_CRASH", "1"},
-                                        {"ASAN_OPTIONS", sanitizer_options("ASAN_OPTIONS")},
-                                        {"UBSAN_OPTIONS", sanitizer_options("UBSAN_OPTIONS")}});
+  RunResult crashed = run(program, {},
+                          {{"TRX_WIN_CRASHLOG", "1"},
+                           {"TRX_FAKE113_CRASH", "1"},
+                           {"ASAN_OPTIONS", sanitizer_options("ASAN_OPTIONS")},
+                           {"UBSAN_OPTIONS", sanitizer_options("UBSAN_OPTIONS")}});
   EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
   EXPECT_THAT(crashed.err, ::testing::ContainsRegex("\\[crash\\] exception 0xc0000005 thread [0-9]+ write 0x0\n"
                                                     "\\[crash\\] at libtrx113\\.so\\+0x[0-9a-f]+ \\(pc 0x[0-9a-f]+\\)\n"
@@ -545,9 +547,9 @@ class LauncherDataTest : public ::testing::Test {
     }
     fs::remove_all(root_);
   }
-  static constexpr const char* kTouched[] = {"TRX_DATA_DIR",  "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT",
-                                             "TRX_GAME_VERSION", "TRX113_DATA",    "TRX113_JITDIR",
-                                             "TRX_LAUNCHER",  "TRX_SETTINGS",     "TRX_SETTINGS_LAUNCHER"};
+  static constexpr const char* kTouched[] = {"TRX_DATA_DIR",     "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT",
+                                             "TRX_GAME_VERSION", "TRX113_DATA",      "TRX113_JITDIR",
+                                             "TRX_LAUNCHER",     "TRX_SETTINGS",     "TRX_SETTINGS_LAUNCHER"};
   fs::path root_;
   std::optional<DataFolder> data_;
   std::vector<std::optional<std::string>> saved_;

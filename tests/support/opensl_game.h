@@ -19,12 +19,7 @@ namespace sltest {
 class ThreadContext {
  public:
   ThreadContext() : ctx_(guest_context_new()) { guest_set_current_context(ctx_); }
-  ~ThreadContext() {
-    guest_set_current_context(nullptr);
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
-  }
+  ~ThreadContext() { guest_context_free(ctx_); }  // no longer current either
   ThreadContext(const ThreadContext&) = delete;
   ThreadContext& operator=(const ThreadContext&) = delete;
   GuestContext* get() const { return ctx_; }
@@ -96,8 +91,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // CreateAudioPlayer's result; the player in *out when 0.
-  int32_t create(Player* out, uint32_t channels, uint32_t samples_per_sec, uint32_t buffers = 16,
-                 uint32_t bits = 16, uint32_t format_type = 2) {
+  int32_t create(Player* out, uint32_t channels, uint32_t samples_per_sec, uint32_t buffers = 16, uint32_t bits = 16,
+                 uint32_t format_type = 2) {
     Locator locator{kAndroidSimpleBufferQueue, buffers};
     PcmFormat format{format_type, channels, samples_per_sec, bits, bits, 3, 2};
     DataSource source{guest_addr(&locator), guest_addr(&format)};

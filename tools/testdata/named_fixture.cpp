@@ -1,8 +1,7 @@
 // Registrations of the registry test (registry_test.cpp), generated into
 // that test's own tables.
-#include "testdata/named_fixture.guest.h"
-
 #include "runtime/guest.h"
+#include "testdata/named_fixture.guest.h"
 
 GUEST_FUNCTION(fixture_at_offset, 0x1230, "Fixture::AtOffset") { ctx->x[0] = kOffset; }
 
