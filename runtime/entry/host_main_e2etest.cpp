@@ -215,11 +215,16 @@ TEST_F(EndToEndTest, RealXInputClickScreenshotAndShiftEscTwice) {
   EXPECT_EQ(text.find("Shift+Esc: press again"), text.rfind("Shift+Esc: press again"));
 }
 
+// Also: "--size" with a zero side keeps the settings' size, and Spanish is
+// played as English (with the Spanish pack).
 TEST_F(EndToEndTest, ZeroFramesStartsTheGameAndStopsCleanly) {
-  start(TRX_FIXTURE_PROGRAM, {"--frames", "0", "--fixed-clock", "--done-file", "done.txt"});
+  start(TRX_FIXTURE_PROGRAM,
+        {"--frames", "0", "--fixed-clock", "--done-file", "done.txt", "--size", "0x600", "--lang", "ES"});
   ASSERT_EQ(wait_exit(120), 0) << log();
   const std::string text = log();
   EXPECT_NE(text.find("init() = 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("window 1280x720 pixels\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("language 1 (getLanguage)\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("frame 0 ("), std::string::npos) << text;
   EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 0 frames\n");
 }
