@@ -193,6 +193,12 @@ TEST_F(GlyphTest, PromptRowsThroughTheBindings) {
   // The keyboard style takes the row itself: row 0 is still Enter's key cap.
   canvas_glyph_layout(&b, 20, kGlyphKeyboard, 0);
   EXPECT_STREQ(b.label, "Enter");
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphKeyboard, 0), b.width);
+  canvas_resize(&by_row, 48, 28, canvas_rgba(9, 9, 9, 255));
+  canvas_resize(&by_glyph, 48, 28, canvas_rgba(9, 9, 9, 255));
+  EXPECT_EQ(canvas_draw_button_glyph(&by_row, 4, 4, 20, kGlyphKeyboard, 0), b.width);
+  canvas_draw_glyph(&by_glyph, 4, 4, 20, kGlyphKeyboard, 0);
+  EXPECT_EQ(std::memcmp(by_row.pixels, by_glyph.pixels, 48 * 28 * 4), 0);
   // A row whose action has no glyph button stays the row.
   input_bind_pad_button(4, 5);                                  // the guide button: no glyph
   EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 0), 20);  // face button 0
