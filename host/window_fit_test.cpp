@@ -313,6 +313,15 @@ TEST_F(WindowNoWindowTest, ToggleSwitchesModesAndSaves) {
   EXPECT_EQ(g_settings.window_mode, 2);
   EXPECT_EQ(saved_mode(), "window_mode=exclusive");
 
+  // Started in exclusive mode and made a window by the menu: F11 returns to
+  // the mode the program started in.
+  window_reset_for_tests();
+  g_settings.window_mode = 2;
+  window_set(nullptr);
+  g_settings.window_mode = 0;
+  window_toggle_fullscreen();
+  EXPECT_EQ(g_settings.window_mode, 2);
+
   // Started windowed: F11 goes borderless.
   window_reset_for_tests();
   g_settings.window_mode = 0;
