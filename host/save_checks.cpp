@@ -200,9 +200,6 @@ void save_check_slots(const char* name, const char* path, uint8_t* data, int siz
   }
 }
 
-void save_hook_game_start() {}
-void save_hook_shutdown() {}
-
 #if TRX_TEST_HOOKS
 void save_checks_reset_for_tests() {
   g_clear_copy_made = false;

@@ -22,10 +22,6 @@ void save_read_check(const char* path);
 // "<path>.rescue.<n>", a name no later write reuses.
 void save_check_slots(const char* name, const char* path, uint8_t* data, int size);
 
-// The save layer's notices of the game's start and of the shut-down.
-void save_hook_game_start();
-void save_hook_shutdown();
-
 #if TRX_TEST_HOOKS
 // Forgets what the checks remember for the process (copies made, damaged
 // records logged).

@@ -120,8 +120,6 @@ void before_rename() {
 #endif
 }
 
-std::atomic<FatalErrorBox> g_fatal_box{nullptr};
-
 // Failure memory of save_write_failed.
 char g_failed_path[1024];
 int64_t g_failed_since = 0;
@@ -197,6 +195,12 @@ void save_write_failed(const char* path, int error, int opened_for_write) {
                     path, std::strerror(error));
 }
 
+namespace {
+std::atomic<FatalErrorBoxFn> g_fatal_box{nullptr};
+}  // namespace
+
+void log_fatal_error_box_set(FatalErrorBoxFn box) { g_fatal_box.store(box); }
+
 void log_fatal_error(const char* title, const char* format, ...) {
   char text[2048];
   va_list args;
@@ -205,9 +209,10 @@ void log_fatal_error(const char* title, const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "ERROR: %s: %s\n", title, text);
   std::fflush(stderr);
-  const FatalErrorBox box = g_fatal_box.load();
-  if (box != nullptr && !dialog_disabled()) box(title, text);
+  FatalErrorBoxFn box = g_fatal_box.load();
+  if (box != nullptr && dialog_disabled() == 0) box(title, text);
   _exit(1);
 }
 
-void log_fatal_error_box_set(FatalErrorBox box) { g_fatal_box.store(box); }
+void save_hook_game_start() {}
+void save_hook_shutdown() {}

@@ -30,7 +30,11 @@ void save_write_failed(const char* path, int error, int opened_for_write);
 // dialogs are switched off (dialog_disabled), and ends the process with exit
 // code 1 without running exit handlers.
 [[noreturn]] void log_fatal_error(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// The message box of log_fatal_error (the program entry installs its error
-// box once SDL runs); null for none.
-using FatalErrorBox = void (*)(const char* title, const char* text);
-void log_fatal_error_box_set(FatalErrorBox box);
+// The message box log_fatal_error shows (null: none), installed by the
+// program's start-up once SDL runs.
+using FatalErrorBoxFn = void (*)(const char* title, const char* text);
+void log_fatal_error_box_set(FatalErrorBoxFn box);
+
+// The save layer's notices of the game's start and of the shut-down: empty.
+void save_hook_game_start();
+void save_hook_shutdown();
