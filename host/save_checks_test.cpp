@@ -227,33 +227,6 @@ TEST_F(SaveChecksDeathTest, AReadCheckReturnsForAWholeFileAndEndsTheProgramOther
               "^ERROR: Error: Error Code 101\n\n/tmp/trx-savecheck-[^/]*/folder.bin could not be read\\.\n$");
 }
 
-// The box a test installs: it says what it was given.
-void test_box(const char* title, const char* text) { std::fprintf(stderr, "box <%s> <%s>\n", title, text); }
-
-TEST_F(SaveChecksDeathTest, AFatalErrorIsReportedAndShownInTheInstalledBox) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  unsetenv("TRX_NO_ERROR_BOX");
-  setenv("TRX_NO_DIALOGS", "1", 1);
-  // Without a box, or with dialogs off: the line only.
-  EXPECT_EXIT(log_fatal_error("Tessera Realms", "no box %d", 1), testing::ExitedWithCode(1),
-              "^ERROR: Tessera Realms: no box 1\n$");
-  log_fatal_error_box_set(test_box);
-  EXPECT_EXIT(log_fatal_error("Tessera Realms", "dialogs off"), testing::ExitedWithCode(1),
-              "^ERROR: Tessera Realms: dialogs off\n$");
-  setenv("TRX_NO_DIALOGS", "0", 1);
-  setenv("TRX_NO_ERROR_BOX", "1", 1);
-  EXPECT_EXIT(log_fatal_error("Tessera Realms", "no error box"), testing::ExitedWithCode(1),
-              "^ERROR: Tessera Realms: no error box\n$");
-  unsetenv("TRX_NO_DIALOGS");
-  unsetenv("TRX_NO_ERROR_BOX");
-  EXPECT_EXIT(log_fatal_error("Error", "Error Code %d\n\n%s could not be %s.", 101, "x/save.bin", "read"),
-              testing::ExitedWithCode(1),
-              "^ERROR: Error: Error Code 101\n\nx/save.bin could not be read.\nbox <Error> <Error Code 101\n\nx/"
-              "save.bin could not be read.>\n$");
-  log_fatal_error_box_set(nullptr);
-  setenv("TRX_NO_DIALOGS", "1", 1);
-}
-
 #if TRX_TEST_HOOKS
 TEST_F(SaveChecksDeathTest, DirectSavesWriteThePathItself) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -29,8 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Starts the driver with `args` and the environment plus `env`.
-pid_t spawn_driver(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+// Starts the driver with `args` and the environment plus `env`; with
+// `out`, its standard output is the write end of that pipe.
+pid_t spawn_driver(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const int* out = nullptr) {
   std::vector<std::string> env_s;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -51,6 +53,10 @@ pid_t spawn_driver(const std::vector<std::string>& args, const std::vector<std::
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (out != nullptr) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+  }
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
@@ -103,8 +109,20 @@ TEST(SaveKillTest, AKilledRewriteLeavesAWholeEarlierSave) {
   int unfinished = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
-    const pid_t pid = spawn_driver({"--rewrite", save.string(), "0"}, {});
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = spawn_driver({"--rewrite", save.string(), "0"}, {}, out);
+    close(out[1]);
     ASSERT_GT(pid, 0);
+    // The kill lands among the rewrites, not in the child's start.
+    char ready[6] = {};
+    const bool started = read(out[0], ready, sizeof ready) == static_cast<ssize_t>(sizeof ready);
+    close(out[0]);
+    if (!started) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(started) << "the driver did not begin its rewrites";
     usleep(std::uniform_int_distribution<int>(0, 40000)(random));
     kill(pid, SIGKILL);
     int status = 0;

@@ -4,7 +4,8 @@
 //   --rewrite PATH N   rewrites PATH N times (0: until killed) through
 //                      save_fopen / save_fclose, as the game writes its save:
 //                      version v is 260,000 bytes of the 32-bit word v,
-//                      written in 4 KiB pieces, v = 1, 2, ...
+//                      written in 4 KiB pieces, v = 1, 2, ...; "ready" on
+//                      standard output when the first rewrite begins
 //   --startup [--kill-at NAME]
 //                      datadir_init with the save steps installed; NAME is
 //                      a point of the staged import where SIGKILL ends it
@@ -32,6 +33,8 @@ void kill_at(const char* name) {
 int rewrite(const char* path, long count) {
   constexpr size_t kSize = 260000, kPiece = 4096;
   std::vector<uint32_t> words(kSize / 4);
+  std::fputs("ready\n", stdout);
+  std::fflush(stdout);
   for (long v = 1; count == 0 || v <= count; ++v) {
     for (uint32_t& w : words) w = static_cast<uint32_t>(v);
     FILE* f = save_fopen(path, "wb");
