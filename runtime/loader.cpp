@@ -8,6 +8,7 @@
 
 #include "runtime/guest.h"
 #include "runtime/guest_data_imports.h"
+#include "runtime/guest_named.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
 
@@ -292,6 +293,7 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
 
   log_printf("image %s at %#llx, %#llx bytes, %d unresolved\n", name, static_cast<unsigned long long>(guest_image_base()),
              static_cast<unsigned long long>(lay.size), unresolved);
+  guest_named_place(guest_named_functions, guest_named_function_count);
   return unresolved == 0 ? 0 : -1;
 }
 
@@ -363,6 +365,7 @@ void guest_missing_import(GuestContext*, uint64_t) { guest_fatal("call to an imp
 
 void guest_image_release() {
   if (g_loaded_block == nullptr) return;
+  guest_named_unplace(guest_named_functions, guest_named_function_count);
   munmap(g_loaded_block, g_loaded_size);
   if (guest_image.base == g_loaded_block) guest_image = GuestImage{};
   g_loaded_block = nullptr;
