@@ -55,9 +55,7 @@ struct Scene {
   ~Scene() {
     texture_table_clear();
     texture_set_gpu_backend(nullptr);
-    std::free(ctx->stack_base);
-    std::free(ctx->thread_block);
-    std::free(ctx);
+    guest_context_free(ctx);
   }
   // One sprite draw as the engine makes it.
   void draw() {

@@ -465,6 +465,7 @@ TEST_F(DrawTest, ColourAndTexcoordArraysOfEachType) {
   };
   for (const ArrayCase& c : cases) {
     SCOPED_TRACE(c.name);
+    TearDown();  // each case starts from a fresh harness
     SetUp();
     begin_2d(*this);
     gl("glVertexPointer", {3, gl::FLOAT, 0, a(kPoint3)});
@@ -478,9 +479,7 @@ TEST_F(DrawTest, ColourAndTexcoordArraysOfEachType) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(v.col[k], c.normalised[k]) << "col " << k;
     EXPECT_EQ(v.uv[0], c.plain[0]);
     EXPECT_EQ(v.uv[1], c.plain[1]);
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(DrawTest, StridedArraysReadEveryNthElement) {

@@ -107,9 +107,7 @@ class EnhHookGameTest : public testing::Test {
     guest_set_dispatch_maps(nullptr);
     java_paths_set("", "", "");
     fs::remove_all(dir_);
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
+    guest_context_free(ctx_);
   }
 
   void load_messages(uint64_t data, int32_t offset) {

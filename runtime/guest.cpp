@@ -5,14 +5,28 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
+#include "runtime/crashlog.h"
 #include "runtime/guest_dispatch.h"
 #include "runtime/guest_named.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TRX_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TRX_LEAK_CHECK 1
+#endif
+#endif
+#if TRX_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -34,18 +48,157 @@ GuestDispatchMaps generated_maps() {
 
 }  // namespace
 
+// ---- Contexts and their stacks ---------------------------------------------
+
+namespace {
+
+// The mapping of one guest stack: the guard at its start, the stack above it.
+constexpr uint64_t kStackMappingSize = kGuestStackGuardSize + kGuestStackSize;
+
+// The guard of every live context, by the address of its first byte (0 = free
+// slot). Read by the fault handler, so lock-free.
+constexpr int kGuardSlots = 4096;
+std::atomic<uint64_t> g_guards[kGuardSlots];
+
+bool register_guard(uint64_t guard) {
+  for (auto& slot : g_guards) {
+    uint64_t expected = 0;
+    if (slot.compare_exchange_strong(expected, guard)) return true;
+  }
+  return false;
+}
+
+void unregister_guard(uint64_t guard) {
+  for (auto& slot : g_guards) {
+    uint64_t expected = guard;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
+
+struct sigaction g_previous_segv;
+struct sigaction g_previous_bus;
+
+// A fault in a guard is reported; any other fault goes to the handler that was
+// there before (or the default action): for a real fault, returning runs the
+// faulting instruction again into that handler.
+void on_fault(int sig, siginfo_t* info, void*) {
+  guest_stack_overflow_check(info->si_addr);
+  sigaction(sig, sig == SIGBUS ? &g_previous_bus : &g_previous_segv, nullptr);
+  if (info->si_code <= 0) raise(sig);  // sent by a process, not a fault
+}
+
+// The same check for the crash log, whose handler asks it first.
+bool guard_fault_first_check(int, siginfo_t* info, void*) { return guest_stack_overflow_check(info->si_addr); }
+
+void install_fault_handler() {
+  crashlog_set_first_check(guard_fault_first_check);
+  struct sigaction action {};
+  action.sa_sigaction = on_fault;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;  // a thread's alternate stack, where it has one
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_previous_segv);
+  sigaction(SIGBUS, &action, &g_previous_bus);
+}
+
+std::once_flag g_fault_handler_once;
+
+// An alternate signal stack for a thread that runs guest code and has none:
+// deep guest recursion runs deep on the host stack too, and a fault from
+// running out of it can only reach a handler on a stack of its own.
+constexpr size_t kAltStackSize = 0x10000;
+
+struct AltStack {
+  void* memory = nullptr;
+  ~AltStack() {
+    if (memory == nullptr) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory) {
+      stack_t off{};
+      off.ss_flags = SS_DISABLE;
+      sigaltstack(&off, nullptr);
+    }
+    munmap(memory, kAltStackSize);
+  }
+};
+thread_local AltStack t_alt_stack;
+
+void ensure_alt_stack() {
+  if (t_alt_stack.memory != nullptr) return;
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;  // has one
+  void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;  // faults are still handled while the host stack has room
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = kAltStackSize;
+  if (sigaltstack(&stack, nullptr) != 0) {
+    munmap(memory, kAltStackSize);
+    return;
+  }
+  t_alt_stack.memory = memory;
+}
+
+}  // namespace
+
 GuestContext* guest_context_new() {
+  std::call_once(g_fault_handler_once, install_fault_handler);
+  ensure_alt_stack();
   auto* ctx = static_cast<GuestContext*>(std::calloc(1, sizeof(GuestContext)));
-  auto* stack = static_cast<uint8_t*>(std::malloc(kGuestStackSize));
   auto* block = static_cast<GuestThreadBlock*>(std::calloc(1, sizeof(GuestThreadBlock)));
-  if (ctx == nullptr || stack == nullptr || block == nullptr) guest_fatal("ctx alloc");
+  void* mapping = mmap(nullptr, kStackMappingSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (ctx == nullptr || block == nullptr || mapping == MAP_FAILED) guest_fatal("ctx alloc");
+  auto* guard = static_cast<uint8_t*>(mapping);
+  if (mprotect(guard, kGuestStackGuardSize, PROT_NONE) != 0 || !register_guard(guest_addr(guard)))
+    guest_fatal("ctx alloc");
+  uint8_t* stack = guard + kGuestStackGuardSize;
+#if TRX_LEAK_CHECK
+  // The stack is not heap memory: the leak checker is told to look for
+  // pointers in it.
+  __lsan_register_root_region(stack, kGuestStackSize);
+#endif
   ctx->stack_base = stack;
   ctx->stack_end = stack + kGuestStackSize;
   ctx->sp = reinterpret_cast<uint64_t>(ctx->stack_end) & ~uint64_t{15};
   ctx->thread_block = block;
-  uint64_t guard = (reinterpret_cast<uint64_t>(ctx) * 0x9e3779b97f4a7c15ull) ^ kStackGuardMix;
-  block->guest_stack_guard = guard != 0 ? guard : kStackGuardMix;
+  uint64_t guard_word = (reinterpret_cast<uint64_t>(ctx) * 0x9e3779b97f4a7c15ull) ^ kStackGuardMix;
+  block->guest_stack_guard = guard_word != 0 ? guard_word : kStackGuardMix;
   return ctx;
+}
+
+void guest_context_free(GuestContext* ctx) {
+  if (ctx == nullptr) return;
+  if (t_current_context == ctx) t_current_context = nullptr;
+  uint8_t* guard = ctx->stack_base - kGuestStackGuardSize;
+  unregister_guard(guest_addr(guard));
+#if TRX_LEAK_CHECK
+  __lsan_unregister_root_region(ctx->stack_base, kGuestStackSize);
+#endif
+  munmap(guard, kStackMappingSize);
+  std::free(ctx->thread_block);
+  std::free(ctx);
+}
+
+bool guest_stack_overflow_check(const void* fault_address) {
+  uint64_t address = guest_addr(fault_address);
+  for (const auto& slot : g_guards) {
+    uint64_t guard = slot.load(std::memory_order_acquire);
+    if (guard == 0 || address < guard || address - guard >= kGuestStackGuardSize) continue;
+    uint64_t base = guard + kGuestStackGuardSize;
+    guest_fatal("guest stack overflow: %#llx is %llu bytes below the guest stack %#llx..%#llx",
+                static_cast<unsigned long long>(address), static_cast<unsigned long long>(base - address),
+                static_cast<unsigned long long>(base),
+                static_cast<unsigned long long>(base + kGuestStackSize));
+  }
+  return false;
+}
+
+void guest_stack_overflow(const GuestContext* ctx, uint64_t frame_size) {
+  uint64_t base = guest_addr(ctx->stack_base);
+  guest_fatal("guest stack overflow: a frame of %llu bytes at sp %#llx, which is %lld bytes above the guest "
+              "stack base %#llx",
+              static_cast<unsigned long long>(frame_size), static_cast<unsigned long long>(ctx->sp),
+              static_cast<long long>(ctx->sp - base), static_cast<unsigned long long>(base));
 }
 
 GuestContext* guest_current_context() { return t_current_context; }

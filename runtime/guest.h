@@ -53,6 +53,9 @@ static_assert(sizeof(GuestThreadBlock) == 256);
 static_assert(offsetof(GuestThreadBlock, guest_stack_guard) == 40);
 
 constexpr uint64_t kGuestStackSize = 0x800000;  // 8 MiB
+// No-access pages right below every guest stack: a write past its bottom
+// faults there and stops the program with "guest stack overflow".
+constexpr uint64_t kGuestStackGuardSize = 0x10000;  // 64 KiB
 
 // Every translated function and every shim. The second argument is the
 // guest address the dispatcher was called with; nothing relies on it.
@@ -201,10 +204,28 @@ uint64_t guest_named_place_address(GuestNamedPlace* place);
 #define GUEST_SHIM(table, cname, symbol) \
   void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
-// ---- Calls and dispatch ----------------------------------------------------
+// ---- Contexts ----------------------------------------------------------------
+// A zero-filled context with its own stack (guard below it) and thread block.
+// The calling thread, which is to run the context, gets an alternate signal
+// stack when it has none.
 GuestContext* guest_context_new();
+// Frees a context, its stack and its thread block; null is ignored. A context
+// that is current on the calling thread stops being current.
+void guest_context_free(GuestContext* ctx);
 GuestContext* guest_current_context();
 void guest_set_current_context(GuestContext* ctx);
+
+// For a fault handler: when `fault_address` lies in the guard of a guest
+// stack, stops the program with the "guest stack overflow" report (and does
+// not return); otherwise returns false. Contexts install a SIGSEGV/SIGBUS
+// handler that calls it first and hands every other fault to the handler
+// that was installed before it.
+bool guest_stack_overflow_check(const void* fault_address);
+// The same report for a frame of `frame_size` bytes that does not fit above
+// the stack base (GuestFrame).
+[[noreturn]] void guest_stack_overflow(const GuestContext* ctx, uint64_t frame_size);
+
+// ---- Calls and dispatch ----------------------------------------------------
 
 // Dispatches to the host function of a guest code address.
 void guest_call_indirect(GuestContext* ctx, uint64_t target);

@@ -19,6 +19,8 @@
 
 #include "runtime/guest.h"
 
+#include "support/guest_context.h"
+
 namespace {
 
 // A guest call's variadic arguments laid out as the AArch64 caller does:
@@ -26,7 +28,7 @@ namespace {
 // 8-byte stack slots at sp.
 class RegisterArgs {
  public:
-  explicit RegisterArgs(int first_x = 0, int first_v = 0) : ctx_(guest_context_new()), nx_(first_x), nv_(first_v) {
+  explicit RegisterArgs(int first_x = 0, int first_v = 0) : nx_(first_x), nv_(first_v) {
     for (auto& r : ctx_->x) r = 0xBAD0BAD0BAD0BAD0ull;  // garbage in unused registers
   }
 
@@ -71,7 +73,7 @@ class RegisterArgs {
   GuestContext* ctx() { return ctx_; }
 
  private:
-  GuestContext* ctx_;
+  ScopedGuestContext ctx_;
   int nx_, nv_;
   std::vector<uint64_t> stack_;
 };
@@ -319,7 +321,6 @@ TEST_F(GuardedPages, StringsNeverReadUnreadableMemory) {
 class GuestVaListTest : public testing::Test {
  protected:
   void SetUp() override {
-    ctx_ = guest_context_new();
     uint64_t end = guest_addr(ctx_->stack_end);
     stack_args_ = (end - 256) & ~uint64_t{15};
     gr_top_ = stack_args_ - 64;
@@ -350,7 +351,7 @@ class GuestVaListTest : public testing::Test {
     return b;
   }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_;
   uint64_t stack_args_ = 0, gr_top_ = 0, vr_top_ = 0, va_addr_ = 0;
 };
 
@@ -434,7 +435,7 @@ TEST_F(GuestVaListTest, NullOrUnreadableRecordGivesZeros) {
 }
 
 TEST(GuestRegisterArgsTest, StackSlotsPastTheGuestStackReadZero) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->sp = guest_addr(ctx->stack_end) - 8;
   guest_write<uint64_t>(ctx->sp, 77);
   for (int i = 0; i < 8; ++i) ctx->x[i] = i;
@@ -485,7 +486,7 @@ TEST(GuestVaListAbiTest, MatchesARealAArch64VaList) {
                 std::getline(in, vr) && std::getline(in, stack));
     int gr_offs = 0, vr_offs = 0;
     ASSERT_EQ(std::sscanf(offsets.c_str(), "%d %d", &gr_offs, &vr_offs), 2);
-    GuestContext* ctx = guest_context_new();
+    ScopedGuestContext ctx;
     uint64_t stack_args = guest_addr(ctx->stack_end) - 4096;
     uint64_t gr_top = stack_args - 256, vr_top = gr_top - 256, va = vr_top - 512;
     std::vector<unsigned char> g = unhex(gr), v = unhex(vr), s = unhex(stack);

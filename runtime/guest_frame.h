@@ -74,9 +74,11 @@ class GuestSaves {
 // code has them: x29 and x30 are saved at the bottom of a frame of `size`
 // bytes (a multiple of 16, at least 16), x29 points at them, the preserved
 // registers of `saves` follow them (x19 upwards, then d8 upwards, 8 bytes
-// each), and locals live above. With `stack_guard` the thread's guard word is
-// kept in the top 8 bytes of the frame and checked on the way out; a changed
-// word calls the C library's __stack_chk_fail, as the game's code does.
+// each), and locals live above. A frame that does not fit above the stack
+// base stops the program with "guest stack overflow". With `stack_guard` the
+// thread's guard word is kept in the top 8 bytes of the frame and checked on
+// the way out; a changed word calls the C library's __stack_chk_fail, as the
+// game's code does.
 //
 // A C++ exception that leaves the function (the game's `throw`) runs the
 // epilogue too: sp, x29, x30 and the saved registers are restored, as the
@@ -94,6 +96,10 @@ class GuestFrame {
     if (size_ % 16 != 0 || size_ < 16 + saves_.bytes() + (guard_ ? 8 : 0))
       guest_fatal("GuestFrame: %llu bytes do not hold the frame record, the saved registers and the guard",
                   static_cast<unsigned long long>(size_));
+    // A frame that does not fit could jump over the guard below the stack.
+    uint64_t base = reinterpret_cast<uint64_t>(ctx_->stack_base);
+    if (ctx_->sp < base || ctx_->sp - base < size_) [[unlikely]]
+      guest_stack_overflow(ctx_, size_);
     ctx_->sp -= size_;
     guest_write<uint64_t>(ctx_->sp, ctx_->x[29]);
     guest_write<uint64_t>(ctx_->sp + 8, ctx_->x[30]);

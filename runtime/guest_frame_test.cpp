@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
 
 TEST(GuestFrameTest, PrologueAndEpilogueKeepTheCallersRegisters) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->x[29] = 0x1111;
   ctx->x[30] = 0x2222;
   const uint64_t sp = ctx->sp;
@@ -43,7 +44,7 @@ void record_x30(GuestContext* ctx, uint64_t) { g_seen_x30 = ctx->x[30]; }
 
 TEST(GuestFrameTest, CallsReturnToTheCallersEntryOrItsNamedAddress) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   {
     GuestFrame frame(ctx, 0x1230, 16);
     frame.call(record_x30);
@@ -64,7 +65,7 @@ TEST(GuestFrameTest, CallsReturnToTheCallersEntryOrItsNamedAddress) {
 
 TEST(GuestFrameTest, SavedRegistersAreKeptBelowTheLocalsAndRestored) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (int r = 19; r <= 28; ++r) ctx->x[r] = 0x1900 + r;
   for (int r = 8; r <= 15; ++r) ctx->v[r].d[0] = 0x800 + r, ctx->v[r].d[1] = 0xdead;
   const uint64_t sp = ctx->sp;
@@ -123,13 +124,13 @@ void outer_catches(GuestContext* ctx, uint64_t) {
 
 TEST(GuestFrameTest, AnExceptionUnwindsTheFramesItLeaves) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->x[19] = 0x77;
   ctx->x[29] = 0x2929;
   ctx->x[30] = 0x3030;
   guest_set_double(ctx, 8, 2.0);
   const uint64_t sp = ctx->sp;
-  outer_catches(ctx, 0);
+  outer_catches(ctx.get(), 0);
   EXPECT_EQ(ctx->x[0], 101u);
   // At the catch: the inner frame is gone, the outer one's values are back.
   EXPECT_EQ(g_at_catch.sp, 0u);
@@ -147,7 +148,7 @@ TEST(GuestFrameTest, AnExceptionUnwindsTheFramesItLeaves) {
 
 TEST(GuestFrameDeathTest, AFrameTooSmallForItsSavesStops) {
   SyntheticImage image(0x10000);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   EXPECT_DEATH(GuestFrame(ctx, 0x1230, 16, GuestSaves{}.x(19)), "GuestFrame: 16 bytes do not hold");
   EXPECT_DEATH(GuestFrame(ctx, 0x1230, 24), "GuestFrame: 24 bytes");
   EXPECT_DEATH(GuestFrame(ctx, 0x1230, 32, GuestSaves{}.x(19, 20), true), "GuestFrame: 32 bytes");

@@ -53,9 +53,7 @@ class GuestHooksTest : public testing::Test {
   }
   void TearDown() override {
     guest_hooks_reset_for_tests();
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
+    guest_context_free(ctx_);
   }
   GuestContext* ctx_ = nullptr;
 };

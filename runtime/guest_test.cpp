@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -20,7 +21,7 @@ void set_lr_and_result(GuestContext* ctx, uint64_t) {
 void record_target(GuestContext* ctx, uint64_t target) { ctx->x[5] = target; }
 
 TEST(GuestContextTest, NewContextHasStackAndGuard) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ASSERT_NE(ctx->stack_base, nullptr);
   EXPECT_EQ(ctx->stack_end - ctx->stack_base, static_cast<ptrdiff_t>(kGuestStackSize));
   EXPECT_EQ(ctx->sp % 16, 0u);
@@ -28,7 +29,7 @@ TEST(GuestContextTest, NewContextHasStackAndGuard) {
   EXPECT_GT(ctx->sp + 16, reinterpret_cast<uint64_t>(ctx->stack_end));
   for (uint64_t r : ctx->x) EXPECT_EQ(r, 0u);
   ASSERT_NE(ctx->thread_block, nullptr);
-  GuestContext* other = guest_context_new();
+  ScopedGuestContext other;
   EXPECT_NE(ctx->thread_block->guest_stack_guard, 0u);
   EXPECT_NE(ctx->thread_block->guest_stack_guard, other->thread_block->guest_stack_guard);
   uint64_t at40;
@@ -37,17 +38,15 @@ TEST(GuestContextTest, NewContextHasStackAndGuard) {
 }
 
 TEST(GuestContextTest, CurrentContextIsPerThread) {
-  GuestContext* ctx = guest_context_new();
-  guest_set_current_context(ctx);
+  ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
   GuestContext* seen = ctx;
   std::thread([&] { seen = guest_current_context(); }).join();
   EXPECT_EQ(seen, nullptr);
-  EXPECT_EQ(guest_current_context(), ctx);
-  guest_set_current_context(nullptr);
+  EXPECT_EQ(guest_current_context(), ctx.get());
 }
 
 TEST(GuestCallTest, KeepsLinkRegisterAndReturnsX0) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   uint64_t thunk = guest_thunk_for(set_lr_and_result, "set_lr_and_result");
   ctx->x[30] = 0x1234;
   const uint64_t args[] = {4, 2};
@@ -67,7 +66,7 @@ TEST(GuestThunkTest, SameFunctionSameSlotAndName) {
   EXPECT_EQ(a % 16, guest_thunk_for(set_lr_and_result, "x") % 16);
   EXPECT_EQ(guest_thunk_name(0), nullptr);
   EXPECT_EQ(guest_thunk_name(a + kGuestThunkRegionSize), nullptr);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   guest_call_indirect(ctx, a);
   EXPECT_EQ(ctx->x[5], a);  // the dispatcher passes the called address
 }
@@ -102,7 +101,7 @@ TEST(GuestDeathTest, FatalWithContextPrintsRegisters) {
 
 TEST(GuestDeathTest, DispatchToImageAddresses) {
   SyntheticImage image;
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   // A function start in the map (a trap function of the library) is reached.
   EXPECT_DEATH(guest_call_indirect(ctx, image.addr(0x431724)), "guest trap \\(udf/brk\\) at \\+0x431724");
   // Four bytes past it is no function start.
@@ -132,7 +131,7 @@ class DispatchTest : public ::testing::Test {
                                                   {0x5000, fn_a, "shadowed"}};
   GuestDispatchMaps maps_{functions_, 5, imports_, 3};
   SyntheticImage image{0x10000};
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
 };
 
 TEST_F(DispatchTest, FunctionStartsAndStubsReachTheirHostFunctions) {
@@ -200,7 +199,7 @@ TEST(GuestDeathTest, TargetZeroWithoutThunkRegion) {
 [[noreturn]] void record_args_fatal(GuestContext*, uint64_t) { guest_fatal("reached the last slot"); }
 
 TEST(GuestDeathTest, TargetZeroAndFreeSlotsWithThunkRegion) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   uint64_t slot = guest_thunk_for(record_target, "record_target");
   ASSERT_NE(guest_thunk_name(slot), nullptr);
   EXPECT_DEATH(guest_call_indirect(ctx, 0), "FATAL: indirect call to 0: outside the image and the thunks\n");
@@ -227,7 +226,7 @@ TEST(GuestDeathTest, TargetZeroAndFreeSlotsWithThunkRegion) {
 }
 
 TEST(GuestCallTest, TraceNamesThunkCalls) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   uint64_t thunk = guest_thunk_for(set_lr_and_result, "set_lr_and_result");
   guest_set_trace_imports(true);
   testing::internal::CaptureStderr();
@@ -246,7 +245,7 @@ void record_args(GuestContext* ctx, uint64_t) {
 }
 
 TEST(GuestCallTest, PassesUpToEightArguments) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   uint64_t thunk = guest_thunk_for(record_args, "record_args");
   const uint64_t args[] = {10, 11, 12, 13, 14, 15, 16, 17, 18};
   ctx->x[8] = 99;
@@ -259,7 +258,7 @@ TEST(GuestCallTest, PassesUpToEightArguments) {
 }
 
 TEST(GuestDeathTest, TrapsNameTheirSite) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   EXPECT_DEATH(guest_fatal_jump_table(ctx, 0x345678, 9),
                "FATAL: jump table at \\+0x345678 went to 0x9 \\(not in the table\\)");
   EXPECT_DEATH(guest_fatal_unimplemented(ctx, 0x400000), "FATAL: unimplemented instruction at \\+0x400000");

@@ -25,6 +25,9 @@ struct JniState {
   int64_t array_bytes = 0;
   JniObject* methods[256];
   int method_count = 0;
+  // Every method id made, cached or not, linked through `next`: the program
+  // never frees one; the test reset does.
+  JniObject* method_ids = nullptr;
   bool stats_read = false;
   bool stats = false;
   bool have_main_thread = false;
@@ -334,6 +337,9 @@ JniObject* jni_object_new(uint32_t kind) {
   if (kind != kJniMethodId) {
     o->next = s.live;
     s.live = o;
+  } else {
+    o->next = s.method_ids;
+    s.method_ids = o;
   }
   ++s.live_count;  // method ids count as live objects too, though never freed
   std::thread::id self = std::this_thread::get_id();
@@ -484,6 +490,10 @@ void jni_reset_for_tests() {
     while (JniObject* o = s.live) {
       s.live = o->next;
       if (o != s.activity) free_object(o);
+    }
+    while (JniObject* o = s.method_ids) {
+      s.method_ids = o->next;
+      free_object(o);
     }
     s.live_count = 0;
     s.array_bytes = 0;

@@ -19,6 +19,8 @@
 #include "runtime/java_methods.h"
 #include "runtime/padui_frame.h"
 
+#include "support/guest_context.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,10 +58,7 @@ class JniTest : public ::testing::Test {
     host_runtime_seams_install();
     jni_reset_for_tests();
     jni_env_build();
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
   }
-  void TearDown() override { guest_set_current_context(nullptr); }
 
   uint64_t call(int slot, std::initializer_list<uint64_t> args) {
     ctx_->x[0] = jni_env();
@@ -89,7 +88,7 @@ class JniTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) jni_frame_cleanup();
   }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
 };
 
 TEST_F(JniTest, TableAndEnvironmentShape) {
@@ -388,9 +387,13 @@ TEST_F(JniTest, ArgumentsFromRegistersVaListAndJvalues) {
   EXPECT_EQ(a.value[7], 16u);
   EXPECT_EQ(va.gr_offs, -16);  // the guest's own va_list is never advanced
 
-  // Up to 17 parameters are read.
+  // Up to 17 parameters are read, from a jvalue array that holds 20.
+  uint64_t many[20];
+  for (int i = 0; i < 20; ++i) many[i] = 100 + i;
+  ctx_->x[3] = guest_addr(many);
   java_call_args(ctx_, 2, "(IIIIIIIIIIIIIIIIIIII)V", &a);
-  EXPECT_EQ(a.count, 17);
+  ASSERT_EQ(a.count, 17);
+  for (int i = 0; i < 17; ++i) EXPECT_EQ(a.value[i], 100u + i) << i;
 }
 
 TEST_F(JniTest, ResultsFollowTheSignature) {

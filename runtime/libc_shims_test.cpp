@@ -19,6 +19,7 @@
 #include "runtime/guest.h"
 #include "runtime/libc_shims.guest.h"
 #include "runtime/printf_shims.guest.h"
+#include "support/guest_context.h"
 #include "support/test_files.h"
 
 namespace {
@@ -35,14 +36,11 @@ class LibcShimsTest : public testing::Test {
  protected:
   void SetUp() override {
     host_runtime_seams_install();
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
     char pattern[] = "/tmp/trx-libc-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
   void TearDown() override {
-    guest_set_current_context(nullptr);
     fs::remove_all(dir_);
   }
 
@@ -83,7 +81,7 @@ class LibcShimsTest : public testing::Test {
   }
   uint64_t std_stream(int index) { return guest_addr(guest_stdio_area) + 152u * index; }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
   fs::path dir_;
 };
 
@@ -497,8 +495,7 @@ TEST_F(LibcShimsTest, NestedQsortGetsItsOwnComparator) {
 TEST_F(LibcShimsTest, QsortComparatorSlotIsPerThread) {
   // Thunks are made on this thread: guest_thunk_for is not meant for concurrent use.
   auto sort_on_new_thread = [](std::vector<int>* v, uint64_t thunk) {
-    GuestContext* ctx = guest_context_new();
-    guest_set_current_context(ctx);
+    ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
     for (int round = 0; round < 20; ++round) {
       std::reverse(v->begin(), v->end());
       ctx->x[0] = guest_addr(v->data());

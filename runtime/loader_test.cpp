@@ -14,6 +14,7 @@
 #include "runtime/guest_data_imports.h"
 #include "runtime/image.h"
 #include "support/game_fixture.h"
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -208,7 +209,7 @@ TEST(LoaderTest, ImportNamesAreCutAtTheVersionAndTo127Characters) {
 }
 
 TEST(LoaderDeathTest, CallingAnImportWithoutShimStops) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   EXPECT_DEATH(guest_call_indirect(ctx, guest_import_resolve("nothing_here", false)),
                "FATAL: call to an import with no shim");
 }
@@ -274,7 +275,7 @@ TEST(LoaderTest, InitArrayRunsInOrderSkipping0AndAllOnes) {
                                           {elf.symbol_value("fixture_init_second"), init_second}};
   GuestDispatchMaps maps{functions, 2, nullptr, 0};
   guest_set_dispatch_maps(&maps);
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   ctx->x[30] = 0x1234;
   g_init_calls.clear();
   guest_run_init_array(ctx);
@@ -294,7 +295,7 @@ TEST(LoaderTest, InitArrayEntriesMayBeThunks) {
   std::memcpy(block + 0x100, entries, sizeof entries);
   guest_image.init_array = 0x100;
   g_init_calls.clear();
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (uint64_t size : {0ull, 7ull, 8ull, 39ull, 40ull}) {
     guest_image.init_array_size = size;
     guest_run_init_array(ctx);

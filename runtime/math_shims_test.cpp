@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "runtime/math_shims.guest.h"
+#include "support/guest_context.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST(MathShimTest, FloatFunctionsMatchTheHostAndClearTheRestOfV0) {
   };
   const float args[] = {0.0f, -0.0f, 0.5f, -0.75f, 1.0f, 3.14159265f, 100.25f, -88.0f, 1e-30f,
                         std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (const Case& c : cases)
     for (float a : args) {
       put_float(ctx, 0, a);
@@ -73,7 +74,7 @@ TEST(MathShimTest, TwoArgumentFloatFunctionsReadV0AndV1) {
     float y, x;
   };
   const Case cases[] = {{1.0f, 2.0f}, {-1.0f, -2.0f}, {0.0f, -1.0f}, {2.5f, 0.5f}, {3.0f, -0.0f}};
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (const Case& c : cases) {
     put_float(ctx, 0, c.y);
     put_float(ctx, 1, c.x);
@@ -94,7 +95,7 @@ TEST(MathShimTest, DoubleFunctionsMatchTheHostAndClearTheUpperHalf) {
   };
   const Case cases[] = {{libc_sin, ::sin, "sin"}, {libc_exp, ::exp, "exp"}, {libc_log, ::log, "log"}};
   const double args[] = {0.0, 0.5, 1.0, 2.718281828459045, 123.456, 1e-300, 700.0};
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (const Case& c : cases)
     for (double a : args) {
       put_double(ctx, 0, a);
@@ -110,7 +111,7 @@ TEST(MathShimTest, LdexpTakesItsExponentFromW0) {
     int32_t n;
   };
   const Case cases[] = {{1.0f, 3}, {1.5f, -2}, {3.0f, -140}, {1.0f, 127}, {1.0f, 128}, {-0.75f, 0}};
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   for (const Case& c : cases) {
     put_float(ctx, 0, c.x);
     ctx->x[0] = 0xffffffff00000000ull | static_cast<uint32_t>(c.n);  // upper half is not the argument
@@ -125,7 +126,7 @@ TEST(MathShimTest, LdexpTakesItsExponentFromW0) {
 }
 
 TEST(MathShimTest, SincosStoresBothAndLeavesV0AsItWas) {
-  GuestContext* ctx = guest_context_new();
+  ScopedGuestContext ctx;
   float s = 0, c = 0;
   put_float(ctx, 0, 0.6f);
   GuestVReg before = ctx->v[0];

@@ -35,9 +35,7 @@ struct Bench {
     guest_set_dispatch_maps(nullptr);
     oggahead_reset_for_tests();
     unsetenv("TRX_NO_OGG_AHEAD");
-    std::free(ctx->stack_base);
-    std::free(ctx->thread_block);
-    std::free(ctx);
+    guest_context_free(ctx);
   }
   void read() {
     const uint64_t args[4] = {reader.addr(), guest_addr(buffer.data()), 0, kRead};

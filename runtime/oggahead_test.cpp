@@ -39,9 +39,7 @@ class OggAheadTest : public testing::Test {
     oggahead_reset_for_tests();
     unsetenv("TRX_AUDIO_LOG");
     unsetenv("TRX_NO_OGG_AHEAD");
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
+    guest_context_free(ctx_);
   }
 
   // The game's read of n frames into a fresh buffer (at a byte offset, as
@@ -300,9 +298,7 @@ TEST_F(OggAheadTest, AReaderSiteOnASecondThreadSwitchesItOffForGood) {
       const uint64_t args[4] = {other_reader.addr(), guest_addr(buffer.data()), 0, 2048};
       guest_call(ctx, guest_image_addr(kOggReaderRead), 4, args);
     }
-    std::free(ctx->stack_base);
-    std::free(ctx->thread_block);
-    std::free(ctx);
+    guest_context_free(ctx);
   }).join();
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(log, "oggahead: the game's Ogg reader ran on a second thread; read-ahead off\n");

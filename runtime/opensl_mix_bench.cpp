@@ -77,10 +77,7 @@ void sl_mix_800_frames_8_players(benchmark::State& state) {
   }
   state.SetLabel("one 800-frame mix");
   for (uint64_t o : objects) call(ctx, o, kSlObjectDestroy, {});
-  guest_set_current_context(nullptr);
-  std::free(ctx->stack_base);
-  std::free(ctx->thread_block);
-  std::free(ctx);
+  guest_context_free(ctx);
 }
 BENCHMARK(sl_mix_800_frames_8_players)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include "runtime/guest_args.h"
 #include "runtime/libc_shims.h"
 #include "runtime/printf_shims.guest.h"
+#include "support/guest_context.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ int count_of(const std::string& text, const std::string& what) {
 
 class PrintfShimsTest : public testing::Test {
  protected:
-  void SetUp() override { ctx_ = guest_context_new(); }
-
   // A guest va_list whose register save areas are used up: every argument
   // is a stack slot.
   uint64_t va_list_of(const std::vector<uint64_t>& slots) {
@@ -45,7 +44,7 @@ class PrintfShimsTest : public testing::Test {
   }
   int64_t result() const { return static_cast<int64_t>(ctx_->x[0]); }
 
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_;
 };
 
 TEST_F(PrintfShimsTest, FprintfReadsArgumentsPastX7FromTheStack) {

@@ -242,22 +242,17 @@ std::unordered_set<HostThread*>& live_threads() {
   return *set;
 }
 
-void free_context(GuestContext* ctx) {
-  // Contexts come from guest_context_new on the C heap.
-  std::free(ctx->stack_base);
-  std::free(ctx->thread_block);
-  std::free(ctx);
-}
-
 uint64_t guest_thread_trampoline(void* p) {
   auto* start = static_cast<GuestStart*>(p);
   GuestStart s = *start;
   std::free(start);
+  // pthread_create holds the lock until it has stored the new thread's handle:
+  // the routine starts once that store is visible, as on the game's C library.
+  { std::lock_guard<RecursiveMutex> handshake(g_threads_lock); }
   GuestContext* ctx = guest_context_new();
   guest_set_current_context(ctx);
   uint64_t result = guest_call(ctx, s.routine, 1, &s.arg);
-  guest_set_current_context(nullptr);
-  free_context(ctx);
+  guest_context_free(ctx);  // no longer current either
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "runtime/libc_time.h"
 #include "runtime/pthread_shims.guest.h"
 #include "runtime/time_shims.guest.h"
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -46,10 +47,8 @@ struct GuestBlock {
 template <typename F>
 std::thread guest_thread(F f) {
   return std::thread([f] {
-    GuestContext* ctx = guest_context_new();
-    guest_set_current_context(ctx);
-    f(ctx);
-    guest_set_current_context(nullptr);
+    ScopedGuestContext ctx(ScopedGuestContext::kCurrent);
+    f(ctx.get());
   });
 }
 
@@ -64,12 +63,7 @@ bool eventually(const std::atomic<bool>& flag, int ms = 10000) {
 
 class PthreadShimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ctx_ = guest_context_new();
-    guest_set_current_context(ctx_);
-  }
-  void TearDown() override { guest_set_current_context(nullptr); }
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
 };
 
 // ---- Guest threads ----------------------------------------------------------------
@@ -126,8 +120,25 @@ TEST_F(PthreadShimTest, CreateLogsTheRoutinesImageOffset) {
 std::atomic<uint64_t> g_self_handle{0};
 std::atomic<int64_t> g_self_join_rc{-1};
 void join_self(GuestContext* ctx, uint64_t) {
-  while (g_self_handle.load() == 0) std::this_thread::yield();
   g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0);
+}
+
+// The routine reads the handle its creator asked pthread_create to store (x0
+// holds the address of that pthread_t).
+std::atomic<uint64_t> g_handle_seen{0};
+void read_own_handle(GuestContext* ctx, uint64_t) { g_handle_seen = guest_read<uint64_t>(ctx->x[0]); }
+
+TEST_F(PthreadShimTest, TheNewThreadSeesItsHandleStored) {
+  uint64_t routine = guest_thunk_for(read_own_handle, "read_own_handle");
+  for (int i = 0; i < 20; ++i) {
+    uint64_t handle = 0;
+    g_handle_seen = 1;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(call(ctx_, libc_pthread_create, guest_addr(&handle), 0, routine, guest_addr(&handle)), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(call(ctx_, libc_pthread_join, handle, 0), 0);
+    EXPECT_EQ(g_handle_seen.load(), handle) << i;
+  }
 }
 
 TEST_F(PthreadShimTest, JoinRefusesNullStaleAndMadeUpThreads) {

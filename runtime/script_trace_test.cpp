@@ -72,9 +72,7 @@ class ScriptTraceTest : public testing::Test {
     script_trace_reset_for_tests();
     guest_hooks_reset_for_tests();
     guest_frame_count = 0;
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
+    guest_context_free(ctx_);
   }
 
   // A game function's entry with the hook's observing site, as translated

@@ -13,6 +13,8 @@
 #include "runtime/libc_time.h"
 #include "runtime/time_shims.guest.h"
 
+#include "support/guest_context.h"
+
 namespace {
 
 struct GuestTimespec {
@@ -22,7 +24,6 @@ struct GuestTimespec {
 
 class TimeShimTest : public ::testing::Test {
  protected:
-  void SetUp() override { ctx_ = guest_context_new(); }
   void TearDown() override {
     // The fixed clock never goes off in the program; tests restore it by hand.
     g_fixed_clock.on.store(0);
@@ -52,7 +53,7 @@ class TimeShimTest : public ::testing::Test {
     ctx_->x[0] = s;
     libc_srand_shim(ctx_);
   }
-  GuestContext* ctx_ = nullptr;
+  ScopedGuestContext ctx_;
 };
 
 // ---- rand / srand -------------------------------------------------------------------
@@ -115,7 +116,7 @@ TEST_F(TimeShimTest, DrawsFromSeveralThreadsShareOneSequenceWithoutLoss) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      GuestContext* c = guest_context_new();
+      ScopedGuestContext c;
       for (int i = 0; i < kDraws; ++i) {
         libc_rand_shim(c);
         drawn[t].push_back(static_cast<uint32_t>(c->x[0]));
@@ -280,7 +281,7 @@ TEST_F(TimeShimTest, GmtimeBreaksDownUtcIntoAPerThreadRecord) {
   }
   uint64_t mine = ctx_->x[0], theirs = 0;
   std::thread([&] {
-    GuestContext* c = guest_context_new();
+    ScopedGuestContext c;
     int64_t t = 0;
     c->x[0] = guest_addr(&t);
     libc_gmtime(c);

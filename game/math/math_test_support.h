@@ -12,6 +12,7 @@
 
 #include "game/math/guest_math.h"
 #include "game/math/table_sine.h"
+#include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace mathtest {
@@ -55,8 +56,7 @@ inline float flip_entry(int t, int k) { return static_cast<float>(10 * (t + 1) +
 
 class MathTest : public ::testing::Test {
  protected:
-  MathTest() : ctx_(guest_context_new()) {
-    guest_set_current_context(ctx_);
+  MathTest() {
     write_sine_table(marker);
     write_constants();
   }
@@ -82,8 +82,6 @@ class MathTest : public ::testing::Test {
     image_.write(img::kPairG, vector2{0, -1});
     image_.write(img::kPairH, vector2{-1, 0});
   }
-  ~MathTest() override { guest_set_current_context(nullptr); }
-
   template <typename F>
   void write_sine_table(F f) {
     for (int k = 0; k < gmath::kSineTableEntries; ++k)
@@ -111,7 +109,7 @@ class MathTest : public ::testing::Test {
 
  private:
   SyntheticImage image_;
-  GuestContext* ctx_;
+  ScopedGuestContext ctx_{ScopedGuestContext::kCurrent};
   std::vector<std::vector<uint64_t>> storage_;
 };
 

@@ -35,13 +35,6 @@ GameBridge g_bridge{};
 std::string g_save_file;
 void (*g_rand_fixed)() = nullptr;
 
-void free_context(GuestContext* ctx) {
-  if (ctx == nullptr) return;
-  std::free(ctx->stack_base);
-  std::free(ctx->thread_block);
-  std::free(ctx);
-}
-
 uint64_t call_entry(uint64_t entry, std::initializer_list<uint64_t> rest) {
   uint64_t args[8] = {g_bridge.env, g_bridge.activity};
   int n = 2;
@@ -128,7 +121,7 @@ int guest_game_start(const char* library, const char* data_file, const char* raw
 
   // 6.-9. The JNI environment, the main guest thread and the initialisers.
   jni_env_build();
-  free_context(g_bridge.main_context);
+  guest_context_free(g_bridge.main_context);
   g_bridge.main_context = guest_context_new();
   guest_set_current_context(g_bridge.main_context);
   guest_run_init_array(g_bridge.main_context);
@@ -229,7 +222,7 @@ void guest_back_key() { java_back_key(); }
 
 void guest_bridge_reset_for_tests() {
   if (guest_current_context() == g_bridge.main_context) guest_set_current_context(nullptr);
-  free_context(g_bridge.main_context);
+  guest_context_free(g_bridge.main_context);
   g_bridge = GameBridge{};
   g_save_file.clear();
   g_rand_fixed = nullptr;

@@ -118,10 +118,8 @@ class GlHarness : public ::testing::Test {
     texture_table_clear();
     texture_set_gpu_backend(nullptr);
     FakeGpu::current() = nullptr;
-    guest_set_current_context(nullptr);
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
+    guest_context_free(ctx_);
+    ctx_ = nullptr;
   }
 
   void use_fake_gpu() {

@@ -19,12 +19,7 @@ namespace sltest {
 class ThreadContext {
  public:
   ThreadContext() : ctx_(guest_context_new()) { guest_set_current_context(ctx_); }
-  ~ThreadContext() {
-    guest_set_current_context(nullptr);
-    std::free(ctx_->stack_base);
-    std::free(ctx_->thread_block);
-    std::free(ctx_);
-  }
+  ~ThreadContext() { guest_context_free(ctx_); }  // no longer current either
   ThreadContext(const ThreadContext&) = delete;
   ThreadContext& operator=(const ThreadContext&) = delete;
   GuestContext* get() const { return ctx_; }
