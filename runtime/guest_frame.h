@@ -143,6 +143,12 @@ class GuestFrame {
     ctx_->x[30] = caller_.return_address();
     fn(ctx_, 0);
   }
+  // A call through a pointer (a virtual call, a function pointer, a JNI or
+  // OpenSL ES interface table) to the guest address `target`.
+  void call_indirect(uint64_t target) {
+    ctx_->x[30] = caller_.return_address();
+    guest_call_indirect(ctx_, target);
+  }
 
  private:
   uint64_t guard_slot() const { return ctx_->sp + size_ - 8; }

@@ -269,6 +269,7 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
   g_loaded_size = lay.size;
   guest_image = GuestImage{};
   guest_image.base = base;
+  ++guest_image_generation;
   guest_image.size = lay.size;
 
   for (uint64_t i = 0; i < lay.phnum; ++i) {
@@ -368,6 +369,7 @@ void guest_image_release() {
   guest_named_unplace(guest_named_functions, guest_named_function_count);
   munmap(g_loaded_block, g_loaded_size);
   if (guest_image.base == g_loaded_block) guest_image = GuestImage{};
+  ++guest_image_generation;
   g_loaded_block = nullptr;
   g_loaded_size = 0;
 }
