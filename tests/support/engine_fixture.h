@@ -4,8 +4,9 @@
 // storage folders that the Java side names, the host's seams installed as
 // the program installs them (the safe writes behind fopen and fclose, the
 // fonts, enh_hook_game's save checks), and the renderer's CPU side recording
-// (frame lists, and the GL call trace on request). Only for the engine's
-// tests, which link the engine, the renderer and the host.
+// (frame lists, and the GL call trace on request) over a stand-in GPU
+// (FakeGpu). Only for the engine's tests, which link the engine, the
+// renderer and the host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ class EngineTest : public GlHarness {
  protected:
   void SetUp() override {
     GlHarness::SetUp();
+    use_fake_gpu();  // the edge: textures get GPU stand-ins
     host_runtime_seams_install();
     guest_hooks_reset_for_tests();
     jni_reset_for_tests();
