@@ -155,6 +155,7 @@ class GuestFrame {
   // f(slot, is_x, register) for each saved register, in save-area order.
   template <typename F>
   void each_saved(F f) const {
+    if ((saves_.x_mask() | saves_.d_mask()) == 0) return;
     uint64_t slot = ctx_->sp + 16;
     for (int r = 19; r <= 28; ++r)
       if ((saves_.x_mask() >> (r - 19)) & 1) f(std::exchange(slot, slot + 8), true, r);
