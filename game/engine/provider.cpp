@@ -8,7 +8,9 @@
 #include "runtime/log.h"
 
 uint64_t EngineSlot::address() const {
-  return place != nullptr ? guest_named_place_address(place) : guest_image_addr(offset);
+  for (uint64_t i = 0; i < guest_function_map_count; ++i)
+    if (guest_function_map[i].fn == fn) return guest_image_addr(guest_function_map[i].offset);
+  return guest_named_address(fn);
 }
 
 EngineProvider::EngineProvider(const char* name, const EngineRole* roles, int role_count,

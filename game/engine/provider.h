@@ -37,13 +37,12 @@ constexpr EngineRole engine_value(const char* role, const char* users, const T& 
   return {role, users, nullptr, &value, sizeof(T)};
 }
 
-// One slot of a virtual table: a registered function, by its image offset or,
-// for one registered by name, by its place.
+// One slot of a virtual table: a registered function. Its guest address is
+// its entry in the image when it is registered at an offset, else its
+// address by name (guest_named_address).
 struct EngineSlot {
-  uint64_t offset = 0;
-  GuestNamedPlace* place = nullptr;
-  constexpr EngineSlot(uint64_t entry_offset) : offset(entry_offset) {}       // NOLINT
-  constexpr EngineSlot(GuestNamedPlace* named) : place(named) {}            // NOLINT
+  GuestFn fn;
+  constexpr EngineSlot(GuestFn function) : fn(function) {}  // NOLINT
   uint64_t address() const;
 };
 

@@ -7,7 +7,9 @@
 
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/utility.guest.h"
+#include "runtime/loader.h"
 #include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -59,6 +61,28 @@ TEST_F(UtilityTest, TheUtf8CopyIsANewBlockOfTheCurrentType) {
   EXPECT_EQ(memory_lists().block_count, 4);
   call(releaseMemoryList, {0});
   EXPECT_EQ(memory_lists().block_count, 1);
+}
+
+// In a library that exports their symbols, the functions registered by name
+// are reached at the library's addresses, also through the library's own
+// data (function pointers the loader relocated).
+TEST_F(UtilityTest, TheLibrarysPointersReachTheTranslatedFunctions) {
+  if (game_fixture_named_path() == nullptr) GTEST_SKIP() << "no libgamecore_named.so (no clang)";
+  testing::internal::CaptureStderr();
+  LoadedImage library(game_fixture_named_path());
+  testing::internal::GetCapturedStderr();
+  const uint64_t abs = guest_read<uint64_t>(guest_symbol_lookup("named_game_abs"));
+  EXPECT_EQ(abs, guest_symbol_lookup("_Z8MATH_ABSi"));
+  EXPECT_EQ(guest_named_address(MATH_ABS), abs);
+  const uint64_t minus_seven[1] = {static_cast<uint32_t>(-7)};
+  EXPECT_EQ(guest_call(ctx(), abs, 1, minus_seven), 7u);
+
+  call(startMemoryCtrlUse);
+  const uint64_t utf8 = guest_read<uint64_t>(guest_symbol_lookup("named_game_utf8"));
+  const uint64_t text_arg[1] = {text("placed")};
+  const uint64_t copy = guest_call(ctx(), utf8, 1, text_arg);
+  EXPECT_STREQ(guest_ptr<const char>(copy), "placed");
+  EXPECT_NE(copy, text_arg[0]);
 }
 
 }  // namespace
