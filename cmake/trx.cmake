@@ -19,9 +19,11 @@ function(trx_area_library out folder)
 endfunction()
 
 # The files of an area folder matching the globs, without those of its
-# subfolders that are areas of their own (trx_area's NESTED).
+# subfolders that are areas of their own (trx_area's NESTED) and those split
+# off into an area of their own (trx_area_split).
 function(trx_area_files out folder)
   get_property(nested GLOBAL PROPERTY TRX_NESTED_${folder})
+  get_property(split GLOBAL PROPERTY TRX_SPLIT_${folder})
   set(globs)
   foreach(g IN LISTS ARGN)
     list(APPEND globs ${CMAKE_SOURCE_DIR}/${folder}/${g})
@@ -30,31 +32,19 @@ function(trx_area_files out folder)
   foreach(n IN LISTS nested)
     list(FILTER files EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/${n}/")
   endforeach()
+  if(split)
+    list(REMOVE_ITEM files ${split})
+  endif()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
-# trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...]
-#          [NESTED <subfolder>...])
-# Areas are declared bottom first: an area depends only on areas declared
-# before it. NESTED names subfolders that are areas of their own, declared
-# later (above this one).
-function(trx_area folder)
-  cmake_parse_arguments(PARSE_ARGV 1 A "" "" "DEPENDS;LIBS;NESTED")
-  trx_area_library(name ${folder})
-  set_property(GLOBAL PROPERTY TRX_NESTED_${folder} ${A_NESTED})
-  trx_area_files(sources ${folder} *.cpp)
-  list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_wintest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
-  trx_area_files(headers ${folder} *.h *.inc)
-  if(NOT sources)
-    message(FATAL_ERROR "area ${folder} has no sources")
-  endif()
-
-  # Its headers, reachable as "<folder>/x.h" from its include folder only.
-  set(stage ${TRX_STAGE_DIR}/${name})
+# The headers of an area, reachable as "<path from the top>/x.h" from its
+# include folder <stage> only.
+function(trx_area_stage stage folder)
   if(IS_SYMLINK ${stage}/${folder})
     file(REMOVE ${stage}/${folder})  # an earlier build linked the whole folder
   endif()
-  foreach(h IN LISTS headers)
+  foreach(h IN LISTS ARGN)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${h})
     get_filename_component(parent ${stage}/${rel} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
@@ -62,6 +52,82 @@ function(trx_area folder)
       file(CREATE_LINK ${h} ${stage}/${rel} SYMBOLIC)
     endif()
   endforeach()
+endfunction()
+
+# The libraries of areas named in a DEPENDS list.
+function(trx_area_depends out folder)
+  set(deps)
+  foreach(d IN LISTS ARGN)
+    trx_area_library(dep ${d})
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "area ${folder} depends on ${d}, which is not declared before it")
+    endif()
+    list(APPEND deps ${dep})
+  endforeach()
+  set(${out} ${deps} PARENT_SCOPE)
+endfunction()
+
+# trx_area_split(<name> FROM <folder> FILES <base name>... [DEPENDS ...] [LIBS ...])
+# Files of an area folder (x.cpp and x.h for each base name) that form an
+# area of their own, trx_<name>, below the folder's: code that a program of
+# its own shares without the rest of the folder. Its headers keep their
+# names ("<folder>/x.h"); the folder's area leaves the files out and depends
+# on it (name it in the folder's DEPENDS); tests of the files stay with the
+# folder's. Declared before the folder's area. Its files register no guest
+# functions (one there has no declaration and does not compile).
+function(trx_area_split name)
+  cmake_parse_arguments(PARSE_ARGV 1 A "" "FROM" "FILES;DEPENDS;LIBS")
+  set(sources)
+  set(headers)
+  foreach(f IN LISTS A_FILES)
+    set(base ${CMAKE_SOURCE_DIR}/${A_FROM}/${f})
+    if(NOT EXISTS ${base}.cpp)
+      message(FATAL_ERROR "area ${name}: ${A_FROM}/${f}.cpp does not exist")
+    endif()
+    list(APPEND sources ${base}.cpp)
+    if(EXISTS ${base}.h)
+      list(APPEND headers ${base}.h)
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TRX_SPLIT_${A_FROM} ${sources} ${headers})
+  trx_area_library(lib ${name})
+  set(stage ${TRX_STAGE_DIR}/${lib})
+  trx_area_stage(${stage} ${A_FROM} ${headers})
+  trx_area_depends(deps ${name} ${A_DEPENDS})
+  add_library(${lib} STATIC ${sources} ${headers})
+  target_include_directories(${lib} PUBLIC ${stage})
+  target_link_libraries(${lib} PUBLIC trx_flags ${deps} ${A_LIBS})
+endfunction()
+
+# trx_area(<folder> [DEPENDS <area folder>...] [LIBS <other libraries>...]
+#          [NESTED <subfolder>...] [STANDALONE])
+# Areas are declared bottom first: an area depends only on areas declared
+# before it. NESTED names subfolders that are areas of their own, declared
+# later (above this one). A STANDALONE area belongs to a program of its own
+# (the 1.1.3 engine): it registers no guest functions and is left out of the
+# registry and so of trx.
+function(trx_area folder)
+  cmake_parse_arguments(PARSE_ARGV 1 A "STANDALONE" "" "DEPENDS;LIBS;NESTED")
+  trx_area_library(name ${folder})
+  set_property(GLOBAL PROPERTY TRX_NESTED_${folder} ${A_NESTED})
+  trx_area_files(sources ${folder} *.cpp)
+  list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_wintest|_e2etest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
+  trx_area_files(headers ${folder} *.h *.inc)
+  if(NOT sources)
+    message(FATAL_ERROR "area ${folder} has no sources")
+  endif()
+
+  # Its headers, reachable as "<folder>/x.h" from its include folder only.
+  set(stage ${TRX_STAGE_DIR}/${name})
+  trx_area_stage(${stage} ${folder} ${headers})
+  trx_area_depends(deps ${folder} ${A_DEPENDS})
+
+  if(A_STANDALONE)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${stage})
+    target_link_libraries(${name} PUBLIC trx_flags ${deps} ${A_LIBS})
+    return()
+  endif()
 
   # The declarations of each source's registered functions: x.cpp -> x.guest.h.
   set(gen ${TRX_GEN_DIR}/${name})
@@ -70,15 +136,6 @@ function(trx_area folder)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
     string(REGEX REPLACE "\\.cpp$" ".guest.h" h ${rel})
     list(APPEND decls ${gen}/${h})
-  endforeach()
-
-  set(deps)
-  foreach(d IN LISTS A_DEPENDS)
-    trx_area_library(dep ${d})
-    if(NOT TARGET ${dep})
-      message(FATAL_ERROR "area ${folder} depends on ${d}, which is not declared before it")
-    endif()
-    list(APPEND deps ${dep})
   endforeach()
 
   add_library(${name} STATIC ${sources} ${headers})
@@ -122,30 +179,36 @@ endfunction()
 
 # Test executables: one per area, from the area's *_test.cpp files, linked
 # with the area, the test support, the registry and the LIBS they need
-# beyond their area.
+# beyond their area; a STANDALONE area's tests with the area and LIBS alone.
 function(trx_area_tests name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 T "" "" "LIBS")
+  cmake_parse_arguments(PARSE_ARGV 2 T "STANDALONE" "" "LIBS")
   trx_area_files(srcs ${folder} *_test.cpp)
   if(NOT srcs)
     return()
   endif()
   trx_area_library(area ${folder})
+  set(shared trx_test_support trx_registry)
+  if(T_STANDALONE)
+    set(shared)
+  endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${area} ${T_LIBS} trx_test_support trx_registry
-                        GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${area} ${T_LIBS} ${shared} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE TRX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TRX_NO_DIALOGS=1")
 endfunction()
 
 # Benchmarks: built with the tests, run by hand (they are measurements, not tests).
 function(trx_area_benchmarks name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 B "" "" "LIBS")
+  cmake_parse_arguments(PARSE_ARGV 2 B "STANDALONE" "" "LIBS")
   trx_area_files(srcs ${folder} *_bench.cpp)
   if(NOT srcs)
     return()
   endif()
   trx_area_library(area ${folder})
+  set(shared trx_test_support trx_registry)
+  if(B_STANDALONE)
+    set(shared)
+  endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${area} ${B_LIBS} trx_test_support trx_registry
-                        benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${area} ${B_LIBS} ${shared} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

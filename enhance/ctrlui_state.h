@@ -1,15 +1,51 @@
-// The controller look's settings as handed over by the settings: the
-// window colour of its windows and the battle speed setting.
+// The controller look's state: whether it is active (the setting, and with
+// "auto" the kind of the latest input), which button glyphs it shows, the
+// log line that reports a change, and the settings it is handed (window
+// colour, battle speed). Its hook switch, on while the setting is auto or on,
+// is the runtime's kHookSwitchCtrlUi, which the game's sites test. Main
+// thread.
 #pragma once
 
 #include <cstdint>
 
-struct CtrlUiSettings {
+#include "enhance/ctrlui_input.h"
+
+struct CtrlUiState {
+  int32_t mode = 0;           // controller_ui: 0 off, 1 auto, 2 on
+  uint8_t input_active = 0;   // the latest press came from a pad or the keyboard (not touch or mouse)
+  int32_t keyboard = 0;       // the latest pad-or-key press came from the keyboard
+  int32_t glyph_setting = 0;  // button_glyphs: 0 auto, 1 xbox, 2 playstation, 3 nintendo, 4 keyboard
+  int32_t pad_type = 0;       // glyph family of the last connected pad (a GlyphStyle 0..3)
+  int32_t logged_active = -1, logged_style = -1;  // the pair of the last log line
+  int32_t log_silenced = -1;                      // -1 until first needed, then 1 when TRX_CTRLUI_LOG begins with "0"
+  uint8_t legend_open = 0;
   int32_t window_colour = 7513;  // R << 10 | G << 5 | B, each 0..31
   int32_t battle_speed = 100;    // 100, 150, 200, 300 or 400
 };
 
-extern CtrlUiSettings g_ctrlui_settings;
+extern CtrlUiState g_ctrlui;
+
+// 1 when mode is 2, or mode is 1 and the latest input was a pad or key press.
+int ctrlui_active();
+// The glyph style in force (0 xbox, 1 playstation, 2 nintendo, 3 keyboard):
+// the setting when it names one, else keyboard after a key press, else the
+// family of the last connected pad.
+int ctrlui_glyph_style();
+// The name of a glyph style for the log ("xbox" ... "keyboard").
+const char* ctrlui_glyph_style_name(int style);
+
+// The settings controller_ui and button_glyphs; values outside their ranges
+// are taken as 0. The hook switch follows the mode.
+void ctrlui_settings_apply(int mode, int glyphs);
+// The glyph family of a connected pad (0..3); other values are taken as 0.
+void ctrlui_pad_type_set(int type);
+// Logs "ctrlui: active ..." when the pair (active, glyph style) differs from
+// the last one logged, unless TRX_CTRLUI_LOG begins with "0".
+void ctrlui_log_change();
 
 void ctrlui_window_color_set(int colour);
 void tweak_battle_speed_setting_set(int percent);
+
+// Back to the program-start state, TRX_CTRLUI_LOG unread, no modal handler,
+// the hook switch off (tests).
+void ctrlui_reset_for_tests();

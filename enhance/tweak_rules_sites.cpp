@@ -1,7 +1,7 @@
-#include "enhance/tweak_rules.h"
-
 #include <algorithm>
 #include <iterator>
+
+#include "enhance/tweak_rules.h"
 
 namespace {
 

@@ -16,8 +16,8 @@ TEST(TweakRules, TheSeventeenRuleSitesAndNoOther) {
     EXPECT_FALSE(tweak_is_rules_site(site - 4)) << std::hex << site;
   }
   // The other sites of enh_hook_game.
-  for (uint64_t site : std::initializer_list<uint64_t>{0x3dd804, 0x38123c, 0x375a98, 0x375b38, 0x375b98, 0x375bcc, 0x375dd0, 0x375e6c, 0x375f88,
-                                                       0x41a190, 0x0, 0xffffffffffffffff})
+  for (uint64_t site : std::initializer_list<uint64_t>{0x3dd804, 0x38123c, 0x375a98, 0x375b38, 0x375b98, 0x375bcc,
+                                                       0x375dd0, 0x375e6c, 0x375f88, 0x41a190, 0x0, 0xffffffffffffffff})
     EXPECT_FALSE(tweak_is_rules_site(site)) << std::hex << site;
 }
 

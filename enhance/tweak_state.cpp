@@ -6,9 +6,7 @@ namespace {
 int clamp_rate(int v) { return v > 400 ? 400 : (v <= 50 ? 50 : v); }
 }  // namespace
 
-void tweak_fast_forward_speed_set(int speed) {
-  g_tweak.fast_forward_speed = speed > 4 ? 4 : (speed < 3 ? 2 : speed);
-}
+void tweak_fast_forward_speed_set(int speed) { g_tweak.fast_forward_speed = speed > 4 ? 4 : (speed < 3 ? 2 : speed); }
 
 void tweak_fast_forward_mode_set(int mode) { g_tweak.fast_forward_mode = mode != 0 ? 1 : 0; }
 

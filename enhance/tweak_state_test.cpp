@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "enhance/ctrlui_state.h"
 #include "enhance/wide_state.h"
 #include "runtime/guest_hooks.h"
 
@@ -41,12 +40,6 @@ TEST(TweakSetters, KeepTheirRanges) {
   tweak_level_cap_set(99);
   EXPECT_EQ(g_tweak.hp_limit, 9999);
   EXPECT_EQ(g_tweak.mp_limit, 999);
-  tweak_battle_speed_setting_set(250);
-  EXPECT_EQ(g_ctrlui_settings.battle_speed, 100);
-  tweak_battle_speed_setting_set(300);
-  EXPECT_EQ(g_ctrlui_settings.battle_speed, 300);
-  ctrlui_window_color_set(0x18000 | (3 << 5));
-  EXPECT_EQ(g_ctrlui_settings.window_colour, 3 << 5);
   g_wide = WideState{};
   guest_hook_switch_set(kHookSwitchEnhance, false);
   enh_turn_marker_set(0);

@@ -30,3 +30,5 @@ trx_fuzzer(loader runtime/loader_fuzz.cpp
 trx_fuzzer(zip host/zip_fuzz.cpp
            SOURCES host/zip.cpp host/checksum.cpp runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)
+trx_fuzzer(edittext host/edittext_fuzz.cpp
+           SOURCES host/edittext.cpp enhance/ctrlui_state.cpp runtime/log.cpp runtime/frame_count.cpp)

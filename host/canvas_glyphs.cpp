@@ -26,12 +26,11 @@ constexpr uint32_t kPlayStationSymbols[4] = {canvas_rgba(0x6e, 0xa8, 0xff, 0xff)
 
 const char* const kXboxFaceLabels[4] = {"A", "B", "X", "Y"};
 const char* const kNintendoFaceLabels[4] = {"B", "A", "Y", "X"};
-const char* const kShoulderLabels[3][4] = {
-    {"LB", "RB", "LT", "RT"}, {"L1", "R1", "L2", "R2"}, {"L", "R", "ZL", "ZR"}};
+const char* const kShoulderLabels[3][4] = {{"LB", "RB", "LT", "RT"}, {"L1", "R1", "L2", "R2"}, {"L", "R", "ZL", "ZR"}};
 
 // The key cap label of a prompt row (and of the sticks) when no key is bound.
 const char* keyboard_fixed_label(int glyph) {
-  static const char* const kLabels[15] = {"Enter", "Esc",   "C", "V", "Q", "E", "Shift", "Ctrl",
+  static const char* const kLabels[15] = {"Enter", "Esc",   "C", "V", "Q", "E",    "Shift", "Ctrl",
                                           "Bksp",  "Space", "",  "",  "",  "WASD", "IJKL"};
   return glyph >= 0 && glyph <= 14 ? kLabels[glyph] : "";
 }
@@ -75,9 +74,15 @@ void playstation_symbol(Canvas* c, int glyph, float cx, float cy, float s) {
       capsule(c, cx - t, cy - t, cx + t, cy + t, stroke, colour);
       capsule(c, cx - t, cy + t, cx + t, cy - t, stroke, colour);
       break;
-    case 1: box(c, cx, cy, t, t, t, colour, stroke); break;
-    case 2: box(c, cx, cy, t, t, 0.15f * t, colour, stroke); break;
-    default: canvas_draw_triangle(c, cx, cy + 0.12f * t, 1.2f * t, 0.09f * s, colour); break;
+    case 1:
+      box(c, cx, cy, t, t, t, colour, stroke);
+      break;
+    case 2:
+      box(c, cx, cy, t, t, 0.15f * t, colour, stroke);
+      break;
+    default:
+      canvas_draw_triangle(c, cx, cy + 0.12f * t, 1.2f * t, 0.09f * s, colour);
+      break;
   }
 }
 

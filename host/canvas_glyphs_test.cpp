@@ -139,8 +139,7 @@ TEST_F(GlyphTest, Widths) {
   } cases[] = {
       {"Xbox LB at 20: max(30, LB at 10 + 12)", 20, kGlyphXbox, 4, std::max(30, advance_of("LB", 10) + 12)},
       {"Xbox LB at 60", 60, kGlyphXbox, 4, std::max(90, advance_of("LB", 30) + 36)},
-      {"PlayStation OPTIONS at 26", 26, kGlyphPlayStation, 8,
-       std::max(39, advance_of("OPTIONS", 0.31f * 26) + 15)},
+      {"PlayStation OPTIONS at 26", 26, kGlyphPlayStation, 8, std::max(39, advance_of("OPTIONS", 0.31f * 26) + 15)},
       {"PlayStation SHARE at 40", 40, kGlyphPlayStation, 9, std::max(60, advance_of("SHARE", 0.31f * 40) + 24)},
       {"Nintendo ZR at 21 (text size 10)", 21, kGlyphNintendo, 7, std::max(31, advance_of("ZR", 10) + 12)},
       {"Xbox menu", 25, kGlyphXbox, 8, 37},
@@ -195,7 +194,7 @@ TEST_F(GlyphTest, PromptRowsThroughTheBindings) {
   canvas_glyph_layout(&b, 20, kGlyphKeyboard, 0);
   EXPECT_STREQ(b.label, "Enter");
   // A row whose action has no glyph button stays the row.
-  input_bind_pad_button(4, 5);  // the guide button: no glyph
+  input_bind_pad_button(4, 5);                                  // the guide button: no glyph
   EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 0), 20);  // face button 0
   // Rows 10..14 pass through as glyphs; 15 and more are nothing.
   EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 13), 20);
@@ -274,8 +273,7 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
     }
   Canvas sheet;
   canvas_resize(&sheet, width, y, kSheet);
-  for (const Placed& p : placed)
-    EXPECT_EQ(canvas_draw_glyph(&sheet, p.x, p.y, p.size, p.style, p.glyph), p.width);
+  for (const Placed& p : placed) EXPECT_EQ(canvas_draw_glyph(&sheet, p.x, p.y, p.size, p.style, p.glyph), p.width);
   // For a reviewer: beside the test program.
   const fs::path png = fs::read_symlink("/proc/self/exe").parent_path() / "glyph_contact_sheet.png";
   ASSERT_NE(stbi_write_png(png.c_str(), sheet.width, sheet.height, 4, sheet.pixels, sheet.width * 4), 0);
@@ -290,7 +288,9 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
     const float cx = static_cast<float>(p.x) + static_cast<float>(p.width) / 2.0f;
     const float cy = static_cast<float>(p.y) + s / 2.0f;
     const int row = static_cast<int>(std::floor(cy));  // the pixel whose centre is cy (odd sizes)
-    auto at = [&](float fx, float fy) { return pixel(sheet, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy))); };
+    auto at = [&](float fx, float fy) {
+      return pixel(sheet, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy)));
+    };
     const bool keyboard = p.style == kGlyphKeyboard;
     switch (b.kind) {
       case kGlyphFace:
@@ -317,17 +317,17 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
       case kGlyphPill:
       case kGlyphXboxMenu:
       case kGlyphXboxView:
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)),
-                  hex(p.style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : kRim));
+        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(p.style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : kRim));
         EXPECT_EQ(hex(at(static_cast<float>(p.x) + s / 2.0f, cy + 0.32f * s)), hex(b.fill));
-        EXPECT_GE(count_label(sheet, cx, cy, static_cast<float>(p.width) / 2.0f - 0.5f * s + 1.0f, 0.25f * s, b.fill), 8)
+        EXPECT_GE(count_label(sheet, cx, cy, static_cast<float>(p.width) / 2.0f - 0.5f * s + 1.0f, 0.25f * s, b.fill),
+                  8)
             << "label or marks";
         break;
       case kGlyphKeyCap:
         EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(canvas_rgba(0x9a, 0x9c, 0xa6, 0xff)));
         EXPECT_EQ(hex(at(static_cast<float>(p.x) + 0.3f * s, cy + 0.33f * s)), hex(b.fill));
-        EXPECT_GE(count_label(sheet, cx, cy - 0.03f * s, static_cast<float>(p.width) / 2.0f - 0.3f * s, 0.2f * s, b.fill),
-                  8)
+        EXPECT_GE(
+            count_label(sheet, cx, cy - 0.03f * s, static_cast<float>(p.width) / 2.0f - 0.3f * s, 0.2f * s, b.fill), 8)
             << "label pixels";
         break;
       case kGlyphDpad: {
@@ -335,7 +335,8 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
         const uint32_t face = keyboard ? canvas_rgba(0xee, 0xee, 0xf0, 0xff) : canvas_rgba(0x2b, 0x2d, 0x33, 0xff);
         EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(face));
         if (p.glyph == 10) {
-          EXPECT_EQ(hex(at(cx, cy)), hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : canvas_rgba(0x80, 0x84, 0x90, 0xff)));
+          EXPECT_EQ(hex(at(cx, cy)),
+                    hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : canvas_rgba(0x80, 0x84, 0x90, 0xff)));
         } else {
           const uint32_t light = keyboard ? canvas_rgba(0x22, 0x22, 0x28, 0xff) : canvas_rgba(0xff, 0xff, 0xff, 0xff);
           // Beside the chevron, inside the highlight box.

@@ -272,7 +272,10 @@ TEST_F(CanvasTest, TextIsBoundedByItsOwnLength) {
   } cases[] = {
       {"a three-byte character cut short at the end", "A\xe2\x82", {{"A", 1}, {"\xe2\x82", 2}}},
       {"a four-byte lead as the last byte", "\xf0", {{"\xf0", 1}}},
-      {"a stray continuation byte", "\x80" "A", {{"\x80", 1}, {"A", 1}}},
+      {"a stray continuation byte",
+       "\x80"
+       "A",
+       {{"\x80", 1}, {"A", 1}}},
       {"bytes 0xF8..0xFF", "\xfe\xff", {{"\xfe", 1}, {"\xff", 1}}},
       {"a control character goes through the font", "A\nB", {{"A", 1}, {"\n", 1}, {"B", 1}}},
       {"a whole two-byte character", "\xc3\xa9", {{"\xc3\xa9", 2}}},
@@ -281,7 +284,8 @@ TEST_F(CanvasTest, TextIsBoundedByItsOwnLength) {
     SCOPED_TRACE(k.what);
     auto text = exact(k.text);
     int want_width = 0;
-    for (const auto& [bytes, length] : k.chars) want_width += static_cast<int>(cell_of(bytes.c_str(), length, 16.0f)[0]);
+    for (const auto& [bytes, length] : k.chars)
+      want_width += static_cast<int>(cell_of(bytes.c_str(), length, 16.0f)[0]);
     EXPECT_GT(want_width, 0);
     EXPECT_EQ(canvas_text_width(16.0f, text.get()), want_width);
     Canvas c;
@@ -300,7 +304,7 @@ TEST(CanvasShape, AlphaHalfCoversAtMostHalf) {
   canvas_fill_rect(&c, 2, 0, 2, 2, canvas_rgba(0xff, 0xff, 0xff, 0xc0));
   // A box far larger than the canvas: every pixel fully covered, k = 128/255.
   canvas_draw_shape(&c, glyph_box(2, 1, 100, 100, 0), canvas_rgba(0xff, 0x00, 0xff, 0x80));
-  const uint32_t left = canvas_rgba(128, 0, 128, 128);     // old alpha 0x40: the shape's 128
+  const uint32_t left = canvas_rgba(128, 0, 128, 128);      // old alpha 0x40: the shape's 128
   const uint32_t right = canvas_rgba(255, 127, 255, 0xc0);  // old alpha 0xc0 stays
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(hex(pixel(c, x, y)), hex(x < 2 ? left : right)) << x << "," << y;
@@ -345,10 +349,10 @@ TEST(CanvasShape, SignedDistanceCoverage) {
   canvas_draw_shape(&c, glyph_box(INFINITY, 4, 4, 4, 1), white);
   canvas_draw_shape(&c, glyph_capsule(4, 4, 4, 4, NAN), white);
   canvas_draw_shape(&c, glyph_capsule(-1e30f, -1e30f, -1e30f, -1e30f, 2), white);
-  EXPECT_EQ(picture(c, black, white), std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
-                                           std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
-                                           std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
-                                           std::string(8, '.') + "\n" + std::string(8, '.') + "\n");
+  EXPECT_EQ(picture(c, black, white), std::string(8, '.') + "\n" + std::string(8, '.') + "\n" + std::string(8, '.') +
+                                          "\n" + std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
+                                          std::string(8, '.') + "\n" + std::string(8, '.') + "\n" +
+                                          std::string(8, '.') + "\n");
   canvas_draw_shape(&c, glyph_box(0, 0, 1e30f, 1e30f, 0), white);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(c, x, y), white);

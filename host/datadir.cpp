@@ -1,9 +1,8 @@
 #include "host/datadir.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <climits>
@@ -107,8 +106,8 @@ void finish_interrupted_move() {
   if (read_pointer_file((g_default + "/datafolder.txt").c_str(), &pointer, nullptr) != 1) pointer = g_default;
 
   if (path_same_folder(pointer.c_str(), new_folder.c_str())) {
-    bool available = is_folder(new_folder) && folder_is_writable(new_folder.c_str()) &&
-                     is_regular(new_folder + "/config.txt");
+    bool available =
+        is_folder(new_folder) && folder_is_writable(new_folder.c_str()) && is_regular(new_folder + "/config.txt");
     if (!available) {
       SDL_Log("datadir: move: %s is not available; the old copy %s is kept until it is", new_folder.c_str(),
               old_folder.c_str());
@@ -425,8 +424,7 @@ int datadir_version_ready(int index) {
   if (!version_index_ok(index)) return 0;
   VersionPaths paths;
   datadir_version_paths(index, &paths);
-  return (is_regular(paths.engine_library) && is_regular(paths.data_file) && datadir_version_imported(index)) ? 1
-                                                                                                            : 0;
+  return (is_regular(paths.engine_library) && is_regular(paths.data_file) && datadir_version_imported(index)) ? 1 : 0;
 }
 
 int datadir_versions_ready_count() { return datadir_version_ready(0) + datadir_version_ready(1); }

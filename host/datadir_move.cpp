@@ -6,11 +6,10 @@
 // The main thread writes the texts only while no thread runs.
 #include "host/datadir_move.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <atomic>
 #include <cerrno>
@@ -48,13 +47,13 @@ struct DataFolderMoveStatus {
 DataFolderMoveStatus g_status;
 // "%s/settings.ini" in the new folder once a copy finished; empty otherwise.
 char g_new_settings[kSettingsSize] = {};
-// TRX_MOVE_ABORT_AT in a build with test hooks: the process ends when this
-// many bytes are copied (-1: never).
-int64_t g_abort_at = -1;
 // The copy buffer, used only by the copying thread.
 unsigned char g_block[kBlockSize];
 
 #if TRX_TEST_HOOKS
+// TRX_MOVE_ABORT_AT: the process ends when this many bytes are copied (-1:
+// never).
+int64_t g_abort_at = -1;
 DatadirMoveTestHooks g_hooks;
 #endif
 
@@ -312,7 +311,8 @@ int rename_obstacle(const std::string& staged, const std::string& into, bool* re
 int rename_into(const std::string& staged, const std::string& into) {
 #if TRX_TEST_HOOKS
   if (g_hooks.rename_error != nullptr) {
-    if (int e = g_hooks.rename_error(staged.c_str())) return FAIL("cannot rename %s (%s)", staged.c_str(), std::strerror(e));
+    if (int e = g_hooks.rename_error(staged.c_str()))
+      return FAIL("cannot rename %s (%s)", staged.c_str(), std::strerror(e));
   }
 #endif
   if (is_real_folder(into) && rmdir(into.c_str()) != 0)
@@ -555,9 +555,8 @@ int datadir_move_start(const char* path) {
       return refuse("cannot write %s", pointer.c_str());
     }
     std::snprintf(g_status.result, sizeof g_status.result, "%s", target.c_str());
-    SDL_Log(
-        "datadir: move: %s already holds a data folder: using it as it is (nothing copied); %s is left as it is",
-        target.c_str(), data.c_str());
+    SDL_Log("datadir: move: %s already holds a data folder: using it as it is (nothing copied); %s is left as it is",
+            target.c_str(), data.c_str());
     g_status.state.store(kMoveDone, std::memory_order_release);
     return 0;
   }
@@ -651,7 +650,8 @@ int64_t tree_size(const char* path) {
 int tree_copy_verified(const char* from, const char* to) {
   struct stat st;
   if (lstat(from, &st) != 0) return (set_result("cannot read %s", from), -1);
-  if (S_ISLNK(st.st_mode)) return (set_result("%s is a link (symlink or junction); remove it, then move again", from), -1);
+  if (S_ISLNK(st.st_mode))
+    return (set_result("%s is a link (symlink or junction); remove it, then move again", from), -1);
   if (S_ISREG(st.st_mode)) return copy_file_verified(from, to);
   if (!S_ISDIR(st.st_mode)) return 0;
   if (mkdir(to, 0777) != 0) return (set_result("cannot create %s (%s)", to, std::strerror(errno)), -1);
@@ -707,7 +707,9 @@ int datadir_move_remove_renamed(const char* folder) {
 }
 
 #if TRX_TEST_HOOKS
-void datadir_move_test_hooks_set(const DatadirMoveTestHooks* hooks) { g_hooks = hooks != nullptr ? *hooks : DatadirMoveTestHooks{}; }
+void datadir_move_test_hooks_set(const DatadirMoveTestHooks* hooks) {
+  g_hooks = hooks != nullptr ? *hooks : DatadirMoveTestHooks{};
+}
 
 void datadir_move_test_reset() {
   g_status.state.store(kMoveIdle, std::memory_order_release);

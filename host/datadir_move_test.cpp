@@ -1,6 +1,8 @@
 #include "host/datadir_move.h"
 
+#include <SDL.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
@@ -8,9 +10,6 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <SDL.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,8 +39,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kVars[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",      "TRX_DEFAULT_DIR",
-                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO", "TRX_MOVE_ABORT_AT", "TRX_PICK_FOLDER"};
+const char* kVars[] = {"TRX_DATADIR_ROOT",    "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",      "TRX_DEFAULT_DIR",
+                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO",    "TRX_MOVE_ABORT_AT", "TRX_PICK_FOLDER"};
 
 constexpr size_t kMiB = 1 << 20;
 
@@ -517,8 +516,7 @@ TEST_F(MoveFailure, NotEnoughFreeSpace) {
   const std::string want_prefix = "not enough free space in " + target.string() + " (";
   EXPECT_EQ(move(target), kMoveFailed);
   EXPECT_EQ(std::string(text_).rfind(want_prefix, 0), 0u) << text_;
-  EXPECT_NE(std::string(text_).find(" MB free, " + std::to_string(needed / 1048576) + " MB needed)"),
-            std::string::npos)
+  EXPECT_NE(std::string(text_).find(" MB free, " + std::to_string(needed / 1048576) + " MB needed)"), std::string::npos)
       << text_;
   EXPECT_FALSE(logged("copying"));
   EXPECT_TRUE(fs::is_empty(target));
@@ -541,9 +539,9 @@ TEST_F(MoveFailure, ReadBackMismatch) {
     close(fd);
   };
   datadir_move_test_hooks_set(&hooks);
-  expect_failure(root_ / "new",
-                 "the copy of " + (def_ / "v120" / "game" / "lib" / "arm64-v8a" / "libgamecore.so").string() +
-                     " does not match (SHA-256)");
+  expect_failure(root_ / "new", "the copy of " +
+                                    (def_ / "v120" / "game" / "lib" / "arm64-v8a" / "libgamecore.so").string() +
+                                    " does not match (SHA-256)");
 }
 
 TEST_F(MoveFailure, RenameFailureTakesBackWhatWasRenamed) {
@@ -687,8 +685,7 @@ TEST_F(MoveKilled, EveryPointRecoversAWholeDataFolder) {
     EXPECT_FALSE(fs::exists(def_ / "datafolder.moving")) << log_;
     EXPECT_FALSE(fs::exists(target / ".trx-moving")) << log_;
     if (c.switched) {
-      EXPECT_TRUE(logged("datadir: move: finished an interrupted move: the old copy " + def_.string() +
-                         " is deleted"))
+      EXPECT_TRUE(logged("datadir: move: finished an interrupted move: the old copy " + def_.string() + " is deleted"))
           << log_;
       EXPECT_EQ(digests(def_), (std::map<std::string, std::string>{}));
     } else {
@@ -796,8 +793,7 @@ TEST_F(RemoveVersion, RemovesGameFilesAndWarmListKeepsSaves) {
   EXPECT_EQ(read_file(def_ / "saves" / "files" / "save.bin"), "save");
   EXPECT_EQ(read_file(def_ / "config.txt"), "import=trx-1.2.0\nlast_version=1.2.0\n");
   EXPECT_TRUE(logged("datadir: deleted " + (def_ / "v113" / "jit-warm.blocks").string())) << log_;
-  EXPECT_TRUE(logged("datadir: removed " + (def_ / "v113" / "game").string() + " (version 1.1.3; saves kept)"))
-      << log_;
+  EXPECT_TRUE(logged("datadir: removed " + (def_ / "v113" / "game").string() + " (version 1.1.3; saves kept)")) << log_;
   // Already gone: only the import line (none left) is seen to.
   EXPECT_EQ(datadir_remove_version(1), 0);
   put(def_ / "config.txt", "import=trx-1.1.3\n");

@@ -1,12 +1,11 @@
 // Path and file helpers of the data folder. Paths are UTF-8 with "/" as the
 // separator; folder comparisons are exact (names that differ only in case
 // are different folders here).
+#include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -152,8 +151,7 @@ int tree_remove(const char* path) {
   if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
   if (S_ISLNK(st.st_mode)) {
     int rc = unlink(path);
-    SDL_Log("datadir: %s the link %s (what it points to is not touched)", rc == 0 ? "removed" : "cannot remove",
-            path);
+    SDL_Log("datadir: %s the link %s (what it points to is not touched)", rc == 0 ? "removed" : "cannot remove", path);
     return rc == 0 ? 0 : -1;
   }
   if (!S_ISDIR(st.st_mode)) return unlink(path) == 0 ? 0 : -1;

@@ -1,9 +1,9 @@
 // Removing the unpacked files of a game version; its saves are kept.
+#include <SDL.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <SDL.h>
 
 #include "host/datadir.h"
 #include "host/datadir_move.h"

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kVars[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",   "TRX_DEFAULT_DIR",
-                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO", "TRX_NO_ERROR_BOX", "XDG_DATA_HOME"};
+const char* kVars[] = {"TRX_DATADIR_ROOT",    "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",     "TRX_DEFAULT_DIR",
+                       "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO",    "TRX_NO_ERROR_BOX", "XDG_DATA_HOME"};
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -135,7 +135,7 @@ TEST_F(DatadirTest, PublishedFoldersAreTakenAsTheyAre) {
   EXPECT_EQ(datadir_default_path(), (root_ / "def").string());
   EXPECT_EQ(datadir_settings_path(), (root_ / "data" / "settings.ini").string());
   EXPECT_TRUE(fs::is_directory(root_ / "data" / "game"));  // no migration
-  EXPECT_EQ(steps, 0);                                      // no save steps
+  EXPECT_EQ(steps, 0);                                     // no save steps
   EXPECT_EQ(datadir_env_decides(), 0);
   EXPECT_EQ(log_, "");
 }
@@ -196,7 +196,7 @@ TEST_F(DatadirTest, PathsTooLongAreLeftEmpty) {
   std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(std::string(v.version_folder), deep + "/v113");
   EXPECT_EQ(std::string(v.engine_library), deep + "/v113/game/lib/armeabi/libgamecore.so");  // 1,190 bytes fit
-  EXPECT_STREQ(v.data_file, "");  // 1,218 bytes do not
+  EXPECT_STREQ(v.data_file, "");                                                             // 1,218 bytes do not
   EXPECT_NE(log.find("is too long (1199 bytes at most)"), std::string::npos) << log;
   EXPECT_EQ(datadir_version_ready(1), 0);
 }
@@ -270,8 +270,8 @@ TEST_F(DatadirTest, LegacyFoldersMoveIntoV120) {
   EXPECT_FALSE(fs::exists(def_ / "trx-data"));
   EXPECT_EQ(read_file(def_ / "v120" / "game" / "lib" / "arm64-v8a" / "libgamecore.so"), "elf");
   EXPECT_TRUE(logged("datadir: moved " + (def_ / "game").string() + " to " + (def_ / "v120" / "game").string()));
-  EXPECT_TRUE(logged("datadir: moved " + (def_ / "trx-data").string() + " to " +
-                     (def_ / "v120" / "trx-data").string()));
+  EXPECT_TRUE(
+      logged("datadir: moved " + (def_ / "trx-data").string() + " to " + (def_ / "v120" / "trx-data").string()));
   VersionPaths v;
   datadir_version_paths(0, &v);
   EXPECT_EQ(std::string(v.game_folder), (def_ / "v120" / "game").string());
@@ -303,8 +303,8 @@ TEST_F(DatadirTest, LegacyFolderThatCannotMove) {
   fs::create_directories(def_ / "game");
   write_file(def_ / "v120", "a file where the folder should be");
   ASSERT_EQ(init(), 0);
-  EXPECT_TRUE(logged("datadir: cannot move " + (def_ / "game").string() + " to " +
-                     (def_ / "v120" / "game").string() + " ("))
+  EXPECT_TRUE(
+      logged("datadir: cannot move " + (def_ / "game").string() + " to " + (def_ / "v120" / "game").string() + " ("))
       << log_;
   EXPECT_TRUE(logged("); still reading the old place"));
   VersionPaths v;
@@ -410,10 +410,10 @@ TEST_F(DatadirTest, InterruptedMoveMarkersThatAreNotUsed) {
   write_file(inner / "config.txt", "");
   write_file(def_ / "settings.ini", "must stay");
   const std::string kMarkers[] = {
-      "",                                                    // empty
-      def_.string() + "\n",                                  // no second line
-      "relative\n" + inner.string() + "\n",                  // not absolute
-      def_.string() + "\n" + inner.string() + "\n",          // the new folder inside the old one
+      "",                                            // empty
+      def_.string() + "\n",                          // no second line
+      "relative\n" + inner.string() + "\n",          // not absolute
+      def_.string() + "\n" + inner.string() + "\n",  // the new folder inside the old one
   };
   for (const std::string& marker : kMarkers) {
     SCOPED_TRACE(marker);
@@ -500,7 +500,7 @@ TEST_F(DatadirTest, VersionReady) {
   EXPECT_EQ(datadir_version_ready(0), 1);
   EXPECT_EQ(datadir_versions_ready_count(), 1);
   EXPECT_EQ(datadir_set_import(1, 1), 0);
-  EXPECT_EQ(datadir_version_ready(1), 0);  // imported, but no files
+  EXPECT_EQ(datadir_version_ready(1), 0);                                                 // imported, but no files
   fs::create_directories(def_ / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so");  // a folder
   write_file(def_ / "v113" / "game" / "assets" / "main.113.com.orvane.android_googleplay.tsl_gp.obb", "obb");
   EXPECT_EQ(datadir_version_ready(1), 0);
@@ -618,11 +618,17 @@ TEST_F(DatadirTest, DialogSwitches) {
     const char* no_dialogs;
     const char* no_error_box;
     int want;
-  } kCases[] = {{"1", nullptr, 1}, {"0", nullptr, 0}, {"", nullptr, 0}, {nullptr, "yes", 1},
+  } kCases[] = {{"1", nullptr, 1}, {"0", nullptr, 0}, {"", nullptr, 0},     {nullptr, "yes", 1},
                 {"0", "1", 1},     {nullptr, "0", 0}, {nullptr, nullptr, 0}};
   for (const auto& c : kCases) {
-    if (c.no_dialogs) setenv("TRX_NO_DIALOGS", c.no_dialogs, 1); else unsetenv("TRX_NO_DIALOGS");
-    if (c.no_error_box) setenv("TRX_NO_ERROR_BOX", c.no_error_box, 1); else unsetenv("TRX_NO_ERROR_BOX");
+    if (c.no_dialogs)
+      setenv("TRX_NO_DIALOGS", c.no_dialogs, 1);
+    else
+      unsetenv("TRX_NO_DIALOGS");
+    if (c.no_error_box)
+      setenv("TRX_NO_ERROR_BOX", c.no_error_box, 1);
+    else
+      unsetenv("TRX_NO_ERROR_BOX");
     EXPECT_EQ(dialog_disabled(), c.want) << (c.no_dialogs ? c.no_dialogs : "-") << " "
                                          << (c.no_error_box ? c.no_error_box : "-");
   }
@@ -633,9 +639,18 @@ TEST_F(DatadirTest, DialogSwitches) {
 TEST_F(DatadirTest, PumpKeepsOnlyDeviceEvents) {
   ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-  const Uint32 kPushed[] = {SDL_KEYDOWN,          SDL_TEXTINPUT,           SDL_MOUSEBUTTONDOWN, SDL_MOUSEWHEEL,
-                            SDL_FINGERDOWN,       SDL_JOYBUTTONDOWN,       SDL_JOYDEVICEADDED,  SDL_CONTROLLERAXISMOTION,
-                            SDL_CONTROLLERDEVICEREMOVED, SDL_JOYDEVICEREMOVED, SDL_CONTROLLERDEVICEADDED, SDL_QUIT};
+  const Uint32 kPushed[] = {SDL_KEYDOWN,
+                            SDL_TEXTINPUT,
+                            SDL_MOUSEBUTTONDOWN,
+                            SDL_MOUSEWHEEL,
+                            SDL_FINGERDOWN,
+                            SDL_JOYBUTTONDOWN,
+                            SDL_JOYDEVICEADDED,
+                            SDL_CONTROLLERAXISMOTION,
+                            SDL_CONTROLLERDEVICEREMOVED,
+                            SDL_JOYDEVICEREMOVED,
+                            SDL_CONTROLLERDEVICEADDED,
+                            SDL_QUIT};
   for (Uint32 type : kPushed) {
     SDL_Event e{};
     e.type = type;

@@ -1,9 +1,8 @@
 // The 1.1.3 engine's warm-block list, which belongs to one library file:
 // deleted whenever that library is replaced or removed.
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <string>
 

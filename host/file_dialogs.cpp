@@ -1,12 +1,11 @@
 #include "host/file_dialogs.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <cstring>
@@ -25,9 +24,12 @@ constexpr int kPollMs = 30;
 
 const char* kind_name(FileDialogKind kind) {
   switch (kind) {
-    case FileDialogKind::kFolder: return "folder";
-    case FileDialogKind::kOpenFile: return "open-file";
-    case FileDialogKind::kSaveFile: return "save-file";
+    case FileDialogKind::kFolder:
+      return "folder";
+    case FileDialogKind::kOpenFile:
+      return "open-file";
+    case FileDialogKind::kSaveFile:
+      return "save-file";
   }
   return "file";
 }

@@ -104,8 +104,9 @@ TEST_F(FileDialogs, CancelAndNoProgram) {
   EXPECT_EQ(show(FileDialogKind::kFolder, nullptr, nullptr, 0, nullptr), "<cancelled>");
   setenv("PATH", (tmp_ / "empty").c_str(), 1);
   EXPECT_EQ(show(FileDialogKind::kFolder, nullptr, nullptr, 0, nullptr), "<cancelled>");
-  EXPECT_EQ(log_, "dialog: the folder dialog needs zenity, which cannot be started (No such file or directory); "
-                  "cancelled\n");
+  EXPECT_EQ(log_,
+            "dialog: the folder dialog needs zenity, which cannot be started (No such file or directory); "
+            "cancelled\n");
 }
 
 TEST_F(FileDialogs, AQuitMeanwhileIsPushedBackAfter) {

@@ -126,8 +126,8 @@ int font_draw_text(const char* text, int64_t length, float size, int limit, uint
 
   Fonts& f = F();
   if (!f.set_up) set_up();
-  uint32_t cp = decode_first(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""),
-                             text != nullptr ? length : 0);
+  uint32_t cp =
+      decode_first(reinterpret_cast<const unsigned char*>(text != nullptr ? text : ""), text != nullptr ? length : 0);
 
   if (!std::isfinite(size)) return n;  // nothing to rasterise at an infinite or undefined size
 

@@ -1,5 +1,6 @@
 #include "host/game_files.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +13,21 @@
 #include <set>
 #include <vector>
 
-#include <SDL.h>
-
 #include "host/zip.h"
 #include "runtime/log.h"
 
 namespace {
 
 const char* const kRoleNames[kGameFileRoles] = {
-    "v120-base.apk",       "v120-split_config.arm64_v8a.apk", "v120-split_asset_pack.apk",
-    "v120-split_config.en.apk", "v120-split_config.xhdpi.apk", "v120-libgamecore.so",
-    "v120-main.obb",       "v113-apk",                         "v113-obb",
+    "v120-base.apk",
+    "v120-split_config.arm64_v8a.apk",
+    "v120-split_asset_pack.apk",
+    "v120-split_config.en.apk",
+    "v120-split_config.xhdpi.apk",
+    "v120-libgamecore.so",
+    "v120-main.obb",
+    "v113-apk",
+    "v113-obb",
     "v113-libgamecore.so",
 };
 
@@ -222,8 +227,8 @@ bool find_by_dynamic(const ElfFile& elf, const Layout& L, const uint8_t* hdr, Sy
   uint64_t symtab = 0, strtab = 0, strsz = 0, hash = 0, gnu_hash = 0;
   bool have_symtab = false, have_strtab = false, have_hash = false, have_gnu = false;
   for (uint64_t at = 0; at + L.dyn_size <= dyn.size(); at += L.dyn_size) {
-    int64_t tag = L.is64 ? static_cast<int64_t>(get(dyn.data() + at, 8))
-                         : static_cast<int32_t>(get(dyn.data() + at, 4));
+    int64_t tag =
+        L.is64 ? static_cast<int64_t>(get(dyn.data() + at, 8)) : static_cast<int32_t>(get(dyn.data() + at, 4));
     uint64_t value = get(dyn.data() + at + L.word, L.word);
     if (tag == kDtNull) break;
     if (tag == kDtSymtab) symtab = value, have_symtab = true;
@@ -248,7 +253,10 @@ bool find_by_dynamic(const ElfFile& elf, const Layout& L, const uint8_t* hdr, Sy
 bool check_elf(FILE* f, bool want64, uint16_t want_machine, int entry_count, std::string* reason) {
   ElfFile elf(f);
   uint8_t hdr[64] = {};
-  if (!elf.read(0, hdr, 52) || std::memcmp(hdr, "\x7f" "ELF", 4) != 0) {
+  if (!elf.read(0, hdr, 52) || std::memcmp(hdr,
+                                           "\x7f"
+                                           "ELF",
+                                           4) != 0) {
     *reason = "not an ELF file";
     return false;
   }
@@ -358,8 +366,8 @@ int game_digests_parse(const char* text, std::string digests[kGameFileRoles], st
       return -1;
     }
     if (!value.empty() && !is_hex_digest(value)) {
-      *error = "line " + std::to_string(number) + ": the digest of " + role +
-               " is not 64 lower-case hexadecimal digits";
+      *error =
+          "line " + std::to_string(number) + ": the digest of " + role + " is not 64 lower-case hexadecimal digits";
       return -1;
     }
     seen[index] = true;
@@ -420,10 +428,17 @@ int game_digests_set_text(const char* text) {
 bool game_package_check(GameFileRole role, const char* path, std::string* reason) {
   const char* needed = nullptr;
   switch (role) {
-    case GameFileRole::kSplitArm64: needed = "lib/arm64-v8a/libgamecore.so"; break;
-    case GameFileRole::kSplitAssetPack: needed = "assets/main.obb"; break;
-    case GameFileRole::kApk113: needed = "lib/armeabi/libgamecore.so"; break;
-    default: break;
+    case GameFileRole::kSplitArm64:
+      needed = "lib/arm64-v8a/libgamecore.so";
+      break;
+    case GameFileRole::kSplitAssetPack:
+      needed = "assets/main.obb";
+      break;
+    case GameFileRole::kApk113:
+      needed = "lib/armeabi/libgamecore.so";
+      break;
+    default:
+      break;
   }
   ZipReader zip;
   if (!open_zip(path, &zip, reason)) return false;

@@ -6,16 +6,16 @@
 #include <string>
 
 enum class GameFileRole : int {
-  kBaseApk,          // base.apk (1.2.0)
-  kSplitArm64,       // split_config.arm64_v8a.apk (1.2.0)
-  kSplitAssetPack,   // split_asset_pack.apk (1.2.0)
-  kSplitEn,          // split_config.en.apk (1.2.0, not needed)
-  kSplitXhdpi,       // split_config.xhdpi.apk (1.2.0, not needed)
-  kLibrary120,       // lib/arm64-v8a/libgamecore.so
-  kDataFile120,      // assets/main.obb
-  kApk113,           // the 1.1.3 package
-  kDataFile113,      // main.113.com.orvane.android_googleplay.tsl_gp.obb
-  kLibrary113,       // lib/armeabi/libgamecore.so
+  kBaseApk,         // base.apk (1.2.0)
+  kSplitArm64,      // split_config.arm64_v8a.apk (1.2.0)
+  kSplitAssetPack,  // split_asset_pack.apk (1.2.0)
+  kSplitEn,         // split_config.en.apk (1.2.0, not needed)
+  kSplitXhdpi,      // split_config.xhdpi.apk (1.2.0, not needed)
+  kLibrary120,      // lib/arm64-v8a/libgamecore.so
+  kDataFile120,     // assets/main.obb
+  kApk113,          // the 1.1.3 package
+  kDataFile113,     // main.113.com.orvane.android_googleplay.tsl_gp.obb
+  kLibrary113,      // lib/armeabi/libgamecore.so
 };
 constexpr int kGameFileRoles = 10;
 

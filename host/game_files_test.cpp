@@ -47,8 +47,10 @@ TEST(GameDigests, RefusesMalformedTables) {
   } cases[] = {
       {"v120-base.apk " + a + "\nv999-thing\n", "line 2: unknown role v999-thing"},
       {"v113-obb\nv113-obb\n", "line 2: v113-obb given twice"},
-      {"v113-obb " + std::string(63, 'a') + "\n", "line 1: the digest of v113-obb is not 64 lower-case hexadecimal digits"},
-      {"v113-obb " + std::string(64, 'A') + "\n", "line 1: the digest of v113-obb is not 64 lower-case hexadecimal digits"},
+      {"v113-obb " + std::string(63, 'a') + "\n",
+       "line 1: the digest of v113-obb is not 64 lower-case hexadecimal digits"},
+      {"v113-obb " + std::string(64, 'A') + "\n",
+       "line 1: the digest of v113-obb is not 64 lower-case hexadecimal digits"},
       {"v113-obb " + a + " extra\n", "line 1: more than a role and a digest"},
   };
   for (const auto& c : cases) {
@@ -113,8 +115,20 @@ TEST(GameLibrary, DamagedOrOtherElfFilesAreNotTheLibrary) {
     std::string bytes;
     const char* reason;
   } cases[] = {
-      {"exec", [&] { std::string b = lib; b[16] = 2; return b; }(), "not a shared library"},
-      {"big-endian", [&] { std::string b = lib; b[5] = 2; return b; }(), "not a 64-bit ARM (AArch64) library"},
+      {"exec",
+       [&] {
+         std::string b = lib;
+         b[16] = 2;
+         return b;
+       }(),
+       "not a shared library"},
+      {"big-endian",
+       [&] {
+         std::string b = lib;
+         b[5] = 2;
+         return b;
+       }(),
+       "not a 64-bit ARM (AArch64) library"},
       {"cut", lib.substr(0, 600), "no readable dynamic symbol table"},
       {"header only", lib.substr(0, 40), "not an ELF file"},
       {"empty", "", "not an ELF file"},

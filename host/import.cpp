@@ -4,10 +4,9 @@
 // a version as imported only once all its files are in place.
 #include "host/import.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <SDL.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,9 +80,10 @@ bool any_digest_unknown(std::initializer_list<GameFileRole> roles) {
 }
 
 void log_identified_by_contents(const char* version) {
-  SDL_Log("import: the SHA-256 digests of the version %s files are unknown to this build; "
-          "the files were identified by their contents",
-          version);
+  SDL_Log(
+      "import: the SHA-256 digests of the version %s files are unknown to this build; "
+      "the files were identified by their contents",
+      version);
 }
 
 // A raw resource entry of a package: "res/raw/..." naming a file.
@@ -118,8 +118,8 @@ struct RawEntry {
 
 // The raw entries of a package and their total size; false with a message
 // when one of them has a name that cannot be written safely.
-bool collect_raw_entries(const ZipReader& zip, const std::string& package, std::vector<RawEntry>* out,
-                         int64_t* bytes, std::string* msg) {
+bool collect_raw_entries(const ZipReader& zip, const std::string& package, std::vector<RawEntry>* out, int64_t* bytes,
+                         std::string* msg) {
   for (uint32_t i = 0; i < zip.count; ++i) {
     const ZipEntry& e = zip.entries[i];
     if (!is_raw_entry(e.name)) continue;
@@ -593,8 +593,8 @@ void import_describe_113(unsigned flags, char* message, size_t size) {
   std::snprintf(line, sizeof line, "   %s %s%s\n", (flags & kFound113Apk) ? "found:  " : "missing:", "the game APK",
                 "");
   m += line;
-  std::snprintf(line, sizeof line, "   %s %s%s\n", (flags & kFound113DataFile) ? "found:  " : "missing:",
-                "the data file ", kDataFile113Name);
+  std::snprintf(line, sizeof line, "   %s %s%s\n",
+                (flags & kFound113DataFile) ? "found:  " : "missing:", "the data file ", kDataFile113Name);
   m += line;
   if (flags & kFound113Library) m += "   found:   its engine library (lib/armeabi/libgamecore.so)\n";
   m += "\nVersion 1.1.3 needs both the game APK and the data file (Google Play keeps it in "
@@ -610,7 +610,8 @@ int import_copy_verified(const char* from, const char* to, char* message, size_t
     return -1;
   };
   FILE* in = open_regular_file(from);
-  if (in == nullptr) return fail(std::string("Cannot copy ") + from + " to " + temporary + " (" + std::strerror(errno) + ")");
+  if (in == nullptr)
+    return fail(std::string("Cannot copy ") + from + " to " + temporary + " (" + std::strerror(errno) + ")");
   FILE* out = open_regular_file_for_write(temporary.c_str());
   if (out == nullptr) {
     int e = errno;

@@ -19,7 +19,7 @@ struct ImportProgress {
   int64_t done[2];
   bool cancel;
   char stage[kImportStageSize];
-  int percent;  // the last percent computed
+  int percent;       // the last percent computed
   int last_percent;  // what the last progress line showed (-1 at first)
   char last_stage[kImportStageSize];
   uint64_t last_show_ms;

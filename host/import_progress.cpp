@@ -1,6 +1,8 @@
 // The import's progress: counts per phase, the progress window or the
 // progress lines of "--rl-import", and the cancel flag that a quit request
 // sets.
+#include "host/import_progress.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "host/datadir.h"
 #include "host/import.h"
-#include "host/import_progress.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
 

@@ -1,3 +1,5 @@
+#include "host/import_progress.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "host/import.h"
-#include "host/import_progress.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // "--rl-import" in a child process (the stand-in driver until the program's
 // entry has the mode): its output lines and exit codes, and a kill in the
 // middle of unpacking.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -22,7 +22,7 @@
 #include "support/import_fixtures.h"
 #include "support/test_files.h"
 
-#if defined(TRX_RL_IMPORT_DRIVER) && TRX_TEST_HOOKS
+#if defined(TRX_RL_IMPORT_PROGRAM) && TRX_TEST_HOOKS
 
 extern char** environ;
 
@@ -33,8 +33,8 @@ namespace {
 // The child's environment: ours without the variables that steer the data
 // folder or the import, plus `set` (an empty value removes a variable).
 std::vector<std::string> child_environment(const std::map<std::string, std::string>& set) {
-  static const char* const kDropped[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",
-                                         "TRX_DEFAULT_DIR",  "TRX_IMPORT_DIR",      "TRX_TEST_DIGESTS",
+  static const char* const kDropped[] = {"TRX_DATADIR_ROOT",      "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",
+                                         "TRX_DEFAULT_DIR",       "TRX_IMPORT_DIR",      "TRX_TEST_DIGESTS",
                                          "TRX_TEST_MIN_PROGRESS", "TRX_GAME_VERSION"};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -56,7 +56,7 @@ struct Child {
 
 Child start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
             const fs::path& stderr_file) {
-  std::vector<std::string> argv_s = {TRX_RL_IMPORT_DRIVER, "--rl-import"};
+  std::vector<std::string> argv_s = {TRX_RL_IMPORT_PROGRAM, "--rl-import"};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -185,9 +185,11 @@ TEST_F(RlImport, Failures) {
     int exit_code;
   } cases[] = {
       {{missing.string()},
-       "wrong-input game Missing from this folder: base.apk, split_asset_pack.apk (Google Play version 1.2.0).", 1},
+       "wrong-input game Missing from this folder: base.apk, split_asset_pack.apk (Google Play version 1.2.0).",
+       1},
       {{wrong.string()},
-       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk.", 1},
+       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk.",
+       1},
       {{}, "wrong-input game No folder was given.", 1},
       {{""}, "wrong-input game No folder was given.", 1},
       {{only113.string()},
@@ -195,7 +197,8 @@ TEST_F(RlImport, Failures) {
        "split_asset_pack.apk from Google Play.",
        1},
       {{good.string(), apk_only.string()},
-       "wrong-input v113 Version 1.1.3 needs both its APK and its .obb data file in this folder.", 1},
+       "wrong-input v113 Version 1.1.3 needs both its APK and its .obb data file in this folder.",
+       1},
       {{(tmp_ / "nowhere").string()},
        "wrong-input game Missing from this folder: base.apk, split_config.arm64_v8a.apk, split_asset_pack.apk "
        "(Google Play version 1.2.0).",

@@ -132,8 +132,8 @@ int import_pick_folder(char* out) {
     return 0;
   }
   PickedFolder picked{};
-  file_dialog_show(FileDialogKind::kFolder, "Choose the folder with your game files", nullptr, 0,
-                   env_value("HOME"), import_folder_dialog_done, &picked);
+  file_dialog_show(FileDialogKind::kFolder, "Choose the folder with your game files", nullptr, 0, env_value("HOME"),
+                   import_folder_dialog_done, &picked);
   if (!picked.done || picked.path[0] == '\0') return 0;
   std::memcpy(out, picked.path, std::strlen(picked.path) + 1);
   return 1;
@@ -255,8 +255,7 @@ int import_rl_main(const char* folder_120, const char* folder_113) {
     import_progress_reset();
     rc = import_game_files(folder_113, message, sizeof message);
     if (rc == 0) {
-      std::fprintf(stderr, "rl-import: %s imported from %s (versions %#x)\n", "v113", folder_113,
-                   p->imported_mask);
+      std::fprintf(stderr, "rl-import: %s imported from %s (versions %#x)\n", "v113", folder_113, p->imported_mask);
       std::printf("progress 1.00 Done\n");
       std::fflush(stdout);
       return 0;

@@ -29,8 +29,8 @@ constexpr const char* kObb113 = "main.113.com.orvane.android_googleplay.tsl_gp.o
 constexpr const char* kNeeds =
     "This build needs the Google Play version 1.2.0 of Tessera Realms (Android, arm64): base.apk, "
     "split_config.arm64_v8a.apk and split_asset_pack.apk.";
-const char* kEnv[] = {"TRX_IMPORT_DIR", "TRX_GAME_VERSION", "TRX_TEST_DIGESTS", "TRX_TEST_MIN_PROGRESS",
-                      "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT"};
+const char* kEnv[] = {"TRX_IMPORT_DIR",        "TRX_GAME_VERSION", "TRX_TEST_DIGESTS",
+                      "TRX_TEST_MIN_PROGRESS", "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT"};
 
 std::vector<std::string> g_stages;
 void record_stages(const ImportProgress* p) {
@@ -150,8 +150,9 @@ TEST_F(Import, BothVersionsFromOneFolderThe120First) {
   auto at = [&](const char* stage) { return std::find(g_stages.begin(), g_stages.end(), stage) - g_stages.begin(); };
   EXPECT_LT(at("unpacking"), at("unpacking 1.1.3")) << testing::PrintToString(g_stages);
   EXPECT_LT(at("unpacking 1.1.3"), at("copying the 1.1.3 data file"));
-  EXPECT_TRUE(logged("import: the SHA-256 digests of the version 1.2.0 files are unknown to this build; the files "
-                     "were identified by their contents"))
+  EXPECT_TRUE(
+      logged("import: the SHA-256 digests of the version 1.2.0 files are unknown to this build; the files "
+             "were identified by their contents"))
       << log_;
   EXPECT_TRUE(logged("digests of the version 1.1.3 files are unknown"));
   EXPECT_EQ(temporaries_below(data_), std::vector<std::string>{});
@@ -227,9 +228,10 @@ TEST_F(Import, OneWrongFileBlockPerWrongPackage) {
   put_120(folder, {{"base.apk", "bad/base_notzip.apk"}, {"split_asset_pack.apk", "bad/assets_noobb.apk"}});
   std::string msg;
   EXPECT_EQ(run(folder, &msg), 1);
-  EXPECT_EQ(msg, "Wrong file: base.apk\n   not a readable zip archive\n"
-                 "Wrong file: split_asset_pack.apk\n   holds no assets/main.obb\n\nin " +
-                     folder.string() + "\n\n" + kNeeds);
+  EXPECT_EQ(msg,
+            "Wrong file: base.apk\n   not a readable zip archive\n"
+            "Wrong file: split_asset_pack.apk\n   holds no assets/main.obb\n\nin " +
+                folder.string() + "\n\n" + kNeeds);
   EXPECT_FALSE(fs::exists(data_ / "v120"));
 
   // With digests the block names the two digests' beginnings.
@@ -238,8 +240,9 @@ TEST_F(Import, OneWrongFileBlockPerWrongPackage) {
   char got[kSha256HexSize];
   ASSERT_EQ(sha256_file_hex((folder / "base.apk").c_str(), got), 0);
   EXPECT_EQ(run(folder, &msg), 1);
-  EXPECT_EQ(msg, "Wrong file: base.apk\n   expected SHA-256 " + std::string(game_file_digest(GameFileRole::kBaseApk), 8) +
-                     "..., got " + std::string(got, 8) + "...\n\nin " + folder.string() + "\n\n" + kNeeds);
+  EXPECT_EQ(msg, "Wrong file: base.apk\n   expected SHA-256 " +
+                     std::string(game_file_digest(GameFileRole::kBaseApk), 8) + "..., got " + std::string(got, 8) +
+                     "...\n\nin " + folder.string() + "\n\n" + kNeeds);
   EXPECT_FALSE(logged("identified by their contents"));
 }
 
@@ -262,13 +265,15 @@ TEST_F(Import, TheDigestPathImports) {
     const char* role;
     std::string message;
   } cases[] = {
-      {"v120-libgamecore.so", "Extracted libgamecore.so does not match the expected SHA-256 (expected aaaaaaaa..., got " +
-                                  std::string(game_file_digest(GameFileRole::kLibrary120), 8) + "...).\n\n" + kNeeds},
+      {"v120-libgamecore.so",
+       "Extracted libgamecore.so does not match the expected SHA-256 (expected aaaaaaaa..., got " +
+           std::string(game_file_digest(GameFileRole::kLibrary120), 8) + "...).\n\n" + kNeeds},
       {"v120-main.obb", "Extracted main.obb does not match the expected SHA-256 (expected aaaaaaaa..., got " +
                             std::string(game_file_digest(GameFileRole::kDataFile120), 8) + "...).\n\n" + kNeeds},
-      {"v113-libgamecore.so", "Extracted libgamecore.so (1.1.3) does not match the expected SHA-256 (expected "
-                              "aaaaaaaa..., got " +
-                                  std::string(game_file_digest(GameFileRole::kLibrary113), 8) + "...)."},
+      {"v113-libgamecore.so",
+       "Extracted libgamecore.so (1.1.3) does not match the expected SHA-256 (expected "
+       "aaaaaaaa..., got " +
+           std::string(game_file_digest(GameFileRole::kLibrary113), 8) + "...)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.role);
@@ -439,8 +444,9 @@ TEST_F(Import, MenuFromThePlayingVersionsFiles) {
   ::testing::internal::CaptureStderr();
   import_from_menu(0);
   log_ = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(logged("import failed:\nThese are the files of version 1.2.0, which is the one playing now; nothing "
-                     "was imported.\n\nTo import the other version, choose the folder with its files."))
+  EXPECT_TRUE(
+      logged("import failed:\nThese are the files of version 1.2.0, which is the one playing now; nothing "
+             "was imported.\n\nTo import the other version, choose the folder with its files."))
       << log_;
   EXPECT_FALSE(logged("dialog (TRX_NO_DIALOGS)"));  // TRX_IMPORT_DIR: no box
   EXPECT_FALSE(fs::exists(data_ / "v120"));
@@ -452,8 +458,9 @@ TEST_F(Import, MenuFromThePlayingVersionsFiles) {
   ::testing::internal::CaptureStderr();
   import_from_menu(0);
   log_ = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(logged("import: Version 1.1.3 is imported. Choose it in this menu's first row, Game version; it starts "
-                     "at the next start of the game. Both versions share one save."))
+  EXPECT_TRUE(
+      logged("import: Version 1.1.3 is imported. Choose it in this menu's first row, Game version; it starts "
+             "at the next start of the game. Both versions share one save."))
       << log_;
   EXPECT_EQ(datadir_version_ready(1), 1);
   EXPECT_FALSE(fs::exists(data_ / "v120"));
@@ -532,8 +539,8 @@ TEST_F(FirstRun, PlaysTheLastVersionRecorded) {
   put_113(folder, "old", "old");
   setenv("TRX_IMPORT_DIR", folder.c_str(), 1);
   const struct {
-    const char* last;      // last_version line in config.txt beforehand
-    const char* forced;    // TRX_GAME_VERSION
+    const char* last;    // last_version line in config.txt beforehand
+    const char* forced;  // TRX_GAME_VERSION
     int result;
   } cases[] = {
       {"", nullptr, 0},
@@ -586,8 +593,9 @@ TEST_F(FirstRun, ReadyAtStartAndTheLogLine) {
 TEST_F(FirstRun, FailuresAndTheBoxes) {
   // Dialogs off and no import folder: the first box answers Quit.
   EXPECT_EQ(first_run(), 1);
-  EXPECT_TRUE(logged("dialog (TRX_NO_DIALOGS): Tessera Realms (recomp): This program runs Tessera Realms natively on "
-                     "your PC."))
+  EXPECT_TRUE(
+      logged("dialog (TRX_NO_DIALOGS): Tessera Realms (recomp): This program runs Tessera Realms natively on "
+             "your PC."))
       << log_;
   EXPECT_TRUE(logged("(F1, Game version). -> Quit\n")) << log_;
 

@@ -11,6 +11,7 @@ __attribute__((weak)) int datadir_save_import_pick(char* message, uint64_t size)
 }
 
 __attribute__((weak)) int datadir_save_export_pick(char* message, uint64_t size) {
-  if (message != nullptr && size > 0) std::snprintf(message, size, "Exporting the save is not available in this build.");
+  if (message != nullptr && size > 0)
+    std::snprintf(message, size, "Exporting the save is not available in this build.");
   return -1;
 }

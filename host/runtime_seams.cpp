@@ -18,10 +18,10 @@ namespace {
 
 constexpr JavaFontRasteriser kFonts{font_height, font_draw_text};
 constexpr LibcFileHooks kSafeWrites{save_fopen, save_fclose};
-const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &ctrlui_legend_handler,
+const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &pad_modal_handler,
                                padui_picture_shift_y_now};
-constexpr EnhHookGameSeams kGameHooks{langpack_active,   langpack_translate_block, tweak_is_rules_site,
-                                      tweak_rules_hook,  save_read_check,          save_check_slots};
+constexpr EnhHookGameSeams kGameHooks{langpack_active,  langpack_translate_block, tweak_is_rules_site,
+                                      tweak_rules_hook, save_read_check,          save_check_slots};
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 // Installs the font rasteriser behind the game's getFontHeight and drawFont,
 // the safe writes behind the guest's fopen and fclose, the rule tweaks'
 // game-speed offset of the guest clocks, the controller UI's notices,
-// legend slot and picture shift for the input state, what enh_hook_game
+// modal-handler slot and picture shift for the input state, what enh_hook_game
 // uses of the language pack, the rule tweaks and the save checks, and the
 // ten hook dispatchers of the controller UI and the enhancements.
 void host_runtime_seams_install();

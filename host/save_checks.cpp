@@ -51,7 +51,8 @@ int save_folder_check(const char* folder, char* message, size_t size) {
     std::remove(probe.c_str());
   }
   if (!written)
-    return fail(message, size, "The save folder can't be written:\n%s\n(%s)", folder, std::strerror(error != 0 ? error : EIO));
+    return fail(message, size, "The save folder can't be written:\n%s\n(%s)", folder,
+                std::strerror(error != 0 ? error : EIO));
 
   for (const char* name : {"save.bin", "tsl.bin"}) {
     const std::string path = std::string(folder) + "/" + name;
@@ -59,7 +60,8 @@ int save_folder_check(const char* folder, char* message, size_t size) {
     if (!S_ISREG(st.st_mode)) return fail(message, size, "%s is not a file:\n%s", name, path.c_str());
     errno = 0;
     FILE* g = std::fopen(path.c_str(), "rb+");
-    if (g == nullptr) return fail(message, size, "%s can't be read and written:\n%s\n(%s)", name, path.c_str(), std::strerror(errno));
+    if (g == nullptr)
+      return fail(message, size, "%s can't be read and written:\n%s\n(%s)", name, path.c_str(), std::strerror(errno));
     std::fclose(g);
     const std::string leftover = path + ".tmp";
     if (std::remove(leftover.c_str()) == 0)

@@ -18,7 +18,7 @@ Settings g_settings;
 
 const char* const kSettingsLanguageWords[7] = {"ja", "en", "fr", "es", "zh-Hans", "zh-Hant", "ko"};
 const int kSettingsLanguageCodes[7] = {0, 1, 2, 5, 6, 7, 8};
-const char* const kSettingsLanguageNames[7] = {"日本語", "English", "Français", "Español",
+const char* const kSettingsLanguageNames[7] = {"日本語",   "English",  "Français", "Español",
                                                "简体中文", "繁體中文", "한국어"};
 const char* const kSettingsWindowModeWords[3] = {"windowed", "borderless", "exclusive"};
 const char* const kSettingsFilterWords[3] = {"original", "sharp", "nearest"};
@@ -52,12 +52,23 @@ inline void write_step(SettingsWriteStep) {}
 // The safe write's own steps, as the writer's steps.
 void safe_write_step(HostSafeWriteStep done) {
   switch (done) {
-    case HostSafeWriteStep::kOpened: write_step(SettingsWriteStep::kOpened); break;
-    case HostSafeWriteStep::kFlushed: write_step(SettingsWriteStep::kFlushed); break;
-    case HostSafeWriteStep::kSynced: write_step(SettingsWriteStep::kSynced); break;
-    case HostSafeWriteStep::kClosed: write_step(SettingsWriteStep::kClosed); break;
-    case HostSafeWriteStep::kReplaced: write_step(SettingsWriteStep::kReplaced); break;
-    default: break;
+    case HostSafeWriteStep::kOpened:
+      write_step(SettingsWriteStep::kOpened);
+      break;
+    case HostSafeWriteStep::kFlushed:
+      write_step(SettingsWriteStep::kFlushed);
+      break;
+    case HostSafeWriteStep::kSynced:
+      write_step(SettingsWriteStep::kSynced);
+      break;
+    case HostSafeWriteStep::kClosed:
+      write_step(SettingsWriteStep::kClosed);
+      break;
+    case HostSafeWriteStep::kReplaced:
+      write_step(SettingsWriteStep::kReplaced);
+      break;
+    default:
+      break;
   }
 }
 
@@ -102,8 +113,8 @@ struct LineContext {
 bool read_number(const LineContext& at, const std::string& key, const std::string& value, int32_t* field,
                  long long* out) {
   if (parse_whole_int(value, out)) return true;
-  log_printf("settings: %s: line %d: %s=\"%s\" is not a whole number; %s stays %d\n", at.path, at.line,
-             key.c_str(), value.c_str(), key.c_str(), *field);
+  log_printf("settings: %s: line %d: %s=\"%s\" is not a whole number; %s stays %d\n", at.path, at.line, key.c_str(),
+             value.c_str(), key.c_str(), *field);
   return false;
 }
 
@@ -163,9 +174,11 @@ void apply_key(const LineContext& at, const std::string& key, const std::string&
     for (int i = 0; i < 3; ++i)
       if (settings_value_is(v, kSettingsWindowModeWords[i]) == 0) s.window_mode = i;
   } else if (key == "window_width") {
-    if (read_number(at, key, value, &s.window_width, &n)) s.window_width = n > 16384 ? 16384 : (n < 321 ? 320 : static_cast<int>(n));
+    if (read_number(at, key, value, &s.window_width, &n))
+      s.window_width = n > 16384 ? 16384 : (n < 321 ? 320 : static_cast<int>(n));
   } else if (key == "window_height") {
-    if (read_number(at, key, value, &s.window_height, &n)) s.window_height = n > 16384 ? 16384 : (n < 181 ? 180 : static_cast<int>(n));
+    if (read_number(at, key, value, &s.window_height, &n))
+      s.window_height = n > 16384 ? 16384 : (n < 181 ? 180 : static_cast<int>(n));
   } else if (key == "vsync") {
     if (read_number(at, key, value, &s.vsync, &n)) s.vsync = n != 0;
   } else if (key == "pause_unfocused") {
@@ -193,8 +206,7 @@ void apply_key(const LineContext& at, const std::string& key, const std::string&
     s.button_glyphs = choice(kSettingsGlyphWords, 5, 0);
   } else if (key == "window_color") {
     if (!read_window_color(value, &s.window_color))
-      log_printf("settings: %s: line %d: window_color \"%s\" is not three numbers R,G,B; kept\n", at.path,
-                 at.line, v);
+      log_printf("settings: %s: line %d: window_color \"%s\" is not three numbers R,G,B; kept\n", at.path, at.line, v);
   } else if (key == "upscale") {
     s.upscale = choice(kSettingsUpscaleWords, 6, 0);
   } else if (key == "exp_rate") {
@@ -275,10 +287,10 @@ void log_summary(const char* path) {
       path, s.language, word_of(kSettingsWindowModeWords, s.window_mode), s.window_width, s.window_height, s.vsync,
       s.volume, s.pause_unfocused, word_of(kSettingsFilterWords, s.filter), s.supersample,
       word_of(kSettingsPostWords, s.post), word_of(kSettingsWidescreenWords, s.widescreen),
-      word_of(kSettingsScalingWords, s.scaling), s.fast_forward_speed,
-      word_of(kSettingsOnOffWords, s.motion_smoothing), word_of(kSettingsThreeWayWords, s.controller_ui),
-      word_of(kSettingsGlyphWords, s.button_glyphs), word_of(kSettingsUpscaleWords, s.upscale), s.exp_rate,
-      s.gil_rate, s.ap_rate, s.encounter_rate, s.battle_speed, word_of(kSettingsOnOffWords, s.invincible));
+      word_of(kSettingsScalingWords, s.scaling), s.fast_forward_speed, word_of(kSettingsOnOffWords, s.motion_smoothing),
+      word_of(kSettingsThreeWayWords, s.controller_ui), word_of(kSettingsGlyphWords, s.button_glyphs),
+      word_of(kSettingsUpscaleWords, s.upscale), s.exp_rate, s.gil_rate, s.ap_rate, s.encounter_rate, s.battle_speed,
+      word_of(kSettingsOnOffWords, s.invincible));
   log_printf("settings: level_cap %d\n", s.level_cap);
   log_printf("settings: difficulty %s, always_run %s, field_zoom %s, low_latency %s\n",
              word_of(kSettingsDifficultyWords, s.difficulty), word_of(kSettingsOnOffWords, s.always_run),
@@ -311,58 +323,97 @@ void write_body(FILE* f) {
   std::fprintf(f, "# master volume 0..100 (music and sound effect levels are in the game's own Config menu)\n");
   std::fprintf(f, "volume=%d\n", s.volume);
   std::fprintf(f, "pause_unfocused=%d\n", s.pause_unfocused);
-  std::fprintf(f, "# filter: original (the game's own smoothing), sharp (sharp-bilinear: crisp pixels, even sizes), nearest\n");
+  std::fprintf(
+      f, "# filter: original (the game's own smoothing), sharp (sharp-bilinear: crisp pixels, even sizes), nearest\n");
   std::fprintf(f, "filter=%s\n", word_of(kSettingsFilterWords, s.filter));
   std::fprintf(f, "# supersample: 1 (off) or 2 (draw at twice the size and average down: smoother edges)\n");
   std::fprintf(f, "supersample=%d\n", s.supersample);
-  std::fprintf(f, "# post: off, crt (CRT-lite scanlines), sharp (the game at its own 640x384, scaled up sharp-bilinear)\n");
+  std::fprintf(
+      f, "# post: off, crt (CRT-lite scanlines), sharp (the game at its own 640x384, scaled up sharp-bilinear)\n");
   std::fprintf(f, "post=%s\n", word_of(kSettingsPostWords, s.post));
-  std::fprintf(f, "# widescreen (field, world map, menus, battles): fit (the window's shape, default), 16:9, 21:9, off (the original 5:3 picture, black bars)\n");
+  std::fprintf(f,
+               "# widescreen (field, world map, menus, battles): fit (the window's shape, default), 16:9, 21:9, off "
+               "(the original 5:3 picture, black bars)\n");
   std::fprintf(f, "widescreen=%s\n", word_of(kSettingsWidescreenWords, s.widescreen));
-  std::fprintf(f, "# scaling: fit (any scale, default), pixel (whole-number scale; the game shows more around the edges; needs a window of at least 1280x768, else fit)\n");
+  std::fprintf(f,
+               "# scaling: fit (any scale, default), pixel (whole-number scale; the game shows more around the edges; "
+               "needs a window of at least 1280x768, else fit)\n");
   std::fprintf(f, "scaling=%s\n", word_of(kSettingsScalingWords, s.scaling));
   std::fprintf(f, "# fast-forward while Tab or the right trigger is held: 2, 3 or 4 times the speed\n");
   std::fprintf(f, "fast_forward_speed=%d\n", s.fast_forward_speed);
-  std::fprintf(f, "# motion_smoothing: on (default: smooth 60 fps walking and scrolling on the field; the game itself steps at 30), off\n");
+  std::fprintf(f,
+               "# motion_smoothing: on (default: smooth 60 fps walking and scrolling on the field; the game itself "
+               "steps at 30), off\n");
   std::fprintf(f, "motion_smoothing=%s\n", word_of(kSettingsOnOffWords, s.motion_smoothing));
-  std::fprintf(f, "# controller_ui: off, auto (controller look after a pad or key press, touch look after a touch or click), on\n");
+  std::fprintf(
+      f,
+      "# controller_ui: off, auto (controller look after a pad or key press, touch look after a touch or click), on\n");
   std::fprintf(f, "controller_ui=%s\n", word_of(kSettingsThreeWayWords, s.controller_ui));
   std::fprintf(f, "# button_glyphs: auto (the last used device), xbox, playstation, nintendo, keyboard\n");
   std::fprintf(f, "button_glyphs=%s\n", word_of(kSettingsGlyphWords, s.button_glyphs));
-  std::fprintf(f, "# window_color: the controller look's window colour, R,G,B from 0 to 31 each (default 7,10,25, the classic blue)\n");
-  std::fprintf(f, "window_color=%d,%d,%d\n", (s.window_color >> 10) & 31, (s.window_color >> 5) & 31, s.window_color & 31);
-  std::fprintf(f, "# upscale: off, scale2x, scale3x, xbr4x (pixel-art smoothing of the sprites, icons, map tiles and the title art; not text, panels or painted backgrounds)\n");
+  std::fprintf(f,
+               "# window_color: the controller look's window colour, R,G,B from 0 to 31 each (default 7,10,25, the "
+               "classic blue)\n");
+  std::fprintf(f, "window_color=%d,%d,%d\n", (s.window_color >> 10) & 31, (s.window_color >> 5) & 31,
+               s.window_color & 31);
+  std::fprintf(f,
+               "# upscale: off, scale2x, scale3x, xbr4x (pixel-art smoothing of the sprites, icons, map tiles and the "
+               "title art; not text, panels or painted backgrounds)\n");
   std::fprintf(f, "upscale=%s\n", word_of(kSettingsUpscaleWords, s.upscale));
-  std::fprintf(f, "# battle rewards (EXP, Gold, AP = job level progress, per battle): 0.5x, 1x (default, the original), 1.5x, 2x, 2.5x, 3x, 3.5x, 4x\n");
+  std::fprintf(f,
+               "# battle rewards (EXP, Gold, AP = job level progress, per battle): 0.5x, 1x (default, the original), "
+               "1.5x, 2x, 2.5x, 3x, 3.5x, 4x\n");
   std::fprintf(f, "exp_rate=%s\n", rate[0]);
   std::fprintf(f, "gil_rate=%s\n", rate[1]);
   std::fprintf(f, "ap_rate=%s\n", rate[2]);
-  std::fprintf(f, "# encounter_rate (random battles; scripted battles and bosses stay): 1x (default, the original), 0.5x, 0.25x, off\n");
+  std::fprintf(f,
+               "# encounter_rate (random battles; scripted battles and bosses stay): 1x (default, the original), 0.5x, "
+               "0.25x, off\n");
   std::fprintf(f, "encounter_rate=%s\n", rate[3]);
   std::fprintf(f, "# battle_speed (battles only): 1x (default), 1.5x, 2x, 3x, 4x\n");
   std::fprintf(f, "battle_speed=%s\n", rate[4]);
-  std::fprintf(f, "# invincible: off (default), on (party members take no HP damage; not in battles that are meant to be lost)\n");
+  std::fprintf(
+      f,
+      "# invincible: off (default), on (party members take no HP damage; not in battles that are meant to be lost)\n");
   std::fprintf(f, "invincible=%s\n", word_of(kSettingsOnOffWords, s.invincible));
-  std::fprintf(f, "# difficulty: easy (enemy HP x0.75, damage to the party x0.5), normal (default, the original), hard (x1.5 / x1.5);\n");
+  std::fprintf(f,
+               "# difficulty: easy (enemy HP x0.75, damage to the party x0.5), normal (default, the original), hard "
+               "(x1.5 / x1.5);\n");
   std::fprintf(f, "# not in battles that are meant to be lost\n");
   std::fprintf(f, "difficulty=%s\n", word_of(kSettingsDifficultyWords, s.difficulty));
-  std::fprintf(f, "# level_cap: 99 (default, the original), 150, 255 (levels past 99 keep growing; max HP / MP up to 32767 / 9999; past about\n");
+  std::fprintf(f,
+               "# level_cap: 99 (default, the original), 150, 255 (levels past 99 keep growing; max HP / MP up to "
+               "32767 / 9999; past about\n");
   std::fprintf(f, "# 200 the 255 stat cap limits the gain)\n");
   std::fprintf(f, "level_cap=%d\n", s.level_cap);
-  std::fprintf(f, "# always_run: off (default: hold the left trigger or Shift to run on the field and the world map), on (always run)\n");
+  std::fprintf(f,
+               "# always_run: off (default: hold the left trigger or Shift to run on the field and the world map), on "
+               "(always run)\n");
   std::fprintf(f, "always_run=%s\n", word_of(kSettingsOnOffWords, s.always_run));
-  std::fprintf(f, "# field_zoom: off (default), 1.25, 1.5 (towns, dungeons and the world map show more around the player; menus, battles and the\n");
+  std::fprintf(f,
+               "# field_zoom: off (default), 1.25, 1.5 (towns, dungeons and the world map show more around the player; "
+               "menus, battles and the\n");
   std::fprintf(f, "# on-screen buttons keep their size)\n");
   std::fprintf(f, "field_zoom=%s\n", word_of(kSettingsFieldZoomWords, s.field_zoom));
-  std::fprintf(f, "# low_latency: on, off (with vsync, each picture is shown sooner where the display offers it; default on, Android off)\n");
+  std::fprintf(f,
+               "# low_latency: on, off (with vsync, each picture is shown sooner where the display offers it; default "
+               "on, Android off)\n");
   std::fprintf(f, "low_latency=%s\n", word_of(kSettingsOnOffWords, s.low_latency));
-  std::fprintf(f, "# turn_marker: auto (default: above the head in the controller look, side in the touch look), side (the original: the triangle left of the member whose turn it is), above (above the head, pointing down)\n");
+  std::fprintf(
+      f,
+      "# turn_marker: auto (default: above the head in the controller look, side in the touch look), side (the "
+      "original: the triangle left of the member whose turn it is), above (above the head, pointing down)\n");
   std::fprintf(f, "turn_marker=%s\n", s.turn_marker == 0 ? "side" : (s.turn_marker == 1 ? "above" : "auto"));
-  std::fprintf(f, "# ff_mode: hold (default: fast-forward while Tab / the right trigger / the touch FF button is held), toggle (each press turns it on or off)\n");
+  std::fprintf(f,
+               "# ff_mode: hold (default: fast-forward while Tab / the right trigger / the touch FF button is held), "
+               "toggle (each press turns it on or off)\n");
   std::fprintf(f, "ff_mode=%s\n", s.ff_mode != 0 ? "toggle" : "hold");
-  std::fprintf(f, "# touch_controls (Android): off, auto (default: the on-screen gamepad until a gamepad is used, back at the next touch), on\n");
+  std::fprintf(f,
+               "# touch_controls (Android): off, auto (default: the on-screen gamepad until a gamepad is used, back at "
+               "the next touch), on\n");
   std::fprintf(f, "touch_controls=%s\n", word_of(kSettingsThreeWayWords, s.touch_controls));
-  std::fprintf(f, "# touch_size (Android): the on-screen gamepad's size in percent: 70, 85, 100 (default), 115, 130, 150\n");
+  std::fprintf(
+      f, "# touch_size (Android): the on-screen gamepad's size in percent: 70, 85, 100 (default), 115, 130, 150\n");
   std::fprintf(f, "touch_size=%d\n", s.touch_size);
 }
 
@@ -542,8 +593,12 @@ int settings_save() {
     case HostSafeWriteStep::kSynced:
       log_printf("settings: cannot write %s to disk (%s)\n", w.temporary.c_str(), error);
       break;
-    case HostSafeWriteStep::kReplaced: log_printf("settings: cannot replace %s\n", path.c_str()); break;
-    default: log_printf("settings: cannot write %s (%s)\n", w.temporary.c_str(), error); break;
+    case HostSafeWriteStep::kReplaced:
+      log_printf("settings: cannot replace %s\n", path.c_str());
+      break;
+    default:
+      log_printf("settings: cannot write %s (%s)\n", w.temporary.c_str(), error);
+      break;
   }
   return -1;
 }
@@ -562,14 +617,15 @@ SettingsImageOptions settings_image_options() {
 
 float settings_widescreen_aspect() {
   switch (g_settings.widescreen) {
-    case 0: return 0.0f;
-    case 1: return 16.0f / 9.0f;
-    case 2: return 7.0f / 3.0f;
-    default: return -1.0f;
+    case 0:
+      return 0.0f;
+    case 1:
+      return 16.0f / 9.0f;
+    case 2:
+      return 7.0f / 3.0f;
+    default:
+      return -1.0f;
   }
 }
 
-float settings_stick_deadzone_fraction() {
-  return static_cast<float>(input_stick_deadzone_percent()) / 100.0f;
-}
-
+float settings_stick_deadzone_fraction() { return static_cast<float>(input_stick_deadzone_percent()) / 100.0f; }

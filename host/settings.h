@@ -8,18 +8,18 @@
 #include <string>
 
 struct Settings {
-  int32_t language = -1;       // -1 auto, 0 ja, 1 en, 2 fr, 5 es, 6 zh-Hans, 7 zh-Hant, 8 ko
-  int32_t window_mode = 0;     // 0 windowed, 1 borderless, 2 exclusive
+  int32_t language = -1;        // -1 auto, 0 ja, 1 en, 2 fr, 5 es, 6 zh-Hans, 7 zh-Hant, 8 ko
+  int32_t window_mode = 0;      // 0 windowed, 1 borderless, 2 exclusive
   int32_t window_width = 1280;  // 320..16384
   int32_t window_height = 720;  // 180..16384
   int32_t vsync = 1;
   int32_t volume = 100;  // 0..100
   int32_t pause_unfocused = 1;
-  int32_t filter = 0;       // 0 original, 1 sharp, 2 nearest
-  int32_t supersample = 1;  // 1 or 2
-  int32_t post = 0;         // 0 off, 1 crt, 2 sharp
-  int32_t widescreen = 3;   // 0 off, 1 16:9, 2 21:9, 3 fit
-  int32_t scaling = 0;      // 0 fit, 1 pixel
+  int32_t filter = 0;              // 0 original, 1 sharp, 2 nearest
+  int32_t supersample = 1;         // 1 or 2
+  int32_t post = 0;                // 0 off, 1 crt, 2 sharp
+  int32_t widescreen = 3;          // 0 off, 1 16:9, 2 21:9, 3 fit
+  int32_t scaling = 0;             // 0 fit, 1 pixel
   int32_t fast_forward_speed = 2;  // 2, 3 or 4
   int32_t controller_ui = 0;       // 0 off, 1 auto, 2 on (settings_load makes it 1)
   int32_t button_glyphs = 0;       // 0 auto, 1 xbox, 2 playstation, 3 nintendo, 4 keyboard
@@ -82,6 +82,21 @@ int settings_value_is(const char* value, const char* word);
 void settings_format_rate(int percent, char* buffer, size_t size);
 int settings_language_index(int code);
 
+// The game language in effect: the language setting when it is 0 or more,
+// else the system's (settings_system_language).
+int settings_language();
+// The game language of the system's preferred locales, decided at the first
+// call and then kept.
+int settings_system_language();
+// The choice behind it, on a list of locales in the system's order (country
+// may be null or empty): the first whose language the game has, English
+// when none; logged unless the list is empty.
+struct SettingsLocale {
+  const char* language;
+  const char* country;
+};
+int settings_language_for_locales(const SettingsLocale* locales, int count);
+
 // What settings_apply hands to subsystems that are applied elsewhere, in the
 // form their setters take.
 struct SettingsImageOptions {
@@ -94,19 +109,19 @@ struct SettingsImageOptions {
   bool pixel_scaling;
 };
 SettingsImageOptions settings_image_options();
-float settings_widescreen_aspect();       // 0, 16/9, 7/3, or -1 (fit the window)
+float settings_widescreen_aspect();        // 0, 16/9, 7/3, or -1 (fit the window)
 float settings_stick_deadzone_fraction();  // dead-zone percent / 100
 
 #if TRX_TEST_HOOKS
 // Called by settings_save between its steps (tests stop the writer there).
 enum class SettingsWriteStep : int {
-  kOpened = 1,    // the temporary file is open, nothing written
-  kBodyWritten,   // the settings lines are written, the controls not yet
-  kAllWritten,    // everything written, not flushed
+  kOpened = 1,   // the temporary file is open, nothing written
+  kBodyWritten,  // the settings lines are written, the controls not yet
+  kAllWritten,   // everything written, not flushed
   kFlushed,
-  kSynced,        // forced to disk, not closed
+  kSynced,  // forced to disk, not closed
   kClosed,
-  kReplaced,      // the temporary has replaced the file
+  kReplaced,  // the temporary has replaced the file
 };
 using SettingsWriteHook = void (*)(SettingsWriteStep step);
 void settings_test_write_hook_set(SettingsWriteHook hook);

@@ -11,9 +11,9 @@
 
 void settings_apply() {
   const Settings& s = g_settings;
-  // The widescreen aspect, motion smoothing and controller look belong to
-  // subsystems that take them from settings_image_options(),
-  // settings_widescreen_aspect() and the record itself.
+  // The widescreen aspect and motion smoothing belong to subsystems that
+  // take them from settings_image_options(), settings_widescreen_aspect()
+  // and the record itself.
   const SettingsImageOptions image = settings_image_options();
   gpu_set_image_options(s.filter, s.supersample, s.post);
   gpu_set_low_latency(s.low_latency);
@@ -33,4 +33,5 @@ void settings_apply() {
   tweak_always_run_set(s.always_run);
   tweak_battle_speed_setting_set(s.battle_speed);
   ctrlui_window_color_set(s.window_color);
+  ctrlui_settings_apply(s.controller_ui, s.button_glyphs);
 }

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,22 +21,21 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
+#include "host/datadir.h"
+#include "render/gpu.h"
 #include "render/layout.h"
 #include "render/upscale.h"
-#include "host/datadir.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
 #include "support/test_files.h"
-#include "render/gpu.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* kOverrideVars[] = {"TRX_WIDESCREEN", "TRX_SCALING", "TRX_FIELD_ZOOM", "TRX_CONTROLLER_UI",
-                               "TRX_LEVEL_CAP"};
+const char* kOverrideVars[] = {"TRX_WIDESCREEN", "TRX_SCALING", "TRX_FIELD_ZOOM", "TRX_CONTROLLER_UI", "TRX_LEVEL_CAP"};
 
 int scancode_of(const char* name) { return SDL_GetScancodeFromName(name); }
 const char* name_of(int scancode) { return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)); }
@@ -44,9 +43,8 @@ const char* name_of(int scancode) { return SDL_GetScancodeName(static_cast<SDL_S
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("trx-settings-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("trx-settings-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     path_ = (dir_ / "settings.ini").string();
@@ -195,7 +193,8 @@ TEST_F(SettingsTest, DefaultsWriteExactlyTheTemplate) {
   std::string relog = load(read_file(path_));
   EXPECT_EQ(std::memcmp(&before, &g_settings, sizeof before), 0);
   EXPECT_EQ(relog.find("unknown"), std::string::npos) << relog;
-  EXPECT_NE(relog.find("settings: " + path_ + ": language -1, window windowed 1280x720, vsync 1, volume 100, "
+  EXPECT_NE(relog.find("settings: " + path_ +
+                       ": language -1, window windowed 1280x720, vsync 1, volume 100, "
                        "pause_unfocused 1, filter original, supersample 1, post off, widescreen fit, scaling fit, "
                        "fast_forward_speed 2, motion_smoothing on, controller_ui auto, button_glyphs auto, upscale "
                        "off, rates exp 100% gil 100% ap 100%, encounter 100%, battle_speed 100%, invincible off\n"
@@ -334,8 +333,8 @@ TEST_F(SettingsTest, NulBytesDoNotMakeAKey) {
 TEST_F(SettingsTest, OverlongLinesAreCutNotSplit) {
   // A comment longer than 255 characters whose tail looks like a key line:
   // read in pieces it would set the volume.
-  std::string text = "settings_version=3\n# " + std::string(260, 'x') + "volume=5\nfilter=sharp" +
-                     std::string(300, ' ') + "\n";
+  std::string text =
+      "settings_version=3\n# " + std::string(260, 'x') + "volume=5\nfilter=sharp" + std::string(300, ' ') + "\n";
   std::string log = load(text);
   EXPECT_EQ(g_settings.volume, 100);
   EXPECT_EQ(g_settings.filter, 1);
@@ -393,8 +392,9 @@ TEST_F(SettingsTest, EnvironmentOverrides) {
       {"TRX_LEVEL_CAP", "255", &Settings::level_cap, 255, "settings: TRX_LEVEL_CAP=255\n"},
       {"TRX_LEVEL_CAP", "150abc", &Settings::level_cap, 99, "settings: TRX_LEVEL_CAP=150abc\n"},
   };
-  const std::string file = "settings_version=3\nwidescreen=21:9\nscaling=pixel\nfield_zoom=1.5\n"
-                           "controller_ui=auto\nlevel_cap=150\n";
+  const std::string file =
+      "settings_version=3\nwidescreen=21:9\nscaling=pixel\nfield_zoom=1.5\n"
+      "controller_ui=auto\nlevel_cap=150\n";
   for (const Override& o : kOverrides) {
     SCOPED_TRACE(std::string(o.var) + "=" + o.value);
     setenv(o.var, o.value, 1);
@@ -626,6 +626,8 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   g_settings.post = 1;
   g_settings.low_latency = 0;
   g_settings.upscale = 3;
+  g_settings.controller_ui = 2;
+  g_settings.button_glyphs = 3;
   input_stick_deadzone_percent_set(40);
   settings_apply();
   EXPECT_EQ(upscale_scale(), 4) << "xbr4x";
@@ -646,8 +648,12 @@ TEST_F(SettingsTest, ApplyHandsTheValuesOver) {
   EXPECT_EQ(g_tweak.invincible, 1);
   EXPECT_EQ(g_tweak.difficulty, 2);
   EXPECT_EQ(g_tweak.always_run, 1);
-  EXPECT_EQ(g_ctrlui_settings.battle_speed, 200);
-  EXPECT_EQ(g_ctrlui_settings.window_colour, 0x7fff);
+  EXPECT_EQ(g_ctrlui.battle_speed, 200);
+  EXPECT_EQ(g_ctrlui.window_colour, 0x7fff);
+  EXPECT_EQ(g_ctrlui.mode, 2);
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchCtrlUi));
+  EXPECT_EQ(ctrlui_active(), 1);
+  EXPECT_EQ(ctrlui_glyph_style(), 2);  // nintendo
   EXPECT_EQ(g_wide.turn_marker, 1);
   EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_FLOAT_EQ(settings_widescreen_aspect(), 7.0f / 3.0f);

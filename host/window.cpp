@@ -307,8 +307,8 @@ bool window_fit(const char* reason) {
   log_printf(
       "window fit (%s): %dx%d at %d,%d -> %dx%d at %d,%d (usable %dx%d at %d,%d, borders l %d t %d r %d b %d; "
       "now %dx%d at %d,%d)\n",
-      reason, client.w, client.h, client.x, client.y, asked.w, asked.h, asked.x, asked.y, usable.w, usable.h,
-      usable.x, usable.y, b.left, b.top, b.right, b.bottom, now.w, now.h, now.x, now.y);
+      reason, client.w, client.h, client.x, client.y, asked.w, asked.h, asked.x, asked.y, usable.w, usable.h, usable.x,
+      usable.y, b.left, b.top, b.right, b.bottom, now.w, now.h, now.x, now.y);
   return true;
 }
 
@@ -350,9 +350,12 @@ bool window_fullscreen_key(int scancode, bool alt_held, bool repeat) {
 
 const char* window_fit_reason_for_event(int window_event) {
   switch (window_event) {
-    case SDL_WINDOWEVENT_SHOWN: return "shown";
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: return "display";
-    default: return nullptr;
+    case SDL_WINDOWEVENT_SHOWN:
+      return "shown";
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      return "display";
+    default:
+      return nullptr;
   }
 }
 

@@ -61,8 +61,8 @@ const char* window_fit_reason_for_event(int window_event);
 // The parts of the fit, on plain numbers.
 // Whether the title bar (the rows above the client area) lies on one of the
 // other displays' usable areas.
-bool window_title_on_other_display(const WindowRect& client, const WindowBorders& borders,
-                                   const WindowRect* others, int other_count);
+bool window_title_on_other_display(const WindowRect& client, const WindowBorders& borders, const WindowRect* others,
+                                   int other_count);
 // The client rectangle a fit asks for; false (out untouched) when nothing
 // changes, the usable area is empty or the client has no size.
 bool window_fit_rect(const WindowRect& usable, const WindowBorders& borders, const WindowRect& client,

@@ -13,9 +13,7 @@ int64_t overlap(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
   return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
 }
 
-int32_t clamp32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t border(int32_t b) { return b > 0 ? b : 0; }
 
@@ -29,8 +27,8 @@ void sort_sizes(WindowSize* sizes, int count) {
 
 }  // namespace
 
-bool window_title_on_other_display(const WindowRect& client, const WindowBorders& borders,
-                                   const WindowRect* others, int other_count) {
+bool window_title_on_other_display(const WindowRect& client, const WindowBorders& borders, const WindowRect* others,
+                                   int other_count) {
   const int64_t top = border(borders.top), left = border(borders.left), right = border(borders.right);
   if (top == 0 || others == nullptr || other_count < 1) return false;
   const int64_t frame_x0 = int64_t{client.x} - left;

@@ -1,5 +1,3 @@
-#include "host/window.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "host/settings.h"
+#include "host/window.h"
 #include "render/gpu.h"
 
 namespace fs = std::filesystem;
@@ -41,33 +40,82 @@ struct FitCase {
 TEST(WindowFitRect, Cases) {
   const WindowRect desk{0, 0, 1920, 1040};  // 1920 x 1080 with a 40-pixel task bar below
   const FitCase cases[] = {
-      {"2560x1440 on 1920x1080 less the task bar: the usable area less the borders, centred", desk, kFrame,
-       {100, 100, 2560, 1440}, {}, true, {8, 31, 1904, 1001}},
-      {"only too tall: the width stays, centred across", desk, kFrame, {50, 60, 1600, 1200}, {}, true,
+      {"2560x1440 on 1920x1080 less the task bar: the usable area less the borders, centred",
+       desk,
+       kFrame,
+       {100, 100, 2560, 1440},
+       {},
+       true,
+       {8, 31, 1904, 1001}},
+      {"only too tall: the width stays, centred across",
+       desk,
+       kFrame,
+       {50, 60, 1600, 1200},
+       {},
+       true,
        {8 + (1904 - 1600) / 2, 31, 1600, 1001}},
-      {"only too wide, task bar on top", {0, 48, 1920, 1032}, kFrame, {300, 400, 2000, 700}, {}, true,
+      {"only too wide, task bar on top",
+       {0, 48, 1920, 1032},
+       kFrame,
+       {300, 400, 2000, 700},
+       {},
+       true,
        {8, 48 + 31 + (993 - 700) / 2, 1904, 700}},
       {"exactly the largest size stays", desk, kFrame, {8, 31, 1904, 1001}, {}, false, {}},
-      {"title bar above the usable area moves down to its top", desk, kFrame, {200, 10, 800, 600}, {}, true,
+      {"title bar above the usable area moves down to its top",
+       desk,
+       kFrame,
+       {200, 10, 800, 600},
+       {},
+       true,
        {200, 31, 800, 600}},
-      {"title bar on a display above stays", desk, kFrame, {200, 10, 800, 600}, {{0, -1080, 1920, 1080}}, false,
+      {"title bar on a display above stays", desk, kFrame, {200, 10, 800, 600}, {{0, -1080, 1920, 1080}}, false, {}},
+      {"a display above that only touches 20 columns of the frame does not hold it",
+       desk,
+       kFrame,
+       {200, 10, 800, 600},
+       {{-1700, -1080, 1912, 1080}},
+       true,
+       {200, 31, 800, 600}},
+      {"past the right and bottom edges but small enough: left alone",
+       desk,
+       kFrame,
+       {1500, 900, 800, 600},
+       {},
+       false,
        {}},
-      {"a display above that only touches 20 columns of the frame does not hold it", desk, kFrame,
-       {200, 10, 800, 600}, {{-1700, -1080, 1912, 1080}}, true, {200, 31, 800, 600}},
-      {"past the right and bottom edges but small enough: left alone", desk, kFrame, {1500, 900, 800, 600}, {},
-       false, {}},
       {"no title bar (no borders) at the top edge: left alone", desk, kNoBorders, {10, 0, 800, 600}, {}, false, {}},
-      {"no borders, above the top: moves to the top", desk, kNoBorders, {10, -40, 800, 600}, {}, true,
+      {"no borders, above the top: moves to the top",
+       desk,
+       kNoBorders,
+       {10, -40, 800, 600},
+       {},
+       true,
        {10, 0, 800, 600}},
-      {"a tiny usable area still leaves 160 x 160", {0, 0, 150, 120}, kFrame, {0, 0, 800, 600}, {}, true,
+      {"a tiny usable area still leaves 160 x 160",
+       {0, 0, 150, 120},
+       kFrame,
+       {0, 0, 800, 600},
+       {},
+       true,
        {8, 31, 160, 160}},
-      {"a usable area on a second display to the right", {1920, 0, 1280, 984}, kFrame, {2000, 100, 1600, 1200}, {},
-       true, {1928, 31, 1264, 945}},
+      {"a usable area on a second display to the right",
+       {1920, 0, 1280, 984},
+       kFrame,
+       {2000, 100, 1600, 1200},
+       {},
+       true,
+       {1928, 31, 1264, 945}},
       {"an empty usable area: no fit", {0, 0, 0, 0}, kFrame, {0, 0, 4000, 3000}, {}, false, {}},
       {"a usable area of negative height: no fit", {0, 0, 1920, -5}, kFrame, {0, 0, 4000, 3000}, {}, false, {}},
       {"a client without size: no fit", desk, kFrame, {0, 0, 0, 600}, {}, false, {}},
-      {"the largest settings size with odd borders", desk, WindowBorders{37, 3, 11, 5}, {0, 0, 16384, 16384}, {},
-       true, {3, 37, 1912, 992}},
+      {"the largest settings size with odd borders",
+       desk,
+       WindowBorders{37, 3, 11, 5},
+       {0, 0, 16384, 16384},
+       {},
+       true,
+       {3, 37, 1912, 992}},
   };
   for (const FitCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,8 +160,8 @@ TEST(WindowTitleOnOtherDisplay, Overlaps) {
   }
   // A frame narrower than 32 pixels needs only its own width.
   const WindowRect narrow{100, 0, 4, 600};
-  const WindowRect all_columns{-100, -100, 212, 100};   // columns 92..112: the frame's 20
-  const WindowRect one_short{-100, -100, 211, 100};     // 19
+  const WindowRect all_columns{-100, -100, 212, 100};  // columns 92..112: the frame's 20
+  const WindowRect one_short{-100, -100, 211, 100};    // 19
   EXPECT_TRUE(window_title_on_other_display(narrow, kFrame, &all_columns, 1));
   EXPECT_FALSE(window_title_on_other_display(narrow, kFrame, &one_short, 1));
   EXPECT_FALSE(window_title_on_other_display(client, kFrame, nullptr, 3));
@@ -136,9 +184,17 @@ TEST(WindowSizeLists, WindowedSizes) {
   } cases[] = {
       {"1346 x 700 less the borders", true, {0, 0, 1362, 739}, kFrame, 16, "960x540"},
       {"1366 x 728 less the borders", true, {0, 0, 1382, 767}, kFrame, 16, "960x540 1280x720"},
-      {"1366 x 728 with the task bar's height in the bottom border", true, {0, 0, 1366, 768},
-       WindowBorders{32, 0, 8, 0}, 16, "960x540 1280x720"},
-      {"a 4K display", true, {0, 0, 3840, 2160}, kNoBorders, 16,
+      {"1366 x 728 with the task bar's height in the bottom border",
+       true,
+       {0, 0, 1366, 768},
+       WindowBorders{32, 0, 8, 0},
+       16,
+       "960x540 1280x720"},
+      {"a 4K display",
+       true,
+       {0, 0, 3840, 2160},
+       kNoBorders,
+       16,
        "960x540 1280x720 1600x900 1920x1080 2560x1440 3200x1800 3840x2160"},
       {"too small even for 960x540: still offered", true, {0, 0, 800, 600}, kFrame, 16, "960x540"},
       {"no usable area", false, {}, kFrame, 16, "960x540 1280x720 1600x900 1920x1080 2560x1440 3200x1800 3840x2160"},
@@ -200,9 +256,8 @@ TEST(WindowKeys, FullscreenKeyAndFitReasons) {
 class WindowNoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("trx-window-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("trx-window-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     g_settings = Settings{};

@@ -60,9 +60,8 @@ void mouse_from_test(bool on) {
 class WindowX : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("trx-wintest-" + std::to_string(getpid()) + "-" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("trx-wintest-" + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     g_settings = Settings{};
@@ -173,8 +172,7 @@ TEST_F(WindowX, AnOversizedWindowedSizeIsFittedToTheScreen) {
   std::string log = logged(window_apply_mode);
   EXPECT_EQ(sdl_geometry(), screen_);
   EXPECT_EQ(x_geometry(), screen_);
-  EXPECT_NE(log.find(fit_line("size", Geometry{before.x, before.y, 16384, 16384}, screen_)), std::string::npos)
-      << log;
+  EXPECT_NE(log.find(fit_line("size", Geometry{before.x, before.y, 16384, 16384}, screen_)), std::string::npos) << log;
   EXPECT_NE(log.find(mode_line(0, screen_, 16384, 16384)), std::string::npos) << log;
   // The fitted window stays as it is.
   bool moved = true;

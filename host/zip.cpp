@@ -1,10 +1,9 @@
 #include "host/zip.h"
 
 #include <fcntl.h>
+#include <stb/stb_image.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <stb/stb_image.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -209,8 +208,8 @@ int zip_extract(ZipReader* reader, uint32_t index, const char* path, char* messa
     set_message(message, size, name + ": damaged zip entry");
     return -1;
   }
-  const int64_t data_start = static_cast<int64_t>(e.local_header_offset) + kLocalHeaderSize + le16(local + 26) +
-                             le16(local + 28);
+  const int64_t data_start =
+      static_cast<int64_t>(e.local_header_offset) + kLocalHeaderSize + le16(local + 26) + le16(local + 28);
   const uint32_t stored_bytes = e.method == 0 ? e.uncompressed_size : e.compressed_size;
   if (data_start + stored_bytes > archive) {
     set_message(message, size, name + ": damaged or too large zip entry");
@@ -257,10 +256,9 @@ int zip_extract(ZipReader* reader, uint32_t index, const char* path, char* messa
     if (packed == nullptr || plain == nullptr || !read_at(reader->file, data_start, packed.get(), e.compressed_size))
       return fail(-1);
     std::memset(packed.get() + e.compressed_size, 0, kInflatePad);
-    int got = stbi_zlib_decode_noheader_buffer(reinterpret_cast<char*>(plain.get()),
-                                               static_cast<int>(e.uncompressed_size),
-                                               reinterpret_cast<const char*>(packed.get()),
-                                               static_cast<int>(e.compressed_size + kInflatePad));
+    int got = stbi_zlib_decode_noheader_buffer(
+        reinterpret_cast<char*>(plain.get()), static_cast<int>(e.uncompressed_size),
+        reinterpret_cast<const char*>(packed.get()), static_cast<int>(e.compressed_size + kInflatePad));
     if (got < 0 || static_cast<uint32_t>(got) != e.uncompressed_size ||
         !write_all(out, plain.get(), e.uncompressed_size))
       return fail(-1);

@@ -6,7 +6,6 @@
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -30,8 +30,8 @@ class Zip : public ::testing::Test {
 TEST_F(Zip, ReadsAndExtractsEveryEntry) {
   // Stored, deflated (of many lengths), empty (both methods), data
   // descriptors, the longest comment, a name longer than is kept.
-  for (const char* name :
-       {"stored.zip", "deflated.zip", "deflated_sizes.zip", "empty.zip", "descriptor.zip", "comment_max.zip", "long_name.zip", "two.zip"}) {
+  for (const char* name : {"stored.zip", "deflated.zip", "deflated_sizes.zip", "empty.zip", "descriptor.zip",
+                           "comment_max.zip", "long_name.zip", "two.zip"}) {
     SCOPED_TRACE(name);
     ZipReader zip;
     ASSERT_EQ(zip_open(&zip, zip_path(name).c_str()), 0);
@@ -76,16 +76,16 @@ TEST_F(Zip, EntryFieldsComeFromTheDirectory) {
 TEST_F(Zip, RefusesWhatIsNoReadableZip) {
   mkfifo((tmp_ / "fifo.zip").c_str(), 0600);
   const std::string cases[] = {
-      zip_path("comment_far.zip"),         // end record further back than the longest comment
-      zip_path("entries_ffff.zip"),        // 0xFFFF entries: needs ZIP64
-      zip_path("dir_mid_header.zip"),      // the directory ends inside a header
+      zip_path("comment_far.zip"),          // end record further back than the longest comment
+      zip_path("entries_ffff.zip"),         // 0xFFFF entries: needs ZIP64
+      zip_path("dir_mid_header.zip"),       // the directory ends inside a header
       zip_path("dir_offset_ffffffff.zip"),  // ZIP64 directory offset
-      zip_path("dir_past_end.zip"),        // directory larger than the file
+      zip_path("dir_past_end.zip"),         // directory larger than the file
       zip_path("no_entries.zip"),
-      zip_path("tiny.zip"),                // 21 bytes
+      zip_path("tiny.zip"),  // 21 bytes
       zip_path("missing.zip"),
-      tmp_.path().string(),                // a folder
-      (tmp_ / "fifo.zip").string(),        // never opened, never blocks
+      tmp_.path().string(),          // a folder
+      (tmp_ / "fifo.zip").string(),  // never opened, never blocks
       import_fixture("checksums/data.bin").string(),
   };
   for (const std::string& path : cases) {

@@ -19,8 +19,7 @@ void gl_frame_truncate_vertices(size_t length) {
 }
 
 uint32_t gl_frame_uniform_index(const UniformRecord& u) {
-  if (!gl_frame.uniforms.empty() &&
-      std::memcmp(&gl_frame.uniforms.back(), &u, sizeof(UniformRecord)) == 0)
+  if (!gl_frame.uniforms.empty() && std::memcmp(&gl_frame.uniforms.back(), &u, sizeof(UniformRecord)) == 0)
     return static_cast<uint32_t>(gl_frame.uniforms.size() - 1);
   return gl_frame_push_uniform(u);
 }

@@ -16,14 +16,13 @@ struct FrameVertex {
   float mc[4];   // map-cell range (u min, v min, u max, v max); zero otherwise
 };
 static_assert(sizeof(FrameVertex) == 64);
-static_assert(offsetof(FrameVertex, col) == 16 && offsetof(FrameVertex, uv) == 32 &&
-              offsetof(FrameVertex, fog) == 40 && offsetof(FrameVertex, pad) == 44 &&
-              offsetof(FrameVertex, mc) == 48);
+static_assert(offsetof(FrameVertex, col) == 16 && offsetof(FrameVertex, uv) == 32 && offsetof(FrameVertex, fog) == 40 &&
+              offsetof(FrameVertex, pad) == 44 && offsetof(FrameVertex, mc) == 48);
 
 // Uniform flags.
-constexpr uint32_t kUniformAlphaTexture = 1;    // alpha-only texture
+constexpr uint32_t kUniformAlphaTexture = 1;  // alpha-only texture
 constexpr uint32_t kUniformFog = 2;
-constexpr uint32_t kUniformOpaqueTexture = 4;   // texture without alpha
+constexpr uint32_t kUniformOpaqueTexture = 4;  // texture without alpha
 constexpr uint32_t kUniformSharpBilinear = 8;
 constexpr uint32_t kUniformPremultiplied = 16;  // map-layer target
 constexpr uint32_t kUniformLayerComposite = 32;
@@ -64,18 +63,18 @@ struct DrawRecord {
   uint8_t topology;       // kTopology*
   uint8_t depth_compare;  // GL depth function - 0x200; 7 when the depth test is off
   uint8_t depth_write;
-  uint8_t color_write;    // 0 only for a depth-only clear
+  uint8_t color_write;  // 0 only for a depth-only clear
   uint8_t pad0;
-  uint16_t blend_src;     // GL blend factors, 0 when blending is off
+  uint16_t blend_src;  // GL blend factors, 0 when blending is off
   uint16_t blend_dst;
   uint8_t pad1[2];
-  int32_t texture;        // GL texture name, -1 for none; other negatives are host textures
-  uint32_t uniform;       // index into the frame uniform list
-  uint32_t first;         // first vertex in the frame vertex list
+  int32_t texture;   // GL texture name, -1 for none; other negatives are host textures
+  uint32_t uniform;  // index into the frame uniform list
+  uint32_t first;    // first vertex in the frame vertex list
   uint32_t count;
   int32_t clip_x, clip_y, clip_w, clip_h;  // top-left origin
-  int32_t target;         // 0 = the frame, else a map-layer target id
-  int32_t target_w;       // map-layer target size (0 for the frame)
+  int32_t target;                          // 0 = the frame, else a map-layer target id
+  int32_t target_w;                        // map-layer target size (0 for the frame)
   int32_t target_h;
 };
 static_assert(sizeof(DrawRecord) == 56);

@@ -72,9 +72,12 @@ const GlContext& gl_context_initial() { return g_initial; }
 
 GlMatrixStack& gl_ctx_current_stack() {
   switch (gl_context.matrix_mode) {
-    case gl::PROJECTION: return gl_context.projection;
-    case gl::TEXTURE: return gl_context.texture;
-    default: return gl_context.modelview;
+    case gl::PROJECTION:
+      return gl_context.projection;
+    case gl::TEXTURE:
+      return gl_context.texture;
+    default:
+      return gl_context.modelview;
   }
 }
 
@@ -83,25 +86,49 @@ float* gl_ctx_top(GlMatrixStack& stack) { return stack.entry[stack.depth]; }
 void gl_ctx_set_capability(uint32_t cap, int on) {
   int32_t v = on ? 1 : 0;
   switch (cap) {
-    case gl::CULL_FACE: gl_context.cull_face = v; break;
-    case gl::FOG: gl_context.fog = v; break;
-    case gl::DEPTH_TEST: gl_context.depth_test = v; break;
-    case gl::ALPHA_TEST: gl_context.alpha_test = v; break;
-    case gl::BLEND: gl_context.blend = v; break;
-    case gl::SCISSOR_TEST: gl_context.scissor_test = v; break;
-    case gl::TEXTURE_2D: gl_context.texture_2d = v; break;
-    default: break;
+    case gl::CULL_FACE:
+      gl_context.cull_face = v;
+      break;
+    case gl::FOG:
+      gl_context.fog = v;
+      break;
+    case gl::DEPTH_TEST:
+      gl_context.depth_test = v;
+      break;
+    case gl::ALPHA_TEST:
+      gl_context.alpha_test = v;
+      break;
+    case gl::BLEND:
+      gl_context.blend = v;
+      break;
+    case gl::SCISSOR_TEST:
+      gl_context.scissor_test = v;
+      break;
+    case gl::TEXTURE_2D:
+      gl_context.texture_2d = v;
+      break;
+    default:
+      break;
   }
 }
 
 void gl_ctx_client_state(uint32_t array, int on) {
   uint8_t v = on != 0 ? 1 : 0;
   switch (array) {
-    case gl::VERTEX_ARRAY: gl_context.vertex_array.enabled = v; break;
-    case gl::NORMAL_ARRAY: gl_context.normal_array.enabled = v; break;
-    case gl::COLOR_ARRAY: gl_context.color_array.enabled = v; break;
-    case gl::TEXTURE_COORD_ARRAY: gl_context.texcoord_array.enabled = v; break;
-    default: break;
+    case gl::VERTEX_ARRAY:
+      gl_context.vertex_array.enabled = v;
+      break;
+    case gl::NORMAL_ARRAY:
+      gl_context.normal_array.enabled = v;
+      break;
+    case gl::COLOR_ARRAY:
+      gl_context.color_array.enabled = v;
+      break;
+    case gl::TEXTURE_COORD_ARRAY:
+      gl_context.texcoord_array.enabled = v;
+      break;
+    default:
+      break;
   }
 }
 
@@ -250,11 +277,20 @@ static int32_t trunc_to_int(float v) {
 
 void gl_ctx_fogf(uint32_t pname, float value) {
   switch (pname) {
-    case gl::FOG_DENSITY: gl_context.fog_density = value; break;
-    case gl::FOG_START: gl_context.fog_start = value; break;
-    case gl::FOG_END: gl_context.fog_end = value; break;
-    case gl::FOG_MODE: gl_context.fog_mode = trunc_to_int(value); break;
-    default: break;
+    case gl::FOG_DENSITY:
+      gl_context.fog_density = value;
+      break;
+    case gl::FOG_START:
+      gl_context.fog_start = value;
+      break;
+    case gl::FOG_END:
+      gl_context.fog_end = value;
+      break;
+    case gl::FOG_MODE:
+      gl_context.fog_mode = trunc_to_int(value);
+      break;
+    default:
+      break;
   }
 }
 

@@ -117,8 +117,8 @@ TEST_F(GlContextTest, StoredValuesAndClamps) {
          h.gl("glFogfv", {gl::FOG_COLOR, a(v)});
        },
        [] {
-         return gl_context.fog_color[0] == 0.1f && gl_context.fog_color[1] == 0.2f &&
-                gl_context.fog_color[2] == 0.3f && gl_context.fog_color[3] == 0.4f;
+         return gl_context.fog_color[0] == 0.1f && gl_context.fog_color[1] == 0.2f && gl_context.fog_color[2] == 0.3f &&
+                gl_context.fog_color[3] == 0.4f;
        }},
       {"fog density start end",
        [](GlHarness& h) {
@@ -133,19 +133,34 @@ TEST_F(GlContextTest, StoredValuesAndClamps) {
          h.gl("glTexEnvfv", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, a(&v)});
        },
        [] { return gl_context.tex_env_mode == gl::REPLACE; }},
-      {"colour unclamped", [](GlHarness& h) { h.gl("glColor4f", {}, {2.0f, -1.0f, 0.5f, 3.0f}); },
+      {"colour unclamped",
+       [](GlHarness& h) {
+         h.gl("glColor4f", {}, {2.0f, -1.0f, 0.5f, 3.0f});
+       },
        [] { return gl_context.color[0] == 2.0f && gl_context.color[1] == -1.0f && gl_context.color[3] == 3.0f; }},
-      {"clear colour unclamped", [](GlHarness& h) { h.gl("glClearColor", {}, {1.5f, 0, 0, -1}); },
+      {"clear colour unclamped",
+       [](GlHarness& h) {
+         h.gl("glClearColor", {}, {1.5f, 0, 0, -1});
+       },
        [] { return gl_context.clear_color[0] == 1.5f && gl_context.clear_color[3] == -1.0f; }},
       {"depth mask", [](GlHarness& h) { h.gl("glDepthMask", {0}); }, [] { return gl_context.depth_mask == 0; }},
-      {"blend func as given", [](GlHarness& h) { h.gl("glBlendFunc", {0x1234, 0x5678}); },
+      {"blend func as given",
+       [](GlHarness& h) {
+         h.gl("glBlendFunc", {0x1234, 0x5678});
+       },
        [] { return gl_context.blend_src == 0x1234u && gl_context.blend_dst == 0x5678u; }},
-      {"normal pointer size 3", [](GlHarness& h) { h.gl("glNormalPointer", {gl::BYTE, 3, 0x1000}); },
+      {"normal pointer size 3",
+       [](GlHarness& h) {
+         h.gl("glNormalPointer", {gl::BYTE, 3, 0x1000});
+       },
        [] {
          return gl_context.normal_array.size == 3 && gl_context.normal_array.type == gl::BYTE &&
                 gl_context.normal_array.stride == 3 && gl_context.normal_array.pointer == 0x1000;
        }},
-      {"vertex pointer unchecked", [](GlHarness& h) { h.gl("glVertexPointer", {uint64_t(-7), 0x55, uint64_t(-4), 8}); },
+      {"vertex pointer unchecked",
+       [](GlHarness& h) {
+         h.gl("glVertexPointer", {uint64_t(-7), 0x55, uint64_t(-4), 8});
+       },
        [] {
          return gl_context.vertex_array.size == -7 && gl_context.vertex_array.type == 0x55u &&
                 gl_context.vertex_array.stride == -4 && gl_context.vertex_array.pointer == 8;
@@ -158,8 +173,8 @@ TEST_F(GlContextTest, StoredValuesAndClamps) {
        [] { return gl_context.viewport[0] == -5 && gl_context.viewport[3] == 8 && gl_context.scissor[3] == -4; }},
       {"every capability",
        [](GlHarness& h) {
-         for (uint32_t cap : {gl::TEXTURE_2D, gl::BLEND, gl::DEPTH_TEST, gl::ALPHA_TEST, gl::FOG,
-                              gl::SCISSOR_TEST, gl::CULL_FACE})
+         for (uint32_t cap :
+              {gl::TEXTURE_2D, gl::BLEND, gl::DEPTH_TEST, gl::ALPHA_TEST, gl::FOG, gl::SCISSOR_TEST, gl::CULL_FACE})
            h.gl("glEnable", {cap});
          h.gl("glDisable", {gl::FOG});
        },
@@ -175,8 +190,7 @@ TEST_F(GlContextTest, StoredValuesAndClamps) {
        },
        [] {
          const GlContext& c = gl_context;
-         return c.vertex_array.enabled && c.normal_array.enabled && !c.color_array.enabled &&
-                c.texcoord_array.enabled;
+         return c.vertex_array.enabled && c.normal_array.enabled && !c.color_array.enabled && c.texcoord_array.enabled;
        }},
   };
   for (const Case& c : cases) {
@@ -195,19 +209,37 @@ TEST_F(GlContextTest, UnknownEnumsChangeNothing) {
       [](GlHarness& h) { h.gl("glEnableClientState", {gl::INDEX_ARRAY}); },
       [](GlHarness& h) { h.gl("glDisableClientState", {gl::INDEX_ARRAY}); },
       [](GlHarness& h) { h.gl("glFogf", {0x1234}, {5.0f}); },
-      [](GlHarness& h) { h.gl("glFogfv", {0x1234, a(v)}); },
-      [](GlHarness& h) { h.gl("glTexEnvi", {0x1234, gl::TEXTURE_ENV_MODE, gl::REPLACE}); },
-      [](GlHarness& h) { h.gl("glTexEnvi", {gl::TEXTURE_ENV, 0x1234, gl::REPLACE}); },
-      [](GlHarness& h) { h.gl("glTexEnvfv", {gl::TEXTURE_ENV, 0x1234, a(v)}); },
-      [](GlHarness& h) { h.gl("glTexEnvfv", {0x1234, gl::TEXTURE_ENV_COLOR, a(v)}); },
+      [](GlHarness& h) {
+        h.gl("glFogfv", {0x1234, a(v)});
+      },
+      [](GlHarness& h) {
+        h.gl("glTexEnvi", {0x1234, gl::TEXTURE_ENV_MODE, gl::REPLACE});
+      },
+      [](GlHarness& h) {
+        h.gl("glTexEnvi", {gl::TEXTURE_ENV, 0x1234, gl::REPLACE});
+      },
+      [](GlHarness& h) {
+        h.gl("glTexEnvfv", {gl::TEXTURE_ENV, 0x1234, a(v)});
+      },
+      [](GlHarness& h) {
+        h.gl("glTexEnvfv", {0x1234, gl::TEXTURE_ENV_COLOR, a(v)});
+      },
       [](GlHarness& h) { h.gl("glLineWidth", {}, {4.0f}); },
-      [](GlHarness& h) { h.gl("glBindFramebuffer", {0x8D40, 3}); },
-      [](GlHarness& h) { h.gl("glDeleteFramebuffers", {1, a(v)}); },
-      [](GlHarness& h) { h.gl("glDeleteRenderbuffers", {1, a(v)}); },
+      [](GlHarness& h) {
+        h.gl("glBindFramebuffer", {0x8D40, 3});
+      },
+      [](GlHarness& h) {
+        h.gl("glDeleteFramebuffers", {1, a(v)});
+      },
+      [](GlHarness& h) {
+        h.gl("glDeleteRenderbuffers", {1, a(v)});
+      },
       [](GlHarness& h) { h.gl("glFlush"); },
       [](GlHarness& h) { h.gl("glFinish"); },
       [](GlHarness& h) { h.gl("glLoadMatrixf", {0}); },
-      [](GlHarness& h) { h.gl("glFogfv", {gl::FOG_COLOR, 0}); },
+      [](GlHarness& h) {
+        h.gl("glFogfv", {gl::FOG_COLOR, 0});
+      },
   };
   GlContext before = gl_context;
   testing::internal::CaptureStderr();

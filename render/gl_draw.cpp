@@ -28,10 +28,13 @@ std::vector<FrameVertex> g_temp;
 int type_bytes(uint32_t type) {
   switch (type) {
     case gl::BYTE:
-    case gl::UNSIGNED_BYTE: return 1;
+    case gl::UNSIGNED_BYTE:
+      return 1;
     case gl::SHORT:
-    case gl::UNSIGNED_SHORT: return 2;
-    default: return 4;
+    case gl::UNSIGNED_SHORT:
+      return 2;
+    default:
+      return 4;
   }
 }
 
@@ -54,8 +57,8 @@ inline float row_dot(const float* m, int r, const float p[4]) {
   return v;
 }
 
-inline uint32_t element_of(int32_t i, const uint32_t* idx32, const uint16_t* idx16,
-                           const uint8_t* idx8, int32_t first) {
+inline uint32_t element_of(int32_t i, const uint32_t* idx32, const uint16_t* idx16, const uint8_t* idx8,
+                           int32_t first) {
   if (idx32 != nullptr) return idx32[i];
   if (idx16 != nullptr) return idx16[i];
   if (idx8 != nullptr) return idx8[i];
@@ -71,11 +74,16 @@ uint8_t compare_code(uint32_t func) {
 
 uint32_t env_code(uint32_t mode) {
   switch (mode) {
-    case gl::REPLACE: return kEnvReplace;
-    case gl::DECAL: return kEnvDecal;
-    case gl::BLEND: return kEnvBlend;
-    case gl::ADD: return kEnvAdd;
-    default: return kEnvModulate;
+    case gl::REPLACE:
+      return kEnvReplace;
+    case gl::DECAL:
+      return kEnvDecal;
+    case gl::BLEND:
+      return kEnvBlend;
+    case gl::ADD:
+      return kEnvAdd;
+    default:
+      return kEnvModulate;
   }
 }
 
@@ -89,19 +97,19 @@ void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base) 
       tf = r->format;
     }
   const FrameVertex& v = gl_frame.vertices[base];
-  gl_log("draw %zu: mode %u n %d tex %d(%ux%u fmt %#x) env %#x envc %.3f %.3f %.3f %.3f blend %d "
-         "%#x/%#x depth %d/%d sc %d,%d %dx%d v0 pos %.3f %.3f %.3f %.3f uv %.3f %.3f col %.2f %.2f "
-         "%.2f %.2f\n",
-         gl_frame.draws.size(), mode, count, d.texture, tw, th, tf, c.tex_env_mode,
-         c.tex_env_color[0], c.tex_env_color[1], c.tex_env_color[2], c.tex_env_color[3], d.blend,
-         d.blend_src, d.blend_dst, d.depth_compare, d.depth_write, d.clip_x, d.clip_y, d.clip_w,
-         d.clip_h, v.pos[0], v.pos[1], v.pos[2], v.pos[3], v.uv[0], v.uv[1], v.col[0], v.col[1],
-         v.col[2], v.col[3]);
+  gl_log(
+      "draw %zu: mode %u n %d tex %d(%ux%u fmt %#x) env %#x envc %.3f %.3f %.3f %.3f blend %d "
+      "%#x/%#x depth %d/%d sc %d,%d %dx%d v0 pos %.3f %.3f %.3f %.3f uv %.3f %.3f col %.2f %.2f "
+      "%.2f %.2f\n",
+      gl_frame.draws.size(), mode, count, d.texture, tw, th, tf, c.tex_env_mode, c.tex_env_color[0], c.tex_env_color[1],
+      c.tex_env_color[2], c.tex_env_color[3], d.blend, d.blend_src, d.blend_dst, d.depth_compare, d.depth_write,
+      d.clip_x, d.clip_y, d.clip_w, d.clip_h, v.pos[0], v.pos[1], v.pos[2], v.pos[3], v.uv[0], v.uv[1], v.col[0],
+      v.col[1], v.col[2], v.col[3]);
   int32_t n = count < 24 ? count : 24;
   for (int32_t i = 1; i < n; ++i) {
     const FrameVertex& t = g_temp[static_cast<size_t>(i)];
-    gl_log("    in%d pos %.3f %.3f %.3f %.3f uv %.3f %.3f col %.2f %.2f %.2f %.2f\n", i, t.pos[0],
-           t.pos[1], t.pos[2], t.pos[3], t.uv[0], t.uv[1], t.col[0], t.col[1], t.col[2], t.col[3]);
+    gl_log("    in%d pos %.3f %.3f %.3f %.3f uv %.3f %.3f col %.2f %.2f %.2f %.2f\n", i, t.pos[0], t.pos[1], t.pos[2],
+           t.pos[3], t.uv[0], t.uv[1], t.col[0], t.col[1], t.col[2], t.col[3]);
   }
 }
 
@@ -198,9 +206,7 @@ GlRect gl_clip_rect(bool use_viewport) {
   const int32_t TW = gpu_presentation.target_w, TH = gpu_presentation.target_h;
   if (game && (TW != DW || TH != DH) && DW > 0 && DH > 0) {
     // x TW / DW in that order: the product is exact, so only the division rounds.
-    auto scale = [](int64_t v, int32_t to, int32_t from) {
-      return std::lround(static_cast<double>(v) * to / from);
-    };
+    auto scale = [](int64_t v, int32_t to, int32_t from) { return std::lround(static_cast<double>(v) * to / from); };
     int64_t xp = scale(x, TW, DW), yp = scale(y, TH, DH);
     int64_t right = scale(x + w, TW, DW), bottom = scale(y + h, TH, DH);
     x = xp < TW ? xp : TW;
@@ -208,8 +214,7 @@ GlRect gl_clip_rect(bool use_viewport) {
     w = (right < TW ? right : TW) - x;
     h = (bottom < TH ? bottom : TH) - y;
   }
-  return GlRect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
-                static_cast<int32_t>(h)};
+  return GlRect{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w), static_cast<int32_t>(h)};
 }
 
 void gl_ctx_draw_arrays(uint32_t mode, int32_t first, int32_t count) {
@@ -219,15 +224,22 @@ void gl_ctx_draw_arrays(uint32_t mode, int32_t first, int32_t count) {
 void gl_ctx_draw_elements(uint32_t mode, int32_t count, uint32_t type, uint64_t indices) {
   if (indices == 0) return;
   switch (type) {
-    case gl::UNSIGNED_BYTE: gl_draw(mode, count, nullptr, nullptr, guest_ptr<uint8_t>(indices), 0); break;
-    case gl::UNSIGNED_SHORT: gl_draw(mode, count, nullptr, guest_ptr<uint16_t>(indices), nullptr, 0); break;
-    case gl::UNSIGNED_INT: gl_draw(mode, count, guest_ptr<uint32_t>(indices), nullptr, nullptr, 0); break;
-    default: break;
+    case gl::UNSIGNED_BYTE:
+      gl_draw(mode, count, nullptr, nullptr, guest_ptr<uint8_t>(indices), 0);
+      break;
+    case gl::UNSIGNED_SHORT:
+      gl_draw(mode, count, nullptr, guest_ptr<uint16_t>(indices), nullptr, 0);
+      break;
+    case gl::UNSIGNED_INT:
+      gl_draw(mode, count, guest_ptr<uint32_t>(indices), nullptr, nullptr, 0);
+      break;
+    default:
+      break;
   }
 }
 
-void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16,
-             const uint8_t* idx8, int32_t first) {
+void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16, const uint8_t* idx8,
+             int32_t first) {
   GlContext& c = gl_context;
   // 1. Nothing to draw.
   if (count <= 0 || !c.vertex_array.enabled || c.vertex_array.pointer == 0) return;
@@ -328,11 +340,17 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   DrawRecord d{};
   d.blend = c.blend ? 1 : 0;
   switch (mode) {
-    case gl::POINTS: d.topology = kTopologyPoints; break;
+    case gl::POINTS:
+      d.topology = kTopologyPoints;
+      break;
     case gl::LINES:
     case gl::LINE_LOOP:
-    case gl::LINE_STRIP: d.topology = kTopologyLines; break;
-    default: d.topology = kTopologyTriangles; break;
+    case gl::LINE_STRIP:
+      d.topology = kTopologyLines;
+      break;
+    default:
+      d.topology = kTopologyTriangles;
+      break;
   }
   d.depth_compare = c.depth_test ? compare_code(c.depth_func) : 7;
   d.depth_write = c.depth_test ? c.depth_mask : 0;
@@ -350,16 +368,25 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   size_t appended = 0;
   const size_t n = static_cast<size_t>(count);
   switch (mode) {
-    case gl::POINTS: appended = n; break;
-    case gl::LINES: appended = n / 2 * 2; break;
+    case gl::POINTS:
+      appended = n;
+      break;
+    case gl::LINES:
+      appended = n / 2 * 2;
+      break;
     case gl::LINE_LOOP:
     case gl::LINE_STRIP:
       appended = n >= 2 ? 2 * (n - 1) + (mode == gl::LINE_LOOP && n >= 3 ? 2 : 0) : 0;
       break;
-    case gl::TRIANGLES: appended = n / 3 * 3; break;
+    case gl::TRIANGLES:
+      appended = n / 3 * 3;
+      break;
     case gl::TRIANGLE_STRIP:
-    case gl::TRIANGLE_FAN: appended = n >= 3 ? 3 * (n - 2) : 0; break;
-    default: break;
+    case gl::TRIANGLE_FAN:
+      appended = n >= 3 ? 3 * (n - 2) : 0;
+      break;
+    default:
+      break;
   }
   if (appended == 0) return;
   out.resize(base + appended);
@@ -392,7 +419,8 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
     case gl::TRIANGLE_FAN:
       for (int32_t i = 1; i + 1 < count; ++i) put(0), put(i), put(i + 1);
       break;
-    default: break;
+    default:
+      break;
   }
 
   d.first = static_cast<uint32_t>(base);

@@ -11,8 +11,8 @@ void gl_ctx_draw_elements(uint32_t mode, int32_t count, uint32_t type, uint64_t 
 
 // Element i reads array element index[i] when one index array is given,
 // else first + i.
-void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16,
-             const uint8_t* idx8, int32_t first);
+void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16, const uint8_t* idx8,
+             int32_t first);
 
 // Reads one element of a client array into out[0 .. min(size, 4) - 1];
 // the other components keep the caller's defaults.

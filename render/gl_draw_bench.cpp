@@ -20,7 +20,9 @@ const TextureGpuBackend kFakeGpu = {
       *v = reinterpret_cast<WGPUTextureView>(uintptr_t{0x2000});
     },
     [](WGPUTexture, const uint8_t*, int32_t, int32_t) {},
-    [](WGPUTexture) {}, [](WGPUTextureView) {}, [](WGPUBindGroup) {},
+    [](WGPUTexture) {},
+    [](WGPUTextureView) {},
+    [](WGPUBindGroup) {},
 };
 
 struct Scene {

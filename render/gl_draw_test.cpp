@@ -3,14 +3,13 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <sstream>
 
+#include "support/frame_lists_expect.h"
 #include "support/gl_harness.h"
 
 namespace {
 
-FrameVertex V(std::array<float, 4> pos, std::array<float, 4> col, std::array<float, 2> uv = {0, 0},
-              float fog = 1.0f) {
+FrameVertex V(std::array<float, 4> pos, std::array<float, 4> col, std::array<float, 2> uv = {0, 0}, float fog = 1.0f) {
   FrameVertex v{};
   std::memcpy(v.pos, pos.data(), sizeof v.pos);
   std::memcpy(v.col, col.data(), sizeof v.col);
@@ -47,46 +46,6 @@ DrawRecord D(uint32_t first, uint32_t count, uint32_t uniform, std::array<int32_
 
 constexpr std::array<int32_t, 4> kFull = {0, 0, 640, 384};
 
-std::string show(const FrameVertex& v) {
-  std::ostringstream s;
-  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0]
-    << " " << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1]
-    << ") fog " << v.fog << " pad " << v.pad << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " "
-    << v.mc[3] << ")";
-  return s.str();
-}
-std::string show(const UniformRecord& u) {
-  std::ostringstream s;
-  s << "envc(" << u.env_color[0] << " " << u.env_color[1] << " " << u.env_color[2] << " " << u.env_color[3]
-    << ") fogc(" << u.fog_color[0] << " " << u.fog_color[1] << " " << u.fog_color[2] << " " << u.fog_color[3]
-    << ") tex_on " << u.tex_on << " env " << u.env_mode << " alpha " << u.alpha_func << " flags " << u.flags
-    << " ref " << u.alpha_ref << " tex " << u.tex_w << "x" << u.tex_h << " pad " << u.pad;
-  return s.str();
-}
-std::string show(const DrawRecord& d) {
-  std::ostringstream s;
-  s << "blend " << +d.blend << " topo " << +d.topology << " depth " << +d.depth_compare << "/" << +d.depth_write
-    << " cw " << +d.color_write << " pad " << +d.pad0 << " src " << std::hex << d.blend_src << " dst "
-    << d.blend_dst << std::dec << " pad " << +d.pad1[0] << +d.pad1[1] << " tex " << d.texture << " u "
-    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y
-    << " " << d.clip_w << "x" << d.clip_h << " target " << d.target << " " << d.target_w << "x" << d.target_h;
-  return s.str();
-}
-
-template <typename T>
-void expect_list(const char* what, const std::vector<T>& got, const std::vector<T>& want) {
-  EXPECT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)
-        << what << " " << i << "\n  got  " << show(got[i]) << "\n  want " << show(want[i]);
-}
-
-void expect_frame(const FrameLists& want) {
-  expect_list("vertex", gl_frame.vertices, want.vertices);
-  expect_list("uniform", gl_frame.uniforms, want.uniforms);
-  expect_list("draw", gl_frame.draws, want.draws);
-}
-
 struct Sequence {
   const char* name;
   std::function<void(GlHarness&)> calls;
@@ -121,8 +80,7 @@ const Sequence kSequences[] = {
        begin_2d(h);
        h.gl("glGenTextures", {1, h.a(&name)});
        h.gl("glBindTexture", {gl::TEXTURE_2D, name});
-       h.gl("glTexImage2D", {gl::TEXTURE_2D, 0, gl::RGBA, 2, 2, 0, gl::RGBA, gl::UNSIGNED_BYTE}, {},
-            {h.a(pixels)});
+       h.gl("glTexImage2D", {gl::TEXTURE_2D, 0, gl::RGBA, 2, 2, 0, gl::RGBA, gl::UNSIGNED_BYTE}, {}, {h.a(pixels)});
        h.gl("glEnable", {gl::TEXTURE_2D});
        h.gl("glEnable", {gl::BLEND});
        h.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
@@ -139,14 +97,13 @@ const Sequence kSequences[] = {
        FrameVertex v1 = V({0.5f, -0.5f, 0.5f, 1}, {0, 1, 0, 1}, {1, 0});
        FrameVertex v2 = V({-0.5f, 0.5f, 0.5f, 1}, {0, 0, 1, 1}, {0, 1});
        FrameVertex v3 = V({0.5f, 0.5f, 0.5f, 1}, {1, 1, 1, 0}, {1, 1});
-       return FrameLists{{v0, v1, v2, v2, v1, v3},
-                         {U([](UniformRecord& u) { u.tex_on = 1; })},
-                         {D(0, 6, 0, kFull, [](DrawRecord& d) {
-                           d.blend = 1;
-                           d.blend_src = gl::SRC_ALPHA;
-                           d.blend_dst = gl::ONE_MINUS_SRC_ALPHA;
-                           d.texture = 1;
-                         })}};
+       return FrameLists{
+           {v0, v1, v2, v2, v1, v3}, {U([](UniformRecord& u) { u.tex_on = 1; })}, {D(0, 6, 0, kFull, [](DrawRecord& d) {
+             d.blend = 1;
+             d.blend_src = gl::SRC_ALPHA;
+             d.blend_dst = gl::ONE_MINUS_SRC_ALPHA;
+             d.texture = 1;
+           })}};
      }},
     {"ModelviewPushTranslatePop",
      [](GlHarness& h) {
@@ -297,8 +254,8 @@ const Sequence kSequences[] = {
        auto pts = [](DrawRecord& d) { d.topology = kTopologyPoints; };
        FrameLists f;
        f.vertices.assign(7, p);
-       f.uniforms = {env(kEnvReplace), env(kEnvDecal), env(kEnvBlend), env(kEnvAdd), env(kEnvModulate),
-                     env(kEnvReplace)};
+       f.uniforms = {env(kEnvReplace), env(kEnvDecal),    env(kEnvBlend),
+                     env(kEnvAdd),     env(kEnvModulate), env(kEnvReplace)};
        uint32_t uniform_of[7] = {0, 1, 2, 3, 4, 4, 5};  // MODULATE then unknown share one
        for (uint32_t i = 0; i < 7; ++i) f.draws.push_back(D(i, 1, uniform_of[i], kFull, pts));
        return f;
@@ -328,8 +285,7 @@ const Sequence kSequences[] = {
        });
        // Eye distances 1 and 4: linear (2 - d) / 2 clamped; exp(-d).
        return FrameLists{{V({0, 0, 0, 1}, w, {0, 0}, 0.5f), V({0, 0, -1.5f, 1}, w, {0, 0}, 0.0f),
-                          V({0, 0, 0, 1}, w, {0, 0}, std::exp(-1.0f)),
-                          V({0, 0, -1.5f, 1}, w, {0, 0}, std::exp(-4.0f))},
+                          V({0, 0, 0, 1}, w, {0, 0}, std::exp(-1.0f)), V({0, 0, -1.5f, 1}, w, {0, 0}, std::exp(-4.0f))},
                          {u},
                          {D(0, 2, 0, kFull, lines), D(2, 2, 0, kFull, lines)}};
      }},
@@ -349,7 +305,7 @@ const Sequence kSequences[] = {
        std::array<float, 4> w = {1, 1, 1, 1}, cc = {0.25f, 0.5f, 0.75f, 1.0f};
        FrameVertex p = V({0, 0, 0.5f, 1}, w);
        std::vector<FrameVertex> quad = {V({-1, -1, 1, 1}, cc), V({1, -1, 1, 1}, cc), V({1, 1, 1, 1}, cc),
-                                        V({-1, -1, 1, 1}, cc), V({1, 1, 1, 1}, cc), V({-1, 1, 1, 1}, cc)};
+                                        V({-1, -1, 1, 1}, cc), V({1, 1, 1, 1}, cc),  V({-1, 1, 1, 1}, cc)};
        FrameLists f;
        f.vertices.push_back(p);
        f.vertices.insert(f.vertices.end(), quad.begin(), quad.end());
@@ -359,8 +315,7 @@ const Sequence kSequences[] = {
        f.uniforms = {r, U(), r, U()};  // the clear's uniform splits the two draws
        auto pts = [](DrawRecord& d) { d.topology = kTopologyPoints; };
        f.draws = {D(0, 1, 0, kFull, pts), D(1, 6, 1, kFull, [](DrawRecord& d) { d.depth_write = 1; }),
-                  D(7, 1, 2, kFull, pts),
-                  D(8, 6, 3, kFull, [](DrawRecord& d) {
+                  D(7, 1, 2, kFull, pts), D(8, 6, 3, kFull, [](DrawRecord& d) {
                     d.depth_write = 1;
                     d.color_write = 0;
                   })};
@@ -377,7 +332,7 @@ const Sequence kSequences[] = {
        h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::UNSIGNED_BYTE, h.a(i8)});
        h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::UNSIGNED_SHORT, h.a(i16)});
        h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::UNSIGNED_INT, h.a(i32)});
-       h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::FLOAT, h.a(i32)});      // unknown type
+       h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::FLOAT, h.a(i32)});    // unknown type
        h.gl("glDrawElements", {gl::TRIANGLES, 3, gl::UNSIGNED_SHORT, 0});  // no indices
      },
      [] {
@@ -410,11 +365,11 @@ const Sequence kSequences[] = {
      [] {
        std::array<float, 4> w = {1, 1, 1, 1};
        auto pts = [](DrawRecord& d) { d.topology = kTopologyPoints; };
-       return FrameLists{{V({0, 0, 0.5f, 1}, w, {0.75f, 0.5f}), V({0, 0, 0.5f, 1}, w, {0.125f, 0.25f}),
-                          V({0, 0, 0.5f, 1}, w, {0.25f, 0.5f}), V({0.5f, 0, 0.5f, 1}, w, {0.25f, 0.5f})},
-                         {U()},
-                         {D(0, 1, 0, kFull, pts), D(1, 1, 0, kFull, pts), D(2, 1, 0, kFull, pts),
-                          D(3, 1, 0, kFull, pts)}};
+       return FrameLists{
+           {V({0, 0, 0.5f, 1}, w, {0.75f, 0.5f}), V({0, 0, 0.5f, 1}, w, {0.125f, 0.25f}),
+            V({0, 0, 0.5f, 1}, w, {0.25f, 0.5f}), V({0.5f, 0, 0.5f, 1}, w, {0.25f, 0.5f})},
+           {U()},
+           {D(0, 1, 0, kFull, pts), D(1, 1, 0, kFull, pts), D(2, 1, 0, kFull, pts), D(3, 1, 0, kFull, pts)}};
      }},
 };
 
@@ -449,16 +404,16 @@ std::vector<uint8_t> bytes_of(std::initializer_list<T> v) {
 
 TEST_F(DrawTest, ColourAndTexcoordArraysOfEachType) {
   const ArrayCase cases[] = {
-      {"byte", gl::BYTE, 4, bytes_of<int8_t>({127, -128, 0, 64}),
-       {1, -1, 0, 64 / 127.0f}, {127, -128, 0, 64}},
-      {"ubyte size 3", gl::UNSIGNED_BYTE, 3, bytes_of<uint8_t>({255, 0, 51}), {1, 0, 51 / 255.0f, 1},
-       {255, 0, 51, 1}},
-      {"short", gl::SHORT, 2, bytes_of<int16_t>({-32768, 16384}), {-1, 16384 / 32767.0f, 0, 1},
-       {-32768, 16384, 0, 1}},
-      {"ushort", gl::UNSIGNED_SHORT, 4, bytes_of<uint16_t>({65535, 0, 13107, 1}),
-       {1, 0, 13107 / 65535.0f, 1 / 65535.0f}, {65535, 0, 13107, 1}},
-      {"float", gl::FLOAT, 4, bytes_of<float>({0.25f, 2.0f, -1.0f, 0.5f}), {0.25f, 2, -1, 0.5f},
-       {0.25f, 2, -1, 0.5f}},
+      {"byte", gl::BYTE, 4, bytes_of<int8_t>({127, -128, 0, 64}), {1, -1, 0, 64 / 127.0f}, {127, -128, 0, 64}},
+      {"ubyte size 3", gl::UNSIGNED_BYTE, 3, bytes_of<uint8_t>({255, 0, 51}), {1, 0, 51 / 255.0f, 1}, {255, 0, 51, 1}},
+      {"short", gl::SHORT, 2, bytes_of<int16_t>({-32768, 16384}), {-1, 16384 / 32767.0f, 0, 1}, {-32768, 16384, 0, 1}},
+      {"ushort",
+       gl::UNSIGNED_SHORT,
+       4,
+       bytes_of<uint16_t>({65535, 0, 13107, 1}),
+       {1, 0, 13107 / 65535.0f, 1 / 65535.0f},
+       {65535, 0, 13107, 1}},
+      {"float", gl::FLOAT, 4, bytes_of<float>({0.25f, 2.0f, -1.0f, 0.5f}), {0.25f, 2, -1, 0.5f}, {0.25f, 2, -1, 0.5f}},
       {"fixed", gl::FIXED, 2, bytes_of<int32_t>({32768, -65536}), {0.5f, -1, 0, 1}, {0.5f, -1, 0, 1}},
       {"unknown type", 0x1234, 4, bytes_of<float>({1, 1, 1, 1}), {0, 0, 0, 0}, {0, 0, 0, 0}},
       {"size 0", gl::FLOAT, 0, bytes_of<float>({1, 1, 1, 1}), {0, 0, 0, 1}, {0, 0, 0, 1}},
@@ -566,8 +521,7 @@ TEST_F(DrawTest, BlendAndDepthFoldIntoThePipelineKey) {
   };
   const Case cases[] = {
       {false, gl::SRC_ALPHA, gl::ONE, false, gl::LEQUAL, 1, {0, 0, 7, 0, 1, 0, 0, 0, 0, 0}},
-      {true, gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA, false, gl::LESS, 1,
-       {1, 0, 7, 0, 1, 0, 0x02, 0x03, 0x03, 0x03}},
+      {true, gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA, false, gl::LESS, 1, {1, 0, 7, 0, 1, 0, 0x02, 0x03, 0x03, 0x03}},
       {true, gl::ONE, gl::ONE, true, gl::LESS, 1, {1, 0, 1, 1, 1, 0, 1, 0, 1, 0}},
       {false, gl::ONE, gl::ONE, true, gl::ALWAYS, 0, {0, 0, 7, 0, 1, 0, 0, 0, 0, 0}},
       {false, gl::ONE, gl::ONE, true, gl::NEVER, 1, {0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
@@ -602,15 +556,21 @@ TEST_F(DrawTest, ClipRectangleIntoTheFrameTarget) {
     std::array<int32_t, 4> clip;
   };
   const Case cases[] = {
-      {"supersampled scissor", 1000, 600, 2000, 1200, {0, 0, 1000, 600}, true, {10, 20, 30, 40},
-       {20, 1080, 60, 80}},
+      {"supersampled scissor", 1000, 600, 2000, 1200, {0, 0, 1000, 600}, true, {10, 20, 30, 40}, {20, 1080, 60, 80}},
       {"viewport limits", 640, 384, 640, 384, {-10, -20, 100, 50}, false, {}, {0, 354, 90, 30}},
       {"viewport beyond the drawable", 640, 384, 640, 384, {600, 300, 100, 100}, false, {}, {600, 0, 40, 84}},
       {"empty scissor", 640, 384, 640, 384, {0, 0, 640, 384}, true, {5, 5, 0, 10}, {5, 369, 0, 10}},
       {"half-size target", 640, 384, 320, 192, {0, 0, 640, 384}, true, {1, 1, 3, 3}, {1, 190, 1, 2}},
       // 100 x 603 / 600 = 100.5 exactly, rounded away from zero.
-      {"odd target ratio rounds exact halves up", 600, 384, 603, 384, {0, 0, 600, 384}, true,
-       {100, 0, 200, 384}, {101, 0, 201, 384}},
+      {"odd target ratio rounds exact halves up",
+       600,
+       384,
+       603,
+       384,
+       {0, 0, 600, 384},
+       true,
+       {100, 0, 200, 384},
+       {101, 0, 201, 384}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -618,8 +578,8 @@ TEST_F(DrawTest, ClipRectangleIntoTheFrameTarget) {
     gl("glViewport", {static_cast<uint64_t>(c.viewport[0]), static_cast<uint64_t>(c.viewport[1]),
                       static_cast<uint64_t>(c.viewport[2]), static_cast<uint64_t>(c.viewport[3])});
     gl(c.scissor ? "glEnable" : "glDisable", {gl::SCISSOR_TEST});
-    gl("glScissor", {static_cast<uint64_t>(c.box[0]), static_cast<uint64_t>(c.box[1]),
-                     static_cast<uint64_t>(c.box[2]), static_cast<uint64_t>(c.box[3])});
+    gl("glScissor", {static_cast<uint64_t>(c.box[0]), static_cast<uint64_t>(c.box[1]), static_cast<uint64_t>(c.box[2]),
+                     static_cast<uint64_t>(c.box[3])});
     GlRect r = gl_clip_rect(true);
     EXPECT_EQ(r.x, c.clip[0]);
     EXPECT_EQ(r.y, c.clip[1]);

@@ -112,8 +112,7 @@ bool gl_call_count(GlCallId id) {
   if (!g_trace_env_read) {
     g_trace_env_read = true;
     const char* path = std::getenv("TRX_GL_CALLS");
-    if (path != nullptr && *path != '\0' && !gl_call_trace_open(path))
-      gl_log("call trace: cannot open %s\n", path);
+    if (path != nullptr && *path != '\0' && !gl_call_trace_open(path)) gl_log("call trace: cannot open %s\n", path);
   }
   return g_trace_file != nullptr;
 }

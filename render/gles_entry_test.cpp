@@ -10,15 +10,51 @@ namespace {
 using GlesEntryTest = GlHarness;
 
 TEST_F(GlesEntryTest, TheFortyFiveEntryPointsAreBoundByName) {
-  const char* names[] = {
-      "glAlphaFunc", "glBindFramebuffer", "glBindTexture", "glBlendFunc", "glCheckFramebufferStatus", "glClear",
-      "glClearColor", "glColor4f", "glColorPointer", "glCompressedTexImage2D", "glDeleteFramebuffers",
-      "glDeleteRenderbuffers", "glDeleteTextures", "glDepthFunc", "glDepthMask", "glDisable",
-      "glDisableClientState", "glDrawArrays", "glDrawElements", "glEnable", "glEnableClientState", "glFinish",
-      "glFlush", "glFogf", "glFogfv", "glGenTextures", "glGetError", "glGetString", "glIsTexture", "glLineWidth",
-      "glLoadIdentity", "glLoadMatrixf", "glMatrixMode", "glNormalPointer", "glPopMatrix", "glPushMatrix",
-      "glScissor", "glTexCoordPointer", "glTexEnvfv", "glTexEnvi", "glTexImage2D", "glTexParameteri",
-      "glTranslatef", "glVertexPointer", "glViewport"};
+  const char* names[] = {"glAlphaFunc",
+                         "glBindFramebuffer",
+                         "glBindTexture",
+                         "glBlendFunc",
+                         "glCheckFramebufferStatus",
+                         "glClear",
+                         "glClearColor",
+                         "glColor4f",
+                         "glColorPointer",
+                         "glCompressedTexImage2D",
+                         "glDeleteFramebuffers",
+                         "glDeleteRenderbuffers",
+                         "glDeleteTextures",
+                         "glDepthFunc",
+                         "glDepthMask",
+                         "glDisable",
+                         "glDisableClientState",
+                         "glDrawArrays",
+                         "glDrawElements",
+                         "glEnable",
+                         "glEnableClientState",
+                         "glFinish",
+                         "glFlush",
+                         "glFogf",
+                         "glFogfv",
+                         "glGenTextures",
+                         "glGetError",
+                         "glGetString",
+                         "glIsTexture",
+                         "glLineWidth",
+                         "glLoadIdentity",
+                         "glLoadMatrixf",
+                         "glMatrixMode",
+                         "glNormalPointer",
+                         "glPopMatrix",
+                         "glPushMatrix",
+                         "glScissor",
+                         "glTexCoordPointer",
+                         "glTexEnvfv",
+                         "glTexEnvi",
+                         "glTexImage2D",
+                         "glTexParameteri",
+                         "glTranslatef",
+                         "glVertexPointer",
+                         "glViewport"};
   ASSERT_EQ(std::size(names), 45u);
   std::set<std::string> table;
   for (uint64_t i = 0; i < gles_shim_table_count; ++i) table.insert(gles_shim_table[i].name);
@@ -71,8 +107,9 @@ TEST_F(GlesEntryTest, TraceWindowParsing) {
     const char* value;
     int32_t first, last;
   };
-  const Case cases[] = {{"120", 120, 120}, {"100-102", 100, 102}, {"5-3", 5, 3}, {"abc", 0, 0},
-                        {"-4", -4, -4},    {"+7-x", 7, 0},        {"12x", 12, 12}, {"99999999999", 2147483647, 2147483647}};
+  const Case cases[] = {
+      {"120", 120, 120}, {"100-102", 100, 102}, {"5-3", 5, 3},   {"abc", 0, 0},
+      {"-4", -4, -4},    {"+7-x", 7, 0},        {"12x", 12, 12}, {"99999999999", 2147483647, 2147483647}};
   for (const Case& c : cases) {
     int32_t f = -9, l = -9;
     gl_trace_parse_window(c.value, &f, &l);

@@ -16,9 +16,9 @@ struct SDL_Window;
 // Where a surface comes from: the native handles of a window.
 struct GpuSurfaceSource {
   enum Kind { kXlib, kWayland, kWindows } kind = kXlib;
-  void* display = nullptr;   // Xlib Display*, wl_display*, or the module instance
-  uint64_t window = 0;       // Xlib Window
-  void* handle = nullptr;    // wl_surface* or HWND
+  void* display = nullptr;  // Xlib Display*, wl_display*, or the module instance
+  uint64_t window = 0;      // Xlib Window
+  void* handle = nullptr;   // wl_surface* or HWND
 };
 
 // The pipeline key: the first ten bytes of a DrawRecord.
@@ -48,8 +48,7 @@ struct GpuState {
   GpuHandle<WGPUShaderModule> main_module, present_module;
   GpuHandle<WGPUBindGroupLayout> uniform_layout, texture_layout;
   GpuHandle<WGPUPipelineLayout> main_pipeline_layout;
-  std::unordered_map<GpuPipelineKey, GpuHandle<WGPURenderPipeline>, GpuPipelineKeyHash>
-      pipeline_cache;
+  std::unordered_map<GpuPipelineKey, GpuHandle<WGPURenderPipeline>, GpuPipelineKeyHash> pipeline_cache;
   GpuHandle<WGPURenderPipeline> present_pipeline;
   GpuHandle<WGPUBindGroupLayout> present_layout;
   GpuHandle<WGPUBindGroup> present_bind_group;
@@ -105,16 +104,15 @@ void gpu_configure_surface();
 void gpu_release_surface();
 int gpu_replace_surface(const GpuSurfaceSource* source, int width, int height);
 // The device's lost and uncaptured-error callbacks.
-void gpu_device_lost_callback(const WGPUDevice* device, WGPUDeviceLostReason reason,
-                              WGPUStringView message, void* userdata1, void* userdata2);
-void gpu_uncaptured_error_callback(const WGPUDevice* device, WGPUErrorType type,
-                                   WGPUStringView message, void* userdata1, void* userdata2);
+void gpu_device_lost_callback(const WGPUDevice* device, WGPUDeviceLostReason reason, WGPUStringView message,
+                              void* userdata1, void* userdata2);
+void gpu_uncaptured_error_callback(const WGPUDevice* device, WGPUErrorType type, WGPUStringView message,
+                                   void* userdata1, void* userdata2);
 // The back end TRX_GPU and TRX_GPU_CPU ask for.
 WGPUBackendType gpu_backend_from_env();
 // The present mode for the vsync and low-latency settings and the modes a
 // surface offers.
-WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox,
-                                        bool immediate);
+WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox, bool immediate);
 // The surface format among the listed ones.
 WGPUTextureFormat gpu_choose_surface_format(const WGPUTextureFormat* formats, size_t count);
 
@@ -128,14 +126,12 @@ bool gpu_create_fixed_objects();
 WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key);
 WGPUBlendFactor gpu_blend_factor(uint32_t gl_factor);
 // lodMinClamp 0, lodMaxClamp 32, maxAnisotropy 1, no compare, mipmap nearest.
-WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag,
-                             WGPUFilterMode min);
+WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag, WGPUFilterMode min);
 
 // ---- Pass recorder ------------------------------------------------------------
 uint32_t gpu_sampler_key(const TextureRecord& record);
 WGPUSampler gpu_sampler_for_key(uint32_t key);
-void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass,
-                     int32_t layer_target);
+void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass, int32_t layer_target);
 // Size of the attachment of the next frame or overlay pass; scissors are
 // clamped to it (map-layer passes use their target's size).
 void gpu_record_set_extent(int32_t width, int32_t height);
@@ -150,8 +146,7 @@ extern GpuRecordStats gpu_record_stats;
 // ---- End of frame -------------------------------------------------------------
 void gpu_end_frame();
 int gpu_request_screenshot(const char* path);
-void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed,
-                       WGPUBufferUsage usage);
+void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed, WGPUBufferUsage usage);
 uint64_t gpu_buffer_size_for(uint64_t needed);
 uint32_t gpu_screenshot_bytes_per_row(int32_t width);
 PostUniform gpu_post_uniform();

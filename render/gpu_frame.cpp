@@ -12,8 +12,8 @@
 #include "render/gl_enums.h"
 #include "render/gl_trace.h"
 #include "render/gpu.h"
-#include "render/upscale.h"
 #include "render/overlay.h"
+#include "render/upscale.h"
 #include "runtime/log.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -49,8 +49,7 @@ double frame_log_threshold_ms() {
 }
 
 int64_t now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -90,14 +89,13 @@ void print_drawboxes() {
     std::fprintf(stderr,
                  "drawbox %zu map %d tex %d n %u blend %d s/d %#x/%#x sc %d %d %d %d box %.0f %.0f "
                  "%.0f %.0f\n",
-                 i, map, tex, d.count, d.blend, d.blend_src, d.blend_dst, d.clip_x, d.clip_y,
-                 d.clip_w, d.clip_h, std::floor(x0), std::floor(y0), std::ceil(x1) - 1.0f,
-                 std::ceil(y1) - 1.0f);
+                 i, map, tex, d.count, d.blend, d.blend_src, d.blend_dst, d.clip_x, d.clip_y, d.clip_w, d.clip_h,
+                 std::floor(x0), std::floor(y0), std::ceil(x1) - 1.0f, std::ceil(y1) - 1.0f);
   }
 }
 
-WGPURenderPassEncoder begin_pass(WGPUCommandEncoder enc, WGPUTextureView color, WGPULoadOp load,
-                                 WGPUColor clear, WGPUTextureView depth) {
+WGPURenderPassEncoder begin_pass(WGPUCommandEncoder enc, WGPUTextureView color, WGPULoadOp load, WGPUColor clear,
+                                 WGPUTextureView depth) {
   WGPURenderPassColorAttachment ca{};
   ca.view = color;
   ca.depthSlice = WGPU_DEPTH_SLICE_UNDEFINED;
@@ -169,8 +167,7 @@ void layer_passes(WGPUCommandEncoder enc, size_t n) {
       r.min_filter = r.mag_filter = want;
       texture_drop_bind_group(r);
     }
-    WGPURenderPassEncoder pass = begin_pass(enc, r.gpu_view, WGPULoadOp_Clear, {0, 0, 0, 0},
-                                            g.layer_depth_view.get());
+    WGPURenderPassEncoder pass = begin_pass(enc, r.gpu_view, WGPULoadOp_Clear, {0, 0, 0, 0}, g.layer_depth_view.get());
     gpu_record_pass(pass, i, n, true, d.target);
     end_pass(pass);
   }
@@ -255,16 +252,11 @@ int gpu_request_screenshot(const char* path) {
   return 0;
 }
 
-uint64_t gpu_buffer_size_for(uint64_t needed) {
-  return (std::max<uint64_t>(needed, 65536) * 3 / 2 + 255) / 256 * 256;
-}
+uint64_t gpu_buffer_size_for(uint64_t needed) { return (std::max<uint64_t>(needed, 65536) * 3 / 2 + 255) / 256 * 256; }
 
-uint32_t gpu_screenshot_bytes_per_row(int32_t width) {
-  return (static_cast<uint32_t>(width) * 4 + 255) / 256 * 256;
-}
+uint32_t gpu_screenshot_bytes_per_row(int32_t width) { return (static_cast<uint32_t>(width) * 4 + 255) / 256 * 256; }
 
-void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed,
-                       WGPUBufferUsage usage) {
+void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed, WGPUBufferUsage usage) {
   if (buffer && capacity >= needed) return;
   uint64_t size = gpu_buffer_size_for(needed);
   WGPUBufferDescriptor d{};
@@ -279,8 +271,7 @@ PostUniform gpu_post_uniform() {
   PostUniform u{};
   u.mode = p.post;
   u.pad0 = 0;
-  u.k = std::max(0.01f, std::min(static_cast<float>(p.drawable_w) / 640.0f,
-                                 static_cast<float>(p.drawable_h) / 384.0f));
+  u.k = std::max(0.01f, std::min(static_cast<float>(p.drawable_w) / 640.0f, static_cast<float>(p.drawable_h) / 384.0f));
   u.box_y = (static_cast<float>(p.drawable_h) - 384.0f * u.k) / 2.0f;
   u.src[0] = static_cast<float>(p.target_w);
   u.src[1] = static_cast<float>(p.target_h);
@@ -337,11 +328,9 @@ void gpu_end_frame() {
   // 6. Buffers.
   const size_t vertex_bytes = gl_frame.vertices.size() * sizeof(FrameVertex);
   const size_t uniform_count = gl_frame.uniforms.size();
-  gpu_ensure_buffer(g.vertex_buffer, g.vertex_capacity, std::max<uint64_t>(vertex_bytes, 256),
-                    WGPUBufferUsage_Vertex);
+  gpu_ensure_buffer(g.vertex_buffer, g.vertex_capacity, std::max<uint64_t>(vertex_bytes, 256), WGPUBufferUsage_Vertex);
   WGPUBuffer old_uniform = g.uniform_buffer.get();
-  gpu_ensure_buffer(g.uniform_buffer, g.uniform_capacity,
-                    uniform_count > 0 ? kUniformSlotBytes * uniform_count : 256,
+  gpu_ensure_buffer(g.uniform_buffer, g.uniform_capacity, uniform_count > 0 ? kUniformSlotBytes * uniform_count : 256,
                     WGPUBufferUsage_Uniform);
   if (!g.uniform_bind_group || g.uniform_buffer.get() != old_uniform) {
     WGPUBindGroupEntry e{};
@@ -356,29 +345,25 @@ void gpu_end_frame() {
     g.uniform_bind_group.reset(wgpuDeviceCreateBindGroup(g.device.get(), &d));
   }
   if (vertex_bytes > 0)
-    wgpuQueueWriteBuffer(g.queue.get(), g.vertex_buffer.get(), 0, gl_frame.vertices.data(),
-                         vertex_bytes);
+    wgpuQueueWriteBuffer(g.queue.get(), g.vertex_buffer.get(), 0, gl_frame.vertices.data(), vertex_bytes);
   if (uniform_count > 0) {
     g_uniform_scratch.assign(kUniformSlotBytes * uniform_count, 0);
     for (size_t i = 0; i < uniform_count; ++i)
-      std::memcpy(g_uniform_scratch.data() + i * kUniformSlotBytes, &gl_frame.uniforms[i],
-                  sizeof(UniformRecord));
-    wgpuQueueWriteBuffer(g.queue.get(), g.uniform_buffer.get(), 0, g_uniform_scratch.data(),
-                         g_uniform_scratch.size());
+      std::memcpy(g_uniform_scratch.data() + i * kUniformSlotBytes, &gl_frame.uniforms[i], sizeof(UniformRecord));
+    wgpuQueueWriteBuffer(g.queue.get(), g.uniform_buffer.get(), 0, g_uniform_scratch.data(), g_uniform_scratch.size());
   }
 
   // 7. One encoder; the split between game and overlay draws.
   WGPUCommandEncoder enc = wgpuDeviceCreateCommandEncoder(g.device.get(), nullptr);
   const size_t count = gl_frame.draws.size();
-  const size_t n = gl_overlay_start == -1
-                       ? count
-                       : std::min(count, static_cast<size_t>(std::max<int64_t>(gl_overlay_start, 0)));
+  const size_t n =
+      gl_overlay_start == -1 ? count : std::min(count, static_cast<size_t>(std::max<int64_t>(gl_overlay_start, 0)));
 
   // 8-9. Map-layer targets, then the frame target.
   layer_passes(enc, n);
   {
-    WGPURenderPassEncoder pass = begin_pass(enc, g.frame_color_view.get(), WGPULoadOp_Clear,
-                                            {0, 0, 0, 1}, g.frame_depth_view.get());
+    WGPURenderPassEncoder pass =
+        begin_pass(enc, g.frame_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, g.frame_depth_view.get());
     gpu_record_set_extent(p.target_w, p.target_h);
     gpu_record_pass(pass, 0, n, false, 0);
     end_pass(pass);
@@ -388,8 +373,7 @@ void gpu_end_frame() {
   {
     PostUniform u = gpu_post_uniform();
     wgpuQueueWriteBuffer(g.queue.get(), g.post_uniforms.get(), 0, &u, sizeof u);
-    WGPURenderPassEncoder pass =
-        begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
+    WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
     wgpuRenderPassEncoderSetPipeline(pass, g.post_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass, 0, g.post_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
@@ -398,8 +382,8 @@ void gpu_end_frame() {
 
   // 11. Overlays at window resolution.
   if (n < count) {
-    WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Load,
-                                            {0, 0, 0, 0}, g.window_depth_view.get());
+    WGPURenderPassEncoder pass =
+        begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Load, {0, 0, 0, 0}, g.window_depth_view.get());
     gpu_record_set_extent(p.drawable_w, p.drawable_h);
     gpu_record_pass(pass, n, count, false, 0);
     end_pass(pass);
@@ -415,8 +399,7 @@ void gpu_end_frame() {
     d.size = static_cast<uint64_t>(bytes_per_row) * static_cast<uint64_t>(p.drawable_h);
     shot_buffer.reset(wgpuDeviceCreateBuffer(g.device.get(), &d));
     WGPUTexelCopyTextureInfo src{g.window_color.get(), 0, {0, 0, 0}, WGPUTextureAspect_All};
-    WGPUTexelCopyBufferInfo dst{{0, bytes_per_row, static_cast<uint32_t>(p.drawable_h)},
-                                shot_buffer.get()};
+    WGPUTexelCopyBufferInfo dst{{0, bytes_per_row, static_cast<uint32_t>(p.drawable_h)}, shot_buffer.get()};
     WGPUExtent3D size{static_cast<uint32_t>(p.drawable_w), static_cast<uint32_t>(p.drawable_h), 1};
     wgpuCommandEncoderCopyTextureToBuffer(enc, &src, &dst, &size);
   }
@@ -431,8 +414,7 @@ void gpu_end_frame() {
     if (st.status == WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal ||
         st.status == WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal) {
       GpuHandle<WGPUTextureView> view(wgpuTextureCreateView(st.texture, nullptr));
-      WGPURenderPassEncoder pass =
-          begin_pass(enc, view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
+      WGPURenderPassEncoder pass = begin_pass(enc, view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
       wgpuRenderPassEncoderSetPipeline(pass, g.present_pipeline.get());
       wgpuRenderPassEncoderSetBindGroup(pass, 0, g.present_bind_group.get(), 0, nullptr);
       wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);

@@ -31,14 +31,10 @@ const float kGreen[4] = {0, 1, 0, 1};
 const float kBlue[4] = {0, 0, 1, 1};
 const float kWhite[4] = {1, 1, 1, 1};
 
-bool contains(const std::string& log, const std::string& line) {
-  return log.find(line) != std::string::npos;
-}
+bool contains(const std::string& log, const std::string& line) { return log.find(line) != std::string::npos; }
 
 std::string temp_path(const char* name) {
-  return (std::filesystem::temp_directory_path() /
-          ("trx_gputest_" + std::to_string(getpid()) + "_" + name))
-      .string();
+  return (std::filesystem::temp_directory_path() / ("trx_gputest_" + std::to_string(getpid()) + "_" + name)).string();
 }
 }  // namespace
 
@@ -122,14 +118,20 @@ TEST(GpuStartup, BackEndTableOfTheEnvironment) {
     const char* gpu;
     const char* cpu;
     WGPUBackendType want;
-  } cases[] = {{"d3d11", nullptr, WGPUBackendType_D3D11},  {"d3d12", nullptr, WGPUBackendType_D3D12},
-               {"metal", nullptr, WGPUBackendType_Metal},  {"vulkan", nullptr, WGPUBackendType_Vulkan},
-               {"gl", nullptr, WGPUBackendType_OpenGL},    {"gles", nullptr, WGPUBackendType_OpenGLES},
+  } cases[] = {{"d3d11", nullptr, WGPUBackendType_D3D11},    {"d3d12", nullptr, WGPUBackendType_D3D12},
+               {"metal", nullptr, WGPUBackendType_Metal},    {"vulkan", nullptr, WGPUBackendType_Vulkan},
+               {"gl", nullptr, WGPUBackendType_OpenGL},      {"gles", nullptr, WGPUBackendType_OpenGLES},
                {"GLES", nullptr, WGPUBackendType_Undefined}, {nullptr, nullptr, WGPUBackendType_Undefined},
-               {"gles", "1", WGPUBackendType_Vulkan},       {nullptr, "", WGPUBackendType_Vulkan}};
+               {"gles", "1", WGPUBackendType_Vulkan},        {nullptr, "", WGPUBackendType_Vulkan}};
   for (const Case& c : cases) {
-    if (c.gpu) setenv("TRX_GPU", c.gpu, 1); else unsetenv("TRX_GPU");
-    if (c.cpu) setenv("TRX_GPU_CPU", c.cpu, 1); else unsetenv("TRX_GPU_CPU");
+    if (c.gpu)
+      setenv("TRX_GPU", c.gpu, 1);
+    else
+      unsetenv("TRX_GPU");
+    if (c.cpu)
+      setenv("TRX_GPU_CPU", c.cpu, 1);
+    else
+      unsetenv("TRX_GPU_CPU");
     EXPECT_EQ(gpu_backend_from_env(), c.want) << (c.gpu ? c.gpu : "(unset)");
   }
   unsetenv("TRX_GPU_CPU");
@@ -140,14 +142,12 @@ TEST(GpuStartup, TargetSizeRules) {
   struct Case {
     int w, h, max_tex, ss, post, tw, th;
   } cases[] = {
-      {5000, 3000, 16384, 2, 0, 8192, 4915},  // f = 8192 / 5000
-      {4096, 2160, 4096, 2, 0, 4096, 2160},   // f = 1
-      {1280, 720, 8192, 2, 0, 2560, 1440},
-      {1920, 1080, 8192, 1, 2, 683, 384},     // sharp: m = 2.8125
-      {1920, 1080, 8192, 2, 2, 683, 384},     // sharp wins over supersample
-      {640, 384, 8192, 1, 2, 640, 384},       // m = 1: scale 1
-      {320, 200, 8192, 1, 2, 320, 200},
-      {1280, 720, 8192, 1, 1, 1280, 720},
+      {5000, 3000, 16384, 2, 0, 8192, 4915},                                      // f = 8192 / 5000
+      {4096, 2160, 4096, 2, 0, 4096, 2160},                                       // f = 1
+      {1280, 720, 8192, 2, 0, 2560, 1440},   {1920, 1080, 8192, 1, 2, 683, 384},  // sharp: m = 2.8125
+      {1920, 1080, 8192, 2, 2, 683, 384},                                         // sharp wins over supersample
+      {640, 384, 8192, 1, 2, 640, 384},                                           // m = 1: scale 1
+      {320, 200, 8192, 1, 2, 320, 200},      {1280, 720, 8192, 1, 1, 1280, 720},
   };
   for (const Case& c : cases) {
     reset_presentation();
@@ -218,7 +218,9 @@ TEST_F(GpuWindow, SurfaceFromTheX11WindowPresentsFrames) {
   ASSERT_EQ(gpu_create_for_window(window_, nullptr, nullptr), 0);
   std::string log = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(contains(log, "SDL video driver x11, window 96x64 pixels\n")) << log;
-  EXPECT_TRUE(contains(log, "[gl1] present mode: Mailbox (vsync on, low latency on, Mailbox available on this surface)\n")) << log;
+  EXPECT_TRUE(
+      contains(log, "[gl1] present mode: Mailbox (vsync on, low latency on, Mailbox available on this surface)\n"))
+      << log;
   EXPECT_TRUE(contains(log, "[gl1] WebGPU ready: 96x64, surface yes\n")) << log;
   EXPECT_EQ(gpu_state.surface_format, WGPUTextureFormat_RGBA8Unorm);
   EXPECT_EQ(gpu_mailbox_available(), 1);
@@ -256,7 +258,9 @@ TEST_F(GpuWindow, NoVsyncDecidesTheFirstConfiguration) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(gpu_create_for_window(window_, nullptr, nullptr), 0);
   std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(contains(log, "[gl1] present mode: Immediate (vsync off, low latency on, Mailbox available on this surface)\n")) << log;
+  EXPECT_TRUE(
+      contains(log, "[gl1] present mode: Immediate (vsync off, low latency on, Mailbox available on this surface)\n"))
+      << log;
   EXPECT_EQ(gpu_present.vsync, 0);
 }
 
@@ -444,8 +448,7 @@ TEST_F(GpuFrame, UniformSlotsAndBufferGrowth) {
   EXPECT_NEAR(pixel(img, 32, 8, 0).r, 191, 1);
   // 2,000 vertices (128,000 bytes) grow the vertex buffer to 1.5 times.
   WGPUBuffer before = gpu_state.vertex_buffer.get();
-  for (int i = 0; i < 334; ++i)
-    push_quad(target_space(), 0, 0, 1, 1, kWhite, plain_draw(target_space()), u);
+  for (int i = 0; i < 334; ++i) push_quad(target_space(), 0, 0, 1, 1, kWhite, plain_draw(target_space()), u);
   gpu_end_frame();
   EXPECT_NE(gpu_state.vertex_buffer.get(), before);
   EXPECT_EQ(gpu_state.vertex_capacity, gpu_buffer_size_for(334 * 6 * 64));
@@ -464,10 +467,10 @@ TEST_F(GpuFrame, MapLayerTargetsGetOnePassEachInFirstUseOrder) {
   const float yellow[4] = {1, 1, 0, 1};
   push_quad(target_space(), 0, 24, 32, 32, yellow, plain_draw(target_space()), plain_uniform());  // 0
   push_quad(target_space(), 0, 28, 32, 32, yellow, plain_draw(target_space()), plain_uniform());  // 1
-  push_quad(sa, 0, 0, 16, 16, kRed, layer_draw(sa, A), plain_uniform());                         // 2
-  push_quad(sa, 0, 0, 8, 16, kGreen, layer_draw(sa, A), plain_uniform());                        // 3
-  push_quad(sb, 0, 0, 8, 8, kWhite, layer_draw(sb, B), plain_uniform());                         // 4
-  push_quad(sa, 0, 0, 4, 4, kBlue, layer_draw(sa, A), plain_uniform());                          // 5
+  push_quad(sa, 0, 0, 16, 16, kRed, layer_draw(sa, A), plain_uniform());                          // 2
+  push_quad(sa, 0, 0, 8, 16, kGreen, layer_draw(sa, A), plain_uniform());                         // 3
+  push_quad(sb, 0, 0, 8, 8, kWhite, layer_draw(sb, B), plain_uniform());                          // 4
+  push_quad(sa, 0, 0, 4, 4, kBlue, layer_draw(sa, A), plain_uniform());                           // 5
   UniformRecord tu = plain_uniform();
   tu.tex_on = 1;
   tu.env_mode = kEnvReplace;
@@ -607,8 +610,7 @@ TEST_F(GpuFrame, DeviceLossIsLoggedUnlessDestroyed) {
   testing::internal::CaptureStderr();
   const char msg[] = "gone";
   gpu_device_lost_callback(nullptr, 1, WGPUStringView{msg, 4}, nullptr, nullptr);
-  gpu_device_lost_callback(nullptr, WGPUDeviceLostReason_Destroyed, WGPUStringView{msg, 4}, nullptr,
-                           nullptr);
+  gpu_device_lost_callback(nullptr, WGPUDeviceLostReason_Destroyed, WGPUStringView{msg, 4}, nullptr, nullptr);
   // A destroyed device: nothing is rebuilt, frames keep being submitted.
   wgpuDeviceDestroy(gpu_state.device.get());
   push_quad(target_space(), 0, 0, 4, 4, kRed, plain_draw(target_space()), plain_uniform());

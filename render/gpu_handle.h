@@ -9,11 +9,11 @@
 template <class T>
 struct GpuRefTraits;
 
-#define GPU_REF_TRAITS(Type, Name)                                         \
-  template <>                                                              \
-  struct GpuRefTraits<Type> {                                              \
-    static void add_ref(Type h) { webgpu::wgpu##Name##AddRef(h); }         \
-    static void release(Type h) { webgpu::wgpu##Name##Release(h); }        \
+#define GPU_REF_TRAITS(Type, Name)                                  \
+  template <>                                                       \
+  struct GpuRefTraits<Type> {                                       \
+    static void add_ref(Type h) { webgpu::wgpu##Name##AddRef(h); }  \
+    static void release(Type h) { webgpu::wgpu##Name##Release(h); } \
   };
 GPU_REF_TRAITS(WGPUInstance, Instance)
 GPU_REF_TRAITS(WGPUAdapter, Adapter)

@@ -37,8 +37,8 @@ void backend_write_texture(WGPUTexture texture, const uint8_t* rgba, int32_t w, 
   WGPUTexelCopyTextureInfo dst{texture, 0, {0, 0, 0}, WGPUTextureAspect_All};
   WGPUTexelCopyBufferLayout layout{0, static_cast<uint32_t>(w) * 4, static_cast<uint32_t>(h)};
   WGPUExtent3D size{static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1};
-  wgpuQueueWriteTexture(gpu_state.queue.get(), &dst, rgba,
-                        static_cast<size_t>(w) * static_cast<size_t>(h) * 4, &layout, &size);
+  wgpuQueueWriteTexture(gpu_state.queue.get(), &dst, rgba, static_cast<size_t>(w) * static_cast<size_t>(h) * 4, &layout,
+                        &size);
 }
 void backend_release_texture(WGPUTexture t) {
   if (webgpu::loaded()) wgpuTextureRelease(t);
@@ -49,46 +49,38 @@ void backend_release_view(WGPUTextureView v) {
 void backend_release_bind_group(WGPUBindGroup g) {
   if (webgpu::loaded()) wgpuBindGroupRelease(g);
 }
-const TextureGpuBackend kBackend = {backend_ready,         backend_create_texture,
-                                    backend_write_texture, backend_release_texture,
-                                    backend_release_view,  backend_release_bind_group};
+const TextureGpuBackend kBackend = {backend_ready,           backend_create_texture, backend_write_texture,
+                                    backend_release_texture, backend_release_view,   backend_release_bind_group};
 
 struct AdapterResult {
   WGPUAdapter adapter = nullptr;
 };
-void on_adapter(WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
-                void* userdata1, void*) {
+void on_adapter(WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message, void* userdata1, void*) {
   auto* r = static_cast<AdapterResult*>(userdata1);
   if (status == WGPURequestAdapterStatus_Success) {
     r->adapter = adapter;
   } else {
-    gl_log("adapter request failed: %.*s\n", static_cast<int>(message.length),
-           message.data ? message.data : "");
+    gl_log("adapter request failed: %.*s\n", static_cast<int>(message.length), message.data ? message.data : "");
   }
 }
 struct DeviceResult {
   WGPUDevice device = nullptr;
 };
-void on_device(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
-               void* userdata1, void*) {
+void on_device(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message, void* userdata1, void*) {
   auto* r = static_cast<DeviceResult*>(userdata1);
   if (status == WGPURequestDeviceStatus_Success) {
     r->device = device;
   } else {
-    gl_log("device request failed: %.*s\n", static_cast<int>(message.length),
-           message.data ? message.data : "");
+    gl_log("device request failed: %.*s\n", static_cast<int>(message.length), message.data ? message.data : "");
   }
 }
 }  // namespace
 
-void gpu_device_lost_callback(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringView message, void*,
-                    void*) {
+void gpu_device_lost_callback(const WGPUDevice*, WGPUDeviceLostReason reason, WGPUStringView message, void*, void*) {
   if (reason == WGPUDeviceLostReason_Destroyed) return;
-  gl_log("device lost: %.*s\n", static_cast<int>(message.length),
-         message.data ? message.data : "");
+  gl_log("device lost: %.*s\n", static_cast<int>(message.length), message.data ? message.data : "");
 }
-void gpu_uncaptured_error_callback(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void*,
-                         void*) {
+void gpu_uncaptured_error_callback(const WGPUDevice*, WGPUErrorType type, WGPUStringView message, void*, void*) {
   gl_log("WebGPU error %d: %.*s\n", static_cast<int>(type), static_cast<int>(message.length),
          message.data ? message.data : "");
   if (std::getenv("TRX_GPU_STRICT") != nullptr) std::abort();
@@ -124,8 +116,7 @@ WGPUSurface create_surface(const GpuSurfaceSource& src) {
   return wgpuInstanceCreateSurface(gpu_state.instance.get(), &d);
 }
 
-GpuHandle<WGPUTexture> make_texture(int32_t w, int32_t h, WGPUTextureFormat format,
-                                    WGPUTextureUsage usage) {
+GpuHandle<WGPUTexture> make_texture(int32_t w, int32_t h, WGPUTextureFormat format, WGPUTextureUsage usage) {
   WGPUTextureDescriptor d{};
   d.usage = usage;
   d.dimension = WGPUTextureDimension_2D;
@@ -141,9 +132,12 @@ GpuHandle<WGPUTextureView> default_view(const GpuHandle<WGPUTexture>& t) {
 
 const char* present_mode_name(WGPUPresentMode m) {
   switch (m) {
-    case WGPUPresentMode_Mailbox: return "Mailbox";
-    case WGPUPresentMode_Immediate: return "Immediate";
-    default: return "Fifo";
+    case WGPUPresentMode_Mailbox:
+      return "Mailbox";
+    case WGPUPresentMode_Immediate:
+      return "Immediate";
+    default:
+      return "Fifo";
   }
 }
 }  // namespace
@@ -161,9 +155,9 @@ WGPUBackendType gpu_backend_from_env() {
   static const struct {
     const char* name;
     WGPUBackendType type;
-  } kNames[] = {{"d3d11", WGPUBackendType_D3D11},   {"d3d12", WGPUBackendType_D3D12},
-                {"metal", WGPUBackendType_Metal},   {"vulkan", WGPUBackendType_Vulkan},
-                {"gl", WGPUBackendType_OpenGL},     {"gles", WGPUBackendType_OpenGLES}};
+  } kNames[] = {{"d3d11", WGPUBackendType_D3D11}, {"d3d12", WGPUBackendType_D3D12},
+                {"metal", WGPUBackendType_Metal}, {"vulkan", WGPUBackendType_Vulkan},
+                {"gl", WGPUBackendType_OpenGL},   {"gles", WGPUBackendType_OpenGLES}};
   for (const auto& n : kNames)
     if (std::strcmp(v, n.name) == 0) return n.type;
   return WGPUBackendType_Undefined;
@@ -171,13 +165,11 @@ WGPUBackendType gpu_backend_from_env() {
 
 WGPUTextureFormat gpu_choose_surface_format(const WGPUTextureFormat* formats, size_t count) {
   for (size_t i = 0; i < count; ++i)
-    if (formats[i] == WGPUTextureFormat_RGBA8Unorm || formats[i] == WGPUTextureFormat_BGRA8Unorm)
-      return formats[i];
+    if (formats[i] == WGPUTextureFormat_RGBA8Unorm || formats[i] == WGPUTextureFormat_BGRA8Unorm) return formats[i];
   return count > 0 ? formats[0] : WGPUTextureFormat_BGRA8Unorm;
 }
 
-WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox,
-                                        bool immediate) {
+WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox, bool immediate) {
   if (!vsync) {
     if (immediate) return WGPUPresentMode_Immediate;
     return mailbox ? WGPUPresentMode_Mailbox : WGPUPresentMode_Fifo;
@@ -360,8 +352,7 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   gpu_compute_target_size();
   gpu_create_targets();
   gpu_configure_surface();
-  gl_log("WebGPU ready: %dx%d, surface %s\n", p.drawable_w, p.drawable_h,
-         g.surface ? "yes" : "no (offscreen)");
+  gl_log("WebGPU ready: %dx%d, surface %s\n", p.drawable_w, p.drawable_h, g.surface ? "yes" : "no (offscreen)");
   return 0;
 }
 
@@ -373,8 +364,7 @@ void gpu_compute_target_size() {
     float m = std::min(static_cast<float>(H) / 384.0f, static_cast<float>(W) / 640.0f);
     scale = m > 1.0f ? 1.0f / m : 1.0f;
   } else if (p.supersample >= 2) {
-    float f = static_cast<float>(std::min(p.max_texture_size, 8192)) /
-              static_cast<float>(std::max(W, H));
+    float f = static_cast<float>(std::min(p.max_texture_size, 8192)) / static_cast<float>(std::max(W, H));
     scale = std::min(f, static_cast<float>(p.supersample));
     if (scale < 1.0f) scale = 1.0f;
   }
@@ -386,19 +376,17 @@ void gpu_compute_target_size() {
 void gpu_create_targets() {
   GpuState& g = gpu_state;
   const GpuPresentation& p = gpu_presentation;
-  const WGPUTextureUsage colour_usage = WGPUTextureUsage_CopySrc |
-                                        WGPUTextureUsage_TextureBinding |
-                                        WGPUTextureUsage_RenderAttachment;
+  const WGPUTextureUsage colour_usage =
+      WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
   g.frame_color = make_texture(p.target_w, p.target_h, WGPUTextureFormat_RGBA8Unorm, colour_usage);
   g.frame_color_view = default_view(g.frame_color);
-  g.window_color =
-      make_texture(p.drawable_w, p.drawable_h, WGPUTextureFormat_RGBA8Unorm, colour_usage);
+  g.window_color = make_texture(p.drawable_w, p.drawable_h, WGPUTextureFormat_RGBA8Unorm, colour_usage);
   g.window_color_view = default_view(g.window_color);
-  g.window_depth = make_texture(p.drawable_w, p.drawable_h, WGPUTextureFormat_Depth32Float,
-                                WGPUTextureUsage_RenderAttachment);
+  g.window_depth =
+      make_texture(p.drawable_w, p.drawable_h, WGPUTextureFormat_Depth32Float, WGPUTextureUsage_RenderAttachment);
   g.window_depth_view = default_view(g.window_depth);
-  g.frame_depth = make_texture(p.target_w, p.target_h, WGPUTextureFormat_Depth32Float,
-                               WGPUTextureUsage_RenderAttachment);
+  g.frame_depth =
+      make_texture(p.target_w, p.target_h, WGPUTextureFormat_Depth32Float, WGPUTextureUsage_RenderAttachment);
   g.frame_depth_view = default_view(g.frame_depth);
 
   if (g.post_pipeline) {
@@ -452,15 +440,13 @@ void gpu_configure_surface() {
   WGPUPresentMode mode = gpu_choose_present_mode(s.vsync != 0, s.low_latency != 0, mailbox, immediate);
   if (s.vsync == 0 && !immediate && !s.vsync_fallback_logged) {
     s.vsync_fallback_logged = true;
-    gl_log("vsync off: no Immediate present mode on this surface, using %s\n",
-           mailbox ? "Mailbox" : "Fifo");
+    gl_log("vsync off: no Immediate present mode on this surface, using %s\n", mailbox ? "Mailbox" : "Fifo");
   }
   s.present_is_fifo = mode == WGPUPresentMode_Fifo ? 1 : 0;
   if (static_cast<int32_t>(mode) != s.last_logged_present_mode) {
     s.last_logged_present_mode = static_cast<int32_t>(mode);
-    gl_log("present mode: %s (vsync %s, low latency %s, Mailbox %s on this surface)\n",
-           present_mode_name(mode), s.vsync ? "on" : "off", s.low_latency ? "on" : "off",
-           mailbox ? "available" : "not available");
+    gl_log("present mode: %s (vsync %s, low latency %s, Mailbox %s on this surface)\n", present_mode_name(mode),
+           s.vsync ? "on" : "off", s.low_latency ? "on" : "off", mailbox ? "available" : "not available");
   }
 
   WGPUSurfaceConfiguration c{};
@@ -501,9 +487,8 @@ void gpu_set_image_options(int filter, int supersample, int post) {
   p.supersample = ss;
   p.post = po;
   gpu_compute_target_size();
-  gl_log("image options: filter %d, supersample %d, post %d (target %dx%d for %dx%d)\n",
-         static_cast<int>(f), ss, static_cast<int>(po), p.target_w, p.target_h, p.drawable_w,
-         p.drawable_h);
+  gl_log("image options: filter %d, supersample %d, post %d (target %dx%d for %dx%d)\n", static_cast<int>(f), ss,
+         static_cast<int>(po), p.target_w, p.target_h, p.drawable_w, p.drawable_h);
   for (auto& entry : texture_table()) texture_drop_bind_group(entry.second);
   if (gpu_state.ready) gpu_create_targets();
 }

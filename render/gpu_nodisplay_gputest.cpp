@@ -11,9 +11,7 @@ TEST(GpuNoDisplay, MissingLibraryGivesAClearError) {
   if (webgpu::loaded()) GTEST_SKIP() << "Dawn is already loaded in this process";
   EXPECT_FALSE(webgpu::load_from("/nonexistent/libwebgpu_wrapper.so"));
   std::string why = webgpu::load_error();
-  EXPECT_NE(why.find("cannot load the Dawn library /nonexistent/libwebgpu_wrapper.so"),
-            std::string::npos)
-      << why;
+  EXPECT_NE(why.find("cannot load the Dawn library /nonexistent/libwebgpu_wrapper.so"), std::string::npos) << why;
   EXPECT_FALSE(webgpu::loaded());
 }
 

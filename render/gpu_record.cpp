@@ -40,8 +40,7 @@ WGPUSampler gpu_sampler_for_key(uint32_t key) {
   auto it = gpu_state.sampler_cache.find(key);
   if (it != gpu_state.sampler_cache.end()) return it->second.get();
   auto address = [](uint32_t bits) {
-    return bits == 0 ? WGPUAddressMode_ClampToEdge
-                     : bits == 2 ? WGPUAddressMode_MirrorRepeat : WGPUAddressMode_Repeat;
+    return bits == 0 ? WGPUAddressMode_ClampToEdge : bits == 2 ? WGPUAddressMode_MirrorRepeat : WGPUAddressMode_Repeat;
   };
   WGPUSampler s = gpu_make_sampler(address((key >> 2) & 3), address((key >> 4) & 3),
                                    (key & 2) ? WGPUFilterMode_Linear : WGPUFilterMode_Nearest,
@@ -65,8 +64,7 @@ WGPUBindGroup make_texture_group(WGPUTextureView view, WGPUSampler sampler) {
 }
 }  // namespace
 
-void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass,
-                     int32_t layer_target) {
+void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass, int32_t layer_target) {
   GpuState& g = gpu_state;
   const std::vector<DrawRecord>& draws = gl_frame.draws;
   wgpuRenderPassEncoderSetVertexBuffer(pass, 0, g.vertex_buffer.get(), 0, g.vertex_capacity);
@@ -106,8 +104,7 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
 
     if (layer_pass) {
       if (!g.layer_sampler)
-        g.layer_sampler.reset(gpu_make_sampler(WGPUAddressMode_ClampToEdge,
-                                               WGPUAddressMode_ClampToEdge,
+        g.layer_sampler.reset(gpu_make_sampler(WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge,
                                                WGPUFilterMode_Nearest, WGPUFilterMode_Nearest));
       GpuHandle<WGPUBindGroup> group(make_texture_group(rec->gpu_view, g.layer_sampler.get()));
       wgpuRenderPassEncoderSetBindGroup(pass, 1, group.get(), 0, nullptr);
@@ -133,8 +130,7 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
     int64_t x1 = std::clamp<int64_t>(int64_t{d.clip_x} + d.clip_w, x0, ew);
     int64_t y1 = std::clamp<int64_t>(int64_t{d.clip_y} + d.clip_h, y0, eh);
     wgpuRenderPassEncoderSetScissorRect(pass, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0),
-                                        static_cast<uint32_t>(x1 - x0),
-                                        static_cast<uint32_t>(y1 - y0));
+                                        static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0));
     wgpuRenderPassEncoderDraw(pass, d.count, 1, d.first, 0);
     ++gpu_record_stats.draws;
   }

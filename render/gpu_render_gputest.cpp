@@ -94,24 +94,35 @@ struct BlendCase {
 
 static float factor(uint16_t f, int ch, const float* s, const float* dcol) {
   switch (f) {
-    case 0: return 0;
-    case 1: return 1;
-    case 0x300: return s[ch];
-    case 0x301: return 1 - s[ch];
-    case 0x302: return s[3];
-    case 0x303: return 1 - s[3];
-    case 0x304: return dcol[3];
-    case 0x305: return 1 - dcol[3];
-    case 0x306: return dcol[ch];
-    case 0x307: return 1 - dcol[ch];
-    case 0x308: return ch == 3 ? 1.0f : std::min(s[3], 1 - dcol[3]);
-    default: return 1;
+    case 0:
+      return 0;
+    case 1:
+      return 1;
+    case 0x300:
+      return s[ch];
+    case 0x301:
+      return 1 - s[ch];
+    case 0x302:
+      return s[3];
+    case 0x303:
+      return 1 - s[3];
+    case 0x304:
+      return dcol[3];
+    case 0x305:
+      return 1 - dcol[3];
+    case 0x306:
+      return dcol[ch];
+    case 0x307:
+      return 1 - dcol[ch];
+    case 0x308:
+      return ch == 3 ? 1.0f : std::min(s[3], 1 - dcol[3]);
+    default:
+      return 1;
   }
 }
 
 TEST_F(GpuRender, EveryBlendFactorOnBothSides) {
-  const uint16_t factors[] = {0, 1, 0x300, 0x301, 0x302, 0x303, 0x304,
-                              0x305, 0x306, 0x307, 0x308, 0x1234};
+  const uint16_t factors[] = {0, 1, 0x300, 0x301, 0x302, 0x303, 0x304, 0x305, 0x306, 0x307, 0x308, 0x1234};
   const float S[4] = {0.6f, 0.2f, 0.4f, 0.5f};
   const float D[4] = {0.2f, 0.8f, 0.5f, 0.25f};
   std::vector<BlendCase> cases;
@@ -179,7 +190,8 @@ TEST_F(GpuRender, DepthTestAndDepthWrite) {
     Rgba want = cases[i].second_wins ? Rgba{0, 255, 0, 255} : Rgba{255, 0, 0, 255};
     expect_near(pixel(img, 32, i * 4 + 1, 10), want, 0, ("depth case " + std::to_string(i)).c_str());
   }
-  expect_near(pixel(img, 32, 25, 10), {0, 0, 0, 255}, 0, "colour-write-off draw kept the clear colour and hid the later draw");
+  expect_near(pixel(img, 32, 25, 10), {0, 0, 0, 255}, 0,
+              "colour-write-off draw kept the clear colour and hid the later draw");
 }
 
 TEST_F(GpuRender, AlphaTestFunctions) {
@@ -187,9 +199,8 @@ TEST_F(GpuRender, AlphaTestFunctions) {
     uint32_t func;
     float ref;
     bool drawn;
-  } cases[] = {{0, 0.5f, false}, {1, 0.5f, false}, {1, 0.75f, true}, {2, 0.5f, true},
-               {3, 0.5f, true},  {4, 0.5f, false}, {4, 0.25f, true}, {5, 0.5f, false},
-               {6, 0.5f, true},  {7, 0.9f, true},  {9, 0.9f, true}};
+  } cases[] = {{0, 0.5f, false}, {1, 0.5f, false}, {1, 0.75f, true}, {2, 0.5f, true}, {3, 0.5f, true}, {4, 0.5f, false},
+               {4, 0.25f, true}, {5, 0.5f, false}, {6, 0.5f, true},  {7, 0.9f, true}, {9, 0.9f, true}};
   const float half[4] = {1, 1, 1, 0.5f};
   int i = 0;
   for (const Case& c : cases) {
@@ -231,18 +242,30 @@ TEST_F(GpuRender, TextureEnvironmentFogAndEraseModes) {
       {"replace", 1, kEnvReplace, 0, 1, {T[0], T[1], T[2], T[3]}},
       {"replace alpha-only", 1, kEnvReplace, kUniformAlphaTexture, 1, {C[0], C[1], C[2], T[3]}},
       {"replace no alpha", 1, kEnvReplace, kUniformOpaqueTexture, 1, {T[0], T[1], T[2], C[3]}},
-      {"decal", 1, kEnvDecal, 0, 1,
+      {"decal",
+       1,
+       kEnvDecal,
+       0,
+       1,
        {C[0] + (T[0] - C[0]) * T[3], C[1] + (T[1] - C[1]) * T[3], C[2] + (T[2] - C[2]) * T[3], C[3]}},
       {"decal no alpha", 1, kEnvDecal, kUniformOpaqueTexture, 1, {T[0], T[1], T[2], C[3]}},
       {"decal alpha-only", 1, kEnvDecal, kUniformAlphaTexture, 1, {C[0], C[1], C[2], C[3]}},
-      {"blend", 1, kEnvBlend, 0, 1,
+      {"blend",
+       1,
+       kEnvBlend,
+       0,
+       1,
        {C[0] * (1 - T[0]) + E[0] * T[0], C[1] * (1 - T[1]) + E[1] * T[1], C[2] * (1 - T[2]) + E[2] * T[2],
         C[3] * T[3]}},
       {"blend alpha-only", 1, kEnvBlend, kUniformAlphaTexture, 1, {C[0], C[1], C[2], C[3] * T[3]}},
       {"add", 1, kEnvAdd, 0, 1, {std::min(1.0f, C[0] + T[0]), std::min(1.0f, C[1] + T[1]), 1.0f, C[3] * T[3]}},
       {"add alpha-only", 1, kEnvAdd, kUniformAlphaTexture, 1, {C[0], C[1], C[2], C[3] * T[3]}},
       {"texture off", 0, kEnvReplace, 0, 1, {C[0], C[1], C[2], C[3]}},
-      {"fog 0.25", 0, 0, kUniformFog, 0.25f,
+      {"fog 0.25",
+       0,
+       0,
+       kUniformFog,
+       0.25f,
        {F[0] + (C[0] - F[0]) * 0.25f, F[1] + (C[1] - F[1]) * 0.25f, F[2] + (C[2] - F[2]) * 0.25f, C[3]}},
       {"erase", 0, 0, kUniformErase, 1, {C[3], C[3], C[3], C[3]}},
       {"erase mask", 0, 0, kUniformErase | kUniformEraseMask, 1, {C[3], C[3], C[3], 0}},
@@ -265,8 +288,7 @@ TEST_F(GpuRender, TextureEnvironmentFogAndEraseModes) {
   auto img = read_frame_target();
   i = 0;
   for (const Case& c : cases) {
-    expect_near(pixel(img, 32, i * 2, 3), {to8(c.want[0]), to8(c.want[1]), to8(c.want[2]), to8(c.want[3])}, 2,
-                c.what);
+    expect_near(pixel(img, 32, i * 2, 3), {to8(c.want[0]), to8(c.want[1]), to8(c.want[2]), to8(c.want[3])}, 2, c.what);
     ++i;
   }
 }
@@ -509,12 +531,15 @@ TEST_F(GpuPost, CrtOnTheLogicalScreenKeepsLineCentresFullBright) {
   // line centre: dd = 0.5, scan = 0.8875.
   float scan = 1.0f - 0.45f * 0.25f;
   float c = 128 / 255.0f;
-  expect_near(pixel(win, 1280, 0, 0), {to8(c * scan * 1.18f), to8(c * scan * 0.92f * 1.18f),
-                                         to8(c * scan * 0.92f * 1.18f), 255}, 1, "red column");
-  expect_near(pixel(win, 1280, 1, 1), {to8(c * scan * 0.92f * 1.18f), to8(c * scan * 1.18f),
-                                         to8(c * scan * 0.92f * 1.18f), 255}, 1, "green column");
-  expect_near(pixel(win, 1280, 2, 0), {to8(c * scan * 0.92f * 1.18f), to8(c * scan * 0.92f * 1.18f),
-                                         to8(c * scan * 1.18f), 255}, 1, "blue column");
+  expect_near(pixel(win, 1280, 0, 0),
+              {to8(c * scan * 1.18f), to8(c * scan * 0.92f * 1.18f), to8(c * scan * 0.92f * 1.18f), 255}, 1,
+              "red column");
+  expect_near(pixel(win, 1280, 1, 1),
+              {to8(c * scan * 0.92f * 1.18f), to8(c * scan * 1.18f), to8(c * scan * 0.92f * 1.18f), 255}, 1,
+              "green column");
+  expect_near(pixel(win, 1280, 2, 0),
+              {to8(c * scan * 0.92f * 1.18f), to8(c * scan * 0.92f * 1.18f), to8(c * scan * 1.18f), 255}, 1,
+              "blue column");
 }
 
 TEST_F(GpuPost, SharpUpscalesWholeTexelsCrisply) {
@@ -679,10 +704,10 @@ TEST_F(GpuRender, LayerCompositeDividesByTheUncoveredShare) {
   gpu_end_frame();
   auto img = read_frame_target();
   float m = 1.0f - 128 / 255.0f;
-  expect_near(pixel(img, 32, 4, 4),
-              {to8(102 / 255.0f / m), to8(51 / 255.0f / m), to8(26 / 255.0f / m),
-               to8(std::min(1.0f, 128 / 255.0f / m))},
-              2, "half covered");
+  expect_near(
+      pixel(img, 32, 4, 4),
+      {to8(102 / 255.0f / m), to8(51 / 255.0f / m), to8(26 / 255.0f / m), to8(std::min(1.0f, 128 / 255.0f / m))}, 2,
+      "half covered");
   expect_near(pixel(img, 32, 20, 4), {200, 100, 0, 255}, 2, "fully covered: divided by 0.01");
 }
 
@@ -702,13 +727,16 @@ TEST_F(GpuRender, TextureEnvironmentFlagPrecedence) {
   } cases[] = {
       {"replace both flags", kEnvReplace, both, {C[0], C[1], C[2], T[3]}},
       {"decal both flags", kEnvDecal, both, {C[0], C[1], C[2], C[3]}},
-      {"blend no alpha", kEnvBlend, kUniformOpaqueTexture,
+      {"blend no alpha",
+       kEnvBlend,
+       kUniformOpaqueTexture,
        {C[0] * (1 - T[0]) + E[0] * T[0], C[1] * (1 - T[1]) + E[1] * T[1], C[2] * (1 - T[2]) + E[2] * T[2],
         C[3] * T[3]}},
-      {"add no alpha", kEnvAdd, kUniformOpaqueTexture,
+      {"add no alpha",
+       kEnvAdd,
+       kUniformOpaqueTexture,
        {std::min(1.0f, C[0] + T[0]), std::min(1.0f, C[1] + T[1]), 1.0f, C[3] * T[3]}},
-      {"modulate no alpha", kEnvModulate, kUniformOpaqueTexture,
-       {C[0] * T[0], C[1] * T[1], C[2] * T[2], C[3] * T[3]}},
+      {"modulate no alpha", kEnvModulate, kUniformOpaqueTexture, {C[0] * T[0], C[1] * T[1], C[2] * T[2], C[3] * T[3]}},
       {"unknown mode modulates", 9, 0, {C[0] * T[0], C[1] * T[1], C[2] * T[2], C[3] * T[3]}},
   };
   int i = 0;
@@ -727,8 +755,7 @@ TEST_F(GpuRender, TextureEnvironmentFlagPrecedence) {
   auto img = read_frame_target();
   i = 0;
   for (const Case& c : cases) {
-    expect_near(pixel(img, 32, i * 2, 3), {to8(c.want[0]), to8(c.want[1]), to8(c.want[2]), to8(c.want[3])}, 2,
-                c.what);
+    expect_near(pixel(img, 32, i * 2, 3), {to8(c.want[0]), to8(c.want[1]), to8(c.want[2]), to8(c.want[3])}, 2, c.what);
     ++i;
   }
 }

@@ -130,18 +130,18 @@ fn sharp_coord(texel: vec2f, scale: vec2f, size: vec2f) -> vec2f {
 }
 )";
 
-#define GPU_FULL_TRIANGLE_VS                                           \
-  "struct VO {\n"                                                      \
-  "  @builtin(position) pos: vec4f,\n"                                 \
-  "  @location(0) uv: vec2f,\n"                                        \
-  "};\n"                                                               \
-  "@vertex fn vs(@builtin(vertex_index) index: u32) -> VO {\n"         \
+#define GPU_FULL_TRIANGLE_VS                                                                  \
+  "struct VO {\n"                                                                             \
+  "  @builtin(position) pos: vec4f,\n"                                                        \
+  "  @location(0) uv: vec2f,\n"                                                               \
+  "};\n"                                                                                      \
+  "@vertex fn vs(@builtin(vertex_index) index: u32) -> VO {\n"                                \
   "  var corners = array<vec2f, 3>(vec2f(-1.0, -1.0), vec2f(3.0, -1.0), vec2f(-1.0, 3.0));\n" \
-  "  let q = corners[index];\n"                                        \
-  "  var o: VO;\n"                                                     \
-  "  o.pos = vec4f(q, 0.0, 1.0);\n"                                    \
-  "  o.uv = vec2f((q.x + 1.0) * 0.5, (1.0 - q.y) * 0.5);\n"            \
-  "  return o;\n"                                                      \
+  "  let q = corners[index];\n"                                                               \
+  "  var o: VO;\n"                                                                            \
+  "  o.pos = vec4f(q, 0.0, 1.0);\n"                                                           \
+  "  o.uv = vec2f((q.x + 1.0) * 0.5, (1.0 - q.y) * 0.5);\n"                                   \
+  "  return o;\n"                                                                             \
   "}\n"
 
 const char* const kGpuPresentWgsl = GPU_FULL_TRIANGLE_VS R"(
@@ -235,8 +235,7 @@ WGPUPipelineLayout make_pipeline_layout(const WGPUBindGroupLayout* layouts, size
   d.bindGroupLayouts = layouts;
   return wgpuDeviceCreatePipelineLayout(gpu_state.device.get(), &d);
 }
-WGPUSampler make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag,
-                         WGPUFilterMode min) {
+WGPUSampler make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag, WGPUFilterMode min) {
   WGPUSamplerDescriptor d{};
   d.addressModeU = u;
   d.addressModeV = v;
@@ -280,8 +279,7 @@ WGPURenderPipeline make_fullscreen_pipeline(WGPUPipelineLayout layout, WGPUShade
 }
 }  // namespace
 
-WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag,
-                             WGPUFilterMode min) {
+WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag, WGPUFilterMode min) {
   return make_sampler(u, v, mag, min);
 }
 
@@ -305,24 +303,21 @@ bool gpu_create_fixed_objects() {
   {
     WGPUBindGroupLayout l = g.present_layout.get();
     GpuHandle<WGPUPipelineLayout> layout(make_pipeline_layout(&l, 1));
-    g.present_pipeline.reset(
-        make_fullscreen_pipeline(layout.get(), g.present_module.get(), g.surface_format));
+    g.present_pipeline.reset(make_fullscreen_pipeline(layout.get(), g.present_module.get(), g.surface_format));
   }
-  g.nearest_sampler.reset(make_sampler(WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge,
-                                       WGPUFilterMode_Nearest, WGPUFilterMode_Nearest));
-  g.linear_sampler.reset(make_sampler(WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge,
-                                      WGPUFilterMode_Linear, WGPUFilterMode_Linear));
+  g.nearest_sampler.reset(make_sampler(WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge, WGPUFilterMode_Nearest,
+                                       WGPUFilterMode_Nearest));
+  g.linear_sampler.reset(make_sampler(WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge, WGPUFilterMode_Linear,
+                                      WGPUFilterMode_Linear));
   {
-    WGPUBindGroupLayoutEntry e[3] = {texture_entry(0), sampler_entry(1),
-                                     uniform_entry(2, false, sizeof(PostUniform))};
+    WGPUBindGroupLayoutEntry e[3] = {texture_entry(0), sampler_entry(1), uniform_entry(2, false, sizeof(PostUniform))};
     g.post_layout.reset(make_layout(e, 3));
   }
   {
     GpuHandle<WGPUShaderModule> module(gpu_create_shader_module(kGpuPostWgsl));
     WGPUBindGroupLayout l = g.post_layout.get();
     GpuHandle<WGPUPipelineLayout> layout(make_pipeline_layout(&l, 1));
-    g.post_pipeline.reset(
-        make_fullscreen_pipeline(layout.get(), module.get(), WGPUTextureFormat_RGBA8Unorm));
+    g.post_pipeline.reset(make_fullscreen_pipeline(layout.get(), module.get(), WGPUTextureFormat_RGBA8Unorm));
   }
   {
     WGPUBufferDescriptor d{};
@@ -330,27 +325,39 @@ bool gpu_create_fixed_objects() {
     d.size = sizeof(PostUniform);
     g.post_uniforms.reset(wgpuDeviceCreateBuffer(g.device.get(), &d));
   }
-  bool ok = g.uniform_layout && g.texture_layout && g.main_pipeline_layout && g.main_module &&
-            g.present_module && g.present_pipeline && g.nearest_sampler && g.linear_sampler &&
-            g.post_layout && g.post_pipeline && g.post_uniforms;
+  bool ok = g.uniform_layout && g.texture_layout && g.main_pipeline_layout && g.main_module && g.present_module &&
+            g.present_pipeline && g.nearest_sampler && g.linear_sampler && g.post_layout && g.post_pipeline &&
+            g.post_uniforms;
   if (!ok) gl_log("pipeline objects could not be created\n");
   return ok;
 }
 
 WGPUBlendFactor gpu_blend_factor(uint32_t f) {
   switch (f) {
-    case gl::ZERO: return WGPUBlendFactor_Zero;
-    case gl::ONE: return WGPUBlendFactor_One;
-    case 0x300: return WGPUBlendFactor_Src;
-    case 0x301: return WGPUBlendFactor_OneMinusSrc;
-    case 0x302: return WGPUBlendFactor_SrcAlpha;
-    case 0x303: return WGPUBlendFactor_OneMinusSrcAlpha;
-    case 0x304: return WGPUBlendFactor_DstAlpha;
-    case 0x305: return WGPUBlendFactor_OneMinusDstAlpha;
-    case 0x306: return WGPUBlendFactor_Dst;
-    case 0x307: return WGPUBlendFactor_OneMinusDst;
-    case 0x308: return WGPUBlendFactor_SrcAlphaSaturated;
-    default: return WGPUBlendFactor_One;
+    case gl::ZERO:
+      return WGPUBlendFactor_Zero;
+    case gl::ONE:
+      return WGPUBlendFactor_One;
+    case 0x300:
+      return WGPUBlendFactor_Src;
+    case 0x301:
+      return WGPUBlendFactor_OneMinusSrc;
+    case 0x302:
+      return WGPUBlendFactor_SrcAlpha;
+    case 0x303:
+      return WGPUBlendFactor_OneMinusSrcAlpha;
+    case 0x304:
+      return WGPUBlendFactor_DstAlpha;
+    case 0x305:
+      return WGPUBlendFactor_OneMinusDstAlpha;
+    case 0x306:
+      return WGPUBlendFactor_Dst;
+    case 0x307:
+      return WGPUBlendFactor_OneMinusDst;
+    case 0x308:
+      return WGPUBlendFactor_SrcAlphaSaturated;
+    default:
+      return WGPUBlendFactor_One;
   }
 }
 
@@ -364,9 +371,8 @@ size_t GpuPipelineKeyHash::operator()(const GpuPipelineKey& k) const {
   uint16_t src, dst;
   std::memcpy(&src, &k[6], 2);
   std::memcpy(&dst, &k[8], 2);
-  return static_cast<size_t>(uint32_t{k[0]} | uint32_t{k[1]} << 1 | uint32_t{k[2]} << 3 |
-                             uint32_t{k[3]} << 7 | uint32_t{k[4]} << 8 | uint32_t{src} << 9 |
-                             uint32_t{dst} << 22);
+  return static_cast<size_t>(uint32_t{k[0]} | uint32_t{k[1]} << 1 | uint32_t{k[2]} << 3 | uint32_t{k[3]} << 7 |
+                             uint32_t{k[4]} << 8 | uint32_t{src} << 9 | uint32_t{dst} << 22);
 }
 
 WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
@@ -374,10 +380,11 @@ WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
   DrawRecord d{};
   std::memcpy(&d, key.data(), kPipelineKeyBytes);
 
-  static const WGPUVertexAttribute kAttributes[5] = {
-      {nullptr, WGPUVertexFormat_Float32x4, 0, 0},  {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
-      {nullptr, WGPUVertexFormat_Float32x2, 32, 2}, {nullptr, WGPUVertexFormat_Float32, 40, 3},
-      {nullptr, WGPUVertexFormat_Float32x4, 48, 4}};
+  static const WGPUVertexAttribute kAttributes[5] = {{nullptr, WGPUVertexFormat_Float32x4, 0, 0},
+                                                     {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
+                                                     {nullptr, WGPUVertexFormat_Float32x2, 32, 2},
+                                                     {nullptr, WGPUVertexFormat_Float32, 40, 3},
+                                                     {nullptr, WGPUVertexFormat_Float32x4, 48, 4}};
   WGPUVertexBufferLayout buffer{};
   buffer.stepMode = WGPUVertexStepMode_Vertex;
   buffer.arrayStride = sizeof(FrameVertex);

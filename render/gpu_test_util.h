@@ -42,8 +42,7 @@ inline std::vector<uint8_t> read_texture(WGPUTexture texture, int w, int h) {
   WGPUBufferMapCallbackInfo info{};
   info.mode = WGPUCallbackMode_WaitAnyOnly;
   info.callback = [](WGPUMapAsyncStatus s, WGPUStringView, void*, void*) { status = s; };
-  EXPECT_TRUE(gpu_wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info),
-                       60000000000ull));
+  EXPECT_TRUE(gpu_wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info), 60000000000ull));
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
   EXPECT_EQ(status, WGPUMapAsyncStatus_Success);
   if (status != WGPUMapAsyncStatus_Success) return out;
@@ -54,12 +53,10 @@ inline std::vector<uint8_t> read_texture(WGPUTexture texture, int w, int h) {
 }
 
 inline std::vector<uint8_t> read_frame_target() {
-  return read_texture(gpu_state.frame_color.get(), gpu_presentation.target_w,
-                      gpu_presentation.target_h);
+  return read_texture(gpu_state.frame_color.get(), gpu_presentation.target_w, gpu_presentation.target_h);
 }
 inline std::vector<uint8_t> read_window_target() {
-  return read_texture(gpu_state.window_color.get(), gpu_presentation.drawable_w,
-                      gpu_presentation.drawable_h);
+  return read_texture(gpu_state.window_color.get(), gpu_presentation.drawable_w, gpu_presentation.drawable_h);
 }
 
 struct Rgba {
@@ -102,15 +99,14 @@ inline UniformRecord plain_uniform() {
 
 // Appends a quad covering pixels [x0, x1) x [y0, y1) at depth z with colour
 // col and texture coordinates u0..u1, v0..v1; returns the draw index.
-inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const float col[4],
-                        DrawRecord d, const UniformRecord& u, float z = 0.5f, float u0 = 0,
-                        float v0 = 0, float u1 = 1, float v1 = 1, float fog = 1.0f) {
+inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const float col[4], DrawRecord d,
+                        const UniformRecord& u, float z = 0.5f, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
+                        float fog = 1.0f) {
   auto cx = [&](float x) { return x / s.w * 2.0f - 1.0f; };
   auto cy = [&](float y) { return 1.0f - y / s.h * 2.0f; };
   struct C {
     float x, y, u, v;
-  } c[6] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1},
-            {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+  } c[6] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
   d.first = static_cast<uint32_t>(gl_frame.vertices.size());
   d.count = 6;
   for (const C& k : c) {

@@ -24,9 +24,7 @@ float widening(float f) { return std::isfinite(f) && f > 1.0f ? f : 0.0f; }
 bool frame_widened() { return g.frame_widen_x > 1.0f || g.frame_widen_y > 1.0f; }
 bool view_widened() { return g.view_widen_x > 1.0f || g.view_widen_y > 1.0f; }
 
-int32_t saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 // A whole-valued double as an integer, held to the int32 range.
 int64_t whole(double v) { return static_cast<int64_t>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
@@ -135,8 +133,8 @@ int32_t gl_layout_adjust_clip(int32_t vp[4], const GlDrawLayout& l) {
   return l.shift;
 }
 
-GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* idx32,
-                                 const uint16_t* idx16, const uint8_t* idx8, int32_t first) {
+GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16,
+                                 const uint8_t* idx8, int32_t first) {
   const GlTextScale none{false, 0.0f, 0.0f, 1.0f, 1.0f};
   if (!g.text_scale_on || mode != gl::TRIANGLES || !gl_context.texture_2d) return none;
   // A scale that is no number would put the text nowhere: leave it unscaled.
@@ -156,9 +154,15 @@ GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* i
       y1 = std::max(y1, p[1]);
     }
     switch (g.text_anchor_mode) {
-      case 1: g.text_anchor_x = (x0 + x1) * 0.5f; break;
-      case 2: g.text_anchor_x = x1; break;
-      default: g.text_anchor_x = x0; break;
+      case 1:
+        g.text_anchor_x = (x0 + x1) * 0.5f;
+        break;
+      case 2:
+        g.text_anchor_x = x1;
+        break;
+      default:
+        g.text_anchor_x = x0;
+        break;
     }
     g.text_anchor_y = (y0 + y1) * 0.5f;
     g.text_anchor_taken = 1;

@@ -76,8 +76,8 @@ struct GlTextScale {
   float anchor_x, anchor_y;
   float scale_x, scale_y;
 };
-GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* idx32,
-                                 const uint16_t* idx16, const uint8_t* idx8, int32_t first);
+GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t* idx16,
+                                 const uint8_t* idx8, int32_t first);
 
 // ---- From the controller look --------------------------------------------------
 

@@ -68,8 +68,8 @@ bool at_cell_inset(float t) {
 }
 
 bool sheet_pattern(const TextureRecord& r, const FrameVertex* vs, int32_t count) {
-  if (r.host_texture || r.width != 512 || r.height != 512 || r.format != gl::RGBA ||
-      r.wrap_s != gl::CLAMP_TO_EDGE || r.wrap_t != gl::CLAMP_TO_EDGE || count % 6 != 0)
+  if (r.host_texture || r.width != 512 || r.height != 512 || r.format != gl::RGBA || r.wrap_s != gl::CLAMP_TO_EDGE ||
+      r.wrap_t != gl::CLAMP_TO_EDGE || count % 6 != 0)
     return false;
   for (int32_t i = 0; i < count; ++i)
     if (!at_cell_inset(vs[i].uv[0]) || !at_cell_inset(vs[i].uv[1])) return false;
@@ -98,35 +98,43 @@ void set_blend(DrawRecord& r, bool on, uint32_t src, uint32_t dst) {
   r.blend_dst = on ? static_cast<uint16_t>(dst) : 0;
 }
 
-// The layer draw: the map draw's tiles 1:1 into the colour half of layer id.
-void record_layer_draw(const MapLayerDraw& md, int32_t id, bool blend, double x0, double y0,
-                       double w, double h, int32_t target_w, int32_t target_h) {
-  UniformRecord u = md.uniform;
-  u.flags = (u.flags & ~kUniformSharpBilinear) | kUniformPremultiplied;
-  u.tex_w = u.tex_h = 0.0f;  // only with the sharp-bilinear flag
+// A draw of the map draw's tiles into the colour half of layer p, or into
+// its mask half: the draw's first 16 bytes with the given blending, no
+// depth, clipped to that half.
+void record_into_layer(const MapLayerDraw& md, const MapLayer& p, bool mask_half, const UniformRecord& u, bool blend,
+                       uint32_t src, uint32_t dst) {
   DrawRecord r = head_of(md.draw);
-  set_blend(r, blend, gl::ONE, gl::ONE_MINUS_SRC_ALPHA);
+  set_blend(r, blend, src, dst);
   r.depth_compare = 7;
   r.depth_write = 0;
   r.uniform = gl_frame_uniform_index(u);
   r.first = static_cast<uint32_t>(gl_frame.vertices.size());
   r.count = md.n;
-  gl_layer_draw_vertices(x0, y0, w, h, md);
+  gl_layer_draw_vertices(p.x0, p.y0, p.w, p.h, md, mask_half);
   r.clip_x = 0;
-  r.clip_y = 0;
-  r.clip_w = target_w;
-  r.clip_h = target_h;
-  r.target = id;
-  r.target_w = target_w;
-  r.target_h = 2 * target_h;
+  r.clip_y = mask_half ? p.target_h : 0;
+  r.clip_w = p.target_w;
+  r.clip_h = p.target_h;
+  r.target = p.id;
+  r.target_w = p.target_w;
+  r.target_h = 2 * p.target_h;
   gl_frame_push_draw(r);
+}
+
+// The layer draw: the map draw's tiles 1:1 into the colour half of layer p,
+// premultiplied; blended over what the layer holds when merging.
+void record_layer_draw(const MapLayerDraw& md, const MapLayer& p, bool blend) {
+  UniformRecord u = md.uniform;
+  u.flags = (u.flags & ~kUniformSharpBilinear) | kUniformPremultiplied;
+  u.tex_w = u.tex_h = 0.0f;  // only with the sharp-bilinear flag
+  record_into_layer(md, p, false, u, blend, gl::ONE, gl::ONE_MINUS_SRC_ALPHA);
 }
 
 // The composite of a new layer: one quad over the covered rectangle (map
 // pixels cx0..cx1, cy0..cy1), placed as the map draw was, sampling the
 // layer's colour half inside that rectangle only.
-void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign, double cx0,
-                      double cy0, double cx1, double cy1) {
+void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign, double cx0, double cy0, double cx1,
+                      double cy1) {
   const GlDrawMapping& m = gl_last_mapping;
   const double xs[2] = {cx0, cx1}, ys[2] = {cy0, cy1};
   const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
@@ -180,17 +188,16 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 1. Preconditions: a linearly filtered, flat, axis-aligned 2D draw of
   // whole tile quads, blended as the game blends its map.
   const TextureRecord* rec = texture_find(static_cast<uint32_t>(d.texture));
-  if (rec == nullptr || gl_drawing_overlay() || p.target_w <= 0 || rec->mag_filter != gl::LINEAR)
-    return false;
+  if (rec == nullptr || gl_drawing_overlay() || p.target_w <= 0 || rec->mag_filter != gl::LINEAR) return false;
   const float* P = c.projection.entry[c.projection.depth];
   if (P[3] != 0.0f || P[7] != 0.0f || P[11] != 0.0f || P[15] != 1.0f) return false;
   // Column-major: Crc = C[4 c + r].
-  if (C[4] != 0.0f || C[8] != 0.0f || C[1] != 0.0f || C[9] != 0.0f || C[2] != 0.0f ||
-      C[6] != 0.0f || C[3] != 0.0f || C[7] != 0.0f || C[11] != 0.0f)
+  if (C[4] != 0.0f || C[8] != 0.0f || C[1] != 0.0f || C[9] != 0.0f || C[2] != 0.0f || C[6] != 0.0f || C[3] != 0.0f ||
+      C[7] != 0.0f || C[11] != 0.0f)
     return false;
   if (!(C[0] > 0.0f) || !(C[5] != 0.0f) || C[15] != 1.0f) return false;
-  if (!c.blend || c.blend_src != gl::SRC_ALPHA || c.blend_dst != gl::ONE_MINUS_SRC_ALPHA ||
-      c.fog || c.depth_test || c.tex_env_mode != gl::MODULATE)
+  if (!c.blend || c.blend_src != gl::SRC_ALPHA || c.blend_dst != gl::ONE_MINUS_SRC_ALPHA || c.fog || c.depth_test ||
+      c.tex_env_mode != gl::MODULATE)
     return false;
   const uint32_t n = d.count;
   if (n == 0 || n % 6 != 0) return false;
@@ -221,8 +228,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
     const double u = g_u[i] - off_x, v = g_v[i] - off_y;
     if (std::fabs(u - std::round(u)) > 0.02 || std::fabs(v - std::round(v)) > 0.02) {
       if (seam_log())
-        log_printf("maplayer: off-grid vertex %u: u %.4f v %.4f (off %.4f %.4f)\n", i, u, v, off_x,
-                   off_y);
+        log_printf("maplayer: off-grid vertex %u: u %.4f v %.4f (off %.4f %.4f)\n", i, u, v, off_x, off_y);
       return false;
     }
     g_u[i] = std::round(u);
@@ -236,9 +242,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 5. The layer rectangle: the clip rectangle in map pixels, widened to
   // whole map pixels.
   const double TW = p.target_w;
-  auto map_x = [&](double col) {
-    return ((2.0 * col / TW - 1.0 - m.ox) / m.sx - m.c03) / m.c00 - off_x;
-  };
+  auto map_x = [&](double col) { return ((2.0 * col / TW - 1.0 - m.ox) / m.sx - m.c03) / m.c00 - off_x; };
   auto map_y = [&](double row) { return gl_map_row_to_y(row) * sign - off_y; };
   const double xa = map_x(d.clip_x), xb = map_x(static_cast<double>(d.clip_x) + d.clip_w);
   const double ya = map_y(d.clip_y), yb = map_y(static_cast<double>(d.clip_y) + d.clip_h);
@@ -257,9 +261,9 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 7.
   if (seam_log() && g_layer_lines < kLogFirst) {
     ++g_layer_lines;
-    log_printf("maplayer: k %d layer tex %u rect x %g..%g y %g..%g off %.3f %.3f scissor %d,%d %dx%d\n",
-               k, static_cast<uint32_t>(d.texture), cx0, cx1, cy0, cy1, off_x, off_y, d.clip_x,
-               d.clip_y, d.clip_w, d.clip_h);
+    log_printf("maplayer: k %d layer tex %u rect x %g..%g y %g..%g off %.3f %.3f scissor %d,%d %dx%d\n", k,
+               static_cast<uint32_t>(d.texture), cx0, cx1, cy0, cy1, off_x, off_y, d.clip_x, d.clip_y, d.clip_w,
+               d.clip_h);
   }
 
   // 8. The target must fit the device: compared in doubles, before any
@@ -276,16 +280,33 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   // 10. Merge into the current layer when nothing was drawn since its last
   // draw, it lies on the same grid and clip, and the draw stays inside what
   // the layer's composite shows.
+  // The layer this draw would start (with the next id), or whose placement
+  // it shares when it merges.
+  const MapLayer layer{static_cast<int32_t>(kMapLayerIdBase + g_counter),
+                       k,
+                       d.clip_x,
+                       d.clip_y,
+                       d.clip_w,
+                       d.clip_h,
+                       target_w,
+                       target_h,
+                       x0,
+                       y0,
+                       W,
+                       H,
+                       off_x,
+                       off_y};
   const MapLayerCurrent& cur = g_current;
-  const bool merge = cur.id != 0 && gl_frame.draws.size() == cur.draws_length && cur.k == k &&
-                     cur.off_x == off_x && cur.off_y == off_y && cur.clip_x == d.clip_x &&
-                     cur.clip_y == d.clip_y && cur.clip_w == d.clip_w && cur.clip_h == d.clip_h &&
-                     cur.x0 == x0 && cur.y0 == y0 && cur.w == W && cur.h == H &&
+  const bool merge = cur.id != 0 && gl_frame.draws.size() == cur.draws_length && cur.k == k && cur.off_x == off_x &&
+                     cur.off_y == off_y && cur.clip_x == d.clip_x && cur.clip_y == d.clip_y && cur.clip_w == d.clip_w &&
+                     cur.clip_h == d.clip_h && cur.x0 == x0 && cur.y0 == y0 && cur.w == W && cur.h == H &&
                      cx0 >= cur.cover_x && cx1 <= cur.cover_x + cur.cover_w && cy0 >= cur.cover_y &&
                      cy1 <= cur.cover_y + cur.cover_h;
   if (merge) {
     // 11.
-    record_layer_draw(md, cur.id, true, x0, y0, W, H, target_w, target_h);
+    MapLayer into = layer;  // the same placement as the current layer
+    into.id = cur.id;
+    record_layer_draw(md, into, true);
     gl_layer_erase(md, cur.id);
     g_current.draws_length = gl_frame.draws.size();
     if (seam_log() && g_merge_lines < kLogFirst) {
@@ -297,18 +318,20 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   }
 
   // 12. A new layer.
-  const int32_t id = static_cast<int32_t>(kMapLayerIdBase + g_counter);
   g_counter += 1;
-  record_layer_draw(md, id, false, x0, y0, W, H, target_w, target_h);
-  gl_layer_erase(md, id);
-  const MapLayer layer{id,       k,        d.clip_x, d.clip_y, d.clip_w, d.clip_h, target_w,
-                       target_h, x0,       y0,       W,        H,        off_x,    off_y};
+  record_layer_draw(md, layer, false);
+  gl_layer_erase(md, layer.id);
   gl_map_layer_append(layer);
   record_composite(md, layer, sign, cx0, cy0, cx1, cy1);
-  g_current = MapLayerCurrent{id,       gl_frame.draws.size(), k,        off_x,     off_y,
-                              d.clip_x, d.clip_y,              d.clip_w, d.clip_h,  x0,
-                              y0,       W,                     H,        cx0,       cy0,
-                              cx1 - cx0, cy1 - cy0};
+  g_current = MapLayerCurrent{layer.id, gl_frame.draws.size(),
+                              k,        off_x,
+                              off_y,    d.clip_x,
+                              d.clip_y, d.clip_w,
+                              d.clip_h, x0,
+                              y0,       W,
+                              H,        cx0,
+                              cy0,      cx1 - cx0,
+                              cy1 - cy0};
   return true;
 }
 
@@ -323,21 +346,17 @@ bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, const DrawRe
   // 1-2. The tile pattern, and where it disagrees with the sheet's tag.
   const bool pattern = sheet_pattern(*r, vs, count);
   if (seam_log() && (r->map_sheet != 0) != pattern && first_for(g_mismatch_logged, name))
-    log_printf("mapseam: tag %d pattern %d only: tex %u %ux%u fmt %#x wrap %#x/%#x n %d uv0 %.5f %.5f\n",
-               r->map_sheet, pattern ? 1 : 0, name, static_cast<uint32_t>(r->width),
-               static_cast<uint32_t>(r->height), r->format, r->wrap_s, r->wrap_t, count, vs[0].uv[0],
-               vs[0].uv[1]);
+    log_printf("mapseam: tag %d pattern %d only: tex %u %ux%u fmt %#x wrap %#x/%#x n %d uv0 %.5f %.5f\n", r->map_sheet,
+               pattern ? 1 : 0, name, static_cast<uint32_t>(r->width), static_cast<uint32_t>(r->height), r->format,
+               r->wrap_s, r->wrap_t, count, vs[0].uv[0], vs[0].uv[1]);
   if (!pattern || r->map_sheet != 1) return false;
 
   // 3. Frame-target pixels per map pixel, vertically.
   const GpuPresentation& p = gpu_presentation;
-  const double s = gl_drawing_overlay() || p.drawable_h == 0
-                       ? 1.0
-                       : static_cast<double>(p.target_h) / p.drawable_h;
+  const double s = gl_drawing_overlay() || p.drawable_h == 0 ? 1.0 : static_cast<double>(p.target_h) / p.drawable_h;
   const double ppu = s * gl_context.viewport[3] / 384.0;
   if (seam_log() && first_for(g_classified_logged, name))
-    log_printf("mapseam: map draw classified: tex %u n %d ppu %.3f filter mag %#x\n", name, count,
-               ppu, r->mag_filter);
+    log_printf("mapseam: map draw classified: tex %u n %d ppu %.3f filter mag %#x\n", name, count, ppu, r->mag_filter);
 
   // 4. Scaled up: each tile quad's uv out to its whole cell, the cell's
   // range in every vertex of the quad.
@@ -368,11 +387,14 @@ double gl_map_row_to_y(double row) {
   return ((1.0 - 2.0 * row / TH - m.oy) / m.sy - m.c13) / m.c11;
 }
 
-void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& md) {
+void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& md, bool mask_half) {
+  // y runs from 1 at the layer's top row down to 0 over its height in the
+  // colour half, and on from 0 to -1 in the mask half below it.
+  const double y_top = mask_half ? 0.0 : 1.0;
   for (uint32_t i = 0; i < md.n; ++i) {
     FrameVertex v = md.vertices[i];
     v.pos[0] = static_cast<float>((md.u[i] - x0) / w * 2.0 - 1.0);
-    v.pos[1] = static_cast<float>(1.0 - (md.v[i] - y0) / h);
+    v.pos[1] = static_cast<float>(y_top - (md.v[i] - y0) / h);
     v.pos[2] = 0.5f;
     v.pos[3] = 1.0f;
     std::memset(v.mc, 0, sizeof v.mc);
@@ -386,45 +408,17 @@ void gl_layer_erase(const MapLayerDraw& md, int32_t current_id) {
   base.alpha_func = 6;  // greater or equal: only opaque texels erase
   base.alpha_ref = 0.99f;
   base.tex_w = base.tex_h = 0.0f;
-  const uint32_t flags = (md.uniform.flags & ~(kUniformSharpBilinear | kUniformErase)) | kUniformErase;
+  base.flags = (md.uniform.flags & ~(kUniformSharpBilinear | kUniformErase)) | kUniformErase;
+  UniformRecord mask = base;
+  mask.flags |= kUniformEraseMask;
   for (const MapLayer& p : g_layers) {
     if (p.id == current_id || p.k != md.k || std::fabs(p.off_x - md.off_x) > 0.001 ||
-        std::fabs(p.off_y - md.off_y) > 0.001 || p.clip_x != d.clip_x || p.clip_y != d.clip_y ||
-        p.clip_w != d.clip_w || p.clip_h != d.clip_h)
+        std::fabs(p.off_y - md.off_y) > 0.001 || p.clip_x != d.clip_x || p.clip_y != d.clip_y || p.clip_w != d.clip_w ||
+        p.clip_h != d.clip_h)
       continue;
     // Colour half: multiplied by 1 - a. Mask half: red gains a.
-    for (int mask = 0; mask < 2; ++mask) {
-      UniformRecord u = base;
-      u.flags = flags | (mask ? kUniformEraseMask : 0u);
-      DrawRecord r = head_of(d);
-      if (mask)
-        set_blend(r, true, gl::ONE, gl::ONE);
-      else
-        set_blend(r, true, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA);
-      r.depth_compare = 7;
-      r.depth_write = 0;
-      r.uniform = gl_frame_uniform_index(u);
-      r.first = static_cast<uint32_t>(gl_frame.vertices.size());
-      r.count = md.n;
-      for (uint32_t i = 0; i < md.n; ++i) {
-        FrameVertex v = md.vertices[i];
-        const double row = (md.v[i] - p.y0) / p.h;
-        v.pos[0] = static_cast<float>((md.u[i] - p.x0) / p.w * 2.0 - 1.0);
-        v.pos[1] = static_cast<float>(mask ? -row : 1.0 - row);
-        v.pos[2] = 0.5f;
-        v.pos[3] = 1.0f;
-        std::memset(v.mc, 0, sizeof v.mc);
-        gl_frame_push_vertex(v);
-      }
-      r.clip_x = 0;
-      r.clip_y = mask ? p.target_h : 0;
-      r.clip_w = p.target_w;
-      r.clip_h = p.target_h;
-      r.target = p.id;
-      r.target_w = p.target_w;
-      r.target_h = 2 * p.target_h;
-      gl_frame_push_draw(r);
-    }
+    record_into_layer(md, p, false, base, true, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA);
+    record_into_layer(md, p, true, mask, true, gl::ONE, gl::ONE);
   }
 }
 

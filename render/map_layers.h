@@ -25,10 +25,10 @@ constexpr uint32_t kMapLayerIdBase = 0xF0000000u;
 // how much later layers cover each texel opaquely) below.
 struct MapLayer {
   int32_t id;
-  int32_t k;  // layer pixels per map pixel (the sheet's gpu_scale, at least 1)
+  int32_t k;                               // layer pixels per map pixel (the sheet's gpu_scale, at least 1)
   int32_t clip_x, clip_y, clip_w, clip_h;  // clip of the draw that made it, frame-target pixels
   int32_t target_w, target_h;              // the colour half, pixels
-  double x0;  // origin, map pixels
+  double x0;                               // origin, map pixels
   double y0;
   double w;  // size, map pixels
   double h;
@@ -78,9 +78,9 @@ void gl_map_draw(const DrawRecord& draw, const UniformRecord& uniform, const flo
 // Map y of a frame-target pixel row (top-left origin): the inverse of the
 // last draw's vertical mapping.
 double gl_map_row_to_y(double row);
-// Appends a map draw's vertices placed in the colour half of a layer whose
-// rectangle is (x0, y0, w, h) map pixels.
-void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& draw);
+// Appends a map draw's vertices placed in the colour half (or the mask half)
+// of a layer whose rectangle is (x0, y0, w, h) map pixels.
+void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapLayerDraw& draw, bool mask_half);
 // Records the erase draws of a map draw into every earlier layer on the same
 // grid and clip, except the layer current_id.
 void gl_layer_erase(const MapLayerDraw& draw, int32_t current_id);

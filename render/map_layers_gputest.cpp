@@ -53,8 +53,7 @@ int shown_red(int col, int row) {
 
 std::array<uint8_t, 4> cell_colour(int col, int row) {
   const bool lower = col % 2 == 0 && row % 2 == 0 && row <= 8;
-  if (lower || (col == kUpperCol && row == kUpperRow))
-    return {static_cast<uint8_t>(shown_red(col, row)), 0, 0, 255};
+  if (lower || (col == kUpperCol && row == kUpperRow)) return {static_cast<uint8_t>(shown_red(col, row)), 0, 0, 255};
   if (col == kHiddenCol && row == kHiddenRow) return {0, 255, 0, 255};
   return {static_cast<uint8_t>(row * 16 + col), 100, 255, 255};
 }
@@ -85,8 +84,7 @@ class GpuMapLayers : public GpuTest {
       for (int x = 0; x < 512; ++x) data[1024 + static_cast<size_t>(y) * 512 + x] = (y / 32) * 16 + x / 32;
     gl_ctx_bind_texture(gl::TEXTURE_2D, kSheet);
     gl_set_map_sheet_upload(1);
-    gl_ctx_compressed_tex_image(0, gl::PALETTE8_RGBA8_OES, 512, 512, static_cast<int32_t>(data.size()),
-                                data.data());
+    gl_ctx_compressed_tex_image(0, gl::PALETTE8_RGBA8_OES, 512, 512, static_cast<int32_t>(data.size()), data.data());
     gl_set_map_sheet_upload(0);
     gl_ctx_tex_parameter(gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, static_cast<int32_t>(gl::CLAMP_TO_EDGE));
     gl_ctx_tex_parameter(gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, static_cast<int32_t>(gl::CLAMP_TO_EDGE));
@@ -148,9 +146,7 @@ class GpuMapLayers : public GpuTest {
 };
 
 // A pixel of the frame target at map pixel (x + 0.5, y + 0.5).
-Rgba at_map(const std::vector<uint8_t>& img, int x, int y) {
-  return pixel(img, 960, x * 3 / 2 + 1, y * 3 / 2 + 1);
-}
+Rgba at_map(const std::vector<uint8_t>& img, int x, int y) { return pixel(img, 960, x * 3 / 2 + 1, y * 3 / 2 + 1); }
 
 TEST_F(GpuMapLayers, NoTraceOfUnusedCellsOrHiddenTexels) {
   struct Case {

@@ -6,12 +6,13 @@
 // area over the clip space (x / 256 - 1, 1 - y / 128: exact in floats), so
 // that a map pixel's position, the layer's placement and its composite can be
 // written down exactly.
+#include "render/map_layers.h"
+
 #include <array>
 #include <cmath>
 #include <functional>
-#include <sstream>
 
-#include "render/map_layers.h"
+#include "support/frame_lists_expect.h"
 #include "support/gl_harness.h"
 #include "support/synthetic_image.h"
 
@@ -32,40 +33,6 @@ struct Tile {
   int col, row;
 };
 
-std::string show(const FrameVertex& v) {
-  std::ostringstream s;
-  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0]
-    << " " << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1]
-    << ") fog " << v.fog << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
-  return s.str();
-}
-std::string show(const UniformRecord& u) {
-  std::ostringstream s;
-  s << "tex_on " << u.tex_on << " env " << u.env_mode << " alpha " << u.alpha_func << " ref " << u.alpha_ref
-    << " flags " << u.flags << " tex " << u.tex_w << "x" << u.tex_h;
-  return s.str();
-}
-std::string show(const DrawRecord& d) {
-  std::ostringstream s;
-  s << "blend " << +d.blend << " " << std::hex << d.blend_src << "/" << d.blend_dst << std::dec << " depth "
-    << +d.depth_compare << "/" << +d.depth_write << " tex " << std::hex << d.texture << std::dec << " u "
-    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " "
-    << d.clip_w << "x" << d.clip_h << " target " << std::hex << d.target << std::dec << " " << d.target_w
-    << "x" << d.target_h;
-  return s.str();
-}
-template <typename T>
-void expect_list(const char* what, const std::vector<T>& got, const std::vector<T>& want) {
-  EXPECT_EQ(got.size(), want.size()) << what;
-  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-    EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)
-        << what << " " << i << "\n  got  " << show(got[i]) << "\n  want " << show(want[i]);
-}
-void expect_frame(const FrameLists& want) {
-  expect_list("vertex", gl_frame.vertices, want.vertices);
-  expect_list("uniform", gl_frame.uniforms, want.uniforms);
-  expect_list("draw", gl_frame.draws, want.draws);
-}
 void expect_layers(const std::vector<MapLayer>& want) {
   const std::vector<MapLayer>& got = gl_map_layers();
   ASSERT_EQ(got.size(), want.size());
@@ -128,8 +95,8 @@ DrawRecord record(uint32_t first, uint32_t count, uint32_t uniform, std::array<i
   return d;
 }
 // A draw into a layer target of 512 x 256 (texture 512 x 512).
-DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src,
-                      uint16_t dst, bool mask_half = false) {
+DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src, uint16_t dst,
+                      bool mask_half = false) {
   return record(first, count, uniform, {0, mask_half ? 256 : 0, 512, 256}, [&](DrawRecord& d) {
     d.blend = src != 0 || dst != 0 ? 1 : 0;
     d.blend_src = src;
@@ -206,9 +173,7 @@ std::vector<FrameVertex> cat(std::initializer_list<std::vector<FrameVertex>> par
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-MapLayer full_layer(int32_t id) {
-  return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0};
-}
+MapLayer full_layer(int32_t id) { return MapLayer{id, 1, 0, 0, 960, 576, 512, 256, 0, 0, 512, 256, 0, 0}; }
 
 // Four tiles from cells that are not neighbours in the sheet, covering map
 // pixels 32..96 x 64..128, and one more inside them.
@@ -223,6 +188,8 @@ class MapLayerTest : public GlHarness {
     GlHarness::SetUp();
     use_fake_gpu();
     gl_map_layers_reset_for_tests();
+    uv_shift_ = 0;
+    count_ = 0;
     set_drawable(960, 576);
     upload_sheet(kSheet, image_.addr(0x3bb600));
     static const uint8_t sprite[16] = {};
@@ -251,29 +218,33 @@ class MapLayerTest : public GlHarness {
     gl("glBindTexture", {gl::TEXTURE_2D, name});
     ctx_->x[30] = x30;
     ctx_->x[29] = 0;
-    gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
+    gl("glCompressedTexImage2D",
+       {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE});
     gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, gl::LINEAR});
   }
 
   // One GL_TRIANGLES draw of the tiles from the bound texture, with uv
-  // inset by half a texel; dx, dy move every vertex (map pixels), and
-  // nudge moves vertex 1 of the draw right.
+  // inset by half a texel (moved by uv_shift_ texels); dx, dy move every
+  // vertex (map pixels), and nudge moves vertex 1 of the draw right. The
+  // draw takes count_ vertices when it is set, else all.
   void draw_tiles(const std::vector<Tile>& tiles, float dx = 0, float dy = 0, float nudge = 0) {
     std::vector<float> pos, uv;
     for (const Tile& t : tiles)
       for (const auto& c : kCorner) {
         pos.push_back(t.x + 32 * c[0] + dx);
         pos.push_back(t.y + 32 * c[1] + dy);
-        uv.push_back((32 * t.col + (c[0] ? 31.5f : 0.5f)) / 512);
-        uv.push_back((32 * t.row + (c[1] ? 31.5f : 0.5f)) / 512);
+        uv.push_back((32 * t.col + (c[0] ? 31.5f : 0.5f) + uv_shift_) / 512);
+        uv.push_back((32 * t.row + (c[1] ? 31.5f : 0.5f) + uv_shift_) / 512);
       }
     if (pos.size() > 2) pos[2] += nudge;
     gl("glVertexPointer", {2, gl::FLOAT, 0, a(pos.data())});
     gl("glTexCoordPointer", {2, gl::FLOAT, 0, a(uv.data())});
-    gl("glDrawArrays", {gl::TRIANGLES, 0, pos.size() / 2});
+    gl("glDrawArrays", {gl::TRIANGLES, 0, count_ > 0 ? static_cast<uint64_t>(count_) : pos.size() / 2});
   }
+  float uv_shift_ = 0;
+  int count_ = 0;
   void draw_map(const std::vector<Tile>& tiles, float dx = 0, float dy = 0, float nudge = 0) {
     gl("glBindTexture", {gl::TEXTURE_2D, kSheet});
     draw_tiles(tiles, dx, dy, nudge);
@@ -318,6 +289,11 @@ TEST_F(MapLayerTest, CellRangesOnlyForScaledUpMapSheets) {
     const char* name;
     std::function<void(MapLayerTest&)> setup;
     bool cells;
+    bool overlay = false;
+  };
+  const auto supersampled = [](MapLayerTest& t) {
+    t.set_drawable(640, 384, 1280, 768);
+    t.gl("glViewport", {0, 0, 640, 384});
   };
   const Case cases[] = {
       {"ppu exactly 1.0 stays plain",
@@ -355,17 +331,32 @@ TEST_F(MapLayerTest, CellRangesOnlyForScaledUpMapSheets) {
               {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 256, 512, 0, half.size(), t.a(half.data())});
        },
        false},
-      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); },
+      {"depth test on: cell ranges, no layer", [](MapLayerTest& t) { t.gl("glEnable", {gl::DEPTH_TEST}); }, true},
+      {"uv 0.002 texel off the inset: no pattern", [](MapLayerTest& t) { t.uv_shift_ = 0.002f; }, false},
+      {"uv at the cell edges: no pattern", [](MapLayerTest& t) { t.uv_shift_ = -0.5f; }, false},
+      {"nine vertices, not whole quads: no pattern", [](MapLayerTest& t) { t.count_ = 9; }, false},
+      // Frame-target pixels per map pixel: a game draw at 2 on a 2x target
+      // (filtered by nearest, so that it stays plain).
+      {"a game draw on a supersampled target",
+       [&](MapLayerTest& t) {
+         supersampled(t);
+         t.gl("glBindTexture", {gl::TEXTURE_2D, kSheet});
+         t.gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, gl::NEAREST});
+       },
        true},
+      // An overlay draw counts drawable pixels: ppu 1 on the same target.
+      {"an overlay draw on a supersampled target stays plain", supersampled, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
     c.setup(*this);
+    if (c.overlay) gl_overlay_start = 0;
     FrameLists want = plain_lists(two);
     for (DrawRecord& d : want.draws) d.texture = kSheet;
     if (c.cells) want.vertices = with_cells(want.vertices, two);
+    if (c.overlay) gl_overlay_start = 0;  // the discard of plain_lists reset it
     draw_map(two);
     expect_frame(want);
     EXPECT_TRUE(gl_map_layers().empty());
@@ -381,16 +372,38 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
     bool overlay;
   };
   const float kRotation[16] = {0.8660254f, 0.5f, 0, 0, -0.5f, 0.8660254f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-  static float rotation[16];
+  static float rotation[16], mirrored[16];
   std::memcpy(rotation, kRotation, sizeof rotation);
+  std::memcpy(mirrored, kOrtho, sizeof mirrored);
+  mirrored[0] = -mirrored[0];  // x -> 1 - x / 256
+  mirrored[12] = 1;
   const Case cases[] = {
       {"a rotated modelview", [](MapLayerTest& t) { t.gl("glLoadMatrixf", {t.a(rotation)}); }, 0, false},
       {"a vertex 0.05 map pixels off the grid", nullptr, 0.05f, false},
       {"fog on", [](MapLayerTest& t) { t.gl("glEnable", {gl::FOG}); }, 0, false},
       {"environment REPLACE",
-       [](MapLayerTest& t) { t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE}); }, 0,
-       false},
-      {"additive blending", [](MapLayerTest& t) { t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE}); }, 0, false},
+       [](MapLayerTest& t) {
+         t.gl("glTexEnvi", {gl::TEXTURE_ENV, gl::TEXTURE_ENV_MODE, gl::REPLACE});
+       },
+       0, false},
+      {"additive blending",
+       [](MapLayerTest& t) {
+         t.gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE});
+       },
+       0, false},
+      {"premultiplied blending",
+       [](MapLayerTest& t) {
+         t.gl("glBlendFunc", {gl::ONE, gl::ONE_MINUS_SRC_ALPHA});
+       },
+       0, false},
+      {"blending off", [](MapLayerTest& t) { t.gl("glDisable", {gl::BLEND}); }, 0, false},
+      {"a mirrored mapping (C00 < 0)",
+       [](MapLayerTest& t) {
+         t.gl("glMatrixMode", {gl::PROJECTION});
+         t.gl("glLoadMatrixf", {t.a(mirrored)});
+         t.gl("glMatrixMode", {gl::MODELVIEW});
+       },
+       0, false},
       {"an overlay draw", nullptr, 0, true},
   };
   for (const Case& c : cases) {
@@ -419,14 +432,12 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
 TEST_F(MapLayerTest, OneMapDrawMakesALayerAndItsComposite) {
   draw_map(kBlock);
   const auto tiles = tile_vertices(kBlock, true);
-  expect_frame(FrameLists{
-      cat({in_layer(tiles), composite(32, 64, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0),
-       record(24, 6, 2, kFull, [](DrawRecord& d) {
-         d.blend_src = gl::ONE;
-         d.texture = kLayer0;
-       })}});
+  expect_frame(FrameLists{cat({in_layer(tiles), composite(32, 64, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), record(24, 6, 2, kFull, [](DrawRecord& d) {
+                             d.blend_src = gl::ONE;
+                             d.texture = kLayer0;
+                           })}});
   expect_layers({full_layer(kLayer0)});
   const MapLayerCurrent& cur = gl_map_layer_current();
   EXPECT_EQ(cur.id, kLayer0);
@@ -444,13 +455,11 @@ TEST_F(MapLayerTest, ASecondMapDrawInsideTheFirstMergesIntoItsLayer) {
     d.texture = kLayer0;
   });
   expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128),
-           in_layer(tile_vertices(kInner, true))}),
+      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), in_layer(tile_vertices(kInner, true))}),
       {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
        with_flags(sheet_uniform(), kUniformPremultiplied)},
       // One composite, two layer draws (the second blended), no erase.
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp,
-       into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp, into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
   expect_layers({full_layer(kLayer0)});
   EXPECT_EQ(gl_map_layer_current().draws_length, 3u);
 }
@@ -470,18 +479,35 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
     d.blend_src = gl::ONE;
     d.texture = kLayer1;
   });
-  expect_frame(FrameLists{
-      cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite, in_layer(inner),
-           in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
-      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
-       sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
-       erase_uniform(true), composite_uniform()},
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
-       // The first layer receives the erase draws in both halves.
-       into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
-       into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
+  expect_frame(FrameLists{cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite,
+                               in_layer(inner), in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
+                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
+                           sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
+                           erase_uniform(true), composite_uniform()},
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
+                           // The first layer receives the erase draws in both halves.
+                           into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
+                           into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
   expect_layers({full_layer(kLayer0), full_layer(kLayer1)});
   EXPECT_EQ(gl_map_layer_current().id, kLayer1);
+}
+
+TEST_F(MapLayerTest, AMergedDrawErasesFromEarlierLayersToo) {
+  draw_map(kBlock);
+  draw_sprite();
+  draw_map(kBlock);  // a second layer, erasing from the first
+  draw_map(kInner);  // merged into the second
+  ASSERT_EQ(gl_map_layers().size(), 2u);
+  ASSERT_EQ(gl_frame.draws.size(), 10u);
+  const DrawRecord* merged = &gl_frame.draws[7];
+  EXPECT_EQ(merged[0].target, kLayer1);
+  EXPECT_EQ(merged[0].blend_src, gl::ONE);
+  EXPECT_EQ(merged[1].target, kLayer0);
+  EXPECT_EQ(merged[1].blend_src, gl::ZERO) << "the colour half";
+  EXPECT_EQ(merged[2].target, kLayer0);
+  EXPECT_EQ(merged[2].clip_y, 256) << "the mask half";
+  EXPECT_EQ(merged[1].count, 6u);
+  EXPECT_EQ(merged[2].count, 6u);
 }
 
 TEST_F(MapLayerTest, MergeNeedsTheSamePlacementAndTheFirstDrawsCover) {
@@ -492,26 +518,48 @@ TEST_F(MapLayerTest, MergeNeedsTheSamePlacementAndTheFirstDrawsCover) {
     std::function<void(MapLayerTest&)> between;
     float dx;
     int erases;  // erase draws into the first layer
+    std::function<void(MapLayerTest&)> before = nullptr;
+    bool same_rect = false;  // only the clip or the offset tells the layers apart
+  };
+  const auto scissor = [](int32_t x, int32_t w) {
+    return [x, w](MapLayerTest& t) {
+      t.gl("glEnable", {gl::SCISSOR_TEST});
+      t.gl("glScissor", {static_cast<uint64_t>(x), 0, static_cast<uint64_t>(w), 576});
+    };
   };
   const Case cases[] = {
-      {"reaching outside the first draw's cover", {{96, 64, 2, 2}}, nullptr, 0, 2},
+      {"reaching right of the first draw's cover", {{96, 64, 2, 2}}, nullptr, 0, 2},
+      {"reaching left of it", {{0, 64, 2, 2}}, nullptr, 0, 2},
+      {"reaching above it", {{32, 32, 2, 2}}, nullptr, 0, 2},
+      {"reaching below it", {{32, 128, 2, 2}}, nullptr, 0, 2},
       {"another clip rectangle", kInner,
        [](MapLayerTest& t) {
          t.gl("glEnable", {gl::SCISSOR_TEST});
          t.gl("glScissor", {0, 0, 960, 400});
        },
        0, 0},
+      // Columns 959 and 960 are map x 511.47 and 512: the same layer
+      // rectangle, but not the same clip.
+      {"another clip rectangle giving the same layer rectangle", kInner, scissor(0, 959), 0, 0, nullptr, true},
       {"another grid offset", kInner, nullptr, 0.25f, 0},
+      // Columns 1 and 959 are map x 0.53 and 511.47: with the grid moved by
+      // 0.01 the layer rectangle stays 0..512.
+      {"another grid offset giving the same layer rectangle", kInner, nullptr, 0.01f, 0, scissor(1, 958), true},
       {"a sheet on the GPU at another scale", kInner, [](MapLayerTest& t) { t.sheet().gpu_scale = 2; }, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    if (c.before) c.before(*this);
     draw_map(kBlock);
     if (c.between) c.between(*this);
     draw_map(c.second, c.dx);
     ASSERT_EQ(gl_map_layers().size(), 2u);
+    if (c.same_rect) {
+      const MapLayer &a = gl_map_layers()[0], &b = gl_map_layers()[1];
+      EXPECT_EQ((std::array<double, 4>{a.x0, a.y0, a.w, a.h}), (std::array<double, 4>{b.x0, b.y0, b.w, b.h}));
+    }
     EXPECT_EQ(gl_map_layer_current().id, kLayer1);
     EXPECT_EQ(gl_frame.draws.back().texture, kLayer1) << "the new layer's composite ends the list";
     int erases = 0;
@@ -538,6 +586,16 @@ TEST_F(MapLayerTest, LayerPlacement) {
        // Columns 96 and 576 are map x 51.2 and 307.2.
        {kLayer0, 1, 96, 0, 480, 288, 257, 128, 51, 0, 257, 128, 0, 0},
        composite(51, 64, 96, 128)},
+      // Rows 176 and 476 are map y 78.2 and 211.6: the layer takes the
+      // whole map rows they touch.
+      {"clip edges between map rows widen the layer to whole rows",
+       [](MapLayerTest& t) {
+         t.gl("glEnable", {gl::SCISSOR_TEST});
+         t.gl("glScissor", {0, 100, 960, 300});
+       },
+       0,
+       {kLayer0, 1, 0, 176, 960, 300, 512, 134, 0, 78, 512, 134, 0, 0},
+       composite(32, 78, 96, 128)},
       {"a half-pixel grid rounds away from zero",
        nullptr,
        0.5f,
@@ -620,16 +678,23 @@ TEST_F(MapLayerTest, DeviceLimitAndSizesBeyond32Bits) {
     const float* projection;
     int32_t gpu_scale;
     bool layer;
+    bool left_half = false;  // a scissor over the left half: a layer of 256 x 256 map pixels
   };
   const Case cases[] = {
       {"512 x 512 on a 512 device", 512, kOrtho, 1, true},
       {"wider than a 511 device", 511, kOrtho, 1, false},
+      {"256 wide fits a 511 device, 2 x 256 high (colour and mask) does not", 511, kOrtho, 1, false, true},
+      {"256 x 512 on a 512 device", 512, kOrtho, 1, true, true},
       {"2^30 map pixels at scale 4: 2^32 wraps to 0 in 32 bits", INT32_MAX, wide, 4, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    if (c.left_half) {
+      gl("glEnable", {gl::SCISSOR_TEST});
+      gl("glScissor", {0, 0, 480, 576});
+    }
     gpu_presentation.max_texture_size = c.max_texture;
     sheet().gpu_scale = c.gpu_scale;
     gl("glMatrixMode", {gl::PROJECTION});
@@ -677,14 +742,16 @@ TEST_F(MapLayerTest, NonFiniteMappingOrVertexIsAPlainDraw) {
          t.gl("glTranslatef", {}, {0x1p100f, 0, 0});
        },
        kBlock, 0},
-      {"an infinite modelview translation", [](MapLayerTest& t) { t.gl("glTranslatef", {}, {INFINITY, 0, 0}); },
+      {"an infinite modelview translation",
+       [](MapLayerTest& t) {
+         t.gl("glTranslatef", {}, {INFINITY, 0, 0});
+       },
        kBlock, 0},
       {"an infinite vertex", nullptr, kBlock, INFINITY},
       {"a NaN vertex", nullptr, kBlock, NAN},
       // 4 x 1e38 overflows: the other vertices would make a layer 1 map
       // pixel wide.
-      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); },
-       {{0, 64, 1, 0}}, 1e38f},
+      {"a finite vertex whose position overflows", [&](MapLayerTest& t) { load(t, scale_4); }, {{0, 64, 1, 0}}, 1e38f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -776,9 +843,9 @@ TEST_F(MapSeamLogTest, ClassificationAndLayerLines) {
 
   testing::internal::CaptureStderr();
   draw_tiles(kInner);
-  draw_tiles(kInner);   // once per name
-  draw_map(kBlock);     // classified, a layer
-  draw_map(kInner);     // merged
+  draw_tiles(kInner);             // once per name
+  draw_map(kBlock);               // classified, a layer
+  draw_map(kInner);               // merged
   draw_map(kBlock, 0, 0, 0.05f);  // off the grid
   gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::REPEAT});
   draw_map(kInner);  // the sheet without the pattern

@@ -113,8 +113,7 @@ void gl_overlay_draw_image(const uint8_t* pixels, int32_t width, int32_t height,
   gl_draw(gl::TRIANGLE_STRIP, 4, nullptr, nullptr, nullptr, 0);
 }
 
-void gl_overlay_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, float r, float g,
-                          float b, float a) {
+void gl_overlay_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, float r, float g, float b, float a) {
   if (width < 1 || height < 1) return;
   mark_overlay_start();
 

@@ -15,8 +15,7 @@
 void gl_overlay_draw_image(const uint8_t* pixels, int32_t width, int32_t height, int32_t x, int32_t y);
 // Fills a rectangle in drawable pixels (top-left origin) with (r, g, b, a),
 // alpha-blended. Nothing for a size below 1.
-void gl_overlay_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, float r, float g,
-                          float b, float a);
+void gl_overlay_fill_rect(int32_t x, int32_t y, int32_t width, int32_t height, float r, float g, float b, float a);
 // Puts the previous frame's game draws back into the empty frame lists,
 // their clip rectangles rescaled to the current frame target: 0; -1 when the
 // game drew in this frame or there is nothing to repeat (nothing changes).

@@ -105,8 +105,7 @@ class GpuManyOverlays : public GpuOverlay {
 TEST_F(GpuManyOverlays, EachOfThreeHundredShowsItsOwnImage) {
   // Image i: 4 x 4 at (4 (i mod 20), 4 (i / 20)), its pixels naming i.
   auto texel = [](int i, int x, int y, int frame) {
-    return std::array<uint8_t, 4>{static_cast<uint8_t>(i & 255),
-                                  static_cast<uint8_t>((i >> 8) * 128 + x * 16 + y * 4),
+    return std::array<uint8_t, 4>{static_cast<uint8_t>(i & 255), static_cast<uint8_t>((i >> 8) * 128 + x * 16 + y * 4),
                                   static_cast<uint8_t>(frame == 0 ? 99 : 160), 255};
   };
   for (int frame = 0; frame < 2; ++frame) {
@@ -131,8 +130,8 @@ TEST_F(GpuManyOverlays, EachOfThreeHundredShowsItsOwnImage) {
           Rgba got = pixel(win, 80, 4 * (i % 20) + x, 4 * (i / 20) + y);
           if (got.r != t[0] || got.g != t[1] || got.b != t[2]) {
             if (wrong++ < 5)
-              ADD_FAILURE() << "image " << i << " pixel " << x << "," << y << ": " << got.r << " " << got.g
-                            << " " << got.b;
+              ADD_FAILURE() << "image " << i << " pixel " << x << "," << y << ": " << got.r << " " << got.g << " "
+                            << got.b;
           }
         }
     EXPECT_EQ(wrong, 0);

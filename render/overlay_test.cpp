@@ -68,8 +68,8 @@ TEST_F(OverlayTest, ImageLeavesEveryContextFieldAndTheNextNameAsTheyWere) {
 
 TEST_F(OverlayTest, ImageIsOneUnscaledReplaceQuadInDrawablePixels) {
   use_fake_gpu();
-  set_drawable(640, 384, 1280, 768);  // supersampled: overlays stay in drawable pixels
-  gpu_presentation.filter = 1;        // "sharp" does not reach host textures
+  set_drawable(640, 384, 1280, 768);           // supersampled: overlays stay in drawable pixels
+  gpu_presentation.filter = 1;                 // "sharp" does not reach host textures
   gl("glTranslatef", {}, {9.0f, 9.0f, 0.0f});  // game matrices do not apply
   const std::vector<uint8_t> px = image(4, 2, 3);
   gl_overlay_draw_image(px.data(), 4, 2, 10, 20);
@@ -96,8 +96,8 @@ TEST_F(OverlayTest, ImageIsOneUnscaledReplaceQuadInDrawablePixels) {
   // Corners x -> 2x / 640 - 1, y -> 1 - 2y / 384, as a strip: (0,1,2), (2,1,3).
   const float l = 2.0f * 10 / 640 - 1, r = 2.0f * 14 / 640 - 1;
   const float t = 1 - 2.0f * 20 / 384, b = 1 - 2.0f * 22 / 384;
-  const std::array<std::array<float, 4>, 6> want = {{{l, t, 0, 0}, {r, t, 1, 0}, {l, b, 0, 1},
-                                                     {l, b, 0, 1}, {r, t, 1, 0}, {r, b, 1, 1}}};
+  const std::array<std::array<float, 4>, 6> want = {
+      {{l, t, 0, 0}, {r, t, 1, 0}, {l, b, 0, 1}, {l, b, 0, 1}, {r, t, 1, 0}, {r, b, 1, 1}}};
   ASSERT_EQ(gl_frame.vertices.size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
     const FrameVertex& v = gl_frame.vertices[i];
@@ -145,8 +145,10 @@ TEST_F(OverlayTest, NothingForNullPixelsOrAnEmptySize) {
     const char* name;
     const uint8_t* pixels;
     int32_t w, h;
-  } cases[] = {{"null pixels", nullptr, 2, 2}, {"width 0", px.data(), 0, 2},
-               {"height 0", px.data(), 2, 0}, {"negative width", px.data(), -2, 2}};
+  } cases[] = {{"null pixels", nullptr, 2, 2},
+               {"width 0", px.data(), 0, 2},
+               {"height 0", px.data(), 2, 0},
+               {"negative width", px.data(), -2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     gl_overlay_draw_image(c.pixels, c.w, c.h, 0, 0);

@@ -24,8 +24,7 @@ std::string g_folder;
 int g_counter = 0;
 }  // namespace
 
-bool texture_write_png(const char* path, const uint8_t* pixels, int32_t width, int32_t height,
-                       int channels) {
+bool texture_write_png(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int channels) {
   int len = 0;
   unsigned char* png = stbi_write_png_to_mem(pixels, width * channels, width, height, channels, &len);
   if (png == nullptr) return false;
@@ -47,8 +46,7 @@ void texture_dump_store(const TextureRecord& r, uint32_t name, const uint8_t* rg
   if (g_folder.empty() || !dumpable) return;
   int n = g_counter++;
   char path[4096];
-  int len = std::snprintf(path, sizeof path, "%s/%04d_%u_%dx%d.png", g_folder.c_str(), n, name,
-                          r.width, r.height);
+  int len = std::snprintf(path, sizeof path, "%s/%04d_%u_%dx%d.png", g_folder.c_str(), n, name, r.width, r.height);
   if (len < 0 || static_cast<size_t>(len) >= sizeof path) return;
   texture_write_png(path, rgba, r.width, r.height, 4);
   int size_cand = (r.width >= 2 && r.width <= 256 && r.height >= 2 && r.height <= 512) ? 1 : 0;

@@ -139,11 +139,20 @@ void gl_ctx_tex_parameter(uint32_t, uint32_t pname, int32_t value) {
   TextureRecord& r = texture_record_for(gl_context.bound_texture);
   uint32_t v = static_cast<uint32_t>(value);
   switch (pname) {
-    case gl::TEXTURE_MAG_FILTER: r.mag_filter = v; break;
-    case gl::TEXTURE_MIN_FILTER: r.min_filter = v; break;
-    case gl::TEXTURE_WRAP_S: r.wrap_s = v; break;
-    case gl::TEXTURE_WRAP_T: r.wrap_t = v; break;
-    default: return;
+    case gl::TEXTURE_MAG_FILTER:
+      r.mag_filter = v;
+      break;
+    case gl::TEXTURE_MIN_FILTER:
+      r.min_filter = v;
+      break;
+    case gl::TEXTURE_WRAP_S:
+      r.wrap_s = v;
+      break;
+    case gl::TEXTURE_WRAP_T:
+      r.wrap_t = v;
+      break;
+    default:
+      return;
   }
   texture_drop_bind_group(r);
 }
@@ -162,15 +171,20 @@ static bool upload_size_ok(int32_t width, int32_t height) {
 static inline uint8_t expand5(uint32_t x) { return static_cast<uint8_t>(x * 255 / 31); }
 static inline uint8_t expand6(uint32_t x) { return static_cast<uint8_t>(x * 255 / 63); }
 
-bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint32_t type,
-                            const uint8_t* data, std::vector<uint8_t>& out,
-                            uint32_t& recorded_format) {
+bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint32_t type, const uint8_t* data,
+                            std::vector<uint8_t>& out, uint32_t& recorded_format) {
   size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
   switch (type) {
-    case gl::UNSIGNED_SHORT_5_6_5: recorded_format = gl::RGB; break;
+    case gl::UNSIGNED_SHORT_5_6_5:
+      recorded_format = gl::RGB;
+      break;
     case gl::UNSIGNED_SHORT_4_4_4_4:
-    case gl::UNSIGNED_SHORT_5_5_5_1: recorded_format = gl::RGBA; break;
-    default: recorded_format = format; break;
+    case gl::UNSIGNED_SHORT_5_5_5_1:
+      recorded_format = gl::RGBA;
+      break;
+    default:
+      recorded_format = format;
+      break;
   }
   if (data == nullptr) {
     out.assign(texels * 4, 0);
@@ -180,11 +194,20 @@ bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint
     int bpp;
     switch (format) {
       case gl::ALPHA:
-      case gl::LUMINANCE: bpp = 1; break;
-      case gl::LUMINANCE_ALPHA: bpp = 2; break;
-      case gl::RGB: bpp = 3; break;
-      case gl::RGBA: bpp = 4; break;
-      default: return false;
+      case gl::LUMINANCE:
+        bpp = 1;
+        break;
+      case gl::LUMINANCE_ALPHA:
+        bpp = 2;
+        break;
+      case gl::RGB:
+        bpp = 3;
+        break;
+      case gl::RGBA:
+        bpp = 4;
+        break;
+      default:
+        return false;
     }
     size_t stride = (static_cast<size_t>(width) * bpp + 3) & ~size_t{3};
     out.resize(texels * 4);
@@ -193,18 +216,38 @@ bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint
       const uint8_t* s = data + stride * static_cast<size_t>(y);
       for (int32_t x = 0; x < width; ++x, d += 4) {
         switch (format) {
-          case gl::ALPHA: d[0] = d[1] = d[2] = 255; d[3] = s[0]; s += 1; break;
-          case gl::LUMINANCE: d[0] = d[1] = d[2] = s[0]; d[3] = 255; s += 1; break;
-          case gl::LUMINANCE_ALPHA: d[0] = d[1] = d[2] = s[0]; d[3] = s[1]; s += 2; break;
-          case gl::RGB: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 255; s += 3; break;
-          default: std::memcpy(d, s, 4); s += 4; break;
+          case gl::ALPHA:
+            d[0] = d[1] = d[2] = 255;
+            d[3] = s[0];
+            s += 1;
+            break;
+          case gl::LUMINANCE:
+            d[0] = d[1] = d[2] = s[0];
+            d[3] = 255;
+            s += 1;
+            break;
+          case gl::LUMINANCE_ALPHA:
+            d[0] = d[1] = d[2] = s[0];
+            d[3] = s[1];
+            s += 2;
+            break;
+          case gl::RGB:
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = 255;
+            s += 3;
+            break;
+          default:
+            std::memcpy(d, s, 4);
+            s += 4;
+            break;
         }
       }
     }
     return true;
   }
-  if (type != gl::UNSIGNED_SHORT_4_4_4_4 && type != gl::UNSIGNED_SHORT_5_5_5_1 &&
-      type != gl::UNSIGNED_SHORT_5_6_5)
+  if (type != gl::UNSIGNED_SHORT_4_4_4_4 && type != gl::UNSIGNED_SHORT_5_5_5_1 && type != gl::UNSIGNED_SHORT_5_6_5)
     return false;
   out.resize(texels * 4);
   uint8_t* d = out.data();
@@ -254,8 +297,8 @@ void gl_ctx_tex_image(int32_t level, int32_t width, int32_t height, uint32_t for
   texture_store(r, name, width, height, recorded, buffer.data());
 }
 
-void gl_ctx_compressed_tex_image(int32_t level, uint32_t internal_format, int32_t width,
-                                 int32_t height, int32_t image_size, const uint8_t* data) {
+void gl_ctx_compressed_tex_image(int32_t level, uint32_t internal_format, int32_t width, int32_t height,
+                                 int32_t image_size, const uint8_t* data) {
   if (level != 0 || width <= 0 || height <= 0 || data == nullptr) return;
   if (internal_format != gl::PALETTE8_RGBA8_OES) {
     gl_log("glCompressedTexImage2D: unhandled format %#x\n", internal_format);
@@ -308,8 +351,7 @@ void texture_store(TextureRecord& r, uint32_t name, int32_t width, int32_t heigh
 
   bool host = g_host_upload;
   r.special_image = 0;
-  if (!host && width == 512 && height == 512 && format == gl::RGBA && !r.host_texture &&
-      !r.map_sheet) {
+  if (!host && width == 512 && height == 512 && format == gl::RGBA && !r.host_texture && !r.map_sheet) {
     uint64_t h = image_hash(rgba, 512, 512);
     r.special_image = (h == kSpecialHashes[0] || h == kSpecialHashes[1]) ? 1 : 0;
   }

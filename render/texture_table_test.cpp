@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "render/upscale.h"
 #include "support/gl_harness.h"
 #include "support/synthetic_image.h"
-#include "render/upscale.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -64,26 +64,71 @@ struct Conversion {
 TEST_F(TextureTest, UploadConversionsToRgba8) {
   const uint8_t X = 0xEE;  // row padding, never read
   const Conversion cases[] = {
-      {"alpha, odd width pads rows to 4", 3, 2, gl::ALPHA, gl::UNSIGNED_BYTE, {10, 20, 30, X, 40, 50, 60, X},
-       {255, 255, 255, 10, 255, 255, 255, 20, 255, 255, 255, 30, 255, 255, 255, 40, 255, 255, 255, 50, 255, 255, 255, 60},
+      {"alpha, odd width pads rows to 4",
+       3,
+       2,
+       gl::ALPHA,
+       gl::UNSIGNED_BYTE,
+       {10, 20, 30, X, 40, 50, 60, X},
+       {255, 255, 255, 10, 255, 255, 255, 20, 255, 255, 255, 30,
+        255, 255, 255, 40, 255, 255, 255, 50, 255, 255, 255, 60},
        gl::ALPHA},
-      {"luminance 1 wide", 1, 2, gl::LUMINANCE, gl::UNSIGNED_BYTE, {7, X, X, X, 9}, {7, 7, 7, 255, 9, 9, 9, 255},
+      {"luminance 1 wide",
+       1,
+       2,
+       gl::LUMINANCE,
+       gl::UNSIGNED_BYTE,
+       {7, X, X, X, 9},
+       {7, 7, 7, 255, 9, 9, 9, 255},
        gl::LUMINANCE},
-      {"luminance alpha 3 wide", 3, 2, gl::LUMINANCE_ALPHA, gl::UNSIGNED_BYTE,
+      {"luminance alpha 3 wide",
+       3,
+       2,
+       gl::LUMINANCE_ALPHA,
+       gl::UNSIGNED_BYTE,
        {1, 2, 3, 4, 5, 6, X, X, 7, 8, 9, 10, 11, 12},
-       {1, 1, 1, 2, 3, 3, 3, 4, 5, 5, 5, 6, 7, 7, 7, 8, 9, 9, 9, 10, 11, 11, 11, 12}, gl::LUMINANCE_ALPHA},
-      {"rgb 3 wide reads rows 12 bytes apart", 3, 2, gl::RGB, gl::UNSIGNED_BYTE,
+       {1, 1, 1, 2, 3, 3, 3, 4, 5, 5, 5, 6, 7, 7, 7, 8, 9, 9, 9, 10, 11, 11, 11, 12},
+       gl::LUMINANCE_ALPHA},
+      {"rgb 3 wide reads rows 12 bytes apart",
+       3,
+       2,
+       gl::RGB,
+       gl::UNSIGNED_BYTE,
        {1, 2, 3, 4, 5, 6, 7, 8, 9, X, X, X, 11, 12, 13, 14, 15, 16, 17, 18, 19},
-       {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 11, 12, 13, 255, 14, 15, 16, 255, 17, 18, 19, 255}, gl::RGB},
+       {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 11, 12, 13, 255, 14, 15, 16, 255, 17, 18, 19, 255},
+       gl::RGB},
       {"rgba", 2, 1, gl::RGBA, gl::UNSIGNED_BYTE, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, gl::RGBA},
-      {"4444 unpadded, format argument ignored", 3, 1, gl::RGB, gl::UNSIGNED_SHORT_4_4_4_4,
-       raw<uint16_t>({0x1234, 0xF0F0, 0x000F}), {0x11, 0x22, 0x33, 0x44, 255, 0, 255, 0, 0, 0, 0, 255}, gl::RGBA},
-      {"5551", 3, 1, gl::RGBA, gl::UNSIGNED_SHORT_5_5_5_1, raw<uint16_t>({0xFFFF, 0x0842, 0x0001}),
-       {255, 255, 255, 255, 8, 8, 8, 0, 0, 0, 0, 255}, gl::RGBA},
-      {"565 recorded as RGB", 3, 1, gl::RGBA, gl::UNSIGNED_SHORT_5_6_5, raw<uint16_t>({0xF800, 0x07E0, 0x0821}),
-       {255, 0, 0, 255, 0, 255, 0, 255, 8, 4, 8, 255}, gl::RGB},
-      {"565 odd width 3x2 without row padding", 3, 2, gl::RGB, gl::UNSIGNED_SHORT_5_6_5,
-       raw<uint16_t>({0, 0, 0, 0x001F, 0, 0}), {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255},
+      {"4444 unpadded, format argument ignored",
+       3,
+       1,
+       gl::RGB,
+       gl::UNSIGNED_SHORT_4_4_4_4,
+       raw<uint16_t>({0x1234, 0xF0F0, 0x000F}),
+       {0x11, 0x22, 0x33, 0x44, 255, 0, 255, 0, 0, 0, 0, 255},
+       gl::RGBA},
+      {"5551",
+       3,
+       1,
+       gl::RGBA,
+       gl::UNSIGNED_SHORT_5_5_5_1,
+       raw<uint16_t>({0xFFFF, 0x0842, 0x0001}),
+       {255, 255, 255, 255, 8, 8, 8, 0, 0, 0, 0, 255},
+       gl::RGBA},
+      {"565 recorded as RGB",
+       3,
+       1,
+       gl::RGBA,
+       gl::UNSIGNED_SHORT_5_6_5,
+       raw<uint16_t>({0xF800, 0x07E0, 0x0821}),
+       {255, 0, 0, 255, 0, 255, 0, 255, 8, 4, 8, 255},
+       gl::RGB},
+      {"565 odd width 3x2 without row padding",
+       3,
+       2,
+       gl::RGB,
+       gl::UNSIGNED_SHORT_5_6_5,
+       raw<uint16_t>({0, 0, 0, 0x001F, 0, 0}),
+       {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255},
        gl::RGB},
   };
   for (const Conversion& c : cases) {
@@ -277,19 +322,30 @@ TEST_F(MapSheetTest, ChipLoaderCallerTagsTheSheet) {
     bool map_sheet;
   };
   const Case cases[] = {
-      {"return address at the loader's start", [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb5e0), uint64_t{0}); }, true},
-      {"return address at its last word", [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb764), uint64_t{0}); }, true},
-      {"return address just past it", [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb768), uint64_t{0}); }, false},
-      {"return address just before it", [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb5dc), uint64_t{0}); }, false},
+      {"return address at the loader's start",
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb5e0), uint64_t{0}); }, true},
+      {"return address at its last word",
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb764), uint64_t{0}); }, true},
+      {"return address just past it",
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb768), uint64_t{0}); }, false},
+      {"return address just before it",
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x3bb5dc), uint64_t{0}); }, false},
       {"saved in the third frame record",
-       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(3, t.image_.addr(0x3bb600))); }, true},
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(3, t.image_.addr(0x3bb600))); },
+       true},
       {"saved in the seventh frame record",
-       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(7, t.image_.addr(0x3bb600))); }, true},
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(7, t.image_.addr(0x3bb600))); },
+       true},
       {"saved in the eighth frame record",
-       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(8, t.image_.addr(0x3bb600))); }, false},
-      {"frame pointer below 4096", [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), uint64_t{2048}); }, false},
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(8, t.image_.addr(0x3bb600))); },
+       false},
+      {"frame pointer below 4096",
+       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), uint64_t{2048}); }, false},
       {"misaligned frame pointer",
-       [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.frames(1, t.image_.addr(0x3bb600)) + 4); }, false},
+       [](MapSheetTest& t) {
+         return std::make_pair(t.image_.addr(0x200000), t.frames(1, t.image_.addr(0x3bb600)) + 4);
+       },
+       false},
       {"frame pointer off the guest stack",
        [](MapSheetTest& t) { return std::make_pair(t.image_.addr(0x200000), t.image_.addr(0x1000)); }, false},
   };
@@ -327,9 +383,11 @@ TEST_F(TextureTest, ParametersDropTheBindGroup) {
     bool drops;
   };
   const Case cases[] = {
-      {gl::TEXTURE_MAG_FILTER, gl::NEAREST, true}, {gl::TEXTURE_MIN_FILTER, gl::LINEAR, true},
+      {gl::TEXTURE_MAG_FILTER, gl::NEAREST, true},
+      {gl::TEXTURE_MIN_FILTER, gl::LINEAR, true},
       {gl::TEXTURE_WRAP_S, gl::REPEAT, true},  // unchanged value: dropped all the same
-      {gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE, true}, {0x813A /* MIN_LOD */, 0, false},
+      {gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE, true},
+      {0x813A /* MIN_LOD */, 0, false},
       {0x1234, 5, false},
   };
   for (const Case& c : cases) {
@@ -437,11 +495,12 @@ TEST_F(DumpTest, TexdumpWritesPngs) {
 
   std::string png = (dir_ / "0000_7_2x2.png").string();
   char want[512];
-  std::snprintf(want, sizeof want,
-                "[gl1] texdump: %s frame 0 fmt 0x1908 map_sheet 0 size_cand 1 eligible 0 hash %016llx\n"
-                "[gl1] texdump: %s/0001_7_1x1.png frame 0 fmt 0x1907 map_sheet 0 size_cand 0 eligible -1 hash %016llx\n",
-                png.c_str(), static_cast<unsigned long long>(image_hash(img.data(), 2, 2)), dir_.c_str(),
-                static_cast<unsigned long long>(image_hash(Bytes{10, 20, 30, 255}.data(), 1, 1)));
+  std::snprintf(
+      want, sizeof want,
+      "[gl1] texdump: %s frame 0 fmt 0x1908 map_sheet 0 size_cand 1 eligible 0 hash %016llx\n"
+      "[gl1] texdump: %s/0001_7_1x1.png frame 0 fmt 0x1907 map_sheet 0 size_cand 0 eligible -1 hash %016llx\n",
+      png.c_str(), static_cast<unsigned long long>(image_hash(img.data(), 2, 2)), dir_.c_str(),
+      static_cast<unsigned long long>(image_hash(Bytes{10, 20, 30, 255}.data(), 1, 1)));
   EXPECT_EQ(log, want);
   int w = 0, h = 0, n = 0;
   uint8_t* decoded = stbi_load(png.c_str(), &w, &h, &n, 4);
@@ -457,11 +516,11 @@ TEST_F(DumpTest, TexdumpWritesPngs) {
 TEST_F(DumpTest, DumpTexWritesByteRgbAndRgbaAsPam) {
   setenv("TRX_DUMP_TEX", dir_.c_str(), 1);
   const Bytes img = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  tex_image(0, 2, 1, gl::RGB, gl::UNSIGNED_BYTE, img.data());        // tex000, RGB
-  tex_image(0, 2, 1, gl::LUMINANCE, gl::UNSIGNED_BYTE, img.data());  // not dumped
-  tex_image(1, 1, 2, gl::RGBA, gl::UNSIGNED_BYTE, img.data());       // tex002, level 1 too
+  tex_image(0, 2, 1, gl::RGB, gl::UNSIGNED_BYTE, img.data());            // tex000, RGB
+  tex_image(0, 2, 1, gl::LUMINANCE, gl::UNSIGNED_BYTE, img.data());      // not dumped
+  tex_image(1, 1, 2, gl::RGBA, gl::UNSIGNED_BYTE, img.data());           // tex002, level 1 too
   tex_image(0, 2, 1, gl::RGBA, gl::UNSIGNED_SHORT_4_4_4_4, img.data());  // not dumped
-  tex_image(0, 2, 1, gl::RGBA, gl::UNSIGNED_BYTE, nullptr);          // not dumped
+  tex_image(0, 2, 1, gl::RGBA, gl::UNSIGNED_BYTE, nullptr);              // not dumped
   EXPECT_EQ(gl_dump_tex_counter(), 5u);
   auto read = [](const std::filesystem::path& p) {
     std::string s;
@@ -490,7 +549,7 @@ TEST(ImageHash, KnownValues) {
   Bytes seq(24);
   for (int i = 0; i < 24; ++i) seq[i] = static_cast<uint8_t>(i);
   const uint8_t one[4] = {1, 2, 3, 4};
-  EXPECT_EQ(image_hash(one, 1, 1), 0x043fc8be54e871ecull);        // under 16 bytes
+  EXPECT_EQ(image_hash(one, 1, 1), 0x043fc8be54e871ecull);         // under 16 bytes
   EXPECT_EQ(image_hash(seq.data(), 2, 2), 0x856d56543ad850e1ull);  // one block
   EXPECT_EQ(image_hash(seq.data(), 3, 2), 0x39dcfdd139e2a154ull);  // a block and 8 bytes
   EXPECT_NE(image_hash(seq.data(), 2, 3), image_hash(seq.data(), 3, 2)) << "the size is part of the key";
@@ -523,6 +582,8 @@ TEST(UpscaleColourTest, PixelArtVerdicts) {
       {"one colour", 100, 100, 0, 1, false},
       {"4096 colours", 8192, 4096, 0, 4095, true},
       {"4097 colours", 8192, 2048, 0, 4097, false},
+      // The count stops past 4096: the set of 16,384 slots never fills.
+      {"more colours than the set has slots", 40000, 10000, 0, 30000, false},
   };
   for (const Case& c : cases) {
     Bytes b = image(c.n, c.transparent, c.semi, c.colours);

@@ -1,12 +1,13 @@
 // The upscaler's main-thread side: the mode, which uploads are enlarged, the
 // in-flight table and upload queue, and the end-of-frame hand-off.
+#include "render/upscale.h"
+
 #include <cstdlib>
 #include <deque>
 #include <unordered_map>
 
 #include "render/gl_trace.h"
 #include "render/texture_table.h"
-#include "render/upscale.h"
 #include "render/upscale_kernels.h"
 #include "runtime/libc_time.h"
 
@@ -20,8 +21,8 @@ struct Mode {
   int32_t scale;
   bool xbrz;
 };
-constexpr Mode kModes[6] = {{"off", 0, false},    {"scale2x", 2, false}, {"scale3x", 3, false},
-                            {"xbr4x", 4, false},  {"xbrz3x", 3, true},   {"xbrz4x", 4, true}};
+constexpr Mode kModes[6] = {{"off", 0, false},   {"scale2x", 2, false}, {"scale3x", 3, false},
+                            {"xbr4x", 4, false}, {"xbrz3x", 3, true},   {"xbrz4x", 4, true}};
 
 struct UpscaleState {
   int32_t scale = 0;
@@ -59,8 +60,7 @@ void show_at_scale_one(TextureRecord& r, const uint8_t* rgba) {
 // record at that scale.
 bool image_fits(const TextureRecord& r, const UpscaleImage& image, int32_t scale) {
   uint64_t bytes = 0;
-  return image != nullptr && upscale_output_bytes(r.width, r.height, scale, &bytes) &&
-         image->size() == bytes;
+  return image != nullptr && upscale_output_bytes(r.width, r.height, scale, &bytes) && image->size() == bytes;
 }
 
 }  // namespace
@@ -69,10 +69,14 @@ bool image_fits(const TextureRecord& r, const UpscaleImage& image, int32_t scale
 
 const char* upscale_mode_name(int32_t scale, bool xbrz) {
   switch (scale) {
-    case 2: return "scale2x";
-    case 3: return xbrz ? "xbrz3x" : "scale3x";
-    case 4: return xbrz ? "xbrz4x" : "xbr4x";
-    default: return "off";
+    case 2:
+      return "scale2x";
+    case 3:
+      return xbrz ? "xbrz3x" : "scale3x";
+    case 4:
+      return xbrz ? "xbrz4x" : "xbr4x";
+    default:
+      return "off";
   }
 }
 
@@ -92,8 +96,7 @@ void upscale_set_mode(int mode) {
     bool& logged = s.xbrz_missing_logged[scale == 3 ? 0 : 1];
     if (!logged) {
       logged = true;
-      gl_log("upscale: xBRZ is not part of this build; %s uses %s\n", m.name,
-             upscale_mode_name(scale, false));
+      gl_log("upscale: xBRZ is not part of this build; %s uses %s\n", m.name, upscale_mode_name(scale, false));
     }
   }
   if (!s.log && std::getenv("TRX_UPSCALE_LOG") != nullptr) s.log = true;
@@ -121,8 +124,7 @@ void upscale_set_mode(int mode) {
 
 // ---- Uploads -----------------------------------------------------------------
 
-uint64_t upscale_key_hash(const uint8_t* rgba, int32_t width, int32_t height, bool tiled,
-                          bool xbrz) {
+uint64_t upscale_key_hash(const uint8_t* rgba, int32_t width, int32_t height, bool tiled, bool xbrz) {
   uint64_t h = image_hash(rgba, width, height);
   if (tiled) h ^= kMapSheetTweak;
   if (xbrz) h ^= kXbrzTweak;
@@ -160,8 +162,8 @@ void upscale_submit_texture(TextureRecord& r, const uint8_t* rgba, uint32_t name
     r.pending_scale = 0;
     return;
   }
-  if (r.pending_scale == S && r.pending_hash == key && r.gpu_scale == 1 &&
-      r.gpu_texture != nullptr && r.gpu_width == r.width && r.gpu_height == r.height)
+  if (r.pending_scale == S && r.pending_hash == key && r.gpu_scale == 1 && r.gpu_texture != nullptr &&
+      r.gpu_width == r.width && r.gpu_height == r.height)
     return;
 
   UpscaleImage cached = upscale_cache_get(key, S);
@@ -174,8 +176,8 @@ void upscale_submit_texture(TextureRecord& r, const uint8_t* rgba, uint32_t name
     r.pending_scale = S;
     r.pending_hash = key;
     texture_upload_gpu(r, rgba, 1, 0);
-    const uint64_t bytes = static_cast<uint64_t>(S) * static_cast<uint64_t>(S) *
-                           static_cast<uint64_t>(r.width) * static_cast<uint64_t>(r.height) * 4;
+    const uint64_t bytes = static_cast<uint64_t>(S) * static_cast<uint64_t>(S) * static_cast<uint64_t>(r.width) *
+                           static_cast<uint64_t>(r.height) * 4;
     upscale_queue_upload(UpscaleUpload{key, S, bytes, std::move(cached), {name}});
     if (!s.batch) start_batch(s);
     return;
@@ -233,9 +235,9 @@ void upscale_frame_handoff() {
     upscale_verdict_set(res.key_hash, res.verdict);
     if (res.image != nullptr) {
       if (s.log)
-        gl_log("upscale: %dx%d -> %dx%d mode %s%s hash %08x ms %.3f\n", res.width, res.height,
-               res.width * res.scale, res.height * res.scale, upscale_mode_name(res.scale, s.xbrz),
-               res.tiled ? " cell32" : "", static_cast<uint32_t>(res.key_hash), res.ms);
+        gl_log("upscale: %dx%d -> %dx%d mode %s%s hash %08x ms %.3f\n", res.width, res.height, res.width * res.scale,
+               res.height * res.scale, upscale_mode_name(res.scale, s.xbrz), res.tiled ? " cell32" : "",
+               static_cast<uint32_t>(res.key_hash), res.ms);
       const uint64_t texels = static_cast<uint64_t>(res.width) * static_cast<uint64_t>(res.height) *
                               static_cast<uint64_t>(res.scale) * static_cast<uint64_t>(res.scale);
       upscale_cache_put(res.key_hash, res.scale, res.image, texels);
@@ -260,8 +262,8 @@ void upscale_frame_handoff() {
     budget = u.bytes >= budget ? 0 : budget - u.bytes;
     for (uint32_t name : u.names) {
       TextureRecord* r = texture_find(name);
-      if (r == nullptr || r->pending_scale != u.scale || r->pending_hash != u.key_hash ||
-          u.scale != s.scale || !texture_gpu_ready() || !image_fits(*r, u.image, u.scale))
+      if (r == nullptr || r->pending_scale != u.scale || r->pending_hash != u.key_hash || u.scale != s.scale ||
+          !texture_gpu_ready() || !image_fits(*r, u.image, u.scale))
         continue;
       r->pending_scale = 0;
       texture_upload_gpu(*r, u.image->data(), u.scale, u.key_hash);
@@ -283,19 +285,19 @@ void upscale_log_stats() {
   uint64_t extra = 0, src_bytes = 0;
   for (const auto& entry : texture_table()) {
     const TextureRecord& r = entry.second;
-    const uint64_t gpu = static_cast<uint64_t>(static_cast<uint32_t>(r.gpu_width)) *
-                         static_cast<uint32_t>(r.gpu_height);
-    const uint64_t own = static_cast<uint64_t>(static_cast<uint32_t>(r.width)) *
-                         static_cast<uint32_t>(r.height);
+    const uint64_t gpu =
+        static_cast<uint64_t>(static_cast<uint32_t>(r.gpu_width)) * static_cast<uint32_t>(r.gpu_height);
+    const uint64_t own = static_cast<uint64_t>(static_cast<uint32_t>(r.width)) * static_cast<uint32_t>(r.height);
     if (gpu > own) extra += gpu - own;
     src_bytes += r.pixels.size();
   }
-  gl_log("upscale stats: runs %llu cache_hits %llu cache_bytes %llu evictions %llu gpu_texels_extra "
-         "%llu src_bytes %llu inflight %zu\n",
-         static_cast<unsigned long long>(c.runs), static_cast<unsigned long long>(c.hits),
-         static_cast<unsigned long long>(c.total_bytes), static_cast<unsigned long long>(c.evictions),
-         static_cast<unsigned long long>(extra), static_cast<unsigned long long>(src_bytes),
-         static_cast<size_t>(upscale_worker_pending()));
+  gl_log(
+      "upscale stats: runs %llu cache_hits %llu cache_bytes %llu evictions %llu gpu_texels_extra "
+      "%llu src_bytes %llu inflight %zu\n",
+      static_cast<unsigned long long>(c.runs), static_cast<unsigned long long>(c.hits),
+      static_cast<unsigned long long>(c.total_bytes), static_cast<unsigned long long>(c.evictions),
+      static_cast<unsigned long long>(extra), static_cast<unsigned long long>(src_bytes),
+      static_cast<size_t>(upscale_worker_pending()));
 }
 
 void upscale_reset_for_tests() {

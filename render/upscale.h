@@ -40,8 +40,7 @@ uint64_t image_hash(const uint8_t* rgba, int32_t width, int32_t height);
 // semi-transparency.
 bool upscale_colour_test(const uint8_t* rgba, int32_t width, int32_t height);
 // image_hash with the map-sheet and xBRZ tweaks.
-uint64_t upscale_key_hash(const uint8_t* rgba, int32_t width, int32_t height, bool tiled,
-                          bool xbrz);
+uint64_t upscale_key_hash(const uint8_t* rgba, int32_t width, int32_t height, bool tiled, bool xbrz);
 // key hash x 8 + scale (mod 2^64).
 inline uint64_t upscale_cache_key(uint64_t key_hash, int32_t scale) {
   return key_hash * 8 + static_cast<uint64_t>(static_cast<int64_t>(scale));

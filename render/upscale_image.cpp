@@ -6,10 +6,11 @@
 
 uint64_t image_hash(const uint8_t* p, int32_t width, int32_t height) {
   constexpr uint64_t K = 0x9e3779b97f4a7c15ull;
-  uint64_t n = static_cast<uint64_t>(static_cast<int64_t>(width)) *
-               static_cast<uint64_t>(static_cast<int64_t>(height)) * 4;
+  uint64_t n =
+      static_cast<uint64_t>(static_cast<int64_t>(width)) * static_cast<uint64_t>(static_cast<int64_t>(height)) * 4;
   uint64_t a = ((static_cast<uint64_t>(static_cast<int64_t>(width)) << 32) |
-                static_cast<uint64_t>(static_cast<uint32_t>(height))) * K;
+                static_cast<uint64_t>(static_cast<uint32_t>(height))) *
+               K;
   uint64_t c;
   uint64_t i = 0;
   if (n < 16) {

@@ -32,11 +32,9 @@ struct Clamped {
 };
 
 // Writes a factor x factor block of texels at source texel (y, x).
-inline void put_block(uint8_t* dst, size_t dst_width, int32_t factor, int32_t y, int32_t x,
-                      const uint32_t* block) {
+inline void put_block(uint8_t* dst, size_t dst_width, int32_t factor, int32_t y, int32_t x, const uint32_t* block) {
   for (int32_t r = 0; r < factor; ++r) {
-    uint8_t* row = dst + ((static_cast<size_t>(y) * factor + r) * dst_width +
-                          static_cast<size_t>(x) * factor) * 4;
+    uint8_t* row = dst + ((static_cast<size_t>(y) * factor + r) * dst_width + static_cast<size_t>(x) * factor) * 4;
     for (int32_t c = 0; c < factor; ++c) store(row + 4 * c, block[r * factor + c]);
   }
 }
@@ -57,8 +55,8 @@ inline bool eq(const Texel& p, const Texel& q) { return df(p, q) < 20890; }
 
 // Neighbourhood of corner 0, as (rows down, columns right) from E.
 enum { kB, kD, kF, kH, kC, kG, kI, kF4, kH5, kI4, kI5, kNeighbours };
-constexpr int32_t kOffsets[kNeighbours][2] = {
-    {-1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1}, {1, 1}, {0, 2}, {2, 0}, {1, 2}, {2, 1}};
+constexpr int32_t kOffsets[kNeighbours][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}, {-1, 1}, {1, -1},
+                                              {1, 1},  {0, 2},  {2, 0}, {1, 2}, {2, 1}};
 
 // Which rule terms of corner j make it apply at output texel t (t = 2 x row
 // + column inside the source texel), from the rules' lines evaluated at the
@@ -108,8 +106,7 @@ void scale2x(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst) {
   const size_t dw = static_cast<size_t>(width) * 2;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      const uint32_t B = s.at(y - 1, x), D = s.at(y, x - 1), E = s.at(y, x), F = s.at(y, x + 1),
-                     H = s.at(y + 1, x);
+      const uint32_t B = s.at(y - 1, x), D = s.at(y, x - 1), E = s.at(y, x), F = s.at(y, x + 1), H = s.at(y + 1, x);
       uint32_t o[4];
       o[0] = D == B && B != F && D != H ? D : E;
       o[1] = B == F && B != D && F != H ? F : E;
@@ -185,8 +182,7 @@ void xbr2x(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst) {
     for (int32_t x = 0; x < width; ++x) {
       const Texel* e = &rec[static_cast<size_t>(y + 2) * pw + static_cast<size_t>(x + 2)];
       const Texel& E = *e;
-      if (e[up].key == E.key && e[left].key == E.key && e[right].key == E.key &&
-          e[down].key == E.key) {
+      if (e[up].key == E.key && e[left].key == E.key && e[right].key == E.key && e[down].key == E.key) {
         const uint32_t o[4] = {E.value, E.value, E.value, E.value};
         put_block(dst, dw, 2, y, x, o);
         continue;
@@ -194,15 +190,13 @@ void xbr2x(const uint8_t* src, int32_t width, int32_t height, uint8_t* dst) {
       CornerRules c[4];
       for (int j = 0; j < 4; ++j) {
         const ptrdiff_t* d = delta[j];
-        const Texel &B = e[d[kB]], &D = e[d[kD]], &F = e[d[kF]], &H = e[d[kH]], &C = e[d[kC]],
-                    &G = e[d[kG]], &I = e[d[kI]], &F4 = e[d[kF4]], &H5 = e[d[kH5]],
-                    &I4 = e[d[kI4]], &I5 = e[d[kI5]];
+        const Texel &B = e[d[kB]], &D = e[d[kD]], &F = e[d[kF]], &H = e[d[kH]], &C = e[d[kC]], &G = e[d[kG]],
+                    &I = e[d[kI]], &F4 = e[d[kF4]], &H5 = e[d[kH5]], &I4 = e[d[kI4]], &I5 = e[d[kI5]];
         CornerRules& k = c[j];
         k.lv0 = E.key != F.key && E.key != H.key;
         if (!k.lv0) continue;
         k.lv1 = (!eq(F, B) && !eq(F, C)) || (!eq(H, D) && !eq(H, G)) ||
-                (eq(E, I) && ((!eq(F, F4) && !eq(F, I4)) || (!eq(H, H5) && !eq(H, I5)))) ||
-                eq(E, G) || eq(E, C);
+                (eq(E, I) && ((!eq(F, F4) && !eq(F, I4)) || (!eq(H, H5) && !eq(H, I5)))) || eq(E, G) || eq(E, C);
         k.lv2_left = E.key != G.key && D.key != G.key;
         k.lv2_up = E.key != C.key && B.key != C.key;
         k.wd1 = df(E, C) + df(E, G) + df(I, H5) + df(I, F4) + 4 * df(H, F);
@@ -253,18 +247,13 @@ std::atomic<XbrzScaleFn> g_xbrz_scaler{nullptr};
 
 // R and B exchanged: bytes r, g, b, a become a << 24 | r << 16 | g << 8 | b,
 // and back.
-inline uint32_t swap_red_blue(uint32_t v) {
-  return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
-}
+inline uint32_t swap_red_blue(uint32_t v) { return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu); }
 }  // namespace
 
 XbrzScaleFn upscale_xbrz_scaler() { return g_xbrz_scaler.load(std::memory_order_acquire); }
-void upscale_set_xbrz_scaler(XbrzScaleFn scaler) {
-  g_xbrz_scaler.store(scaler, std::memory_order_release);
-}
+void upscale_set_xbrz_scaler(XbrzScaleFn scaler) { g_xbrz_scaler.store(scaler, std::memory_order_release); }
 
-void xbrz_scale_rgba(int32_t factor, const uint8_t* src, int32_t width, int32_t height,
-                     uint8_t* dst) {
+void xbrz_scale_rgba(int32_t factor, const uint8_t* src, int32_t width, int32_t height, uint8_t* dst) {
   const XbrzScaleFn scaler = upscale_xbrz_scaler();
   if (scaler == nullptr) {
     if (factor == 3)
@@ -280,15 +269,14 @@ void xbrz_scale_rgba(int32_t factor, const uint8_t* src, int32_t width, int32_t 
   for (size_t i = 0; i < n; ++i) argb[i] = swap_red_blue(load(src + 4 * i));
   const size_t out = n * static_cast<size_t>(factor) * static_cast<size_t>(factor);
   std::vector<uint32_t> target(out, 0);
-  scaler(static_cast<size_t>(factor), argb.data(), target.data(), width, height,
-         XbrzColourFormat::kArgb, XbrzConfig{}, 0, INT_MAX);
+  scaler(static_cast<size_t>(factor), argb.data(), target.data(), width, height, XbrzColourFormat::kArgb, XbrzConfig{},
+         0, INT_MAX);
   for (size_t i = 0; i < out; ++i) store(dst + 4 * i, swap_red_blue(target[i]));
 }
 
 // ---- Jobs -------------------------------------------------------------------------
 
-void upscale_run_kernel(const UpscaleJob& job, const uint8_t* src, int32_t width, int32_t height,
-                        uint8_t* dst) {
+void upscale_run_kernel(const UpscaleJob& job, const uint8_t* src, int32_t width, int32_t height, uint8_t* dst) {
   if (job.xbrz != 0)
     xbrz_scale_rgba(job.scale, src, width, height, dst);
   else if (job.scale == 3)
@@ -322,16 +310,17 @@ void upscale_scale_job(const UpscaleJob& job, uint8_t* dst) {
         for (int32_t c = 0; c < block; ++c) {
           const int32_t sr = job.xbrz ? (r + kCell - kMargin) % kCell : r;
           const int32_t sc = job.xbrz ? (c + kCell - kMargin) % kCell : c;
-          const size_t from = (static_cast<size_t>(cr * kCell + sr) * static_cast<size_t>(w) +
-                               static_cast<size_t>(cc * kCell + sc)) * 4;
+          const size_t from =
+              (static_cast<size_t>(cr * kCell + sr) * static_cast<size_t>(w) + static_cast<size_t>(cc * kCell + sc)) *
+              4;
           std::memcpy(&in[(static_cast<size_t>(r) * block + c) * 4], src + from, 4);
         }
       }
       upscale_run_kernel(job, in.data(), block, block, out.data());
       for (int32_t r = 0; r < kCell * s; ++r) {
         const uint8_t* from = &out[((static_cast<size_t>(r) + skip) * out_width + skip) * 4];
-        uint8_t* to = dst + ((static_cast<size_t>(cr) * kCell * s + r) * dst_width +
-                             static_cast<size_t>(cc) * kCell * s) * 4;
+        uint8_t* to =
+            dst + ((static_cast<size_t>(cr) * kCell * s + r) * dst_width + static_cast<size_t>(cc) * kCell * s) * 4;
         std::memcpy(to, from, static_cast<size_t>(kCell) * s * 4);
       }
     }

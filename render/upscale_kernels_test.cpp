@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "render/upscale.h"
@@ -40,11 +42,10 @@ TEST(Scale2x, TinyImages) {
   EXPECT_EQ(run(scale2x, {R, G}, 2, 1, 2), (Texels{R, R, G, G, R, R, G, G}));
   // W's bottom-right neighbours H and F are both K, and differ from B and D
   // (W, clamped): E3 = F. Every K block stays K.
-  EXPECT_EQ(run(scale2x, {W, K, K, K}, 2, 2, 2),
-            (Texels{W, W, K, K,  //
-                    W, K, K, K,  //
-                    K, K, K, K,  //
-                    K, K, K, K}));
+  EXPECT_EQ(run(scale2x, {W, K, K, K}, 2, 2, 2), (Texels{W, W, K, K,  //
+                                                         W, K, K, K,  //
+                                                         K, K, K, K,  //
+                                                         K, K, K, K}));
 }
 
 TEST(Scale2x, TransparentTexelsMatchOnlyTheSameValue) {
@@ -53,8 +54,7 @@ TEST(Scale2x, TransparentTexelsMatchOnlyTheSameValue) {
   struct Case {
     uint32_t b, d, want;
   } cases[] = {
-      {0x00000000, 0x00000000, 0x00000000},
-      {0x00000000, 0x00FFFFFF, Bl},  // both invisible, different RGB: no match
+      {0x00000000, 0x00000000, 0x00000000}, {0x00000000, 0x00FFFFFF, Bl},  // both invisible, different RGB: no match
   };
   for (const Case& c : cases) {
     const Texels src = {K, c.b, K, c.d, Bl, R, K, G, K};
@@ -71,13 +71,72 @@ TEST(Scale3x, TinyImages) {
   EXPECT_EQ(run(scale3x, {R, G}, 2, 1, 3), (Texels{R, R, R, G, G, G, R, R, R, G, G, G, R, R, R, G, G, G}));
   // W: top-left and bottom-right rules hold (clamped B = D = W, H = F = K);
   // E5 and E7 take F and H since E differs from C and G (both K by clamping).
-  EXPECT_EQ(run(scale3x, {W, K, K, K}, 2, 2, 3),
-            (Texels{W, W, W, K, K, K,  //
-                    W, W, K, K, K, K,  //
-                    W, K, K, K, K, K,  //
-                    K, K, K, K, K, K,  //
-                    K, K, K, K, K, K,  //
-                    K, K, K, K, K, K}));
+  EXPECT_EQ(run(scale3x, {W, K, K, K}, 2, 2, 3), (Texels{W, W, W, K, K, K,  //
+                                                         W, W, K, K, K, K,  //
+                                                         W, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K,  //
+                                                         K, K, K, K, K, K}));
+}
+
+// Scale2x and Scale3x as published: when B != H and D != F, a corner takes
+// the colour its two edge neighbours share, and an edge texel of Scale3x
+// takes its neighbour's colour when one of its two corners does and E
+// differs from the far corner; otherwise every output texel is E.
+Texels scale2x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t B = at(y - 1, x), D = at(y, x - 1), E = at(y, x), F = at(y, x + 1), H = at(y + 1, x);
+      uint32_t e[4] = {E, E, E, E};
+      if (B != H && D != F) {
+        if (D == B) e[0] = D;
+        if (B == F) e[1] = F;
+        if (D == H) e[2] = D;
+        if (H == F) e[3] = F;
+      }
+      for (int i = 0; i < 4; ++i) out[(2 * y + i / 2) * 2 * w + 2 * x + i % 2] = e[i];
+    }
+  return out;
+}
+
+Texels scale3x_published(const Texels& s, int w, int h) {
+  auto at = [&](int y, int x) { return s[std::clamp(y, 0, h - 1) * w + std::clamp(x, 0, w - 1)]; };
+  Texels out(s.size() * 9);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t A = at(y - 1, x - 1), B = at(y - 1, x), C = at(y - 1, x + 1), D = at(y, x - 1), E = at(y, x),
+                     F = at(y, x + 1), G = at(y + 1, x - 1), H = at(y + 1, x), I = at(y + 1, x + 1);
+      uint32_t e[9] = {E, E, E, E, E, E, E, E, E};
+      if (B != H && D != F) {
+        e[0] = D == B ? D : E;
+        e[1] = (D == B && E != C) || (B == F && E != A) ? B : E;
+        e[2] = B == F ? F : E;
+        e[3] = (D == B && E != G) || (D == H && E != A) ? D : E;
+        e[5] = (B == F && E != I) || (H == F && E != C) ? F : E;
+        e[6] = D == H ? D : E;
+        e[7] = (D == H && E != I) || (H == F && E != G) ? H : E;
+        e[8] = H == F ? F : E;
+      }
+      for (int i = 0; i < 9; ++i) out[(3 * y + i / 3) * 3 * w + 3 * x + i % 3] = e[i];
+    }
+  return out;
+}
+
+TEST(ScaleNx, AgreeWithThePublishedRulesOnRandomImages) {
+  // Few colours, so that neighbours match often; transparent texels of two
+  // RGB values.
+  const uint32_t palette[] = {K, W, R, 0x00000000, 0x00FFFFFF};
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    const int w = 1 + static_cast<int>(rng() % 6), h = 1 + static_cast<int>(rng() % 6);
+    const int colours = 2 + static_cast<int>(rng() % 4);
+    Texels src(static_cast<size_t>(w) * h);
+    for (uint32_t& v : src) v = palette[rng() % colours];
+    ASSERT_EQ(run(scale2x, src, w, h, 2), scale2x_published(src, w, h)) << "image " << i;
+    ASSERT_EQ(run(scale3x, src, w, h, 3), scale3x_published(src, w, h)) << "image " << i;
+  }
 }
 
 TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
@@ -85,8 +144,8 @@ TEST(Xbr2x, FlatImagesAndALoneTexelAreCopied) {
   // One opaque texel among fully transparent texels of different RGB: they
   // all share key 0, and the lone texel's corners have edri (which never
   // applies at a texel centre) but no edr, so every texel keeps its own value.
-  const Texels src = {0x00000000, 0x00FF0000, 0x000000FF, 0x0000FF00, W, 0x00123456,
-                      0x00FFFFFF, 0x00ABCDEF, 0x00010101};
+  const Texels src = {0x00000000, 0x00FF0000, 0x000000FF, 0x0000FF00, W,
+                      0x00123456, 0x00FFFFFF, 0x00ABCDEF, 0x00010101};
   const Texels out = run(xbr2x, src, 3, 3, 2);
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x) EXPECT_EQ(out[y * 6 + x], src[(y / 2) * 3 + x / 2]) << y << "," << x;
@@ -149,6 +208,69 @@ TEST(Xbr2x, ShallowRulesAtTheCornerTexel) {
   }
 }
 
+// One case per rule term that can change a 2x picture: the whole output of a
+// 3 x 3 image that turns on that term. Each answer follows the written rules
+// (worked with a separate model of them); changing the term named changes
+// the picture.
+TEST(Xbr2x, RuleTermsOnThreeByThreeImages) {
+  constexpr uint32_t Xb = 0xFF2C7305;  // r 5, g 115, b 44: df exactly 20890 from K
+  constexpr uint32_t Qa = 0xAE000200;  // alpha 174, premultiplied green 1: df 173 + 81 x 256 from K
+  constexpr uint32_t Gy = 0xFF808080, Tr = 0x00000000;
+  constexpr uint32_t R2 = 0xFF655A00;  // g 90, b 101: as far from Tr as R is
+  struct Case {
+    const char* name;
+    Texels img, want;
+  } cases[] = {
+      {"similar means df below 20890, not at it",
+       {K, K, K, Xb, K, K, Xb, K, Xb},
+       {K,  K,  K, K, K, K, K,  K,  K, K, K,  K,  Xb, Xb, K, K, K,  K,
+        Xb, Xb, K, K, K, K, Xb, Xb, K, K, Xb, Xb, Xb, Xb, K, K, Xb, Xb}},
+      {"alpha differences weigh 256",
+       {Qa, Qa, K, Qa, Qa, Qa, Qa, Qa, K},
+       {Qa, Qa, Qa, Qa, K,  K,  Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, Qa, Qa,
+        Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, Qa, K, K, Qa, Qa, Qa, Qa, K,  K}},
+      {"lv1 holds through eq(E, G) alone",
+       {Gy, Gy, Gy, W, W, Gy, Gy, Gy, W},
+       {Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, Gy, W,  W,  W,  Gy, Gy, Gy,
+        W,  W,  W,  W,  W,  Gy, Gy, Gy, Gy, Gy, W,  W,  Gy, Gy, Gy, Gy, W,  W}},
+      {"lv1 holds through eq(E, C) alone",
+       {Gy, R, Gy, Gy, Gy, R, Gy, R, Gy},
+       {Gy, Gy, R,  R,  Gy, Gy, Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, Gy, Gy, R,  R,
+        Gy, Gy, Gy, Gy, R,  R,  Gy, Gy, Gy, R, Gy, Gy, Gy, Gy, R,  R,  Gy, Gy}},
+      {"lv2_left needs D unlike G",
+       {Xb, Xb, Xb, Xb, K, Xb, K, K, Xb},
+       {Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, Xb, K, K, Xb, Xb,
+        Xb, K,  K,  K,  Xb, Xb, K,  K,  K,  K,  Xb, Xb, K,  K,  K, K, Xb, Xb}},
+      {"lv2_up needs B unlike C", {W, W, W, W, Xb, W, W, W, Xb}, {W, W, W,  W,  W,  W,  W, W, W,  W,  W,  W,
+                                                                  W, W, Xb, Xb, W,  W,  W, W, Xb, Xb, Xb, W,
+                                                                  W, W, W,  Xb, Xb, Xb, W, W, W,  W,  Xb, Xb}},
+      {"wd1 weighs df(H, F) four times",
+       {Gy, G, G, G, Xb, G, Gy, G, Gy},
+       {Gy, Gy, G,  G,  G, G, Gy, Gy, G, G, G,  G,  G,  G,  Xb, Xb, G,  G,
+        G,  G,  Xb, Xb, G, G, Gy, Gy, G, G, Gy, Gy, Gy, Gy, G,  G,  Gy, Gy}},
+      {"wd2 weighs df(E, I) four times",
+       {K, Xb, K, K, Qa, Qa, Qa, K, Xb},
+       {K, K, Xb, Xb, K,  K,  K,  K,  Xb, Xb, K,  K,  K,  K,  K, Qa, Qa, Qa,
+        K, K, Qa, Qa, Qa, Qa, Qa, Qa, K,  K,  Xb, Xb, Qa, Qa, K, K,  Xb, Xb}},
+      {"edri holds at wd1 = wd2 and blocks edr_up of the corner after it",
+       {Gy, Tr, Gy, Tr, Gy, Gy, Tr, Tr, Gy},
+       {Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Gy, Gy, Tr, Tr, Gy, Gy, Gy, Gy,
+        Tr, Tr, Gy, Gy, Gy, Gy, Tr, Tr, Tr, Gy, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy}},
+      {"edr_left needs 10 df(H, C) >= 23 df(F, G)",
+       {Qa, Qa, Gy, Gy, Qa, Tr, Tr, Gy, Tr},
+       {Qa, Qa, Qa, Qa, Gy, Gy, Qa, Qa, Qa, Qa, Gy, Gy, Gy, Qa, Qa, Qa, Tr, Tr,
+        Gy, Gy, Qa, Qa, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr, Tr, Tr, Gy, Gy, Tr, Tr}},
+      {"edri of the next corner blocks edr_left",
+       {R, G, G, G, R, G, R, G, R},
+       {R, R, G, G, G, G, R, R, R, G, G, G, G, G, R, R, G, G, G, G, R, R, R, G, R, R, G, G, R, R, R, R, G, G, R, R}},
+      {"the candidate is F when df(E, F) = df(E, H)",
+       {R, R2, R2, R, Tr, R, Tr, Tr, R},
+       {R, R, R2, R2, R2, R2, R,  R,  R2, R2, R2, R2, R,  R,  R,  Tr, R, R,
+        R, R, Tr, Tr, R,  R,  Tr, Tr, Tr, Tr, R,  R,  Tr, Tr, Tr, Tr, R, R}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(xbr2x, c.img, 3, 3, 2), c.want) << c.name;
+}
+
 TEST(Xbr4x, SizesAndTwoPasses) {
   const Texels src = {K, K, W, K, W, W};  // 3 x 2
   const Texels out = run(xbr4x, src, 3, 2, 4);
@@ -171,8 +293,8 @@ struct FakeCall {
 FakeCall g_call;
 
 // Nearest-neighbour scaling of what it is given, plus one marker texel.
-void fake_xbrz(size_t factor, const uint32_t* src, uint32_t* trg, int32_t w, int32_t h,
-               XbrzColourFormat format, const XbrzConfig& config, int32_t y_first, int32_t y_last) {
+void fake_xbrz(size_t factor, const uint32_t* src, uint32_t* trg, int32_t w, int32_t h, XbrzColourFormat format,
+               const XbrzConfig& config, int32_t y_first, int32_t y_last) {
   ++g_call.calls;
   g_call.factor = factor;
   g_call.w = w;
@@ -199,8 +321,8 @@ class XbrzFront : public ::testing::Test {
 TEST_F(XbrzFront, HandsTheLibraryArgbAndSwapsBack) {
   // Bytes r, g, b, a = 0x11, 0x22, 0x33, 0x44.
   const Texels src = {0x44332211, 0xFF0000FF};
-  const Texels out = run([](const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { xbrz_scale_rgba(3, s, w, h, d); },
-                         src, 2, 1, 3);
+  const Texels out =
+      run([](const uint8_t* s, int32_t w, int32_t h, uint8_t* d) { xbrz_scale_rgba(3, s, w, h, d); }, src, 2, 1, 3);
   EXPECT_EQ(g_call.calls, 1);
   EXPECT_EQ(g_call.factor, 3u);
   EXPECT_EQ(g_call.w, 2);
@@ -215,9 +337,9 @@ TEST_F(XbrzFront, HandsTheLibraryArgbAndSwapsBack) {
   EXPECT_EQ(g_call.config.steep_direction_threshold, 2.2);
   // a << 24 | r << 16 | g << 8 | b
   EXPECT_EQ(g_call.src, (Texels{0x44112233, 0xFFFF0000}));
-  EXPECT_EQ(out, (Texels{0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF,
-                         0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF,
-                         0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF}));
+  EXPECT_EQ(out, (Texels{0x44332211, 0x44332211, 0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x44332211, 0x44332211,
+                         0x44332211, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0x44332211, 0x44332211, 0x44332211, 0xFF0000FF,
+                         0xFF0000FF, 0xFF0000FF}));
 }
 
 TEST(XbrzFrontWithoutScaler, UsesTheBuiltInKernelOfTheFactor) {

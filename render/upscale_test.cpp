@@ -1,6 +1,8 @@
 // The upscaler with its real worker thread: modes, candidacy and verdicts,
 // the in-flight table, the cache, the per-frame budget, the fixed clock, and
 // the worker's own rules.
+#include "render/upscale.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <thread>
 #include <tuple>
 
-#include "render/upscale.h"
 #include "render/upscale_kernels.h"
 #include "runtime/libc_time.h"
 #include "support/gl_harness.h"
@@ -82,8 +83,7 @@ Bytes photo(int w, int h) {
   return b;
 }
 
-Bytes scaled(void (*kernel)(const uint8_t*, int32_t, int32_t, uint8_t*), const Bytes& src, int w, int h,
-             int s) {
+Bytes scaled(void (*kernel)(const uint8_t*, int32_t, int32_t, uint8_t*), const Bytes& src, int w, int h, int s) {
   Bytes out(src.size() * s * s);
   kernel(src.data(), w, h, out.data());
   return out;
@@ -147,9 +147,14 @@ class Upscaler : public GlHarness {
 TEST_F(Upscaler, ModeTableAndTheSameModeTwice) {
   const Bytes s = sprite(16, 16, 0x2080F0);
   upload(1, 16, 16, s);
+  upload(2, 1, 1, Bytes{1, 2, 3, 4});  // no candidate: nothing kept to submit again
+  g_writes.clear();
+  const int32_t first_generation = upscale_generation();
   testing::internal::CaptureStderr();
   upscale_set_mode(1);
+  EXPECT_EQ(upscale_generation(), first_generation + 1);
   EXPECT_EQ(upscale_worker_pending(), 1u) << "the candidate is submitted again";
+  for (const Write& w : g_writes) EXPECT_EQ(w.name, 1u) << "only the candidate is written";
   drain();
   const int writes = gpu_.writes;
   const int32_t generation = upscale_generation();
@@ -166,8 +171,11 @@ TEST_F(Upscaler, ModeTableAndTheSameModeTwice) {
     int mode;
     int32_t scale;
     uint64_t budget;
-  } cases[] = {{1, 2, kUpscaleCacheUnit}, {2, 3, 2 * kUpscaleCacheUnit}, {3, 4, 3 * kUpscaleCacheUnit},
-               {0, 0, 3 * kUpscaleCacheUnit}, {-1, 0, 3 * kUpscaleCacheUnit}};
+  } cases[] = {{1, 2, kUpscaleCacheUnit},
+               {2, 3, 2 * kUpscaleCacheUnit},
+               {3, 4, 3 * kUpscaleCacheUnit},
+               {0, 0, 3 * kUpscaleCacheUnit},
+               {-1, 0, 3 * kUpscaleCacheUnit}};
   for (const Case& c : cases) {
     upscale_set_mode(c.mode);
     EXPECT_EQ(upscale_scale(), c.scale) << c.mode;
@@ -211,8 +219,7 @@ TEST_F(Upscaler, XbrzModesWithAScalerCarryTheirFlagAndKeys) {
   upscale_set_xbrz_scaler([](size_t f, const uint32_t* s, uint32_t* t, int32_t w, int32_t h, XbrzColourFormat,
                              const XbrzConfig&, int32_t, int32_t) {
     for (int32_t y = 0; y < h * static_cast<int32_t>(f); ++y)
-      for (int32_t x = 0; x < w * static_cast<int32_t>(f); ++x)
-        t[y * w * f + x] = s[(y / f) * w + x / f];
+      for (int32_t x = 0; x < w * static_cast<int32_t>(f); ++x) t[y * w * f + x] = s[(y / f) * w + x / f];
   });
   const Bytes s = sprite(16, 16, 0x40C040);
   upload(1, 16, 16, s);
@@ -254,8 +261,9 @@ TEST_F(Upscaler, SpriteWaitsAtScaleOneThenShowsTheScale2xImage) {
                 static_cast<uint32_t>(key));
   EXPECT_EQ(count(log, line), 1u) << log;
   EXPECT_EQ(count(log, "[gl1] upscale queue: frame 1 done 1 left 0 frames 1\n"), 1u) << log;
-  EXPECT_EQ(count(log, "[gl1] upscale stats: runs 1 cache_hits 0 cache_bytes 4096 evictions 0 "
-                       "gpu_texels_extra 768 src_bytes 1024 inflight 0\n"),
+  EXPECT_EQ(count(log,
+                  "[gl1] upscale stats: runs 1 cache_hits 0 cache_bytes 4096 evictions 0 "
+                  "gpu_texels_extra 768 src_bytes 1024 inflight 0\n"),
             1u)
       << log;
 }
@@ -282,9 +290,13 @@ TEST_F(Upscaler, OffAndBackServesTheCacheWithoutAJob) {
   EXPECT_EQ(upscale_worker_pending(), 0u) << "no new job";
   EXPECT_EQ(upscale_inflight_size(), 0u);
   EXPECT_EQ(upscale_queue_size(), 2u) << "served through the upload queue";
+  EXPECT_TRUE(upscale_batch_running());
   EXPECT_EQ(texture_find(1)->pending_scale, 2);
+  upscale_set_mode(0);
+  upscale_set_mode(1);
+  EXPECT_EQ(upscale_queue_size(), 2u) << "each mode change empties the queue";
   drain();
-  EXPECT_EQ(upscale_cache_stats().hits, before.hits + 2);
+  EXPECT_EQ(upscale_cache_stats().hits, before.hits + 4);
   EXPECT_EQ(upscale_cache_stats().runs, 2u);
   EXPECT_EQ(gpu(1), scaled(scale2x, a, 16, 16, 2));
   EXPECT_EQ(gpu(2), scaled(scale2x, b, 32, 16, 2));
@@ -295,7 +307,9 @@ TEST_F(Upscaler, IdenticalTexturesShareOneJob) {
   const Bytes s = sprite(24, 24, 0x30A0A0);
   upload(3, 24, 24, s);
   upload(4, 24, 24, s);
+  const int waiting_writes = gpu_.writes;
   upload(3, 24, 24, s);  // the same name again waits as it was
+  EXPECT_EQ(gpu_.writes, waiting_writes) << "not written again at scale 1";
   EXPECT_EQ(upscale_worker_pending(), 1u);
   EXPECT_EQ(upscale_inflight_size(), 1u);
   drain();
@@ -347,15 +361,91 @@ TEST_F(Upscaler, MapSheetCellByCellWithItsOwnKey) {
   Bytes cell(32 * 32 * 4), out(64 * 64 * 4);
   for (int cr = 0; cr < 16; ++cr)
     for (int cc = 0; cc < 16; ++cc) {
-      for (int y = 0; y < 32; ++y)
-        std::memcpy(&cell[y * 128], &sheet[((cr * 32 + y) * 512 + cc * 32) * 4], 128);
+      for (int y = 0; y < 32; ++y) std::memcpy(&cell[y * 128], &sheet[((cr * 32 + y) * 512 + cc * 32) * 4], 128);
       scale2x(cell.data(), 32, 32, out.data());
-      for (int y = 0; y < 64; ++y)
-        std::memcpy(&want[((cr * 64 + y) * 1024 + cc * 64) * 4], &out[y * 256], 256);
+      for (int y = 0; y < 64; ++y) std::memcpy(&want[((cr * 64 + y) * 1024 + cc * 64) * 4], &out[y * 256], 256);
     }
   const Bytes shown = gpu(8);
   EXPECT_TRUE(shown == want) << "cell by cell";
   EXPECT_FALSE(shown == scaled(scale2x, sheet, 512, 512, 2)) << "not as one image";
+}
+
+TEST_F(Upscaler, AMapSheetOfAnotherSizeIsAnOrdinaryImage) {
+  upscale_set_mode(1);
+  const Bytes s = sprite(64, 64, 0x8040C0), p = photo(64, 64);
+  TextureRecord& a = upload(12, 64, 64, s, true);
+  TextureRecord& b = upload(13, 64, 64, p, true);
+  drain();
+  EXPECT_EQ(a.upscaled_hash, image_hash(s.data(), 64, 64)) << "no map-sheet tweak";
+  EXPECT_EQ(gpu(12), scaled(scale2x, s, 64, 64, 2)) << "in one piece";
+  EXPECT_EQ(b.gpu_scale, 1) << "the pixel-art test applies";
+  EXPECT_EQ(upscale_verdict_get(image_hash(p.data(), 64, 64)), 0);
+}
+
+TEST_F(Upscaler, ASpecialImageSkipsThePixelArtTest) {
+  upscale_set_mode(1);
+  const Bytes p = photo(16, 16);
+  ASSERT_FALSE(upscale_colour_test(p.data(), 16, 16));
+  TextureRecord& r = texture_record_for(14);
+  r.width = r.height = 16;
+  r.format = gl::RGBA;
+  r.pixels = p;
+  r.special_image = 1;
+  upscale_submit_texture(r, p.data(), 14);
+  drain();
+  EXPECT_EQ(r.gpu_scale, 2);
+  EXPECT_EQ(gpu(14), scaled(scale2x, p, 16, 16, 2));
+  EXPECT_EQ(upscale_verdict_get(image_hash(p.data(), 16, 16)), 1);
+}
+
+// A texture uploaded again while its first image is being scaled shows only
+// what the second upload gives, whatever comes back for the first.
+TEST_F(Upscaler, AReuploadWhileWaitingKeepsTheNewImage) {
+  g_fixed_clock.on.store(1);  // both results come back in the same frame
+  const Bytes s = sprite(16, 16, 0x2080F0), p = photo(16, 16);
+  struct Case {
+    const char* name;
+    const Bytes &first, &second;
+    int32_t scale;
+    Bytes shown;
+  } cases[] = {
+      {"a failing image replaces a waiting sprite", s, p, 1, p},
+      {"a sprite replaces a waiting failing image", p, s, 2, scaled(scale2x, s, 16, 16, 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    upscale_reset_for_tests();
+    texture_table_clear();
+    upscale_set_mode(1);
+    upload(1, 16, 16, c.first);
+    upload(1, 16, 16, c.second);
+    EXPECT_EQ(upscale_worker_pending(), 2u);
+    frame();
+    const TextureRecord& r = *texture_find(1);
+    EXPECT_EQ(r.pending_scale, 0);
+    EXPECT_EQ(r.gpu_scale, c.scale);
+    EXPECT_EQ(gpu(1), c.shown);
+  }
+}
+
+TEST_F(Upscaler, LogLinesOfABatch) {
+  setenv("TRX_UPSCALE_LOG", "1", 1);
+  g_fixed_clock.on.store(1);
+  upscale_set_mode(1);
+  const Bytes s = sprite(16, 16, 0x2080F0), p = photo(16, 16), sheet = photo(512, 512);
+  upload(1, 16, 16, s);
+  upload(2, 16, 16, p);
+  upload(3, 512, 512, sheet, true);
+  testing::internal::CaptureStderr();
+  frame();
+  const std::string log = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line, "[gl1] upscale: 512x512 -> 1024x1024 mode scale2x cell32 hash %08x ms ",
+                static_cast<uint32_t>(texture_find(3)->upscaled_hash));
+  EXPECT_EQ(count(log, line), 1u) << log;
+  EXPECT_EQ(count(log, "[gl1] upscale: 16x16 -> 32x32 mode scale2x hash "), 1u) << "one line per image" << log;
+  EXPECT_EQ(count(log, "[gl1] upscale queue: frame 1 done 3 left 0 frames 1\n"), 1u)
+      << "the failed image counts as done" << log;
 }
 
 TEST_F(Upscaler, CacheEvictsLeastRecentlyUsedWithinTheBudget) {
@@ -579,10 +669,10 @@ TEST(UpscaleOutputBytes, SixtyFourBitSizesWithinAnyTexture) {
       {2, 2, 2, true, 64},
       {256, 512, 4, true, 1024ull * 2048 * 4},
       {512, 512, 3, true, 1536ull * 1536 * 4},
-      {16384, 8192, 2, true, 1ull << 31},          // exactly 2 GiB
+      {16384, 8192, 2, true, 1ull << 31},  // exactly 2 GiB
       {16385, 8192, 2, false, 0},
-      {65536, 65536, 2, false, 0},                 // 2^36 bytes: 0 in 32 bits
-      {INT32_MAX, INT32_MAX, 4, false, 0},         // beyond 64 bits as a product of texels
+      {65536, 65536, 2, false, 0},          // 2^36 bytes: 0 in 32 bits
+      {INT32_MAX, INT32_MAX, 4, false, 0},  // beyond 64 bits as a product of texels
       {0, 8, 2, false, 0},
       {8, -1, 2, false, 0},
       {8, 8, 1, false, 0},

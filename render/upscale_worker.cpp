@@ -101,16 +101,13 @@ UpscaleResult upscale_worker_run(const UpscaleJob& job) {
   r.generation = job.generation;
   r.tiled = job.tiled;
   // A job whose image does not hold its texels is not read.
-  const uint64_t src_bytes = job.width > 0 && job.height > 0
-                                 ? static_cast<uint64_t>(job.width) * static_cast<uint64_t>(job.height) * 4
-                                 : 0;
+  const uint64_t src_bytes =
+      job.width > 0 && job.height > 0 ? static_cast<uint64_t>(job.width) * static_cast<uint64_t>(job.height) * 4 : 0;
   if (job.image == nullptr || src_bytes == 0 || job.image->size() < src_bytes) {
     r.verdict = 0;
     return r;
   }
-  r.verdict = job.tiled || job.forced ? 1
-              : upscale_colour_test(job.image->data(), job.width, job.height) ? 1
-                                                                                : 0;
+  r.verdict = job.tiled || job.forced ? 1 : upscale_colour_test(job.image->data(), job.width, job.height) ? 1 : 0;
   if (r.verdict == 0) return r;
   uint64_t bytes = 0;
   if (!upscale_output_bytes(job.width, job.height, job.scale, &bytes)) return r;

@@ -252,9 +252,8 @@ struct WGPURequestAdapterOptions {
   WGPUBackendType backendType;
   WGPUSurface compatibleSurface;
 };
-typedef void (*WGPURequestAdapterCallback)(WGPURequestAdapterStatus status, WGPUAdapter adapter,
-                                           WGPUStringView message, void* userdata1,
-                                           void* userdata2);
+typedef void (*WGPURequestAdapterCallback)(WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message,
+                                           void* userdata1, void* userdata2);
 struct WGPURequestAdapterCallbackInfo {
   const WGPUChainedStruct* nextInChain;
   WGPUCallbackMode mode;
@@ -293,8 +292,8 @@ struct WGPUQueueDescriptor {
   const WGPUChainedStruct* nextInChain;
   WGPUStringView label;
 };
-typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostReason reason,
-                                       WGPUStringView message, void* userdata1, void* userdata2);
+typedef void (*WGPUDeviceLostCallback)(const WGPUDevice* device, WGPUDeviceLostReason reason, WGPUStringView message,
+                                       void* userdata1, void* userdata2);
 struct WGPUDeviceLostCallbackInfo {
   const WGPUChainedStruct* nextInChain;
   WGPUCallbackMode mode;
@@ -302,9 +301,8 @@ struct WGPUDeviceLostCallbackInfo {
   void* userdata1;
   void* userdata2;
 };
-typedef void (*WGPUUncapturedErrorCallback)(const WGPUDevice* device, WGPUErrorType type,
-                                            WGPUStringView message, void* userdata1,
-                                            void* userdata2);
+typedef void (*WGPUUncapturedErrorCallback)(const WGPUDevice* device, WGPUErrorType type, WGPUStringView message,
+                                            void* userdata1, void* userdata2);
 struct WGPUUncapturedErrorCallbackInfo {
   const WGPUChainedStruct* nextInChain;
   WGPUUncapturedErrorCallback callback;
@@ -321,9 +319,8 @@ struct WGPUDeviceDescriptor {
   WGPUDeviceLostCallbackInfo deviceLostCallbackInfo;
   WGPUUncapturedErrorCallbackInfo uncapturedErrorCallbackInfo;
 };
-typedef void (*WGPURequestDeviceCallback)(WGPURequestDeviceStatus status, WGPUDevice device,
-                                          WGPUStringView message, void* userdata1,
-                                          void* userdata2);
+typedef void (*WGPURequestDeviceCallback)(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message,
+                                          void* userdata1, void* userdata2);
 struct WGPURequestDeviceCallbackInfo {
   const WGPUChainedStruct* nextInChain;
   WGPUCallbackMode mode;
@@ -602,8 +599,8 @@ struct WGPUTexelCopyBufferInfo {
   WGPUBuffer buffer;
 };
 
-typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message,
-                                      void* userdata1, void* userdata2);
+typedef void (*WGPUBufferMapCallback)(WGPUMapAsyncStatus status, WGPUStringView message, void* userdata1,
+                                      void* userdata2);
 struct WGPUBufferMapCallbackInfo {
   const WGPUChainedStruct* nextInChain;
   WGPUCallbackMode mode;
@@ -623,103 +620,92 @@ struct WGPUQueueWorkDoneCallbackInfo {
 };
 
 // Entry points: X(result, name, parameters).
-#define WEBGPU_FUNCTIONS(X)                                                                      \
-  X(WGPUInstance, wgpuCreateInstance, (const WGPUInstanceDescriptor*))                          \
-  X(WGPUStatus, wgpuGetInstanceCapabilities, (WGPUInstanceCapabilities*))                       \
-  X(WGPUSurface, wgpuInstanceCreateSurface, (WGPUInstance, const WGPUSurfaceDescriptor*))       \
-  X(WGPUFuture, wgpuInstanceRequestAdapter,                                                      \
-    (WGPUInstance, const WGPURequestAdapterOptions*, WGPURequestAdapterCallbackInfo))           \
-  X(WGPUWaitStatus, wgpuInstanceWaitAny, (WGPUInstance, size_t, WGPUFutureWaitInfo*, uint64_t)) \
-  X(void, wgpuInstanceAddRef, (WGPUInstance))                                                    \
-  X(void, wgpuInstanceRelease, (WGPUInstance))                                                   \
-  X(WGPUStatus, wgpuAdapterGetInfo, (WGPUAdapter, WGPUAdapterInfo*))                            \
-  X(void, wgpuAdapterInfoFreeMembers, (WGPUAdapterInfo))                                         \
-  X(WGPUStatus, wgpuAdapterGetLimits, (WGPUAdapter, WGPULimits*))                               \
-  X(WGPUFuture, wgpuAdapterRequestDevice,                                                        \
-    (WGPUAdapter, const WGPUDeviceDescriptor*, WGPURequestDeviceCallbackInfo))                  \
-  X(void, wgpuAdapterAddRef, (WGPUAdapter))                                                      \
-  X(void, wgpuAdapterRelease, (WGPUAdapter))                                                     \
-  X(WGPUQueue, wgpuDeviceGetQueue, (WGPUDevice))                                                 \
-  X(WGPUStatus, wgpuDeviceGetLimits, (WGPUDevice, WGPULimits*))                                 \
-  X(WGPUBindGroupLayout, wgpuDeviceCreateBindGroupLayout,                                        \
-    (WGPUDevice, const WGPUBindGroupLayoutDescriptor*))                                          \
-  X(WGPUBindGroup, wgpuDeviceCreateBindGroup, (WGPUDevice, const WGPUBindGroupDescriptor*))     \
-  X(WGPUPipelineLayout, wgpuDeviceCreatePipelineLayout,                                          \
-    (WGPUDevice, const WGPUPipelineLayoutDescriptor*))                                           \
-  X(WGPUShaderModule, wgpuDeviceCreateShaderModule,                                              \
-    (WGPUDevice, const WGPUShaderModuleDescriptor*))                                             \
-  X(WGPURenderPipeline, wgpuDeviceCreateRenderPipeline,                                          \
-    (WGPUDevice, const WGPURenderPipelineDescriptor*))                                           \
-  X(WGPUSampler, wgpuDeviceCreateSampler, (WGPUDevice, const WGPUSamplerDescriptor*))           \
-  X(WGPUBuffer, wgpuDeviceCreateBuffer, (WGPUDevice, const WGPUBufferDescriptor*))              \
-  X(WGPUTexture, wgpuDeviceCreateTexture, (WGPUDevice, const WGPUTextureDescriptor*))           \
-  X(WGPUCommandEncoder, wgpuDeviceCreateCommandEncoder, (WGPUDevice, const void*))              \
-  X(void, wgpuDeviceTick, (WGPUDevice))                                                          \
-  X(void, wgpuDeviceDestroy, (WGPUDevice))                                                       \
-  X(void, wgpuDeviceAddRef, (WGPUDevice))                                                        \
-  X(void, wgpuDeviceRelease, (WGPUDevice))                                                       \
-  X(void, wgpuQueueSubmit, (WGPUQueue, size_t, const WGPUCommandBuffer*))                       \
-  X(void, wgpuQueueWriteBuffer, (WGPUQueue, WGPUBuffer, uint64_t, const void*, size_t))         \
-  X(void, wgpuQueueWriteTexture,                                                                 \
-    (WGPUQueue, const WGPUTexelCopyTextureInfo*, const void*, size_t,                            \
-     const WGPUTexelCopyBufferLayout*, const WGPUExtent3D*))                                     \
-  X(WGPUFuture, wgpuQueueOnSubmittedWorkDone, (WGPUQueue, WGPUQueueWorkDoneCallbackInfo))       \
-  X(void, wgpuQueueAddRef, (WGPUQueue))                                                          \
-  X(void, wgpuQueueRelease, (WGPUQueue))                                                         \
-  X(WGPUStatus, wgpuSurfaceGetCapabilities,                                                      \
-    (WGPUSurface, WGPUAdapter, WGPUSurfaceCapabilities*))                                        \
-  X(void, wgpuSurfaceCapabilitiesFreeMembers, (WGPUSurfaceCapabilities))                         \
-  X(void, wgpuSurfaceConfigure, (WGPUSurface, const WGPUSurfaceConfiguration*))                 \
-  X(void, wgpuSurfaceUnconfigure, (WGPUSurface))                                                 \
-  X(void, wgpuSurfaceGetCurrentTexture, (WGPUSurface, WGPUSurfaceTexture*))                     \
-  X(void, wgpuSurfacePresent, (WGPUSurface))                                                     \
-  X(void, wgpuSurfaceAddRef, (WGPUSurface))                                                      \
-  X(void, wgpuSurfaceRelease, (WGPUSurface))                                                     \
-  X(WGPUTextureView, wgpuTextureCreateView, (WGPUTexture, const void*))                         \
-  X(uint32_t, wgpuTextureGetWidth, (WGPUTexture))                                                \
-  X(uint32_t, wgpuTextureGetHeight, (WGPUTexture))                                               \
-  X(WGPUTextureFormat, wgpuTextureGetFormat, (WGPUTexture))                                      \
-  X(void, wgpuTextureDestroy, (WGPUTexture))                                                     \
-  X(void, wgpuTextureAddRef, (WGPUTexture))                                                      \
-  X(void, wgpuTextureRelease, (WGPUTexture))                                                     \
-  X(void, wgpuTextureViewAddRef, (WGPUTextureView))                                              \
-  X(void, wgpuTextureViewRelease, (WGPUTextureView))                                             \
-  X(WGPUFuture, wgpuBufferMapAsync,                                                              \
-    (WGPUBuffer, WGPUMapMode, size_t, size_t, WGPUBufferMapCallbackInfo))                        \
-  X(const void*, wgpuBufferGetConstMappedRange, (WGPUBuffer, size_t, size_t))                   \
-  X(uint64_t, wgpuBufferGetSize, (WGPUBuffer))                                                   \
-  X(void, wgpuBufferUnmap, (WGPUBuffer))                                                         \
-  X(void, wgpuBufferAddRef, (WGPUBuffer))                                                        \
-  X(void, wgpuBufferRelease, (WGPUBuffer))                                                       \
-  X(void, wgpuSamplerAddRef, (WGPUSampler))                                                      \
-  X(void, wgpuSamplerRelease, (WGPUSampler))                                                     \
-  X(void, wgpuShaderModuleAddRef, (WGPUShaderModule))                                            \
-  X(void, wgpuShaderModuleRelease, (WGPUShaderModule))                                           \
-  X(void, wgpuBindGroupLayoutAddRef, (WGPUBindGroupLayout))                                      \
-  X(void, wgpuBindGroupLayoutRelease, (WGPUBindGroupLayout))                                     \
-  X(void, wgpuBindGroupAddRef, (WGPUBindGroup))                                                  \
-  X(void, wgpuBindGroupRelease, (WGPUBindGroup))                                                 \
-  X(void, wgpuPipelineLayoutAddRef, (WGPUPipelineLayout))                                        \
-  X(void, wgpuPipelineLayoutRelease, (WGPUPipelineLayout))                                       \
-  X(void, wgpuRenderPipelineAddRef, (WGPURenderPipeline))                                        \
-  X(void, wgpuRenderPipelineRelease, (WGPURenderPipeline))                                       \
-  X(WGPURenderPassEncoder, wgpuCommandEncoderBeginRenderPass,                                    \
-    (WGPUCommandEncoder, const WGPURenderPassDescriptor*))                                       \
-  X(void, wgpuCommandEncoderCopyTextureToBuffer,                                                 \
-    (WGPUCommandEncoder, const WGPUTexelCopyTextureInfo*, const WGPUTexelCopyBufferInfo*,        \
-     const WGPUExtent3D*))                                                                       \
-  X(WGPUCommandBuffer, wgpuCommandEncoderFinish, (WGPUCommandEncoder, const void*))             \
-  X(void, wgpuCommandEncoderRelease, (WGPUCommandEncoder))                                       \
-  X(void, wgpuCommandBufferRelease, (WGPUCommandBuffer))                                         \
-  X(void, wgpuRenderPassEncoderSetPipeline, (WGPURenderPassEncoder, WGPURenderPipeline))        \
-  X(void, wgpuRenderPassEncoderSetBindGroup,                                                     \
-    (WGPURenderPassEncoder, uint32_t, WGPUBindGroup, size_t, const uint32_t*))                  \
-  X(void, wgpuRenderPassEncoderSetVertexBuffer,                                                  \
-    (WGPURenderPassEncoder, uint32_t, WGPUBuffer, uint64_t, uint64_t))                          \
-  X(void, wgpuRenderPassEncoderSetScissorRect,                                                   \
-    (WGPURenderPassEncoder, uint32_t, uint32_t, uint32_t, uint32_t))                            \
-  X(void, wgpuRenderPassEncoderDraw, (WGPURenderPassEncoder, uint32_t, uint32_t, uint32_t, uint32_t)) \
-  X(void, wgpuRenderPassEncoderEnd, (WGPURenderPassEncoder))                                     \
+#define WEBGPU_FUNCTIONS(X)                                                                                          \
+  X(WGPUInstance, wgpuCreateInstance, (const WGPUInstanceDescriptor*))                                               \
+  X(WGPUStatus, wgpuGetInstanceCapabilities, (WGPUInstanceCapabilities*))                                            \
+  X(WGPUSurface, wgpuInstanceCreateSurface, (WGPUInstance, const WGPUSurfaceDescriptor*))                            \
+  X(WGPUFuture, wgpuInstanceRequestAdapter,                                                                          \
+    (WGPUInstance, const WGPURequestAdapterOptions*, WGPURequestAdapterCallbackInfo))                                \
+  X(WGPUWaitStatus, wgpuInstanceWaitAny, (WGPUInstance, size_t, WGPUFutureWaitInfo*, uint64_t))                      \
+  X(void, wgpuInstanceAddRef, (WGPUInstance))                                                                        \
+  X(void, wgpuInstanceRelease, (WGPUInstance))                                                                       \
+  X(WGPUStatus, wgpuAdapterGetInfo, (WGPUAdapter, WGPUAdapterInfo*))                                                 \
+  X(void, wgpuAdapterInfoFreeMembers, (WGPUAdapterInfo))                                                             \
+  X(WGPUStatus, wgpuAdapterGetLimits, (WGPUAdapter, WGPULimits*))                                                    \
+  X(WGPUFuture, wgpuAdapterRequestDevice, (WGPUAdapter, const WGPUDeviceDescriptor*, WGPURequestDeviceCallbackInfo)) \
+  X(void, wgpuAdapterAddRef, (WGPUAdapter))                                                                          \
+  X(void, wgpuAdapterRelease, (WGPUAdapter))                                                                         \
+  X(WGPUQueue, wgpuDeviceGetQueue, (WGPUDevice))                                                                     \
+  X(WGPUStatus, wgpuDeviceGetLimits, (WGPUDevice, WGPULimits*))                                                      \
+  X(WGPUBindGroupLayout, wgpuDeviceCreateBindGroupLayout, (WGPUDevice, const WGPUBindGroupLayoutDescriptor*))        \
+  X(WGPUBindGroup, wgpuDeviceCreateBindGroup, (WGPUDevice, const WGPUBindGroupDescriptor*))                          \
+  X(WGPUPipelineLayout, wgpuDeviceCreatePipelineLayout, (WGPUDevice, const WGPUPipelineLayoutDescriptor*))           \
+  X(WGPUShaderModule, wgpuDeviceCreateShaderModule, (WGPUDevice, const WGPUShaderModuleDescriptor*))                 \
+  X(WGPURenderPipeline, wgpuDeviceCreateRenderPipeline, (WGPUDevice, const WGPURenderPipelineDescriptor*))           \
+  X(WGPUSampler, wgpuDeviceCreateSampler, (WGPUDevice, const WGPUSamplerDescriptor*))                                \
+  X(WGPUBuffer, wgpuDeviceCreateBuffer, (WGPUDevice, const WGPUBufferDescriptor*))                                   \
+  X(WGPUTexture, wgpuDeviceCreateTexture, (WGPUDevice, const WGPUTextureDescriptor*))                                \
+  X(WGPUCommandEncoder, wgpuDeviceCreateCommandEncoder, (WGPUDevice, const void*))                                   \
+  X(void, wgpuDeviceTick, (WGPUDevice))                                                                              \
+  X(void, wgpuDeviceDestroy, (WGPUDevice))                                                                           \
+  X(void, wgpuDeviceAddRef, (WGPUDevice))                                                                            \
+  X(void, wgpuDeviceRelease, (WGPUDevice))                                                                           \
+  X(void, wgpuQueueSubmit, (WGPUQueue, size_t, const WGPUCommandBuffer*))                                            \
+  X(void, wgpuQueueWriteBuffer, (WGPUQueue, WGPUBuffer, uint64_t, const void*, size_t))                              \
+  X(void, wgpuQueueWriteTexture,                                                                                     \
+    (WGPUQueue, const WGPUTexelCopyTextureInfo*, const void*, size_t, const WGPUTexelCopyBufferLayout*,              \
+     const WGPUExtent3D*))                                                                                           \
+  X(WGPUFuture, wgpuQueueOnSubmittedWorkDone, (WGPUQueue, WGPUQueueWorkDoneCallbackInfo))                            \
+  X(void, wgpuQueueAddRef, (WGPUQueue))                                                                              \
+  X(void, wgpuQueueRelease, (WGPUQueue))                                                                             \
+  X(WGPUStatus, wgpuSurfaceGetCapabilities, (WGPUSurface, WGPUAdapter, WGPUSurfaceCapabilities*))                    \
+  X(void, wgpuSurfaceCapabilitiesFreeMembers, (WGPUSurfaceCapabilities))                                             \
+  X(void, wgpuSurfaceConfigure, (WGPUSurface, const WGPUSurfaceConfiguration*))                                      \
+  X(void, wgpuSurfaceUnconfigure, (WGPUSurface))                                                                     \
+  X(void, wgpuSurfaceGetCurrentTexture, (WGPUSurface, WGPUSurfaceTexture*))                                          \
+  X(void, wgpuSurfacePresent, (WGPUSurface))                                                                         \
+  X(void, wgpuSurfaceAddRef, (WGPUSurface))                                                                          \
+  X(void, wgpuSurfaceRelease, (WGPUSurface))                                                                         \
+  X(WGPUTextureView, wgpuTextureCreateView, (WGPUTexture, const void*))                                              \
+  X(uint32_t, wgpuTextureGetWidth, (WGPUTexture))                                                                    \
+  X(uint32_t, wgpuTextureGetHeight, (WGPUTexture))                                                                   \
+  X(WGPUTextureFormat, wgpuTextureGetFormat, (WGPUTexture))                                                          \
+  X(void, wgpuTextureDestroy, (WGPUTexture))                                                                         \
+  X(void, wgpuTextureAddRef, (WGPUTexture))                                                                          \
+  X(void, wgpuTextureRelease, (WGPUTexture))                                                                         \
+  X(void, wgpuTextureViewAddRef, (WGPUTextureView))                                                                  \
+  X(void, wgpuTextureViewRelease, (WGPUTextureView))                                                                 \
+  X(WGPUFuture, wgpuBufferMapAsync, (WGPUBuffer, WGPUMapMode, size_t, size_t, WGPUBufferMapCallbackInfo))            \
+  X(const void*, wgpuBufferGetConstMappedRange, (WGPUBuffer, size_t, size_t))                                        \
+  X(uint64_t, wgpuBufferGetSize, (WGPUBuffer))                                                                       \
+  X(void, wgpuBufferUnmap, (WGPUBuffer))                                                                             \
+  X(void, wgpuBufferAddRef, (WGPUBuffer))                                                                            \
+  X(void, wgpuBufferRelease, (WGPUBuffer))                                                                           \
+  X(void, wgpuSamplerAddRef, (WGPUSampler))                                                                          \
+  X(void, wgpuSamplerRelease, (WGPUSampler))                                                                         \
+  X(void, wgpuShaderModuleAddRef, (WGPUShaderModule))                                                                \
+  X(void, wgpuShaderModuleRelease, (WGPUShaderModule))                                                               \
+  X(void, wgpuBindGroupLayoutAddRef, (WGPUBindGroupLayout))                                                          \
+  X(void, wgpuBindGroupLayoutRelease, (WGPUBindGroupLayout))                                                         \
+  X(void, wgpuBindGroupAddRef, (WGPUBindGroup))                                                                      \
+  X(void, wgpuBindGroupRelease, (WGPUBindGroup))                                                                     \
+  X(void, wgpuPipelineLayoutAddRef, (WGPUPipelineLayout))                                                            \
+  X(void, wgpuPipelineLayoutRelease, (WGPUPipelineLayout))                                                           \
+  X(void, wgpuRenderPipelineAddRef, (WGPURenderPipeline))                                                            \
+  X(void, wgpuRenderPipelineRelease, (WGPURenderPipeline))                                                           \
+  X(WGPURenderPassEncoder, wgpuCommandEncoderBeginRenderPass, (WGPUCommandEncoder, const WGPURenderPassDescriptor*)) \
+  X(void, wgpuCommandEncoderCopyTextureToBuffer,                                                                     \
+    (WGPUCommandEncoder, const WGPUTexelCopyTextureInfo*, const WGPUTexelCopyBufferInfo*, const WGPUExtent3D*))      \
+  X(WGPUCommandBuffer, wgpuCommandEncoderFinish, (WGPUCommandEncoder, const void*))                                  \
+  X(void, wgpuCommandEncoderRelease, (WGPUCommandEncoder))                                                           \
+  X(void, wgpuCommandBufferRelease, (WGPUCommandBuffer))                                                             \
+  X(void, wgpuRenderPassEncoderSetPipeline, (WGPURenderPassEncoder, WGPURenderPipeline))                             \
+  X(void, wgpuRenderPassEncoderSetBindGroup,                                                                         \
+    (WGPURenderPassEncoder, uint32_t, WGPUBindGroup, size_t, const uint32_t*))                                       \
+  X(void, wgpuRenderPassEncoderSetVertexBuffer, (WGPURenderPassEncoder, uint32_t, WGPUBuffer, uint64_t, uint64_t))   \
+  X(void, wgpuRenderPassEncoderSetScissorRect, (WGPURenderPassEncoder, uint32_t, uint32_t, uint32_t, uint32_t))      \
+  X(void, wgpuRenderPassEncoderDraw, (WGPURenderPassEncoder, uint32_t, uint32_t, uint32_t, uint32_t))                \
+  X(void, wgpuRenderPassEncoderEnd, (WGPURenderPassEncoder))                                                         \
   X(void, wgpuRenderPassEncoderRelease, (WGPURenderPassEncoder))
 
 namespace webgpu {

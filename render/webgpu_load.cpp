@@ -23,14 +23,14 @@ void* g_handle = nullptr;
 std::string g_error;
 
 bool bind_all(void* handle) {
-#define WEBGPU_BIND(ret, fn, params)                                         \
-  {                                                                        \
-    void* sym = dlsym(handle, #fn);                                        \
-    if (sym == nullptr) {                                                  \
-      g_error = std::string("Dawn library lacks ") + #fn;                  \
-      return false;                                                        \
-    }                                                                      \
-    fn = reinterpret_cast<ret(*) params>(sym);                             \
+#define WEBGPU_BIND(ret, fn, params)                      \
+  {                                                       \
+    void* sym = dlsym(handle, #fn);                       \
+    if (sym == nullptr) {                                 \
+      g_error = std::string("Dawn library lacks ") + #fn; \
+      return false;                                       \
+    }                                                     \
+    fn = reinterpret_cast<ret(*) params>(sym);            \
   }
   WEBGPU_FUNCTIONS(WEBGPU_BIND)
 #undef WEBGPU_BIND

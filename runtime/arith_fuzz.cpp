@@ -34,8 +34,10 @@ void check_division(I a, I b) {
   if (b == 0) {
     check(q == 0 && r == a);
   } else if constexpr (std::is_signed_v<I>) {
-    if (!(a == std::numeric_limits<I>::min() && b == -1)) check(q == a / b && r == a % b);
-    else check(q == a && r == 0);
+    if (!(a == std::numeric_limits<I>::min() && b == -1))
+      check(q == a / b && r == a % b);
+    else
+      check(q == a && r == 0);
   } else {
     check(q == a / b && r == a % b);
   }

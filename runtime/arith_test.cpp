@@ -15,11 +15,18 @@ TEST(ArithTest, FloatToInt32) {
     float in;
     int32_t out;
   } cases[] = {
-      {0.0f, 0},          {-0.0f, 0},           {1.9f, 1},
-      {-1.9f, -1},        {kNaN, 0},            {3e9f, 2147483647},
-      {-3e9f, INT32_MIN}, {kInf, 2147483647},   {-kInf, INT32_MIN},
+      {0.0f, 0},
+      {-0.0f, 0},
+      {1.9f, 1},
+      {-1.9f, -1},
+      {kNaN, 0},
+      {3e9f, 2147483647},
+      {-3e9f, INT32_MIN},
+      {kInf, 2147483647},
+      {-kInf, INT32_MIN},
       {2147483520.0f, 2147483520},  // largest float below 2^31
-      {2147483648.0f, 2147483647},  {-2147483648.0f, INT32_MIN},
+      {2147483648.0f, 2147483647},
+      {-2147483648.0f, INT32_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(arm::f2i(c.in), c.out) << c.in;
 }
@@ -43,8 +50,14 @@ TEST(ArithTest, DivisionAndRemainder) {
   struct Case {
     int32_t a, b, q, r;
   } cases[] = {
-      {7, 2, 3, 1},  {-7, 2, -3, -1},           {7, -2, -3, 1},          {7, 0, 0, 7},
-      {0, 0, 0, 0},  {INT32_MIN, -1, INT32_MIN, 0}, {INT32_MIN, 1, INT32_MIN, 0}, {-1, INT32_MIN, 0, -1},
+      {7, 2, 3, 1},
+      {-7, 2, -3, -1},
+      {7, -2, -3, 1},
+      {7, 0, 0, 7},
+      {0, 0, 0, 0},
+      {INT32_MIN, -1, INT32_MIN, 0},
+      {INT32_MIN, 1, INT32_MIN, 0},
+      {-1, INT32_MIN, 0, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(arm::div(c.a, c.b), c.q) << c.a << " / " << c.b;

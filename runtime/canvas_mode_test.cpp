@@ -22,13 +22,13 @@ TEST(CanvasMode, ValuesOfTheVariable) {
       {"Pixel", false, 0},
       {"fit", false, 0},
       {"pixel", true, 0},
-      {"pixels", true, 0},       // begins with "pixel"
+      {"pixels", true, 0},  // begins with "pixel"
       {"pixel@100", true, 100},
-      {"pixel@ 7x", true, 7},    // atoi: leading blanks, stops at the first non-digit
+      {"pixel@ 7x", true, 7},  // atoi: leading blanks, stops at the first non-digit
       {"pixel@", true, 0},
       {"pixel@abc", true, 0},
       {"pixel@-5", true, -5},
-      {"pixel#100", true, 0},    // only an at sign names a frame
+      {"pixel#100", true, 0},  // only an at sign names a frame
       {"pixel@99999999999", true, INT32_MAX},
       {"pixel@-99999999999", true, INT32_MIN},
   };

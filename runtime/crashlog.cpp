@@ -56,6 +56,9 @@ constexpr uint64_t kPageFaultFetch = 1u << 4;
 std::atomic<bool> g_installed{false};
 std::atomic<bool> g_install_ran{false};
 std::atomic<CrashlogFirstCheck> g_first_check{nullptr};
+std::atomic<CrashlogPassOn> g_pass_on{nullptr};
+// The handlers in place before the crash log's, per entry of kSignals.
+struct sigaction g_previous[4];
 // The thread id of the one thread that reports; 0 until a fault is reported.
 std::atomic<uint32_t> g_reporter{0};
 // Set while the reporter walks the stack: a fault inside the walk (a
@@ -166,10 +169,10 @@ void alt_stack_end(void* block) {
 // ---- The walk ----------------------------------------------------------------------
 
 struct Walk {
-  uint64_t start;      // the frame the report continues from
-  bool print_start;    // that frame is a caller (the leaf case), not the fault
+  uint64_t start;    // the frame the report continues from
+  bool print_start;  // that frame is a caller (the leaf case), not the fault
   bool started = false;
-  int skipped = 0;     // the handler's own frames
+  int skipped = 0;  // the handler's own frames
   int printed = 0;
 };
 
@@ -264,6 +267,24 @@ void pass_through(int signal, uint32_t tid) {
   raise(signal);
 }
 
+// Hands a fault to the handler that was in place before the crash log; with
+// none (or one that ignores it) the process ends as it would have.
+void pass_to_previous(int signal, siginfo_t* info, void* context, uint32_t tid) {
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
+    if (kSignals[i] != signal) continue;
+    const struct sigaction& previous = g_previous[i];
+    if (previous.sa_flags & SA_SIGINFO) {
+      previous.sa_sigaction(signal, info, context);
+      return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signal);
+      return;
+    }
+  }
+  pass_through(signal, tid);
+}
+
 }  // namespace
 
 CrashlogFault crashlog_classify(int signal, const siginfo_t* info, const void* context) {
@@ -293,8 +314,8 @@ CrashlogFault crashlog_classify(int signal, const siginfo_t* info, const void* c
       if (info->si_code == BUS_ADRALN) fault.code = kMisaligned;
       return fault;
     case SIGILL:
-      fault.code = info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kPrivilegedInstruction
-                                                                              : kIllegalInstruction;
+      fault.code =
+          info->si_code == ILL_PRVOPC || info->si_code == ILL_PRVREG ? kPrivilegedInstruction : kIllegalInstruction;
       return fault;
     case SIGFPE:
       if (info->si_code == FPE_INTDIV) fault.code = kIntegerDivideByZero;
@@ -336,6 +357,9 @@ void crashlog_filter(int signal, siginfo_t* info, void* context) {
   const uint32_t tid = current_tid();
   if (g_walking != 0 && g_reporter.load() == tid) siglongjmp(g_walk_jump, 1);
 
+  CrashlogPassOn pass_on = g_pass_on.load();
+  if (pass_on != nullptr && pass_on(signal, info, context)) return pass_to_previous(signal, info, context, tid);
+
   // Faults another part of the runtime explains are its own to report.
   CrashlogFirstCheck check = g_first_check.load();
   if (check != nullptr && check(signal, info, context)) return pass_through(signal, tid);
@@ -348,6 +372,8 @@ void crashlog_filter(int signal, siginfo_t* info, void* context) {
 }
 
 void crashlog_set_first_check(CrashlogFirstCheck check) { g_first_check.store(check); }
+
+void crashlog_set_pass_on(CrashlogPassOn check) { g_pass_on.store(check); }
 
 bool crashlog_installed() { return g_installed.load(); }
 
@@ -373,7 +399,7 @@ void crashlog_install() {
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&sa.sa_mask);
   for (int s : kSignals) sigaddset(&sa.sa_mask, s);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &sa, &g_previous[i]);
   g_installed.store(true);
 }
 

@@ -49,6 +49,14 @@ CrashlogFault crashlog_classify(int signal, const siginfo_t* info, const void* c
 using CrashlogFirstCheck = bool (*)(int signal, siginfo_t* info, void* context);
 void crashlog_set_first_check(CrashlogFirstCheck check);
 
+// Faults that belong to the signal handler which was in place when the crash
+// log was installed (the recompiler's, which serves faults of its own code on
+// guest memory): a fault this check accepts goes to that handler, which may
+// resume the program, and is not reported. Any thread; async-signal-safe.
+// Null removes it.
+using CrashlogPassOn = bool (*)(int signal, const siginfo_t* info, const void* context);
+void crashlog_set_pass_on(CrashlogPassOn check);
+
 // Called by the host layer on every thread it starts, first and last thing:
 // while the crash log is installed, the thread gets an alternate signal
 // stack (so a stack overflow can still be reported) and its stack's low end

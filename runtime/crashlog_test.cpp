@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -179,7 +179,8 @@ struct Report {
 };
 
 Report parse(const std::string& text) {
-  static const std::regex first(R"(^\[crash\] exception 0x([0-9a-f]{8}) thread ([0-9]+)(?: (read|write|exec) 0x([0-9a-f]+))?$)");
+  static const std::regex first(
+      R"(^\[crash\] exception 0x([0-9a-f]{8}) thread ([0-9]+)(?: (read|write|exec) 0x([0-9a-f]+))?$)");
   static const std::regex frame(R"(^\[crash\] (at|  from) (\S+)\+0x([0-9a-f]+) \(pc 0x([0-9a-f]+)\)$)");
   Report r;
   size_t pos = 0;
@@ -259,8 +260,8 @@ struct FaultCase {
   void (*fault)();
   int signal;
   uint32_t code;
-  const char* access;       // expected access word, "" for none
-  const void* at;           // the faulting instruction
+  const char* access;         // expected access word, "" for none
+  const void* at;             // the faulting instruction
   const void* fault_address;  // the access's address (null: 0), for access violations
 };
 
@@ -283,27 +284,27 @@ TEST_F(CrashlogDeathTest, EachFaultPrintsItsCodeAndPlaceAndStillKills) {
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(c.fault(), ::testing::KilledBySignal(c.signal), check([&](const std::string& err) {
-      Report r = parse(err);
-      EXPECT_EQ(r.exception_lines, 1) << err;
-      EXPECT_TRUE(r.stray.empty()) << err;
-      EXPECT_EQ(r.code, c.code);
-      EXPECT_GT(r.thread, 0u);
-      EXPECT_EQ(r.access, c.access);
-      ASSERT_GE(r.frames.size(), 2u) << err;
-      const Frame& at = r.frames[0];
-      EXPECT_EQ(at.label, "at");
-      EXPECT_EQ(at.module, self);
-      EXPECT_EQ(at.offset, module_offset(c.at)) << err;
-      const uint64_t base = at.pc - at.offset;  // where the child loaded this program
-      if (*c.access != '\0') {
-        uint64_t expected = c.fault_address == nullptr ? 0 : base + module_offset(c.fault_address);
-        EXPECT_EQ(r.address, expected) << err;
-      }
-      // The callers: the test's own code first, then up towards main.
-      EXPECT_EQ(r.frames[1].label, "  from");
-      EXPECT_EQ(r.frames[1].module, self) << err;
-      EXPECT_LE(r.frames.size(), 25u);
-    }));
+                  Report r = parse(err);
+                  EXPECT_EQ(r.exception_lines, 1) << err;
+                  EXPECT_TRUE(r.stray.empty()) << err;
+                  EXPECT_EQ(r.code, c.code);
+                  EXPECT_GT(r.thread, 0u);
+                  EXPECT_EQ(r.access, c.access);
+                  ASSERT_GE(r.frames.size(), 2u) << err;
+                  const Frame& at = r.frames[0];
+                  EXPECT_EQ(at.label, "at");
+                  EXPECT_EQ(at.module, self);
+                  EXPECT_EQ(at.offset, module_offset(c.at)) << err;
+                  const uint64_t base = at.pc - at.offset;  // where the child loaded this program
+                  if (*c.access != '\0') {
+                    uint64_t expected = c.fault_address == nullptr ? 0 : base + module_offset(c.fault_address);
+                    EXPECT_EQ(r.address, expected) << err;
+                  }
+                  // The callers: the test's own code first, then up towards main.
+                  EXPECT_EQ(r.frames[1].label, "  from");
+                  EXPECT_EQ(r.frames[1].module, self) << err;
+                  EXPECT_LE(r.frames.size(), 25u);
+                }));
   }
 }
 
@@ -311,17 +312,17 @@ TEST_F(CrashlogDeathTest, EachFaultPrintsItsCodeAndPlaceAndStillKills) {
 // fault: the walk takes the caller from the top of the stack.
 TEST_F(CrashlogDeathTest, CallThroughNullStillShowsTheCaller) {
   EXPECT_EXIT(call_null(), ::testing::KilledBySignal(SIGSEGV), check([](const std::string& err) {
-    Report r = parse(err);
-    EXPECT_EQ(r.code, 0xC0000005u);
-    EXPECT_EQ(r.access, "exec");
-    EXPECT_EQ(r.address, 0u);
-    ASSERT_GE(r.frames.size(), 3u) << err;
-    EXPECT_EQ(r.frames[0].module, "?");
-    EXPECT_EQ(r.frames[0].pc, 0u);
-    EXPECT_EQ(r.frames[1].module, module_name());
-    EXPECT_EQ(r.frames[1].offset, module_offset(crash_call_return)) << err;
-    EXPECT_EQ(r.frames[2].module, module_name()) << err;
-  }));
+                Report r = parse(err);
+                EXPECT_EQ(r.code, 0xC0000005u);
+                EXPECT_EQ(r.access, "exec");
+                EXPECT_EQ(r.address, 0u);
+                ASSERT_GE(r.frames.size(), 3u) << err;
+                EXPECT_EQ(r.frames[0].module, "?");
+                EXPECT_EQ(r.frames[0].pc, 0u);
+                EXPECT_EQ(r.frames[1].module, module_name());
+                EXPECT_EQ(r.frames[1].offset, module_offset(crash_call_return)) << err;
+                EXPECT_EQ(r.frames[2].module, module_name()) << err;
+              }));
 }
 
 void recurse_on_host_thread() {
@@ -354,15 +355,15 @@ TEST_F(CrashlogDeathTest, RunawayRecursionIsAStackOverflow) {
       continue;
     }
     EXPECT_EXIT(c.run(), ::testing::KilledBySignal(SIGSEGV), check([](const std::string& err) {
-      Report r = parse(err);
-      EXPECT_EQ(r.exception_lines, 1) << err;
-      EXPECT_EQ(r.code, 0xC00000FDu) << err;
-      EXPECT_EQ(r.access, "");
-      ASSERT_EQ(r.frames.size(), 25u) << err;
-      EXPECT_EQ(r.frames[0].offset, module_offset(crash_recurse_at));
-      for (size_t i = 1; i < r.frames.size(); ++i)
-        EXPECT_EQ(r.frames[i].offset, module_offset(crash_recurse_at) + 5);
-    }));
+                  Report r = parse(err);
+                  EXPECT_EQ(r.exception_lines, 1) << err;
+                  EXPECT_EQ(r.code, 0xC00000FDu) << err;
+                  EXPECT_EQ(r.access, "");
+                  ASSERT_EQ(r.frames.size(), 25u) << err;
+                  EXPECT_EQ(r.frames[0].offset, module_offset(crash_recurse_at));
+                  for (size_t i = 1; i < r.frames.size(); ++i)
+                    EXPECT_EQ(r.frames[i].offset, module_offset(crash_recurse_at) + 5);
+                }));
   }
 }
 
@@ -374,12 +375,12 @@ TEST_F(CrashlogDeathTest, AWalkThatFaultsEndsTheReportNotTheSignal) {
     crash_divide_on_stack(static_cast<char*>(page) + 64);
   };
   EXPECT_EXIT(divide_on_unreadable_stack(), ::testing::KilledBySignal(SIGFPE), check([](const std::string& err) {
-    Report r = parse(err);
-    EXPECT_EQ(r.exception_lines, 1) << err;
-    EXPECT_EQ(r.code, 0xC0000094u);
-    ASSERT_EQ(r.frames.size(), 1u) << err;
-    EXPECT_EQ(r.frames[0].offset, module_offset(crash_divide_on_stack_at));
-  }));
+                Report r = parse(err);
+                EXPECT_EQ(r.exception_lines, 1) << err;
+                EXPECT_EQ(r.code, 0xC0000094u);
+                ASSERT_EQ(r.frames.size(), 1u) << err;
+                EXPECT_EQ(r.frames[0].offset, module_offset(crash_divide_on_stack_at));
+              }));
 }
 
 TEST_F(CrashlogDeathTest, NothingIsPrintedWhenSwitchedOffOrForOtherSignals) {
@@ -449,9 +450,23 @@ TEST_F(CrashlogDeathTest, FirstCheckComesBeforeTheReport) {
               ::testing::AllOf(::testing::HasSubstr("claimed by the first check"),
                                ::testing::Not(::testing::HasSubstr("[crash]"))));
   EXPECT_EXIT((install(), crash_ud2()), ::testing::KilledBySignal(SIGILL), check([](const std::string& err) {
-    EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("claimed")));
-    EXPECT_EQ(parse(err).code, 0xC000001Du);
-  }));
+                EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("claimed")));
+                EXPECT_EQ(parse(err).code, 0xC000001Du);
+              }));
+}
+
+// A fault the pass-on check accepts goes to the handler that was in place
+// before the crash log, unreported (here there was none: the process ends by
+// the signal); one it declines is reported.
+TEST_F(CrashlogDeathTest, PassOnGoesToTheEarlierHandler) {
+  auto install = [] {
+    crashlog_set_pass_on(
+        [](int signal, const siginfo_t* info, const void*) { return signal == SIGSEGV && info->si_addr == nullptr; });
+  };
+  EXPECT_EXIT((install(), crash_null_read()), ::testing::KilledBySignal(SIGSEGV),
+              ::testing::Not(::testing::HasSubstr("[crash]")));
+  EXPECT_EXIT((install(), crash_write(const_cast<unsigned char*>(kReadOnlyPage))), ::testing::KilledBySignal(SIGSEGV),
+              check([](const std::string& err) { EXPECT_EQ(parse(err).code, 0xC0000005u); }));
 }
 
 // What each kind of signal is reported as, for the kinds no test above can

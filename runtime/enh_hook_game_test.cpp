@@ -63,7 +63,7 @@ void fake_check_slots(const char* name, const char* path, uint8_t* data, int siz
   f.checked.push_back({name, path, guest_addr(data), size});
 }
 
-const EnhHookGameSeams kSeams{fake_pack_active, fake_translate, tweak_is_rules_site,
+const EnhHookGameSeams kSeams{fake_pack_active, fake_translate,  tweak_is_rules_site,
                               fake_rules_hook,  save_read_check, fake_check_slots};
 
 // GameClass::LoadMessageData_UTF8 and loadSaveFile with their entry sites.
@@ -85,7 +85,7 @@ void fake_load_save_file(GuestContext* ctx, uint64_t) {
 }
 
 const GuestFunctionEntry kGameFunctions[] = {{kSiteLoadSaveFile, fake_load_save_file},
-                                            {kSiteLoadMessageData, fake_load_message_data}};
+                                             {kSiteLoadMessageData, fake_load_message_data}};
 
 class EnhHookGameTest : public testing::Test {
  protected:

@@ -187,18 +187,18 @@ bool guest_stack_overflow_check(const void* fault_address) {
     uint64_t base = guard + kGuestStackGuardSize;
     guest_fatal("guest stack overflow: %#llx is %llu bytes below the guest stack %#llx..%#llx",
                 static_cast<unsigned long long>(address), static_cast<unsigned long long>(base - address),
-                static_cast<unsigned long long>(base),
-                static_cast<unsigned long long>(base + kGuestStackSize));
+                static_cast<unsigned long long>(base), static_cast<unsigned long long>(base + kGuestStackSize));
   }
   return false;
 }
 
 void guest_stack_overflow(const GuestContext* ctx, uint64_t frame_size) {
   uint64_t base = guest_addr(ctx->stack_base);
-  guest_fatal("guest stack overflow: a frame of %llu bytes at sp %#llx, which is %lld bytes above the guest "
-              "stack base %#llx",
-              static_cast<unsigned long long>(frame_size), static_cast<unsigned long long>(ctx->sp),
-              static_cast<long long>(ctx->sp - base), static_cast<unsigned long long>(base));
+  guest_fatal(
+      "guest stack overflow: a frame of %llu bytes at sp %#llx, which is %lld bytes above the guest "
+      "stack base %#llx",
+      static_cast<unsigned long long>(frame_size), static_cast<unsigned long long>(ctx->sp),
+      static_cast<long long>(ctx->sp - base), static_cast<unsigned long long>(base));
 }
 
 GuestContext* guest_current_context() { return t_current_context; }
@@ -429,8 +429,7 @@ uint64_t guest_call(GuestContext* ctx, uint64_t address, int argc, const uint64_
 
 uint64_t guest_thunk_for(GuestFn fn, const char* name) {
   if (g_thunk_region == nullptr) {
-    void* p = mmap(nullptr, kGuestThunkRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    void* p = mmap(nullptr, kGuestThunkRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) guest_fatal("thunk region");
     g_thunk_region = static_cast<uint8_t*>(p);
   }
@@ -470,8 +469,8 @@ void guest_fatal(const char* format, ...) {
 }
 
 void guest_fatal_jump_table(GuestContext*, uint64_t site_offset, uint64_t value) {
-  guest_fatal("jump table at +%#llx went to %#llx (not in the table)",
-              static_cast<unsigned long long>(site_offset), static_cast<unsigned long long>(value));
+  guest_fatal("jump table at +%#llx went to %#llx (not in the table)", static_cast<unsigned long long>(site_offset),
+              static_cast<unsigned long long>(value));
 }
 
 void guest_fatal_trap(GuestContext*, uint64_t site_offset) {

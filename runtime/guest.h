@@ -106,7 +106,7 @@ extern const GuestFunctionEntry guest_function_map[];
 extern const uint64_t guest_function_map_count;
 extern const GuestImportEntry guest_import_map[];
 extern const uint64_t guest_import_map_count;
-extern const char* const guest_function_names[];  // parallel to guest_function_map
+extern const char* const guest_function_names[];       // parallel to guest_function_map
 extern const GuestNamedEntry guest_named_functions[];  // by name; not in the function map
 extern const uint64_t guest_named_function_count;
 extern const char* const guest_named_symbols[];  // the rows' symbol lists, one after the other
@@ -135,14 +135,14 @@ extern const uint64_t guest_pending_count;
 // offset and its game name:
 //   GUEST_FUNCTION(vector3_Normalize, 0x342af0, "vector3::Normalize") { ... }
 // The body sees its own entry offset as kOffset and its game name as kName.
-#define GUEST_FUNCTION(cname, offset, gamename)                                   \
-  namespace {                                                                     \
-  struct cname##_self {                                                           \
-    static constexpr uint64_t kOffset = (offset);                                 \
-    static constexpr const char* kName = gamename;                                \
-    static void body(GuestContext* ctx, uint64_t guest_target);                   \
-  };                                                                              \
-  }                                                                               \
+#define GUEST_FUNCTION(cname, offset, gamename)                                                   \
+  namespace {                                                                                     \
+  struct cname##_self {                                                                           \
+    static constexpr uint64_t kOffset = (offset);                                                 \
+    static constexpr const char* kName = gamename;                                                \
+    static void body(GuestContext* ctx, uint64_t guest_target);                                   \
+  };                                                                                              \
+  }                                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
@@ -185,15 +185,15 @@ uint64_t guest_named_address(GuestFn fn);
 uint64_t guest_named_place_address(GuestNamedPlace* place);
 
 // A second entry point that runs another registered function.
-#define GUEST_ALIAS(cname, offset, gamename, target)                            \
+#define GUEST_ALIAS(cname, offset, gamename, target)                                  \
   void cname(GuestContext* ctx, uint64_t guest_target) { target(ctx, guest_target); } \
   static_assert(true)
 
 // A function that is registered but not built yet: calling it stops the program.
-#define GUEST_PENDING(cname, offset, gamename)                                  \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {       \
+#define GUEST_PENDING(cname, offset, gamename)                                           \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {                \
     guest_fatal("%s (+%#llx) is not built yet", gamename, (unsigned long long)(offset)); \
-  }                                                                             \
+  }                                                                                      \
   static_assert(true)
 
 // An import stub of the library bound to a host function (a shim or the
@@ -201,8 +201,7 @@ uint64_t guest_named_place_address(GuestNamedPlace* place);
 #define GUEST_IMPORT(offset, symbol, host_fn) static_assert(true)
 
 // A shim in one of the import tables (libc, gles, sl), found by name at load.
-#define GUEST_SHIM(table, cname, symbol) \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
+#define GUEST_SHIM(table, cname, symbol) void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
 // ---- Contexts ----------------------------------------------------------------
 // A zero-filled context with its own stack (guard below it) and thread block.

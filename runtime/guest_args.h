@@ -20,11 +20,11 @@ struct GuestContext;
 
 // The guest's va_list record (AArch64 procedure call standard).
 struct GuestVaList {
-  uint64_t stack;    // __stack: next stack argument
-  uint64_t gr_top;   // __gr_top: end of the general-register save area
-  uint64_t vr_top;   // __vr_top: end of the vector-register save area
-  int32_t gr_offs;   // __gr_offs: negative offset of the next saved x register
-  int32_t vr_offs;   // __vr_offs: negative offset of the next saved v register
+  uint64_t stack;   // __stack: next stack argument
+  uint64_t gr_top;  // __gr_top: end of the general-register save area
+  uint64_t vr_top;  // __vr_top: end of the vector-register save area
+  int32_t gr_offs;  // __gr_offs: negative offset of the next saved x register
+  int32_t vr_offs;  // __vr_offs: negative offset of the next saved v register
 };
 static_assert(sizeof(GuestVaList) == 32);
 

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "runtime/guest.h"
-
 #include "support/guest_context.h"
 
 namespace {
@@ -128,7 +127,8 @@ TEST(PrintfCoreTest, IntegerDirectivesMatchHost) {
   EXPECT_AS_HOST("[%ld][%lu][%lx]", INT64_MIN, UINT64_MAX, 0x123456789abcdefull);
   EXPECT_AS_HOST("[%lld][%llu][%llo]", INT64_MIN, UINT64_MAX, UINT64_MAX);
   EXPECT_AS_HOST("[%zu][%zd][%zx]", SIZE_MAX, static_cast<ssize_t>(-5), SIZE_MAX);
-  EXPECT_AS_HOST("[%jd][%ju][%td][%tx]", INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-9), static_cast<ptrdiff_t>(-1));
+  EXPECT_AS_HOST("[%jd][%ju][%td][%tx]", INTMAX_MIN, UINTMAX_MAX, static_cast<ptrdiff_t>(-9),
+                 static_cast<ptrdiff_t>(-1));
   // L and q are 64-bit integer modifiers.
   EXPECT_AS_HOST2("[%Ld][%qu][%Lx]", "[%lld][%llu][%llx]", INT64_MIN, UINT64_MAX, 0xfedcba9876543210ull);
   // A modifier run mixing h and l is 64 bits; three h are 8 bits.
@@ -178,8 +178,8 @@ TEST(PrintfCoreTest, StarWidthAndPrecisionMatchHost) {
 TEST(PrintfCoreTest, MixedArgumentsSpillToTheStackInOrder) {
   // Nine integers and nine doubles: x0..x7 and v0..v7, then the stack in
   // call order (integer 9 before double 9 because it comes first).
-  EXPECT_AS_HOST("%d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f|%s %g", 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5,
-                 5.5, 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, "tail", 10.25);
+  EXPECT_AS_HOST("%d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f %d %f|%s %g", 1, 1.5, 2, 2.5, 3, 3.5, 4, 4.5, 5, 5.5,
+                 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, "tail", 10.25);
 }
 
 TEST(PrintfCoreTest, EdgeCasesOfTheGuestLibrary) {
@@ -359,8 +359,8 @@ TEST_F(GuestVaListTest, SaveAreasPartlyUsedThenTheStack) {
   const char* text = "str";
   // Three named integer arguments (as vsnprintf's buffer, size, format): five
   // integers in the save area; one named double: seven doubles there.
-  build(3, 1, {1, static_cast<uint64_t>(-2), guest_addr(text), 0x1234, 5},
-        {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5}, {6, bits(7.5), 0xFFFFFFFF00000007ull, bits(8.25)});
+  build(3, 1, {1, static_cast<uint64_t>(-2), guest_addr(text), 0x1234, 5}, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5},
+        {6, bits(7.5), 0xFFFFFFFF00000007ull, bits(8.25)});
   EXPECT_EQ(format("%d %d %s %x %d %f %.1f %.1f %.1f %.1f %.1f %.1f | %d %.1f %d %.2f"),
             host_format("%d %d %s %x %d %f %.1f %.1f %.1f %.1f %.1f %.1f | %d %.1f %d %.2f", 1, -2, text, 0x1234, 5,
                         0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 6, 7.5, 7, 8.25));
@@ -467,7 +467,8 @@ namespace {
 
 std::vector<unsigned char> unhex(const std::string& s) {
   std::vector<unsigned char> v;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < s.size(); i += 2)
+    v.push_back(static_cast<unsigned char>(std::stoi(s.substr(i, 2), nullptr, 16)));
   return v;
 }
 

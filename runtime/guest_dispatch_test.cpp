@@ -83,8 +83,7 @@ struct GameSizedMaps {
 };
 
 TEST(DispatchIndexTest, GeneratedMapsAnswerAsTheSearch) {
-  const GuestDispatchMaps maps{guest_function_map, guest_function_map_count, guest_import_map,
-                               guest_import_map_count};
+  const GuestDispatchMaps maps{guest_function_map, guest_function_map_count, guest_import_map, guest_import_map_count};
   ASSERT_GT(maps.function_count, 0u);
   GuestDispatchIndex index(maps);
   EXPECT_TRUE(index.functions_indexed());
@@ -126,7 +125,10 @@ TEST(DispatchIndexTest, OddMapsAnswerAsTheSearch) {
       {"one function at 0", {{0, fn_a}}, {}, true, true},
       {"one stub", {}, {{0x5000, fn_b, "b"}}, true, true},
       {"misaligned starts", {{0x1001, fn_a}, {0x1002, fn_b}, {0x1007, fn_c}}, {{0x2003, fn_a, "a"}}, true, true},
-      {"widely aligned starts", {{0x10000, fn_a}, {0x30000, fn_b}}, {{0x40000, fn_c, "c"}, {0x80000, fn_a, "a"}}, true,
+      {"widely aligned starts",
+       {{0x10000, fn_a}, {0x30000, fn_b}},
+       {{0x40000, fn_c, "c"}, {0x80000, fn_a, "a"}},
+       true,
        true},
       {"a start twice: the first record answers",
        {{0x1000, fn_a}, {0x1010, fn_b}, {0x1010, fn_c}, {0x1010, fn_a}, {0x1020, fn_c}},
@@ -154,9 +156,15 @@ TEST(DispatchIndexTest, OddMapsAnswerAsTheSearch) {
        false,
        false},
       // Far apart alone is no obstacle: the slots are as large as the common alignment.
-      {"far apart", {{0x10, fn_a}, {0x10 + (1ull << 40), fn_b}}, {{0x20, fn_c, "c"}, {0x20 + (1ull << 50), fn_a, "a"}}, true,
+      {"far apart",
+       {{0x10, fn_a}, {0x10 + (1ull << 40), fn_b}},
+       {{0x20, fn_c, "c"}, {0x20 + (1ull << 50), fn_a, "a"}},
+       true,
        true},
-      {"functions too sparse", {{0x10, fn_a}, {0x14, fn_b}, {0x10 + (1ull << 40), fn_c}}, {{0x20, fn_c, "c"}}, false,
+      {"functions too sparse",
+       {{0x10, fn_a}, {0x14, fn_b}, {0x10 + (1ull << 40), fn_c}},
+       {{0x20, fn_c, "c"}},
+       false,
        false},
       {"stubs too sparse",
        {{0x10, fn_a}, {0x14, fn_b}},

@@ -7,9 +7,18 @@ std::atomic<GuestHookFn> guest_hook_slots[kGuestHookCount] = {enh_hook_game, scr
 namespace {
 
 constexpr const char* kNames[kGuestHookCount] = {
-    "enh_hook_game",   "script_trace_hook",   "enh_layout_hook", "enh_text_hook",
-    "ctrlui_hook",     "ctrlui_draw_hook",    "interp_hook",     "padui_slidepad_hook",
-    "tweak_level_hook", "saveinfo_hook",      "padui_menuwidget_update_hook", "enh_title_hook",
+    "enh_hook_game",
+    "script_trace_hook",
+    "enh_layout_hook",
+    "enh_text_hook",
+    "ctrlui_hook",
+    "ctrlui_draw_hook",
+    "interp_hook",
+    "padui_slidepad_hook",
+    "tweak_level_hook",
+    "saveinfo_hook",
+    "padui_menuwidget_update_hook",
+    "enh_title_hook",
 };
 
 }  // namespace

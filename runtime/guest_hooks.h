@@ -106,13 +106,12 @@ inline int guest_hook_call(GuestContext* ctx, GuestHook hook, uint32_t switches,
 // At a function's entry, result tested: the function returns at once when the
 // dispatcher answers nonzero.
 //   HOOK_ENTRY(ctx, enh_hook_game, kOffset);
-#define HOOK_ENTRY(ctx, dispatcher, site) \
-  HOOK_ENTRY_WHEN(ctx, dispatcher, guest_hook_site::dispatcher.switches, site)
+#define HOOK_ENTRY(ctx, dispatcher, site) HOOK_ENTRY_WHEN(ctx, dispatcher, guest_hook_site::dispatcher.switches, site)
 // The same behind other switches than the dispatcher's own (a mask of
 // GuestHookSwitch bits, kHookAlways for none).
-#define HOOK_ENTRY_WHEN(ctx, dispatcher, switches, site)                                                  \
-  do {                                                                                                    \
-    if (guest_hook_call((ctx), guest_hook_site::dispatcher.hook, (switches), (site)) != 0) return;        \
+#define HOOK_ENTRY_WHEN(ctx, dispatcher, switches, site)                                           \
+  do {                                                                                             \
+    if (guest_hook_call((ctx), guest_hook_site::dispatcher.hook, (switches), (site)) != 0) return; \
   } while (0)
 // Observing: anywhere, the result ignored.
 //   HOOK_OBSERVE(ctx, script_trace_hook, kOffset);

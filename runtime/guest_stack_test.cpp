@@ -241,8 +241,9 @@ TEST(GuestStackDeathTest, FrameLargerThanTheRemainingStack) {
     EXPECT_DEATH({ GuestFrame frame(ctx, kEntry, c.size); }, pattern) << c.sp_above_base << " " << c.size;
   }
   ctx->sp = base - 64;  // a corrupted sp
-  EXPECT_DEATH({ GuestFrame frame(ctx, kEntry, 16); }, "FATAL: guest stack overflow: a frame of 16 bytes at sp 0x[0-9a-f]+, "
-                                            "which is -64 bytes above");
+  EXPECT_DEATH({ GuestFrame frame(ctx, kEntry, 16); },
+               "FATAL: guest stack overflow: a frame of 16 bytes at sp 0x[0-9a-f]+, "
+               "which is -64 bytes above");
 }
 
 TEST(GuestContextFreeTest, NullAndTheCurrentContext) {

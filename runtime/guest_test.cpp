@@ -111,9 +111,18 @@ TEST(GuestDeathTest, DispatchToImageAddresses) {
 }
 
 // The dispatcher over maps of its own: function starts, stubs, and misses.
-void fn_a(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xa; ctx->x[5] = target; }
-void fn_b(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xb; ctx->x[5] = target; }
-void stub_c(GuestContext* ctx, uint64_t target) { ctx->x[0] = 0xc; ctx->x[5] = target; }
+void fn_a(GuestContext* ctx, uint64_t target) {
+  ctx->x[0] = 0xa;
+  ctx->x[5] = target;
+}
+void fn_b(GuestContext* ctx, uint64_t target) {
+  ctx->x[0] = 0xb;
+  ctx->x[5] = target;
+}
+void stub_c(GuestContext* ctx, uint64_t target) {
+  ctx->x[0] = 0xc;
+  ctx->x[5] = target;
+}
 
 class DispatchTest : public ::testing::Test {
  protected:
@@ -127,8 +136,8 @@ class DispatchTest : public ::testing::Test {
   }
   static constexpr GuestFunctionEntry functions_[] = {
       {0x1000, fn_a}, {0x1010, fn_b}, {0x2000, nullptr}, {0x3000, fn_a}, {0x8000, fn_b}};
-  static constexpr GuestImportEntry imports_[] = {{0x5000, stub_c, "stub_c"}, {0x5010, fn_b, "fn_b"},
-                                                  {0x5000, fn_a, "shadowed"}};
+  static constexpr GuestImportEntry imports_[] = {
+      {0x5000, stub_c, "stub_c"}, {0x5010, fn_b, "fn_b"}, {0x5000, fn_a, "shadowed"}};
   GuestDispatchMaps maps_{functions_, 5, imports_, 3};
   SyntheticImage image{0x10000};
   ScopedGuestContext ctx;

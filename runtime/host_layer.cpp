@@ -1,7 +1,5 @@
 #include "runtime/host_layer.h"
 
-#include "runtime/crashlog.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -15,16 +13,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
+
+#include "runtime/crashlog.h"
 
 // ---- Thread ids ---------------------------------------------------------------
 
 namespace {
 // Constant-initialised and initial-exec: a plain load on each read.
 __attribute__((tls_model("initial-exec"))) thread_local uint32_t t_thread_id = 0;
-}
+}  // namespace
 
 uint32_t host_thread_id() {
   uint32_t id = t_thread_id;
@@ -69,9 +71,7 @@ int host_rmutex_trylock(RecursiveMutex* m) {
   return 0;
 }
 
-bool host_rmutex_owned(const RecursiveMutex* m) {
-  return m->owner.load(std::memory_order_relaxed) == host_thread_id();
-}
+bool host_rmutex_owned(const RecursiveMutex* m) { return m->owner.load(std::memory_order_relaxed) == host_thread_id(); }
 
 void RecursiveMutex::lock() { host_rmutex_lock(this); }
 void RecursiveMutex::unlock() { host_rmutex_unlock(this); }
@@ -158,11 +158,16 @@ void* thread_entry(void* p) {
 
 int nice_of(HostThreadPriority priority) {
   switch (priority) {
-    case HostThreadPriority::kLowest: return 10;
-    case HostThreadPriority::kBelowNormal: return 5;
-    case HostThreadPriority::kNormal: return 0;
-    case HostThreadPriority::kAboveNormal: return -5;
-    case HostThreadPriority::kHighest: return -10;
+    case HostThreadPriority::kLowest:
+      return 10;
+    case HostThreadPriority::kBelowNormal:
+      return 5;
+    case HostThreadPriority::kNormal:
+      return 0;
+    case HostThreadPriority::kAboveNormal:
+      return -5;
+    case HostThreadPriority::kHighest:
+      return -10;
   }
   return 0;
 }
@@ -203,9 +208,7 @@ int host_thread_join(HostThread* thread, uint64_t* result) {
   return 0;
 }
 
-int host_thread_set_priority_self(HostThreadPriority priority) {
-  return set_priority_of(host_thread_id(), priority);
-}
+int host_thread_set_priority_self(HostThreadPriority priority) { return set_priority_of(host_thread_id(), priority); }
 
 int host_thread_set_priority(HostThread* thread, HostThreadPriority priority) {
   if (thread == nullptr) return -1;
@@ -229,7 +232,10 @@ struct TlsValue {
   uint32_t state;
   void* value;
 };
-thread_local TlsValue t_tls[kHostTlsSlots];
+// A thread's values, made on its first store: thread-local storage of a few
+// bytes, so that a library loaded at run time with this code (libtrx113.so)
+// fits the space the C library keeps for such libraries.
+thread_local std::unique_ptr<TlsValue[]> t_tls;
 
 bool tls_slot_valid(int slot) { return slot >= 0 && slot < kHostTlsSlots; }
 
@@ -259,7 +265,7 @@ int host_tls_free(int slot) {
 void* host_tls_get(int slot) {
   if (!tls_slot_valid(slot)) return nullptr;
   uint32_t s = g_tls_state[slot].load(std::memory_order_acquire);
-  if ((s & 1) == 0 || t_tls[slot].state != s) return nullptr;
+  if ((s & 1) == 0 || t_tls == nullptr || t_tls[slot].state != s) return nullptr;
   return t_tls[slot].value;
 }
 
@@ -267,6 +273,10 @@ int host_tls_set(int slot, void* value) {
   if (!tls_slot_valid(slot)) return -1;
   uint32_t s = g_tls_state[slot].load(std::memory_order_acquire);
   if ((s & 1) == 0) return -1;
+  if (t_tls == nullptr) {
+    t_tls.reset(new (std::nothrow) TlsValue[kHostTlsSlots]());
+    if (t_tls == nullptr) return -1;
+  }
   t_tls[slot] = {s, value};
   return 0;
 }
@@ -320,9 +330,7 @@ void* host_reserve(uint64_t size, bool commit) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
-int host_commit(void* address, uint64_t size) {
-  return mprotect(address, size, PROT_READ | PROT_WRITE) == 0 ? 0 : -1;
-}
+int host_commit(void* address, uint64_t size) { return mprotect(address, size, PROT_READ | PROT_WRITE) == 0 ? 0 : -1; }
 
 int host_release(void* address, uint64_t size) { return munmap(address, size) == 0 ? 0 : -1; }
 
@@ -671,9 +679,7 @@ int host_safe_write_replace(HostSafeWrite* w) {
   return 0;
 }
 
-int host_safe_write_commit(HostSafeWrite* w) {
-  return host_safe_write_close(w) == 0 ? host_safe_write_replace(w) : -1;
-}
+int host_safe_write_commit(HostSafeWrite* w) { return host_safe_write_close(w) == 0 ? host_safe_write_replace(w) : -1; }
 
 int host_write_file_replace(const char* path, const void* data, size_t size) {
   HostSafeWrite w;
@@ -687,7 +693,7 @@ int host_write_file_replace(const char* path, const void* data, size_t size) {
 
 struct HostDir {
   DIR* dir;
-  dirent* entry;         // the current entry
+  dirent* entry;           // the current entry
   uint32_t first_pending;  // the entry found by the open has not been returned yet
   char name[260];
 };

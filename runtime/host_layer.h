@@ -96,9 +96,9 @@ int host_thread_set_priority(HostThread* thread, HostThreadPriority priority);
 // thread when the slot is allocated). Independent of the host C library's own
 // keys, so no slot number handed out here can reach the host's.
 constexpr int kHostTlsSlots = 1024;
-int host_tls_alloc();             // slot index, or -1 when none is left
-int host_tls_free(int slot);      // 0, or -1 when the slot is not allocated
-void* host_tls_get(int slot);     // null for a slot that is not allocated
+int host_tls_alloc();                     // slot index, or -1 when none is left
+int host_tls_free(int slot);              // 0, or -1 when the slot is not allocated
+void* host_tls_get(int slot);             // null for a slot that is not allocated
 int host_tls_set(int slot, void* value);  // 0, or -1 when not allocated
 
 // ---- Clocks and sleeping ----------------------------------------------------
@@ -137,7 +137,7 @@ bool host_valid_utf8(const char* text, size_t length);
 // ---- Environment and program ------------------------------------------------
 // With overwrite 0 an existing value stays (result 0). 0 or -1.
 int host_setenv(const char* name, const char* value, int overwrite);
-int host_unsetenv(const char* name);  // 0 or -1
+int host_unsetenv(const char* name);        // 0 or -1
 const char* host_getenv(const char* name);  // null when not set
 // The full path of the program file; on failure or when it does not fit, the
 // buffer becomes empty and the result is -1.
@@ -175,9 +175,9 @@ int host_free_space(const char* path, uint64_t* bytes);
 enum class HostSafeWriteStep : int { kNone, kCopied, kOpened, kFlushed, kSynced, kClosed, kReplaced };
 
 struct HostSafeWrite {
-  FILE* file = nullptr;    // the open temporary, for the caller's writes
-  std::string path;        // the file to replace
-  std::string temporary;   // path + ".tmp"
+  FILE* file = nullptr;   // the open temporary, for the caller's writes
+  std::string path;       // the file to replace
+  std::string temporary;  // path + ".tmp"
   // After a failure: the step that did not complete, and its error number.
   HostSafeWriteStep failed = HostSafeWriteStep::kNone;
   int error = 0;

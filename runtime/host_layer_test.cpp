@@ -417,8 +417,10 @@ TEST_F(HostFilesTest, SafeWriteReplacesOnlyACompleteTemporary) {
   EXPECT_EQ(w.file, nullptr);
   EXPECT_EQ(w.failed, HostSafeWriteStep::kNone);
   const std::vector<std::tuple<HostSafeWriteStep, std::string, std::string>> want = {
-      {HostSafeWriteStep::kOpened, "new", ""},     {HostSafeWriteStep::kFlushed, "new", "next"},
-      {HostSafeWriteStep::kSynced, "new", "next"}, {HostSafeWriteStep::kClosed, "new", "next"},
+      {HostSafeWriteStep::kOpened, "new", ""},
+      {HostSafeWriteStep::kFlushed, "new", "next"},
+      {HostSafeWriteStep::kSynced, "new", "next"},
+      {HostSafeWriteStep::kClosed, "new", "next"},
       {HostSafeWriteStep::kReplaced, "next", "(none)"}};
   ASSERT_EQ(g_safe_write_seen.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -456,11 +458,11 @@ TEST_F(HostFilesTest, SafeWriteFailuresLeaveTheFileAndNoTemporary) {
     int error;
   };
   const Case cases[] = {
-      {"nowhere/f", "wb", HostSafeWriteStep::kOpened, ENOENT},      // the folder is missing
-      {"kept", "wb", HostSafeWriteStep::kOpened, ELOOP},            // a link as the temporary
-      {"missing", "r+b", HostSafeWriteStep::kCopied, ENOENT},       // nothing to update
-      {"kept", "rb", HostSafeWriteStep::kOpened, EINVAL},           // not a writing mode
-      {"folder", "wb", HostSafeWriteStep::kReplaced, EISDIR},       // the target is a folder
+      {"nowhere/f", "wb", HostSafeWriteStep::kOpened, ENOENT},  // the folder is missing
+      {"kept", "wb", HostSafeWriteStep::kOpened, ELOOP},        // a link as the temporary
+      {"missing", "r+b", HostSafeWriteStep::kCopied, ENOENT},   // nothing to update
+      {"kept", "rb", HostSafeWriteStep::kOpened, EINVAL},       // not a writing mode
+      {"folder", "wb", HostSafeWriteStep::kReplaced, EISDIR},   // the target is a folder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.mode);

@@ -7,8 +7,8 @@
 struct GuestContext;
 
 struct GuestImage {
-  uint8_t* base = nullptr;  // guest address = base + image offset
-  uint64_t size = 0;        // highest PT_LOAD end, rounded up to 64 KiB
+  uint8_t* base = nullptr;          // guest address = base + image offset
+  uint64_t size = 0;                // highest PT_LOAD end, rounded up to 64 KiB
   const uint8_t* dynsym = nullptr;  // Elf64_Sym records (24 bytes) inside the block
   uint64_t dynsym_count = 0;
   const char* dynstr = nullptr;

@@ -149,8 +149,8 @@ const char* input_action_settings_name(int action) {
 }
 
 const char* input_button_name(int button) {
-  static const char* const kNames[21] = {"south",  "east",    "west",    "north",   "back",    "",      "start",
-                                         "lstick", "rstick",  "lb",      "rb",      "dpup",    "dpdown", "dpleft",
+  static const char* const kNames[21] = {"south",   "east",   "west",    "north",   "back",    "",        "start",
+                                         "lstick",  "rstick", "lb",      "rb",      "dpup",    "dpdown",  "dpleft",
                                          "dpright", "misc1",  "paddle1", "paddle2", "paddle3", "paddle4", "touchpad"};
   if (button >= 0 && button <= 20) return kNames[button];
   if (button == kInputButtonLeftTrigger) return "lt";
@@ -171,18 +171,35 @@ const char* input_key_name(int scancode) {
 
 int input_button_glyph(int button) {
   switch (button) {
-    case 0: case 1: case 2: case 3: return button;
-    case 9: return 4;
-    case 10: return 5;
-    case kInputButtonLeftTrigger: return 6;
-    case kInputButtonRightTrigger: return 7;
-    case 6: return 8;
-    case 4: return 9;
-    case 11: case 12: return 11;
-    case 13: case 14: return 12;
-    case 7: return 13;
-    case 8: return 14;
-    default: return -1;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return button;
+    case 9:
+      return 4;
+    case 10:
+      return 5;
+    case kInputButtonLeftTrigger:
+      return 6;
+    case kInputButtonRightTrigger:
+      return 7;
+    case 6:
+      return 8;
+    case 4:
+      return 9;
+    case 11:
+    case 12:
+      return 11;
+    case 13:
+    case 14:
+      return 12;
+    case 7:
+      return 13;
+    case 8:
+      return 14;
+    default:
+      return -1;
   }
 }
 
@@ -198,24 +215,39 @@ const char* input_row_key_name(int row) {
   int key = keys[0] != 0 ? keys[0] : keys[1];
   if (key == 0) return nullptr;
   switch (key) {
-    case 40: return "Enter";
-    case 41: return "Esc";
-    case 42: return "Bksp";
-    case 43: return "Tab";
-    case 44: return "Space";
-    case 224: case 228: return "Ctrl";
-    case 225: case 229: return "Shift";
-    case 226: case 230: return "Alt";
-    default: return input_key_name(key);
+    case 40:
+      return "Enter";
+    case 41:
+      return "Esc";
+    case 42:
+      return "Bksp";
+    case 43:
+      return "Tab";
+    case 44:
+      return "Space";
+    case 224:
+    case 228:
+      return "Ctrl";
+    case 225:
+    case 229:
+      return "Shift";
+    case 226:
+    case 230:
+      return "Alt";
+    default:
+      return input_key_name(key);
   }
 }
 
 int input_controls_read(const char* key, const char* value) {
   if (std::strcmp(key, "stick_deadzone") == 0) {
     long v = std::strtol(value, nullptr, 10);
-    if (v < 10) v = 10;
-    else if (v > 50) v = 50;
-    else v -= v % 5;
+    if (v < 10)
+      v = 10;
+    else if (v > 50)
+      v = 50;
+    else
+      v -= v % 5;
     g_deadzone_percent = static_cast<int>(v);
     return 1;
   }
@@ -260,8 +292,8 @@ void input_controls_write(FILE* file) {
     std::fprintf(file, "pad_%s=%s\n", kActions[i].settings_name, *button != '\0' ? button : "none");
     const char* k1 = input_key_name(g_bindings.key[i][0]);
     const char* k2 = input_key_name(g_bindings.key[i][1]);
-    std::fprintf(file, "key_%s=%s%s%s\n", kActions[i].settings_name, *k1 != '\0' ? k1 : "none",
-                 *k2 != '\0' ? "," : "", k2);
+    std::fprintf(file, "key_%s=%s%s%s\n", kActions[i].settings_name, *k1 != '\0' ? k1 : "none", *k2 != '\0' ? "," : "",
+                 k2);
   }
   std::fprintf(file,
                "# stick_deadzone: percent of the stick's travel ignored, 10..50 (default 25)\nstick_deadzone=%d\n",

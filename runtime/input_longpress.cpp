@@ -78,8 +78,7 @@ LongPressPicture input_longpress_picture(int window_w, int window_h) {
   return LongPressPicture{(w - pw) * 0.5f, (h - ph) * 0.5f, pw, ph};
 }
 
-int input_longpress_mouse(int kind, float x, float y, int window_w, int window_h, bool host_ui_open,
-                          uint64_t now_ms) {
+int input_longpress_mouse(int kind, float x, float y, int window_w, int window_h, bool host_ui_open, uint64_t now_ms) {
   if (!enabled()) return 0;
   if (g.swallow) {
     if (kind == 2) g.swallow = false;
@@ -97,8 +96,11 @@ int input_longpress_mouse(int kind, float x, float y, int window_w, int window_h
     case 1:
       if (g.armed == kMouse && squared_distance(x, y, g.x, g.y) > kMoveLimitSquared) g.armed = kNone;
       break;
-    case 2: g.armed = kNone; break;
-    default: break;
+    case 2:
+      g.armed = kNone;
+      break;
+    default:
+      break;
   }
   return 0;
 }
@@ -139,7 +141,8 @@ int input_longpress_touch(int kind, int64_t finger, float x, float y, bool host_
       if (g.fingers_down > 0) --g.fingers_down;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return 0;
 }

@@ -10,8 +10,7 @@ constexpr uint64_t kLongPressMs = 700;
 
 // Kind 0 button down, 1 move, 2 button up, at drawable position (x, y) of a
 // window_w x window_h drawable; 1 when the event is swallowed.
-int input_longpress_mouse(int kind, float x, float y, int window_w, int window_h, bool host_ui_open,
-                          uint64_t now_ms);
+int input_longpress_mouse(int kind, float x, float y, int window_w, int window_h, bool host_ui_open, uint64_t now_ms);
 // Kind 0 finger down, 1 move, 2 up or cancelled; always 0.
 int input_longpress_touch(int kind, int64_t finger, float x, float y, bool host_ui_open, uint64_t now_ms);
 // Once per event-loop pass: 1 when a long press fires, with its position.

@@ -40,14 +40,13 @@ TEST_F(LongPressTest, PictureOfTheFitLayout) {
     int widescreen, w, h;
     float x, y, pw, ph;
   } kCases[] = {
-      {0, 1920, 1080, 60, 0, 1800, 1080},     // limited to 5/3
-      {1, 1920, 1080, 0, 0, 1920, 1080},      // 16/9 fills a 16/9 window
-      {1, 2560, 1080, 320, 0, 1920, 1080},    // ... and no wider
-      {2, 2560, 1080, 20, 0, 2520, 1080},     // 7/3
-      {3, 2560, 1080, 0, 0, 2560, 1080},      // the window's own shape
-      {3, 1000, 1000, 0, 200, 1000, 600},     // never narrower than 5/3
-      {0, 1600, 768, 160, 0, 1280, 768},
-      {3, 0, 768, 0, 0, 0, 0},                // no window
+      {0, 1920, 1080, 60, 0, 1800, 1080},                            // limited to 5/3
+      {1, 1920, 1080, 0, 0, 1920, 1080},                             // 16/9 fills a 16/9 window
+      {1, 2560, 1080, 320, 0, 1920, 1080},                           // ... and no wider
+      {2, 2560, 1080, 20, 0, 2520, 1080},                            // 7/3
+      {3, 2560, 1080, 0, 0, 2560, 1080},                             // the window's own shape
+      {3, 1000, 1000, 0, 200, 1000, 600},                            // never narrower than 5/3
+      {0, 1600, 768, 160, 0, 1280, 768},   {3, 0, 768, 0, 0, 0, 0},  // no window
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.widescreen << " " << c.w << "x" << c.h);
@@ -70,9 +69,9 @@ TEST_F(LongPressTest, MousePressOutsideThePictureArms) {
     float x, y;
     bool arms;
   } kCases[] = {
-      {800, 300, false},  {160, 300, false},  {159, 300, false},  // up to 1 pixel outside is inside
-      {158.9f, 300, true}, {10, 300, true},   {1441, 300, false}, {1441.1f, 300, true},
-      {800, -1, false},   {800, -1.5f, true}, {800, 769, false},  {800, 770, true},
+      {800, 300, false},   {160, 300, false},  {159, 300, false},  // up to 1 pixel outside is inside
+      {158.9f, 300, true}, {10, 300, true},    {1441, 300, false}, {1441.1f, 300, true},
+      {800, -1, false},    {800, -1.5f, true}, {800, 769, false},  {800, 770, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -141,9 +140,9 @@ TEST_F(LongPressTest, WholeNumberScalingInABigWindowRefusesTheMouse) {
       {3, true, nullptr, 0, 1280, 768, -5, 100, false},
       {0, false, nullptr, 0, 1280, 1024, 640, 10, true},  // bands above and below the picture
       {0, true, nullptr, 0, 1280, 1024, 640, 10, false},
-      {0, true, nullptr, 0, 1279, 1024, 640, 10, true},   // narrower than twice 640
+      {0, true, nullptr, 0, 1279, 1024, 640, 10, true},  // narrower than twice 640
       {0, true, nullptr, 0, 1400, 768, 10, 300, false},
-      {0, true, nullptr, 0, 1400, 767, 10, 300, true},    // lower than twice 384
+      {0, true, nullptr, 0, 1400, 767, 10, 300, true},  // lower than twice 384
       {0, false, "pixel", 0, 1280, 1024, 640, 10, false},
       {0, false, "pixel@100", 99, 1280, 1024, 640, 10, true},
       {0, false, "pixel@100", 100, 1280, 1024, 640, 10, false},
@@ -215,6 +214,15 @@ TEST_F(LongPressTest, SecondFingerArmsAndAThirdCancels) {
   input_longpress_touch(kDown, 1, 100, 100, false, 11000);
   input_longpress_touch(kDown, 2, 300, 200, true, 11100);
   EXPECT_FALSE(fires(11900));
+}
+
+TEST_F(LongPressTest, FingersLeaveAMouseArmAlone) {
+  input_longpress_layout_set(0, false);
+  input_longpress_mouse(kDown, 20, 300, 1600, 768, false, 0);
+  input_longpress_touch(kDown, 1, 100, 100, false, 100);
+  input_longpress_touch(kMove, 1, 300, 300, false, 200);
+  input_longpress_touch(kUp, 1, 300, 300, false, 300);
+  EXPECT_TRUE(fires(700));
 }
 
 TEST_F(LongPressTest, FingerCountNeverGoesBelowZero) {

@@ -14,8 +14,8 @@ void input_notice_touch() {
   if (g_seams != nullptr && g_seams->on_touch_input != nullptr) g_seams->on_touch_input();
 }
 
-bool input_legend_handler_installed() {
-  return g_seams != nullptr && g_seams->legend_handler != nullptr && *g_seams->legend_handler != nullptr;
+bool input_modal_handler_installed() {
+  return g_seams != nullptr && g_seams->modal_handler != nullptr && *g_seams->modal_handler != nullptr;
 }
 
 float input_picture_shift_now() {

@@ -143,26 +143,40 @@ int32_t walk_corner(int32_t angle) {
 
 uint32_t direction_key_bit(int32_t direction) {
   switch (direction) {
-    case 1: return 0x20000;
-    case 2: return 0x80000;
-    case 4: return 0x10000;
-    case 8: return 0x40000;
-    default: return 0;
+    case 1:
+      return 0x20000;
+    case 2:
+      return 0x80000;
+    case 4:
+      return 0x10000;
+    case 8:
+      return 0x40000;
+    default:
+      return 0;
   }
 }
 
 // Names of the direction bits 1 up, 2 down, 4 left, 8 right and their pairs.
 const char* direction_name(int32_t bits) {
   switch (bits) {
-    case 1: return "up";
-    case 2: return "down";
-    case 4: return "left";
-    case 8: return "right";
-    case 5: return "up-left";
-    case 6: return "down-left";
-    case 9: return "up-right";
-    case 10: return "down-right";
-    default: return "none";
+    case 1:
+      return "up";
+    case 2:
+      return "down";
+    case 4:
+      return "left";
+    case 8:
+      return "right";
+    case 5:
+      return "up-left";
+    case 6:
+      return "down-left";
+    case 9:
+      return "up-right";
+    case 10:
+      return "down-right";
+    default:
+      return "none";
   }
 }
 
@@ -185,9 +199,9 @@ void input_pad_button_set(int source, int action, int down) {
     g.pad.held[source] &= ~bit;
   }
   if (action <= kRight && source <= 2) {
-    // While the legend takes the pad actions, presses do not walk; releases
-    // still end a walk begun before it opened.
-    if (down == 0 || !input_legend_handler_installed()) walk_key_set(source, action, down != 0);
+    // While a modal screen takes the pad actions, presses do not walk;
+    // releases still end a walk begun before it opened.
+    if (down == 0 || !input_modal_handler_installed()) walk_key_set(source, action, down != 0);
   }
 }
 
@@ -328,11 +342,7 @@ float input_stick_deadzone() { return g.walk.dead_zone; }
 
 uint32_t input_walk_key_bit() {
   const InputWalkVector w = walk_compute();
-  if (!w.walking) return 0;
-  if (w.angle < 45 || w.angle > 315) return 0x80000;
-  if (w.angle < 135) return 0x40000;
-  if (w.angle <= 224) return 0x20000;
-  return 0x10000;
+  return w.walking ? direction_key_bit(walk_direction(w.angle)) : 0;
 }
 
 int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corner, float* out_magnitude) {
@@ -343,8 +353,7 @@ int input_walk_calc_dir(int32_t frame, int32_t* out_direction, int32_t* out_corn
   if (direction != g.walk.logged[0] || corner != g.walk.logged[1]) {
     log_printf("keys: walk %s (CalcDir %d, key bit %#x, magnitude %.2f, angle %d)%s%s, frame %d\n",
                direction_name(direction), direction, direction_key_bit(direction), w.magnitude, w.angle,
-               corner != 0 ? ", corner slide " : "", corner != 0 ? direction_name(corner & ~direction) : "",
-               frame);
+               corner != 0 ? ", corner slide " : "", corner != 0 ? direction_name(corner & ~direction) : "", frame);
     g.walk.logged[0] = direction;
     g.walk.logged[1] = corner;
   }

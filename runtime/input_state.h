@@ -14,13 +14,13 @@ constexpr int kPadSourceCount = 4;   // 0 keyboard, 1 gamepad, 2 script, 3 left 
 constexpr int kPadSlotCount = 4;
 
 struct PadState {
-  uint32_t held[kPadSourceCount];         // per source, a bit per action that is held
-  int32_t presses[kPadActionCount];       // fresh presses not yet taken by the pad UI
-  int32_t hold_frames[kPadActionCount];   // frames since the last fresh press (pad UI)
-  int32_t last_source[kPadActionCount];   // source of the last fresh press
-  float right_stick[2];                   // x, y, each at least -1
-  uint32_t right_stick_keys[4];           // I, K, J, L held as up, down, left, right
-  int32_t stick_direction;                // action 0..3 the left stick holds, -1 none
+  uint32_t held[kPadSourceCount];        // per source, a bit per action that is held
+  int32_t presses[kPadActionCount];      // fresh presses not yet taken by the pad UI
+  int32_t hold_frames[kPadActionCount];  // frames since the last fresh press (pad UI)
+  int32_t last_source[kPadActionCount];  // source of the last fresh press
+  float right_stick[2];                  // x, y, each at least -1
+  uint32_t right_stick_keys[4];          // I, K, J, L held as up, down, left, right
+  int32_t stick_direction;               // action 0..3 the left stick holds, -1 none
 };
 
 // The one pad state; the pad UI takes the press counts and counts the hold
@@ -100,12 +100,12 @@ struct InputWalkVector {
 InputWalkVector input_walk_vector();
 
 struct InputWalkState {
-  uint32_t keys[3];     // per source 0..2: 1 up, 2 down, 4 left, 8 right
-  int32_t order[4];     // per direction, the sequence number of its last fresh press
+  uint32_t keys[3];  // per source 0..2: 1 up, 2 down, 4 left, 8 right
+  int32_t order[4];  // per direction, the sequence number of its last fresh press
   int32_t sequence;
-  float stick[2];       // the left stick's last x, y
-  uint32_t active;      // a walk key is held or the stick is outside the dead zone
-  int32_t logged[2];    // direction and corner last logged, -1 none
+  float stick[2];     // the left stick's last x, y
+  uint32_t active;    // a walk key is held or the stick is outside the dead zone
+  int32_t logged[2];  // direction and corner last logged, -1 none
   float dead_zone;
 };
 const InputWalkState& input_walk_state();

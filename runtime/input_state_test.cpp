@@ -16,20 +16,20 @@ enum : int { kKeyboard = 0, kGamepad = 1, kScript = 2, kStick = 3 };
 
 std::vector<int> g_notices;
 void note_pad_input(int source) { g_notices.push_back(source); }
-void legend_takes(int) {}
-InputLegendHandlerFn g_legend = nullptr;
-const InputCtrlUiSeams kSeams{note_pad_input, nullptr, &g_legend, nullptr};
+void modal_takes(int) {}
+InputModalHandlerFn g_modal = nullptr;
+const InputCtrlUiSeams kSeams{note_pad_input, nullptr, &g_modal, nullptr};
 
 class InputStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     input_state_reset_for_tests();
     input_ctrlui_seams_set(&kSeams);
-    g_legend = nullptr;
+    g_modal = nullptr;
     g_notices.clear();
   }
   void TearDown() override {
-    g_legend = nullptr;
+    g_modal = nullptr;
     input_ctrlui_seams_set(nullptr);
     input_state_reset_for_tests();
   }
@@ -87,11 +87,14 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
     int direction;  // held afterwards, -1 none
     bool pressed;   // a new direction was pressed (and told as source 3)
   } kSteps[] = {
-      {0.3f, 0.6f, kDown, true},   {0.3f, 0.4f, kDown, false},  {0.3f, 0.3f, -1, false},
-      {0.0f, -0.9f, kUp, true},    {0.7f, -0.4f, kRight, true},  // right replaces up
-      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},    {0.49f, 0.0f, -1, false},
-      {0.5f, 0.0f, kRight, true},  {0.35f, 0.0f, kRight, false}, {0.36f, 0.5f, kDown, true},
-      {-0.5f, -0.5f, kUp, true},   {-0.6f, -0.2f, kLeft, true},   {-0.6f, 0.2f, kLeft, false},
+      {0.3f, 0.6f, kDown, true},    {0.3f, 0.4f, kDown, false},
+      {0.3f, 0.3f, -1, false},      {0.0f, -0.9f, kUp, true},
+      {0.7f, -0.4f, kRight, true},  // right replaces up
+      {0.49f, 0.2f, kRight, false}, {0.34f, 0.2f, -1, false},
+      {0.49f, 0.0f, -1, false},     {0.5f, 0.0f, kRight, true},
+      {0.35f, 0.0f, kRight, false}, {0.4f, 0.45f, kRight, false},  // down dominates, but below 0.5 it cannot take over
+      {0.36f, 0.5f, kDown, true},   {-0.5f, -0.5f, kUp, true},
+      {-0.6f, -0.2f, kLeft, true},  {-0.6f, 0.2f, kLeft, false},
       {0.0f, 0.0f, -1, false},
   };
   int step = 0;
@@ -113,6 +116,7 @@ TEST_F(InputStateTest, StickAsDpadEngagesAtHalfAndHoldsToThirtyFiveHundredths) {
   }
   // The stick is no walk key: it walks through its own vector.
   EXPECT_EQ(input_walk_state().keys[0] | input_walk_state().keys[1] | input_walk_state().keys[2], 0u);
+  EXPECT_EQ(input_walk_state().sequence, 0);
 }
 
 TEST_F(InputStateTest, RightStickAndItsKeys) {
@@ -167,15 +171,26 @@ TEST_F(InputStateTest, Triggers) {
     int32_t raw;
     int result;
   } kSteps[] = {
-      {1, 0, 20000, 1}, {1, 0, 15000, -1}, {1, 0, 9000, 0},  // the Part's sequence
-      {1, 0, 19660, -1}, {1, 0, 19661, 1},                    // press above 19,660
-      {1, 0, 9831, -1}, {1, 0, 9830, 0},                      // hold above 9,830
+      {1, 0, 20000, 1},
+      {1, 0, 15000, -1},
+      {1, 0, 9000, 0},  // the Part's sequence
+      {1, 0, 19660, -1},
+      {1, 0, 19661, 1},  // press above 19,660
+      {1, 0, 9831, -1},
+      {1, 0, 9830, 0},  // hold above 9,830
       // Two pads holding it: the first release changes nothing.
-      {1, 0, 20000, 1}, {2, 0, 20000, -1}, {1, 0, 9000, -1}, {2, 0, 9000, 0},
+      {1, 0, 20000, 1},
+      {2, 0, 20000, -1},
+      {1, 0, 9000, -1},
+      {2, 0, 9000, 0},
       // The right trigger is its own.
-      {1, 1, 32767, 1}, {1, 0, 0, -1}, {1, 1, 0, 0},
+      {1, 1, 32767, 1},
+      {1, 0, 0, -1},
+      {1, 1, 0, 0},
       // Out of range: ignored.
-      {1, 2, 20000, -1}, {1, -1, 20000, -1}, {-1, 0, 20000, -1},
+      {1, 2, 20000, -1},
+      {1, -1, 20000, -1},
+      {-1, 0, 20000, -1},
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -198,12 +213,11 @@ TEST_F(InputStateTest, PadSlotsAndTheLongestStick) {
     float value;
     float x, y;  // the combined stick afterwards
   } kSteps[] = {
-      {10, 0, 0.1f, 0.1f, 0.0f},   {11, 0, 0.2f, 0.2f, 0.0f},   {12, 0, -0.3f, -0.3f, 0.0f},
-      {13, 1, 0.4f, 0.0f, 0.4f},   // four pads, four slots
-      {14, 0, 0.9f, 0.9f, 0.0f},   // a fifth pad lands in the first slot
-      {10, 0, 0.05f, 0.0f, 0.4f},  // ... and the first pad overwrites it again
-      {13, 1, 0.0f, -0.3f, 0.0f},
-      {12, 0, -0.2f, 0.2f, 0.0f},  // pads 11 and 12 tie at length 0.2: the first slot wins
+      {10, 0, 0.1f, 0.1f, 0.0f},   {11, 0, 0.2f, 0.2f, 0.0f},
+      {12, 0, -0.3f, -0.3f, 0.0f}, {13, 1, 0.4f, 0.0f, 0.4f},   // four pads, four slots
+      {14, 0, 0.9f, 0.9f, 0.0f},                                // a fifth pad lands in the first slot
+      {10, 0, 0.05f, 0.0f, 0.4f},                               // ... and the first pad overwrites it again
+      {13, 1, 0.0f, -0.3f, 0.0f},  {12, 0, -0.2f, 0.2f, 0.0f},  // pads 11 and 12 tie at length 0.2: the first slot wins
   };
   int step = 0;
   for (const auto& s : kSteps) {
@@ -219,6 +233,8 @@ TEST_F(InputStateTest, PadSlotsAndTheLongestStick) {
 }
 
 TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
+  float x = 1.0f, y = 1.0f;
+  input_pad_stick_axis(1, 1, 0.7f, &x, &y);
   EXPECT_EQ(input_pad_trigger(1, 0, 20000), 1);
   EXPECT_EQ(input_pad_trigger(2, 0, 20000), -1);
   EXPECT_EQ(input_pad_trigger(2, 1, 20000), 1);
@@ -227,9 +243,9 @@ TEST_F(InputStateTest, RemovedPadReportsTriggersNoPadHolds) {
   EXPECT_EQ(input_pad_removed(-1), 0);
   EXPECT_EQ(input_pad_removed(2), 3);
   EXPECT_EQ(input_pad_removed(2), 0);  // already gone
-  // A new pad takes a freed slot cleared: a held trigger does not carry over.
-  EXPECT_EQ(input_pad_trigger(3, 1, 15000), -1);
-  float x = 1.0f, y = 1.0f;
+  // A new pad takes pad 1's freed slot cleared: neither the held left
+  // trigger (15,000 holds, but does not press) nor the stick carries over.
+  EXPECT_EQ(input_pad_trigger(3, 0, 15000), -1);
   input_pad_stick_axis(3, 0, 0.0f, &x, &y);
   EXPECT_EQ(y, 0.0f);
 }
@@ -270,8 +286,8 @@ TEST_F(InputStateTest, GamepadsInScriptedRuns) {
   const std::string one = "gamepad: P left closed (scripted test run: only virtual pads)\n";
   std::string want;
   for (int i = 0; i < 5; ++i) want += one;  // 20..24 remembered
-  want += one;                             // 25 is not
-  want += one;                             // 25 again
+  want += one;                              // 25 is not
+  want += one;                              // 25 again
   EXPECT_EQ(logs, want);
 }
 
@@ -281,11 +297,11 @@ TEST_F(InputStateTest, SecondPressWithinTwoSeconds) {
     int skip;
     int result;
   } kSteps[] = {
-      {1000, 0, 0}, {3000, 0, 1},                // exactly 2,000 ms later
-      {5000, 0, 0}, {7500, 0, 0}, {9000, 0, 1},  // 2.5 s: no; a third within 2 s of the second: yes
+      {1000, 0, 0}, {3000, 0, 1},                              // exactly 2,000 ms later
+      {5000, 0, 0}, {7500, 0, 0}, {9000, 0, 1},                // 2.5 s: no; a third within 2 s of the second: yes
       {9100, 1, 0}, {9200, 0, 0}, {9300, 1, 0}, {9400, 0, 1},  // skip changes nothing
-      {0, 0, 0},    {2001, 0, 1},                // a press at 0 is remembered as 1
-      {4000, 0, 0}, {3000, 0, 0}, {5000, 0, 1},  // a clock going back is no second press
+      {0, 0, 0},    {2001, 0, 1},                              // a press at 0 is remembered as 1
+      {4000, 0, 0}, {3000, 0, 0}, {5000, 0, 1},                // a clock going back is no second press
   };
   for (const auto& s : kSteps) {
     SCOPED_TRACE(s.now);
@@ -305,14 +321,14 @@ TEST_F(InputStateTest, MenuStickKeys) {
     float dead_zone, x, y;
     Changes changes;
   } kSteps[] = {
-      {0.25f, 0.0f, -0.6f, {}},        // press above max(0.5, 0.6)
+      {0.25f, 0.0f, -0.6f, {}},  // press above max(0.5, 0.6)
       {0.25f, 0.0f, -0.61f, {{0, 1}}},
-      {0.25f, 0.0f, -0.36f, {}},       // release at dead zone + 0.1 or below
+      {0.25f, 0.0f, -0.36f, {}},  // release at dead zone + 0.1 or below
       {0.25f, 0.0f, -0.35f, {{0, 0}}},
       {0.25f, 0.7f, 0.7f, {{1, 1}, {3, 1}}},
       {0.25f, -0.7f, 0.0f, {{1, 0}, {2, 1}, {3, 0}}},
       {0.25f, 0.0f, 0.0f, {{2, 0}}},
-      {0.5f, 0.0f, 0.75f, {}},         // press above 0.75
+      {0.5f, 0.0f, 0.75f, {}},  // press above 0.75
       {0.5f, 0.0f, 0.76f, {{1, 1}}},
       {0.5f, 0.0f, 0.61f, {}},
       {0.5f, 0.0f, 0.6f, {{1, 0}}},
@@ -373,14 +389,29 @@ TEST_F(InputStateTest, WalkDirection) {
       {"up, down, down let go", {key(0, kUp), key(0, kDown), key(0, kDown, 0)}, true, 0, -1, 1, 180, 1, 0, 0x20000},
       {"right, left later", {key(0, kRight), key(0, kLeft)}, true, -1, 0, 1, 270, 4, 0, 0x10000},
       {"left, right later", {key(0, kLeft), key(0, kRight)}, true, 1, 0, 1, 90, 8, 0, 0x40000},
-      {"left, right, right let go", {key(0, kLeft), key(0, kRight), key(0, kRight, 0)}, true, -1, 0, 1, 270, 4, 0,
+      {"left, right, right let go",
+       {key(0, kLeft), key(0, kRight), key(0, kRight, 0)},
+       true,
+       -1,
+       0,
+       1,
+       270,
+       4,
+       0,
        0x10000},
-      {"key and pad on up, key let go", {key(0, kUp), key(1, kUp), key(0, kUp, 0)}, true, 0, -1, 1, 180, 1, 0,
-       0x20000},
+      {"key and pad on up, key let go", {key(0, kUp), key(1, kUp), key(0, kUp, 0)}, true, 0, -1, 1, 180, 1, 0, 0x20000},
       {"script source walks", {key(2, kRight)}, true, 1, 0, 1, 90, 8, 0, 0x40000},
       {"the stick source does not", {key(3, kRight)}, false, 0, 0, 0, 0, 0, 0, 0},
       {"a second press of a held key keeps its order",
-       {key(0, kLeft), key(0, kUp), key(1, kLeft)}, true, -0.64278764f, -0.76604444f, 1, 220, 1, 5, 0x20000},
+       {key(0, kLeft), key(0, kUp), key(1, kLeft)},
+       true,
+       -0.64278764f,
+       -0.76604444f,
+       1,
+       220,
+       1,
+       5,
+       0x20000},
       {"keys before the stick", {stick(0.0f, 0.9f), key(0, kLeft)}, true, -1, 0, 1, 270, 4, 0, 0x10000},
       {"stick 0.3 right", {stick(0.3f, 0.0f)}, true, 1, 0, 0.1f, 90, 8, 0, 0x40000},
       {"stick 0.2 right", {stick(0.2f, 0.0f)}, false, 0, 0, 0, 0, 0, 0, 0},
@@ -429,10 +460,10 @@ TEST_F(InputStateTest, WalkCornersOfTheAngles) {
   const struct {
     int32_t angle, direction, corner;
   } kCases[] = {
-      {0, 2, 0},    {19, 2, 0},   {20, 2, 10},  {44, 2, 10},  {45, 8, 10},  {70, 8, 10},  {71, 8, 0},
-      {109, 8, 0},  {110, 8, 9},  {134, 8, 9},  {135, 1, 9},  {160, 1, 9},  {161, 1, 0},  {199, 1, 0},
-      {200, 1, 5},  {224, 1, 5},  {225, 4, 5},  {250, 4, 5},  {251, 4, 0},  {289, 4, 0},  {290, 4, 6},
-      {315, 4, 6},  {316, 2, 6},  {340, 2, 6},  {341, 2, 0},  {359, 2, 0},
+      {0, 2, 0},   {19, 2, 0},  {20, 2, 10}, {44, 2, 10}, {45, 8, 10}, {70, 8, 10}, {71, 8, 0},
+      {109, 8, 0}, {110, 8, 9}, {134, 8, 9}, {135, 1, 9}, {160, 1, 9}, {161, 1, 0}, {199, 1, 0},
+      {200, 1, 5}, {224, 1, 5}, {225, 4, 5}, {250, 4, 5}, {251, 4, 0}, {289, 4, 0}, {290, 4, 6},
+      {315, 4, 6}, {316, 2, 6}, {340, 2, 6}, {341, 2, 0}, {359, 2, 0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.angle);
@@ -475,18 +506,18 @@ TEST_F(InputStateTest, WalkLogLine) {
             "keys: walk up (CalcDir 1, key bit 0x20000, magnitude 0.10, angle 220), corner slide left, frame 9\n");
 }
 
-TEST_F(InputStateTest, LegendHandlerKeepsPressesFromTheWalk) {
-  g_legend = legend_takes;
+TEST_F(InputStateTest, ModalHandlerKeepsPressesFromTheWalk) {
+  g_modal = modal_takes;
   input_pad_button_set(kKeyboard, kRight, 1);
   EXPECT_EQ(input_pad_state().held[kKeyboard], 1u << kRight);  // the action is still held
   EXPECT_FALSE(input_walk_vector().walking);
   input_pad_button_set(kKeyboard, kRight, 0);
-  g_legend = nullptr;
-  // A walk begun before the legend opened ends when its key is let go.
+  g_modal = nullptr;
+  // A walk begun before the modal screen opened ends when its key is let go.
   input_pad_button_set(kKeyboard, kDown, 1);
-  g_legend = legend_takes;
+  g_modal = modal_takes;
   input_pad_button_set(kKeyboard, kDown, 0);
-  g_legend = nullptr;
+  g_modal = nullptr;
   EXPECT_FALSE(input_walk_vector().walking);
   EXPECT_EQ(input_walk_state().active, 0u);
 }

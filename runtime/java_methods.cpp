@@ -16,7 +16,7 @@
 
 // The names of the raw resources in the game's resource folder.
 const char* const java_raw_resource_names[kJavaRawResources] = {"download_walk.anm", "download_chara0.png",
-                                                                 "download_chara1.png"};
+                                                                "download_chara1.png"};
 
 namespace {
 
@@ -152,8 +152,8 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
   if (std::strncmp(name, "IsResourceDL", 12) == 0 || is("IsFileCheckExec") || is("isCloudActive") ||
       is("isConnecting") || is("isConnectSuccess"))
     return 0;
-  if (is("playSound") || is("stopSound") || is("startCloud") || is("setupLevelTbl") || is("webTo") ||
-      is("http2data") || is("http2data_c"))
+  if (is("playSound") || is("stopSound") || is("startCloud") || is("setupLevelTbl") || is("webTo") || is("http2data") ||
+      is("http2data_c"))
     return 0;
   if (java_note_missing(name)) log_printf("[java] %s%s: no host version yet (returns 0)\n", name, sig);
   return 0;
@@ -267,8 +267,8 @@ JniObject* java_load_file(const char* path) {
     off_t size = ftello(f);
     if (size >= 0 && fseeko(f, 0, SEEK_SET) == 0 && (array = jni_byte_array_from(nullptr, size)) != nullptr) {
       size_t got = std::fread(array->data, 1, static_cast<size_t>(size), f);
-      if (got < static_cast<size_t>(size)) log_printf("[java] %s: short read %zu of %lld\n", path, got,
-                                                      static_cast<long long>(size));
+      if (got < static_cast<size_t>(size))
+        log_printf("[java] %s: short read %zu of %lld\n", path, got, static_cast<long long>(size));
     }
   }
   std::fclose(f);

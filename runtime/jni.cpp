@@ -99,8 +99,7 @@ JniObject* region_array(uint64_t guest, uint32_t kind, int32_t start, int32_t co
     return nullptr;
   }
   if (start < 0 || count < 0 || int64_t{start} + count > a->length) {
-    log_printf("[jni] %s(%d, %d) outside an array of %d elements: nothing copied\n", what, start, count,
-               a->length);
+    log_printf("[jni] %s(%d, %d) outside an array of %d elements: nothing copied\n", what, start, count, a->length);
     return nullptr;
   }
   return a;
@@ -241,15 +240,11 @@ void region_copy(GuestContext* ctx, const char* what) {
 void jni_get_byte_region(GuestContext* ctx, uint64_t) {
   region_copy<kJniByteArray, 1, true>(ctx, "GetByteArrayRegion");
 }
-void jni_get_int_region(GuestContext* ctx, uint64_t) {
-  region_copy<kJniIntArray, 4, true>(ctx, "GetIntArrayRegion");
-}
+void jni_get_int_region(GuestContext* ctx, uint64_t) { region_copy<kJniIntArray, 4, true>(ctx, "GetIntArrayRegion"); }
 void jni_set_byte_region(GuestContext* ctx, uint64_t) {
   region_copy<kJniByteArray, 1, false>(ctx, "SetByteArrayRegion");
 }
-void jni_set_int_region(GuestContext* ctx, uint64_t) {
-  region_copy<kJniIntArray, 4, false>(ctx, "SetIntArrayRegion");
-}
+void jni_set_int_region(GuestContext* ctx, uint64_t) { region_copy<kJniIntArray, 4, false>(ctx, "SetIntArrayRegion"); }
 
 struct SlotBinding {
   int first, last;

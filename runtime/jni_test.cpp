@@ -18,7 +18,6 @@
 #include "runtime/guest.h"
 #include "runtime/java_methods.h"
 #include "runtime/padui_frame.h"
-
 #include "support/guest_context.h"
 
 namespace fs = std::filesystem;
@@ -117,20 +116,34 @@ TEST_F(JniTest, EverySlotHasItsThunk) {
     int first, last;
     const char* thunk;
   } rows[] = {
-      {4, 4, "jni_zero"},                    {6, 6, "jni_find_class"},
-      {15, 15, "jni_zero"},                  {16, 17, "jni_void"},
-      {21, 21, "jni_new_global_ref"},        {22, 22, "jni_delete_global_ref"},
-      {23, 23, "jni_void"},                  {25, 25, "jni_new_local_ref"},
-      {26, 26, "jni_zero"},                  {31, 31, "jni_identity"},
-      {113, 113, "jni_get_static_method_id"}, {167, 167, "jni_new_string_utf"},
-      {168, 168, "jni_string_utf_len"},      {169, 169, "jni_string_utf_chars"},
-      {170, 170, "jni_void"},                {171, 171, "jni_array_len"},
-      {176, 176, "jni_new_byte_array"},      {179, 179, "jni_new_int_array"},
-      {184, 184, "jni_array_elems"},         {187, 187, "jni_array_elems"},
-      {222, 222, "jni_array_elems"},         {192, 192, "jni_void"},
-      {195, 195, "jni_void"},                {223, 223, "jni_void"},
-      {200, 200, "jni_get_byte_region"},     {203, 203, "jni_get_int_region"},
-      {208, 208, "jni_set_byte_region"},     {211, 211, "jni_set_int_region"},
+      {4, 4, "jni_zero"},
+      {6, 6, "jni_find_class"},
+      {15, 15, "jni_zero"},
+      {16, 17, "jni_void"},
+      {21, 21, "jni_new_global_ref"},
+      {22, 22, "jni_delete_global_ref"},
+      {23, 23, "jni_void"},
+      {25, 25, "jni_new_local_ref"},
+      {26, 26, "jni_zero"},
+      {31, 31, "jni_identity"},
+      {113, 113, "jni_get_static_method_id"},
+      {167, 167, "jni_new_string_utf"},
+      {168, 168, "jni_string_utf_len"},
+      {169, 169, "jni_string_utf_chars"},
+      {170, 170, "jni_void"},
+      {171, 171, "jni_array_len"},
+      {176, 176, "jni_new_byte_array"},
+      {179, 179, "jni_new_int_array"},
+      {184, 184, "jni_array_elems"},
+      {187, 187, "jni_array_elems"},
+      {222, 222, "jni_array_elems"},
+      {192, 192, "jni_void"},
+      {195, 195, "jni_void"},
+      {223, 223, "jni_void"},
+      {200, 200, "jni_get_byte_region"},
+      {203, 203, "jni_get_int_region"},
+      {208, 208, "jni_set_byte_region"},
+      {211, 211, "jni_set_int_region"},
       {228, 228, "jni_zero"},
   };
   std::vector<std::string> expect(kJniSlots, "jni_unimpl");
@@ -169,10 +182,10 @@ TEST_F(JniTest, FindClassAndGetObjectClass) {
   EXPECT_NE(a, b);
   EXPECT_EQ(obj(a)->kind, kJniClass);
   EXPECT_STREQ(obj(a)->text, "java/lang/String");
-  EXPECT_EQ(call(31, {a}), a);  // GetObjectClass
-  EXPECT_EQ(call(4, {}), 0u);   // GetVersion
-  EXPECT_EQ(call(15, {}), 0u);  // ExceptionOccurred
-  EXPECT_EQ(call(228, {}), 0u); // ExceptionCheck
+  EXPECT_EQ(call(31, {a}), a);   // GetObjectClass
+  EXPECT_EQ(call(4, {}), 0u);    // GetVersion
+  EXPECT_EQ(call(15, {}), 0u);   // ExceptionOccurred
+  EXPECT_EQ(call(228, {}), 0u);  // ExceptionCheck
 }
 
 TEST_F(JniTest, MethodIdsAreCachedUpTo256) {
@@ -196,10 +209,10 @@ TEST_F(JniTest, StringsRoundTripTheirBytes) {
   const char* cases[] = {
       "",
       "plain ascii",
-      "caf\xc3\xa9 \xe3\x81\x82",        // two- and three-byte UTF-8
-      "\xf0\x9f\x98\x80 emoji",          // four-byte UTF-8
-      "nul\xc0\x80inside",               // modified UTF-8 zero
-      "\xed\xa0\xbd\xed\xb8\x80 pair",   // modified UTF-8 surrogate pair
+      "caf\xc3\xa9 \xe3\x81\x82",       // two- and three-byte UTF-8
+      "\xf0\x9f\x98\x80 emoji",         // four-byte UTF-8
+      "nul\xc0\x80inside",              // modified UTF-8 zero
+      "\xed\xa0\xbd\xed\xb8\x80 pair",  // modified UTF-8 surrogate pair
   };
   for (const char* text : cases) {
     uint64_t str = call(kNewStringUTF, {s(text)});
@@ -233,8 +246,8 @@ TEST_F(JniTest, ArraysAndRegionsAtTheirBounds) {
   struct Region {
     int32_t start, count;
     bool copies;
-  } regions[] = {{0, 5, true}, {4, 1, true}, {5, 0, true}, {4, 2, false}, {-1, 1, false}, {0, -1, false},
-                 {6, 0, false}, {2, INT32_MAX, false}};
+  } regions[] = {{0, 5, true},   {4, 1, true},   {5, 0, true},  {4, 2, false},
+                 {-1, 1, false}, {0, -1, false}, {6, 0, false}, {2, INT32_MAX, false}};
   for (const Region& r : regions) {
     uint8_t out[8];
     std::memset(out, 0xee, sizeof out);
@@ -429,12 +442,9 @@ TEST_F(JniTest, ByteArrayAnswers) {
     const char* name;
     const char* expect;
   } cases[] = {
-      {"getPackFileName", "main.obb"},
-      {"CreateUUID", "00000000-0000-4000-8000-000000000000"},
-      {"GetVersionCode", "1.2.0"},
-      {"GetBinaryCode", "0"},
-      {"getDataPathBytes", "/tmp/files"},
-      {"getStoragePathBytes", "/tmp/storage"},
+      {"getPackFileName", "main.obb"},    {"CreateUUID", "00000000-0000-4000-8000-000000000000"},
+      {"GetVersionCode", "1.2.0"},        {"GetBinaryCode", "0"},
+      {"getDataPathBytes", "/tmp/files"}, {"getStoragePathBytes", "/tmp/storage"},
   };
   java_paths_set("/tmp/files", "/tmp/storage", "/tmp/raw");
   for (const Case& c : cases) {
@@ -527,9 +537,7 @@ class JniFilesTest : public JniTest {
     fs::remove_all(dir_);
     JniTest::TearDown();
   }
-  void write(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
+  void write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   fs::path dir_;
 };
 
@@ -573,9 +581,7 @@ TEST_F(JniFilesTest, RawResources) {
   EXPECT_EQ(std::memcmp(a->data, "ANIM", 5), 0);  // with the terminating zero
   EXPECT_EQ(call_static(kCallStaticObjectMethod, "loadRawResourceBuffer", "(I)[B", {1}), 0u);  // absent
   EXPECT_EQ(call_static(kCallStaticObjectMethod, "loadRawResourceBuffer", "(I)[B", {3}), 0u);
-  EXPECT_EQ(call_static(kCallStaticObjectMethod, "loadRawResourceBuffer", "(I)[B",
-                        {static_cast<uint64_t>(-1)}),
-            0u);
+  EXPECT_EQ(call_static(kCallStaticObjectMethod, "loadRawResourceBuffer", "(I)[B", {static_cast<uint64_t>(-1)}), 0u);
 }
 
 // A PNG with an 8-bit palette, written by hand (stb_image_write writes
@@ -616,7 +622,8 @@ std::string paletted_png(int w, int h, const std::vector<uint8_t>& rgb, const st
   z += static_cast<char>(~raw.size() & 0xff);
   z += static_cast<char>((~raw.size() >> 8) & 0xff);
   z += raw + be32(b << 16 | a);
-  std::string ihdr = be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x03\x00\x00\x00", 5);
+  std::string ihdr =
+      be32(static_cast<uint32_t>(w)) + be32(static_cast<uint32_t>(h)) + std::string("\x08\x03\x00\x00\x00", 5);
   std::string png = "\x89PNG\r\n\x1a\n";
   png += chunk("IHDR", ihdr);
   png += chunk("PLTE", std::string(rgb.begin(), rgb.end()));
@@ -641,7 +648,8 @@ TEST_F(JniFilesTest, LoadTextureDecodesPngs) {
   } cases[] = {
       {"transparent", rgba_png(2, 1, {255, 0, 0, 255, 0, 0, 255, 128}), {2, 1, 0xFFFF0000u, 0x800000FFu}},
       {"opaque rgb", rgba_png(1, 2, {1, 2, 3, 4, 5, 6}, 3), {1, 2, 0xFF010203u, 0xFF040506u}},
-      {"paletted", paletted_png(3, 1, {10, 20, 30, 40, 50, 60}, {0, 255}, {0, 1, 1}),
+      {"paletted",
+       paletted_png(3, 1, {10, 20, 30, 40, 50, 60}, {0, 255}, {0, 1, 1}),
        {3, 1, 0x000A141Eu, 0xFF28323Cu, 0xFF28323Cu}},
       {"corrupt", "\x89PNG\r\n\x1a\nnot really", {1, 1, 0}},
   };
@@ -739,8 +747,8 @@ TEST_F(JniFontTest, HeightBaselineAndClipping) {
   struct {
     float size;
     int height;
-  } heights[] = {  // the two hex sizes lie just above a multiple of 64 / 75
-      {20.0f, 24}, {0.0f, 0}, {12.0f, 15}, {0x1.eb852p+2f, 10}, {0x1.b4e81cp+1f, 5}, {NAN, 0}};
+  } heights[] = {// the two hex sizes lie just above a multiple of 64 / 75
+                 {20.0f, 24}, {0.0f, 0}, {12.0f, 15}, {0x1.eb852p+2f, 10}, {0x1.b4e81cp+1f, 5}, {NAN, 0}};
   for (const auto& h : heights) EXPECT_EQ(font_height(h.size), h.height) << h.size;
 
   // The baseline is floor(size x 0.927734) rows below the top: the foot of

@@ -60,9 +60,7 @@ void libc_file_hooks_set(const LibcFileHooks* hooks) { g_file_hooks.store(hooks,
 
 namespace {
 
-const char* text_or_null(uint64_t p) {
-  return guest_memory_readable(p, 1) ? guest_ptr<const char>(p) : "(null)";
-}
+const char* text_or_null(uint64_t p) { return guest_memory_readable(p, 1) ? guest_ptr<const char>(p) : "(null)"; }
 
 // A stream argument: null (with EINVAL) for a null guest pointer, which the
 // host C runtime would dereference.
@@ -257,9 +255,7 @@ GUEST_SHIM(libc, libc_strncmp, "strncmp") {
   guest_return_int(ctx, std::strncmp(guest_ptr<const char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]), ctx->x[2]));
 }
 
-GUEST_SHIM(libc, libc_strcpy, "strcpy") {
-  std::strcpy(guest_ptr<char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]));
-}
+GUEST_SHIM(libc, libc_strcpy, "strcpy") { std::strcpy(guest_ptr<char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1])); }
 
 GUEST_SHIM(libc, libc_strcpy_chk, "__strcpy_chk") {
   uint64_t dst = ctx->x[0], dst_size = ctx->x[2];
@@ -277,9 +273,7 @@ GUEST_SHIM(libc, libc_strcpy_chk, "__strcpy_chk") {
   guest_return_pointer(ctx, dst);
 }
 
-GUEST_SHIM(libc, libc_strcat, "strcat") {
-  std::strcat(guest_ptr<char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1]));
-}
+GUEST_SHIM(libc, libc_strcat, "strcat") { std::strcat(guest_ptr<char>(ctx->x[0]), guest_ptr<const char>(ctx->x[1])); }
 
 GUEST_SHIM(libc, libc_strcat_chk, "__strcat_chk") {
   uint64_t dst = ctx->x[0], dst_size = ctx->x[2];

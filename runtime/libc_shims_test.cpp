@@ -40,9 +40,7 @@ class LibcShimsTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
 
   uint64_t fopen_(const std::string& path, const char* mode) {
     ctx_->x[0] = guest_addr(path.c_str());
@@ -92,7 +90,7 @@ TEST_F(LibcShimsTest, OpenModesAndTheSafeWriter) {
     const char* mode;
     bool temporary;  // written through "<path>.tmp"
   };
-  const Case cases[] = {{"r", false}, {"rb", false}, {"w", true}, {"wb", true}, {"w+", true},
+  const Case cases[] = {{"r", false}, {"rb", false}, {"w", true},  {"wb", true}, {"w+", true},
                         {"r+", true}, {"r+b", true}, {"a", false}, {"ab", false}};
   int index = 0;
   for (const Case& c : cases) {
@@ -131,11 +129,16 @@ TEST(LibcFopenModeTest, ModeIsCutAndGetsB) {
   const struct {
     const char* game;
     const char* host;
-  } cases[] = {{"r", "rb"},           {"w", "wb"},
-               {"wb", "wb"},          {"r+b", "r+b"},
-               {"r+", "r+b"},         {"rb+", "rb+"},
-               {"a", "ab"},           {"", "b"},
-               {"rwxyzrwxyzrwxyzrwxyz", "rwxyzrwxyzrwxyb"}, {"rrrrrrrrrrrrrb", "rrrrrrrrrrrrrb"},
+  } cases[] = {{"r", "rb"},
+               {"w", "wb"},
+               {"wb", "wb"},
+               {"r+b", "r+b"},
+               {"r+", "r+b"},
+               {"rb+", "rb+"},
+               {"a", "ab"},
+               {"", "b"},
+               {"rwxyzrwxyzrwxyzrwxyz", "rwxyzrwxyzrwxyb"},
+               {"rrrrrrrrrrrrrb", "rrrrrrrrrrrrrb"},
                {"rrrrrrrrrrrrrrb", "rrrrrrrrrrrrrrb"}};
   for (const auto& c : cases) {
     char out[16];
@@ -364,7 +367,9 @@ TEST_F(LibcShimsTest, CheckedCopiesNeverPassTheDestinationSize) {
     GuestFn fn;
     uint64_t count, dst_size, copied;
   };
-  const Case cases[] = {{libc_memcpy_chk, 6, 8, 6},  {libc_memcpy_chk, 12, 8, 8},  {libc_memmove_chk, 12, 4, 4},
+  const Case cases[] = {{libc_memcpy_chk, 6, 8, 6},
+                        {libc_memcpy_chk, 12, 8, 8},
+                        {libc_memmove_chk, 12, 4, 4},
                         {libc_memmove_chk, 3, UINT64_MAX, 3}};
   for (const Case& c : cases) {
     char dst[16];
@@ -407,9 +412,12 @@ TEST_F(LibcShimsTest, CheckedStringCopiesAreCutAndTerminated) {
     const char* expected;
   };
   const Case cases[] = {
-      {libc_strcpy_chk, "", "abc", 8, "abc"},          {libc_strcpy_chk, "", "abcdefghij", 4, "abc"},
-      {libc_strcpy_chk, "", "abcd", 4, "abc"},         {libc_strcat_chk, "ab", "cd", 8, "abcd"},
-      {libc_strcat_chk, "abc", "defghij", 8, "abcdefg"}, {libc_strcat_chk, "abc", "x", UINT64_MAX, "abcx"},
+      {libc_strcpy_chk, "", "abc", 8, "abc"},
+      {libc_strcpy_chk, "", "abcdefghij", 4, "abc"},
+      {libc_strcpy_chk, "", "abcd", 4, "abc"},
+      {libc_strcat_chk, "ab", "cd", 8, "abcd"},
+      {libc_strcat_chk, "abc", "defghij", 8, "abcdefg"},
+      {libc_strcat_chk, "abc", "x", UINT64_MAX, "abcx"},
   };
   testing::internal::CaptureStderr();
   for (const Case& c : cases) {

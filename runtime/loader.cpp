@@ -27,8 +27,7 @@ constexpr int64_t kDtNull = 0, kDtPltRelSz = 2, kDtStrTab = 5, kDtSymTab = 6, kD
 constexpr uint32_t kRelAbs64 = 257, kRelGlobDat = 1025, kRelJumpSlot = 1026, kRelRelative = 1027;
 constexpr uint8_t kSttObject = 1, kStbWeak = 0x20;
 
-constexpr uint64_t kEhdrSize = 64, kPhdrSize = 56, kShdrSize = 64, kDynSize = 16, kRelaSize = 24,
-                   kSymSize = 24;
+constexpr uint64_t kEhdrSize = 64, kPhdrSize = 56, kShdrSize = 64, kDynSize = 16, kRelaSize = 24, kSymSize = 24;
 
 template <typename T>
 T load(const uint8_t* p) {
@@ -47,9 +46,7 @@ struct Sym {
   uint64_t value;
 };
 
-Sym read_sym(const uint8_t* p) {
-  return {load<uint32_t>(p), p[4], load<uint16_t>(p + 6), load<uint64_t>(p + 8)};
-}
+Sym read_sym(const uint8_t* p) { return {load<uint32_t>(p), p[4], load<uint16_t>(p + 6), load<uint64_t>(p + 8)}; }
 
 // A NUL-terminated string at image offset `table + index`, or null when it
 // does not end inside the block.
@@ -64,8 +61,7 @@ struct Layout {
   uint64_t size = 0;
   uint64_t phoff = 0, phnum = 0;
   bool has_dynamic = false;
-  uint64_t strtab = 0, symtab = 0, rela = 0, relasz = 0, jmprel = 0, pltrelsz = 0, init_array = 0,
-           init_arraysz = 0;
+  uint64_t strtab = 0, symtab = 0, rela = 0, relasz = 0, jmprel = 0, pltrelsz = 0, init_array = 0, init_arraysz = 0;
   bool has_dynsym = false;
   uint64_t dynsym = 0, dynsym_count = 0;
 };
@@ -137,22 +133,38 @@ bool read_layout(const uint8_t* file, uint64_t len, const char* name, Layout& ou
       uint64_t value = load<uint64_t>(file + at + 8);
       if (tag == kDtNull) break;
       switch (tag) {
-        case kDtPltRelSz: out.pltrelsz = value; break;
-        case kDtStrTab: out.strtab = value; break;
-        case kDtSymTab: out.symtab = value; break;
-        case kDtRela: out.rela = value; break;
-        case kDtRelaSz: out.relasz = value; break;
-        case kDtJmpRel: out.jmprel = value; break;
-        case kDtInitArray: out.init_array = value; break;
-        case kDtInitArraySz: out.init_arraysz = value; break;
-        default: break;
+        case kDtPltRelSz:
+          out.pltrelsz = value;
+          break;
+        case kDtStrTab:
+          out.strtab = value;
+          break;
+        case kDtSymTab:
+          out.symtab = value;
+          break;
+        case kDtRela:
+          out.rela = value;
+          break;
+        case kDtRelaSz:
+          out.relasz = value;
+          break;
+        case kDtJmpRel:
+          out.jmprel = value;
+          break;
+        case kDtInitArray:
+          out.init_array = value;
+          break;
+        case kDtInitArraySz:
+          out.init_arraysz = value;
+          break;
+        default:
+          break;
       }
     }
     if (out.strtab >= out.size) return malformed(name, "string table outside the image");
     if (out.symtab >= out.size) return malformed(name, "symbol table outside the image");
     if (!in_range(out.rela, out.relasz, out.size)) return malformed(name, "relocation table outside the image");
-    if (!in_range(out.jmprel, out.pltrelsz, out.size))
-      return malformed(name, "PLT relocation table outside the image");
+    if (!in_range(out.jmprel, out.pltrelsz, out.size)) return malformed(name, "PLT relocation table outside the image");
     if (!in_range(out.init_array, out.init_arraysz, out.size))
       return malformed(name, "initialiser array outside the image");
   }
@@ -292,8 +304,9 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
   guest_image.init_array = lay.init_array;
   guest_image.init_array_size = lay.init_arraysz;
 
-  log_printf("image %s at %#llx, %#llx bytes, %d unresolved\n", name, static_cast<unsigned long long>(guest_image_base()),
-             static_cast<unsigned long long>(lay.size), unresolved);
+  log_printf("image %s at %#llx, %#llx bytes, %d unresolved\n", name,
+             static_cast<unsigned long long>(guest_image_base()), static_cast<unsigned long long>(lay.size),
+             unresolved);
   guest_named_place(guest_named_functions, guest_named_function_count);
   return unresolved == 0 ? 0 : -1;
 }

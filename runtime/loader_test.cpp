@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -32,8 +31,8 @@ const char* const kJniNames[] = {
 
 std::vector<uint8_t> fixture_bytes() { return read_file_bytes(game_fixture_path()); }
 
-#define REQUIRE_FIXTURE()                                                   \
-  do {                                                                      \
+#define REQUIRE_FIXTURE()                                                     \
+  do {                                                                        \
     if (game_fixture_path() == nullptr) GTEST_SKIP() << "no AArch64 fixture"; \
   } while (0)
 
@@ -156,7 +155,7 @@ TEST(LoaderTest, DataImportWithoutHostDataIsCounted) {
   EXPECT_EQ(r.result, -1);
   EXPECT_THAT(r.log, HasSubstr("no host data for fixture_weak_data\nunresolved import fixture_weak_data\n"));
   EXPECT_THAT(r.log, HasSubstr(", 2 unresolved\n"));  // its GLOB_DAT and its ABS64
-  ASSERT_NE(guest_image.base, nullptr);  // the image stays loaded
+  ASSERT_NE(guest_image.base, nullptr);               // the image stays loaded
   guest_image_release();
 }
 
@@ -319,20 +318,18 @@ TEST(LoaderTest, RejectsFilesWhoseTablesLieOutsideTheFileOrImage) {
        "program headers outside the file"},
       {"program header offset past the end", [](ElfBytes& e) { e.set<uint64_t>(32, ~uint64_t{0} - 8); },
        "program headers outside the file"},
-      {"file cut inside a segment", [](ElfBytes& e) { e.bytes.resize(e.get<uint64_t>(e.phdr(e.last_phdr(1)) + 8) + 16); },
+      {"file cut inside a segment",
+       [](ElfBytes& e) { e.bytes.resize(e.get<uint64_t>(e.phdr(e.last_phdr(1)) + 8) + 16); },
        "segment outside the file"},
-      {"segment offset past the end",
-       [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 8, e.bytes.size()); }, "segment outside the file"},
-      {"segment offset wrapping",
-       [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 8, ~uint64_t{0} - 4); }, "segment outside the file"},
-      {"file size above memory size",
-       [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.first_phdr(1)) + 40, 4); },
+      {"segment offset past the end", [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 8, e.bytes.size()); },
+       "segment outside the file"},
+      {"segment offset wrapping", [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 8, ~uint64_t{0} - 4); },
+       "segment outside the file"},
+      {"file size above memory size", [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.first_phdr(1)) + 40, 4); },
        "segment larger in the file than in memory"},
-      {"end wrapping around",
-       [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 16, ~uint64_t{0} - 0x100); },
+      {"end wrapping around", [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 16, ~uint64_t{0} - 0x100); },
        "segment beyond the largest image"},
-      {"image far too large",
-       [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 40, kGuestImageMaxSize); },
+      {"image far too large", [](ElfBytes& e) { e.set<uint64_t>(e.phdr(e.last_phdr(1)) + 40, kGuestImageMaxSize); },
        "segment beyond the largest image"},
       {"no loadable segment",
        [](ElfBytes& e) {
@@ -402,10 +399,10 @@ TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
   } cases[] = {
       {"target past the image", [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kRelative, ""), 0x40000); },
        "relocation target +0x40000 outside the image\n"},
-      {"target straddling the end", [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kAbs64, "fixture_counter"), 0x3fffc); },
+      {"target straddling the end",
+       [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kAbs64, "fixture_counter"), 0x3fffc); },
        "relocation target +0x3fffc outside the image\n"},
-      {"target wrapping",
-       [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kJumpSlot, "glClear"), ~uint64_t{0} - 3); },
+      {"target wrapping", [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kJumpSlot, "glClear"), ~uint64_t{0} - 3); },
        "relocation target +0xfffffffffffffffc outside the image\n"},
       {"symbol index past the image",
        [](ElfBytes& e) {
@@ -413,8 +410,7 @@ TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
          e.set<uint64_t>(rec + 8, (0xffffffffull << 32) | kGlobDat);
        },
        "relocation symbol 4294967295 outside the image\n"},
-      {"name outside the image",
-       [](ElfBytes& e) { e.set<uint32_t>(e.symbol("glClear"), 0xfffffff0u); },
+      {"name outside the image", [](ElfBytes& e) { e.set<uint32_t>(e.symbol("glClear"), 0xfffffff0u); },
        "relocation symbol "},
       {"unhandled type",
        [](ElfBytes& e) {

@@ -45,12 +45,21 @@ TEST(MathShimTest, FloatFunctionsMatchTheHostAndClearTheRestOfV0) {
     const char* name;
   };
   const Case cases[] = {
-      {libc_sinf, ::sinf, "sinf"}, {libc_cosf, ::cosf, "cosf"},   {libc_tanf, ::tanf, "tanf"},
+      {libc_sinf, ::sinf, "sinf"},    {libc_cosf, ::cosf, "cosf"},    {libc_tanf, ::tanf, "tanf"},
       {libc_atanf, ::atanf, "atanf"}, {libc_acosf, ::acosf, "acosf"}, {libc_expf, ::expf, "expf"},
       {libc_logf, ::logf, "logf"},
   };
-  const float args[] = {0.0f, -0.0f, 0.5f, -0.75f, 1.0f, 3.14159265f, 100.25f, -88.0f, 1e-30f,
-                        std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  const float args[] = {0.0f,
+                        -0.0f,
+                        0.5f,
+                        -0.75f,
+                        1.0f,
+                        3.14159265f,
+                        100.25f,
+                        -88.0f,
+                        1e-30f,
+                        std::numeric_limits<float>::infinity(),
+                        std::numeric_limits<float>::quiet_NaN()};
   ScopedGuestContext ctx;
   for (const Case& c : cases)
     for (float a : args) {

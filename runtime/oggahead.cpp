@@ -163,8 +163,8 @@ int serve_read(GuestContext* ctx) {
   OggAheadPart& part = e->part[e->current_part];
   const int32_t bpf = reader_i32(reader, F::kBytesPerFrame);
   const int64_t c = n > 0 ? deliverable(reader, p, n) : 0;
-  const bool hit = part.started && part.buffer != nullptr && bpf > 0 && stream_open(reader) && n > 0 &&
-                   ready(reader) && c > 0 && c == part.frames && p == part.position &&
+  const bool hit = part.started && part.buffer != nullptr && bpf > 0 && stream_open(reader) && n > 0 && ready(reader) &&
+                   c > 0 && c == part.frames && p == part.position &&
                    (part.decoded >= part.wanted || part.finished || e->decoding_part == e->current_part);
   log_read(reader, p, n, hit, e);
 

@@ -30,13 +30,13 @@ constexpr uint64_t kOvPcmSeek = 0x35f878;
 
 // The game's Ogg reader record: the fields read here.
 struct OggReaderFields {
-  static constexpr uint64_t kEnd = 8;            // i32 end frame
-  static constexpr uint64_t kBytesPerFrame = 28; // i32
-  static constexpr uint64_t kPosition = 32;      // i32 current frame, written by the read
-  static constexpr uint64_t kExtra = 36;         // i32 frames readable beyond the end
-  static constexpr uint64_t kDecoder = 48;       // u64, nonzero while a stream is open
-  static constexpr uint64_t kVorbisFile = 56;    // the embedded vorbisfile state
-  static constexpr uint64_t kReady = 1040;       // u8
+  static constexpr uint64_t kEnd = 8;             // i32 end frame
+  static constexpr uint64_t kBytesPerFrame = 28;  // i32
+  static constexpr uint64_t kPosition = 32;       // i32 current frame, written by the read
+  static constexpr uint64_t kExtra = 36;          // i32 frames readable beyond the end
+  static constexpr uint64_t kDecoder = 48;        // u64, nonzero while a stream is open
+  static constexpr uint64_t kVorbisFile = 56;     // the embedded vorbisfile state
+  static constexpr uint64_t kReady = 1040;        // u8
 };
 
 // The hook at the reader's sites and at SoundCtrlClass::Update, reached

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/opensl.guest.h"
 #include "runtime/guest.h"
 #include "runtime/log.h"
+#include "runtime/opensl.guest.h"
 
 RecursiveMutex g_sl_audio_mutex;
 OpenSlObject* g_sl_players = nullptr;
@@ -28,8 +28,7 @@ uint64_t g_volume_table[kSlVolumeSlots];
 uint64_t g_buffer_queue_table[kSlBufferQueueSlots];
 std::once_flag g_tables_built;
 
-const uint64_t* const kTables[5] = {g_object_table, g_engine_table, g_play_table, g_volume_table,
-                                    g_buffer_queue_table};
+const uint64_t* const kTables[5] = {g_object_table, g_engine_table, g_play_table, g_volume_table, g_buffer_queue_table};
 
 std::atomic<uint32_t> g_next_id{1};
 // The engine and output-mix objects, which live for the process (under the
@@ -152,9 +151,12 @@ void sl_get_interface(GuestContext* ctx, uint64_t) {
   const uint64_t iid = guest_pointer(ctx, 1);
   const uint64_t out = guest_pointer(ctx, 2);
   const uint64_t* const* word = nullptr;
-  if (iid == sl_iid_address(kSlIidEngine)) word = &o->engine_itf;
-  else if (iid == sl_iid_address(kSlIidPlay)) word = &o->play_itf;
-  else if (iid == sl_iid_address(kSlIidVolume)) word = &o->volume_itf;
+  if (iid == sl_iid_address(kSlIidEngine))
+    word = &o->engine_itf;
+  else if (iid == sl_iid_address(kSlIidPlay))
+    word = &o->play_itf;
+  else if (iid == sl_iid_address(kSlIidVolume))
+    word = &o->volume_itf;
   else if (iid == sl_iid_address(kSlIidBufferQueue) || iid == sl_iid_address(kSlIidAndroidSimpleBufferQueue))
     word = &o->buffer_queue_itf;
   if (word == nullptr) return guest_return_int(ctx, kSlResultFeatureUnsupported);

@@ -29,29 +29,68 @@ constexpr uint32_t kSlPlayPlaying = 3;
 
 // Method slots of the five interfaces, in the order of their structures.
 enum SlObjectSlot : int {
-  kSlObjectRealize, kSlObjectResume, kSlObjectGetState, kSlObjectGetInterface, kSlObjectRegisterCallback,
-  kSlObjectAbortAsyncOperation, kSlObjectDestroy, kSlObjectSetPriority, kSlObjectGetPriority,
-  kSlObjectSetLossOfControlInterfaces, kSlObjectSlots
+  kSlObjectRealize,
+  kSlObjectResume,
+  kSlObjectGetState,
+  kSlObjectGetInterface,
+  kSlObjectRegisterCallback,
+  kSlObjectAbortAsyncOperation,
+  kSlObjectDestroy,
+  kSlObjectSetPriority,
+  kSlObjectGetPriority,
+  kSlObjectSetLossOfControlInterfaces,
+  kSlObjectSlots
 };
 enum SlEngineSlot : int {
-  kSlEngineCreateLEDDevice, kSlEngineCreateVibraDevice, kSlEngineCreateAudioPlayer, kSlEngineCreateAudioRecorder,
-  kSlEngineCreateMidiPlayer, kSlEngineCreateListener, kSlEngineCreate3DGroup, kSlEngineCreateOutputMix,
-  kSlEngineCreateMetadataExtractor, kSlEngineCreateExtensionObject, kSlEngineQueryNumSupportedInterfaces,
-  kSlEngineQuerySupportedInterfaces, kSlEngineQueryNumSupportedExtensions, kSlEngineQuerySupportedExtension,
-  kSlEngineIsExtensionSupported, kSlEngineSlots
+  kSlEngineCreateLEDDevice,
+  kSlEngineCreateVibraDevice,
+  kSlEngineCreateAudioPlayer,
+  kSlEngineCreateAudioRecorder,
+  kSlEngineCreateMidiPlayer,
+  kSlEngineCreateListener,
+  kSlEngineCreate3DGroup,
+  kSlEngineCreateOutputMix,
+  kSlEngineCreateMetadataExtractor,
+  kSlEngineCreateExtensionObject,
+  kSlEngineQueryNumSupportedInterfaces,
+  kSlEngineQuerySupportedInterfaces,
+  kSlEngineQueryNumSupportedExtensions,
+  kSlEngineQuerySupportedExtension,
+  kSlEngineIsExtensionSupported,
+  kSlEngineSlots
 };
 enum SlPlaySlot : int {
-  kSlPlaySetPlayState, kSlPlayGetPlayState, kSlPlayGetDuration, kSlPlayGetPosition, kSlPlayRegisterCallback,
-  kSlPlaySetCallbackEventsMask, kSlPlayGetCallbackEventsMask, kSlPlaySetMarkerPosition, kSlPlayClearMarkerPosition,
-  kSlPlayGetMarkerPosition, kSlPlaySetPositionUpdatePeriod, kSlPlayGetPositionUpdatePeriod, kSlPlaySlots
+  kSlPlaySetPlayState,
+  kSlPlayGetPlayState,
+  kSlPlayGetDuration,
+  kSlPlayGetPosition,
+  kSlPlayRegisterCallback,
+  kSlPlaySetCallbackEventsMask,
+  kSlPlayGetCallbackEventsMask,
+  kSlPlaySetMarkerPosition,
+  kSlPlayClearMarkerPosition,
+  kSlPlayGetMarkerPosition,
+  kSlPlaySetPositionUpdatePeriod,
+  kSlPlayGetPositionUpdatePeriod,
+  kSlPlaySlots
 };
 enum SlVolumeSlot : int {
-  kSlVolumeSetVolumeLevel, kSlVolumeGetVolumeLevel, kSlVolumeGetMaxVolumeLevel, kSlVolumeSetMute, kSlVolumeGetMute,
-  kSlVolumeEnableStereoPosition, kSlVolumeIsEnabledStereoPosition, kSlVolumeSetStereoPosition,
-  kSlVolumeGetStereoPosition, kSlVolumeSlots
+  kSlVolumeSetVolumeLevel,
+  kSlVolumeGetVolumeLevel,
+  kSlVolumeGetMaxVolumeLevel,
+  kSlVolumeSetMute,
+  kSlVolumeGetMute,
+  kSlVolumeEnableStereoPosition,
+  kSlVolumeIsEnabledStereoPosition,
+  kSlVolumeSetStereoPosition,
+  kSlVolumeGetStereoPosition,
+  kSlVolumeSlots
 };
 enum SlBufferQueueSlot : int {
-  kSlBufferQueueEnqueue, kSlBufferQueueClear, kSlBufferQueueGetState, kSlBufferQueueRegisterCallback,
+  kSlBufferQueueEnqueue,
+  kSlBufferQueueClear,
+  kSlBufferQueueGetState,
+  kSlBufferQueueRegisterCallback,
   kSlBufferQueueSlots
 };
 
@@ -81,14 +120,14 @@ struct OpenSlObject {
   uint32_t rate;        // Hz
   uint32_t capacity;    // buffers the queue may hold, 1 to 16 (players; 0 otherwise)
   OpenSlBuffer queue[kSlQueueSlots];
-  int32_t head;     // the oldest queued buffer
+  int32_t head;  // the oldest queued buffer
   uint32_t queued;
-  uint32_t played;  // buffers consumed since creation
-  double position;  // source frames into the head buffer
+  uint32_t played;        // buffers consumed since creation
+  double position;        // source frames into the head buffer
   int16_t last_frame[2];  // first and last sample of the last frame consumed
   int16_t volume_level;   // millibels
   uint32_t mute;
-  float gain;  // 10^(level / 2000), or 0 while muted
+  float gain;          // 10^(level / 2000), or 0 while muted
   OpenSlObject* next;  // the next player in the player list
 };
 
@@ -100,8 +139,14 @@ extern RecursiveMutex g_sl_audio_mutex;
 extern OpenSlObject* g_sl_players;
 
 // The interface ids (runtime/opensl_ids.cpp).
-enum SlIid : int { kSlIidEngine, kSlIidPlay, kSlIidVolume, kSlIidBufferQueue, kSlIidAndroidSimpleBufferQueue,
-                   kSlIidCount };
+enum SlIid : int {
+  kSlIidEngine,
+  kSlIidPlay,
+  kSlIidVolume,
+  kSlIidBufferQueue,
+  kSlIidAndroidSimpleBufferQueue,
+  kSlIidCount
+};
 // The interface-id data imports: the address of the pointer variable that
 // holds the id record of SL_IID_ENGINE, SL_IID_PLAY, SL_IID_VOLUME,
 // SL_IID_BUFFERQUEUE or SL_IID_ANDROIDSIMPLEBUFFERQUEUE; null for any other

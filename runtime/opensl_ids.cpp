@@ -15,10 +15,10 @@ static_assert(sizeof(SlInterfaceIdRecord) == 16);
 
 const SlInterfaceIdRecord kSlIids[kSlIidCount] = {{1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}};
 // The variables the data imports name: each holds its record's address.
-const SlInterfaceIdRecord* const kSlIidPointers[kSlIidCount] = {&kSlIids[0], &kSlIids[1], &kSlIids[2],
-                                                                &kSlIids[3], &kSlIids[4]};
-const char* const kSlIidNames[kSlIidCount] = {"SL_IID_ENGINE", "SL_IID_PLAY", "SL_IID_VOLUME",
-                                              "SL_IID_BUFFERQUEUE", "SL_IID_ANDROIDSIMPLEBUFFERQUEUE"};
+const SlInterfaceIdRecord* const kSlIidPointers[kSlIidCount] = {&kSlIids[0], &kSlIids[1], &kSlIids[2], &kSlIids[3],
+                                                                &kSlIids[4]};
+const char* const kSlIidNames[kSlIidCount] = {"SL_IID_ENGINE", "SL_IID_PLAY", "SL_IID_VOLUME", "SL_IID_BUFFERQUEUE",
+                                              "SL_IID_ANDROIDSIMPLEBUFFERQUEUE"};
 
 }  // namespace
 

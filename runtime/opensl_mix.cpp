@@ -142,8 +142,10 @@ void sl_mix(int16_t* out, int frames) {
     std::lock_guard<RecursiveMutex> lock(g_sl_audio_mutex);
     for (OpenSlObject* p = g_sl_players; p != nullptr; p = p->next)
       if (p->play_state == kSlPlayPlaying && p->queued > 0) {
-        if (p->channels == 2) mix_player<2>(p, acc, frames);
-        else mix_player<1>(p, acc, frames);
+        if (p->channels == 2)
+          mix_player<2>(p, acc, frames);
+        else
+          mix_player<1>(p, acc, frames);
       }
   }
 
@@ -152,8 +154,10 @@ void sl_mix(int16_t* out, int frames) {
     const float target = muted ? 0.0f : 1.0f;
     float g = g_master_gain;
     for (int j = 0; j < frames; ++j) {
-      if (g > target) g -= kRampStep;
-      else if (g < target) g += kRampStep;
+      if (g > target)
+        g -= kRampStep;
+      else if (g < target)
+        g += kRampStep;
       if (std::fabs(g - target) < kRampStep) g = target;
       acc[2 * j] *= g;
       acc[2 * j + 1] *= g;

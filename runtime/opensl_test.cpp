@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "runtime/opensl.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 #include "runtime/guest.h"
 #include "runtime/loader.h"
-#include "runtime/opensl.h"
 #include "support/opensl_game.h"
 #include "support/test_files.h"
 
@@ -80,9 +80,7 @@ TEST_F(OpenSlTest, MethodsThroughTheirThunks) {
        }},
       {"locator counts 0 and 20 give 16 buffers; 4 makes the fifth Enqueue 7",
        [](OpenSlTest&, Engine& e, GuestContext*) {
-         const struct {
-           uint32_t locator, capacity;
-         } rows[] = {{0, 16}, {20, 16}, {4, 4}, {1, 1}, {16, 16}};
+         const struct { uint32_t locator, capacity; } rows[] = {{0, 16}, {20, 16}, {4, 4}, {1, 1}, {16, 16}};
          std::vector<int16_t> buffer = constant(64, 2, 1000);
          for (const auto& row : rows) {
            Player p = e.player(2, 22050, row.locator);
@@ -235,7 +233,11 @@ TEST_F(OpenSlTest, MethodsThroughTheirThunks) {
          EXPECT_EQ(call(ctx, e.object, kSlObjectDestroy), 0);
          EXPECT_EQ(call(ctx, e.object, kSlObjectGetState, {guest_addr(&state)}), 0);
 
+         Player older = e.player(2, 8000);
          Player p = e.player(1, 8000);
+         ASSERT_NE(g_sl_players, nullptr);
+         EXPECT_EQ(g_sl_players, p.record()) << "the newest player comes first";
+         EXPECT_EQ(g_sl_players->next, older.record());
          const int64_t live = sl_live_buffers();
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
          ASSERT_EQ(e.enqueue(p, constant(10, 1, 5)), 0);
@@ -284,20 +286,31 @@ TEST_F(OpenSlTest, EverySlotHoldsItsThunk) {
     int slots;
     std::vector<std::pair<int, const char*>> methods;
   } tables[] = {
-      {nullptr, kSlObjectSlots,
-       {{kSlObjectRealize, "sl_realize"}, {kSlObjectGetState, "sl_get_state"},
-        {kSlObjectGetInterface, "sl_get_interface"}, {kSlObjectDestroy, "sl_destroy"}}},
-      {"SL_IID_ENGINE", kSlEngineSlots,
+      {nullptr,
+       kSlObjectSlots,
+       {{kSlObjectRealize, "sl_realize"},
+        {kSlObjectGetState, "sl_get_state"},
+        {kSlObjectGetInterface, "sl_get_interface"},
+        {kSlObjectDestroy, "sl_destroy"}}},
+      {"SL_IID_ENGINE",
+       kSlEngineSlots,
        {{kSlEngineCreateAudioPlayer, "sl_create_audio_player"}, {kSlEngineCreateOutputMix, "sl_create_output_mix"}}},
-      {"SL_IID_PLAY", kSlPlaySlots,
+      {"SL_IID_PLAY",
+       kSlPlaySlots,
        {{kSlPlaySetPlayState, "sl_set_play_state"}, {kSlPlayGetPlayState, "sl_get_play_state"}}},
-      {"SL_IID_VOLUME", kSlVolumeSlots,
-       {{kSlVolumeSetVolumeLevel, "sl_set_volume_level"}, {kSlVolumeGetVolumeLevel, "sl_get_volume_level"},
-        {kSlVolumeGetMaxVolumeLevel, "sl_get_max_volume"}, {kSlVolumeSetMute, "sl_set_mute"},
+      {"SL_IID_VOLUME",
+       kSlVolumeSlots,
+       {{kSlVolumeSetVolumeLevel, "sl_set_volume_level"},
+        {kSlVolumeGetVolumeLevel, "sl_get_volume_level"},
+        {kSlVolumeGetMaxVolumeLevel, "sl_get_max_volume"},
+        {kSlVolumeSetMute, "sl_set_mute"},
         {kSlVolumeGetMute, "sl_get_mute"}}},
-      {"SL_IID_ANDROIDSIMPLEBUFFERQUEUE", kSlBufferQueueSlots,
-       {{kSlBufferQueueEnqueue, "sl_bq_enqueue"}, {kSlBufferQueueClear, "sl_bq_clear"},
-        {kSlBufferQueueGetState, "sl_bq_get_state"}, {kSlBufferQueueRegisterCallback, "sl_bq_register"}}},
+      {"SL_IID_ANDROIDSIMPLEBUFFERQUEUE",
+       kSlBufferQueueSlots,
+       {{kSlBufferQueueEnqueue, "sl_bq_enqueue"},
+        {kSlBufferQueueClear, "sl_bq_clear"},
+        {kSlBufferQueueGetState, "sl_bq_get_state"},
+        {kSlBufferQueueRegisterCallback, "sl_bq_register"}}},
   };
   Player p = engine_.player(2, 44100);
   for (const auto& t : tables) {
@@ -349,12 +362,10 @@ TEST_F(OpenSlTest, VerboseLines) {
   unsetenv("TRX_AUDIO_LOG");
   sl_config_reload();
   const std::string n = std::to_string(id);
-  EXPECT_EQ(log, "[sl] player " + n + ": locator 0x800007bd, 4 buffers, 2 ch, 44100 Hz\n" +
-                     "[sl] player " + n + " enqueue 441 frames (0.01 s), 1 queued\n" +
-                     "[sl] player " + n + " state 1 -> 3 (1 queued)\n" +
-                     "[sl] player " + n + " queue empty (1 buffers played)\n" +
-                     "[sl] player " + n + " enqueue 441 frames (0.01 s), 1 queued\n" +
-                     "[sl] player " + n + " destroy (1 buffers left)\n");
+  EXPECT_EQ(log, "[sl] player " + n + ": locator 0x800007bd, 4 buffers, 2 ch, 44100 Hz\n" + "[sl] player " + n +
+                     " enqueue 441 frames (0.01 s), 1 queued\n" + "[sl] player " + n + " state 1 -> 3 (1 queued)\n" +
+                     "[sl] player " + n + " queue empty (1 buffers played)\n" + "[sl] player " + n +
+                     " enqueue 441 frames (0.01 s), 1 queued\n" + "[sl] player " + n + " destroy (1 buffers left)\n");
 
   // Without TRX_AUDIO_LOG none of them.
   testing::internal::CaptureStderr();
@@ -415,11 +426,25 @@ TEST_F(OpenSlTest, MixerSamples) {
     const char* what;
     Step s;
   } rows[] = {
-      {"constant 16,384 stays 16,384 (16,383.5 to even)", {2, 48000, constant(64, 2, 16384), 4, {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384}, {1, 0}}},
-      {"16,385 gives 16,384 and -16,385 gives -16,384", {2, 48000, {16385, -16385, 16385, -16385}, 2, {16384, -16384, 16384, -16384}, {0, 1}}},
-      {"one full-scale player gives 32,766 and -32,767", {2, 48000, {32767, -32768, 32767, -32768}, 1, {32766, -32767}, {1, 0}}},
-      {"mono gives its sample to both sides", {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
-      {"a queue running out mid-call leaves the rest silent", {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
+      {"constant 16,384 stays 16,384 (16,383.5 to even)",
+       {2, 48000, constant(64, 2, 16384), 4, {16384, 16384, 16384, 16384, 16384, 16384, 16384, 16384}, {1, 0}}},
+      {"16,385 gives 16,384 and -16,385 gives -16,384",
+       {2, 48000, {16385, -16385, 16385, -16385}, 2, {16384, -16384, 16384, -16384}, {0, 1}}},
+      {"one full-scale player gives 32,766 and -32,767",
+       {2, 48000, {32767, -32768, 32767, -32768}, 1, {32766, -32767}, {1, 0}}},
+      {"mono gives its sample to both sides",
+       {1, 48000, {100, 200, 300}, 4, {100, 100, 200, 200, 300, 300, 0, 0}, {0, 1}}},
+      {"a queue running out mid-call leaves the rest silent",
+       {2, 48000, ramp(3), 6, {100, 101, 101, 102, 102, 103, 0, 0, 0, 0, 0, 0}, {0, 1}}},
+      // 24 kHz: half-way points; past the data P1 repeats P0 and P2 repeats P1:
+      // 1437.5 (before the sound, silence), 3062.5 (P2 = 4000), 4125 (P1 = P2 = 4000).
+      {"the last frames of the queue at a half step",
+       {1,
+        24000,
+        {1000, 2000, 4000},
+        8,
+        {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0, 0, 0},
+        {0, 1}}},
       {"nothing is mixed for frames below 1", {2, 48000, constant(4, 2, 100), 0, {}, {1, 0}}},
   };
   for (const auto& row : rows) {
@@ -462,6 +487,21 @@ TEST_F(OpenSlTest, SlowPlayerConsumesOverTwiceTheFrames) {
   // Half a frame in, the frame before is the consumed buffer's last one:
   // 2000 + 0.25 x (1000 + 0.5 x (-2000 + 0.5 x 1000)) = 2062.5.
   EXPECT_EQ(mix(2), (std::vector<int16_t>{2000, 2000, 2062, 2062}));
+}
+
+TEST_F(OpenSlTest, QueueRunningOutStartsTheNextEnqueueAtItsFirstFrame) {
+  // 36 kHz: three quarters of a frame per output frame; four frames run out
+  // half a frame past their end, after six output frames.
+  Player p = engine_.player(1, 36000);
+  ASSERT_EQ(engine_.enqueue(p, {1000, 2000, 3000, 4000}), 0);
+  ASSERT_EQ(engine_.set_state(p, kSlPlayPlaying), 0);
+  const std::vector<int16_t> out = mix(8);
+  EXPECT_NE(out[10], 0);
+  EXPECT_EQ(out[12], 0);
+  EXPECT_EQ(engine_.queue_state(p), std::make_pair(0u, 1u));
+  EXPECT_EQ(p.record()->position, 0.0);
+  ASSERT_EQ(engine_.enqueue(p, {5000, 6000, 7000, 8000}), 0);
+  EXPECT_EQ(mix(1), (std::vector<int16_t>{5000, 5000}));
 }
 
 TEST_F(OpenSlTest, PausedPlayerKeepsItsPlace) {

@@ -49,18 +49,24 @@ struct SyncRwlock : SyncObject {
 
 const char* kind_name(GuestSyncKind kind) {
   switch (kind) {
-    case GuestSyncKind::kMutex: return "mutex";
-    case GuestSyncKind::kCond: return "condition variable";
-    case GuestSyncKind::kRwlock: return "read-write lock";
+    case GuestSyncKind::kMutex:
+      return "mutex";
+    case GuestSyncKind::kCond:
+      return "condition variable";
+    case GuestSyncKind::kRwlock:
+      return "read-write lock";
   }
   return "?";
 }
 
 SyncObject* make_object(GuestSyncKind kind) {
   switch (kind) {
-    case GuestSyncKind::kMutex: return new (std::nothrow) SyncMutex;
-    case GuestSyncKind::kCond: return new (std::nothrow) SyncCond;
-    case GuestSyncKind::kRwlock: return new (std::nothrow) SyncRwlock;
+    case GuestSyncKind::kMutex:
+      return new (std::nothrow) SyncMutex;
+    case GuestSyncKind::kCond:
+      return new (std::nothrow) SyncCond;
+    case GuestSyncKind::kRwlock:
+      return new (std::nothrow) SyncRwlock;
   }
   return nullptr;
 }
@@ -68,9 +74,15 @@ SyncObject* make_object(GuestSyncKind kind) {
 void release(SyncObject* object) {
   if (object->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   switch (object->kind) {
-    case GuestSyncKind::kMutex: delete static_cast<SyncMutex*>(object); break;
-    case GuestSyncKind::kCond: delete static_cast<SyncCond*>(object); break;
-    case GuestSyncKind::kRwlock: delete static_cast<SyncRwlock*>(object); break;
+    case GuestSyncKind::kMutex:
+      delete static_cast<SyncMutex*>(object);
+      break;
+    case GuestSyncKind::kCond:
+      delete static_cast<SyncCond*>(object);
+      break;
+    case GuestSyncKind::kRwlock:
+      delete static_cast<SyncRwlock*>(object);
+      break;
   }
 }
 
@@ -148,9 +160,10 @@ void remove_slot(uint32_t i) {
 
 void note_mismatch(uint64_t address, GuestSyncKind was, GuestSyncKind now) {
   if (g_mismatches.fetch_add(1, std::memory_order_relaxed) == 0)
-    log_printf("[thread] guest sync object at %#llx used as a %s after a %s; a new one is made"
-               " (logged once)\n",
-               static_cast<unsigned long long>(address), kind_name(now), kind_name(was));
+    log_printf(
+        "[thread] guest sync object at %#llx used as a %s after a %s; a new one is made"
+        " (logged once)\n",
+        static_cast<unsigned long long>(address), kind_name(now), kind_name(was));
 }
 
 // Finds or creates the host object of a guest object and takes a reference
@@ -202,7 +215,8 @@ bool object_busy(SyncObject* object) {
   switch (object->kind) {
     case GuestSyncKind::kMutex:
       return static_cast<SyncMutex*>(object)->mutex.owner.load(std::memory_order_relaxed) != 0;
-    case GuestSyncKind::kCond: return false;
+    case GuestSyncKind::kCond:
+      return false;
     case GuestSyncKind::kRwlock: {
       auto* rw = static_cast<SyncRwlock*>(object);
       return rw->writer.load() != 0 || rw->readers.load() > 0;
@@ -495,8 +509,7 @@ GUEST_SHIM(libc, libc_pthread_create, "pthread_create") {
   }
   live_threads().insert(thread);
   guest_write<uint64_t>(out, guest_addr(thread));
-  log_printf("[thread] created for guest fn +%#llx\n",
-             static_cast<unsigned long long>(routine - guest_image_base()));
+  log_printf("[thread] created for guest fn +%#llx\n", static_cast<unsigned long long>(routine - guest_image_base()));
   guest_return_int(ctx, 0);
 }
 

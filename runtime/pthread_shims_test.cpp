@@ -119,9 +119,7 @@ TEST_F(PthreadShimTest, CreateLogsTheRoutinesImageOffset) {
 
 std::atomic<uint64_t> g_self_handle{0};
 std::atomic<int64_t> g_self_join_rc{-1};
-void join_self(GuestContext* ctx, uint64_t) {
-  g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0);
-}
+void join_self(GuestContext* ctx, uint64_t) { g_self_join_rc = call(ctx, libc_pthread_join, g_self_handle.load(), 0); }
 
 // The routine reads the handle its creator asked pthread_create to store (x0
 // holds the address of that pthread_t).
@@ -212,10 +210,10 @@ TEST_F(PthreadShimTest, UnlockByNonOwnerReturnsOneAndChangesNothing) {
 
 TEST_F(PthreadShimTest, NullObjectsAreInvalid) {
   int live = guest_sync_live_count();
-  GuestFn one_arg[] = {libc_pthread_mutex_lock,   libc_pthread_mutex_unlock,  libc_pthread_mutex_init,
-                       libc_pthread_mutex_destroy, libc_pthread_cond_broadcast, libc_pthread_cond_signal,
-                       libc_pthread_cond_init,    libc_pthread_cond_destroy,  libc_pthread_rwlock_rdlock,
-                       libc_pthread_rwlock_wrlock, libc_pthread_rwlock_unlock, libc_pthread_rwlock_init,
+  GuestFn one_arg[] = {libc_pthread_mutex_lock,     libc_pthread_mutex_unlock,   libc_pthread_mutex_init,
+                       libc_pthread_mutex_destroy,  libc_pthread_cond_broadcast, libc_pthread_cond_signal,
+                       libc_pthread_cond_init,      libc_pthread_cond_destroy,   libc_pthread_rwlock_rdlock,
+                       libc_pthread_rwlock_wrlock,  libc_pthread_rwlock_unlock,  libc_pthread_rwlock_init,
                        libc_pthread_rwlock_destroy, libc_pthread_key_create};
   for (GuestFn f : one_arg) EXPECT_EQ(call(ctx_, f, 0), 22);
   GuestBlock mem(1);
@@ -433,14 +431,16 @@ TEST_F(PthreadShimTest, OnceRunsItsRoutineOnceAcrossThreads) {
   g_once_runs = 0;
   std::vector<std::thread> threads;
   for (int i = 0; i < 8; ++i)
-    threads.push_back(guest_thread([&](GuestContext* c) { EXPECT_EQ(call(c, libc_pthread_once, guest_addr(&once), routine), 0); }));
+    threads.push_back(
+        guest_thread([&](GuestContext* c) { EXPECT_EQ(call(c, libc_pthread_once, guest_addr(&once), routine), 0); }));
   for (auto& t : threads) t.join();
   EXPECT_EQ(g_once_runs.load(), 1);
   EXPECT_EQ(once, 1u);
 
   uint32_t outer = 0;
   g_once_runs = 0;
-  EXPECT_EQ(call(ctx_, libc_pthread_once, guest_addr(&outer), guest_thunk_for(once_calling_once, "once_calling_once")), 0);
+  EXPECT_EQ(call(ctx_, libc_pthread_once, guest_addr(&outer), guest_thunk_for(once_calling_once, "once_calling_once")),
+            0);
   EXPECT_EQ(g_once_runs.load(), 2);
   EXPECT_EQ(call(ctx_, libc_pthread_once, 0, routine), 22);
 }
@@ -648,15 +648,23 @@ void stress_thread(GuestContext* ctx, uint64_t) {
         expect(call(ctx, libc_pthread_mutex_unlock, a) == 0);
         expect(call(ctx, libc_pthread_mutex_unlock, a) == 0);
         break;
-      case 1: expect(call(ctx, libc_pthread_mutex_destroy, a) == 0); break;
-      case 2: call(ctx, libc_pthread_cond_broadcast, a); break;
-      case 3: expect(call(ctx, libc_pthread_cond_destroy, a) == 0); break;
+      case 1:
+        expect(call(ctx, libc_pthread_mutex_destroy, a) == 0);
+        break;
+      case 2:
+        call(ctx, libc_pthread_cond_broadcast, a);
+        break;
+      case 3:
+        expect(call(ctx, libc_pthread_cond_destroy, a) == 0);
+        break;
       case 4:
         expect(call(ctx, libc_pthread_rwlock_rdlock, a) == 0);
         expect(call(ctx, libc_pthread_rwlock_unlock, a) == 0);
         if (next() % 2) expect(call(ctx, libc_pthread_rwlock_destroy, a) == 0);
         break;
-      case 5: expect(call(ctx, libc_pthread_mutex_init, a, 0) == 0); break;
+      case 5:
+        expect(call(ctx, libc_pthread_mutex_init, a, 0) == 0);
+        break;
     }
     expect(call(ctx, libc_pthread_mutex_lock, g_stress.counter_mutex) == 0);
     ++g_stress.counter;

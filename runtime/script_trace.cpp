@@ -40,27 +40,104 @@ struct OpcodeName {
   const char* name;
 };
 constexpr OpcodeName kOpcodeNames[] = {
-    {0, "MESSAGE"}, {1, "SENTENCE"}, {2, "MAP_NAME"}, {3, "VARIABLE"}, {4, "FLAG"}, {6, "TIMER"},
-    {7, "MONEY_ADD"}, {8, "ITEM_ADD"}, {9, "EQUIP"}, {11, "JOB_CHANGE"}, {13, "ABILITY"}, {14, "MAGIC"},
-    {16, "MEMBER_HP"}, {17, "MEMBER_MP"}, {18, "MEMBER_CONDITION"}, {19, "RECOVER"}, {20, "ENTRY_SET"},
-    {22, "PARTY_EDIT"}, {23, "PARTY_SET"}, {24, "MEMBER_ENTRY"}, {26, "MEMBER_ANIME_CHANGE"},
-    {27, "LOOK_CHARA_CHANGE"}, {31, "CHARA_SPEED"}, {32, "CHARA_POSITION"}, {33, "CHARA_VISIBLE"},
-    {34, "CHARA_OFFSET_X"}, {35, "CHARA_OFFSET_Y"}, {36, "CHARA_HIT"}, {37, "EFFECT"}, {38, "EFFECT_STOP"},
-    {39, "PALETTE"}, {40, "PALETTE_STOP"}, {41, "PALETTE_SET"}, {42, "FADE"}, {43, "FLASH"}, {44, "SHAKE"},
-    {46, "MAP_SCROLL"}, {47, "MAP_WRITE"}, {48, "EXTRA_OBJ"}, {49, "WINDOW_CLOSE"}, {50, "WAIT"},
-    {52, "BGM_FADE"}, {53, "BGM_PLAY"}, {54, "SE_PLAY"}, {55, "BGM_STOP"}, {56, "SE_STOP"},
-    {57, "ENCOUNT_BGM_CHANGE"}, {58, "ENCOUNT_RATIO_CHANGE"}, {59, "YES_NO"}, {60, "DIVERGE"}, {61, "IF"},
-    {63, "GOTO"}, {64, "GOTO_RANDOM"}, {65, "MAP_CHANGE"}, {66, "VIEW_MODE_CHANGE"}, {67, "OBLIQUE"},
-    {79, "SHOP"}, {80, "ENCOUNT"}, {81, "SAVE"}, {82, "WEB_CONNECT"}, {83, "CERTIFY"}, {84, "QUIT_TITLE"},
-    {85, "GAME_CLEAR"}, {86, "COMMENT"}, {87, "EXIT"}, {90, "EVENT_ANIME_CHANGE"}, {94, "TELEPORT"},
-    {97, "DOWNLOAD"}, {100, "MAP_FLAGS_CHANGE"}, {101, "IF_END"}, {102, "CALL"}, {103, "KEY_INPUT"},
-    {104, "CHARA_ACTION"}, {105, "CHARA_ACTION_WAIT"}, {106, "LABEL"}, {107, "VARIABLE_SET_LIST"},
-    {108, "NAME_INPUT"}, {109, "JOB_CONTROL"}, {110, "FOG_CONTROL"}, {111, "PARTY_MERGE"},
-    {112, "MENU_FLAGS_CONTROL"}, {113, "PARTY_INFO_SWAP"}, {114, "MAP_ZOOM"}, {115, "MEMBER_JOB_POINT"},
-    {116, "ENCOUNT_EFFECT"}, {117, "JINGLE_PLAY"}, {118, "HELP"}, {119, "SOUND_WAIT"}, {120, "MESSAGE_WAIT"},
-    {121, "MEMBER_NAME_CHANGE"}, {122, "CHARA_PARAM_CHANGE"}, {123, "PARTY_MEMORY_PARAM"},
-    {124, "MEMBER_LEVEL"}, {150, "SCREEN_FILTER"}, {160, "SYSTEM_BUTTON_SET"}, {161, "SYSTEM_BUTTON_ERASE"},
-    {170, "VIEW_WORLD_MAP"}, {171, "EQUIP_DISABLE_FLAG_SET"},
+    {0, "MESSAGE"},
+    {1, "SENTENCE"},
+    {2, "MAP_NAME"},
+    {3, "VARIABLE"},
+    {4, "FLAG"},
+    {6, "TIMER"},
+    {7, "MONEY_ADD"},
+    {8, "ITEM_ADD"},
+    {9, "EQUIP"},
+    {11, "JOB_CHANGE"},
+    {13, "ABILITY"},
+    {14, "MAGIC"},
+    {16, "MEMBER_HP"},
+    {17, "MEMBER_MP"},
+    {18, "MEMBER_CONDITION"},
+    {19, "RECOVER"},
+    {20, "ENTRY_SET"},
+    {22, "PARTY_EDIT"},
+    {23, "PARTY_SET"},
+    {24, "MEMBER_ENTRY"},
+    {26, "MEMBER_ANIME_CHANGE"},
+    {27, "LOOK_CHARA_CHANGE"},
+    {31, "CHARA_SPEED"},
+    {32, "CHARA_POSITION"},
+    {33, "CHARA_VISIBLE"},
+    {34, "CHARA_OFFSET_X"},
+    {35, "CHARA_OFFSET_Y"},
+    {36, "CHARA_HIT"},
+    {37, "EFFECT"},
+    {38, "EFFECT_STOP"},
+    {39, "PALETTE"},
+    {40, "PALETTE_STOP"},
+    {41, "PALETTE_SET"},
+    {42, "FADE"},
+    {43, "FLASH"},
+    {44, "SHAKE"},
+    {46, "MAP_SCROLL"},
+    {47, "MAP_WRITE"},
+    {48, "EXTRA_OBJ"},
+    {49, "WINDOW_CLOSE"},
+    {50, "WAIT"},
+    {52, "BGM_FADE"},
+    {53, "BGM_PLAY"},
+    {54, "SE_PLAY"},
+    {55, "BGM_STOP"},
+    {56, "SE_STOP"},
+    {57, "ENCOUNT_BGM_CHANGE"},
+    {58, "ENCOUNT_RATIO_CHANGE"},
+    {59, "YES_NO"},
+    {60, "DIVERGE"},
+    {61, "IF"},
+    {63, "GOTO"},
+    {64, "GOTO_RANDOM"},
+    {65, "MAP_CHANGE"},
+    {66, "VIEW_MODE_CHANGE"},
+    {67, "OBLIQUE"},
+    {79, "SHOP"},
+    {80, "ENCOUNT"},
+    {81, "SAVE"},
+    {82, "WEB_CONNECT"},
+    {83, "CERTIFY"},
+    {84, "QUIT_TITLE"},
+    {85, "GAME_CLEAR"},
+    {86, "COMMENT"},
+    {87, "EXIT"},
+    {90, "EVENT_ANIME_CHANGE"},
+    {94, "TELEPORT"},
+    {97, "DOWNLOAD"},
+    {100, "MAP_FLAGS_CHANGE"},
+    {101, "IF_END"},
+    {102, "CALL"},
+    {103, "KEY_INPUT"},
+    {104, "CHARA_ACTION"},
+    {105, "CHARA_ACTION_WAIT"},
+    {106, "LABEL"},
+    {107, "VARIABLE_SET_LIST"},
+    {108, "NAME_INPUT"},
+    {109, "JOB_CONTROL"},
+    {110, "FOG_CONTROL"},
+    {111, "PARTY_MERGE"},
+    {112, "MENU_FLAGS_CONTROL"},
+    {113, "PARTY_INFO_SWAP"},
+    {114, "MAP_ZOOM"},
+    {115, "MEMBER_JOB_POINT"},
+    {116, "ENCOUNT_EFFECT"},
+    {117, "JINGLE_PLAY"},
+    {118, "HELP"},
+    {119, "SOUND_WAIT"},
+    {120, "MESSAGE_WAIT"},
+    {121, "MEMBER_NAME_CHANGE"},
+    {122, "CHARA_PARAM_CHANGE"},
+    {123, "PARTY_MEMORY_PARAM"},
+    {124, "MEMBER_LEVEL"},
+    {150, "SCREEN_FILTER"},
+    {160, "SYSTEM_BUTTON_SET"},
+    {161, "SYSTEM_BUTTON_ERASE"},
+    {170, "VIEW_WORLD_MAP"},
+    {171, "EQUIP_DISABLE_FLAG_SET"},
 };
 
 // The trace's table: index (opcode + 106) mod 256, 231 entries.
@@ -81,9 +158,9 @@ int32_t word(GuestContext* ctx, int n) { return guest_int(ctx, n); }
 
 void set_map_change(GuestContext* ctx) {
   if (!g_traces) return;
-  log_printf("[hook] f%d SetMapChange(%d, %d, %d, %d, %d, %d, %d, %d)\n", guest_frame_count, word(ctx, 1),
-             word(ctx, 2), word(ctx, 3), word(ctx, 4), word(ctx, 5), word(ctx, 6),
-             static_cast<int>(ctx->x[7] & 0xff), static_cast<int>(guest_read<uint8_t>(ctx->sp)));
+  log_printf("[hook] f%d SetMapChange(%d, %d, %d, %d, %d, %d, %d, %d)\n", guest_frame_count, word(ctx, 1), word(ctx, 2),
+             word(ctx, 3), word(ctx, 4), word(ctx, 5), word(ctx, 6), static_cast<int>(ctx->x[7] & 0xff),
+             static_cast<int>(guest_read<uint8_t>(ctx->sp)));
 }
 
 void load_map(GuestContext* ctx) {
@@ -93,8 +170,8 @@ void load_map(GuestContext* ctx) {
   std::snprintf(tag, sizeof tag, "map%d", word(ctx, 1));
   report(tag);
   if (g_traces)
-    log_printf("[hook] f%d LoadMap(%d, %d, %d, %d, %d, %d) rand %llu\n", guest_frame_count, word(ctx, 1),
-               word(ctx, 2), word(ctx, 3), word(ctx, 4), word(ctx, 5), static_cast<int>(ctx->x[6] & 0xff),
+    log_printf("[hook] f%d LoadMap(%d, %d, %d, %d, %d, %d) rand %llu\n", guest_frame_count, word(ctx, 1), word(ctx, 2),
+               word(ctx, 3), word(ctx, 4), word(ctx, 5), static_cast<int>(ctx->x[6] & 0xff),
                static_cast<unsigned long long>(libc_rand_calls()));
 }
 
@@ -163,8 +240,8 @@ void move_event_script(GuestContext* ctx) {
       i + 1 < count ? static_cast<int64_t>(guest_read<uint64_t>(table + 8 * (int64_t{i} + 1)) - line) : 0;
   const int bytes = length >= 1 && length <= 63 ? static_cast<int>(std::min<int64_t>(length, 24)) - 1 : 11;
   const uint64_t h = header();
-  log_printf("[hook] f%d event %s%d id %d boot %d line %d/%d op %02x %s:%s\n", guest_frame_count, prefix, e,
-             event_id(), guest_read<uint8_t>(h + 8), i, count, opcode, script_event_opcode_name(opcode),
+  log_printf("[hook] f%d event %s%d id %d boot %d line %d/%d op %02x %s:%s\n", guest_frame_count, prefix, e, event_id(),
+             guest_read<uint8_t>(h + 8), i, count, opcode, script_event_opcode_name(opcode),
              dump_bytes(line, bytes).c_str());
 }
 
@@ -185,12 +262,24 @@ void slide_pad(GuestContext* ctx) {
 
 int script_trace_hook(GuestContext* ctx, uint64_t site) {
   switch (site) {
-    case kSiteSetMapChange: set_map_change(ctx); break;
-    case kSiteLoadMap: load_map(ctx); break;
-    case kSiteMoveCharaControl: move_chara_control(ctx); break;
-    case kSiteSetMenuNameInput: set_menu_name_input(ctx); break;
-    case kSiteMoveEventScript: move_event_script(ctx); break;
-    case kSiteSlidePadCalcDir: slide_pad(ctx); break;
+    case kSiteSetMapChange:
+      set_map_change(ctx);
+      break;
+    case kSiteLoadMap:
+      load_map(ctx);
+      break;
+    case kSiteMoveCharaControl:
+      move_chara_control(ctx);
+      break;
+    case kSiteSetMenuNameInput:
+      set_menu_name_input(ctx);
+      break;
+    case kSiteMoveEventScript:
+      move_event_script(ctx);
+      break;
+    case kSiteSlidePadCalcDir:
+      slide_pad(ctx);
+      break;
     default:
       if (g_traces) log_printf("[hook] f%d +%#llx\n", guest_frame_count, static_cast<unsigned long long>(site));
       break;

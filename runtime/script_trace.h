@@ -8,8 +8,8 @@
 #include <cstdint>
 
 // Image offsets of its sites.
-constexpr uint64_t kSiteSetMapChange = 0x3afde4;    // FieldClass::SetMapChange
-constexpr uint64_t kSiteLoadMap = 0x3b1bd4;         // FieldClass::LoadMap
+constexpr uint64_t kSiteSetMapChange = 0x3afde4;      // FieldClass::SetMapChange
+constexpr uint64_t kSiteLoadMap = 0x3b1bd4;           // FieldClass::LoadMap
 constexpr uint64_t kSiteMoveCharaControl = 0x3b780c;  // FieldClass::MoveCharaControl
 constexpr uint64_t kSiteSetMenuNameInput = 0x3be0d0;  // FieldClass::SetMenuNameInput
 constexpr uint64_t kSiteMoveEventScript = 0x3d2608;   // FieldClass::MoveEventScript

@@ -104,12 +104,12 @@ TEST_F(ScriptTraceTest, OpcodeNamesComeFromTheTableOf231) {
     int opcode;
     const char* name;
   } kCases[] = {
-      {0, "MESSAGE"},          {4, "FLAG"},           {5, "?"},
-      {65, "MAP_CHANGE"},      {124, "MEMBER_LEVEL"}, {125, "?"},
-      {130, "?"},              {149, "?"},            {150, "SCREEN_FILTER"},
-      {171, "EQUIP_DISABLE_FLAG_SET"}, {172, "?"},    {255, "?"},
+      {0, "MESSAGE"}, {4, "FLAG"}, {5, "?"},   {65, "MAP_CHANGE"},     {124, "MEMBER_LEVEL"},
+      {125, "?"},     {130, "?"},  {149, "?"}, {150, "SCREEN_FILTER"}, {171, "EQUIP_DISABLE_FLAG_SET"},
+      {172, "?"},     {255, "?"},
   };
-  for (const auto& c : kCases) EXPECT_STREQ(script_event_opcode_name(static_cast<uint8_t>(c.opcode)), c.name) << c.opcode;
+  for (const auto& c : kCases)
+    EXPECT_STREQ(script_event_opcode_name(static_cast<uint8_t>(c.opcode)), c.name) << c.opcode;
 }
 
 TEST_F(ScriptTraceTest, EveryEventLineWithAllAtMostTwiceOtherwise) {
@@ -119,8 +119,10 @@ TEST_F(ScriptTraceTest, EveryEventLineWithAllAtMostTwiceOtherwise) {
   const std::string line1 =
       "[hook] f42 event 0 id 272 boot 3 line 1/3 op 00 MESSAGE: 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 "
       "12 13 14 15 16 17\n";
-  const std::string line2 = "[hook] f42 event 0 id 272 boot 3 line 2/3 op 41 MAP_CHANGE: 01 02 03 04 05 06 07 08 09 0a 0b\n";
-  const std::string common = "[hook] f42 event c2 id 274 boot 5 line 0/2 op 96 SCREEN_FILTER: 01 02 03 04 05 06 07 08 09 0a 0b\n";
+  const std::string line2 =
+      "[hook] f42 event 0 id 272 boot 3 line 2/3 op 41 MAP_CHANGE: 01 02 03 04 05 06 07 08 09 0a 0b\n";
+  const std::string common =
+      "[hook] f42 event c2 id 274 boot 5 line 0/2 op 96 SCREEN_FILTER: 01 02 03 04 05 06 07 08 09 0a 0b\n";
   const std::string end = "[hook] f42 event 0 id 272 line 3: end\n";
 
   script_trace_configure("all");
@@ -137,14 +139,15 @@ TEST_F(ScriptTraceTest, EveryEventLineWithAllAtMostTwiceOtherwise) {
     script_trace_configure(value);
     for (int round = 0; round < 3; ++round) EXPECT_EQ(event_line(f, 0, 0), round < 2 ? line0 : "") << value;
     EXPECT_EQ(event_line(f, 0, 3), "") << value;  // the end line only with "all"
-    load_map(9);                                     // clears the counts
+    load_map(9);                                  // clears the counts
     EXPECT_EQ(event_line(f, 0, 0), line0) << value;
   }
 }
 
 TEST_F(ScriptTraceTest, TheDumpOfALastLineStopsAtUnreadableMemory) {
   const long page = sysconf(_SC_PAGESIZE);
-  auto* block = static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* block =
+      static_cast<uint8_t*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(block, MAP_FAILED);
   ASSERT_EQ(mprotect(block + page, page, PROT_NONE), 0);
   FakeField f({{0}}, {0x42});
@@ -221,10 +224,12 @@ TEST_F(ScriptTraceTest, PlayerPositionAndSlidePadTracesWithPadOrAll) {
     set_float(108, 200.6f);
     set_float(172, 96.0f);
     set_float(176, 180.0f);
-    EXPECT_EQ(slide(), "[hook] f42 slidepad pressed 1 shown 1 tracking 0 finger (100, 201) centre (96, 180)\n") << value;
+    EXPECT_EQ(slide(), "[hook] f42 slidepad pressed 1 shown 1 tracking 0 finger (100, 201) centre (96, 180)\n")
+        << value;
     EXPECT_EQ(slide(), "") << value;
     pad[163] = 1;
-    EXPECT_EQ(slide(), "[hook] f42 slidepad pressed 1 shown 1 tracking 1 finger (100, 201) centre (96, 180)\n") << value;
+    EXPECT_EQ(slide(), "[hook] f42 slidepad pressed 1 shown 1 tracking 1 finger (100, 201) centre (96, 180)\n")
+        << value;
     std::memset(pad, 0, sizeof pad);
   }
 }

@@ -29,8 +29,8 @@ uint64_t libc_fixed_clock_ns() { return g_fixed_clock.ns.load(std::memory_order_
 namespace {
 
 constexpr int64_t kNsPerSec = 1000000000;
-constexpr int64_t kFixedEpoch = 1700000000;   // the fixed clock's wall time at frame 0
-constexpr int64_t kFixedMonotonic = 1000;     // and its monotonic time
+constexpr int64_t kFixedEpoch = 1700000000;  // the fixed clock's wall time at frame 0
+constexpr int64_t kFixedMonotonic = 1000;    // and its monotonic time
 
 bool is_realtime_id(int id) { return id == 0 || id == 5; }
 
@@ -104,8 +104,18 @@ GUEST_SHIM(libc, libc_gmtime, "gmtime") {
   struct tm host;
   if (gmtime_r(&t, &host) == nullptr) return guest_return_pointer(ctx, 0);
   GuestTm& g = t_gmtime;
-  g = GuestTm{host.tm_sec, host.tm_min, host.tm_hour, host.tm_mday, host.tm_mon, host.tm_year,
-              host.tm_wday, host.tm_yday, host.tm_isdst, 0, 0, guest_addr(kGmtName)};
+  g = GuestTm{host.tm_sec,
+              host.tm_min,
+              host.tm_hour,
+              host.tm_mday,
+              host.tm_mon,
+              host.tm_year,
+              host.tm_wday,
+              host.tm_yday,
+              host.tm_isdst,
+              0,
+              0,
+              guest_addr(kGmtName)};
   guest_return_pointer(ctx, guest_addr(&g));
 }
 

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "runtime/libc_time.h"
 #include "runtime/time_shims.guest.h"
-
 #include "support/guest_context.h"
 
 namespace {
@@ -195,11 +193,11 @@ TEST(ClockOffsetTest, AddsAndBorrowsKeepingTheNanosecondsValid) {
   };
   const Case cases[] = {
       {{5, 100}, 0, {5, 100}},
-      {{5, 100}, -200, {4, 999999900}},          // borrows from the seconds
+      {{5, 100}, -200, {4, 999999900}},  // borrows from the seconds
       {{5, 100}, -3'000'000'000, {2, 100}},
       {{5, 999999999}, 2, {6, 1}},
       {{1700000000, 0}, 1'500'000'000, {1700000001, 500000000}},
-      {{0, 10}, -20, {-1, 999999990}},          // below zero: still a valid field
+      {{0, 10}, -20, {-1, 999999990}},  // below zero: still a valid field
   };
   for (const Case& c : cases) {
     HostTimespec t = libc_clock_add_offset(c.in, c.offset);

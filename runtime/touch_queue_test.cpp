@@ -42,6 +42,10 @@ class TouchQueueTest : public ::testing::Test {
 };
 
 TEST_F(TouchQueueTest, ReleaseWaitsSixtyMillisecondsAfterItsPressIsDelivered) {
+  // A release with no press delivered (the button was down at start) is
+  // held back by nothing, however early.
+  input_touch_queue_push(kTouchRelease, 5, 6);
+  EXPECT_EQ(flush(30), (std::vector<Delivered>{{2, 5, 6}}));
   input_touch_queue_push(kTouchPress, 10, 20);
   input_touch_queue_push(kTouchRelease, 11, 21);
   EXPECT_EQ(flush(1000), (std::vector<Delivered>{{0, 10, 20}}));

@@ -11,7 +11,7 @@ cache=${TRX_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/trx}
 if [ "${1:-}" = --player ]; then
   build=${TRX_PLAYER_BUILD_DIR:-$root/build-player}
   options=(-DTRX_TEST_HOOKS=OFF -DTRX_FUZZ=OFF)
-  targets=(--target trx)
+  targets=(--target trx --target trx113)
 else
   build=${TRX_BUILD_DIR:-$root/build}
   options=(-DTRX_TEST_HOOKS=ON)

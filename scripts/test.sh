@@ -5,7 +5,8 @@
 #                                          the suite under AddressSanitizer and
 #                                          UndefinedBehaviorSanitizer (leaks
 #                                          checked), in build-asan/
-#   scripts/test.sh --sanitize thread      the runtime's tests under
+#   scripts/test.sh --sanitize thread      the runtime's and the 1.1.3
+#                                          engine's tests under
 #                                          ThreadSanitizer, in build-tsan/
 # TRX_BUILD_DIR overrides the build folder.
 set -euo pipefail
@@ -33,13 +34,15 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTRX_DAWN_DIR="$cache/dawn-0.1.7" -DTRX_SANITIZE="$sanitize" -DTRX_FUZZ=OFF >/dev/null
 if [ "$sanitize" = thread ]; then
   # The threads live in the runtime (guest threads, their sync objects, the
-  # clocks and heaps they share): its tests, in one process so that tests race
-  # each other too. Death tests fork and are left to the other builds.
-  cmake --build "$build" --target runtime_tests -- --quiet
+  # clocks and heaps they share) and in the 1.1.3 engine (its heap, stubs and
+  # hooks): their tests, each in one process so that tests race each other
+  # too. Death tests fork and are left to the other builds.
+  cmake --build "$build" --target runtime_tests --target engine113_tests -- --quiet
   # shellcheck source=/dev/null
   . "$build/sanitizer_env.sh"
   cd "$build/tests"
-  TRX_NO_DIALOGS=1 exec ./runtime_tests --gtest_filter='-*DeathTest*' "$@"
+  TRX_NO_DIALOGS=1 ./runtime_tests --gtest_filter='-*DeathTest*' "$@"
+  exec ./engine113_tests --gtest_filter='-*DeathTest*' "$@"
 fi
 cmake --build "$build" -- --quiet
 cd "$build"

@@ -129,7 +129,7 @@ TEST_F(CameraTest, Atan2ToDegSignedZerosAndOneRounding) {
   const float k = from_bits(0x42652EE1u);
   struct Row {
     float y, x;
-  } rows[] = {{1, 1},       {0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {0.0f, -1.0f},
+  } rows[] = {{1, 1},      {0.0f, 0.0f}, {-0.0f, 0.0f}, {0.0f, -0.0f}, {-0.0f, -0.0f}, {0.0f, -1.0f},
               {-0.0f, -1}, {1, 0},       {-kInf, kInf}, {kNaN, 1},     {3, -4}};
   for (const Row& r : rows) {
     set_floats({r.y, r.x});

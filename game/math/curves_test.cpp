@@ -31,7 +31,7 @@ TEST_F(CurveTest, HermiteAndBezierWorkedValues) {
     std::initializer_list<float> args;
     float want;
   } cases[] = {
-      {CalcHermite, {0, 3, 7, 1, -2}, 3},    {CalcHermite, {1, 3, 7, 1, -2}, 7},
+      {CalcHermite, {0, 3, 7, 1, -2}, 3},      {CalcHermite, {1, 3, 7, 1, -2}, 7},
       {CalcHermite, {0.5f, 0, 1, 0, 0}, 0.5f}, {CalcBezier, {3, 1, 2, 9, 0}, 3},
       {CalcBezier, {0, 0, 1, 1, 0.5f}, 0.5f},  {CalcBezier, {0, 0, 1, 1, 1}, 1},
   };
@@ -88,9 +88,9 @@ TEST_F(CurveTest, BlendColor) {
     float t;
     uint32_t want;
   } cases[] = {
-      {0xFF000000, 0x00FF0000, 0.5f, 0x7F7F0000},  {0xFF000000, 0x00FF0000, 2.0f, 0x00FF0000},
-      {0xFF000000, 0x00FF0000, kNaN, 0},           {0x12345678, 0x9ABCDEF0, 0, 0x12345678},
-      {0x12345678, 0x9ABCDEF0, 1, 0x9ABCDEF0},     {0x000000FF, 0x00000000, 0.5f, 0x0000007F},
+      {0xFF000000, 0x00FF0000, 0.5f, 0x7F7F0000}, {0xFF000000, 0x00FF0000, 2.0f, 0x00FF0000},
+      {0xFF000000, 0x00FF0000, kNaN, 0},          {0x12345678, 0x9ABCDEF0, 0, 0x12345678},
+      {0x12345678, 0x9ABCDEF0, 1, 0x9ABCDEF0},    {0x000000FF, 0x00000000, 0.5f, 0x0000007F},
       {0x80808080, 0x80808080, -7, 0x80808080},
   };
   for (const Case& c : cases) {

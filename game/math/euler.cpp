@@ -58,9 +58,7 @@ void store_angle(uint64_t addr, const angle3& a) { st_vec3(addr, a.heading, a.pi
 angle3 apply(const angle3& a, const angle3& b, FloatOp op) {
   return angle3{op(a.heading, b.heading), op(a.pitch, b.pitch), op(a.bank, b.bank)};
 }
-angle3 apply(const angle3& a, float f, FloatOp op) {
-  return angle3{op(a.heading, f), op(a.pitch, f), op(a.bank, f)};
-}
+angle3 apply(const angle3& a, float f, FloatOp op) { return angle3{op(a.heading, f), op(a.pitch, f), op(a.bank, f)}; }
 
 // this = this op (angle3 at x1); with `copy`, the new value also at x8.
 void assign_op(GuestContext* ctx, FloatOp op, bool copy) {

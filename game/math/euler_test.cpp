@@ -52,9 +52,9 @@ TEST_F(EulerTest, SetDirectionWorkedValues) {
       {{0, 0, 5}, {0.0f, 0.0f, 0.0f}},
       {{-0.0f, 0, -5}, {180.0f, 0.0f, 0.0f}},  // -0.0 counts as zero
       {{0, 3, 0}, {0.0f, std::atan2(1.0f, 0.0f) * k, 0.0f}},
-      {{0, 0, 0}, {0.0f, 0.0f, 0.0f}},         // zero direction: -0.0 < 0.0 does not hold
+      {{0, 0, 0}, {0.0f, 0.0f, 0.0f}},  // zero direction: -0.0 < 0.0 does not hold
       {{0, -0.0f, -0.0f}, {0.0f, 0.0f, 0.0f}},
-      {{0, 1, kNaN}, {0.0f, 0.0f, 0.0f}},      // NaN length: f = 0, n = (0, 0, NaN)
+      {{0, 1, kNaN}, {0.0f, 0.0f, 0.0f}},  // NaN length: f = 0, n = (0, 0, NaN)
       {{3, 0, 0}, {std::atan2(1.0f, 0.0f) * k, 0.0f, 0.0f}},
   };
   for (const Row& r : rows) {
@@ -69,8 +69,9 @@ TEST_F(EulerTest, SetDirectionWorkedValues) {
 
 TEST_F(EulerTest, DirectionRoundTripsThroughDegrees) {
   write_sine_table(exact_sine);
-  const vector3 dirs[] = {{0, 0, 1}, {1, 0, 0}, {0.6f, 0.0f, -0.8f}, {0.3f, 0.5f, 0.812404f},
-                          {-0.5f, -0.5f, 0.70710677f}, {0.0f, 0.8f, -0.6f}};
+  const vector3 dirs[] = {
+      {0, 0, 1},          {1, 0, 0}, {0.6f, 0.0f, -0.8f}, {0.3f, 0.5f, 0.812404f}, {-0.5f, -0.5f, 0.70710677f},
+      {0.0f, 0.8f, -0.6f}};
   for (const vector3& d : dirs) {
     const angle3 a = set_direction(d);
     const vector3 back = direction(angle3_GetDirectionDeg, a, 1.0f);
@@ -191,7 +192,7 @@ TEST_F(EulerTest, TransformMatrix) {
   ctx()->x[0] = addr(t);
   ctx()->x[8] = addr(m);
   transform3D_GetMatrix(ctx());
-  EXPECT_NEAR(m->m[8], 2.0f, 1e-5f);   // column 2 = S R e_z = (2, 0, 0)
+  EXPECT_NEAR(m->m[8], 2.0f, 1e-5f);  // column 2 = S R e_z = (2, 0, 0)
   EXPECT_NEAR(m->m[10], 0.0f, 1e-5f);
   EXPECT_NEAR(m->m[2], -4.0f, 1e-5f);  // column 0 = S R e_x = (0, 0, -4)
   EXPECT_NEAR(m->m[5], 3.0f, 1e-5f);

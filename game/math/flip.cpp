@@ -51,14 +51,29 @@ GUEST_FUNCTION(CalcFlipMatrix_translated, 0x3684e4, "CalcFlipMatrix(int, float, 
   if (k <= 6) {
     const uint8_t sel = selector(kMatrixSelectors, k);
     switch (sel) {
-      case 0: p = H, q = F, tx = a; break;
-      case 9: p = E, q = G, ty = b; break;
-      case 15: p = H, q = G, tx = a, ty = b; break;
-      case 23: p = G, q = E, ty = a; break;
-      case 28: p = G, q = H, tx = b, ty = a; break;
-      case 36: p = F, q = H, tx = b; break;
-      case 40: p = F, q = E; break;
-      default: guest_fatal_jump_table(ctx, kOffset, sel);
+      case 0:
+        p = H, q = F, tx = a;
+        break;
+      case 9:
+        p = E, q = G, ty = b;
+        break;
+      case 15:
+        p = H, q = G, tx = a, ty = b;
+        break;
+      case 23:
+        p = G, q = E, ty = a;
+        break;
+      case 28:
+        p = G, q = H, tx = b, ty = a;
+        break;
+      case 36:
+        p = F, q = H, tx = b;
+        break;
+      case 40:
+        p = F, q = E;
+        break;
+      default:
+        guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
   store_flip_matrix(guest_pointer(ctx, 8), p, q, tx, ty);
@@ -73,14 +88,29 @@ GUEST_FUNCTION(CalcFlipQuad, 0x3685f0, "CalcFlipQuad(int, float, float, float, f
   if (k <= 6) {
     const uint8_t sel = selector(kQuadSelectors, k);
     switch (sel) {
-      case 0: o = {x0 + wd, y0}, u = {-1, 0}, v = {0, 1}; break;
-      case 11: o = {x0, y0 + ht}, u = {1, 0}, v = {0, -1}; break;
-      case 17: o = {x0 + wd, y0 + ht}, u = {-1, 0}, v = {0, -1}; break;
-      case 24: o = {x0, y0 + wd}, u = {0, -1}, v = {1, 0}; break;
-      case 29: o = {x0 + ht, y0 + wd}, u = {0, -1}, v = {-1, 0}; break;
-      case 35: o = {x0 + ht, y0}, u = {0, 1}, v = {-1, 0}; break;
-      case 38: o = {x0, y0}, u = {0, 1}, v = {1, 0}; break;
-      default: guest_fatal_jump_table(ctx, kOffset, sel);
+      case 0:
+        o = {x0 + wd, y0}, u = {-1, 0}, v = {0, 1};
+        break;
+      case 11:
+        o = {x0, y0 + ht}, u = {1, 0}, v = {0, -1};
+        break;
+      case 17:
+        o = {x0 + wd, y0 + ht}, u = {-1, 0}, v = {0, -1};
+        break;
+      case 24:
+        o = {x0, y0 + wd}, u = {0, -1}, v = {1, 0};
+        break;
+      case 29:
+        o = {x0 + ht, y0 + wd}, u = {0, -1}, v = {-1, 0};
+        break;
+      case 35:
+        o = {x0 + ht, y0}, u = {0, 1}, v = {-1, 0};
+        break;
+      case 38:
+        o = {x0, y0}, u = {0, 1}, v = {1, 0};
+        break;
+      default:
+        guest_fatal_jump_table(ctx, kOffset, sel);
     }
   }
   const float ox = o.x + 0.0f, oy = o.y + 0.0f;

@@ -66,8 +66,8 @@ TEST_F(FlipTest, TranslatedMatrixBySelector) {
     vector2 p, q;
     float tx, ty;
   } cases[] = {
-      {1, H, F, a, 0}, {2, E, G, 0, b}, {3, H, G, a, b}, {4, G, E, 0, a},
-      {5, G, H, b, a}, {6, F, H, b, 0}, {7, F, E, 0, 0}, {0, E, F, 0, 0}, {8, E, F, 0, 0}, {-3, E, F, 0, 0},
+      {1, H, F, a, 0}, {2, E, G, 0, b}, {3, H, G, a, b}, {4, G, E, 0, a}, {5, G, H, b, a},
+      {6, F, H, b, 0}, {7, F, E, 0, 0}, {0, E, F, 0, 0}, {8, E, F, 0, 0}, {-3, E, F, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -87,14 +87,13 @@ TEST_F(FlipTest, QuadCornersOfEveryMode) {
     int32_t mode;
     float corners[4][2];
   } cases[] = {
-      {0, {{0, 0}, {0, 5}, {10, 5}, {10, 0}}},
-      {1, {{10, 0}, {10, 5}, {0, 5}, {0, 0}}},   // mirrored left to right
-      {2, {{0, 5}, {0, 0}, {10, 0}, {10, 5}}},   // top to bottom
-      {3, {{10, 5}, {10, 0}, {0, 0}, {0, 5}}},   // half turn
-      {4, {{0, 10}, {5, 10}, {5, 0}, {0, 0}}},   // quarter turn
-      {5, {{5, 10}, {0, 10}, {0, 0}, {5, 0}}},   // the other diagonal
-      {6, {{5, 0}, {0, 0}, {0, 10}, {5, 10}}},   // quarter turn the other way
-      {7, {{0, 0}, {5, 0}, {5, 10}, {0, 10}}},   // the diagonal
+      {0, {{0, 0}, {0, 5}, {10, 5}, {10, 0}}}, {1, {{10, 0}, {10, 5}, {0, 5}, {0, 0}}},  // mirrored left to right
+      {2, {{0, 5}, {0, 0}, {10, 0}, {10, 5}}},                                           // top to bottom
+      {3, {{10, 5}, {10, 0}, {0, 0}, {0, 5}}},                                           // half turn
+      {4, {{0, 10}, {5, 10}, {5, 0}, {0, 0}}},                                           // quarter turn
+      {5, {{5, 10}, {0, 10}, {0, 0}, {5, 0}}},                                           // the other diagonal
+      {6, {{5, 0}, {0, 0}, {0, 10}, {5, 10}}},                                           // quarter turn the other way
+      {7, {{0, 0}, {5, 0}, {5, 10}, {0, 10}}},                                           // the diagonal
       {9, {{0, 0}, {0, 5}, {10, 5}, {10, 0}}},
   };
   for (const Case& c : cases) {

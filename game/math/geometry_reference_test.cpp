@@ -74,8 +74,8 @@ std::vector<RefSig>& signatures() {
   static std::vector<RefSig> v = [] {
     std::vector<RefSig> v;
     v.reserve(64);
-    auto add = [&](const char* ref, GuestFn fn, int this_n, int b_n, int nf, int ret_f, bool ret_x,
-                   bool x0_free, bool exact = false) {
+    auto add = [&](const char* ref, GuestFn fn, int this_n, int b_n, int nf, int ret_f, bool ret_x, bool x0_free,
+                   bool exact = false) {
       RefSig s;
       s.ref = ref, s.fn = fn, s.this_n = this_n, s.b_n = b_n, s.nf = nf, s.ret_f = ret_f, s.ret_x = ret_x;
       s.x0_free = x0_free, s.exact = exact;
@@ -167,8 +167,7 @@ TEST_F(GeometryReferenceTest, MatchesAArch64Reference) {
 
   // The runner's exchange files live in the test temporary folder: give this
   // process a folder of its own so that other reference runs cannot collide.
-  const std::string tmp = std::filesystem::temp_directory_path() /
-                          ("trx_geometry_ref_" + std::to_string(::getpid()));
+  const std::string tmp = std::filesystem::temp_directory_path() / ("trx_geometry_ref_" + std::to_string(::getpid()));
   std::filesystem::create_directories(tmp);
   ::setenv("TEST_TMPDIR", tmp.c_str(), 1);
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -208,16 +207,17 @@ class RefRunner {
     const int r = pick(rng_);
     switch (g) {
       case Gen::kFloat: {
-        static const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, 3.0f, 255.0f, 90.0f, 360.0f,
-                                         kInf, -kInf, kNaN, -kNaN, 1e-45f, -1e-45f, 1.17549435e-38f,
-                                         3.4028235e38f, -3.4028235e38f, 1.5707964f, 3.1415927f};
+        static const float specials[] = {
+            0.0f,           -0.0f,      1.0f,      -1.0f, 0.5f,  2.0f,   3.0f,    255.0f,          90.0f,
+            360.0f,         kInf,       -kInf,     kNaN,  -kNaN, 1e-45f, -1e-45f, 1.17549435e-38f, 3.4028235e38f,
+            -3.4028235e38f, 1.5707964f, 3.1415927f};
         if (r < 15) return bits(specials[rng_() % (sizeof specials / sizeof specials[0])]);
         if (r < 20) return static_cast<uint32_t>(rng_());
         if (r < 55) return bits(std::uniform_real_distribution<float>(-4.0f, 4.0f)(rng_));
         if (r < 60) return bits(static_cast<float>(static_cast<int>(rng_() % 21) - 10));
         if (r < 85) return bits(std::uniform_real_distribution<float>(-1000.0f, 1000.0f)(rng_));
-        return bits(std::ldexp(std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_),
-                               static_cast<int>(rng_() % 200) - 100));
+        return bits(
+            std::ldexp(std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_), static_cast<int>(rng_() % 200) - 100));
       }
       case Gen::kInt: {
         static const int32_t specials[] = {0, 1, -1, 2, 255, 256, INT32_MIN, INT32_MAX};
@@ -239,7 +239,6 @@ class RefRunner {
     }
     return 0;
   }
-
 
  private:
   GuestContext* ctx_;

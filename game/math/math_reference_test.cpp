@@ -1,6 +1,8 @@
 // Bit-for-bit comparison of the translated math functions with their
 // reference forms compiled for AArch64 and run under qemu, on random and
 // edge inputs.
+#include <algorithm>
+
 #include "game/math/colours.guest.h"
 #include "game/math/curves.guest.h"
 #include "game/math/fft.guest.h"
@@ -11,8 +13,6 @@
 #include "game/math/rect.guest.h"
 #include "game/math/table_sine.guest.h"
 #include "game/math/vectors.guest.h"
-
-#include <algorithm>
 
 namespace mathtest {
 namespace {
@@ -28,8 +28,7 @@ std::vector<uint32_t> bezier_inverse_inputs(std::mt19937& rng) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   float p[4] = {u(rng), u(rng), u(rng), u(rng)};
   std::sort(p, p + 4);
-  in = {bits(0.0f), bits(1.0f), bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3]),
-        bits(p[0] + (p[3] - p[0]) * u(rng))};
+  in = {bits(0.0f), bits(1.0f), bits(p[0]), bits(p[1]), bits(p[2]), bits(p[3]), bits(p[0] + (p[3] - p[0]) * u(rng))};
   return in;
 }
 
@@ -67,8 +66,8 @@ const std::vector<RefSig>& signatures() {
     auto add = [&](const char* ref, GuestFn fn, int this_n, int b_n, int nf, int ni, int ret_f, bool ret_x,
                    bool exact = false) {
       RefSig s;
-      s.ref = ref, s.fn = fn, s.this_n = this_n, s.b_n = b_n, s.nf = nf, s.ni = ni, s.ret_f = ret_f,
-      s.ret_x = ret_x, s.exact = exact;
+      s.ref = ref, s.fn = fn, s.this_n = this_n, s.b_n = b_n, s.nf = nf, s.ni = ni, s.ret_f = ret_f, s.ret_x = ret_x,
+      s.exact = exact;
       v.push_back(s);
       return &v.back();
     };

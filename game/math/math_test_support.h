@@ -84,8 +84,7 @@ class MathTest : public ::testing::Test {
   }
   template <typename F>
   void write_sine_table(F f) {
-    for (int k = 0; k < gmath::kSineTableEntries; ++k)
-      image_.write<float>(gmath::kSineTableOffset + 4ull * k, f(k));
+    for (int k = 0; k < gmath::kSineTableEntries; ++k) image_.write<float>(gmath::kSineTableOffset + 4ull * k, f(k));
   }
 
   GuestContext* ctx() { return ctx_; }

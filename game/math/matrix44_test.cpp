@@ -197,8 +197,9 @@ TEST_F(Matrix44Test, MultiplyingFamilyFormsTheProduct) {
   const matrix44 by_vec = *run(matrix44_MultTranslate_vector3, a, {}, obj(v));
   const matrix44 by_floats = *run(matrix44_MultTranslate, a, {2, 3, 4});
   expect_matrix(by_vec, by_floats);
-  EXPECT_BITS(by_floats.m[12],
-              std::fmaf(a.m[12], 1.0f, std::fmaf(a.m[8], 4.0f, std::fmaf(a.m[4], 3.0f, std::fmaf(a.m[0], 2.0f, 0.0f)))));
+  EXPECT_BITS(
+      by_floats.m[12],
+      std::fmaf(a.m[12], 1.0f, std::fmaf(a.m[8], 4.0f, std::fmaf(a.m[4], 3.0f, std::fmaf(a.m[0], 2.0f, 0.0f)))));
 
   const matrix44 s_vec = *run(matrix44_MultScale_vector3, a, {}, obj(v));
   const matrix44 s_floats = *run(matrix44_MultScale, a, {2, 3, 4, 1});

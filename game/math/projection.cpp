@@ -107,13 +107,11 @@ GUEST_FUNCTION(matrix44_LookAt, 0x3654bc, "matrix44::LookAt(vector3 const&, vect
   float p = inverse_length(length_sq3(dx, dy, dz));
   const vector3 F{p * dx, p * dy, p * dz};
 
-  const vector3 X{fused(u.y, F.z, neg(u.z * F.y)), fused(u.z, F.x, neg(u.x * F.z)),
-                  fused(u.x, F.y, neg(u.y * F.x))};
+  const vector3 X{fused(u.y, F.z, neg(u.z * F.y)), fused(u.z, F.x, neg(u.x * F.z)), fused(u.x, F.y, neg(u.y * F.x))};
   p = inverse_length(length_sq3(X));
   const vector3 S{X.x * p, X.y * p, X.z * p};
 
-  const vector3 Y{fused(F.y, S.z, neg(S.y * F.z)), fused(F.z, S.x, neg(S.z * F.x)),
-                  fused(F.x, S.y, neg(S.x * F.y))};
+  const vector3 Y{fused(F.y, S.z, neg(S.y * F.z)), fused(F.z, S.x, neg(S.z * F.x)), fused(F.x, S.y, neg(S.x * F.y))};
   p = inverse_length(length_sq3(Y));
   const vector3 U{Y.x * p, Y.y * p, Y.z * p};
 

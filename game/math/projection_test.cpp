@@ -59,13 +59,12 @@ class ProjectionTest : public MathTest {
 TEST_F(ProjectionTest, WorkedValues) {
   expect_matrix(build(matrix44_ViewPort, {0, 0, 640, 384}),
                 identity_with({{0, 320.0f}, {5, -192.0f}, {12, 320.0f}, {13, 192.0f}}), "ViewPort");
-  expect_matrix(build(matrix44_Ortho, {0, 640, 384, 0, 0, 1024}),
-                identity_with({{0, 0.003125f}, {5, -0.0052083335f}, {10, -0.001953125f}, {12, -1.0f},
-                               {13, 1.0f}, {14, -1.0f}}),
-                "Ortho");
+  expect_matrix(
+      build(matrix44_Ortho, {0, 640, 384, 0, 0, 1024}),
+      identity_with({{0, 0.003125f}, {5, -0.0052083335f}, {10, -0.001953125f}, {12, -1.0f}, {13, 1.0f}, {14, -1.0f}}),
+      "Ortho");
   expect_matrix(build(matrix44_Frustum, {-1, 1, -1, 1, 1, 3}),
-                identity_with({{8, 0.0f}, {9, 0.0f}, {10, -2.0f}, {11, -1.0f}, {12, 0.375f}, {14, -3.0f},
-                               {15, 0.0f}}),
+                identity_with({{8, 0.0f}, {9, 0.0f}, {10, -2.0f}, {11, -1.0f}, {12, 0.375f}, {14, -3.0f}, {15, 0.0f}}),
                 "Frustum");
 }
 
@@ -137,11 +136,14 @@ TEST_F(ProjectionTest, DegenerateVolumes) {
 TEST_F(ProjectionTest, LookAtWorkedViews) {
   expect_matrix(look_at({0, 0, 5}, {0, 0, 0}, {0, 1, 0}), identity_with({{14, -5.0f}}), "eye on +z");
   // Eye equal to target: zero rows through the +0.0 factor.
-  expect_matrix(look_at({1, 2, 3}, {1, 2, 3}, {0, 1, 0}), [] {
-    M m{};
-    m[15] = 1.0f;
-    return m;
-  }(), "eye = target");
+  expect_matrix(
+      look_at({1, 2, 3}, {1, 2, 3}, {0, 1, 0}),
+      [] {
+        M m{};
+        m[15] = 1.0f;
+        return m;
+      }(),
+      "eye = target");
   // Up along the line of sight: rows 0 and 1 zero, row 2 = F.
   M want{};
   want[6] = 1.0f, want[14] = -3.0f, want[15] = 1.0f;
@@ -195,11 +197,13 @@ TEST_F(ProjectionTest, LookAtReadsTheEyeAgainAfterStoringTheRotation) {
   ctx()->x[0] = addr(b->m), ctx()->x[1] = addr(b->m), ctx()->x[2] = addr(&b->target), ctx()->x[3] = addr(&b->up);
   matrix44_LookAt(ctx());
   // After R is stored the "eye" reads (S.x, U.x, F.x) = (1, 0, 0): m[12] = -1.
-  expect_matrix([&] {
-    M got;
-    std::memcpy(got.data(), b->m, 64);
-    return got;
-  }(), identity_with({{12, -1.0f}}), "aliased eye");
+  expect_matrix(
+      [&] {
+        M got;
+        std::memcpy(got.data(), b->m, 64);
+        return got;
+      }(),
+      identity_with({{12, -1.0f}}), "aliased eye");
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(QuaternionTest, NotANumberAnglesReadEntryZeroEverywhere) {
   const Quaternion q = from_phb(kNaN, kNaN, kNaN);
   EXPECT_BITS(q.w, 0.25f);  // fused(0.25, 0.5, 0.125)
   EXPECT_BITS(q.x, 0.25f);
-  EXPECT_BITS(q.y, 0.0f);   // 0.125 - 0.125 = +0
+  EXPECT_BITS(q.y, 0.0f);  // 0.125 - 0.125 = +0
   EXPECT_BITS(q.z, 0.0f);
 }
 

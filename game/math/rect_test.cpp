@@ -22,12 +22,10 @@ TEST_F(RectTest, IsOverlap) {
     Rectf a, b;
     uint64_t want;
   } cases[] = {
-      {{0, 0, 10, 10}, {10, 0, 5, 5}, 0},  // shared edge
-      {{0, 0, 10, 10}, {9.5f, 9.5f, 1, 1}, 1},
-      {{0, 0, 10, 10}, {5, 5, 0, 1}, 1},   // zero width, x strictly inside
-      {{0, 0, 10, 10}, {0, 5, 0, 1}, 0},   // zero width on the left edge
-      {{0, 0, 10, 10}, {-5, -5, 3, 3}, 0},
-      {{0, 0, 10, 10}, {2, kNaN, 1, 1}, 0},
+      {{0, 0, 10, 10}, {10, 0, 5, 5}, 0},                                          // shared edge
+      {{0, 0, 10, 10}, {9.5f, 9.5f, 1, 1}, 1}, {{0, 0, 10, 10}, {5, 5, 0, 1}, 1},  // zero width, x strictly inside
+      {{0, 0, 10, 10}, {0, 5, 0, 1}, 0},                                           // zero width on the left edge
+      {{0, 0, 10, 10}, {-5, -5, 3, 3}, 0},     {{0, 0, 10, 10}, {2, kNaN, 1, 1}, 0},
       {{0, 0, 10, 10}, {0, 10, 5, 5}, 0},  // shared bottom edge
   };
   for (const Case& c : cases) {
@@ -44,8 +42,8 @@ TEST_F(RectTest, RectArithmetic) {
     float k;
     Rectf want;
   } cases[] = {
-      {Rectf_operator_add_assign, 1, {2, 3, 3, 4}},  {Rectf_operator_sub_assign, 1, {0, 1, 3, 4}},
-      {Rectf_operator_mul_assign, 2, {1, 2, 6, 8}},  {Rectf_operator_div_assign, 2, {1, 2, 1.5f, 2}},
+      {Rectf_operator_add_assign, 1, {2, 3, 3, 4}},       {Rectf_operator_sub_assign, 1, {0, 1, 3, 4}},
+      {Rectf_operator_mul_assign, 2, {1, 2, 6, 8}},       {Rectf_operator_div_assign, 2, {1, 2, 1.5f, 2}},
       {Rectf_operator_div_assign, 0, {1, 2, kInf, kInf}},
   };
   for (const Case& c : cases) {
@@ -113,7 +111,11 @@ TEST_F(RectTest, MoveValue) {
   struct Case {
     float c, t, step, want;
   } cases[] = {
-      {0, 10, 3, 3}, {0, 10, 20, 10}, {0, -10, 3, -3}, {0, 10, -3, 3}, {5, 5, 1, 5},
+      {0, 10, 3, 3},
+      {0, 10, 20, 10},
+      {0, -10, 3, -3},
+      {0, 10, -3, 3},
+      {5, 5, 1, 5},
       {0, 3, 3, 3},  // equal magnitudes: c + as
       // as == ad: c - as, here 0 rather than the target 1.5 (t - c is inexact)
       {1e8f, 1.5f, 1e8f - 1.5f, 0.0f},
@@ -128,11 +130,11 @@ TEST_F(RectTest, MoveAwayAndToward) {
     GuestFn fn;
     float a, b, want;
   } cases[] = {
-      {MoveAwayFromZero, 2, 3, 5},     {MoveAwayFromZero, -2, 3, -5},  {MoveAwayFromZero, 0, 3, 0.0f},
-      {MoveAwayFromZero, -0.0f, 3, 0.0f}, {MoveAwayFromZero, 2, -3, 5}, {MoveAwayFromZero, kNaN, 3, 0.0f},
-      {MoveTowardZero, 5, 2, 3},       {MoveTowardZero, -5, 2, -3},    {MoveTowardZero, 1, 2, 0.0f},
-      {MoveTowardZero, 2, 2, 0.0f},    {MoveTowardZero, -2, 2, -0.0f}, {MoveTowardZero, 0, 1, 0.0f},
-      {MoveTowardZero, kNaN, 1, 0.0f}, {MoveTowardZero, -5, -2, -3},
+      {MoveAwayFromZero, 2, 3, 5},        {MoveAwayFromZero, -2, 3, -5},  {MoveAwayFromZero, 0, 3, 0.0f},
+      {MoveAwayFromZero, -0.0f, 3, 0.0f}, {MoveAwayFromZero, 2, -3, 5},   {MoveAwayFromZero, kNaN, 3, 0.0f},
+      {MoveTowardZero, 5, 2, 3},          {MoveTowardZero, -5, 2, -3},    {MoveTowardZero, 1, 2, 0.0f},
+      {MoveTowardZero, 2, 2, 0.0f},       {MoveTowardZero, -2, 2, -0.0f}, {MoveTowardZero, 0, 1, 0.0f},
+      {MoveTowardZero, kNaN, 1, 0.0f},    {MoveTowardZero, -5, -2, -3},
   };
   for (const Case& c : cases) EXPECT_BITS(call(c.fn, {c.a, c.b}), c.want) << c.a << " " << c.b;
 }
@@ -142,10 +144,10 @@ TEST_F(RectTest, DegreeSineReadsTheTable) {
     GuestFn fn;
     float deg, want;
   } cases[] = {
-      {SinToDeg, 0.1f, marker(0)},   {SinToDeg, -0.1f, marker(0)},   {SinToDeg, 90, marker(720)},
-      {SinToDeg, 270, -marker(720)}, {SinToDeg, -90, -marker(720)},  {SinToDeg, 180, marker(0)},
-      {SinToDeg, 45.125f, marker(361)}, {SinToDeg, 135, marker(360)}, {CosToDeg, 0, marker(720)},
-      {CosToDeg, 90, marker(0)},     {CosToDeg, 0.125f, marker(719)}, {CosToDeg, 180, -marker(720)},
+      {SinToDeg, 0.1f, marker(0)},      {SinToDeg, -0.1f, marker(0)},    {SinToDeg, 90, marker(720)},
+      {SinToDeg, 270, -marker(720)},    {SinToDeg, -90, -marker(720)},   {SinToDeg, 180, marker(0)},
+      {SinToDeg, 45.125f, marker(361)}, {SinToDeg, 135, marker(360)},    {CosToDeg, 0, marker(720)},
+      {CosToDeg, 90, marker(0)},        {CosToDeg, 0.125f, marker(719)}, {CosToDeg, 180, -marker(720)},
       {SinToDeg, kNaN, marker(0)},
   };
   for (const Case& c : cases) EXPECT_BITS(call(c.fn, {c.deg}), c.want) << c.deg;
@@ -161,10 +163,20 @@ TEST_F(RectTest, CalcUpper2Pow) {
   struct Case {
     int32_t n, want;
   } cases[] = {
-      {0, 2}, {1, 2}, {2, 2}, {3, 4}, {4, 4}, {5, 8}, {1000, 1024}, {-5, 2}, {INT32_MIN, 2},
-      {1 << 30, 1 << 30}, {(1 << 29) + 1, 1 << 30},
+      {0, 2},
+      {1, 2},
+      {2, 2},
+      {3, 4},
+      {4, 4},
+      {5, 8},
+      {1000, 1024},
+      {-5, 2},
+      {INT32_MIN, 2},
+      {1 << 30, 1 << 30},
+      {(1 << 29) + 1, 1 << 30},
       // Beyond 2^30 no int power of two is large enough: capped, and it ends.
-      {(1 << 30) + 1, 1 << 30}, {INT32_MAX, 1 << 30},
+      {(1 << 30) + 1, 1 << 30},
+      {INT32_MAX, 1 << 30},
   };
   for (const Case& c : cases) {
     ctx()->x[0] = 0xffffffff00000000ull | static_cast<uint32_t>(c.n);

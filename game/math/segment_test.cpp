@@ -49,13 +49,10 @@ TEST_F(SegmentTest, CheckSide) {
     vector2 v;
     uint64_t want;
   } rows[] = {
-      {seg(0, 0, 1, 0), {0.5f, 1}, 2},
-      {seg(0, 0, 1, 0), {0.5f, -1}, 3},
-      {seg(0, 0, 1, 0), {2, 0}, 1},
-      {seg(0, 0, 1, 0), {-0.0f, 0}, 1},
-      {seg(1, 1, 1, 1), {5, -3}, 1},         // zero-length segment: always on the line
-      {seg(0, 0, 1, 0), {0.5f, kNaN}, 1},    // NaN: neither side
-      {seg(0, 0, 0, 1), {1, 0.5f}, 3},       // vertical segment, point on +x
+      {seg(0, 0, 1, 0), {0.5f, 1}, 2},    {seg(0, 0, 1, 0), {0.5f, -1}, 3}, {seg(0, 0, 1, 0), {2, 0}, 1},
+      {seg(0, 0, 1, 0), {-0.0f, 0}, 1},   {seg(1, 1, 1, 1), {5, -3}, 1},  // zero-length segment: always on the line
+      {seg(0, 0, 1, 0), {0.5f, kNaN}, 1},                                 // NaN: neither side
+      {seg(0, 0, 0, 1), {1, 0.5f}, 3},                                    // vertical segment, point on +x
   };
   for (const Row& r : rows) EXPECT_EQ(run(segment3_CheckSide, r.pq, r.v), r.want) << r.v.x << ", " << r.v.y;
 }
@@ -68,17 +65,17 @@ TEST_F(SegmentTest, IsInBoxUsesTheTruncatedEndPoints) {
   } rows[] = {
       {seg(0.9f, 0.9f, 3.5f, 2.2f), {3.2f, 1}, 0},  // box 0..3 x 0..2
       {seg(0.9f, 0.9f, 3.5f, 2.2f), {0, 0}, 1},
-      {seg(0.9f, 0.9f, 3.5f, 2.2f), {3, 2}, 1},     // edges inside
+      {seg(0.9f, 0.9f, 3.5f, 2.2f), {3, 2}, 1},  // edges inside
       {seg(0.9f, 0.9f, 3.5f, 2.2f), {1, 2.01f}, 0},
-      {seg(3.5f, 2.2f, 0.9f, 0.9f), {0, 0}, 1},     // end points in either order
-      {seg(-1.5f, -0.5f, 1, 1), {-1, 0}, 1},        // -1.5 truncates to -1, -0.5 to 0
+      {seg(3.5f, 2.2f, 0.9f, 0.9f), {0, 0}, 1},  // end points in either order
+      {seg(-1.5f, -0.5f, 1, 1), {-1, 0}, 1},     // -1.5 truncates to -1, -0.5 to 0
       {seg(-1.5f, -0.5f, 1, 1), {-1.2f, 0}, 0},
       {seg(-1.5f, -0.5f, 1, 1), {0, -0.2f}, 0},
       {seg(0.9f, 0.9f, 3.5f, 2.2f), {kNaN, 1}, 0},
       {seg(0.9f, 0.9f, 3.5f, 2.2f), {1, kNaN}, 0},
-      {seg(kNaN, 0, 2, 2), {0, 1}, 1},              // a NaN end point converts to 0
-      {seg(3e9f, 0, 0, 2), {2.1e9f, 1}, 1},         // saturates at INT_MAX
-      {seg(-kInf, 0, 0, 2), {-2.1e9f, 1}, 1},       // and at INT_MIN
+      {seg(kNaN, 0, 2, 2), {0, 1}, 1},         // a NaN end point converts to 0
+      {seg(3e9f, 0, 0, 2), {2.1e9f, 1}, 1},    // saturates at INT_MAX
+      {seg(-kInf, 0, 0, 2), {-2.1e9f, 1}, 1},  // and at INT_MIN
   };
   for (const Row& r : rows) EXPECT_EQ(run(segment3_IsInBox, r.pq, r.v), r.want) << r.v.x << ", " << r.v.y;
 }

@@ -53,8 +53,8 @@ TEST_F(TableSineTest, QuartersAndTheirBoundaries) {
     int32_t step;
     float want;
   } cases[] = {
-      {0, T(0)},       {720, T(720)},   {721, T(719)},  {1440, T(0)},   {1441, minusT(1)},
-      {2159, minusT(719)}, {2160, minusT(720)}, {2879, minusT(1)},
+      {0, T(0)},         {720, T(720)},       {721, T(719)},       {1440, T(0)},
+      {1441, minusT(1)}, {2159, minusT(719)}, {2160, minusT(720)}, {2879, minusT(1)},
   };
   for (const Case& c : cases) EXPECT_BITS(gmath::sine_of_step(c.step), c.want) << c.step;
   // A stored +0.0 comes back as -0.0 in the negative half.
@@ -69,9 +69,9 @@ TEST_F(TableSineTest, AngleToStep) {
     float u;
     int32_t want;
   } cases[] = {
-      {0.0f, 0},        {719.99f, 719},  {-0.9f, 0},          {-1.0f, 2879},       {2880.0f, 0},
-      {-2880.0f, 0},    {5760.5f, 0},    {-720.0f, 2160},     {kNaN, 0},           {kInf, 2147483647 % 2880},
-      {-kInf, 2752},    {3e9f, 127},     {-3e9f, 2752},
+      {0.0f, 0},     {719.99f, 719}, {-0.9f, 0},      {-1.0f, 2879}, {2880.0f, 0},
+      {-2880.0f, 0}, {5760.5f, 0},   {-720.0f, 2160}, {kNaN, 0},     {kInf, 2147483647 % 2880},
+      {-kInf, 2752}, {3e9f, 127},    {-3e9f, 2752},
   };
   for (const Case& c : cases) EXPECT_EQ(gmath::angle_to_step(c.u), c.want) << c.u;
 }

@@ -4,9 +4,10 @@
 // operations write through x0 and leave it as the returned reference; vectors
 // returned by value come back in s0..s3.
 
+#include "game/math/vectors.h"
+
 #include "game/math/guest_math.h"
 #include "game/math/vectors.guest.h"
-#include "game/math/vectors.h"
 
 using namespace gmath;
 

@@ -28,12 +28,9 @@ TEST_F(VectorTest, Vector2Normalize) {
   struct Case {
     vector2 in, want;
   } cases[] = {
-      {{0, 0}, {0, 0}},
-      {{-0.0f, 0}, {-0.0f, 0}},
-      {{-0.0f, 3}, {-0.0f, 1}},
-      {{3, 4}, {3 * f5, 4 * f5}},
-      {{kNaN, 2}, {kNaN, 0}},  // f = 0 for a NaN length
-      {{1e-30f, 1e-30f}, {0, 0}},  // q underflows to 0
+      {{0, 0}, {0, 0}},           {{-0.0f, 0}, {-0.0f, 0}}, {{-0.0f, 3}, {-0.0f, 1}},
+      {{3, 4}, {3 * f5, 4 * f5}}, {{kNaN, 2}, {kNaN, 0}},  // f = 0 for a NaN length
+      {{1e-30f, 1e-30f}, {0, 0}},                          // q underflows to 0
   };
   for (const Case& c : cases) {
     const vector2 r = run(vector2_Normalize, c.in);
@@ -84,10 +81,10 @@ TEST_F(VectorTest, IsPointIn) {
     float rx, ry, rw, rh;
     uint64_t want;
   } cases[] = {
-      {{5, 5}, 0, 0, 10, 10, 1},   {{10, 5}, 0, 0, 10, 10, 1},  // right edge
-      {{5, 10}, 0, 0, 10, 10, 1},  // bottom edge
-      {{0, 0}, 0, 0, 10, 10, 1},   {{10.001f, 5}, 0, 0, 10, 10, 0},
-      {{-1, 5}, 0, 0, 10, 10, 0},  {{0, 0}, 0, 0, -1, 10, 0},  // negative width
+      {{5, 5}, 0, 0, 10, 10, 1},     {{10, 5}, 0, 0, 10, 10, 1},  // right edge
+      {{5, 10}, 0, 0, 10, 10, 1},                                 // bottom edge
+      {{0, 0}, 0, 0, 10, 10, 1},     {{10.001f, 5}, 0, 0, 10, 10, 0},
+      {{-1, 5}, 0, 0, 10, 10, 0},    {{0, 0}, 0, 0, -1, 10, 0},  // negative width
       {{-0.5f, 0}, 0, 0, -1, 10, 0}, {{kNaN, 1}, 0, 0, 10, 10, 0},
   };
   for (const Case& c : cases) {
@@ -104,15 +101,11 @@ TEST_F(VectorTest, Comparisons) {
     vector3 a, b;
     uint64_t want;
   } cases[] = {
-      {vector2_operator_eq, {0.0f, 1, 0}, {-0.0f, 1, 0}, 1},
-      {operator_eq_vector2, {0.0f, 1, 0}, {-0.0f, 1, 0}, 1},
-      {vector2_operator_eq, {kNaN, 1, 0}, {kNaN, 1, 0}, 0},
-      {vector2_operator_ne, {kNaN, 1, 0}, {kNaN, 1, 0}, 1},
+      {vector2_operator_eq, {0.0f, 1, 0}, {-0.0f, 1, 0}, 1}, {operator_eq_vector2, {0.0f, 1, 0}, {-0.0f, 1, 0}, 1},
+      {vector2_operator_eq, {kNaN, 1, 0}, {kNaN, 1, 0}, 0},  {vector2_operator_ne, {kNaN, 1, 0}, {kNaN, 1, 0}, 1},
       {vector2_operator_ne, {2, 1, 9}, {2, 1, 8}, 0},  // z is no part of a vector2
-      {vector3_operator_eq, {2, 1, 9}, {2, 1, 8}, 0},
-      {vector3_operator_eq, {-0.0f, 1, 9}, {0.0f, 1, 9}, 1},
-      {vector3_operator_ne, {1, 1, kNaN}, {1, 1, kNaN}, 1},
-      {vector3_operator_ne, {1, 2, 3}, {1, 2, 3}, 0},
+      {vector3_operator_eq, {2, 1, 9}, {2, 1, 8}, 0},        {vector3_operator_eq, {-0.0f, 1, 9}, {0.0f, 1, 9}, 1},
+      {vector3_operator_ne, {1, 1, kNaN}, {1, 1, kNaN}, 1},  {vector3_operator_ne, {1, 2, 3}, {1, 2, 3}, 0},
   };
   for (const Case& c : cases) {
     ctx()->x[0] = addr(obj(c.a));
@@ -237,15 +230,14 @@ TEST_F(VectorTest, CopiesMoveBitsAndStopAtTheirSize) {
     GuestFn fn;
     int words;
   } cases[] = {
-      {vector2_operator_assign, 2}, {vector3_operator_assign, 3}, {vector3_Set, 3},
-      {vector3_Copy, 3},            {vector4_operator_assign, 4}, {color4b_operator_assign, 1},
-      {Rectf_Set, 4},               {Rectf_operator_assign, 4},
+      {vector2_operator_assign, 2}, {vector3_operator_assign, 3}, {vector3_Set, 3}, {vector3_Copy, 3},
+      {vector4_operator_assign, 4}, {color4b_operator_assign, 1}, {Rectf_Set, 4},   {Rectf_operator_assign, 4},
   };
   const uint32_t src_words[5] = {0x7f800001u, 0x80000000u, 0x3f800000u, 0xffc01234u, 0x40000000u};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words);
-    uint32_t* dst = obj(std::array<uint32_t, 5>{0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau})
-                        ->data();
+    uint32_t* dst =
+        obj(std::array<uint32_t, 5>{0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau})->data();
     ctx()->x[0] = addr(dst);
     ctx()->x[1] = addr(obj(std::to_array(src_words))->data());
     c.fn(ctx(), 0);
@@ -277,11 +269,16 @@ TEST_F(MathRegistryTest, AliasesAreSeparateEntryPoints) {
     uint64_t offset;
     GuestFn fn;
   } cases[] = {
-      {0x363934, vector2_Add},           {0x3638e4, vector2_operator_add_assign},
-      {0x363a4c, operator_eq_vector2},   {0x363be8, vector3_operator_mul_assign_matrix44},
-      {0x363e04, vector3_Mul_matrix44},  {0x363c60, vector3_Copy},
-      {0x364950, Sin},                   {0x3806a0, MATH_ABSF},
-      {0x3682a4, calcUpper2Pow},         {0x364fdc, matrix44_MultRotate},
+      {0x363934, vector2_Add},
+      {0x3638e4, vector2_operator_add_assign},
+      {0x363a4c, operator_eq_vector2},
+      {0x363be8, vector3_operator_mul_assign_matrix44},
+      {0x363e04, vector3_Mul_matrix44},
+      {0x363c60, vector3_Copy},
+      {0x364950, Sin},
+      {0x3806a0, MATH_ABSF},
+      {0x3682a4, calcUpper2Pow},
+      {0x364fdc, matrix44_MultRotate},
   };
   for (const Case& c : cases) EXPECT_EQ(guest_lookup_function(image().addr(c.offset)), c.fn) << std::hex << c.offset;
 

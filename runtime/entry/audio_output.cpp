@@ -249,10 +249,10 @@ void audio_summary() {
   if (g_push) {
     log_printf("audio: %d underruns, about %.0f ms of gaps\n", g_underruns, g_gap_ms);
   } else {
-    log_printf("audio: device pulled %llu times, %.2f s of sound, longest interval %.1f ms, %llu intervals over 30 ms\n",
-               static_cast<unsigned long long>(g_pulls), static_cast<double>(g_frames_pulled) / kAudioRate,
-               static_cast<double>(g_longest_interval_ns) / 1e6,
-               static_cast<unsigned long long>(g_intervals_over_30ms));
+    log_printf(
+        "audio: device pulled %llu times, %.2f s of sound, longest interval %.1f ms, %llu intervals over 30 ms\n",
+        static_cast<unsigned long long>(g_pulls), static_cast<double>(g_frames_pulled) / kAudioRate,
+        static_cast<double>(g_longest_interval_ns) / 1e6, static_cast<unsigned long long>(g_intervals_over_30ms));
   }
 }
 
@@ -296,8 +296,8 @@ void wav_finish() {
 }
 
 AudioStats audio_stats() {
-  return AudioStats{g_pulls, g_frames_pulled, g_longest_interval_ns, g_intervals_over_30ms,
-                    g_underruns, g_gap_ms, g_wav_frames};
+  return AudioStats{g_pulls,     g_frames_pulled, g_longest_interval_ns, g_intervals_over_30ms,
+                    g_underruns, g_gap_ms,        g_wav_frames};
 }
 
 void audio_set_clock(uint64_t (*now_ns)()) {

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -254,17 +254,59 @@ TEST_F(AudioOutputTest, PullIntervals) {
   const struct {
     uint64_t at_ms;
     int bytes;
-  } pulls[] = {{1000, 400}, {1010, 400}, {1050, 4}, {1051, 0}, {1090, 8}, {1095, 3}};
+  } pulls[] = {{1000, 400}, {1010, 400}, {1050, 4}, {1051, 0}, {1090, 8}, {1095, 3}, {1125, 4}};
   for (const auto& pull : pulls) {
     g_fake_now.store(pull.at_ms * kMs);
     std::vector<uint8_t> buffer(static_cast<size_t>(pull.bytes) + 1);
     audio_pull(nullptr, buffer.data(), pull.bytes);
   }
   AudioStats s = audio_stats();
-  EXPECT_EQ(s.pulls, 6u);
-  EXPECT_EQ(s.frames_pulled, 100u + 100 + 1 + 0 + 2 + 0);
+  EXPECT_EQ(s.pulls, 7u);
+  EXPECT_EQ(s.frames_pulled, 100u + 100 + 1 + 0 + 2 + 0 + 1);
   EXPECT_EQ(s.longest_interval_ns, 40 * kMs);
-  EXPECT_EQ(s.intervals_over_30ms, 2u);  // 40 and 39 ms; 30 ms would not count
+  EXPECT_EQ(s.intervals_over_30ms, 2u);  // 40 and 39 ms; the last, exactly 30 ms, does not count
+}
+
+TEST_F(AudioOutputTest, PullSummaryLine) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  testing::internal::CaptureStderr();
+  audio_start(1.0f);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(audio_has_stream());
+  audio_pause();
+  audio_set_clock(fake_now);  // the statistics start afresh, with the device's own pulls stopped
+  const struct {
+    uint64_t at_ns;
+    int bytes;
+  } pulls[] = {{1000 * kMs, 192000}, {1031 * kMs + kMs / 2, 96000}, {1035 * kMs, 4}};
+  for (const auto& pull : pulls) {
+    g_fake_now.store(pull.at_ns);
+    std::vector<uint8_t> buffer(static_cast<size_t>(pull.bytes));
+    audio_pull(nullptr, buffer.data(), pull.bytes);
+  }
+  testing::internal::CaptureStderr();
+  audio_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "audio: device pulled 3 times, 1.50 s of sound, longest interval 31.5 ms, 1 intervals over 30 ms\n");
+}
+
+// In pull mode only the device mixes: the frame's push does nothing.
+TEST_F(AudioOutputTest, PushFrameLeavesPullModeToTheDevice) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sounding_player(48000);
+  testing::internal::CaptureStderr();
+  audio_start(1.0f);
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(audio_has_stream());
+  ASSERT_FALSE(audio_push_mode());
+  audio_pause();
+  ASSERT_TRUE(wav_open(path("pull-only.wav").c_str()));
+  const AudioStats before = audio_stats();
+  for (int frame = 0; frame < 3; ++frame) audio_push_frame();
+  const AudioStats after = audio_stats();
+  EXPECT_EQ(after.capture_frames, before.capture_frames);
+  EXPECT_EQ(after.pulls, before.pulls);
+  EXPECT_EQ(after.underruns, 0);
 }
 
 // ---- Push ----------------------------------------------------------------------------
@@ -303,7 +345,7 @@ TEST_F(PushTest, TopsTheQueueUpTo100ms) {
   const struct {
     uint32_t queued;
     uint64_t mixed;
-  } rows[] = {{12000, 1800}, {12002, 1800}, {0, 4800}, {3, 4800}, {4, 4799},
+  } rows[] = {{12000, 1800}, {12002, 1800}, {0, 4800},  {3, 4800}, {4, 4799},
               {19196, 1},    {19199, 1},    {19200, 0}, {40000, 0}};
   for (const auto& row : rows) {
     queue_bytes(row.queued);
@@ -318,24 +360,28 @@ TEST_F(PushTest, TopsTheQueueUpTo100ms) {
 TEST_F(PushTest, GapsAndUnderrunsFollowTheClock) {
   audio_set_clock(fake_now);
   guest_frame_count = 77;
+  constexpr int kAsLeft = -1;  // the queue as the last push left it
   const struct {
     uint64_t at_ms;
-    bool drained;  // the device played everything since the last push
+    int queued;    // bytes the device left queued since the last push
     bool cleared;  // the frame loop resumed (audio_clear) before this push
     int underruns;
     const char* line;
   } pushes[] = {
-      {1000, true, false, 0, ""},  // the tracker is not armed yet
-      {1050, true, false, 1, ""},  // empty again, 50 ms after: no gap
-      {1200, true, false, 2, "audio: gap of about 50 ms (frame 77)\n"},
-      {1210, false, false, 2, ""},  // still full: nothing
-      {1400, true, false, 3, "audio: gap of about 90 ms (frame 77)\n"},
-      {1900, true, true, 3, ""},  // after a resume the tracker starts again
-      {2300, true, false, 4, "audio: gap of about 300 ms (frame 77)\n"},
+      {1000, 0, false, 0, ""},  // the tracker is not armed yet
+      {1050, 0, false, 1, ""},  // empty again, 50 ms after: no gap
+      {1200, 0, false, 2, "audio: gap of about 50 ms (frame 77)\n"},
+      {1210, kAsLeft, false, 2, ""},  // still full: nothing
+      {1400, 0, false, 3, "audio: gap of about 90 ms (frame 77)\n"},
+      {1900, 0, true, 3, ""},  // after a resume the tracker starts again
+      {2300, 0, false, 4, "audio: gap of about 300 ms (frame 77)\n"},
+      {2400, 3, false, 5, ""},  // 3 bytes is an underrun; exactly 100 ms is no gap
+      {2600, 4, false, 5, ""},  // 4 bytes is none
+      {2800, 1, false, 6, "audio: gap of about 100 ms (frame 77)\n"},
   };
   for (const auto& push : pushes) {
     g_fake_now.store(push.at_ms * kMs);
-    if (push.drained) queue_bytes(0);
+    if (push.queued != kAsLeft) queue_bytes(static_cast<uint32_t>(push.queued));
     if (push.cleared) audio_clear();
     testing::internal::CaptureStderr();
     audio_push_frame();
@@ -343,10 +389,10 @@ TEST_F(PushTest, GapsAndUnderrunsFollowTheClock) {
     EXPECT_EQ(audio_stats().underruns, push.underruns) << push.at_ms;
   }
   guest_frame_count = 0;
-  EXPECT_DOUBLE_EQ(audio_stats().gap_ms, 440.0);
+  EXPECT_DOUBLE_EQ(audio_stats().gap_ms, 540.0);
   testing::internal::CaptureStderr();
   audio_summary();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: 4 underruns, about 440 ms of gaps\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: 6 underruns, about 540 ms of gaps\n");
 }
 
 TEST_F(PushTest, ClearEmptiesTheQueue) {
@@ -366,12 +412,11 @@ TEST_F(AudioOutputTest, ClockPumpFollowsTheClock) {
     uint64_t at_ns;
     uint64_t total;  // frames mixed since the first pump
   } steps[] = {
-      {5000 * kMs, 0},          // the first pump sets the start
-      {5010 * kMs, 480},        // 10 ms
-      {5010 * kMs, 480},        // no time, no frames
-      {5010 * kMs + 20833, 480},  // less than a frame more
-      {5010 * kMs + 20834, 481},
-      {5220 * kMs, 10560},      // 220 ms, in pieces of at most 4,800
+      {5000 * kMs, 0},                                 // the first pump sets the start
+      {5010 * kMs, 480},                               // 10 ms
+      {5010 * kMs, 480},                               // no time, no frames
+      {5010 * kMs + 20833, 480},                       // less than a frame more
+      {5010 * kMs + 20834, 481}, {5220 * kMs, 10560},  // 220 ms, in pieces of at most 4,800
       {6000 * kMs, 48000},
   };
   for (const auto& step : steps) {
@@ -393,8 +438,8 @@ TEST_F(AudioOutputTest, DriverLines) {
     bool stream;
     std::string first, second;  // the last two lines, the second by its shape
   } rows[] = {
-      {"dummy", nullptr, false, true,
-       "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n", device_line},
+      {"dummy", nullptr, false, true, "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pulled by the device\n",
+       device_line},
       {"dummy", nullptr, true, true,
        "audio: SDL driver dummy, 48000 Hz stereo s16, gain 0.25, pushed after each frame\n", device_line},
       {"nosuchdriver", nullptr, false, false,
@@ -445,7 +490,8 @@ TEST_F(AudioOutputTest, PauseStopsThePullsAndResumeGoesOn) {
   testing::internal::CaptureStderr();
   audio_summary();
   std::string line = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(shape(line), "audio: device pulled N times, N.N s of sound, longest interval N.N ms, N intervals over N ms\n")
+  EXPECT_EQ(shape(line),
+            "audio: device pulled N times, N.N s of sound, longest interval N.N ms, N intervals over N ms\n")
       << line;
   EXPECT_EQ(line.find("audio: device pulled 0 times"), std::string::npos) << line;
 }
@@ -463,7 +509,8 @@ TEST_F(AudioOutputTest, DiskDeviceGetsTheCaptureTimesTheGainPulled) {
   testing::internal::CaptureStderr();
   audio_start(0.5f);
   std::string log = testing::internal::GetCapturedStderr();
-  ASSERT_NE(log.find("audio: SDL driver disk, 48000 Hz stereo s16, gain 0.50, pulled by the device\n"), std::string::npos)
+  ASSERT_NE(log.find("audio: SDL driver disk, 48000 Hz stereo s16, gain 0.50, pulled by the device\n"),
+            std::string::npos)
       << log;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   audio_pause();

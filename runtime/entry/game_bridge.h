@@ -25,10 +25,10 @@ constexpr uint64_t kSoundCtrlResume = 0x419f7c;
 constexpr uint64_t kSaveFileSize = 260000;
 
 struct GameBridge {
-  GuestContext* main_context;  // current on the main thread
-  uint64_t env;                // the JNIEnv the game receives first
-  uint64_t activity;           // the MainActivity object handle it receives second
-  uint64_t size_change, init, render, touch;  // guest addresses of the entry points
+  GuestContext* main_context;                            // current on the main thread
+  uint64_t env;                                          // the JNIEnv the game receives first
+  uint64_t activity;                                     // the MainActivity object handle it receives second
+  uint64_t size_change, init, render, touch;             // guest addresses of the entry points
   void (*touch_callback)(int action, float x, float y);  // guest_touch_callback, for the pad UI
 };
 const GameBridge& guest_bridge();

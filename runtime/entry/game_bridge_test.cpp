@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "enhance/padui_host.h"
@@ -263,8 +263,7 @@ TEST_F(GameBridgeTest, TouchesAreRemappedForWholeNumberScaling) {
   } kCases[] = {
       {1920, 1080, true, 960, 540, 960, 540},  // k = 2, s = 2.8125: the centre stays
       {1920, 1080, true, 320, 156, 60, 0},     // the integer picture's corner: the fitted one's
-      {1920, 1080, false, 320, 156, 320, 156},
-      {1280, 720, true, 320, 100, 320, 100},   // k = 1: unchanged
+      {1920, 1080, false, 320, 156, 320, 156},  {1280, 720, true, 320, 100, 320, 100},  // k = 1: unchanged
       {2560, 1440, true, 1280, 720, 1280, 720},
   };
   for (const auto& c : kCases) {

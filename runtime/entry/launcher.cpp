@@ -13,8 +13,8 @@
 
 #include "host/datadir.h"
 #include "host/import.h"
-#include "runtime/host_layer.h"
 #include "host/launcher_seams.h"
+#include "runtime/host_layer.h"
 #include "runtime/log.h"
 
 namespace {

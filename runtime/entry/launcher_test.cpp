@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -32,6 +32,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr const char* kObbName = "main.113.com.orvane.android_googleplay.tsl_gp.obb";
+// The first-run dialog's line under TRX_NO_DIALOGS, answered with Quit.
+constexpr const char* kFirstRunQuit = "dialog (TRX_NO_DIALOGS): Tessera Realms (recomp): This program runs";
 
 // A data folder with versions imported as the import leaves them: the
 // import line in config.txt and the engine library and data file in place.
@@ -68,9 +70,8 @@ class DataFolder {
 };
 
 fs::path fresh_folder(const char* kind) {
-  fs::path p = fs::temp_directory_path() /
-               ("trx-" + std::string(kind) + "-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path p = fs::temp_directory_path() / ("trx-" + std::string(kind) + "-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -126,6 +127,10 @@ class LauncherProgramTest : public ::testing::Test {
     env["TRX_NO_DIALOGS"] = "1";
     env["TRX_FAKE113_RECORD"] = (root_ / "record.txt").string();
     env["TRX_FAKE113_CODE"] = "42";
+    // A run that goes on with 1.2.0 starts SDL without a display and ends at
+    // the renderer, which the dummy driver cannot serve.
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_AUDIODRIVER"] = "dummy";
     for (const auto& [name, value] : extra) {
       if (value)
         env[name] = *value;
@@ -245,9 +250,11 @@ TEST_F(LauncherProgramTest, ProgramNameHandsOverWithArgumentsUnchanged) {
     fs::path program = install(c.name, "complete", bin_ / c.name);
     RunResult run_result = run(program, c.args);
     if (c.entry == nullptr) {
-      // A normal run of trx: nothing is imported, so it goes on with 1.2.0.
+      // A normal run of trx: nothing is imported, so it goes on with 1.2.0,
+      // whose first-run dialog the player (TRX_NO_DIALOGS) quits.
       EXPECT_FALSE(recorded());
-      EXPECT_EQ(run_result.exit_code, 0) << run_result.err;
+      EXPECT_EQ(run_result.exit_code, 1) << run_result.err;
+      EXPECT_THAT(run_result.err, HasSubstr(kFirstRunQuit));
       EXPECT_THAT(run_result.err, Not(HasSubstr("launcher:")));
       continue;
     }
@@ -296,8 +303,8 @@ TEST_F(LauncherProgramTest, NormalRunWithOnly113ImportedLaunchesIt) {
 TEST_F(LauncherProgramTest, UsersSettingsFileSurvivesALaunch) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
-  RunResult run_result = run(trx, {}, {{"TRX_SETTINGS", "/elsewhere/my.ini"}, {"TRX113_DATA", "/user/data"},
-                                       {"TRX113_JITDIR", "/user/jit"}});
+  RunResult run_result = run(
+      trx, {}, {{"TRX_SETTINGS", "/elsewhere/my.ini"}, {"TRX113_DATA", "/user/data"}, {"TRX113_JITDIR", "/user/jit"}});
   EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
   auto r = record();
   EXPECT_EQ(r["TRX_SETTINGS"], "/elsewhere/my.ini");
@@ -311,24 +318,32 @@ TEST_F(LauncherProgramTest, GameVersionSettingPlays120OverTheLastVersion) {
   data_->import(1);
   data_->set_last_version("1.1.3");
   fs::path trx = install("trx", "complete");
-  RunResult plays_120 = run(trx, {}, {{"TRX_GAME_VERSION", "1.2.0"}});
-  EXPECT_FALSE(recorded());
-  EXPECT_EQ(plays_120.exit_code, 0) << plays_120.err;
-  EXPECT_THAT(data_->config(), HasSubstr("last_version=1.1.3\n"));
-  // The same folder without the setting plays the last version, 1.1.3.
+  // Without the setting the last version, 1.1.3, is played.
   EXPECT_EQ(run(trx, {}).exit_code, 42);
   EXPECT_EQ(record()["entry"], "main");
+  // With it 1.2.0 starts (and stops at the renderer, exit code 1) and is
+  // recorded as the last version.
+  RunResult plays_120 = run(trx, {}, {{"TRX_GAME_VERSION", "1.2.0"}});
+  EXPECT_FALSE(recorded());
+  EXPECT_EQ(plays_120.exit_code, 1) << plays_120.err;
+  EXPECT_THAT(plays_120.err, HasSubstr("; 1.2.0 ready"));
+  EXPECT_THAT(plays_120.err, HasSubstr("unsupported SDL video driver dummy\n"));
+  EXPECT_THAT(data_->config(), HasSubstr("last_version=1.2.0\n"));
 }
 
 TEST_F(LauncherProgramTest, DeveloperRunIsNeverLaunched) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"lib.so", "main.obb", "raw"}, std::vector<std::string>{"--frames", "3", "lib.so"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    RunResult run_result = run(trx, args);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;  // 1: the developer run stops at the renderer; 2: usage
+  };
+  for (const Case& c : {Case{{"lib.so", "main.obb", "raw"}, 1}, Case{{"--frames", "3", "lib.so"}, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult run_result = run(trx, c.args);
     EXPECT_FALSE(recorded());
-    EXPECT_EQ(run_result.exit_code, 2) << run_result.err;
+    EXPECT_EQ(run_result.exit_code, c.exit_code) << run_result.err;
+    EXPECT_THAT(run_result.err, Not(HasSubstr("launcher:")));
   }
 }
 
@@ -337,8 +352,10 @@ TEST_F(LauncherProgramTest, TestMoveToEndsTheProgram) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
   const fs::path target = root_ / "moved";
-  RunResult done = run(trx, {}, {{"TRX_DATA_DIR", std::nullopt}, {"TRX_DEFAULT_DIR", data_->path().string()},
-                                 {"TRX_TEST_MOVE_TO", target.string()}});
+  RunResult done = run(trx, {},
+                       {{"TRX_DATA_DIR", std::nullopt},
+                        {"TRX_DEFAULT_DIR", data_->path().string()},
+                        {"TRX_TEST_MOVE_TO", target.string()}});
   EXPECT_EQ(done.exit_code, 0) << done.err;
   EXPECT_THAT(done.err, HasSubstr("datadir: test move: done: " + target.string() + "\n"));
   EXPECT_FALSE(recorded());
@@ -347,8 +364,7 @@ TEST_F(LauncherProgramTest, TestMoveToEndsTheProgram) {
 
   RunResult refused = run(trx, {}, {{"TRX_TEST_MOVE_TO", (root_ / "elsewhere").string()}});
   EXPECT_EQ(refused.exit_code, 2) << refused.err;
-  EXPECT_THAT(refused.err,
-              HasSubstr("datadir: test move: failed: TRX_DATA_DIR is set; it decides the data folder\n"));
+  EXPECT_THAT(refused.err, HasSubstr("datadir: test move: failed: TRX_DATA_DIR is set; it decides the data folder\n"));
   EXPECT_FALSE(recorded());
 }
 
@@ -370,8 +386,9 @@ TEST_F(LauncherProgramTest, MissingOrIncompleteEngineLeaves120ToPlay) {
     fs::path trx = install("trx", c.variant);
     RunResult normal = run(trx, {});
     EXPECT_FALSE(recorded());
-    EXPECT_EQ(normal.exit_code, 0) << normal.err;
+    EXPECT_EQ(normal.exit_code, 1) << normal.err;  // 1.2.0 is not imported: the first run is quit
     EXPECT_THAT(normal.err, HasSubstr(c.lines));
+    EXPECT_THAT(normal.err, HasSubstr(kFirstRunQuit));
     EXPECT_THAT(normal.err, Not(HasSubstr("playing")));
     EXPECT_THAT(data_->config(), Not(HasSubstr("last_version")));
 
@@ -439,9 +456,11 @@ TEST_F(LauncherProgramTest, CrashInTheEngineIsReported) {
     std::string options = v != nullptr && *v != '\0' ? std::string(v) + ":" : "";
     return options + "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0";
   };
-  RunResult crashed = run(program, {}, {{"TRX_WIN_CRASHLOG", "1"}, {"TRX_FAKE113_CRASH", "1"},
-                                        {"ASAN_OPTIONS", sanitizer_options("ASAN_OPTIONS")},
-                                        {"UBSAN_OPTIONS", sanitizer_options("UBSAN_OPTIONS")}});
+  RunResult crashed = run(program, {},
+                          {{"TRX_WIN_CRASHLOG", "1"},
+                           {"TRX_FAKE113_CRASH", "1"},
+                           {"ASAN_OPTIONS", sanitizer_options("ASAN_OPTIONS")},
+                           {"UBSAN_OPTIONS", sanitizer_options("UBSAN_OPTIONS")}});
   EXPECT_EQ(crashed.signal, SIGSEGV) << crashed.err;
   EXPECT_THAT(crashed.err, ::testing::ContainsRegex("\\[crash\\] exception 0xc0000005 thread [0-9]+ write 0x0\n"
                                                     "\\[crash\\] at libtrx113\\.so\\+0x[0-9a-f]+ \\(pc 0x[0-9a-f]+\\)\n"
@@ -528,9 +547,9 @@ class LauncherDataTest : public ::testing::Test {
     }
     fs::remove_all(root_);
   }
-  static constexpr const char* kTouched[] = {"TRX_DATA_DIR",  "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT",
-                                             "TRX_GAME_VERSION", "TRX113_DATA",    "TRX113_JITDIR",
-                                             "TRX_LAUNCHER",  "TRX_SETTINGS",     "TRX_SETTINGS_LAUNCHER"};
+  static constexpr const char* kTouched[] = {"TRX_DATA_DIR",     "TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT",
+                                             "TRX_GAME_VERSION", "TRX113_DATA",      "TRX113_JITDIR",
+                                             "TRX_LAUNCHER",     "TRX_SETTINGS",     "TRX_SETTINGS_LAUNCHER"};
   fs::path root_;
   std::optional<DataFolder> data_;
   std::vector<std::optional<std::string>> saved_;

@@ -88,7 +88,9 @@ uint32_t ElfBytes::symbol_index(const std::string& name) const {
   for (uint32_t i = 1; symtab + 24ull * i < strtab; ++i) {
     uint64_t at = strtab + get<uint32_t>(symtab + 24ull * i);
     if (at >= bytes.size()) continue;  // an edited name
-    if (name == std::string(reinterpret_cast<const char*>(bytes.data() + at), strnlen(reinterpret_cast<const char*>(bytes.data() + at), bytes.size() - at))) return i;
+    if (name == std::string(reinterpret_cast<const char*>(bytes.data() + at),
+                            strnlen(reinterpret_cast<const char*>(bytes.data() + at), bytes.size() - at)))
+      return i;
   }
   fail("no dynamic symbol", name);
 }

@@ -7,9 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>

@@ -114,8 +114,9 @@ struct MemoryStream {
     };
     cb.seek_func = [](void* src, ogg_int64_t offset, int whence) -> int {
       auto* s = static_cast<MemoryStream*>(src);
-      const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
-                                                                        : static_cast<int64_t>(s->bytes->size());
+      const int64_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
+                                                : static_cast<int64_t>(s->bytes->size());
       const int64_t to = base + offset;
       if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
       s->at = static_cast<size_t>(to);
@@ -140,8 +141,8 @@ inline std::vector<uint8_t> direct_decode(int64_t position, int64_t frames) {
   size_t done = 0;
   int section = 0;
   while (done < out.size()) {
-    long r = ::ov_read(&s.vf, reinterpret_cast<char*>(out.data() + done), static_cast<int>(out.size() - done), 0, 2,
-                       1, &section);
+    long r = ::ov_read(&s.vf, reinterpret_cast<char*>(out.data() + done), static_cast<int>(out.size() - done), 0, 2, 1,
+                       &section);
     if (r < 1) break;
     done += static_cast<size_t>(r);
   }
@@ -171,10 +172,10 @@ struct FakeReader {
 };
 
 struct GameCounts {
-  int game_reads = 0;      // the game's read body ran
-  int seeks = 0;           // ov_pcm_seek calls
-  int decodes = 0;         // ov_read calls
-  int game_decodes = 0;    // of them inside the game's read
+  int game_reads = 0;    // the game's read body ran
+  int seeks = 0;         // ov_pcm_seek calls
+  int decodes = 0;       // ov_read calls
+  int game_decodes = 0;  // of them inside the game's read
   bool in_game_read = false;
   bool fail_ahead_seeks = false;
 };
@@ -236,7 +237,7 @@ inline void fake_open(GuestContext* ctx, uint64_t) { HOOK_ENTRY(ctx, enh_hook_ga
 inline void fake_update(GuestContext* ctx, uint64_t) { HOOK_ENTRY(ctx, enh_hook_game, kSoundCtrlUpdate); }
 
 inline const GuestFunctionEntry kGameFunctions[] = {
-    {kOvPcmSeek, fake_ov_pcm_seek}, {kOvRead, fake_ov_read},         {kOggReaderOpenSource, fake_open},
+    {kOvPcmSeek, fake_ov_pcm_seek},     {kOvRead, fake_ov_read},         {kOggReaderOpenSource, fake_open},
     {kOggReaderRead, fake_reader_read}, {kSoundCtrlUpdate, fake_update},
 };
 

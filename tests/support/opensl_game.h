@@ -91,8 +91,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // CreateAudioPlayer's result; the player in *out when 0.
-  int32_t create(Player* out, uint32_t channels, uint32_t samples_per_sec, uint32_t buffers = 16,
-                 uint32_t bits = 16, uint32_t format_type = 2) {
+  int32_t create(Player* out, uint32_t channels, uint32_t samples_per_sec, uint32_t buffers = 16, uint32_t bits = 16,
+                 uint32_t format_type = 2) {
     Locator locator{kAndroidSimpleBufferQueue, buffers};
     PcmFormat format{format_type, channels, samples_per_sec, bits, bits, 3, 2};
     DataSource source{guest_addr(&locator), guest_addr(&format)};

@@ -2,9 +2,8 @@
 // that test's own tables. The Fixture names are those that
 // libgamecore_named.so (tests/fixtures/named_game.cpp) exports, but for
 // Fixture::Later.
-#include "testdata/named_fixture.guest.h"
-
 #include "runtime/guest.h"
+#include "testdata/named_fixture.guest.h"
 
 GUEST_FUNCTION(fixture_at_offset, 0x1230, "Fixture::AtOffset()") { ctx->x[0] = kOffset; }
 

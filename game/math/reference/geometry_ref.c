@@ -25,41 +25,64 @@ static float tab(int k) { return T[k]; }
  * synthetic image. */
 static const float kPair[2] = {-1.0f, 0.375f};
 
-static int copy_in(u32* out, const u32* in, int n) { memcpy(out, in, 4 * (size_t)n); return n; }
+static int copy_in(u32* out, const u32* in, int n) {
+  memcpy(out, in, 4 * (size_t)n);
+  return n;
+}
 
-static float invlen_root(float q) { float n = sqrtf(q); return n > 0.0f ? 1.0f / n : 0.0f; }
+static float invlen_root(float q) {
+  float n = sqrtf(q);
+  return n > 0.0f ? 1.0f / n : 0.0f;
+}
 
 #define REF(name) static int name(const u32* in, u32* out)
 
 /* ---- projections: this(16), floats ---- */
 REF(viewport) {
   float x = F(in, 16), y = F(in, 17), w = F(in, 18), h = F(in, 19), m[16] = {0};
-  m[0] = w * 0.5f; m[5] = h * -0.5f; m[10] = 1.0f; m[15] = 1.0f;
-  m[12] = (w * 0.5f) + x; m[13] = (0.5f * h) + y;
+  m[0] = w * 0.5f;
+  m[5] = h * -0.5f;
+  m[10] = 1.0f;
+  m[15] = 1.0f;
+  m[12] = (w * 0.5f) + x;
+  m[13] = (0.5f * h) + y;
   return put(out, m, 16);
 }
 REF(ortho) {
   float l = F(in, 16), r = F(in, 17), b = F(in, 18), t = F(in, 19), n = F(in, 20), f = F(in, 21), m[16] = {0};
-  m[0] = 2.0f / (r - l); m[5] = 2.0f / (t - b); m[10] = -2.0f / (f - n);
-  m[12] = -(r + l) / (r - l); m[13] = -(t + b) / (t - b); m[14] = -(n + f) / (f - n);
+  m[0] = 2.0f / (r - l);
+  m[5] = 2.0f / (t - b);
+  m[10] = -2.0f / (f - n);
+  m[12] = -(r + l) / (r - l);
+  m[13] = -(t + b) / (t - b);
+  m[14] = -(n + f) / (f - n);
   m[15] = 1.0f;
   return put(out, m, 16);
 }
 REF(frustum) {
   float l = F(in, 16), r = F(in, 17), b = F(in, 18), t = F(in, 19), n = F(in, 20), f = F(in, 21), m[16] = {0};
-  m[0] = (n + n) / (r - l); m[5] = (n + n) / (t - b);
-  m[8] = (r + l) / (r - l); m[9] = (t + b) / (t - b);
-  m[10] = -(n + f) / (f - n); m[14] = ((f * -2.0f) * n) / (f - n);
-  m[11] = kPair[0]; m[12] = kPair[1]; m[15] = 0.0f;
+  m[0] = (n + n) / (r - l);
+  m[5] = (n + n) / (t - b);
+  m[8] = (r + l) / (r - l);
+  m[9] = (t + b) / (t - b);
+  m[10] = -(n + f) / (f - n);
+  m[14] = ((f * -2.0f) * n) / (f - n);
+  m[11] = kPair[0];
+  m[12] = kPair[1];
+  m[15] = 0.0f;
   return put(out, m, 16);
 }
 REF(perspective) {
   float v = F(in, 16), a = F(in, 17), n = F(in, 18), f = F(in, 19), m[16] = {0};
   float h = (v * 0.5f) * 0.017453292f;
   float k = tcos(h) / tsin(h);
-  m[0] = k / a; m[5] = k;
-  m[10] = -(n + f) / (f - n); m[14] = ((f * -2.0f) * n) / (f - n);
-  m[11] = kPair[0]; m[12] = kPair[1]; m[15] = 0.0f;
+  m[0] = k / a;
+  m[5] = k;
+  m[10] = -(n + f) / (f - n);
+  m[14] = ((f * -2.0f) * n) / (f - n);
+  m[11] = kPair[0];
+  m[12] = kPair[1];
+  m[15] = 0.0f;
   return put(out, m, 16);
 }
 
@@ -79,7 +102,9 @@ static void look_at(float* m, const float* e, const float* g, const float* u) {
   memcpy(m, r, 64);
   float t[16];
   mident(t);
-  t[12] = -e[0]; t[13] = -e[1]; t[14] = -e[2];
+  t[12] = -e[0];
+  t[13] = -e[1];
+  t[14] = -e[2];
   float a[16];
   memcpy(a, m, 64);
   mmul(m, a, t);
@@ -170,14 +195,18 @@ REF(seg_cross_point) {
   u32 r = 1;
   float n = fmaf(Py - Cy, Dx - Cx, (-(Px - Cx)) * (Dy - Cy));
   if (n == 0.0f) {
-    b[12] = Px; b[13] = Py; b[14] = Pz;
+    b[12] = Px;
+    b[13] = Py;
+    b[14] = Pz;
   } else {
     float e = fmaf(Dy - Cy, Qx - Px, (Dx - Cx) * (-(Qy - Py)));
     if (e == 0.0f) {
       r = 0;
     } else {
       float t = n / e;
-      b[12] = (Qx - Px) * t + Px; b[13] = (Qy - Py) * t + Py; b[14] = (Qz - Pz) * t + Pz;
+      b[12] = (Qx - Px) * t + Px;
+      b[13] = (Qy - Py) * t + Py;
+      b[14] = (Qz - Pz) * t + Pz;
     }
   }
   put(out, b, 15);
@@ -201,17 +230,24 @@ REF(cam_up) {
   float A = absf(absf(n[0]) - absf(0.0f)), B = absf(absf(n[1]) - absf(1.0f)), C = absf(absf(n[2]) - absf(0.0f));
   float t = (A + B) + C;
   float ref[3] = {0.0f, 1.0f, 0.0f};
-  if (t < 0.001f) { ref[1] = 0.0f; ref[2] = 1.0f; }
+  if (t < 0.001f) {
+    ref[1] = 0.0f;
+    ref[2] = 1.0f;
+  }
   float s[3], e[3], w[3], u[3];
   cross(s, n, ref);
   e[0] = fmaf(-ref[2], n[1], -((-n[2]) * ref[1]));
   e[1] = fmaf(-ref[0], n[2], -((-n[0]) * ref[2]));
   e[2] = fmaf(-n[0], ref[1], -((-n[1]) * ref[0]));
   float g = invlen_root(fmaf(s[2], s[2], fmaf(s[0], s[0], s[1] * s[1])));
-  w[0] = e[0] * g; w[1] = e[1] * g; w[2] = g * e[2];
+  w[0] = e[0] * g;
+  w[1] = e[1] * g;
+  w[2] = g * e[2];
   cross(u, n, w);
   float h = invlen_root(fmaf(u[2], u[2], fmaf(u[0], u[0], u[1] * u[1])));
-  c[6] = u[0] * h; c[7] = u[1] * h; c[8] = h * u[2];
+  c[6] = u[0] * h;
+  c[7] = u[1] * h;
+  c[8] = h * u[2];
   if (roll != 0.0f) {
     float m[16];
     mrot(m, n, roll * 0.017453292f);
@@ -231,7 +267,10 @@ REF(cam_copy) {
   d[10] = in[21];
   return copy_in(out, d, 11);
 }
-REF(atan2_deg) { float o[1] = {atan2f(F(in, 0), F(in, 1)) * 57.29578f}; return put(out, o, 1); }
+REF(atan2_deg) {
+  float o[1] = {atan2f(F(in, 0), F(in, 1)) * 57.29578f};
+  return put(out, o, 1);
+}
 
 /* ---- Quaternion ---- */
 static float sdeg(float v) { return eighths(v * 8.0f); }
@@ -250,9 +289,15 @@ static void quat_matrix(float* m, const float* q) {
   float xy = x2 * y, wz = w2 * z, wy = y * w2, xx = x2 * x, yy = y * y2, wx = w2 * x, xz = x * z2, yz = y2 * z,
         zz = z * z2;
   memset(m, 0, 64);
-  m[0] = (1.0f - yy) - zz; m[1] = xy + wz; m[2] = xz - wy;
-  m[4] = xy - wz; m[5] = (1.0f - xx) - zz; m[6] = wx + yz;
-  m[8] = xz + wy; m[9] = yz - wx; m[10] = (1.0f - xx) - yy;
+  m[0] = (1.0f - yy) - zz;
+  m[1] = xy + wz;
+  m[2] = xz - wy;
+  m[4] = xy - wz;
+  m[5] = (1.0f - xx) - zz;
+  m[6] = wx + yz;
+  m[8] = xz + wy;
+  m[9] = yz - wx;
+  m[10] = (1.0f - xx) - yy;
   m[15] = 1.0f;
 }
 REF(quat_phb_ref) {
@@ -312,10 +357,14 @@ REF(ang_set_dir) {
   float f = invlen(q);
   float n[3] = {d[0] * f, d[1] * f, d[2] * f};
   float h, p;
-  if (n[0] == 0.0f) h = n[2] < 0.0f ? 180.0f : 0.0f;
-  else h = atan2f(n[0], n[2]) * 57.29578f;
-  if (n[1] == 0.0f) p = 0.0f;
-  else p = atan2f(n[1], sqrtf(fmaf(n[0], n[0], n[2] * n[2]))) * 57.29578f;
+  if (n[0] == 0.0f)
+    h = n[2] < 0.0f ? 180.0f : 0.0f;
+  else
+    h = atan2f(n[0], n[2]) * 57.29578f;
+  if (n[1] == 0.0f)
+    p = 0.0f;
+  else
+    p = atan2f(n[1], sqrtf(fmaf(n[0], n[0], n[2] * n[2]))) * 57.29578f;
   float o[3] = {h, p, 0.0f};
   return put(out, o, 3);
 }
@@ -367,38 +416,41 @@ REF(dir_deg4) {
   return put(out, o, 3);
 }
 /* block: a(3) b(3) copy(3) for the by-value forms; this(3) b(3) for the others */
-#define ANG_OP(name, copy_name, op)                                          \
-  REF(name) {                                                                \
+#define ANG_OP(name, copy_name, op)                                                  \
+  REF(name) {                                                                        \
     float o[3] = {F(in, 0) op F(in, 3), F(in, 1) op F(in, 4), F(in, 2) op F(in, 5)}; \
-    return put(out, o, 3);                                                   \
-  }                                                                          \
-  REF(copy_name) {                                                           \
+    return put(out, o, 3);                                                           \
+  }                                                                                  \
+  REF(copy_name) {                                                                   \
     float o[3] = {F(in, 0) op F(in, 3), F(in, 1) op F(in, 4), F(in, 2) op F(in, 5)}; \
-    put(out, o, 3);                                                          \
-    copy_in(out + 3, in + 3, 3);                                             \
-    return put(out + 6, o, 3) + 6;                                           \
+    put(out, o, 3);                                                                  \
+    copy_in(out + 3, in + 3, 3);                                                     \
+    return put(out + 6, o, 3) + 6;                                                   \
   }
 ANG_OP(ang_add, ang_add_copy, +)
 ANG_OP(ang_sub, ang_sub_copy, -)
 ANG_OP(ang_mul, ang_mul_copy, *)
 ANG_OP(ang_div, ang_div_copy, /)
 /* this(3), f (or block a(3) copy(3), f) */
-#define ANG_K(name, copy_name, op)                                           \
-  REF(name) {                                                                \
-    float f = F(in, 3);                                                      \
-    float o[3] = {F(in, 0) op f, F(in, 1) op f, F(in, 2) op f};              \
-    return put(out, o, 3);                                                   \
-  }                                                                          \
-  REF(copy_name) {                                                           \
-    float f = F(in, 6);                                                      \
-    float o[3] = {F(in, 0) op f, F(in, 1) op f, F(in, 2) op f};              \
-    put(out, o, 3);                                                          \
-    return put(out + 3, o, 3) + 3;                                           \
+#define ANG_K(name, copy_name, op)                              \
+  REF(name) {                                                   \
+    float f = F(in, 3);                                         \
+    float o[3] = {F(in, 0) op f, F(in, 1) op f, F(in, 2) op f}; \
+    return put(out, o, 3);                                      \
+  }                                                             \
+  REF(copy_name) {                                              \
+    float f = F(in, 6);                                         \
+    float o[3] = {F(in, 0) op f, F(in, 1) op f, F(in, 2) op f}; \
+    put(out, o, 3);                                             \
+    return put(out + 3, o, 3) + 3;                              \
   }
 ANG_K(ang_mul_k, ang_mul_k_copy, *)
 ANG_K(ang_div_k, ang_div_k_copy, /)
 REF(ang_assign) { return copy_in(out, in + 3, 3); }
-REF(tf_ctor) { memset(out, 0, 36); return 9; }
+REF(tf_ctor) {
+  memset(out, 0, 36);
+  return 9;
+}
 /* block: transform(9) m(16) */
 REF(tf_matrix) {
   float b[25];
@@ -406,25 +458,30 @@ REF(tf_matrix) {
   float r[16], t[16], s[16], ts[16];
   rad_matrix(r, b + 6);
   mident(t);
-  t[12] = b[3]; t[13] = b[4]; t[14] = b[5];
+  t[12] = b[3];
+  t[13] = b[4];
+  t[14] = b[5];
   mident(s);
-  s[0] = b[0]; s[5] = b[1]; s[10] = b[2];
+  s[0] = b[0];
+  s[5] = b[1];
+  s[10] = b[2];
   mmul(ts, t, s);
   mmul(b + 9, ts, r);
   return put(out, b, 25);
 }
 
-struct entry { const char* name; int (*fn)(const u32*, u32*); };
+struct entry {
+  const char* name;
+  int (*fn)(const u32*, u32*);
+};
 static const struct entry kEntries[] = {
 #define E(n) {#n, n},
-    E(viewport) E(ortho) E(frustum) E(perspective) E(lookat) E(lookat_alias) E(lookat_floats)
-    E(sphere) E(seg_assign) E(seg_side) E(seg_in_box) E(seg_cross) E(seg_cross_point)
-    E(cam_up) E(cam_copy) E(atan2_deg)
-    E(quat_phb_ref) E(quat_to_matrix) E(quat_mul_ref) E(quat_mul_self)
-    E(ang_set_dir) E(ang_to_matrix) E(ang_to_matrix_deg) E(ang_dir_len) E(ang_dir_len_deg) E(ang_dir)
-    E(dir_deg4) E(ang_add) E(ang_add_copy) E(ang_sub) E(ang_sub_copy) E(ang_mul) E(ang_mul_copy)
-    E(ang_div) E(ang_div_copy) E(ang_mul_k) E(ang_mul_k_copy) E(ang_div_k) E(ang_div_k_copy)
-    E(ang_assign) E(tf_ctor) E(tf_matrix)
+    E(viewport) E(ortho) E(frustum) E(perspective) E(lookat) E(lookat_alias) E(lookat_floats) E(sphere) E(seg_assign)
+        E(seg_side) E(seg_in_box) E(seg_cross) E(seg_cross_point) E(cam_up) E(cam_copy) E(atan2_deg) E(quat_phb_ref)
+            E(quat_to_matrix) E(quat_mul_ref) E(quat_mul_self) E(ang_set_dir) E(ang_to_matrix) E(ang_to_matrix_deg)
+                E(ang_dir_len) E(ang_dir_len_deg) E(ang_dir) E(dir_deg4) E(ang_add) E(ang_add_copy) E(ang_sub)
+                    E(ang_sub_copy) E(ang_mul) E(ang_mul_copy) E(ang_div) E(ang_div_copy) E(ang_mul_k) E(ang_mul_k_copy)
+                        E(ang_div_k) E(ang_div_k_copy) E(ang_assign) E(tf_ctor) E(tf_matrix)
 #undef E
 };
 
@@ -444,7 +501,10 @@ int main(void) {
     int (*fn)(const u32*, u32*) = NULL;
     for (size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; i++)
       if (strcmp(kEntries[i].name, name) == 0) fn = kEntries[i].fn;
-    if (!fn) { printf("unknown %s\n", name); continue; }
+    if (!fn) {
+      printf("unknown %s\n", name);
+      continue;
+    }
     int k = fn(in, out);
     for (int i = 0; i < k; i++) printf(i ? " %08x" : "%08x", out[i]);
     printf("\n");

@@ -10,9 +10,16 @@ typedef uint32_t u32;
 /* Entry k (0..720) of the sine table. */
 static float tab(int k);
 
-static inline float F(const u32* w, int i) { float f; memcpy(&f, &w[i], 4); return f; }
+static inline float F(const u32* w, int i) {
+  float f;
+  memcpy(&f, &w[i], 4);
+  return f;
+}
 static inline void load(float* dst, const u32* w, int n) { memcpy(dst, w, 4 * (size_t)n); }
-static inline int put(u32* out, const float* src, int n) { memcpy(out, src, 4 * (size_t)n); return n; }
+static inline int put(u32* out, const float* src, int n) {
+  memcpy(out, src, 4 * (size_t)n);
+  return n;
+}
 
 /* ---- table sine ---- */
 static inline float step_sine(int32_t a) {
@@ -27,12 +34,22 @@ static inline float eighths(float u) {
   if (a < 0) a += 2880;
   return step_sine(a);
 }
-static inline float tsin(float r) { float d = r * 57.29578f; return eighths(d * 8.0f); }
-static inline float tcos(float r) { float e = r * -57.29578f; e = e + 90.0f; return eighths(e * 8.0f); }
+static inline float tsin(float r) {
+  float d = r * 57.29578f;
+  return eighths(d * 8.0f);
+}
+static inline float tcos(float r) {
+  float e = r * -57.29578f;
+  e = e + 90.0f;
+  return eighths(e * 8.0f);
+}
 
 /* ---- scalar and matrix helpers ---- */
 static inline float absf(float a) { return a > -a ? a : -a; }
-static inline float invlen(float q) { float n = sqrtf(q); return q > 0.0f ? 1.0f / n : 0.0f; }
+static inline float invlen(float q) {
+  float n = sqrtf(q);
+  return q > 0.0f ? 1.0f / n : 0.0f;
+}
 
 static inline void mmul(float* r, const float* a, const float* b) {
   float t[16];
@@ -45,7 +62,10 @@ static inline void mmul(float* r, const float* a, const float* b) {
     }
   memcpy(r, t, 64);
 }
-static inline void mident(float* m) { memset(m, 0, 64); m[0] = m[5] = m[10] = m[15] = 1.0f; }
+static inline void mident(float* m) {
+  memset(m, 0, 64);
+  m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
 static inline void mrot(float* m, const float* a, float th) {
   float q = fmaf(a[2], a[2], fmaf(a[0], a[0], a[1] * a[1]));
   float n = sqrtf(q);
@@ -53,9 +73,14 @@ static inline void mrot(float* m, const float* a, float th) {
   float s = tsin(th), c = tcos(th);
   float x = a[0] * f, y = a[1] * f, z = a[2] * f, k = 1.0f - c;
   memset(m, 0, 64);
-  m[0] = fmaf(k, x * x, c); m[5] = fmaf(k, y * y, c); m[10] = fmaf(k, z * z, c);
-  m[1] = fmaf(x * k, y, z * s); m[4] = fmaf(x * k, y, -(z * s));
-  m[2] = fmaf(x * k, z, -(s * y)); m[8] = fmaf(x * k, z, s * y);
-  m[6] = fmaf(y * k, z, x * s); m[9] = fmaf(y * k, z, -(x * s));
+  m[0] = fmaf(k, x * x, c);
+  m[5] = fmaf(k, y * y, c);
+  m[10] = fmaf(k, z * z, c);
+  m[1] = fmaf(x * k, y, z * s);
+  m[4] = fmaf(x * k, y, -(z * s));
+  m[2] = fmaf(x * k, z, -(s * y));
+  m[8] = fmaf(x * k, z, s * y);
+  m[6] = fmaf(y * k, z, x * s);
+  m[9] = fmaf(y * k, z, -(x * s));
   m[15] = 1.0f;
 }

@@ -1,0 +1,9 @@
+// The 1.1.3 engine's log and fatal errors, on standard error.
+#pragma once
+
+// "FATAL: ", the message and a line break, flushed; then the process aborts.
+// No register dump.
+[[noreturn]] void guest_fatal_113(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Formatted text on standard error, not flushed.
+void log_printf_113(const char* format, ...) __attribute__((format(printf, 1, 2)));

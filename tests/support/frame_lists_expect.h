@@ -1,0 +1,52 @@
+// Byte-for-byte checks of the frame lists that print both records, field by
+// field, wherever they differ.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render/frame_lists.h"
+
+inline std::string show(const FrameVertex& v) {
+  std::ostringstream s;
+  s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0] << " "
+    << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1] << ") fog " << v.fog
+    << " pad " << v.pad << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
+  return s.str();
+}
+inline std::string show(const UniformRecord& u) {
+  std::ostringstream s;
+  s << "envc(" << u.env_color[0] << " " << u.env_color[1] << " " << u.env_color[2] << " " << u.env_color[3] << ") fogc("
+    << u.fog_color[0] << " " << u.fog_color[1] << " " << u.fog_color[2] << " " << u.fog_color[3] << ") tex_on "
+    << u.tex_on << " env " << u.env_mode << " alpha " << u.alpha_func << " flags " << u.flags << " ref " << u.alpha_ref
+    << " tex " << u.tex_w << "x" << u.tex_h << " pad " << u.pad;
+  return s.str();
+}
+inline std::string show(const DrawRecord& d) {
+  std::ostringstream s;
+  s << "blend " << +d.blend << " topo " << +d.topology << " depth " << +d.depth_compare << "/" << +d.depth_write
+    << " cw " << +d.color_write << " pad " << +d.pad0 << " src " << std::hex << d.blend_src << " dst " << d.blend_dst
+    << std::dec << " pad " << +d.pad1[0] << +d.pad1[1] << " tex " << d.texture << " u " << d.uniform << " first "
+    << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " " << d.clip_w << "x" << d.clip_h
+    << " target " << d.target << " " << d.target_w << "x" << d.target_h;
+  return s.str();
+}
+
+template <typename T>
+void expect_list(const char* what, const std::vector<T>& got, const std::vector<T>& want) {
+  EXPECT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+    EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)
+        << what << " " << i << "\n  got  " << show(got[i]) << "\n  want " << show(want[i]);
+}
+
+inline void expect_frame(const FrameLists& want) {
+  expect_list("vertex", gl_frame.vertices, want.vertices);
+  expect_list("uniform", gl_frame.uniforms, want.uniforms);
+  expect_list("draw", gl_frame.draws, want.draws);
+}
