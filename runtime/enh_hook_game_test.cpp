@@ -205,7 +205,7 @@ int g_read_checks = 0;
 void counting_read_check(const char*) { ++g_read_checks; }
 
 TEST_F(EnhHookGameTest, AThrowOfTheGamesLoadPassesAndTheNextLoadIsCheckedAgain) {
-  const EnhHookGameSeams seams{fake_pack_active, fake_translate, tweak_is_rules_site,
+  const EnhHookGameSeams seams{fake_pack_active, fake_translate,      tweak_is_rules_site,
                                fake_rules_hook,  counting_read_check, fake_check_slots};
   enh_hook_game_seams_set(&seams);
   const GuestFunctionEntry throwing[] = {{kSiteLoadSaveFile, throwing_load_save_file}};

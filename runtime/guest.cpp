@@ -239,8 +239,8 @@ GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t functi
 }
 
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
-                            const GuestFunctionEntry* placed, uint64_t placed_count,
-                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off) {
+                            const GuestFunctionEntry* placed, uint64_t placed_count, const GuestImportEntry* imports,
+                            uint64_t import_count, uint64_t off) {
   if (const GuestFunctionEntry* e = search_function_map(functions, function_count, off)) return e->fn;
   if (const GuestFunctionEntry* e = search_function_map(placed, placed_count, off)) return e->fn;
   return scan_import_map(imports, import_count, off);

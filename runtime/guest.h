@@ -156,25 +156,25 @@ extern const uint64_t guest_pending_count;
 // it to the dispatch, so that the library's own data reaches it), else a
 // thunk made on first use. The body sees kName, and kPlace for its GuestFrame.
 //   GUEST_NAMED(MenuClass_Draw, "MenuClass::Draw(KelGraphics3D&)") { ... }
-#define GUEST_NAMED(cname, gamename)                                              \
-  GuestNamedPlace cname##_place{cname, gamename};                                 \
-  namespace {                                                                     \
-  struct cname##_self {                                                           \
-    static constexpr const char* kName = gamename;                                \
-    static constexpr GuestNamedPlace* kPlace = &cname##_place;                    \
-    static void body(GuestContext* ctx, uint64_t guest_target);                   \
-  };                                                                              \
-  }                                                                               \
+#define GUEST_NAMED(cname, gamename)                                                              \
+  GuestNamedPlace cname##_place{cname, gamename};                                                 \
+  namespace {                                                                                     \
+  struct cname##_self {                                                                           \
+    static constexpr const char* kName = gamename;                                                \
+    static constexpr GuestNamedPlace* kPlace = &cname##_place;                                    \
+    static void body(GuestContext* ctx, uint64_t guest_target);                                   \
+  };                                                                                              \
+  }                                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
 // A function registered by name alone that is not built yet: calling it
 // stops the program. Placed, addressed and listed like a GUEST_NAMED one.
-#define GUEST_NAMED_PENDING(cname, gamename)                                    \
-  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) {       \
-    guest_fatal("%s is not built yet", gamename);                               \
-  }                                                                             \
-  GuestNamedPlace cname##_place{cname, gamename}
+#define GUEST_NAMED_PENDING(cname, gamename)                              \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) { \
+    guest_fatal("%s is not built yet", gamename);                         \
+  }                                                                       \
+  GuestNamedPlace cname##_place { cname, gamename }
 
 // The guest address of a function registered by name: where the loaded
 // library placed it, else its thunk (named by its game name, made on first
@@ -249,8 +249,8 @@ GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t functi
 // The same with the functions the library placed by name (sorted by offset)
 // searched between the function map and the stubs.
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
-                            const GuestFunctionEntry* placed, uint64_t placed_count,
-                            const GuestImportEntry* imports, uint64_t import_count, uint64_t off);
+                            const GuestFunctionEntry* placed, uint64_t placed_count, const GuestImportEntry* imports,
+                            uint64_t import_count, uint64_t off);
 
 // The maps the dispatcher looks up: the generated ones (indexed at the first
 // dispatch, and again with the functions the loaded library placed by name,

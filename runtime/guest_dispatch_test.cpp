@@ -50,8 +50,8 @@ void expect_same_answers(const GuestDispatchMaps& maps, uint64_t span, int rando
 }
 
 // The same with placed functions, probed around them too.
-void expect_same_answers(const GuestDispatchMaps& maps, const std::vector<GuestFunctionEntry>& placed,
-                         uint64_t span, int random_count) {
+void expect_same_answers(const GuestDispatchMaps& maps, const std::vector<GuestFunctionEntry>& placed, uint64_t span,
+                         int random_count) {
   GuestDispatchIndex index(maps, placed.data(), placed.size());
   std::vector<uint64_t> offsets = probes(maps, span, random_count);
   for (const GuestFunctionEntry& e : placed)
@@ -218,9 +218,15 @@ TEST(DispatchIndexTest, PlacedFunctionsAnswerAsTheSearch) {
       {"none placed", {{0x1000, fn_a}}, {}, {{0x2000, fn_b, "b"}}, true},
       {"placed without a function map", {}, {{0x1004, fn_b}}, {{0x2000, fn_c, "c"}}, true},
       {"placed at a start: the function map answers", {{0x1000, fn_a}}, {{0x1000, fn_b}, {0x1008, fn_c}}, {}, true},
-      {"placed out of order: searched", {{0x1000, fn_a}}, {{0x1010, fn_b}, {0x1008, fn_c}}, {{0x2000, fn_a, "a"}},
+      {"placed out of order: searched",
+       {{0x1000, fn_a}},
+       {{0x1010, fn_b}, {0x1008, fn_c}},
+       {{0x2000, fn_a, "a"}},
        false},
-      {"placed too sparse: searched", {{0x1000, fn_a}}, {{0x1004, fn_b}, {0x1008, fn_a}, {0x1004 + (1ull << 40), fn_c}}, {},
+      {"placed too sparse: searched",
+       {{0x1000, fn_a}},
+       {{0x1004, fn_b}, {0x1008, fn_a}, {0x1004 + (1ull << 40), fn_c}},
+       {},
        false},
       {"functions out of order: all searched", {{0x1010, fn_a}, {0x1000, fn_b}}, {{0x1004, fn_c}}, {}, false},
   };
@@ -289,8 +295,7 @@ TEST(DispatchIndexTest, TheDispatcherReachesPlacedFunctions) {
   EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), fn_b);
   EXPECT_EQ(guest_lookup_function(image.addr(0x500008)), nullptr);
   static int calls;
-  static const GuestFunctionEntry counted[] = {
-      {0x500020, [](GuestContext*, uint64_t) { ++calls; }}};
+  static const GuestFunctionEntry counted[] = {{0x500020, [](GuestContext*, uint64_t) { ++calls; }}};
   guest_dispatch_placed_set(counted, 1);
   guest_call_indirect(&ctx, image.addr(0x500020));
   EXPECT_EQ(calls, 1);

@@ -104,9 +104,8 @@ class GuestFrame {
     guest_write<uint64_t>(ctx_->sp, ctx_->x[29]);
     guest_write<uint64_t>(ctx_->sp + 8, ctx_->x[30]);
     ctx_->x[29] = ctx_->sp;
-    each_saved([this](uint64_t slot, bool is_x, int r) {
-      guest_write<uint64_t>(slot, is_x ? ctx_->x[r] : ctx_->v[r].d[0]);
-    });
+    each_saved(
+        [this](uint64_t slot, bool is_x, int r) { guest_write<uint64_t>(slot, is_x ? ctx_->x[r] : ctx_->v[r].d[0]); });
     if (guard_) {
       uncaught_ = std::uncaught_exceptions();
       guest_write<uint64_t>(guard_slot(), ctx_->thread_block->guest_stack_guard);

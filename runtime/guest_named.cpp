@@ -53,8 +53,8 @@ std::unordered_map<std::string_view, uint64_t> image_functions() {
 // The function map's record at an offset, or null.
 const GuestFunctionEntry* registered_at(uint64_t off) {
   const GuestFunctionEntry* end = guest_function_map + guest_function_map_count;
-  const GuestFunctionEntry* e =
-      std::lower_bound(guest_function_map, end, off, [](const GuestFunctionEntry& r, uint64_t o) { return r.offset < o; });
+  const GuestFunctionEntry* e = std::lower_bound(guest_function_map, end, off,
+                                                 [](const GuestFunctionEntry& r, uint64_t o) { return r.offset < o; });
   return e != end && e->offset == off ? e : nullptr;
 }
 
@@ -73,7 +73,8 @@ uint64_t guest_named_place_address(GuestNamedPlace* place) {
 uint64_t guest_named_address(GuestFn fn) {
   // A short scan: addresses are asked for when tables are built, not per call.
   for (uint64_t i = 0; i < guest_named_function_count; ++i)
-    if (guest_named_functions[i].fn == fn && fn != nullptr) return guest_named_place_address(guest_named_functions[i].place);
+    if (guest_named_functions[i].fn == fn && fn != nullptr)
+      return guest_named_place_address(guest_named_functions[i].place);
   guest_fatal("guest_named_address: %p is not registered by name", reinterpret_cast<void*>(fn));
 }
 
@@ -130,8 +131,8 @@ GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t coun
     }
     g_placed.push_back(e);
   }
-  log_printf("named functions: %llu placed, %llu not in the library\n",
-             static_cast<unsigned long long>(result.placed), static_cast<unsigned long long>(result.unplaced));
+  log_printf("named functions: %llu placed, %llu not in the library\n", static_cast<unsigned long long>(result.placed),
+             static_cast<unsigned long long>(result.unplaced));
   guest_dispatch_placed_set(g_placed.data(), g_placed.size());
   return result;
 }
@@ -140,7 +141,8 @@ void guest_named_unplace(const GuestNamedEntry* rows, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i) {
     // A placed address belongs to the image; the thunk serves from now on.
     uint64_t address = rows[i].place->address.load(std::memory_order_acquire);
-    if (address != 0 && guest_thunk_name(address) == nullptr) rows[i].place->address.store(0, std::memory_order_release);
+    if (address != 0 && guest_thunk_name(address) == nullptr)
+      rows[i].place->address.store(0, std::memory_order_release);
   }
   g_placed.clear();
   guest_dispatch_placed_set(nullptr, 0);

@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
       ++bad;
     }
     if (guest_named_functions[i].symbols == nullptr || guest_named_functions[i].symbols[0] == nullptr ||
-        guest_named_functions[i].place == nullptr || guest_named_functions[i].place->fn != guest_named_functions[i].fn) {
+        guest_named_functions[i].place == nullptr ||
+        guest_named_functions[i].place->fn != guest_named_functions[i].fn) {
       std::printf("named function %s has no symbol or no place\n", guest_named_functions[i].name);
       ++bad;
     }

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "game/engine/platform/platform_provider.h"
+#include "game/engine/platform/utility.guest.h"
 #include "game/engine/resource/resource_pending.guest.h"
 #include "game/engine/resource/resource_provider.h"
 #include "game/engine/scene/scene_provider.h"
 #include "game/engine/sound/sound_pending.guest.h"
 #include "game/engine/sound/sound_provider.h"
-#include "game/engine/platform/utility.guest.h"
 #include "runtime/game_pending.guest.h"
 #include "runtime/loader.h"
 #include "support/game_fixture.h"
@@ -82,8 +82,9 @@ TEST(ProviderTest, TheLibrarysValuesServeWhereItExportsTheirSymbols) {
       {"bound table", "a test", "named_game_abs", &kChosen, sizeof kChosen},
       engine_value("unbound value", "a test", kChosen),
   };
-  EngineProvider provider("test", kRoles, 2,
-                          {{"Fixture", "a test", "_ZTV7Fixture", {MATH_ABS}}, {"Other", "a test", "_ZTV5Other", {MATH_ABS}}});
+  EngineProvider provider(
+      "test", kRoles, 2,
+      {{"Fixture", "a test", "_ZTV7Fixture", {MATH_ABS}}, {"Other", "a test", "_ZTV5Other", {MATH_ABS}}});
   EXPECT_EQ(guest_read<int32_t>(provider.role(0)), 77);  // no image yet
 
   testing::internal::CaptureStderr();

@@ -361,9 +361,8 @@ GUEST_NAMED(DrawTextureQuad,
 // constant of the game's data.
 GUEST_NAMED(QueryJavaFlag, "QueryJavaFlag()") {
   GuestFrame frame(ctx, kPlace, 32);
-  const uint64_t answer =
-      jni_call_static(frame, ctx, platform_role(PlatformRole::kQueryJavaFlagMethod),
-                      platform_role(PlatformRole::kBooleanSignature), kJniCallStaticBooleanMethod);
+  const uint64_t answer = jni_call_static(frame, ctx, platform_role(PlatformRole::kQueryJavaFlagMethod),
+                                          platform_role(PlatformRole::kBooleanSignature), kJniCallStaticBooleanMethod);
   guest_return_bool(ctx, (answer & 0xff) != 0);
 }
 

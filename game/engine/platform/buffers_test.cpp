@@ -177,8 +177,13 @@ TEST_F(BuffersTest, CopyStringAndAtoi) {
     const char* text;
     int32_t want;
   };
-  const Case cases[] = {{"123abc", 123}, {"-5", 0},        {" 7", 0},          {"", 0},
-                        {"0042", 42},    {"2147483647", INT32_MAX}, {"2147483648", INT32_MIN},  // wraps
+  const Case cases[] = {{"123abc", 123},
+                        {"-5", 0},
+                        {" 7", 0},
+                        {"", 0},
+                        {"0042", 42},
+                        {"2147483647", INT32_MAX},
+                        {"2147483648", INT32_MIN},  // wraps
                         {"99999999999", static_cast<int32_t>(static_cast<uint32_t>(99999999999ull))}};
   for (const Case& c : cases) EXPECT_EQ(static_cast<int32_t>(call(ATOI, {text(c.text)})), c.want) << c.text;
   EXPECT_EQ(call(ATOI, {0}), 0u);
@@ -198,8 +203,8 @@ TEST_F(BuffersTest, ColourBlendsAtTheEndsAndBeyond) {
   EXPECT_EQ(call(LerpColor, {0x00000000, 0xffffffff}, {std::numeric_limits<float>::quiet_NaN()}), 0u);
   EXPECT_EQ(call(LerpColor, {0x00000000, 0xffffffff}, {0.5f}), 0x7f7f7f7fu);  // 127.5 toward zero
   // CrossFadeColor: w = max(0, 1 - t - s) / (1 - s).
-  EXPECT_EQ(call(CrossFadeColor, {0xc8c8c8c8, 0x64646464}, {0.5f, 0.0f}), 0x96969696u);  // 100 + 50
-  EXPECT_EQ(call(CrossFadeColor, {0xc8c8c8c8, 0x64646464}, {0.5f, 0.5f}), 0x32323232u);  // w = 0
+  EXPECT_EQ(call(CrossFadeColor, {0xc8c8c8c8, 0x64646464}, {0.5f, 0.0f}), 0x96969696u);   // 100 + 50
+  EXPECT_EQ(call(CrossFadeColor, {0xc8c8c8c8, 0x64646464}, {0.5f, 0.5f}), 0x32323232u);   // w = 0
   EXPECT_EQ(call(CrossFadeColor, {0xc8c8c8c8, 0xc8c8c8c8}, {0.9f, -1.0f}), 0xffffffffu);  // 110 + 180, limited
 }
 
@@ -211,8 +216,22 @@ TEST_F(BuffersTest, ColourBlendsMatchTheAArch64Reference) {
 #else
   std::mt19937 rng(17);
   auto word = [&](int kind) -> uint32_t {
-    static const float specials[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, 0.75f, 1.0f / 3, 2.0f / 3, 0.999f, 1e-6f,
-                                     -0.5f, 1.5f, 2.0f, -1.0f, 1e30f, -1e30f,
+    static const float specials[] = {0.0f,
+                                     -0.0f,
+                                     1.0f,
+                                     0.5f,
+                                     0.25f,
+                                     0.75f,
+                                     1.0f / 3,
+                                     2.0f / 3,
+                                     0.999f,
+                                     1e-6f,
+                                     -0.5f,
+                                     1.5f,
+                                     2.0f,
+                                     -1.0f,
+                                     1e30f,
+                                     -1e30f,
                                      std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
     if (kind == 0) return rng();  // a colour
@@ -239,8 +258,8 @@ TEST_F(BuffersTest, ColourBlendsMatchTheAArch64Reference) {
       else
         in << "lerp " << std::hex << c.c1 << ' ' << c.c2 << ' ' << c.t << '\n';
   }
-  const std::string cmd = std::string(TRX_QEMU_AARCH64) + " " + TRX_COLOUR_REF + " < " + dir + "/in.txt > " + dir +
-                          "/out.txt";
+  const std::string cmd =
+      std::string(TRX_QEMU_AARCH64) + " " + TRX_COLOUR_REF + " < " + dir + "/in.txt > " + dir + "/out.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream out(dir + "/out.txt");
   int failures = 0;
@@ -300,18 +319,13 @@ TEST_F(BuffersTest, DrawTextureQuadDrawsOneQuadThroughGl) {
   };
   const PlatformState& st = platform_state();
   EXPECT_EQ(traced_gl_calls(),
-            (std::vector<std::string>{"glEnable(0xde1)",
-                                      "glBindTexture(0xde1, " + std::to_string(name) + ")",
-                                      "glVertexPointer(3, 0x1406, 0, " + pointer(st.quad_vertices) + ")",
-                                      "glEnableClientState(0x8074)",
-                                      "glColorPointer(4, 0x1401, 0, " + pointer(st.quad_colours) + ")",
-                                      "glEnableClientState(0x8076)",
-                                      "glTexCoordPointer(2, 0x1406, 0, " + pointer(st.quad_tex_coords) + ")",
-                                      "glEnableClientState(0x8078)",
-                                      "glDrawArrays(0x5, 0, 4)",
-                                      "glDisableClientState(0x8078)",
-                                      "glDisableClientState(0x8076)",
-                                      "glDisable(0xde1)"}));
+            (std::vector<std::string>{
+                "glEnable(0xde1)", "glBindTexture(0xde1, " + std::to_string(name) + ")",
+                "glVertexPointer(3, 0x1406, 0, " + pointer(st.quad_vertices) + ")", "glEnableClientState(0x8074)",
+                "glColorPointer(4, 0x1401, 0, " + pointer(st.quad_colours) + ")", "glEnableClientState(0x8076)",
+                "glTexCoordPointer(2, 0x1406, 0, " + pointer(st.quad_tex_coords) + ")", "glEnableClientState(0x8078)",
+                "glDrawArrays(0x5, 0, 4)", "glDisableClientState(0x8078)", "glDisableClientState(0x8076)",
+                "glDisable(0xde1)"}));
 
   ASSERT_EQ(gl_frame.draws.size(), 1u);
   const DrawRecord& d = gl_frame.draws[0];

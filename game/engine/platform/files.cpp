@@ -57,8 +57,7 @@ bool assemble_path(uint64_t dst, uint64_t capacity, const char* dir, const char*
 // opened (a path that does not fit included).
 uint64_t open_in(GuestFrame& frame, GuestContext* ctx, const char* dir, uint64_t name, PlatformRole mode) {
   const uint64_t path = frame.local(kPathLocal);
-  if (!assemble_path(path, kInternalPathSize, dir, text_at(platform_role(PlatformRole::kPathSeparator)),
-                     text_at(name)))
+  if (!assemble_path(path, kInternalPathSize, dir, text_at(platform_role(PlatformRole::kPathSeparator)), text_at(name)))
     return 0;
   return call_fopen(frame, ctx, path, platform_role(mode));
 }
@@ -94,9 +93,8 @@ uint64_t game_malloc(GuestFrame& frame, GuestContext* ctx, int32_t n) {
 // A folder from its static Java method (no arguments, byte array).
 void set_folder(GuestContext* ctx, GuestNamedPlace* self, PlatformRole method, char* folder) {
   GuestFrame frame(ctx, self, 32);
-  const uint64_t array =
-      jni_call_static(frame, ctx, platform_role(method), platform_role(PlatformRole::kByteArraySignature),
-                      kJniCallStaticObjectMethod);
+  const uint64_t array = jni_call_static(frame, ctx, platform_role(method),
+                                         platform_role(PlatformRole::kByteArraySignature), kJniCallStaticObjectMethod);
   const bool ok = array != 0 && jni_copy_byte_array(frame, ctx, array, guest_addr(folder), kFolderBufferSize);
   guest_return_bool(ctx, ok);
 }

@@ -206,7 +206,7 @@ TEST_F(FilesTest, TheFileFunctionsOnRealFiles) {
   EXPECT_EQ(read_file(save_path("slot.bin")), std::string("0123ABC789\0\0Z", 13));
   EXPECT_EQ(with_name(saveFile_at, "slot.bin", {bytes({'N'}), 1, static_cast<uint32_t>(-4), 0}), 0u);
   EXPECT_EQ(read_file(save_path("slot.bin")), std::string("0123ABC789\0\0Z", 13));  // a bad offset writes nothing
-  EXPECT_EQ(with_name(saveFile_at, "missing.bin", {data, 1, 0, 0}), 0u);  // update needs the file
+  EXPECT_EQ(with_name(saveFile_at, "missing.bin", {data, 1, 0, 0}), 0u);            // update needs the file
   EXPECT_FALSE(fs::exists(save_path("missing.bin")));
 
   // loadFile: whole, empty, missing, and ranges.
@@ -345,8 +345,8 @@ TEST_F(FilesTest, LoadSaveFileThrowsThroughTheFramesToTheCatchingCaller) {
     call(load_or_report, {name});
     EXPECT_EQ(w0(), c.code);
     if (c.code != 0) {
-      EXPECT_EQ(g_caught.sp, 0u);         // the callee's frames are gone at the catch
-      EXPECT_EQ(g_caught.x19, name);      // and the caller's own values are back
+      EXPECT_EQ(g_caught.sp, 0u);     // the callee's frames are gone at the catch
+      EXPECT_EQ(g_caught.x19, name);  // and the caller's own values are back
       EXPECT_EQ(g_caught.d8, 19.5);
     }
     EXPECT_EQ(ctx_->x[19], 0x1919u);  // the caller's caller's, after the caller
@@ -415,9 +415,7 @@ TEST_F(FilesDeathTest, AWriteCutShortLeavesTheOldFile) {
 // under an address-space limit).
 TEST_F(FilesDeathTest, AFailedAllocationThrows202) {
   guest_hook_install(GuestHook::kEnhGame, nullptr);
-  {
-    std::ofstream f(save_path("large.dat"), std::ios::binary);
-  }
+  { std::ofstream f(save_path("large.dat"), std::ios::binary); }
   fs::resize_file(save_path("large.dat"), 512u << 20);
   const uint64_t name = text("large.dat");
   EXPECT_EXIT(std::_Exit(load_under_a_limit(name) == 202 ? 0 : 1), testing::ExitedWithCode(0), "");

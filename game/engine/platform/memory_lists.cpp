@@ -204,7 +204,9 @@ GUEST_NAMED(releaseMemoryListALL, "releaseMemoryListALL()") {
   }
 }
 
-GUEST_NAMED(getMemoryBlockCount, "getMemoryBlockCount()") { guest_return_word(ctx, static_cast<uint32_t>(g.block_count)); }
+GUEST_NAMED(getMemoryBlockCount, "getMemoryBlockCount()") {
+  guest_return_word(ctx, static_cast<uint32_t>(g.block_count));
+}
 
 GUEST_NAMED(getMemoryUseSize, "getMemoryUseSize()") { guest_return_word(ctx, static_cast<uint32_t>(g.bytes_in_use)); }
 

@@ -30,9 +30,7 @@ class MemoryListsTest : public EngineTest {
   int32_t bytes_in_use() { return static_cast<int32_t>(call(getMemoryUseSize)); }
   void set_type(int32_t t) { call(setMemoryListType, {static_cast<uint32_t>(t)}); }
   void reset_type() { call(resetMemoryListType); }
-  static const MemoryBlockHeader& header(uint64_t data) {
-    return *guest_ptr<MemoryBlockHeader>(data - kHeader);
-  }
+  static const MemoryBlockHeader& header(uint64_t data) { return *guest_ptr<MemoryBlockHeader>(data - kHeader); }
   static bool zero_filled(uint64_t p, size_t n) {
     for (size_t i = 0; i < n; ++i)
       if (guest_read<uint8_t>(p + i) != 0) return false;
@@ -58,8 +56,8 @@ TEST_F(MemoryListsTest, TrackedBlocksCountHeaderAndRoundedSize) {
     int32_t header_size;  // what _MALLOC hands _MALLOC_CTRL: at least 1
     int32_t counted;      // header plus data rounded up to 8
   };
-  const Case cases[] = {{0, 1, kHeader + 8}, {-5, 1, kHeader + 8}, {13, 13, kHeader + 16}, {16, 16, kHeader + 16},
-                        {1, 1, kHeader + 8}};
+  const Case cases[] = {
+      {0, 1, kHeader + 8}, {-5, 1, kHeader + 8}, {13, 13, kHeader + 16}, {16, 16, kHeader + 16}, {1, 1, kHeader + 8}};
   int32_t serial = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -127,9 +125,9 @@ TEST_F(MemoryListsTest, TheTypeStackPushesAndPops) {
   };
   // From an empty stack with type 1 current.
   const Step steps[] = {
-      {"set", 6, 6, 1}, {"set", 9, 9, 2}, {"reset", 0, 6, 1}, {"reset", 0, 1, 0},
-      {"reset", 0, 0, 0},  // popping the empty stack makes type 0 current
-      {"set", 3, 3, 1},  {"set", 7, 7, 2}, {"count", 0, 7, 0},  // resetMemoryTypeStackCount keeps the type
+      {"set", 6, 6, 1},   {"set", 9, 9, 2},   {"reset", 0, 6, 1},
+      {"reset", 0, 1, 0}, {"reset", 0, 0, 0},                      // popping the empty stack makes type 0 current
+      {"set", 3, 3, 1},   {"set", 7, 7, 2},   {"count", 0, 7, 0},  // resetMemoryTypeStackCount keeps the type
       {"reset", 0, 0, 0},
   };
   for (const Step& s : steps) {

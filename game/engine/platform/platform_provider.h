@@ -9,11 +9,11 @@
 
 enum class PlatformRole : int {
   // Graphics.
-  kBlendModeTable,     // 8 bytes: blend mode 0..7 -> GL configuration (kBlend*)
-  kAddColor,           // color4f: KelGraphics3D's addColor at construction and ResetEnvColorMode
-  kTransformTable,     // 7 bytes: transform code 1..7 -> placement row (kTransform*)
-  kProjectionZW,       // two floats: the (z0, w0) of a 2-D point before projection
-  kNumberZeroFlag,     // DrawNumber's format pieces
+  kBlendModeTable,  // 8 bytes: blend mode 0..7 -> GL configuration (kBlend*)
+  kAddColor,        // color4f: KelGraphics3D's addColor at construction and ResetEnvColorMode
+  kTransformTable,  // 7 bytes: transform code 1..7 -> placement row (kTransform*)
+  kProjectionZW,    // two floats: the (z0, w0) of a 2-D point before projection
+  kNumberZeroFlag,  // DrawNumber's format pieces
   kNumberWidthFormat,
   kNumberConversion,
   // HTTP.

@@ -27,7 +27,13 @@ TEST_F(UtilityTest, MathAbsNegatesBelowZeroAndKeepsTheMostNegativeInt) {
 TEST_F(UtilityTest, MathAbsdNegatesUnlessXIsAboveMinusX) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const uint64_t kSign = 0x8000000000000000ull;
-  const double cases[] = {2.5, -2.5, 0.0, -0.0, nan, -nan, std::numeric_limits<double>::infinity(),
+  const double cases[] = {2.5,
+                          -2.5,
+                          0.0,
+                          -0.0,
+                          nan,
+                          -nan,
+                          std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::denorm_min()};
   for (double x : cases) {
     guest_set_double(ctx(), 0, x);

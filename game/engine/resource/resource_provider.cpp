@@ -43,13 +43,16 @@ static_assert(std::size(kRoles) == static_cast<size_t>(ResourceRole::kCount));
 }  // namespace
 
 EngineProvider& resource_provider() {
-  static EngineProvider provider(
-      "resources and text", kRoles, static_cast<int>(std::size(kRoles)),
-      {
-          {"KelFileReader", "KelFileReader's constructor, KelFileManager", "_ZTV13KelFileReader",
-           {KelFileReader_Read, KelFileReader_Seek, KelFileReader_Close}},
-          {"KelMemoryReader", "KelMemoryReader's constructor", "_ZTV15KelMemoryReader",
-           {KelMemoryReader_Read, KelMemoryReader_Seek, KelMemoryReader_Close}},
-      });
+  static EngineProvider provider("resources and text", kRoles, static_cast<int>(std::size(kRoles)),
+                                 {
+                                     {"KelFileReader",
+                                      "KelFileReader's constructor, KelFileManager",
+                                      "_ZTV13KelFileReader",
+                                      {KelFileReader_Read, KelFileReader_Seek, KelFileReader_Close}},
+                                     {"KelMemoryReader",
+                                      "KelMemoryReader's constructor",
+                                      "_ZTV15KelMemoryReader",
+                                      {KelMemoryReader_Read, KelMemoryReader_Seek, KelMemoryReader_Close}},
+                                 });
   return provider;
 }

@@ -8,14 +8,14 @@
 #include "game/engine/provider.h"
 
 enum class ResourceRole : int {
-  kLoadAssetMethod,      // KelFileReader's fetch of a pack range
+  kLoadAssetMethod,  // KelFileReader's fetch of a pack range
   kLoadAssetSignature,
-  kPackNameMethod,       // the pack file's name (the game top level's file set-up)
+  kPackNameMethod,  // the pack file's name (the game top level's file set-up)
   kByteArraySignature,
-  kLoadTextureMethod,    // PNG decoding of KelTexture
+  kLoadTextureMethod,  // PNG decoding of KelTexture
   kLoadTextureSignature,
-  kTextureDefaultFormat,   // int32: KelTexture's format at construction
-  kTextureDefaultEnvMode,  // int32: KelTexture's envMode at construction
+  kTextureDefaultFormat,    // int32: KelTexture's format at construction
+  kTextureDefaultEnvMode,   // int32: KelTexture's envMode at construction
   kTextureDefaultAddColor,  // color4f: the engine's default add colour
   kFontHeightMethod,
   kFontHeightSignature,

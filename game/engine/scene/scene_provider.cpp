@@ -15,7 +15,7 @@ constexpr float kZero = 0.0f, kOne = 1.0f;
 constexpr uint32_t kZeroWord = 0;
 // Anchor value 0 (the key frames' default, with alignment 1) is the screen's
 // centre; 1 to 4 the four object behaviours; 5 and 6 the screen again.
-constexpr uint8_t kAnchors[7] = {kAnchorScreen,        kAnchorBaseLive, kAnchorTargetLive, kAnchorBaseRecorded,
+constexpr uint8_t kAnchors[7] = {kAnchorScreen,         kAnchorBaseLive, kAnchorTargetLive, kAnchorBaseRecorded,
                                  kAnchorTargetRecorded, kAnchorScreen,   kAnchorScreen};
 constexpr float kZeroVector3[3] = {0, 0, 0};
 constexpr float kZeroVector2[2] = {0, 0};
@@ -54,8 +54,7 @@ const EngineRole kRoles[] = {
     {"object rotation and scale", "KelObjCtrl::Initialize", nullptr, kObjRotationScale, sizeof kObjRotationScale},
     {"particle limit pairs", "KelParticle's values", nullptr, kParticleLimits, sizeof kParticleLimits},
     {"sprite draw types", "SpriteClass::Draw", nullptr, kSpriteDrawTypes, sizeof kSpriteDrawTypes},
-    {"palette change table", "PaletteCtrlClass::SetPaletteChange", nullptr, kPaletteChanges,
-     sizeof kPaletteChanges},
+    {"palette change table", "PaletteCtrlClass::SetPaletteChange", nullptr, kPaletteChanges, sizeof kPaletteChanges},
     engine_value("effect object layers draw", "KelEfcData's drawing", kObjectLayerDraws),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(SceneRole::kCount));

@@ -36,8 +36,7 @@ const EngineRole kRoles[] = {
     {"player required flags", "KelSoundManager's players", nullptr, kPlayerRequired, sizeof kPlayerRequired},
     engine_value("buffer queue interface", "KelSoundManager's players", kAndroidSimpleBufferQueue),
     {"load mode table", "KelSoundManager::LoadSoundData", nullptr, kLoadModes, sizeof kLoadModes},
-    {"decoder initial values", "KelWavFileReader, KelOggFileReader", nullptr, kDecoderInitial,
-     sizeof kDecoderInitial},
+    {"decoder initial values", "KelWavFileReader, KelOggFileReader", nullptr, kDecoderInitial, sizeof kDecoderInitial},
     engine_text("BGM loop file", "SoundCtrlClass::ReadResourceSound", "sound/bgm_loop.dat"),
     engine_text("SE loop file", "SoundCtrlClass::ReadResourceSound", "sound/se_loop.dat"),
     engine_text("sound file format", "SoundCtrlClass's requests", "sound/snd%02d_%03d"),
@@ -49,17 +48,20 @@ static_assert(std::size(kRoles) == static_cast<size_t>(SoundRole::kCount));
 }  // namespace
 
 EngineProvider& sound_provider() {
-  static EngineProvider provider(
-      "sound", kRoles, static_cast<int>(std::size(kRoles)),
-      {
-          {"KelWavFileReader", "KelSoundDataReader::Open", "_ZTV16KelWavFileReader",
-           {KelWavFileReader_Initialize, KelWavFileReader_Release, KelWavFileReader_Open_reader,
-            KelWavFileReader_Open_name, KelWavFileReader_Read, KelWavFileReader_Close,
-            KelWavFileReader_Seek, KelWavFileReader_Tell}},
-          {"KelOggFileReader", "KelSoundDataReader::Open", "_ZTV16KelOggFileReader",
-           {KelOggFileReader_Initialize, KelOggFileReader_Release, KelOggFileReader_Open_reader,
-            KelOggFileReader_Open_name, KelOggFileReader_Read, KelOggFileReader_Close, KelOggFileReader_Seek,
-            KelOggFileReader_Tell}},
-      });
+  static EngineProvider provider("sound", kRoles, static_cast<int>(std::size(kRoles)),
+                                 {
+                                     {"KelWavFileReader",
+                                      "KelSoundDataReader::Open",
+                                      "_ZTV16KelWavFileReader",
+                                      {KelWavFileReader_Initialize, KelWavFileReader_Release,
+                                       KelWavFileReader_Open_reader, KelWavFileReader_Open_name, KelWavFileReader_Read,
+                                       KelWavFileReader_Close, KelWavFileReader_Seek, KelWavFileReader_Tell}},
+                                     {"KelOggFileReader",
+                                      "KelSoundDataReader::Open",
+                                      "_ZTV16KelOggFileReader",
+                                      {KelOggFileReader_Initialize, KelOggFileReader_Release,
+                                       KelOggFileReader_Open_reader, KelOggFileReader_Open_name, KelOggFileReader_Read,
+                                       KelOggFileReader_Close, KelOggFileReader_Seek, KelOggFileReader_Tell}},
+                                 });
   return provider;
 }

@@ -8,14 +8,14 @@
 #include "game/engine/provider.h"
 
 enum class SoundRole : int {
-  kEngineOptions,       // 4 uint32: two (feature, value) pairs of slCreateEngine
-  kQueueBufferCount,    // uint32: the buffer queue locator's count
-  kPcmContainerSize,    // uint32
-  kPcmChannelMask,      // uint32
-  kPlayerRequired,      // 3 uint32: CreateAudioPlayer's required flags
+  kEngineOptions,         // 4 uint32: two (feature, value) pairs of slCreateEngine
+  kQueueBufferCount,      // uint32: the buffer queue locator's count
+  kPcmContainerSize,      // uint32
+  kPcmChannelMask,        // uint32
+  kPlayerRequired,        // 3 uint32: CreateAudioPlayer's required flags
   kBufferQueueInterface,  // uint32: 0 SL_IID_ANDROIDSIMPLEBUFFERQUEUE, 1 SL_IID_BUFFERQUEUE
-  kLoadModeTable,       // 4 int32: SoundBufferType -> load mode (kLoad*)
-  kDecoderInitial,      // 8 int32: a decoder's six format fields, position and start trim
+  kLoadModeTable,         // 4 int32: SoundBufferType -> load mode (kLoad*)
+  kDecoderInitial,        // 8 int32: a decoder's six format fields, position and start trim
   kBgmLoopFile,
   kSeLoopFile,
   kSoundFileFormat,     // printf, (kind, id)

@@ -14,7 +14,11 @@
 
 typedef uint32_t u32;
 
-static float F(u32 w) { float f; memcpy(&f, &w, 4); return f; }
+static float F(u32 w) {
+  float f;
+  memcpy(&f, &w, 4);
+  return f;
+}
 static int32_t channel(u32 c, int k) { return (int32_t)((c >> (24 - 8 * k)) & 0xff); }
 static u32 limit(float v) {
   int32_t i = (int32_t)v;
