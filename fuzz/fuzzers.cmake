@@ -23,8 +23,8 @@ trx_fuzzer(settings host/settings_fuzz.cpp
                    runtime/crashlog.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
-           SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp
-                   runtime/opensl_ids.cpp runtime/crashlog.cpp
+           SOURCES runtime/loader.cpp runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp
+                   runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)
 trx_fuzzer(zip host/zip_fuzz.cpp
@@ -36,7 +36,8 @@ trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
            SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/hooks.cpp
                    engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
                    engine113/threads113.cpp engine113/sl_iid_seam.cpp engine113/gles_shim_seam.cpp
-                   engine113/sl_shim_seam.cpp host/checksum.cpp host/save_write.cpp enhance/tweak_clock_seam.cpp
+                   engine113/sl_shim_seam.cpp host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
+                   enhance/tweak_clock_seam.cpp
                    runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
                  ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
