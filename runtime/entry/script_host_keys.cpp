@@ -20,6 +20,7 @@ namespace {
 constexpr SDL_JoystickID kScriptPadEventId = 0x7ffff00e;
 
 SDL_Joystick* g_pad = nullptr;
+int g_desc_version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
 
 struct PadName {
   const char* name;
@@ -124,7 +125,7 @@ void push_click(int x, int y, bool down) {
 }  // namespace
 
 bool script_key_host(const char* name, int down) {
-  const bool ask = down < 0, press = down > 0;
+  const bool ask = down<0, press = down> 0;
   if (std::strcmp(name, "f12") == 0) {
     if (press) push_key(SDL_SCANCODE_F12, true, false);
     return true;
@@ -171,7 +172,7 @@ bool script_key_host(const char* name, int down) {
 void virtual_pad_attach() {
   SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
   SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.version = static_cast<Uint16>(g_desc_version);
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = 6;
   desc.nbuttons = 26;
@@ -191,6 +192,12 @@ void virtual_pad_attach() {
   log_printf("virtual pad attached (joystick %u, gamepad %d)\n", static_cast<unsigned>(SDL_JoystickInstanceID(pad)),
              SDL_IsGameController(index) == SDL_TRUE ? 1 : 0);
 }
+
+#if TRX_TEST_HOOKS
+void virtual_pad_desc_version_set_for_tests(int version) {
+  g_desc_version = version != 0 ? version : SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+}
+#endif
 
 void virtual_pad_detach() {
   if (g_pad == nullptr) return;

@@ -118,8 +118,7 @@ bool force_back(uint32_t n, uint32_t* out) {
 }
 
 bool force_rand(uint32_t n, uint32_t* out) {
-  if (!force_begun(g_rand.rand_on, g_rand.rand_frame, g_rand.rand_tag) ||
-      g_rand.rand_sequence >= g_rand.rand_sequences)
+  if (!force_begun(g_rand.rand_on, g_rand.rand_frame, g_rand.rand_tag) || g_rand.rand_sequence >= g_rand.rand_sequences)
     return false;
   struct Step {
     uint32_t n, lo, hi;
@@ -202,8 +201,8 @@ void script_goto_end(const char* reason, int l) {
   walker_release();
   g_walker.active = false;
   const ScriptPlayerPosition p = script_trace_player();
-  log_printf("script: goto (%d, %d) %s at (%d, %d), frame %d\n", g_walker.target_x, g_walker.target_y, reason, p.x,
-             p.y, l);
+  log_printf("script: goto (%d, %d) %s at (%d, %d), frame %d\n", g_walker.target_x, g_walker.target_y, reason, p.x, p.y,
+             l);
   if (script_tag_count() > 0) script_tag_report("goto");
 }
 
@@ -248,8 +247,7 @@ void script_goto_step(int l) {
     w.vertical = true;
   else if (w.vertical && p.y == w.target_y)
     w.vertical = false;
-  const int direction =
-      w.vertical ? (w.target_y >= p.y ? kDown : kUp) : (w.target_x >= p.x ? kRight : kLeft);
+  const int direction = w.vertical ? (w.target_y >= p.y ? kDown : kUp) : (w.target_x >= p.x ? kRight : kLeft);
   if (direction != w.held) {
     walker_release();
     script_key_press(kActionNames[direction], 1);
@@ -266,8 +264,7 @@ bool script_rand_override(GuestContext* ctx, uint32_t* out, int32_t*) {
     g_rand.seed = g_rand.seed * 1103515245u + 12345u;
     *out = n < 2 ? 0 : ((g_rand.seed >> 16) & 0x7fffu) % n;
     g_rand.calls += 1;
-    if (g_rand.log)
-      log_printf("rand-fixed %u: Rand(%u) -> %u frame %d\n", g_rand.calls, n, *out, guest_frame_count);
+    if (g_rand.log) log_printf("rand-fixed %u: Rand(%u) -> %u frame %d\n", g_rand.calls, n, *out, guest_frame_count);
     return true;
   }
   return force_back(n, out) || force_rand(n, out);

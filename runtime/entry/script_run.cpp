@@ -1,3 +1,5 @@
+#include "runtime/entry/script_run.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cinttypes>
@@ -19,7 +21,6 @@
 #include "runtime/entry/audio_output.h"
 #include "runtime/entry/game_bridge.h"
 #include "runtime/entry/script_internal.h"
-#include "runtime/entry/script_run.h"
 #include "runtime/frame_count.h"
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
@@ -39,11 +40,11 @@ namespace {
 // ---- Game memory and functions the script reaches (library 1.2.0) ------------
 
 struct Game {
-  static constexpr uint64_t kField = 0x350d0;      // the FieldClass object inside GameClass
-  static constexpr uint64_t kBattle = 0x44d80;     // the battle object inside GameClass
-  static constexpr uint64_t kFighters = 0x44f28;   // 13 BTLACT records
-  static constexpr uint64_t kScenario = 0x43534;   // i32
-  static constexpr uint64_t kAutoChain = 0x4bbc0;  // -> [176] -> [8] -> byte 18: the battle's auto flag
+  static constexpr uint64_t kField = 0x350d0;             // the FieldClass object inside GameClass
+  static constexpr uint64_t kBattle = 0x44d80;            // the battle object inside GameClass
+  static constexpr uint64_t kFighters = 0x44f28;          // 13 BTLACT records
+  static constexpr uint64_t kScenario = 0x43534;          // i32
+  static constexpr uint64_t kAutoChain = 0x4bbc0;         // -> [176] -> [8] -> byte 18: the battle's auto flag
   static constexpr uint64_t kFieldPokeTarget = 0x45cb58;  // image offset of a pointer variable
 };
 constexpr int kFighterCount = 13;
@@ -140,9 +141,7 @@ void add_event(const ScriptEvent& e) {
   if (e.tag < 0) g_last_absolute = std::max<int64_t>(g_last_absolute, e.frame);
 }
 
-void set_text(ScriptEvent& e, const char* text) {
-  std::snprintf(e.text, sizeof e.text, "%s", text);
-}
+void set_text(ScriptEvent& e, const char* text) { std::snprintf(e.text, sizeof e.text, "%s", text); }
 
 bool full() { return static_cast<int>(g_events.size()) >= kScriptMaxEvents; }
 
@@ -308,7 +307,10 @@ void timed_option(const char* option, const char* rest, const char* text) {
   } else if (is("--field-mode") || is("--name-entry") || is("--battle")) {
     int v = 0;
     if (std::sscanf(rest, "%d:%i", &n, &v) != 2) usage(text);
-    add_event(make_event(n, is("--field-mode") ? kScriptFieldMode : is("--name-entry") ? kScriptNameEntry : kScriptBattle,
+    add_event(make_event(n,
+                         is("--field-mode")   ? kScriptFieldMode
+                         : is("--name-entry") ? kScriptNameEntry
+                                              : kScriptBattle,
                          v));
   } else if (is("--map")) {
     option_map(rest, text);
@@ -398,9 +400,8 @@ void run_map(GuestContext* ctx, uint64_t game, uint64_t field, const ScriptEvent
 
 void run_field_poke(uint64_t field, const ScriptEvent& e, int l) {
   const int32_t offset = e.n1, size = e.n2;
-  const uint64_t target = offset == kFieldPokeIndirect
-                              ? guest_read<uint64_t>(guest_image_addr(Game::kFieldPokeTarget))
-                              : field + static_cast<uint64_t>(int64_t{offset});
+  const uint64_t target = offset == kFieldPokeIndirect ? guest_read<uint64_t>(guest_image_addr(Game::kFieldPokeTarget))
+                                                       : field + static_cast<uint64_t>(int64_t{offset});
   const uint64_t bytes = size == 1 ? 1 : 4;
   if (!guest_memory_readable(target, bytes)) {
     log_printf("script: fpoke at frame %d: field+%#x cannot be read, skipped\n", l, static_cast<unsigned>(offset));
@@ -471,8 +472,7 @@ void run_battle_poke(uint64_t game, const ScriptEvent& e, int l) {
 
 void run_key(const ScriptEvent& e, int l) {
   bool runs = g_keys_until < 0 || g_tags[g_keys_until].fired == 0;
-  if (!runs && e.tag >= 0 && g_tags[e.tag].fired != 0 && g_tags[e.tag].fired >= g_tags[g_keys_until].fired)
-    runs = true;
+  if (!runs && e.tag >= 0 && g_tags[e.tag].fired != 0 && g_tags[e.tag].fired >= g_tags[g_keys_until].fired) runs = true;
   if (runs) {
     log_printf("script: key %s %s at frame %d\n", e.text, e.value != 0 ? "down" : "up", l);
     script_key_press(e.text, e.value);
@@ -633,8 +633,7 @@ void draw_test_squares() {
         const bool border = x == 0 || y == 0 || x == 39 || y == 39;
         for (int c = 0; c < 4; ++c) p[c] = border ? 255 : inside[c];
       }
-    gl_overlay_draw_image(square, 40, 40, static_cast<int32_t>(std::min<int64_t>(60 * int64_t{i} + 20, INT32_MAX)),
-                          20);
+    gl_overlay_draw_image(square, 40, 40, static_cast<int32_t>(std::min<int64_t>(60 * int64_t{i} + 20, INT32_MAX)), 20);
   }
 }
 

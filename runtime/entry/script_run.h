@@ -130,6 +130,11 @@ void virtual_pad_attach();
 bool script_virtual_pad_key(const char* name, int down);
 // Detaches the virtual pad (tests).
 void virtual_pad_detach();
+#if TRX_TEST_HOOKS
+// The version the next attach gives SDL's description (0: the right one),
+// so that a test can see SDL refuse it.
+void virtual_pad_desc_version_set_for_tests(int version);
+#endif
 
 // ---- The goto walker -----------------------------------------------------------
 

@@ -35,6 +35,7 @@
 #include "runtime/padui_frame.h"
 #include "runtime/script_trace.h"
 #include "runtime/touch_queue.h"
+#include "support/gl_harness.h"
 #include "support/guest_context.h"
 #include "support/standin_game.h"
 #include "support/synthetic_image.h"
@@ -145,7 +146,9 @@ TEST_F(ScriptOptionsTest, EachOptionSchedulesItsEvents) {
        {{10, kScriptTouch, 0, -1, 0, 0, 0, 0, ""},
         {11, kScriptTouch, 1, -1, 30, 60, 0, 0, ""},
         {12, kScriptTouch, 2, -1, 30, 60, 0, 0, ""}}},
-      {"--key", "5:confirm:3", {{5, kScriptKey, 1, -1, 0, 0, 0, 0, "confirm"}, {8, kScriptKey, 0, -1, 0, 0, 0, 0, "confirm"}}},
+      {"--key",
+       "5:confirm:3",
+       {{5, kScriptKey, 1, -1, 0, 0, 0, 0, "confirm"}, {8, kScriptKey, 0, -1, 0, 0, 0, 0, "confirm"}}},
       {"--back", "7", {{7, kScriptBack, 0, -1, 0, 0, 0, 0, ""}}},
       {"--goto", "9:12:34", {{9, kScriptGoto, 0, -1, 12, 34, 0, 0, ""}}},
       {"--field-mode", "3:0x30003", {{3, kScriptFieldMode, 0x30003, -1, 0, 0, 0, 0, ""}}},
@@ -298,8 +301,9 @@ TEST_F(ScriptOptionsTest, MalformedValuesStopWithTheUsageText) {
   // With the host's handler installed the unknown-key text names its keys.
   script_key_handler_set(script_key_host);
   EXPECT_DEATH(script_option("--key", "1:nosuch:2"),
-               "^" + regex_quote("FATAL: --key: unknown key nosuch (up, down, left, right, a/confirm, b, x, l, r, "
-                                 "start, back, or the host's pad-* names)\n") +
+               "^" +
+                   regex_quote("FATAL: --key: unknown key nosuch (up, down, left, right, a/confirm, b, x, l, r, "
+                               "start, back, or the host's pad-* names)\n") +
                    "$");
 }
 
@@ -406,7 +410,7 @@ TEST_F(ScriptOptionsTest, KeysUntilDropsOlderKeyEventsOnceItFires) {
   EXPECT_NE(steps(0, 48).find("script: key b up at frame 32\n"), std::string::npos);
   script_step(49);
   EXPECT_EQ(report("gate"), "script: tag gate at frame 0\n");  // fired value 50
-  script_key_press("l", 1);                                      // held by the script source
+  script_key_press("l", 1);                                    // held by the script source
   std::string log = steps(50, 53);
   EXPECT_EQ(log, "script: key y down at frame 50\n");
   script_step(54);
@@ -579,8 +583,8 @@ TEST_F(ScriptLoopTest, AutotapPeriodEndAndEndTag) {
 
 // ---- Game events on a synthetic image -------------------------------------------------------
 
-constexpr uint64_t kVariable = 0x4f0000;   // holds the GameClass instance
-constexpr uint64_t kInstance = 0x500000;   // the instance, inside the image
+constexpr uint64_t kVariable = 0x4f0000;  // holds the GameClass instance
+constexpr uint64_t kInstance = 0x500000;  // the instance, inside the image
 constexpr uint64_t kField = 0x350d0, kBattle = 0x44d80, kFighters = 0x44f28;
 constexpr uint64_t kSceneField = 0x175f8, kScenarioField = 0x43534, kAutoChain = 0x4bbc0;
 
@@ -609,6 +613,7 @@ class ScriptGameTest : public testing::Test {
     image_.write<uint64_t>(kGameClassPointer, image_.addr(kVariable));
     image_.write<uint64_t>(kVariable, image_.addr(kInstance));
     set_scene(3);
+    ctx_->sp -= 256;  // a caller's frame above, so that the stand-ins can read at sp
   }
   void TearDown() override {
     guest_set_dispatch_maps(nullptr);
@@ -675,7 +680,8 @@ TEST_F(ScriptGameTest, SceneAndFieldCallsWithTheirArguments) {
     ASSERT_EQ(calls_.size(), w.calls.size());
     for (size_t i = 0; i < calls_.size(); ++i) {
       EXPECT_EQ(calls_[i].offset, w.calls[i].first) << i;
-      for (size_t k = 0; k < w.calls[i].second.size(); ++k) EXPECT_EQ(calls_[i].x[k], w.calls[i].second[k]) << i << " x" << k;
+      for (size_t k = 0; k < w.calls[i].second.size(); ++k)
+        EXPECT_EQ(calls_[i].x[k], w.calls[i].second[k]) << i << " x" << k;
     }
     EXPECT_EQ(ctx_->sp, sp) << "sp is back";
     if (w.l == 5) {
@@ -810,7 +816,8 @@ TEST_F(ScriptGameTest, DumpWritesHalfAMegabyteWithUnreadablePagesAsZeros) {
   fs::create_directories(dir);
   const std::string file = (dir / "gc.bin").string(), tagged = (dir / "tagged.bin").string();
   const std::string bad = (dir / "missing" / "x.bin").string();
-  options({{"--gcdump", ("3:" + file).c_str()}, {"--gcdump", ("4:" + bad).c_str()},
+  options({{"--gcdump", ("3:" + file).c_str()},
+           {"--gcdump", ("4:" + bad).c_str()},
            {"--gcdump", ("go+2:" + tagged).c_str()}});
   auto overlays = [] {
     testing::internal::CaptureStderr();
@@ -843,6 +850,101 @@ TEST_F(ScriptGameTest, DumpWritesHalfAMegabyteWithUnreadablePagesAsZeros) {
   EXPECT_EQ(fs::file_size(tagged), size);
   fs::remove_all(dir);
   munmap(block, block_size);
+}
+
+// ---- Test overlays ----------------------------------------------------------------------------
+
+class ScriptOverlayTest : public GlHarness {
+ protected:
+  void SetUp() override {
+    GlHarness::SetUp();
+    reset_all();
+    use_fake_gpu();
+  }
+  void TearDown() override {
+    reset_all();
+    GlHarness::TearDown();
+  }
+  // The pixels of overlay image n of the frame.
+  const std::vector<uint8_t>* overlay(uint32_t n) const {
+    const TextureRecord* rec = texture_find(gl_overlay_texture_name(n));
+    if (rec == nullptr || gpu_.texture_of(*rec) == nullptr) return nullptr;
+    return &gpu_.texture_of(*rec)->texels;
+  }
+};
+
+TEST_F(ScriptOverlayTest, TestSquares) {
+  ASSERT_TRUE(script_option("--overlay-test", "10"));
+  script_overlays();
+  ASSERT_EQ(gl_overlay_counter(), 10u);
+  ASSERT_EQ(gl_frame.draws.size(), 10u);
+  for (uint32_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<uint8_t>* px = overlay(i);
+    ASSERT_NE(px, nullptr);
+    ASSERT_EQ(px->size(), 40u * 40 * 4);
+    auto at = [&](int x, int y) {
+      return std::vector<uint8_t>(px->begin() + (y * 40 + x) * 4, px->begin() + (y * 40 + x) * 4 + 4);
+    };
+    const std::vector<uint8_t> white{255, 255, 255, 255};
+    EXPECT_EQ(at(0, 0), white);
+    EXPECT_EQ(at(39, 20), white);
+    EXPECT_EQ(at(20, 39), white);
+    // Modulo 256: square 6 has red 270 - 256, square 9 green 255 - 270 + 256.
+    const std::vector<uint8_t> inside{static_cast<uint8_t>((40 * i + 30) % 256),
+                                      static_cast<uint8_t>((255 - 30 * static_cast<int>(i) + 256) % 256),
+                                      static_cast<uint8_t>(128 + i), 255};
+    EXPECT_EQ(at(1, 1), inside);
+    EXPECT_EQ(at(38, 38), inside);
+    // At (60 i + 20, 20) in drawable pixels (640 x 384).
+    const FrameVertex& v = gl_frame.vertices[gl_frame.draws[i].first];
+    EXPECT_FLOAT_EQ(v.pos[0], 2.0f * static_cast<float>(60 * i + 20) / 640 - 1);
+    EXPECT_FLOAT_EQ(v.pos[1], 1 - 2.0f * 20 / 384);
+  }
+}
+
+TEST_F(ScriptOverlayTest, GlyphSheetEveryFrameAndItsShot) {
+  ASSERT_TRUE(script_option("--glyph-sheet", "2:sheet.png"));
+  EXPECT_EQ(script_event_count(), 1);
+  EXPECT_EQ(script_end_frame(), 2);
+  script_overlays();
+  ASSERT_EQ(gl_overlay_counter(), 1u);
+  const std::vector<uint8_t>* px = overlay(0);
+  ASSERT_NE(px, nullptr);
+  ASSERT_EQ(px->size(), 1280u * 720 * 4);
+  auto grey = [&](int x, int y) {
+    const uint8_t* p = px->data() + (static_cast<size_t>(y) * 1280 + x) * 4;
+    return p[0] == 0x80 && p[1] == 0x80 && p[2] == 0x80 && p[3] == 0xff;
+  };
+  EXPECT_TRUE(grey(5, 5));
+  EXPECT_TRUE(grey(1275, 715));
+  // Each row of 15 glyphs in its band (y = 86 i + 22, 6 less for odd rows;
+  // size 24 or 40), the rest of the sheet grey.
+  for (int row = 0; row < 8; ++row) {
+    SCOPED_TRACE(row);
+    const int top = 86 * row + 22 - (row % 2 == 1 ? 6 : 0), size = row % 2 == 1 ? 40 : 24;
+    int drawn = 0, stray = 0, columns_with_ink = 0;
+    bool in_glyph = false;
+    for (int x = 0; x < 1280; ++x) {
+      bool ink = false;
+      for (int y = top; y < top + size; ++y) ink = ink || !grey(x, y);
+      if (ink && !in_glyph) ++columns_with_ink;
+      in_glyph = ink;
+      drawn += ink ? 1 : 0;
+    }
+    // Below the band (its edge's smoothing aside) up to the next one: grey.
+    const int below_end = row == 7 ? 720 : 86 * (row + 1) + 22 - (row % 2 == 0 ? 6 : 0) - 2;
+    for (int y = top + size + 2; y < below_end; ++y)
+      for (int x = 0; x < 1280; x += 3) stray += grey(x, y) ? 0 : 1;
+    EXPECT_GE(columns_with_ink, 15);
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(stray, 0);
+    EXPECT_TRUE(grey(10, top + size / 2)) << "the row starts at x = 16";
+  }
+  // Drawn again next frame.
+  gl_frame_discard();
+  script_overlays();
+  EXPECT_EQ(gl_overlay_counter(), 1u);
 }
 
 }  // namespace
