@@ -75,18 +75,41 @@ TEST_F(ScriptKeysTest, KnownNamesAndActions) {
     bool plain, with_host;  // known without and with the host's handler
   };
   const Case cases[] = {
-      {"up", true, true},           {"confirm", true, true},       {"y", true, true},
-      {"gp-start", true, true},     {"gp-confirm", true, true},    {"gp-", false, false},
-      {"gp-z", false, false},       {"stick2-left", true, true},   {"stick2-l", false, false},
-      {"ff", true, true},           {"run", true, true},           {"back", true, true},
-      {"f12", false, true},         {"f11", false, true},          {"f1", false, true},
-      {"sc-40", false, true},       {"scs-41", false, true},       {"sc-512", false, false},
-      {"sc--1", false, false},      {"sc-4x", false, false},       {"pad-3", false, true},
-      {"pad-100", false, true},     {"pad-101", false, true},      {"pad--1", false, false},
-      {"size-800x600", false, true}, {"size-0x600", false, false}, {"size-800", false, false},
-      {"click-640-360", false, true}, {"click-1", false, false},   {"pad-a", false, true},
-      {"pad-l1", false, true},      {"stick-up-slight", false, true}, {"stick-upp", false, false},
-      {"nosuch", false, false},     {"", false, false},
+      {"up", true, true},
+      {"confirm", true, true},
+      {"y", true, true},
+      {"gp-start", true, true},
+      {"gp-confirm", true, true},
+      {"gp-", false, false},
+      {"gp-z", false, false},
+      {"stick2-left", true, true},
+      {"stick2-l", false, false},
+      {"ff", true, true},
+      {"run", true, true},
+      {"back", true, true},
+      {"f12", false, true},
+      {"f11", false, true},
+      {"f1", false, true},
+      {"sc-40", false, true},
+      {"scs-41", false, true},
+      {"sc-512", false, false},
+      {"sc--1", false, false},
+      {"sc-4x", false, false},
+      {"pad-3", false, true},
+      {"pad-100", false, true},
+      {"pad-101", false, true},
+      {"pad--1", false, false},
+      {"size-800x600", false, true},
+      {"size-0x600", false, false},
+      {"size-800", false, false},
+      {"click-640-360", false, true},
+      {"click-1", false, false},
+      {"pad-a", false, true},
+      {"pad-l1", false, true},
+      {"stick-up-slight", false, true},
+      {"stick-upp", false, false},
+      {"nosuch", false, false},
+      {"", false, false},
   };
   for (const Case& c : cases) {
     script_key_handler_set(nullptr);
@@ -96,9 +119,9 @@ TEST_F(ScriptKeysTest, KnownNamesAndActions) {
   }
   EXPECT_TRUE(queued().empty()) << "asking queues nothing";
 
-  const std::pair<const char*, int> actions[] = {{"up", 0}, {"down", 1}, {"left", 2}, {"right", 3}, {"a", 4},
-                                                 {"confirm", 4}, {"b", 5}, {"x", 6}, {"l", 7}, {"r", 8},
-                                                 {"start", 9}, {"y", 10}, {"A", -1}, {"gp-a", -1}, {"", -1}};
+  const std::pair<const char*, int> actions[] = {{"up", 0},      {"down", 1}, {"left", 2}, {"right", 3}, {"a", 4},
+                                                 {"confirm", 4}, {"b", 5},    {"x", 6},    {"l", 7},     {"r", 8},
+                                                 {"start", 9},   {"y", 10},   {"A", -1},   {"gp-a", -1}, {"", -1}};
   for (const auto& [name, action] : actions) EXPECT_EQ(script_action_index(name), action) << name;
   EXPECT_EQ(script_action_index(nullptr), -1);
 }
@@ -283,8 +306,8 @@ TEST_F(VirtualPadTest, AttachedPadDrivesTheFrameLoop) {
   script_key_press("stick-right", 0);
 
   // Buttons of SDL's standard layout, through the player's bindings.
-  const std::pair<const char*, int> buttons[] = {{"pad-a", 4}, {"pad-b", 5}, {"pad-up", 0}, {"pad-right", 3},
-                                                 {"pad-l1", 7}, {"pad-start", 9}};
+  const std::pair<const char*, int> buttons[] = {{"pad-a", 4},     {"pad-b", 5},  {"pad-up", 0},
+                                                 {"pad-right", 3}, {"pad-l1", 7}, {"pad-start", 9}};
   for (const auto& [name, action] : buttons) {
     script_key_press(name, 1);
     drain();
