@@ -231,14 +231,15 @@ TEST_F(EndToEndTest, ZeroFramesStartsTheGameAndStopsCleanly) {
 
 // A scripted run under the fixed clock without "--frames": a tap, a key, a
 // shot and the sound capture; the run ends by itself after loop frame E + 3
-// (E = 596, the key's release: 600 frames). The stand-in plays its tone
+// (E = 596, the key's release: 600 frames), with the virtual pad and the
+// fixed rand override of the environment. The stand-in plays its tone
 // through the OpenSL ES shim, and the capture holds 800 frames of it per
 // game frame.
 TEST_F(EndToEndTest, ScriptedRunEndsByItselfWithItsShotAndCapture) {
   start(TRX_FIXTURE_PROGRAM,
         {"--size", "320x240", "--fixed-clock", "--tap", "100:160:120", "--shot", "300:shot.png", "--key", "590:a:6",
-         "--wav", "out.wav", "--done-file", "done.txt"},
-        {{"TRX_FIXTURE_TONE", "1"}});
+         "--key", "200:pad-a:3", "--wav", "out.wav", "--done-file", "done.txt"},
+        {{"TRX_FIXTURE_TONE", "1"}, {"TRX_VIRTUAL_PAD", "1"}, {"TRX_RAND_FIXED", "1"}, {"TRX_LOG_PAD", "1"}});
   ASSERT_EQ(wait_exit(180), 0) << log();
   const std::string text = log();
   EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 600 frames\n");
@@ -247,6 +248,14 @@ TEST_F(EndToEndTest, ScriptedRunEndsByItselfWithItsShotAndCapture) {
   EXPECT_NE(text.find("script: key a down at frame 590\n"), std::string::npos) << text;
   EXPECT_NE(text.find("script: key a up at frame 596\n"), std::string::npos) << text;
   EXPECT_NE(text.find("wav: 480000 frames (10.00 s)\n"), std::string::npos) << text;
+  // The program's own wiring: the virtual pad, opened by the loop and pressed
+  // by the script, and the fixed rand override.
+  EXPECT_NE(text.find("virtual pad attached (joystick "), std::string::npos) << text;
+  EXPECT_NE(text.find("gamepad: opened TRX virtual pad"), std::string::npos) << text;
+  const size_t pressed = text.find("script: key pad-a down at frame 200\n");
+  ASSERT_NE(pressed, std::string::npos) << text;
+  EXPECT_NE(text.find("gamepad: button 0 down\n", pressed), std::string::npos) << text;
+  EXPECT_NE(text.find("rand-fixed: on (GameClass::Rand = fixed LCG)\n"), std::string::npos) << text;
 
   // The shot shows the tap's marker, and only there.
   const Image shot = load_png(dir_ / "shot.png");
