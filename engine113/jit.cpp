@@ -240,6 +240,15 @@ void read_step_switch() {
 #endif
 }
 
+bool no_select_switch() {
+#if TRX_TEST_HOOKS
+  return std::getenv("TRX113_NO_SELECT") != nullptr;
+#else
+  log_test_hook_ignored("TRX113_NO_SELECT");
+  return false;
+#endif
+}
+
 bool no_inline_switch() {
 #if TRX_TEST_HOOKS
   return std::getenv("TRX113_NO_INLINE_SVC") != nullptr;
@@ -267,6 +276,8 @@ __attribute__((constructor)) void jit_engine_load() {
 Cpu::Cpu(GuestContext113* context) : ctx(context) {
   static const bool no_inline_svc = no_inline_switch();
   no_inline = no_inline_svc ? 1 : 0;
+  static const bool no_select = no_select_switch();
+  selects = !no_select;
   Dynarmic::A32::UserConfig config;
   config.callbacks = this;
   config.processor_id = 0;
@@ -293,23 +304,35 @@ std::optional<std::uint32_t> Cpu::MemoryReadCode(VAddr vaddr) {
   if (!jit_code_readable(vaddr)) return std::nullopt;
   uint32_t word;
   std::memcpy(&word, guest_memory_base() + vaddr, sizeof word);
-  if (single_step || !jit_hooks_any() || g_hooks_off.load(std::memory_order_relaxed)) return word;
-  if (jit->Cpsr() & kCpsrThumb) {
-    if (jit_hook_index(vaddr) >= 0) word = (word & 0xFFFF0000u) | kThumbTrap;
-    if (jit_hook_index(vaddr + 2) >= 0) word = (word & 0x0000FFFFu) | (kThumbTrap << 16);
-  } else if (jit_hook_index(vaddr) >= 0) {
-    word = kArmTrap;
+  if (single_step) return word;
+  const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
+  uint32_t trapped = 0;
+  if (jit_hooks_any() && !g_hooks_off.load(std::memory_order_relaxed)) {
+    if (thumb) {
+      if (!cond_select.claims(vaddr) && jit_hook_index(vaddr) >= 0) {
+        word = (word & 0xFFFF0000u) | kThumbTrap;
+        trapped |= 1;
+      }
+      if (!cond_select.claims(vaddr + 2) && jit_hook_index(vaddr + 2) >= 0) {
+        word = (word & 0x0000FFFFu) | (kThumbTrap << 16);
+        trapped |= 2;
+      }
+    } else if (jit_hook_index(vaddr) >= 0) {
+      word = kArmTrap;
+      trapped = 1;
+    }
   }
-  return word;
+  return selects ? cond_select.code_word(vaddr, word, thumb, trapped) : word;
 }
 
-void Cpu::PreCodeTranslationHook(bool is_thumb, VAddr pc, Dynarmic::A32::IREmitter&) {
+void Cpu::PreCodeTranslationHook(bool is_thumb, VAddr pc, Dynarmic::A32::IREmitter& ir) {
   g_translated.fetch_add(1, std::memory_order_relaxed);
-  const JitBlockRecorder recorder = g_recorder.load(std::memory_order_acquire);
-  if (recorder == nullptr || single_step || pc != jit->Regs()[15]) return;
+  if (single_step) return;
   const uint32_t cpsr = jit->Cpsr();
-  if (is_thumb != ((cpsr & kCpsrThumb) != 0)) return;
-  recorder(block_descriptor(pc, cpsr, jit->Fpscr()));
+  const bool block_start = pc == jit->Regs()[15] && is_thumb == ((cpsr & kCpsrThumb) != 0);
+  if (selects) cond_select.before(is_thumb, pc, block_start, ir);
+  const JitBlockRecorder recorder = g_recorder.load(std::memory_order_acquire);
+  if (recorder != nullptr && block_start) recorder(block_descriptor(pc, cpsr, jit->Fpscr()));
 }
 
 std::uint64_t Cpu::GetTicksForCode(bool, VAddr, std::uint32_t) { return 1; }
