@@ -6,6 +6,7 @@
 #include <dynarmic/interface/A32/a32.h>
 #include <dynarmic/interface/A32/config.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,10 +63,11 @@ class Cpu final : public Dynarmic::A32::UserCallbacks {
 
   GuestContext113* const ctx;
   std::unique_ptr<Dynarmic::A32::Jit> jit;
-  uint32_t pending = 0;   // the supervisor call that halted the recompiler
-  uint8_t stopped = 0;    // set when a supervisor call halted it
-  uint8_t no_inline = 0;  // every stub halts (test builds: TRX113_NO_INLINE_SVC)
-  bool selects = true;    // conditional shapes as selects (test builds: off under TRX113_NO_SELECT)
+  uint32_t pending = 0;                 // the supervisor call that halted the recompiler
+  uint8_t stopped = 0;                  // set when a supervisor call halted it
+  uint8_t no_inline = 0;                // every stub halts (test builds: TRX113_NO_INLINE_SVC)
+  bool selects = true;                  // conditional shapes as selects (test builds: off under TRX113_NO_SELECT)
+  std::atomic<uint64_t> stub_calls{0};  // stubs served on this context (written by its thread only)
   CondSelect cond_select;
   // Set while Step runs: code reads give the original words and no block is
   // recorded. hook_step: the hook whose instruction the step runs.

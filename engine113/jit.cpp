@@ -57,7 +57,6 @@ std::atomic<uint32_t> g_code_range_count{0};
 std::mutex g_code_range_lock;
 
 std::atomic<uint64_t> g_translated{0};
-std::atomic<uint64_t> g_stub_calls{0};
 std::atomic<uint64_t> g_slow_memory{0};
 
 std::atomic<bool> g_trace{false};
@@ -122,8 +121,9 @@ void call_shim(Stub& s, uint32_t number, GuestContext113* ctx) {
   s.ms.fetch_add(static_cast<double>(host_monotonic_ns() - start) / 1e6, std::memory_order_relaxed);
 }
 
-void count_stub(Stub& s) {
-  g_stub_calls.fetch_add(1, std::memory_order_relaxed);
+void count_stub(Cpu& cpu, Stub& s) {
+  // One writer per context: no locked add for the total.
+  cpu.stub_calls.store(cpu.stub_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   s.calls.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -181,7 +181,7 @@ void serve_stub(Cpu& cpu, uint32_t number) {
   GuestContext113* ctx = cpu.ctx;
   auto& regs = cpu.jit->Regs();
   Stub& s = g_stubs[number];
-  count_stub(s);
+  count_stub(cpu, s);
   std::memcpy(ctx->r, regs.data(), sizeof ctx->r);
   if (g_trace.load(std::memory_order_relaxed))
     log_printf_113("[svc] %s (r0 %#x r1 %#x r2 %#x r3 %#x lr %#x pc %#x cpsr %#x)\n", s.name, ctx->r[0], ctx->r[1],
@@ -394,11 +394,13 @@ void Cpu::Halt(uint32_t number) {
 void Cpu::CallSVC(std::uint32_t swi) {
   if (hook_step != nullptr) guest_fatal_113("hook %s: the first instruction raised an SVC", hook_step->name);
   auto& regs = jit->Regs();
-  const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
-  if ((thumb && swi == kThumbTrapSvc) || (!thumb && swi == kArmTrapSvc)) {
-    // pc is past the trap.
-    const int32_t index = jit_hook_index(regs[15] - (thumb ? 2 : 4));
-    if (index >= 0) return Halt(kHookBit | static_cast<uint32_t>(index));
+  if (swi == kThumbTrapSvc || swi == kArmTrapSvc) {
+    const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
+    if (swi == (thumb ? kThumbTrapSvc : kArmTrapSvc)) {
+      // pc is past the trap.
+      const int32_t index = jit_hook_index(regs[15] - (thumb ? 2 : 4));
+      if (index >= 0) return Halt(kHookBit | static_cast<uint32_t>(index));
+    }
   }
   if (swi == 0) return Halt(0);
   if (swi >= g_stub_count.load(std::memory_order_acquire) || no_inline != 0 || g_stubs[swi].calls_guest)
@@ -407,7 +409,7 @@ void Cpu::CallSVC(std::uint32_t swi) {
   // Inline: only r0 and r1 come back.
   Stub& s = g_stubs[swi];
   std::memcpy(ctx->r, regs.data(), sizeof ctx->r);
-  count_stub(s);
+  count_stub(*this, s);
   if (g_trace.load(std::memory_order_relaxed))
     log_printf_113("[svc] %s (r0 %#x r1 %#x r2 %#x r3 %#x lr %#x)\n", s.name, ctx->r[0], ctx->r[1], ctx->r[2],
                    ctx->r[3], ctx->r[14]);
@@ -590,6 +592,11 @@ void jit_invalidate(uint32_t address, uint32_t length) {
 void jit_block_recorder_set(JitBlockRecorder recorder) { g_recorder.store(recorder, std::memory_order_release); }
 
 JitCounters jit_counters() {
-  return {g_translated.load(std::memory_order_relaxed), g_stub_calls.load(std::memory_order_relaxed),
-          g_slow_memory.load(std::memory_order_relaxed)};
+  uint64_t stub_calls = 0;
+  {
+    Contexts& c = contexts();
+    std::lock_guard<std::mutex> hold(c.lock);
+    for (const GuestContext113* ctx : c.all) stub_calls += ctx->cpu->stub_calls.load(std::memory_order_relaxed);
+  }
+  return {g_translated.load(std::memory_order_relaxed), stub_calls, g_slow_memory.load(std::memory_order_relaxed)};
 }
