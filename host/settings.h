@@ -82,6 +82,15 @@ int settings_value_is(const char* value, const char* word);
 void settings_format_rate(int percent, char* buffer, size_t size);
 int settings_language_index(int code);
 
+// The language code in effect: the setting when it is 0 or more, else the
+// system's. The system's: from its preferred locales, decided once.
+int settings_language();
+int settings_system_language();
+#if TRX_TEST_HOOKS
+// Forgets the cached system language (tests).
+void settings_system_language_reset();
+#endif
+
 // What settings_apply hands to subsystems that are applied elsewhere, in the
 // form their setters take.
 struct SettingsImageOptions {
