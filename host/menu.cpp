@@ -51,8 +51,6 @@ bool data_folder_exists() {
 
 int versions_ready() { return g_callbacks.versions_ready != nullptr ? g_callbacks.versions_ready() : 0; }
 
-
-
 void select_first_row() {
   int rows[kMenuRowCount];
   menu_visible_rows(rows);  // never empty: Back and Quit follow every tab
@@ -70,11 +68,9 @@ int tab_with_rows(int from, int step) {
   return from;
 }
 
-
 void set_remap_message(const std::string& text) {
   menu_copy_cut(g_menu.remap_message, sizeof g_menu.remap_message, text.c_str());
 }
-
 
 void remap_activate() {
   MenuState& m = g_menu;

@@ -18,20 +18,20 @@ struct Canvas;
 // What the menu needs of the program around it. A null slot hides or
 // disables what needs it.
 struct MenuCallbacks {
-  void (*window_apply)() = nullptr;                                 // 0: after Display and Window size
-  void (*vsync_apply)() = nullptr;                                  // 1: after VSync
-  void (*volume_apply)() = nullptr;                                 // 2: after Master volume
-  void (*quit)() = nullptr;                                         // 3: confirmed Quit; closing after a move
-  int (*display_sizes)(WindowSize* out, int max) = nullptr;         // 4: the Window size / Resolution row
-  uint32_t flags = 0;                                               // 5: kMenuFlag*
-  int32_t playing_version = 0;                                      //    0 = 1.2.0, 1 = 1.1.3
-  void (*version_switch)(int version) = nullptr;                    // 6: the Game version row changed
-  int (*versions_ready)() = nullptr;                                // 7: imported versions ready to play
-  void (*game_import)() = nullptr;                                  // 8: Import game files...
-  int (*version_remove)(int version) = nullptr;                     // 9: Remove game files (0 done)
-  int (*save_import)(char* message, uint64_t size) = nullptr;       // 10: Import save... (0 done, -1 not)
-  int (*save_export)(char* message, uint64_t size) = nullptr;       // 11: Export save...
-  int (*cheat)(int kind) = nullptr;                                 // 12: 0 refill, 1 Gold: 1 done, 0 not now, <0 failed
+  void (*window_apply)() = nullptr;                            // 0: after Display and Window size
+  void (*vsync_apply)() = nullptr;                             // 1: after VSync
+  void (*volume_apply)() = nullptr;                            // 2: after Master volume
+  void (*quit)() = nullptr;                                    // 3: confirmed Quit; closing after a move
+  int (*display_sizes)(WindowSize* out, int max) = nullptr;    // 4: the Window size / Resolution row
+  uint32_t flags = 0;                                          // 5: kMenuFlag*
+  int32_t playing_version = 0;                                 //    0 = 1.2.0, 1 = 1.1.3
+  void (*version_switch)(int version) = nullptr;               // 6: the Game version row changed
+  int (*versions_ready)() = nullptr;                           // 7: imported versions ready to play
+  void (*game_import)() = nullptr;                             // 8: Import game files...
+  int (*version_remove)(int version) = nullptr;                // 9: Remove game files (0 done)
+  int (*save_import)(char* message, uint64_t size) = nullptr;  // 10: Import save... (0 done, -1 not)
+  int (*save_export)(char* message, uint64_t size) = nullptr;  // 11: Export save...
+  int (*cheat)(int kind) = nullptr;                            // 12: 0 refill, 1 Gold: 1 done, 0 not now, <0 failed
 };
 static_assert(sizeof(MenuCallbacks) == 13 * 8);
 
@@ -40,8 +40,8 @@ constexpr uint32_t kMenuFlagWidescreenRestart = 1u << 1;
 
 constexpr int kMenuRowCount = 48;
 constexpr int kMenuTabCount = 6;
-constexpr int kMenuPadActions = 11;  // up, down, left, right, a, b, x, l, r, start, y
-constexpr int kMenuRemapRows = 16;   // 14 actions, Reset to defaults, Back
+constexpr int kMenuPadActions = 11;   // up, down, left, right, a, b, x, l, r, start, y
+constexpr int kMenuRemapRows = 16;    // 14 actions, Reset to defaults, Back
 constexpr int kMenuRemapColumns = 3;  // Gamepad, Key 1, Key 2
 constexpr size_t kMenuSaveMessageSize = 300;
 constexpr size_t kMenuRemapMessageSize = 160;

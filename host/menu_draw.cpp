@@ -72,7 +72,8 @@ void draw_tabs(Canvas* c, const MenuLayout& l) {
   int bar_x = l.length(22), bar_w = l.width - l.length(44);
   if (ctrlui_active() != 0) {
     const int end = l.length(44), size = l.length(26), style = ctrlui_glyph_style();
-    const int wl = canvas_button_glyph_width(size, style, kPromptL), wr = canvas_button_glyph_width(size, style, kPromptR);
+    const int wl = canvas_button_glyph_width(size, style, kPromptL),
+              wr = canvas_button_glyph_width(size, style, kPromptR);
     const int gy = bar_y + (bar_h - size) / 2;
     canvas_draw_button_glyph(c, bar_x + (end - wl) / 2, gy, size, style, kPromptL);
     canvas_draw_button_glyph(c, bar_x + bar_w - end + (end - wr) / 2, gy, size, style, kPromptR);

@@ -548,7 +548,8 @@ const char* menu_row_label(int row, char* out, size_t size) {
     case kRowDataFolder: {
       const MoveStatus move = move_status();
       if (move.state == kMoveDone) return menu_copy_cut(out, size, "Data folder moved: press to close the game");
-      if (move.state == kMoveCopying) return format(out, size, printf_string("Moving the data folder... %d%%", move.percent));
+      if (move.state == kMoveCopying)
+        return format(out, size, printf_string("Moving the data folder... %d%%", move.percent));
       const char* path = datadir_path();
       const size_t length = std::strlen(path);
       size_t from = 0;
@@ -596,7 +597,8 @@ const char* menu_row_value(int row, char* out, size_t size) {
     case kRowGameVersion:
       return menu_copy_cut(out, size, datadir_version_name(m.chosen_version));
     case kRowLanguage:
-      if (s.language < 0) return format(out, size, printf_string("Auto (%s)", language_name(settings_system_language())));
+      if (s.language < 0)
+        return format(out, size, printf_string("Auto (%s)", language_name(settings_system_language())));
       return menu_copy_cut(out, size, language_name(s.language));
     case kRowDisplay:
       return menu_copy_cut(out, size, word(kDisplayWords, s.window_mode));
@@ -741,7 +743,8 @@ const char* menu_restart_notice(char* out, size_t size) {
   const MenuState& m = g_menu;
   const MenuCallbacks& cb = menu_callbacks();
   if (cb.version_switch != nullptr && m.chosen_version != cb.playing_version)
-    return format(out, size, printf_string("Restart the game to play version %s.", datadir_version_name(m.chosen_version)));
+    return format(out, size,
+                  printf_string("Restart the game to play version %s.", datadir_version_name(m.chosen_version)));
   const int language = settings_language();
   if (language != m.language_at_start)
     return format(out, size, printf_string("Restart the game to play in %s.", language_name(language)));
