@@ -212,6 +212,10 @@ struct MenuLayout {
 // One row of the main page at canvas row y, h high (recording its rectangles),
 // and one cell of the remap table.
 void menu_draw_row(Canvas* canvas, const MenuLayout& layout, int row, int32_t y, int32_t h);
+// The main page's list of rows between canvas rows top and bottom: scrolled
+// so that the selected row is wholly visible, with its scroll bar when the
+// rows are taller than the list; only rows wholly inside are drawn.
+void menu_draw_list(Canvas* canvas, const MenuLayout& layout, const int* rows, int count, int32_t top, int32_t bottom);
 void menu_draw_remap_cell(Canvas* canvas, const MenuLayout& layout, int action, int column, int32_t x, int32_t y,
                           int32_t w, int32_t h);
 // The panel image of the last drawing.

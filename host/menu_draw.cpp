@@ -102,34 +102,11 @@ void draw_main(Canvas* c, const MenuLayout& l) {
 
   int rows[kMenuRowCount];
   const int count = menu_visible_rows(rows) - 2;  // Back and Quit are drawn below the list
-  const int pitch = l.length(30), rh = l.length(26);
   const int back_y = l.height - l.length(118) - l.length(70);
-  const int top = l.length(116), bottom = back_y - l.length(10);
-  const int list_h = std::max(0, bottom - top);
-  const int total = count * pitch;
-  if (total > list_h) {
-    for (int i = 0; i < count; ++i)
-      if (rows[i] == m.selected) {
-        const int r = i * pitch;
-        if (r + rh > m.scroll + list_h) m.scroll = r + rh - list_h;
-        if (r < m.scroll) m.scroll = r - pitch;  // one row of room above
-      }
-    m.scroll = std::clamp(m.scroll, 0, total - list_h);
-    const int x = l.width - l.length(18), w = l.length(3);
-    canvas_fill_rect(c, x, top, w, list_h, kTabFrame);
-    const int thumb = static_cast<int>(int64_t{list_h} * list_h / total);
-    const int at = static_cast<int>(int64_t{m.scroll} * list_h / total);
-    canvas_fill_rect(c, x, top + at, w, thumb, kBoxFrame);
-  } else {
-    m.scroll = 0;
-  }
-  for (int i = 0; i < count; ++i) {
-    const int y = top + i * pitch - m.scroll;
-    if (y >= top && y + rh <= bottom) menu_draw_row(c, l, rows[i], y, rh);
-  }
+  menu_draw_list(c, l, rows, count, l.length(116), back_y - l.length(10));
   canvas_fill_rect(c, l.length(32), back_y - l.length(5), l.width - l.length(64), 1, kLine);
-  menu_draw_row(c, l, kRowBack, back_y, rh);
-  menu_draw_row(c, l, kRowQuit, back_y + l.length(30), rh);
+  menu_draw_row(c, l, kRowBack, back_y, l.length(26));
+  menu_draw_row(c, l, kRowQuit, back_y + l.length(30), l.length(26));
 }
 
 void draw_remap(Canvas* c, const MenuLayout& l) {
@@ -257,6 +234,33 @@ void menu_wrap_help(const char* text, float size, int width, MenuHelpLines* out)
     second = second.substr(0, cut) + "...";
   }
   menu_copy_cut(out->second, sizeof out->second, second.c_str());
+}
+
+void menu_draw_list(Canvas* c, const MenuLayout& l, const int* rows, int count, int32_t top, int32_t bottom) {
+  MenuState& m = g_menu;
+  const int pitch = l.length(30), rh = l.length(26);
+  const int list_h = std::max(0, bottom - top);
+  const int total = count * pitch;
+  if (total > list_h) {
+    for (int i = 0; i < count; ++i)
+      if (rows[i] == m.selected) {
+        const int r = i * pitch;
+        if (r + rh > m.scroll + list_h) m.scroll = r + rh - list_h;
+        if (r < m.scroll) m.scroll = r - pitch;  // one row of room above
+      }
+    m.scroll = std::clamp(m.scroll, 0, total - list_h);
+    const int x = l.width - l.length(18), w = l.length(3);
+    canvas_fill_rect(c, x, top, w, list_h, kTabFrame);
+    const int thumb = static_cast<int>(int64_t{list_h} * list_h / total);
+    const int at = static_cast<int>(int64_t{m.scroll} * list_h / total);
+    canvas_fill_rect(c, x, top + at, w, thumb, kBoxFrame);
+  } else {
+    m.scroll = 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int y = top + i * pitch - m.scroll;
+    if (y >= top && y + rh <= bottom) menu_draw_row(c, l, rows[i], y, rh);
+  }
 }
 
 void menu_draw_row(Canvas* c, const MenuLayout& l, int row, int32_t y, int32_t h) {

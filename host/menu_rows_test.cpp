@@ -111,9 +111,7 @@ TEST_F(MenuRowsTest, ValueRowsStepAsTheirRulesSay) {
     step(c.row, c.d);
     EXPECT_EQ(g_settings.*c.field, c.after);
   }
-  const struct {
-    int before, d, after;
-  } kDeadZone[] = {{10, -1, 10}, {50, 1, 50}, {25, 1, 30}, {25, -1, 20}};
+  const struct { int before, d, after; } kDeadZone[] = {{10, -1, 10}, {50, 1, 50}, {25, 1, 30}, {25, -1, 20}};
   for (const auto& c : kDeadZone) {
     input_stick_deadzone_percent_set(c.before);
     step(kRowStickDeadZone, c.d);
@@ -205,9 +203,9 @@ TEST_F(MenuRowsTest, WindowSizeStepsThroughTheOfferedSizes) {
   const struct {
     int w, h, d, want_w, want_h;
   } kCases[] = {
-      {1280, 720, 1, 1600, 900},   {1600, 900, 1, 960, 540},   {960, 540, -1, 1600, 900},
-      {1000, 600, 1, 1280, 720},   {1000, 600, -1, 960, 540},  {2000, 1200, 1, 960, 540},
-      {2000, 1200, -1, 1600, 900}, {800, 400, -1, 1600, 900},  {800, 400, 1, 960, 540},
+      {1280, 720, 1, 1600, 900},   {1600, 900, 1, 960, 540},  {960, 540, -1, 1600, 900},
+      {1000, 600, 1, 1280, 720},   {1000, 600, -1, 960, 540}, {2000, 1200, 1, 960, 540},
+      {2000, 1200, -1, 1600, 900}, {800, 400, -1, 1600, 900}, {800, 400, 1, 960, 540},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " by " << c.d);
@@ -396,8 +394,7 @@ TEST_F(MenuRowsTest, SaveRowsShowTheirMessage) {
     for (bool& h : g_menu.held) h = true;
     select(row);
     menu_row_change(1);
-    EXPECT_EQ(MenuFakes::get().joined(),
-              std::string(row == kRowImportSave ? "save import" : "save export") + " 300");
+    EXPECT_EQ(MenuFakes::get().joined(), std::string(row == kRowImportSave ? "save import" : "save export") + " 300");
     EXPECT_FALSE(g_menu.held[1]);
     EXPECT_EQ(help(row), MenuFakes::get().save_message);
   }

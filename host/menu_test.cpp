@@ -216,8 +216,7 @@ TEST_F(MenuTest, BAndStartCloseAndSave) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(menu_is_open());
     EXPECT_NE(log.find("settings: menu closed, saved\n"), std::string::npos) << log;
-    EXPECT_NE(read_file(dir_ / "settings.ini").find("volume=" + std::to_string(35 + action) + "\n"),
-              std::string::npos);
+    EXPECT_NE(read_file(dir_ / "settings.ini").find("volume=" + std::to_string(35 + action) + "\n"), std::string::npos);
     EXPECT_EQ(MenuFakes::get().joined(), "");  // no quit
   }
   // Closed: nothing more happens.
@@ -407,8 +406,8 @@ TEST_F(RemapTest, CapturesBindOrExplainWhy) {
       {"F1 elsewhere cancels", 0, 1, true, kF1, "Cancelled.", -2, -2},
       {"F1 in the Gamepad column cancels", kMenu, 0, true, kF1, "Cancelled.", -2, -2},
       {"a key while the Gamepad column waits", 0, 0, true, 4, "That column takes a gamepad button.", -2, -2},
-      {"a button while a key column waits", 0, 1, false, 0, "That column takes a key: press a key on the keyboard.",
-       -2, -2},
+      {"a button while a key column waits", 0, 1, false, 0, "That column takes a key: press a key on the keyboard.", -2,
+       -2},
       {"a button without a name", 4, 0, false, 5, "That button cannot be used.", -2, -2},
       {"a named button binds", 4, 0, false, 2, "A (OK): west", 2, -2},
       {"a key binds in key 2", 0, 2, true, 27, "Up: X", -2, 27},
@@ -438,7 +437,7 @@ TEST_F(RemapTest, CapturesBindOrExplainWhy) {
 }
 
 TEST_F(RemapTest, ABoundButtonSwapsWithTheActionThatHadIt) {
-  wait_on(4, 0);  // A (OK), south
+  wait_on(4, 0);                            // A (OK), south
   EXPECT_TRUE(menu_capture_pad_button(2));  // west, X's
   EXPECT_EQ(input_binding_button(4), 2);
   EXPECT_EQ(input_binding_button(6), 0);
@@ -489,9 +488,8 @@ TEST_F(MenuTest, InputHelpersOfTheFrameLoop) {
   const struct {
     int scancode, action, ijkl;
   } kCases[] = {
-      {82, kUp, -1}, {26, kUp, -1},  {40, kA, -1},   {88, kA, -1},  {41, kB, -1},  {25, kY, -1},
-      {58, -1, -1},  {43, -1, -1},   {225, -1, -1},  {12, -1, 0},   {13, -1, 2},   {14, -1, 1},
-      {15, -1, 3},   {0, -1, -1},    {11, -1, -1},   {16, -1, -1},
+      {82, kUp, -1}, {26, kUp, -1}, {40, kA, -1}, {88, kA, -1}, {41, kB, -1}, {25, kY, -1}, {58, -1, -1}, {43, -1, -1},
+      {225, -1, -1}, {12, -1, 0},   {13, -1, 2},  {14, -1, 1},  {15, -1, 3},  {0, -1, -1},  {11, -1, -1}, {16, -1, -1},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(input_key_action(c.scancode), c.action) << c.scancode;
@@ -507,7 +505,7 @@ TEST_F(MenuTest, TextsAreCutAtCharacterStarts) {
   } kCases[] = {
       {"abc", 10, "abc"},
       {"abcdef", 4, "abc"},
-      {"ab\xc3\xa9", 4, "ab"},                // é would need 5 bytes
+      {"ab\xc3\xa9", 4, "ab"},  // é would need 5 bytes
       {"ab\xc3\xa9", 5, "ab\xc3\xa9"},
       {"\xe6\x97\xa5\xe6\x9c\xac", 6, "\xe6\x97\xa5"},
       {"x\xf0\x9f\x98\x80y", 5, "x"},

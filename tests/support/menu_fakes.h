@@ -13,8 +13,9 @@ struct MenuFakes {
   int versions_ready = 2;
   int remove_result = 0;
   int save_result = 0;
-  std::string save_message = "Imported (1 slot): it becomes your save at the next start; the current one is kept "
-                             "as a backup.";
+  std::string save_message =
+      "Imported (1 slot): it becomes your save at the next start; the current one is kept "
+      "as a backup.";
   int cheat_result = 1;
   std::vector<WindowSize> sizes = {{960, 540}, {1280, 720}, {1600, 900}};
   bool removal_makes_one_version = true;  // a done removal leaves one version ready
@@ -109,9 +110,8 @@ inline int menu_test_key_code(const char*) { return 0; }
 class MenuTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("trx-menu-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("trx-menu-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "fonts");
     std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
@@ -120,8 +120,8 @@ class MenuTestBase : public ::testing::Test {
     setenv("TRX_CTRLUI_LOG", "0", 1);
     setenv("TRX_NO_DIALOGS", "1", 1);
     setenv("LANGUAGE", "en_US", 1);
-    for (const char* v : {"TRX_SETTINGS", "TRX_SETTINGS_LAUNCHER", "TRX_LOG_TOUCH", "TRX_PICK_FOLDER",
-                          "TRX_SAVE_PICK", "TRX_DATA_DIR", "TRX_DEFAULT_DIR"})
+    for (const char* v : {"TRX_SETTINGS", "TRX_SETTINGS_LAUNCHER", "TRX_LOG_TOUCH", "TRX_PICK_FOLDER", "TRX_SAVE_PICK",
+                          "TRX_DATA_DIR", "TRX_DEFAULT_DIR"})
       unsetenv(v);
     font_reset_for_tests();
 #if TRX_TEST_HOOKS
