@@ -29,8 +29,6 @@ extern TweakState g_tweak;
 
 void tweak_fast_forward_speed_set(int speed);
 void tweak_fast_forward_mode_set(int mode);
-// Fast-forward on or off (the key, the trigger, the menu).
-void tweak_fast_forward_set(int on);
 void tweak_reward_rates_set(int exp, int gil, int ap);
 void tweak_encounter_rate_set(int percent);
 void tweak_invincible_set(int on);

@@ -250,7 +250,7 @@ bool menu_row_visible(int row) {
     case kRowBackup:
       return datadir_path()[0] != '\0';
     case kRowRemoveVersion:
-      return cb.version_switch != nullptr && cb.versions_ready != nullptr && cb.version_remove != nullptr &&
+      return cb.version_switch != nullptr && cb.versions_ready != nullptr && cb.version_removal != nullptr &&
              versions_ready() >= 2;
     case kRowImportSave:
       return cb.save_import != nullptr && data_folder_exists();
@@ -447,26 +447,6 @@ void menu_mouse(float x, float y, bool click) {
 }
 
 void menu_mouse_reset() { g_menu.mouse_x = g_menu.mouse_y = -1.0f; }
-
-int input_key_action(int scancode) {
-  const int action = input_action_for_key(scancode);
-  return action >= 0 && action < kMenuPadActions ? action : -1;
-}
-
-int input_ijkl_slot(int scancode) {
-  switch (scancode) {
-    case 12:  // I
-      return 0;
-    case 13:  // J
-      return 2;
-    case 14:  // K
-      return 1;
-    case 15:  // L
-      return 3;
-    default:
-      return -1;
-  }
-}
 
 char* menu_copy_cut(char* out, size_t size, const char* text) {
   if (out == nullptr || size == 0) return out;

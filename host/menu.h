@@ -18,17 +18,17 @@ struct Canvas;
 // What the menu needs of the program around it. A null slot hides or
 // disables what needs it.
 struct MenuCallbacks {
-  void (*window_apply)() = nullptr;                            // 0: after Display and Window size
-  void (*vsync_apply)() = nullptr;                             // 1: after VSync
-  void (*volume_apply)() = nullptr;                            // 2: after Master volume
+  void (*window_mode)() = nullptr;                             // 0: after Display and Window size
+  void (*vsync)() = nullptr;                                   // 1: after VSync
+  void (*volume)() = nullptr;                                  // 2: after Master volume
   void (*quit)() = nullptr;                                    // 3: confirmed Quit; closing after a move
-  int (*display_sizes)(WindowSize* out, int max) = nullptr;    // 4: the Window size / Resolution row
-  uint32_t flags = 0;                                          // 5: kMenuFlag*
+  int (*display_modes)(WindowSize* out, int max) = nullptr;    // 4: the Window size / Resolution row
+  int32_t flags = 0;                                           // 5: kMenuFlag*
   int32_t playing_version = 0;                                 //    0 = 1.2.0, 1 = 1.1.3
   void (*version_switch)(int version) = nullptr;               // 6: the Game version row changed
   int (*versions_ready)() = nullptr;                           // 7: imported versions ready to play
   void (*game_import)() = nullptr;                             // 8: Import game files...
-  int (*version_remove)(int version) = nullptr;                // 9: Remove game files (0 done)
+  int (*version_removal)(int version) = nullptr;               // 9: Remove game files (0 done)
   int (*save_import)(char* message, uint64_t size) = nullptr;  // 10: Import save... (0 done, -1 not)
   int (*save_export)(char* message, uint64_t size) = nullptr;  // 11: Export save...
   int (*cheat)(int kind) = nullptr;                            // 12: 0 refill, 1 Gold: 1 done, 0 not now, <0 failed
@@ -36,7 +36,7 @@ struct MenuCallbacks {
 static_assert(sizeof(MenuCallbacks) == 13 * 8);
 
 // Flag of MenuCallbacks::flags: a widescreen change needs a restart.
-constexpr uint32_t kMenuFlagWidescreenRestart = 1u << 1;
+constexpr int32_t kMenuFlagWidescreenRestart = 1 << 1;
 
 constexpr int kMenuRowCount = 48;
 constexpr int kMenuTabCount = 6;

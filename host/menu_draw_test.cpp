@@ -145,8 +145,8 @@ TEST_F(MenuDrawTest, RowsBoxesArrowsAndRectangles) {
   const struct {
     int row, y;
     bool arrows;
-  } kRows[] = {{kRowGameVersion, 116, true},  {kRowLanguage, 146, true}, {kRowImportGame, 176, false},
-               {kRowRemoveVersion, 206, false}, {kRowBack, 512, false},   {kRowQuit, 542, false}};
+  } kRows[] = {{kRowGameVersion, 116, true},    {kRowLanguage, 146, true}, {kRowImportGame, 176, false},
+               {kRowRemoveVersion, 206, false}, {kRowBack, 512, false},    {kRowQuit, 542, false}};
   for (const auto& r : kRows) {
     SCOPED_TRACE(r.row);
     EXPECT_EQ(g_menu.rows[r.row], (MenuRect{222, 10 + r.y, 836, 26}));
@@ -260,8 +260,8 @@ TEST_F(MenuDrawTest, HelpWrapsAtSpacesIntoTwoLinesEndingInDots) {
       {"two lines", "aaaa bbbb cccc", canvas_text_width(size, "aaaa bbbb"), "aaaa bbbb", "cccc"},
       {"spaces before the second line", "aaaa    bbbb", canvas_text_width(size, "aaaa ") - 1, "aaaa", "bbbb"},
       {"more than two lines", "aaaa bbbb cccc dddd", canvas_text_width(size, "aaaa"), "aaaa", "b..."},
-      {"no space: cut at a character, dots at a character start", "ééééééééé", canvas_text_width(size, "éééé"),
-       "éééé", "éé..."},
+      {"no space: cut at a character, dots at a character start", "ééééééééé", canvas_text_width(size, "éééé"), "éééé",
+       "éé..."},
       {"empty", "", 816, "", ""},
   };
   for (const auto& c : kCases) {
@@ -341,11 +341,8 @@ TEST_F(MenuDrawTest, TheMouseHitsTheRecordedRectangles) {
     int dx;  // from the row's left edge
     int volume;
   } kClicks[] = {
-      {"the label", 30, 50},
-      {"just left of the left arrow", 377, 50},
-      {"the left arrow", 378 + 20, 45},
-      {"the bar", 500, 55},
-      {"the right arrow", 786 + 20, 55},
+      {"the label", 30, 50}, {"just left of the left arrow", 377, 50}, {"the left arrow", 378 + 20, 45},
+      {"the bar", 500, 55},  {"the right arrow", 786 + 20, 55},
   };
   for (const auto& c : kClicks) {
     SCOPED_TRACE(c.where);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "enhance/tweak_state.h"
+#include "enhance/fast_forward.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/menu.h"
@@ -222,9 +222,9 @@ void call(void (*slot)()) {
 
 void step_window_size(int d) {
   const MenuCallbacks& cb = menu_callbacks();
-  if (cb.display_sizes == nullptr) return;
+  if (cb.display_modes == nullptr) return;
   WindowSize sizes[kMaxDisplaySizes];
-  const int n = cb.display_sizes(sizes, kMaxDisplaySizes);
+  const int n = cb.display_modes(sizes, kMaxDisplaySizes);
   if (n <= 0) return;
   Settings& s = g_settings;
   int at = -1;
@@ -255,7 +255,7 @@ void step_window_size(int d) {
   }
   s.window_width = chosen.w;
   s.window_height = chosen.h;
-  call(cb.window_apply);
+  call(cb.window_mode);
   menu_clear_held();
 }
 
@@ -268,8 +268,8 @@ void remove_version() {
     return;
   }
   m.remove_armed = false;
-  if (cb.version_remove == nullptr) return;
-  if (cb.version_remove(other_version()) != 0) {
+  if (cb.version_removal == nullptr) return;
+  if (cb.version_removal(other_version()) != 0) {
     m.remove_failed = true;
     return;
   }
@@ -349,7 +349,7 @@ void menu_row_change(int d) {
       break;
     case kRowDisplay:
       s.window_mode = floor_mod(s.window_mode + d, 3);
-      call(cb.window_apply);
+      call(cb.window_mode);
       menu_clear_held();
       break;
     case kRowWindowSize:
@@ -357,7 +357,7 @@ void menu_row_change(int d) {
       break;
     case kRowVsync:
       s.vsync = s.vsync != 0 ? 0 : 1;
-      call(cb.vsync_apply);
+      call(cb.vsync);
       break;
     case kRowLowLatency:
       s.low_latency = s.low_latency != 0 ? 0 : 1;
@@ -365,7 +365,7 @@ void menu_row_change(int d) {
       break;
     case kRowVolume:
       s.volume = clamp(s.volume + 5 * d, 0, 100);
-      call(cb.volume_apply);
+      call(cb.volume);
       break;
     case kRowPauseUnfocused:
       s.pause_unfocused = s.pause_unfocused != 0 ? 0 : 1;
@@ -452,7 +452,7 @@ void menu_row_change(int d) {
       break;
     case kRowFastForwardMode:
       s.ff_mode = s.ff_mode != 0 ? 0 : 1;
-      tweak_fast_forward_set(0);
+      tweak_fast_forward_set(false);
       apply();
       break;
     case kRowTurnMarker:

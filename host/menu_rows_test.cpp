@@ -190,13 +190,13 @@ TEST_F(MenuRowsTest, EachChangeIsFollowedByItsSlotOrTheApply) {
 TEST_F(MenuRowsTest, WindowSizeStepsThroughTheOfferedSizes) {
   // A display that leaves 1900 x 1000 for the client area.
   MenuCallbacks cb = MenuFakes::all();
-  cb.display_sizes = [](WindowSize* out, int max) {
+  cb.display_modes = [](WindowSize* out, int max) {
     const WindowRect usable{0, 0, 1900, 1000};
     return window_windowed_sizes(&usable, WindowBorders{}, out, max);
   };
   install(cb);
   WindowSize sizes[64];
-  ASSERT_EQ(cb.display_sizes(sizes, 64), 3);
+  ASSERT_EQ(cb.display_modes(sizes, 64), 3);
   EXPECT_EQ(sizes[0].w, 960);
   EXPECT_EQ(sizes[1].w, 1280);
   EXPECT_EQ(sizes[2].w, 1600);

@@ -69,7 +69,7 @@ TEST_F(MenuTest, RowsExistAsTheCallbacksTheFolderAndTheControllerLookAllow) {
       {"one version ready", [](MenuCallbacks&) {}, 1, 1, true, {0, 29, 30, 38}},
       {"no version switch", [](MenuCallbacks& c) { c.version_switch = nullptr; }, 2, 1, true, {0, 29, 30, 38}},
       {"no ready count", [](MenuCallbacks& c) { c.versions_ready = nullptr; }, 2, 1, true, {0, 29, 30, 38}},
-      {"no removal", [](MenuCallbacks& c) { c.version_remove = nullptr; }, 2, 1, true, {29, 30, 38}},
+      {"no removal", [](MenuCallbacks& c) { c.version_removal = nullptr; }, 2, 1, true, {29, 30, 38}},
       {"controller look off", [](MenuCallbacks&) {}, 2, 0, true, {29, 30, 33, 34, 35, 45}},
       {"controller look on", [](MenuCallbacks&) {}, 2, 2, true, {29, 30}},
       {"no game import", [](MenuCallbacks& c) { c.game_import = nullptr; }, 2, 1, true, {29, 30, 36}},
@@ -82,7 +82,7 @@ TEST_F(MenuTest, RowsExistAsTheCallbacksTheFolderAndTheControllerLookAllow) {
          c.version_switch = nullptr;
          c.versions_ready = nullptr;
          c.game_import = nullptr;
-         c.version_remove = nullptr;
+         c.version_removal = nullptr;
          c.save_import = c.save_export = nullptr;
        },
        2,
@@ -482,19 +482,6 @@ TEST_F(MenuTest, CapturesOnlyWhileTheRemapPageWaits) {
   open();
   EXPECT_FALSE(menu_capture_key(4));
   EXPECT_FALSE(menu_capture_pad_button(0));
-}
-
-TEST_F(MenuTest, InputHelpersOfTheFrameLoop) {
-  const struct {
-    int scancode, action, ijkl;
-  } kCases[] = {
-      {82, kUp, -1}, {26, kUp, -1}, {40, kA, -1}, {88, kA, -1}, {41, kB, -1}, {25, kY, -1}, {58, -1, -1}, {43, -1, -1},
-      {225, -1, -1}, {12, -1, 0},   {13, -1, 2},  {14, -1, 1},  {15, -1, 3},  {0, -1, -1},  {11, -1, -1}, {16, -1, -1},
-  };
-  for (const auto& c : kCases) {
-    EXPECT_EQ(input_key_action(c.scancode), c.action) << c.scancode;
-    EXPECT_EQ(input_ijkl_slot(c.scancode), c.ijkl) << c.scancode;
-  }
 }
 
 TEST_F(MenuTest, TextsAreCutAtCharacterStarts) {

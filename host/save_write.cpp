@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/datadir.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
 
@@ -164,6 +165,12 @@ void save_write_failed(const char* path, int error, int opened_for_write) {
                     path, std::strerror(error));
 }
 
+namespace {
+std::atomic<FatalErrorBoxFn> g_fatal_box{nullptr};
+}  // namespace
+
+void log_fatal_error_box_set(FatalErrorBoxFn box) { g_fatal_box.store(box); }
+
 void log_fatal_error(const char* title, const char* format, ...) {
   char text[2048];
   va_list args;
@@ -172,5 +179,10 @@ void log_fatal_error(const char* title, const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "ERROR: %s: %s\n", title, text);
   std::fflush(stderr);
+  FatalErrorBoxFn box = g_fatal_box.load();
+  if (box != nullptr && dialog_disabled() == 0) box(title, text);
   _exit(1);
 }
+
+void save_hook_game_start() {}
+void save_hook_shutdown() {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,6 +187,33 @@ TEST_F(SaveWriteTest, RepeatedFailingWriteOpensBecomeFatal) {
         std::exit(0);
       },
       testing::ExitedWithCode(1), "The disk may be full, or the folder can't be written");
+}
+
+}  // namespace
+
+namespace {
+
+void record_box(const char* title, const char* text) { std::fprintf(stderr, "box [%s] [%s]\n", title, text); }
+
+// The installed box is shown after the ERROR line, unless dialogs are off.
+TEST(FatalErrorBoxDeathTest, ShownUnlessDialogsAreSwitchedOff) {
+  struct Case {
+    const char* variable;  // set to "1", or null for none
+    bool shown;
+  };
+  for (const Case& c : {Case{nullptr, true}, Case{"TRX_NO_DIALOGS", false}, Case{"TRX_NO_ERROR_BOX", false}}) {
+    SCOPED_TRACE(c.variable != nullptr ? c.variable : "none");
+    const char* expected = c.shown ? "^ERROR: Disk: full 7\nbox \\[Disk\\] \\[full 7\\]\n$" : "^ERROR: Disk: full 7\n$";
+    EXPECT_EXIT(
+        {
+          unsetenv("TRX_NO_DIALOGS");
+          unsetenv("TRX_NO_ERROR_BOX");
+          if (c.variable != nullptr) setenv(c.variable, "1", 1);
+          log_fatal_error_box_set(record_box);
+          log_fatal_error("Disk", "full %d", 7);
+        },
+        testing::ExitedWithCode(1), expected);
+  }
 }
 
 }  // namespace

@@ -82,12 +82,22 @@ int settings_value_is(const char* value, const char* word);
 void settings_format_rate(int percent, char* buffer, size_t size);
 int settings_language_index(int code);
 
-// The language code in effect: the setting when it is 0 or more, else the
-// system's. The system's: from its preferred locales, decided once.
+// The game language in effect: the language setting when it is 0 or more,
+// else the system's (settings_system_language).
 int settings_language();
+// The game language of the system's preferred locales, decided at the first
+// call and then kept.
 int settings_system_language();
+// The choice behind it, on a list of locales in the system's order (country
+// may be null or empty): the first whose language the game has, English
+// when none; logged unless the list is empty.
+struct SettingsLocale {
+  const char* language;
+  const char* country;
+};
+int settings_language_for_locales(const SettingsLocale* locales, int count);
 #if TRX_TEST_HOOKS
-// Forgets the cached system language (tests).
+// Forgets the decided system language (tests).
 void settings_system_language_reset();
 #endif
 

@@ -31,13 +31,13 @@ struct MenuFakes {
     return s;
   }
   // Every slot filled.
-  static MenuCallbacks all(uint32_t flags = 0, int playing = 0) {
+  static MenuCallbacks all(int32_t flags = 0, int playing = 0) {
     MenuCallbacks cb;
-    cb.window_apply = [] { get().calls.push_back("window"); };
-    cb.vsync_apply = [] { get().calls.push_back("vsync"); };
-    cb.volume_apply = [] { get().calls.push_back("volume"); };
+    cb.window_mode = [] { get().calls.push_back("window"); };
+    cb.vsync = [] { get().calls.push_back("vsync"); };
+    cb.volume = [] { get().calls.push_back("volume"); };
     cb.quit = [] { get().calls.push_back("quit"); };
-    cb.display_sizes = [](WindowSize* out, int max) {
+    cb.display_modes = [](WindowSize* out, int max) {
       get().calls.push_back("sizes " + std::to_string(max));
       int n = 0;
       for (const WindowSize& s : get().sizes)
@@ -49,7 +49,7 @@ struct MenuFakes {
     cb.version_switch = [](int v) { get().calls.push_back("switch " + std::to_string(v)); };
     cb.versions_ready = [] { return get().versions_ready; };
     cb.game_import = [] { get().calls.push_back("import game"); };
-    cb.version_remove = [](int v) {
+    cb.version_removal = [](int v) {
       get().calls.push_back("remove " + std::to_string(v));
       if (get().remove_result == 0 && get().removal_makes_one_version) get().versions_ready = 1;
       return get().remove_result;
