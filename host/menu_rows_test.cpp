@@ -2,13 +2,17 @@
 // change, the Window size step, the action rows with their confirmations,
 // the value texts, the help lines and the restart notice.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_state.h"
+#include "host/datadir.h"
+#include "host/datadir_move.h"
 #include "host/menu.h"
 #include "host/settings.h"
 #include "host/window.h"
@@ -18,6 +22,7 @@
 #include "render/upscale.h"
 #include "runtime/input_state.h"
 #include "support/menu_fakes.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -274,6 +279,96 @@ TEST_F(MenuRowsTest, ValueTexts) {
     EXPECT_EQ(value(c.row), c.want);
   }
 }
+
+#if TRX_TEST_HOOKS
+// The data-folder row: the path, shortened past 48 bytes to "..." and its
+// last 45 bytes (the cut moved back to a character's start), the move's
+// failure, and the help by what decides the folder.
+TEST_F(MenuRowsTest, DataFolderRowShowsThePathAndWhatDecidesIt) {
+  const std::string base = "/tmp/trxm" + std::to_string(getpid());
+  std::filesystem::remove_all(base);
+  // A path of `length` bytes that ends in `tail`.
+  auto path_of = [&](size_t length, const std::string& tail) {
+    std::string p = base + "/";
+    p += std::string(length - p.size() - tail.size(), 'd') + tail;
+    return p;
+  };
+  const std::string e_acute = "\xc3\xa9", a_kana = "\xe3\x81\x82";
+  const struct {
+    std::string path;
+    size_t shown;  // bytes of the path after "..."; 0: the whole path
+  } kCases[] = {
+      {path_of(48, ""), 0},
+      {path_of(49, ""), 45},
+      {path_of(100, ""), 45},
+      {path_of(100, e_acute + std::string(44, 't')), 46},  // byte 45 from the end is é's second byte
+      {path_of(100, a_kana + std::string(44, 't')), 47},   // あ's last byte: back to its first
+      {path_of(100, a_kana + std::string(43, 't')), 46},   // あ's middle byte
+      {path_of(100, a_kana + std::string(42, 't')), 45},   // あ whole in the last 45 bytes
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(c.path.size() <= 48, c.shown == 0);
+    datadir_test_reset();
+    unsetenv("TRX_DATADIR_ROOT");  // what the last resolution handed on
+    unsetenv("TRX_DATADIR_DEFAULT");
+    setenv("TRX_DATA_DIR", c.path.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(datadir_init(), 0);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(std::string(datadir_path()), c.path);
+    const std::string want =
+        c.shown == 0 ? "Data folder: " + c.path : "Data folder: ..." + c.path.substr(c.path.size() - c.shown);
+    EXPECT_EQ(label(kRowDataFolder), want);
+    EXPECT_EQ(help(kRowDataFolder), "TRX_DATA_DIR sets the data folder: " + c.path);
+  }
+  // With TRX_DATA_DIR a press asks for no folder and moves nothing.
+  setenv("TRX_PICK_FOLDER", (base + "/elsewhere").c_str(), 1);
+  select(kRowDataFolder);
+  ::testing::internal::CaptureStderr();
+  menu_data_folder_activate();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(datadir_move_status(nullptr, nullptr, 0), kMoveIdle);
+  unsetenv("TRX_DATA_DIR");
+  unsetenv("TRX_DATADIR_ROOT");
+  unsetenv("TRX_DATADIR_DEFAULT");
+
+  // The pointer names a folder that is gone: this run uses the default one.
+  const std::string def = base + "/default";
+  std::filesystem::create_directories(def);
+  write_file(def + "/datafolder.txt", "/nonexistent/trx-gone\n");
+  datadir_test_reset();
+  unsetenv("TRX_DATADIR_ROOT");
+  unsetenv("TRX_DATADIR_DEFAULT");
+  setenv("TRX_DEFAULT_DIR", def.c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(datadir_init(), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(help(kRowDataFolder), "This run uses the default folder: /nonexistent/trx-gone is not available.");
+  EXPECT_EQ(label(kRowDataFolder), "Data folder: " + def);
+
+  // A refused move: its reason in the help; the label keeps the path.
+  std::filesystem::remove(def + "/datafolder.txt");
+  datadir_test_reset();
+  unsetenv("TRX_DATADIR_ROOT");
+  unsetenv("TRX_DATADIR_DEFAULT");
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(datadir_init(), 0);
+  ::testing::internal::GetCapturedStderr();
+  setenv("TRX_PICK_FOLDER", def.c_str(), 1);  // the data folder itself
+  ::testing::internal::CaptureStderr();
+  menu_data_folder_activate();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("settings: data folder: move to " + def + "\n"), std::string::npos) << log;
+  char reason[1400];
+  ASSERT_EQ(datadir_move_status(nullptr, reason, sizeof reason), kMoveFailed);
+  EXPECT_NE(std::string(reason).find("already the data folder"), std::string::npos) << reason;
+  EXPECT_EQ(help(kRowDataFolder), std::string("Not moved: ") + reason);
+  EXPECT_EQ(label(kRowDataFolder), "Data folder: " + def);
+  datadir_test_reset();
+  std::filesystem::remove_all(base);
+}
+#endif
 
 TEST_F(MenuRowsTest, BackupRowListsStepsAndStages) {
   g_menu.backup_count = 3;

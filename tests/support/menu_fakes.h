@@ -107,6 +107,12 @@ inline const char* menu_test_key_name(int scancode) {
 }
 inline int menu_test_key_code(const char*) { return 0; }
 
+// The variables the menu and the data folder read; unset around every test
+// (datadir_init sets the last two for the processes it starts).
+inline const char* const kMenuTestVars[] = {"TRX_SETTINGS",    "TRX_SETTINGS_LAUNCHER", "TRX_LOG_TOUCH",
+                                            "TRX_PICK_FOLDER", "TRX_SAVE_PICK",         "TRX_DATA_DIR",
+                                            "TRX_DEFAULT_DIR", "TRX_DATADIR_ROOT",      "TRX_DATADIR_DEFAULT"};
+
 class MenuTestBase : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,9 +126,7 @@ class MenuTestBase : public ::testing::Test {
     setenv("TRX_CTRLUI_LOG", "0", 1);
     setenv("TRX_NO_DIALOGS", "1", 1);
     setenv("LANGUAGE", "en_US", 1);
-    for (const char* v : {"TRX_SETTINGS", "TRX_SETTINGS_LAUNCHER", "TRX_LOG_TOUCH", "TRX_PICK_FOLDER", "TRX_SAVE_PICK",
-                          "TRX_DATA_DIR", "TRX_DEFAULT_DIR"})
-      unsetenv(v);
+    for (const char* v : kMenuTestVars) unsetenv(v);
     font_reset_for_tests();
 #if TRX_TEST_HOOKS
     datadir_test_reset();
@@ -149,9 +153,8 @@ class MenuTestBase : public ::testing::Test {
 #if TRX_TEST_HOOKS
     datadir_test_reset();
 #endif
-    for (const char* v : {"TRX_FONTS", "TRX_CTRLUI_LOG", "LANGUAGE", "TRX_LOG_TOUCH", "TRX_PICK_FOLDER",
-                          "TRX_SAVE_PICK", "TRX_DEFAULT_DIR"})
-      unsetenv(v);
+    for (const char* v : kMenuTestVars) unsetenv(v);
+    for (const char* v : {"TRX_FONTS", "TRX_CTRLUI_LOG", "LANGUAGE"}) unsetenv(v);
     font_reset_for_tests();
     std::filesystem::remove_all(dir_);
   }
