@@ -28,9 +28,9 @@ namespace fs = std::filesystem;
 
 enum Pad { kUp, kDown, kLeft, kRight, kA, kB };
 
-const char* const kVars[] = {"TRX_DATADIR_ROOT", "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR", "TRX_DEFAULT_DIR",
-                             "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO", "TRX_MOVE_ABORT_AT", "TRX_PICK_FOLDER",
-                             "TRX_SAVE_PICK", "TRX_SETTINGS", "TRX_SETTINGS_LAUNCHER"};
+const char* const kVars[] = {"TRX_DATADIR_ROOT",    "TRX_DATADIR_DEFAULT", "TRX_DATA_DIR",         "TRX_DEFAULT_DIR",
+                             "TRX_DATADIR_MIGRATE", "TRX_TEST_MOVE_TO",    "TRX_MOVE_ABORT_AT",    "TRX_PICK_FOLDER",
+                             "TRX_SAVE_PICK",       "TRX_SETTINGS",        "TRX_SETTINGS_LAUNCHER"};
 
 void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
