@@ -131,50 +131,55 @@ TEST_F(MenuRowsTest, EachChangeIsFollowedByItsSlotOrTheApply) {
     const char* calls;
     Check before, after;
     bool clears_held;
+    bool applies;  // settings_apply follows (the rows with a slot call only the slot)
   } kCases[] = {
-      {kRowGameVersion, "switch 1", [] {}, [] { EXPECT_EQ(g_menu.chosen_version, 1); }, false},
-      {kRowLanguage, "", [] {}, [] {}, false},
-      {kRowDisplay, "window", [] {}, [] {}, true},
-      {kRowWindowSize, "sizes 64, window", [] {}, [] { EXPECT_EQ(g_settings.window_width, 1600); }, true},
-      {kRowVsync, "vsync", [] {}, [] {}, false},
-      {kRowLowLatency, "", [] {}, [] { EXPECT_EQ(gpu_present.low_latency, 0); }, false},
-      {kRowVolume, "volume", [] { g_settings.volume = 50; }, [] { EXPECT_EQ(g_settings.volume, 55); }, false},
-      {kRowPauseUnfocused, "", [] {}, [] {}, false},
-      {kRowFilter, "", [] {}, [] { EXPECT_EQ(gpu_presentation.filter, 1u); }, false},
-      {kRowSupersample, "", [] {}, [] { EXPECT_EQ(gpu_presentation.supersample, 2); }, false},
-      {kRowPost, "", [] {}, [] { EXPECT_EQ(gpu_presentation.post, 1u); }, false},
-      {kRowScaling, "", [] {}, [] { EXPECT_EQ(gl_scaling_is_pixel(), 1); }, false},
-      {kRowFieldZoom, "", [] {}, [] { EXPECT_EQ(gl_field_zoom(), 1.25f); }, false},
-      {kRowFastForwardSpeed, "", [] {}, [] { EXPECT_EQ(g_tweak.fast_forward_speed, 3); }, false},
-      {kRowControllerLook, "", [] { g_settings.controller_ui = 0; }, [] { EXPECT_EQ(g_ctrlui.mode, 1); }, false},
-      {kRowButtonIcons, "", [] {}, [] { EXPECT_EQ(g_ctrlui.glyph_setting, 1); }, false},
-      {kRowUpscale, "", [] {}, [] { EXPECT_EQ(upscale_scale(), 2); }, false},
-      {kRowExpRate, "", [] {}, [] { EXPECT_EQ(g_tweak.exp_rate, 150); }, false},
-      {kRowGoldRate, "", [] {}, [] { EXPECT_EQ(g_tweak.gil_rate, 150); }, false},
-      {kRowApRate, "", [] {}, [] { EXPECT_EQ(g_tweak.ap_rate, 150); }, false},
-      {kRowEncounterRate, "", [] {}, [] { EXPECT_EQ(g_tweak.encounter_rate, 50); }, false},
-      {kRowBattleSpeed, "", [] {}, [] { EXPECT_EQ(g_ctrlui.battle_speed, 150); }, false},
-      {kRowInvincible, "", [] {}, [] { EXPECT_EQ(g_tweak.invincible, 1); }, false},
-      {kRowDifficulty, "", [] {}, [] { EXPECT_EQ(g_tweak.difficulty, 2); }, false},
-      {kRowLevelCap, "", [] {}, [] { EXPECT_EQ(g_tweak.level_cap, 150); }, false},
-      {kRowAlwaysRun, "", [] {}, [] { EXPECT_EQ(g_tweak.always_run, 1); }, false},
-      {kRowStickDeadZone, "", [] {}, [] { EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.30f); }, false},
+      {kRowGameVersion, "switch 1", [] {}, [] { EXPECT_EQ(g_menu.chosen_version, 1); }, false, false},
+      {kRowLanguage, "", [] {}, [] {}, false, false},
+      {kRowDisplay, "window", [] {}, [] {}, true, false},
+      {kRowWindowSize, "sizes 64, window", [] {}, [] { EXPECT_EQ(g_settings.window_width, 1600); }, true, false},
+      {kRowVsync, "vsync", [] {}, [] {}, false, false},
+      {kRowLowLatency, "", [] {}, [] { EXPECT_EQ(gpu_present.low_latency, 0); }, false, true},
+      {kRowVolume, "volume", [] { g_settings.volume = 50; }, [] { EXPECT_EQ(g_settings.volume, 55); }, false, false},
+      {kRowPauseUnfocused, "", [] {}, [] {}, false, false},
+      {kRowFilter, "", [] {}, [] { EXPECT_EQ(gpu_presentation.filter, 1u); }, false, true},
+      {kRowSupersample, "", [] {}, [] { EXPECT_EQ(gpu_presentation.supersample, 2); }, false, true},
+      {kRowPost, "", [] {}, [] { EXPECT_EQ(gpu_presentation.post, 1u); }, false, true},
+      {kRowScaling, "", [] {}, [] { EXPECT_EQ(gl_scaling_is_pixel(), 1); }, false, true},
+      {kRowFieldZoom, "", [] {}, [] { EXPECT_EQ(gl_field_zoom(), 1.25f); }, false, true},
+      {kRowFastForwardSpeed, "", [] {}, [] { EXPECT_EQ(g_tweak.fast_forward_speed, 3); }, false, true},
+      {kRowControllerLook, "", [] { g_settings.controller_ui = 0; }, [] { EXPECT_EQ(g_ctrlui.mode, 1); }, false, true},
+      {kRowButtonIcons, "", [] {}, [] { EXPECT_EQ(g_ctrlui.glyph_setting, 1); }, false, true},
+      {kRowUpscale, "", [] {}, [] { EXPECT_EQ(upscale_scale(), 2); }, false, true},
+      {kRowExpRate, "", [] {}, [] { EXPECT_EQ(g_tweak.exp_rate, 150); }, false, true},
+      {kRowGoldRate, "", [] {}, [] { EXPECT_EQ(g_tweak.gil_rate, 150); }, false, true},
+      {kRowApRate, "", [] {}, [] { EXPECT_EQ(g_tweak.ap_rate, 150); }, false, true},
+      {kRowEncounterRate, "", [] {}, [] { EXPECT_EQ(g_tweak.encounter_rate, 50); }, false, true},
+      {kRowBattleSpeed, "", [] {}, [] { EXPECT_EQ(g_ctrlui.battle_speed, 150); }, false, true},
+      {kRowInvincible, "", [] {}, [] { EXPECT_EQ(g_tweak.invincible, 1); }, false, true},
+      {kRowDifficulty, "", [] {}, [] { EXPECT_EQ(g_tweak.difficulty, 2); }, false, true},
+      {kRowLevelCap, "", [] {}, [] { EXPECT_EQ(g_tweak.level_cap, 150); }, false, true},
+      {kRowAlwaysRun, "", [] {}, [] { EXPECT_EQ(g_tweak.always_run, 1); }, false, true},
+      {kRowStickDeadZone, "", [] {}, [] { EXPECT_FLOAT_EQ(input_stick_deadzone(), 0.30f); }, false, true},
       {kRowFastForwardMode, "", [] { g_tweak.fast_forward_on = 1; },
        [] {
          EXPECT_EQ(g_tweak.fast_forward_on, 0);
          EXPECT_EQ(g_tweak.fast_forward_mode, 1);
        },
-       false},
-      {kRowTurnMarker, "", [] {}, [] { EXPECT_EQ(g_settings.turn_marker, 1); }, false},
-      {kRowColourBlue, "", [] {}, [] { EXPECT_EQ(g_ctrlui.window_colour, 7514); }, false},
-      {kRowImportGame, "import game", [] {}, [] {}, true},
+       false, true},
+      {kRowTurnMarker, "", [] {}, [] { EXPECT_EQ(g_settings.turn_marker, 1); }, false, true},
+      {kRowColourBlue, "", [] {}, [] { EXPECT_EQ(g_ctrlui.window_colour, 7514); }, false, true},
+      {kRowWidescreen, "", [] {}, [] { EXPECT_EQ(g_settings.widescreen, 0); }, false, true},
+      {kRowMotionSmoothing, "", [] {}, [] { EXPECT_EQ(g_settings.motion_smoothing, 1); }, false, true},
+      {kRowColourRed, "", [] {}, [] { EXPECT_EQ(g_ctrlui.window_colour, 7513 + 1024); }, false, true},
+      {kRowColourGreen, "", [] {}, [] { EXPECT_EQ(g_ctrlui.window_colour, 7513 + 32); }, false, true},
+      {kRowImportGame, "import game", [] {}, [] {}, true, false},
       {kRowResetColour, "", [] { g_settings.window_color = 0; },
        [] {
          EXPECT_EQ(g_settings.window_color, 7513);
          EXPECT_EQ(g_ctrlui.window_colour, 7513);
        },
-       false},
-      {kRowRemap, "", [] {}, [] { EXPECT_TRUE(g_menu.remap_open); }, false},
+       false, true},
+      {kRowRemap, "", [] {}, [] { EXPECT_TRUE(g_menu.remap_open); }, false, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row);
@@ -185,10 +190,16 @@ TEST_F(MenuRowsTest, EachChangeIsFollowedByItsSlotOrTheApply) {
     MenuFakes::get().calls.clear();
     for (bool& h : g_menu.held) h = true;
     c.before();
+    // A change not handed on yet: it reaches the renderer only if the row's
+    // change applies the whole record.
+    if (c.row != kRowScaling) g_settings.scaling = 1;
     step(c.row, 1);
     EXPECT_EQ(MenuFakes::get().joined(), c.calls);
     c.after();
     EXPECT_EQ(g_menu.held[0], !c.clears_held);
+    if (c.row != kRowScaling) {
+      EXPECT_EQ(gl_scaling_is_pixel(), c.applies ? 1 : 0);
+    }
   }
 }
 
