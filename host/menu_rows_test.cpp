@@ -413,7 +413,7 @@ TEST_F(MenuRowsTest, BackupRowListsStepsAndStages) {
   menu_row_change(-1);
   menu_row_change(-1);
   EXPECT_EQ(g_menu.backup_selected, 1);
-  // Two presses stage it: the stand-in (or a missing file) fails.
+  // Two presses stage it: a backup the data folder does not hold fails.
   EXPECT_EQ(label(kRowBackup), "Restore a save backup");
   menu_backup_activate();
   EXPECT_TRUE(g_menu.restore_armed);

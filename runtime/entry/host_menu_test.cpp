@@ -1,7 +1,8 @@
 // The settings menu on the program's own callbacks, in a data folder of its
-// own: removing the other version's game files, and moving the data folder
-// with the progress shown, closing refused while it copies, and the close
-// afterwards that saves into the new folder and quits.
+// own: the save backups listed and one staged, the save's import and export
+// through TRX_SAVE_PICK, removing the other version's game files, and moving
+// the data folder with the progress shown, closing refused while it copies,
+// and the close afterwards that saves into the new folder and quits.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,10 +16,12 @@
 
 #include "host/datadir.h"
 #include "host/datadir_move.h"
+#include "host/datadir_saves.h"
 #include "host/menu.h"
 #include "host/settings.h"
 #include "runtime/entry/frame_loop.h"
 #include "runtime/entry/host_main.h"
+#include "support/save_builder.h"
 #include "support/test_files.h"
 
 #if TRX_TEST_HOOKS
@@ -53,11 +56,12 @@ class MenuOnTheProgramsSlots : public testing::Test {
     put(data_ / "v120" / "game" / "assets" / "main.obb", "obb 1.2.0");
     put(data_ / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so", "elf 1.1.3");
     put(data_ / "v113" / "game" / "assets" / "main.113.com.orvane.android_googleplay.tsl_gp.obb", "obb 1.1.3");
-    put(data_ / "saves" / "files" / "save.bin", std::string(260000, '\x5a'));
+    put(data_ / "saves" / "files" / "save.bin", SaveBuilder().used(0, 5000).last_slot(0).str());
     put(data_ / "settings.ini", "volume=80\n");
     datadir_test_reset();
     datadir_move_test_reset();
     datadir_move_test_hooks_set(nullptr);
+    datadir_startup_steps_set(nullptr, nullptr, nullptr);  // no start-up backup among the test's own
     testing::internal::CaptureStderr();
     const int rc = datadir_init();
     const std::string log = testing::internal::GetCapturedStderr();
@@ -123,6 +127,104 @@ class MenuOnTheProgramsSlots : public testing::Test {
   std::string log_;
   uint64_t now_ = 1000;
 };
+
+// Backups in saves/backups, newest first by modification time.
+void put_backup(const fs::path& data, const char* name, const std::string& bytes, int age_hours) {
+  const fs::path p = data / "saves" / "backups" / name;
+  put(p, bytes);
+  fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::hours(age_hours));
+}
+
+// True when the text ends with a whole UTF-8 character.
+bool ends_whole(const std::string& s) {
+  size_t i = s.size();
+  while (i > 0 && (static_cast<uint8_t>(s[i - 1]) & 0xc0) == 0x80) --i;
+  if (i == 0) return s.empty();
+  const uint8_t lead = static_cast<uint8_t>(s[i - 1]);
+  const size_t need = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+  return s.size() - (i - 1) == need;
+}
+
+TEST_F(MenuOnTheProgramsSlots, BackupsAreListedAndOneIsStaged) {
+  const std::string newest = SaveBuilder().used(0, 7322).last_slot(0).str();
+  const std::string older = SaveBuilder().used(1, 3599).last_slot(1).str();
+  put_backup(data_, "save-20240502-101500.bin", newest, 1);
+  put_backup(data_, "save-20240501-093000.bin", older, 2);
+  put_backup(data_, "save-20240430-080000.bin", "not a save", 3);
+  open();
+  ASSERT_EQ(g_menu.backup_count, 3);
+  go_to(kRowBackup);
+  char text[256];
+  const auto value = [&] { return std::string(menu_row_value(kRowBackup, text, sizeof text)); };
+  EXPECT_EQ(value(), "2024-05-02 10:15  (2h 02m played)");
+  press(kRight);  // the previous entry, wrapping round to the oldest
+  EXPECT_EQ(value(), "2024-04-30 08:00");
+  press(kLeft);
+  press(kLeft);
+  EXPECT_EQ(value(), "2024-05-01 09:30  (59m played)");
+  press(kA);
+  EXPECT_EQ(label(kRowBackup), "Restore this backup? Press again");
+  EXPECT_FALSE(fs::exists(data_ / "import" / "save.bin"));
+  press(kA);
+  EXPECT_EQ(label(kRowBackup), "Backup staged: it loads at the next start");
+  EXPECT_EQ(read_file(data_ / "import" / "save.bin"), older);
+  EXPECT_EQ(help(kRowBackup).rfind("A copy of the save is kept at every start", 0), 0u);
+  // Staged: the list no longer moves and nothing is staged again.
+  press(kRight);
+  press(kA);
+  EXPECT_EQ(value(), "2024-05-01 09:30  (59m played)");
+  EXPECT_EQ(label(kRowBackup), "Backup staged: it loads at the next start");
+  // A new opening reads the list again and keeps what was staged.
+  testing::internal::CaptureStderr();
+  menu_close();
+  testing::internal::GetCapturedStderr();
+  fs::remove(data_ / "saves" / "backups" / "save-20240502-101500.bin");
+  open();
+  EXPECT_EQ(g_menu.backup_count, 2);
+  EXPECT_EQ(g_menu.backup_staged, 1);
+}
+
+TEST_F(MenuOnTheProgramsSlots, SaveImportAndExportThroughTheChosenFile) {
+  const std::string chosen = SaveBuilder().used(2, 100).used(3, 200).last_slot(2).str();
+  put(root_ / "chosen" / "save.bin", chosen);
+  put(root_ / "chosen" / "short.bin", std::string(10, 's'));
+  open();
+  go_to(kRowImportSave);
+  const struct {
+    std::string pick;
+    const char* help;  // "" for the check below
+  } kImports[] = {
+      {(root_ / "chosen" / "short.bin").string(), "Not a Tessera Realms save: it has 10 bytes, a save has 260000."},
+      {(root_ / "chosen" / "save.bin").string(),
+       "Imported (2 slots): it becomes your save at the next start; the current one is kept as a backup."},
+  };
+  for (const auto& c : kImports) {
+    SCOPED_TRACE(c.pick);
+    setenv("TRX_SAVE_PICK", c.pick.c_str(), 1);
+    press(kA);
+    EXPECT_EQ(help(kRowImportSave), c.help);
+    EXPECT_EQ(help(kRowExportSave), c.help);  // one message for both rows
+  }
+  EXPECT_EQ(read_file(data_ / "import" / "save.bin"), chosen);
+
+  // A message longer than its 300 bytes is cut at a character's start.
+  std::string umlauts;
+  for (int i = 0; i < 150; ++i) umlauts += "\xc3\xbc";
+  setenv("TRX_SAVE_PICK", (root_ / umlauts / "missing.bin").c_str(), 1);
+  press(kA);
+  const std::string cut = help(kRowImportSave);
+  EXPECT_EQ(cut.rfind("Cannot read the chosen file (", 0), 0u) << cut;
+  EXPECT_LE(cut.size(), 299u);
+  EXPECT_GT(cut.size(), 250u);
+  EXPECT_TRUE(ends_whole(cut)) << cut;
+
+  go_to(kRowExportSave);
+  const fs::path exported = root_ / "exported.bin";
+  setenv("TRX_SAVE_PICK", exported.c_str(), 1);
+  press(kA);
+  EXPECT_EQ(help(kRowExportSave), "Save exported.");
+  EXPECT_EQ(read_file(exported), read_file(data_ / "saves" / "files" / "save.bin"));
+}
 
 TEST_F(MenuOnTheProgramsSlots, RemovingTheOtherVersionTakesItsRowsAway) {
   open();
