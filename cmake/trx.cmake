@@ -163,7 +163,7 @@ function(trx_registry)
     OUTPUT ${tables} ${TRX_GEN_DIR}/guest_registry.txt ${decls}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_registry.py
             --out ${TRX_GEN_DIR} --root ${CMAKE_SOURCE_DIR} ${area_args} ${scanned}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_registry.py ${scanned}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_registry.py ${CMAKE_SOURCE_DIR}/tools/mangle.py ${scanned}
     COMMENT "Generating the guest function, import and shim tables"
     VERBATIM)
   set(every)
