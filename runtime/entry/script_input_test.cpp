@@ -3,14 +3,17 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "enhance/fast_forward.h"
 #include "enhance/tweak_state.h"
 #include "host/menu.h"
+#include "host/settings.h"
 #include "runtime/entry/frame_loop.h"
 #include "runtime/entry/script_run.h"
 #include "runtime/frame_count.h"
@@ -37,7 +40,7 @@ void reset_all() {
   input_state_reset_for_tests();
   input_bindings_reset();
   input_touch_queue_reset_for_tests();
-  menu_seam_reset();
+  menu_reset_for_tests();
   g_tweak = TweakState{};
   tweak_run_hold_set(7, false);
   java_set_back_assigned(false);
@@ -50,6 +53,9 @@ class ScriptKeysTest : public testing::Test {
  protected:
   void SetUp() override {
     reset_all();
+    // Closing the menu saves the settings.
+    settings_dir_ = std::filesystem::temp_directory_path() / ("trx-script-keys-" + std::to_string(getpid()));
+    settings_set_path((settings_dir_ / "settings.ini").c_str());
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     host_loop_reset_for_tests();
@@ -59,6 +65,9 @@ class ScriptKeysTest : public testing::Test {
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     reset_all();
+    settings_set_path("");
+    std::filesystem::remove_all(settings_dir_);
+    g_settings = Settings{};
   }
   // The events the handler queued.
   static std::vector<SDL_Event> queued() {
@@ -67,6 +76,7 @@ class ScriptKeysTest : public testing::Test {
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
   }
+  std::filesystem::path settings_dir_;
 };
 
 TEST_F(ScriptKeysTest, KnownNamesAndActions) {
@@ -156,22 +166,31 @@ TEST_F(ScriptKeysTest, NamesReachTheirInputsInOrder) {
 
   // With the settings menu open the menu's names go to the menu, not to the game.
   script_key_handler_set(script_key_host);
-  menu_seam_state().openable = true;
   script_key_press("f1", 0);  // press only
   EXPECT_FALSE(menu_is_open());
   script_key_press("f1", 1);
   ASSERT_TRUE(menu_is_open());
+  // "a" confirms the selected row: the pause-when-unfocused switch.
+  for (int t = 0; t < kMenuTabCount; ++t)
+    for (const int* r = kMenuTabs[t].rows; *r >= 0; ++r)
+      if (*r == kRowPauseUnfocused) g_menu.tab = t;
+  g_menu.selected = kRowPauseUnfocused;
+  const int32_t pause = g_settings.pause_unfocused;
   script_key_press("a", 1);
-  EXPECT_EQ(menu_seam_state().last_pad_action, 4);
-  EXPECT_TRUE(menu_seam_state().last_pad_down);
+  EXPECT_NE(g_settings.pause_unfocused, pause);
   EXPECT_FALSE(held(2, 4));
-  script_key_press("y", 0);
-  EXPECT_EQ(menu_seam_state().last_pad_action, 10);
-  EXPECT_FALSE(menu_seam_state().last_pad_down);
+  script_key_press("a", 0);
+  script_key_press("down", 1);  // a direction the menu holds
+  EXPECT_TRUE(g_menu.held[1]);
+  EXPECT_NE(g_menu.selected, kRowPauseUnfocused);
+  EXPECT_FALSE(held(2, 1));
+  script_key_press("down", 0);
+  EXPECT_FALSE(g_menu.held[1]);
   script_key_press("gp-x", 1);  // not a menu name: the game
   EXPECT_TRUE(held(1, 6));
-  script_key_press("f1", 1);
+  script_key_press("b", 1);  // back to the game
   EXPECT_FALSE(menu_is_open());
+  script_key_press("b", 0);
   script_key_press("a", 1);
   EXPECT_TRUE(held(2, 4));
 }
@@ -316,7 +335,6 @@ TEST_F(VirtualPadTest, AttachedPadDrivesTheFrameLoop) {
     drain();
     EXPECT_FALSE(held(1, action)) << name;
   }
-  menu_seam_state().openable = true;
   script_key_press("pad-back", 1);  // the menu button
   drain();
   EXPECT_TRUE(menu_is_open());

@@ -443,7 +443,9 @@ class ScriptLoopTest : public testing::Test {
     g_host.W = 640;
     g_host.H = 384;
     g_host.deadline_ns = g_now;
-    menu_seam_reset();
+    menu_reset_for_tests();
+    settings_dir_ = fs::temp_directory_path() / ("trx-script-settings-" + std::to_string(getpid()));
+    settings_set_path((settings_dir_ / "settings.ini").c_str());
     input_touch_queue_reset_for_tests();
     g_settings = Settings{};
     g_tweak = TweakState{};
@@ -464,7 +466,10 @@ class ScriptLoopTest : public testing::Test {
     g_fixed_clock.on.store(0);
     gl_frame_discard();
     host_loop_reset_for_tests();
-    menu_seam_reset();
+    menu_reset_for_tests();
+    settings_set_path("");
+    fs::remove_all(settings_dir_);
+    g_settings = Settings{};
     input_touch_queue_reset_for_tests();
     reset_all();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -496,6 +501,7 @@ class ScriptLoopTest : public testing::Test {
   }
 
   std::string dir_;
+  fs::path settings_dir_;
   std::unique_ptr<StandinGame> game_;
 };
 
@@ -534,7 +540,6 @@ TEST_F(ScriptLoopTest, TapAloneEndsTheRunAfterLoopFrame107) {
 TEST_F(ScriptLoopTest, TaggedEventAfterAMenuFrameStillRuns) {
   START_GAME_OR_SKIP();
   options({{"--key", "door+1:a:1"}, {"--key", "door+3:b:1"}});
-  menu_seam_state().openable = true;
   game_->on_render = [](int render) {
     if (render == 4) script_tag_report("door");
   };
