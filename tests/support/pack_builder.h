@@ -67,9 +67,8 @@ inline Pack pack_build(const std::vector<PackFile>& files, bool variant, int32_t
   p.variant = variant;
   p.blocks = blocks;
   std::vector<PackFile> sorted = files;
-  std::sort(sorted.begin(), sorted.end(), [](const PackFile& a, const PackFile& b) {
-    return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
-  });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const PackFile& a, const PackFile& b) { return std::strcmp(a.name.c_str(), b.name.c_str()) < 0; });
   // The table block.
   std::vector<uint8_t> table;
   auto put = [](std::vector<uint8_t>& v, uint32_t at, uint32_t x) {

@@ -1,3 +1,5 @@
+#include "game/engine/resource/readers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/readers.guest.h"
-#include "game/engine/resource/readers.h"
 #include "game/engine/resource/resource_provider.h"
 #include "runtime/jni.h"
 #include "support/engine_fixture.h"
@@ -33,9 +34,7 @@ class ReadersTest : public EngineTest {
     EngineTest::TearDown();
   }
 
-  void serve(const std::vector<uint8_t>& bytes) {
-    write_file(pack_, std::string(bytes.begin(), bytes.end()));
-  }
+  void serve(const std::vector<uint8_t>& bytes) { write_file(pack_, std::string(bytes.begin(), bytes.end())); }
   uint64_t new_reader_storage() {
     storage_.emplace_back(6, 0);  // 48 bytes, 8-aligned
     return guest_addr(storage_.back().data());
@@ -133,7 +132,8 @@ TEST_F(ReadersTest, ReadsSeeksAndTheWindowOnBothReaders) {
        {{kShortBig, 0, 0, 32769, 2}, {kShortLittle, 0, 0, 32769, 4}, {kShortBig, 0, 0, 0, 4}}},
       {"ints",
        {0x80, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x80},
-       {{kIntBig, 0, 0, static_cast<int32_t>(0x80000001u), 4}, {kIntLittle, 0, 0, static_cast<int32_t>(0x80000001u), 8}}},
+       {{kIntBig, 0, 0, static_cast<int32_t>(0x80000001u), 4},
+        {kIntLittle, 0, 0, static_cast<int32_t>(0x80000001u), 8}}},
       {"a short typed read gives 0 and moves by what came",
        {1, 2, 3, 4, 5, 6},
        {{kIntLittle, 0, 0, 0x04030201, 4}, {kIntBig, 0, 0, 0, 6}, {kByte, 0, 0, 0, 6}}},
@@ -243,7 +243,9 @@ TEST_F(ReadersTest, StringsWithTheirLengthFields) {
 
 TEST_F(ReadersTest, GetSeekPositionTurnsOriginsAndWhences) {
   const int32_t cases[][2] = {{0, 1}, {1, 0}, {2, 2}, {5, 1}, {-1, 1}};
-  for (const auto& c : cases) EXPECT_EQ(call(KelBinaryReader_GetSeekPosition, {static_cast<uint32_t>(c[0])}), static_cast<uint64_t>(c[1])) << c[0];
+  for (const auto& c : cases)
+    EXPECT_EQ(call(KelBinaryReader_GetSeekPosition, {static_cast<uint32_t>(c[0])}), static_cast<uint64_t>(c[1]))
+        << c[0];
 }
 
 // The range comes from loadAsset; every byte is descrambled once, the first
