@@ -1,3 +1,5 @@
+#include "game/engine/resource/file_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/file_manager.guest.h"
-#include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/readers.guest.h"
 #include "game/engine/resource/readers.h"
 #include "runtime/jni.h"
@@ -24,8 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::vector<PackFile> kFiles = {
-    {"btl/bg01.icp", "background one"}, {"M.txt", "upper"},         {"m.txt", "lower"},
-    {"a.dat", std::string("\x00\x01\x02\xff", 4)}, {"mid/sound.ogg", "OggS..."}, {"zz_last.bin", "the last"},
+    {"btl/bg01.icp", "background one"},
+    {"M.txt", "upper"},
+    {"m.txt", "lower"},
+    {"a.dat", std::string("\x00\x01\x02\xff", 4)},
+    {"mid/sound.ogg", "OggS..."},
+    {"zz_last.bin", "the last"},
     {"empty.bin", ""},
 };
 
@@ -253,10 +258,7 @@ TEST_F(FileManagerTest, BrokenPacksEndNotSetUpOrEmpty) {
       {"a name record past the block", false, [&](Pack& p) { p.put32(first_entry(p), 0x7fffffff); }, kNotSetUp},
       {"a name record before the block", true, [&](Pack& p) { p.put32(first_entry(p), 0x80000000); }, kNotSetUp},
       {"the last name without its terminator", true,
-       [](Pack& p) {
-         p.put32(p.offsets_at + 4, static_cast<uint32_t>(p.block[1] - 1));
-       },
-       kNotSetUp},
+       [](Pack& p) { p.put32(p.offsets_at + 4, static_cast<uint32_t>(p.block[1] - 1)); }, kNotSetUp},
       {"table block past the end of the pack (short reads are zeros, descrambled)", true,
        [](Pack& p) {
          p.put32(p.offsets_at, 0x100000);

@@ -588,7 +588,7 @@ GUEST_NAMED(KelTexture_SetImage2D, "KelTexture::SetImage2D(char*, int, int, int,
   const int32_t src_width = static_cast<int32_t>(guest_read<uint64_t>(ctx->sp));
   const int32_t src_height = static_cast<int32_t>(guest_read<uint64_t>(ctx->sp + 8));
   GuestFrame frame(ctx, kPlace, 16);
-  if (!has_rgba_copy(tex(self))) return;
+  if (tex(self)->texture_name == 0 || !has_rgba_copy(tex(self))) return;
   const KelTexture* t = tex(self);
   const int32_t right_limit = arm::add(dst_x, width < src_width ? width : src_width);
   const int32_t right = right_limit < t->image_width ? right_limit : t->image_width;
