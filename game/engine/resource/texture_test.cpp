@@ -1,3 +1,5 @@
+#include "game/engine/resource/texture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/file_manager.guest.h"
 #include "game/engine/resource/texture.guest.h"
-#include "game/engine/resource/texture.h"
 #include "render/gles_entry.guest.h"
 #include "runtime/jni.h"
 #include "support/engine_fixture.h"
@@ -220,7 +221,8 @@ TEST_F(TextureTest, IcpImagesUploadTheirPaletteAndIndices) {
   const std::vector<uint8_t> stream = palette_and_indices(tw, th);
   const uint64_t t = new_texture();
   trace_gl_calls();
-  ASSERT_TRUE(ok(call(KelTexture_LoadTextureFromICPBuffer, {t, bytes_ref(icp_file(1, 6, 3, tw, th, icp_png(stream)))})));
+  ASSERT_TRUE(
+      ok(call(KelTexture_LoadTextureFromICPBuffer, {t, bytes_ref(icp_file(1, 6, 3, tw, th, icp_png(stream)))})));
   const std::vector<std::string> calls = traced_gl_calls();
   const KelTexture& k = T(t);
   EXPECT_EQ(k.format, kTexturePaletted);
@@ -231,8 +233,8 @@ TEST_F(TextureTest, IcpImagesUploadTheirPaletteAndIndices) {
   EXPECT_EQ(k.nearest_flag, 1);
   EXPECT_EQ(std::memcmp(guest_ptr<const uint8_t>(k.pixels) + 4, stream.data(), stream.size()), 0);
   char line[128];
-  std::snprintf(line, sizeof line, "glCompressedTexImage2D(0xde1, 0, 0x8b96, %dx%d, 0, %d, %p)", tw, th,
-                tw * th + 1024, guest_ptr<void>(k.pixels + 4));
+  std::snprintf(line, sizeof line, "glCompressedTexImage2D(0xde1, 0, 0x8b96, %dx%d, 0, %d, %p)", tw, th, tw * th + 1024,
+                guest_ptr<void>(k.pixels + 4));
   EXPECT_NE(std::find(calls.begin(), calls.end(), line), calls.end()) << line;
   std::vector<uint8_t> want;
   for (int i = 0; i < tw * th; ++i) {
@@ -326,8 +328,8 @@ TEST_F(TextureTest, DecodedAnswersThatDoNotAddUpFail) {
     answer->length = c.claimed_length;
     int32_t sizes[4] = {-7, -7, -7, -7};
     const uint64_t data = bytes_ref("anything");
-    EXPECT_EQ(call(LoadImageBuffer, {data, guest_addr(&sizes[0]), guest_addr(&sizes[1]), guest_addr(&sizes[2]),
-                                     guest_addr(&sizes[3])}),
+    EXPECT_EQ(call(LoadImageBuffer,
+                   {data, guest_addr(&sizes[0]), guest_addr(&sizes[1]), guest_addr(&sizes[2]), guest_addr(&sizes[3])}),
               0u);
     EXPECT_EQ(call(LoadICPDataBuffer, {data, guest_addr(&sizes[0])}), 0u);
     answer->length = length;
