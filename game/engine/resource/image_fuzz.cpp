@@ -37,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* k = reinterpret_cast<const KelTexture*>(texture.data());
   if (loaded) {
     auto pow2 = [](int32_t v) { return v > 0 && (v & (v - 1)) == 0; };
-    if (k->format != kTexturePaletted &&
-        (!pow2(k->texture_width) || !pow2(k->texture_height) || k->texture_width < k->image_width ||
-         k->texture_height < k->image_height))
+    if (k->format != kTexturePaletted && (!pow2(k->texture_width) || !pow2(k->texture_height) ||
+                                          k->texture_width < k->image_width || k->texture_height < k->image_height))
       std::abort();
     gl_ctx_delete_textures(1, &k->texture_name);
     e.call(KelTexture_ReCreateCheck, {t});
