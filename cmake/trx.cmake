@@ -111,7 +111,7 @@ function(trx_area folder)
   trx_area_library(name ${folder})
   set_property(GLOBAL PROPERTY TRX_NESTED_${folder} ${A_NESTED})
   trx_area_files(sources ${folder} *.cpp)
-  list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_wintest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_wintest|_e2etest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
   trx_area_files(headers ${folder} *.h *.inc)
   if(NOT sources)
     message(FATAL_ERROR "area ${folder} has no sources")
@@ -163,7 +163,7 @@ function(trx_registry)
     OUTPUT ${tables} ${TRX_GEN_DIR}/guest_registry.txt ${decls}
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/gen_registry.py
             --out ${TRX_GEN_DIR} --root ${CMAKE_SOURCE_DIR} ${area_args} ${scanned}
-    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_registry.py ${scanned}
+    DEPENDS ${CMAKE_SOURCE_DIR}/tools/gen_registry.py ${CMAKE_SOURCE_DIR}/tools/mangle.py ${scanned}
     COMMENT "Generating the guest function, import and shim tables"
     VERBATIM)
   set(every)

@@ -23,8 +23,8 @@ trx_fuzzer(settings host/settings_fuzz.cpp
                    runtime/crashlog.cpp
            SEEDS host/testdata/settings)
 trx_fuzzer(loader runtime/loader_fuzz.cpp
-           SOURCES runtime/loader.cpp runtime/guest.cpp runtime/image.cpp runtime/guest_data_imports.cpp
-                   runtime/opensl_ids.cpp runtime/crashlog.cpp
+           SOURCES runtime/loader.cpp runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp
+                   runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/libgamecore_fixture.so
                  ${TRX_BUILD}/tests/fixtures/libgamecore_fixture_nosections.so)
 trx_fuzzer(zip host/zip_fuzz.cpp

@@ -47,13 +47,13 @@ struct DataFolderMoveStatus {
 DataFolderMoveStatus g_status;
 // "%s/settings.ini" in the new folder once a copy finished; empty otherwise.
 char g_new_settings[kSettingsSize] = {};
-// TRX_MOVE_ABORT_AT in a build with test hooks: the process ends when this
-// many bytes are copied (-1: never).
-int64_t g_abort_at = -1;
 // The copy buffer, used only by the copying thread.
 unsigned char g_block[kBlockSize];
 
 #if TRX_TEST_HOOKS
+// TRX_MOVE_ABORT_AT: the process ends when this many bytes are copied (-1:
+// never).
+int64_t g_abort_at = -1;
 DatadirMoveTestHooks g_hooks;
 #endif
 

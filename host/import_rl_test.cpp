@@ -22,7 +22,7 @@
 #include "support/import_fixtures.h"
 #include "support/test_files.h"
 
-#if defined(TRX_RL_IMPORT_DRIVER) && TRX_TEST_HOOKS
+#if defined(TRX_RL_IMPORT_PROGRAM) && TRX_TEST_HOOKS
 
 extern char** environ;
 
@@ -56,7 +56,7 @@ struct Child {
 
 Child start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
             const fs::path& stderr_file) {
-  std::vector<std::string> argv_s = {TRX_RL_IMPORT_DRIVER, "--rl-import"};
+  std::vector<std::string> argv_s = {TRX_RL_IMPORT_PROGRAM, "--rl-import"};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());

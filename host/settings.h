@@ -82,6 +82,21 @@ int settings_value_is(const char* value, const char* word);
 void settings_format_rate(int percent, char* buffer, size_t size);
 int settings_language_index(int code);
 
+// The game language in effect: the language setting when it is 0 or more,
+// else the system's (settings_system_language).
+int settings_language();
+// The game language of the system's preferred locales, decided at the first
+// call and then kept.
+int settings_system_language();
+// The choice behind it, on a list of locales in the system's order (country
+// may be null or empty): the first whose language the game has, English
+// when none; logged unless the list is empty.
+struct SettingsLocale {
+  const char* language;
+  const char* country;
+};
+int settings_language_for_locales(const SettingsLocale* locales, int count);
+
 // What settings_apply hands to subsystems that are applied elsewhere, in the
 // form their setters take.
 struct SettingsImageOptions {

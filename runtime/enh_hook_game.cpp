@@ -52,11 +52,21 @@ int checked_save_load(GuestContext* ctx, uint64_t site) {
   const std::string path = std::string(java_files_path()) + "/" + name;
   g_seams->save_read_check(path.c_str());
 
-  g_save_reentry = true;
-  const uint64_t return_address = ctx->x[30];
-  guest_call_indirect(ctx, guest_image_addr(site));
-  ctx->x[30] = return_address;
-  g_save_reentry = false;
+  // The game's load may throw (an int, to the game's catching caller): the
+  // re-entry flag and x30 are put back on the way out either way.
+  struct Reentry {
+    GuestContext* ctx;
+    uint64_t return_address;
+    ~Reentry() {
+      ctx->x[30] = return_address;
+      g_save_reentry = false;
+    }
+  };
+  {
+    g_save_reentry = true;
+    Reentry reentry{ctx, ctx->x[30]};
+    guest_call_indirect(ctx, guest_image_addr(site));
+  }
 
   g_seams->save_check_slots(name.c_str(), path.c_str(), guest_ptr<uint8_t>(guest_pointer(ctx, 0)), guest_int(ctx, 1));
   return 1;

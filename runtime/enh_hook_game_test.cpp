@@ -190,6 +190,46 @@ TEST_F(EnhHookGameTest, TheCheckedSaveLoadRunsTheGamesLoadOnceAndReturnsItsResul
   EXPECT_EQ(f.checked[0].path, dir_ + "/save.bin");
   EXPECT_EQ(f.checked[0].data, guest_addr(f.save_bytes.data()));
   EXPECT_EQ(f.checked[0].size, 260000);
+
+  // The next load is checked again: the re-entry flag is down.
+  write_file(fs::path(dir_) / "save.bin", std::string(1000, 't'));
+  ctx_->x[0] = guest_addr(name);
+  fake_load_save_file(ctx_, 0);
+  EXPECT_EQ(f.save_loads, 2);
+  ASSERT_EQ(f.checked.size(), 2u);
+  EXPECT_EQ(f.checked[1].size, 1000);
+}
+
+// The game's load throws an int (a file that went away between the check and
+// the load): the throw reaches the game's caller, and the next load is
+// checked again.
+void throwing_load_save_file(GuestContext* ctx, uint64_t) {
+  HOOK_ENTRY(ctx, enh_hook_game, kSiteLoadSaveFile);
+  ++f.save_loads;
+  throw 1;
+}
+
+int g_read_checks = 0;
+void counting_read_check(const char*) { ++g_read_checks; }
+
+TEST_F(EnhHookGameTest, AThrowOfTheGamesLoadPassesAndTheNextLoadIsCheckedAgain) {
+  const EnhHookGameSeams seams{fake_pack_active, fake_translate,      tweak_is_rules_site,
+                               fake_rules_hook,  counting_read_check, fake_check_slots};
+  enh_hook_game_seams_set(&seams);
+  const GuestFunctionEntry throwing[] = {{kSiteLoadSaveFile, throwing_load_save_file}};
+  const GuestDispatchMaps maps{throwing, 1, nullptr, 0};
+  guest_set_dispatch_maps(&maps);
+  static char name[] = "save.bin";
+  g_read_checks = 0;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    ctx_->x[0] = guest_addr(name);
+    ctx_->x[30] = 0x4444;
+    EXPECT_THROW(throwing_load_save_file(ctx_, 0), int);
+    EXPECT_EQ(f.save_loads, attempt);
+    EXPECT_EQ(g_read_checks, attempt);  // through the check each time, not straight to the game's load
+    EXPECT_EQ(ctx_->x[30], 0x4444u);
+  }
+  EXPECT_TRUE(f.checked.empty());
 }
 
 // Tests that end the process run it in a child (gtest's death tests).

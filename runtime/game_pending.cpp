@@ -8,7 +8,6 @@
 
 GUEST_PENDING(SoundCtrlClass_Suspend, 0x419f3c, "SoundCtrlClass::Suspend");
 GUEST_PENDING(SoundCtrlClass_Resume, 0x419f7c, "SoundCtrlClass::Resume");
-GUEST_PENDING(loadSaveFile, 0x38123c, "loadSaveFile");
 GUEST_PENDING(KelOggFileReader_Read, 0x375e6c, "KelOggFileReader::Read");
 GUEST_PENDING(guest_ov_read, 0x361938, "ov_read");
 GUEST_PENDING(guest_ov_pcm_seek, 0x35f878, "ov_pcm_seek");

@@ -13,6 +13,7 @@
 
 #include "runtime/crashlog.h"
 #include "runtime/guest_dispatch.h"
+#include "runtime/guest_named.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
 
@@ -237,6 +238,14 @@ GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t functi
   return scan_import_map(imports, import_count, off);
 }
 
+GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
+                            const GuestFunctionEntry* placed, uint64_t placed_count, const GuestImportEntry* imports,
+                            uint64_t import_count, uint64_t off) {
+  if (const GuestFunctionEntry* e = search_function_map(functions, function_count, off)) return e->fn;
+  if (const GuestFunctionEntry* e = search_function_map(placed, placed_count, off)) return e->fn;
+  return scan_import_map(imports, import_count, off);
+}
+
 template <typename Entry>
 bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& slots, std::vector<GuestFn>& fns,
                                const Entry* records, uint64_t count) {
@@ -263,28 +272,48 @@ bool GuestDispatchIndex::build(SlotTable& table, std::vector<uint16_t>& slots, s
   return true;
 }
 
-GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps) : maps_(maps) {
+GuestDispatchIndex::GuestDispatchIndex(const GuestDispatchMaps& maps, const GuestFunctionEntry* placed,
+                                       uint64_t placed_count)
+    : maps_(maps), placed_map_(placed), placed_count_(placed_count) {
   // The binary search has one answer per offset only over records in order.
-  bool in_order = true;
-  for (uint64_t i = 1; i < maps.function_count && in_order; ++i)
-    in_order = maps.functions[i - 1].offset <= maps.functions[i].offset;
-  functions_indexed_ = in_order && build(starts_, start_slots_, start_fns_, maps.functions, maps.function_count);
-  // A stub is looked up once the function map has no record, so only over a
-  // function map with a table. The scan takes the first record at an offset,
-  // in any order.
-  imports_indexed_ = functions_indexed_ && build(stubs_, stub_slots_, stub_fns_, maps.imports, maps.import_count);
+  auto in_order = [](const GuestFunctionEntry* records, uint64_t count) {
+    for (uint64_t i = 1; i < count; ++i)
+      if (records[i - 1].offset > records[i].offset) return false;
+    return true;
+  };
+  functions_indexed_ = in_order(maps.functions, maps.function_count) &&
+                       build(starts_, start_slots_, start_fns_, maps.functions, maps.function_count);
+  // The placed functions and the stubs are looked up once the function map
+  // has no record, so only over a function map with a table. The scan of the
+  // stubs takes the first record at an offset, in any order.
+  placed_indexed_ = functions_indexed_ && in_order(placed, placed_count) &&
+                    build(placed_, placed_slots_, placed_fns_, placed, placed_count);
+  imports_indexed_ = placed_indexed_ && build(stubs_, stub_slots_, stub_fns_, maps.imports, maps.import_count);
 }
 
 GuestFn GuestDispatchIndex::search(uint64_t off) const {
-  return guest_find_function(maps_.functions, maps_.function_count, maps_.imports, maps_.import_count, off);
+  return guest_find_function(maps_.functions, maps_.function_count, placed_map_, placed_count_, maps_.imports,
+                             maps_.import_count, off);
 }
 
 namespace {
 
-// The index of the generated maps, built at the first dispatch. Never freed:
-// guest threads may dispatch until the process ends.
+// The functions the loaded library placed by name (runtime/guest_named.h).
+const GuestFunctionEntry* g_placed = nullptr;
+uint64_t g_placed_count = 0;
+
+// The index of the generated maps and the placed functions, built at the
+// first dispatch and again when a load places functions. Guest threads may
+// dispatch until the process ends, so the current one is never freed; one a
+// load replaces is (no guest code runs while the image changes).
+std::atomic<const GuestDispatchIndex*> g_generated{nullptr};
+
 const GuestDispatchIndex* generated_index() {
-  static const GuestDispatchIndex* const index = new GuestDispatchIndex(generated_maps());
+  const GuestDispatchIndex* index = g_generated.load(std::memory_order_acquire);
+  if (index != nullptr) return index;
+  const auto* made = new GuestDispatchIndex(generated_maps(), g_placed, g_placed_count);
+  if (g_generated.compare_exchange_strong(index, made, std::memory_order_acq_rel)) return made;
+  delete made;  // another thread's index was published first
   return index;
 }
 
@@ -322,6 +351,19 @@ void guest_set_dispatch_maps(const GuestDispatchMaps* maps) {
   const GuestDispatchIndex* next = maps != nullptr ? new GuestDispatchIndex(*maps) : generated_index();
   const GuestDispatchIndex* old = g_index.exchange(next, std::memory_order_acq_rel);
   if (old != nullptr && old != generated_index()) delete old;
+}
+
+void guest_dispatch_placed_set(const GuestFunctionEntry* placed, uint64_t count) {
+  if (placed == g_placed && count == g_placed_count) return;
+  g_placed = placed;
+  g_placed_count = count;
+  const GuestDispatchIndex* old = g_generated.exchange(nullptr, std::memory_order_acq_rel);
+  if (old == nullptr) return;  // the first dispatch builds it
+  const GuestDispatchIndex* next = generated_index();
+  // The dispatcher moves to the new index only when it used the old one.
+  const GuestDispatchIndex* expected = old;
+  g_index.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
+  delete old;
 }
 
 GuestFn guest_lookup_function(uint64_t target) {
@@ -364,6 +406,8 @@ void guest_call_indirect(GuestContext* ctx, uint64_t target) {
       if (uint32_t record = index->start_record(off)) [[likely]] {
         if (GuestFn fn = index->start_fn(record)) [[likely]]
           return fn(ctx, target);
+      } else if (uint32_t placed = index->placed_record(off)) {
+        return index->placed_fn(placed)(ctx, target);
       } else if (uint32_t stub = index->stub_record(off)) {
         if (GuestFn fn = index->stub_fn(stub)) return fn(ctx, target);
       }

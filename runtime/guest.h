@@ -1,6 +1,7 @@
 // Guest contexts, calls between host and translated game code, and dispatch.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,10 +79,25 @@ struct GuestShimEntry {
   GuestFn fn;
 };
 
-// A function registered by its game name alone (GUEST_NAMED).
+// Where a function registered by its game name alone is reached: its guest
+// address, 0 until it is first asked for (guest_named_place_address) or the
+// loaded library places it. One per GUEST_NAMED or GUEST_NAMED_PENDING.
+struct GuestNamedPlace {
+  GuestFn fn;
+  const char* name;
+  std::atomic<uint64_t> address{0};
+};
+
+// A function registered by its game name alone (GUEST_NAMED,
+// GUEST_NAMED_PENDING), with the dynamic-symbol names it has in the game
+// library (the Itanium C++ mangling of its game name; a constructor or a
+// destructor has two), by which the loader places it.
 struct GuestNamedEntry {
   const char* name;
   GuestFn fn;
+  const char* const* symbols;  // ended by a null
+  GuestNamedPlace* place;
+  bool pending;  // registered as not built yet
 };
 
 // Generated tables (sorted by offset / by name), each followed by its count.
@@ -93,6 +109,7 @@ extern const uint64_t guest_import_map_count;
 extern const char* const guest_function_names[];       // parallel to guest_function_map
 extern const GuestNamedEntry guest_named_functions[];  // by name; not in the function map
 extern const uint64_t guest_named_function_count;
+extern const char* const guest_named_symbols[];  // the rows' symbol lists, one after the other
 extern const GuestShimEntry libc_shim_table[];
 extern const uint64_t libc_shim_table_count;
 extern const GuestShimEntry gles_shim_table[];
@@ -130,24 +147,42 @@ extern const uint64_t guest_pending_count;
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
 // A function of the game whose entry offset is not known, registered by its
-// game name alone (never under an invented offset): called directly like any
-// other, kept out of the function map, and given a guest address by
-// guest_named_address when the game needs one. The body sees kName.
-//   GUEST_NAMED(MenuClass_Draw, "MenuClass::Draw") { ... }
+// game name alone (never under an invented offset). The game name is the
+// demangled signature, parameter types included ("bytearray::new_byte(int)";
+// a C function: its plain name), from which the generator derives the
+// library's symbol. It is called directly like any other and kept out of the
+// function map. Its guest address (guest_named_address) is its entry in the
+// library when the loaded library exports its symbol (the loader then adds
+// it to the dispatch, so that the library's own data reaches it), else a
+// thunk made on first use. The body sees kName, and kPlace for its GuestFrame.
+//   GUEST_NAMED(MenuClass_Draw, "MenuClass::Draw(KelGraphics3D&)") { ... }
 #define GUEST_NAMED(cname, gamename)                                                              \
+  GuestNamedPlace cname##_place{cname, gamename};                                                 \
   namespace {                                                                                     \
   struct cname##_self {                                                                           \
     static constexpr const char* kName = gamename;                                                \
+    static constexpr GuestNamedPlace* kPlace = &cname##_place;                                    \
     static void body(GuestContext* ctx, uint64_t guest_target);                                   \
   };                                                                                              \
   }                                                                                               \
   void cname(GuestContext* ctx, uint64_t guest_target) { cname##_self::body(ctx, guest_target); } \
   void cname##_self::body(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target)
 
-// The guest address of a GUEST_NAMED function: a thunk named by its game
-// name, made on first use (the same address every time). Fatal for a
-// function that is not registered by name.
+// A function registered by name alone that is not built yet: calling it
+// stops the program. Placed, addressed and listed like a GUEST_NAMED one.
+#define GUEST_NAMED_PENDING(cname, gamename)                              \
+  void cname(GuestContext* ctx, [[maybe_unused]] uint64_t guest_target) { \
+    guest_fatal("%s is not built yet", gamename);                         \
+  }                                                                       \
+  GuestNamedPlace cname##_place { cname, gamename }
+
+// The guest address of a function registered by name: where the loaded
+// library placed it, else its thunk (named by its game name, made on first
+// use, the same address every time). Fatal for a function that is not
+// registered by name.
 uint64_t guest_named_address(GuestFn fn);
+// The same from its place (cname_place, or a body's kPlace).
+uint64_t guest_named_place_address(GuestNamedPlace* place);
 
 // A second entry point that runs another registered function.
 #define GUEST_ALIAS(cname, offset, gamename, target)                                  \
@@ -211,11 +246,17 @@ GuestFn guest_lookup_function(uint64_t target);
 // index (runtime/guest_dispatch.h) answers without searching.
 GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
                             const GuestImportEntry* imports, uint64_t import_count, uint64_t off);
+// The same with the functions the library placed by name (sorted by offset)
+// searched between the function map and the stubs.
+GuestFn guest_find_function(const GuestFunctionEntry* functions, uint64_t function_count,
+                            const GuestFunctionEntry* placed, uint64_t placed_count, const GuestImportEntry* imports,
+                            uint64_t import_count, uint64_t off);
 
 // The maps the dispatcher looks up: the generated ones (indexed at the first
-// dispatch), unless a test or a benchmark installs others, which are indexed
-// here (null puts the generated ones back). The maps must stay valid while
-// installed; not to be called while another thread dispatches.
+// dispatch, and again with the functions the loaded library placed by name,
+// runtime/guest_named.h), unless a test or a benchmark installs others, which
+// are indexed here (null puts the generated ones back). The maps must stay
+// valid while installed; not to be called while another thread dispatches.
 struct GuestDispatchMaps {
   const GuestFunctionEntry* functions;
   uint64_t function_count;

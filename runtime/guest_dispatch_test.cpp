@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/guest_named.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -44,6 +45,20 @@ void expect_same_answers(const GuestDispatchMaps& maps, uint64_t span, int rando
   GuestDispatchIndex index(maps);
   for (uint64_t off : probes(maps, span, random_count)) {
     GuestFn want = guest_find_function(maps.functions, maps.function_count, maps.imports, maps.import_count, off);
+    ASSERT_EQ(index.find(off), want) << std::hex << "+0x" << off;
+  }
+}
+
+// The same with placed functions, probed around them too.
+void expect_same_answers(const GuestDispatchMaps& maps, const std::vector<GuestFunctionEntry>& placed, uint64_t span,
+                         int random_count) {
+  GuestDispatchIndex index(maps, placed.data(), placed.size());
+  std::vector<uint64_t> offsets = probes(maps, span, random_count);
+  for (const GuestFunctionEntry& e : placed)
+    for (int64_t d : {-8, -4, -2, 0, 2, 4, 8}) offsets.push_back(e.offset + d);
+  for (uint64_t off : offsets) {
+    GuestFn want = guest_find_function(maps.functions, maps.function_count, placed.data(), placed.size(), maps.imports,
+                                       maps.import_count, off);
     ASSERT_EQ(index.find(off), want) << std::hex << "+0x" << off;
   }
 }
@@ -172,6 +187,57 @@ TEST(DispatchIndexTest, OddMapsAnswerAsTheSearch) {
   }
 }
 
+// Functions the library placed by name: looked up after the function map and
+// before the stubs, in a table of their own, or searched where the function
+// map or they themselves cannot have one.
+TEST(DispatchIndexTest, PlacedFunctionsAnswerAsTheSearch) {
+  GameSizedMaps game;
+  // Between the function starts, one beyond the last, and one on a stub.
+  std::vector<GuestFunctionEntry> placed;
+  for (uint64_t off = 0x342b00; off < 0x4374e0; off += 0x1f4)
+    if (std::none_of(game.functions.begin(), game.functions.end(), [&](auto& f) { return f.offset == off; }))
+      placed.push_back({off, kFns[off % 3]});
+  placed.push_back({0x437500, fn_b});
+  placed.push_back({0x437510, fn_c});  // the first stub's offset: the placed function answers
+  GuestDispatchIndex index(game.maps(), placed.data(), placed.size());
+  EXPECT_TRUE(index.functions_indexed());
+  EXPECT_TRUE(index.placed_indexed());
+  EXPECT_TRUE(index.imports_indexed());
+  EXPECT_EQ(index.find(placed[0].offset), placed[0].fn);
+  EXPECT_EQ(index.find(0x437510), fn_c);
+  EXPECT_EQ(index.find(0x437520), kFns[1]);
+  expect_same_answers(game.maps(), placed, 0x600000, 20000);
+
+  struct Case {
+    const char* what;
+    std::vector<GuestFunctionEntry> functions, placed;
+    std::vector<GuestImportEntry> imports;
+    bool placed_indexed;
+  };
+  const std::vector<Case> cases = {
+      {"none placed", {{0x1000, fn_a}}, {}, {{0x2000, fn_b, "b"}}, true},
+      {"placed without a function map", {}, {{0x1004, fn_b}}, {{0x2000, fn_c, "c"}}, true},
+      {"placed at a start: the function map answers", {{0x1000, fn_a}}, {{0x1000, fn_b}, {0x1008, fn_c}}, {}, true},
+      {"placed out of order: searched",
+       {{0x1000, fn_a}},
+       {{0x1010, fn_b}, {0x1008, fn_c}},
+       {{0x2000, fn_a, "a"}},
+       false},
+      {"placed too sparse: searched",
+       {{0x1000, fn_a}},
+       {{0x1004, fn_b}, {0x1008, fn_a}, {0x1004 + (1ull << 40), fn_c}},
+       {},
+       false},
+      {"functions out of order: all searched", {{0x1010, fn_a}, {0x1000, fn_b}}, {{0x1004, fn_c}}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GuestDispatchMaps maps{c.functions.data(), c.functions.size(), c.imports.data(), c.imports.size()};
+    EXPECT_EQ(GuestDispatchIndex(maps, c.placed.data(), c.placed.size()).placed_indexed(), c.placed_indexed);
+    expect_same_answers(maps, c.placed, 0x100000, 2000);
+  }
+}
+
 TEST(DispatchIndexTest, MoreRecordsThanTheTableCanNameAreSearched) {
   std::vector<GuestFunctionEntry> functions;
   for (uint64_t i = 0; i < 65536; ++i) functions.push_back({0x1000 + 4 * i, kFns[i % 3]});
@@ -217,6 +283,34 @@ TEST(DispatchIndexTest, DispatcherLooksUpThroughTheIndex) {
   EXPECT_EQ(guest_lookup_function(image.addr(0x437510)), nullptr);
   guest_set_dispatch_maps(nullptr);
   expect_dispatcher_matches(generated);
+}
+
+// A placement rebuilds the generated maps' index; maps a test installed keep
+// their own, and get the placed functions once the generated maps are back.
+TEST(DispatchIndexTest, TheDispatcherReachesPlacedFunctions) {
+  SyntheticImage image;
+  const GuestFunctionEntry placed[] = {{0x500004, fn_b}, {0x500010, fn_c}};
+  GuestContext ctx{};
+  guest_dispatch_placed_set(placed, std::size(placed));
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), fn_b);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500008)), nullptr);
+  static int calls;
+  static const GuestFunctionEntry counted[] = {{0x500020, [](GuestContext*, uint64_t) { ++calls; }}};
+  guest_dispatch_placed_set(counted, 1);
+  guest_call_indirect(&ctx, image.addr(0x500020));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), nullptr);  // the earlier table is gone
+
+  const GuestFunctionEntry one[] = {{0x342af0, fn_a}};
+  GuestDispatchMaps small{one, 1, nullptr, 0};
+  guest_set_dispatch_maps(&small);
+  guest_dispatch_placed_set(placed, std::size(placed));
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), nullptr);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x342af0)), fn_a);
+  guest_set_dispatch_maps(nullptr);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), fn_b);
+  guest_dispatch_placed_set(nullptr, 0);
+  EXPECT_EQ(guest_lookup_function(image.addr(0x500004)), nullptr);
 }
 
 // The first lookups of a process, from many threads at once, all see the

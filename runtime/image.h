@@ -18,6 +18,10 @@ struct GuestImage {
 
 // The process's one image (empty until a library is loaded or a test installs one).
 extern GuestImage guest_image;
+// Changes whenever the image does (each load and release, and each image a
+// test installs or puts back): what is taken from an image is taken again
+// when it differs.
+extern uint64_t guest_image_generation;
 
 inline uint64_t guest_image_base() { return reinterpret_cast<uint64_t>(guest_image.base); }
 inline bool guest_in_image(uint64_t address) {

@@ -8,6 +8,7 @@
 
 #include "runtime/guest.h"
 #include "runtime/guest_data_imports.h"
+#include "runtime/guest_named.h"
 #include "runtime/image.h"
 #include "runtime/log.h"
 
@@ -280,6 +281,7 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
   g_loaded_size = lay.size;
   guest_image = GuestImage{};
   guest_image.base = base;
+  ++guest_image_generation;
   guest_image.size = lay.size;
 
   for (uint64_t i = 0; i < lay.phnum; ++i) {
@@ -305,6 +307,7 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
   log_printf("image %s at %#llx, %#llx bytes, %d unresolved\n", name,
              static_cast<unsigned long long>(guest_image_base()), static_cast<unsigned long long>(lay.size),
              unresolved);
+  guest_named_place(guest_named_functions, guest_named_function_count);
   return unresolved == 0 ? 0 : -1;
 }
 
@@ -376,8 +379,10 @@ void guest_missing_import(GuestContext*, uint64_t) { guest_fatal("call to an imp
 
 void guest_image_release() {
   if (g_loaded_block == nullptr) return;
+  guest_named_unplace(guest_named_functions, guest_named_function_count);
   munmap(g_loaded_block, g_loaded_size);
   if (guest_image.base == g_loaded_block) guest_image = GuestImage{};
+  ++guest_image_generation;
   g_loaded_block = nullptr;
   g_loaded_size = 0;
 }

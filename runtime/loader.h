@@ -11,8 +11,9 @@ struct GuestContext;
 // The largest image the loader accepts; a library needing more is rejected.
 constexpr uint64_t kGuestImageMaxSize = 256ull << 20;
 
-// Loads, relocates and binds the library at `path`: 0 when every import was
-// resolved, -1 otherwise. An image loaded before is released first. A file
+// Loads, relocates and binds the library at `path` and places the functions
+// registered by name that it exports (runtime/guest_named.h): 0 when every
+// import was resolved, -1 otherwise. An image loaded before is released first. A file
 // that cannot be read, is no 64-bit little-endian AArch64 ELF or whose headers
 // or tables lie outside the file or the image leaves no image; otherwise the
 // image stays loaded either way.

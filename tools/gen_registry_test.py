@@ -4,10 +4,14 @@ it finds and skips, and that it refuses, with the file and line, every
 registration it cannot read and every duplicate."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mangle  # noqa: E402
 
 GEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gen_registry.py")
 OWN = '#include "game/a.guest.h"\n'  # what game/a.cpp must include
@@ -74,8 +78,8 @@ class GenRegistryTest(unittest.TestCase):
             '/* GUEST_PENDING(f_older, 0x2000, "B::older"); */\n'
             'GUEST_PENDING(f_a, 0x1000, "A::a");\n'
             'GUEST_ALIAS(f_c, 0x3000, "C::c", f_b);\n'
-            'GUEST_NAMED(n_z, "Z::z") {}\n'
-            'GUEST_NAMED(n_y, "Y::y") {}\n'
+            'GUEST_NAMED(n_z, "Z::z(int)") {}\n'
+            'GUEST_NAMED(n_y, "Y::y() const") {}\n'
             'GUEST_SHIM(libc, s_strlen, "strlen") {}\n'
             'GUEST_SHIM(gles, s_clear, "glClear") {}\n'
             'GUEST_IMPORT(0x5010, "strlen", s_strlen);\n'
@@ -83,7 +87,11 @@ class GenRegistryTest(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         self.assertIn("{0x1000, f_a},\n  {0x2000, f_b},\n  {0x3000, f_c},\n};", src)
         self.assertIn("guest_function_map_count = 3;", src)
-        self.assertIn('guest_named_functions[] = {\n  {"Y::y", n_y},\n  {"Z::z", n_z},\n};', src)
+        self.assertIn('guest_named_symbols[] = {\n  "_ZNK1Y1yEv",\n  nullptr,\n  "_ZN1Z1zEi",\n  nullptr,\n};', src)
+        self.assertIn('guest_named_functions[] = {\n'
+                      '  {"Y::y() const", n_y, &guest_named_symbols[0], &n_y_place, false},\n'
+                      '  {"Z::z(int)", n_z, &guest_named_symbols[2], &n_z_place, false},\n};', src)
+        self.assertIn("extern GuestNamedPlace n_y_place;", src)
         self.assertIn("guest_named_function_count = 2;", src)
         self.assertIn('{0x5000, f_b, "_ZN1B1bEv"},\n  {0x5010, s_strlen, "strlen"},', src)
         self.assertIn("guest_import_map_count = 2;", src)
@@ -96,8 +104,19 @@ class GenRegistryTest(unittest.TestCase):
         self.assertNotIn("f_old", src)
         self.assertNotIn("f_older", src)
         self.assertIn("void n_z(GuestContext* ctx, uint64_t guest_target);", src)
-        self.assertRegex(report, r"named +- +Y::y +game/a.cpp:8\n")
-        self.assertIn("functions 3 (pending 1), named 2, imports 2, shims libc 1, gles 1, sl 0", report)
+        self.assertRegex(report, r"named +- +Y::y\(\) const +game/a.cpp:8 _ZNK1Y1yEv\n")
+        self.assertIn("functions 3 (pending 1), named 2 (pending 0), imports 2, shims libc 1, gles 1, sl 0", report)
+
+    def test_named_pending_entries_are_named_and_pending(self):
+        rc, err, src, report = generate({"game/a.cpp": OWN +
+            'GUEST_NAMED_PENDING(n_later, "Later::Run(int)");\n'
+            'GUEST_NAMED(n_now, "Now::Run(int)") {}\n'})
+        self.assertEqual(rc, 0, err)
+        self.assertIn('{"Later::Run(int)", n_later, &guest_named_symbols[0], &n_later_place, true},', src)
+        self.assertIn('{"Now::Run(int)", n_now, &guest_named_symbols[2], &n_now_place, false},', src)
+        self.assertIn("guest_pending_count = 0;", src)  # the offset-pending list is apart
+        self.assertRegex(report, r"pending +- +Later::Run\(int\) +game/a.cpp:2 _ZN5Later3RunEi\n")
+        self.assertIn("functions 0 (pending 0), named 2 (pending 1),", report)
 
     def test_finds_registrations_beside_literals_and_comments(self):
         # Strings and characters that hold comment or quote characters, and
@@ -141,6 +160,21 @@ class GenRegistryTest(unittest.TestCase):
              "game/a.cpp:2: error: GUEST_FUNCTION argument 3 must be a plain string literal"),
             (OWN + 'GUEST_NAMED(f_a, u8"A::a") {}\n',
              "game/a.cpp:2: error: GUEST_NAMED argument 2 must be a plain string literal"),
+            (OWN + 'GUEST_NAMED_PENDING(f_a, "A::a()", 0x1000);\n',
+             "game/a.cpp:2: error: GUEST_NAMED_PENDING takes 2 arguments (cname, string), not 3"),
+            # A name by which the library cannot be searched.
+            (OWN + 'GUEST_NAMED(f_a, "A::a") {}\n',
+             'game/a.cpp:2: error: no library symbol for "A::a": a name without a parameter list must be a '
+             "C function's name"),
+            (OWN + 'GUEST_NAMED_PENDING(f_a, "std::sort(int*, int*)");\n',
+             'game/a.cpp:2: error: no library symbol for "std::sort(int*, int*)": names in std are not supported'),
+            (OWN + 'GUEST_NAMED(f_a, "A::a(void (*)(int))") {}\n',
+             "error: no library symbol for \"A::a(void (*)(int))\": function pointer and array types"),
+            (OWN + 'GUEST_NAMED(f_a, "a(int) const") {}\n',
+             'error: no library symbol for "a(int) const": only a member function can be const'),
+            (OWN + 'GUEST_NAMED(f_a, "A::~B()") {}\n', "error: no library symbol for \"A::~B()\": ~B is no destructor"),
+            (OWN + 'GUEST_NAMED(f_a, "A::a(int") {}\n', "error: no library symbol for \"A::a(int\": expected ','"),
+            (OWN + 'GUEST_NAMED(f_a, "A::a(unsigned float)") {}\n', "'unsigned float' is no type"),
             (OWN + 'GUEST_SHIM(posix, s_a, "open") {}\n',
              "game/a.cpp:2: error: GUEST_SHIM argument 1 must be one of libc, gles, sl, not 'posix'"),
             (OWN + 'GUEST_ALIAS(f_a, 0x1000, "A::a");\n',
@@ -159,13 +193,16 @@ class GenRegistryTest(unittest.TestCase):
             # Duplicates: the second one is refused, naming the first.
             (OWN + two + 'GUEST_FUNCTION(f_b, 0x1004, "A::a") {}\n',
              'game/a.cpp:3: error: game name "A::a" already registered at game/a.cpp:2'),
-            (OWN + two + 'GUEST_NAMED(f_b, "A::a") {}\n',
-             'game/a.cpp:3: error: game name "A::a" already registered at game/a.cpp:2'),
-            (OWN + 'GUEST_NAMED(f_a, "A::a") {}\nGUEST_NAMED(f_b, "A::a") {}\n',
-             'game/a.cpp:3: error: game name "A::a" already registered at game/a.cpp:2'),
+            (OWN + 'GUEST_FUNCTION(f_a, 0x1000, "A::a()") {}\nGUEST_NAMED(f_b, "A::a()") {}\n',
+             'game/a.cpp:3: error: game name "A::a()" already registered at game/a.cpp:2'),
+            (OWN + 'GUEST_NAMED(f_a, "A::a()") {}\nGUEST_NAMED_PENDING(f_b, "A::a()");\n',
+             'game/a.cpp:3: error: game name "A::a()" already registered at game/a.cpp:2'),
+            # Two spellings of one signature have one symbol.
+            (OWN + 'GUEST_NAMED(f_a, "f(char const*)") {}\nGUEST_NAMED(f_b, "f(const char*)") {}\n',
+             'game/a.cpp:3: error: "f(const char*)" has the symbol _Z1fPKc of "f(char const*)" at game/a.cpp:2'),
             (OWN + two + 'GUEST_PENDING(f_b, 0x1000, "B::b");\n',
              "game/a.cpp:3: error: offset 0x1000 of B::b already registered for A::a at game/a.cpp:2"),
-            (OWN + two + 'GUEST_NAMED(f_a, "A::a2") {}\n',
+            (OWN + two + 'GUEST_NAMED(f_a, "A::a2()") {}\n',
              "game/a.cpp:3: error: C name f_a already registered at game/a.cpp:2"),
             (OWN + two + 'GUEST_SHIM(libc, f_a, "strlen") {}\n',
              "game/a.cpp:3: error: C name f_a already registered at game/a.cpp:2"),
@@ -197,7 +234,8 @@ class GenRegistryTest(unittest.TestCase):
         tree = Tree()
         self.addCleanup(tree.close)
         files = {
-            "game/a.cpp": OWN + 'GUEST_FUNCTION(f_a, 0x1000, "A::a") {}\nGUEST_NAMED(n_a, "A::n") {}\n',
+            "game/a.cpp": OWN + 'GUEST_FUNCTION(f_a, 0x1000, "A::a") {}\nGUEST_NAMED(n_a, "A::n(int)") {}\n'
+                          'GUEST_NAMED_PENDING(n_b, "A::m(int)");\n',
             "game/b.cpp": '#include "game/a.guest.h"\nvoid helper() {}\n',
             "runtime/s.cpp": '#include "runtime/s.guest.h"\nGUEST_SHIM(libc, s_x, "x") {}\n',
         }
@@ -205,7 +243,9 @@ class GenRegistryTest(unittest.TestCase):
         self.assertEqual(tree.run(sorted(files)), (0, ""))
         a = tree.read(tree.header("game/a.cpp"))
         self.assertIn('void f_a(GuestContext* ctx, uint64_t guest_target = 0);  // 0x1000 "A::a"\n', a)
-        self.assertIn('void n_a(GuestContext* ctx, uint64_t guest_target = 0);  // named "A::n"\n', a)
+        self.assertIn('void n_a(GuestContext* ctx, uint64_t guest_target = 0);  // named "A::n(int)"\n', a)
+        self.assertIn('void n_b(GuestContext* ctx, uint64_t guest_target = 0);  // named pending "A::m(int)"\n', a)
+        self.assertIn("extern GuestNamedPlace n_a_place;\nextern GuestNamedPlace n_b_place;\n", a)
         self.assertNotIn("s_x", a)
         self.assertNotIn("void", tree.read(tree.header("game/b.cpp")))  # a source without registrations
         self.assertIn("void s_x(GuestContext* ctx, uint64_t guest_target = 0);  // libc shim \"x\"",
@@ -222,6 +262,78 @@ class GenRegistryTest(unittest.TestCase):
         changed = {p for p in outputs if os.stat(p).st_mtime_ns != 1}
         self.assertEqual(changed, {tree.header("game/a.cpp"), os.path.join(tree.out, "guest_registry.cpp")})
         self.assertIn("void f_new(", tree.read(tree.header("game/a.cpp")))
+
+
+# Game names as the demangler prints them and the symbols the game's compiler
+# gives them (checked against g++ and clang for AArch64): each feature of the
+# mangling, and the substitutions, where a wrong count shows.
+SYMBOL_CASES = [
+    ("Java_com_orvane_MainActivity_init", ["Java_com_orvane_MainActivity_init"]),  # a C function
+    ("MATH_ABS(int)", ["_Z8MATH_ABSi"]),
+    ("MATH_ABSD(double)", ["_Z9MATH_ABSDd"]),
+    ("initMemoryList()", ["_Z14initMemoryListv"]),
+    ("LerpColor(unsigned int, unsigned int, float)", ["_Z9LerpColorjjf"]),
+    ("DrawTextureQuad(int, unsigned int, float, float, float, float, float, float, float, float)",
+     ["_Z15DrawTextureQuadijffffffff"]),
+    ("CreateSaveFilePath(char*, char const*)", ["_Z18CreateSaveFilePathPcPKc"]),
+    ("saveFile(char const*, char*, int, char const*)", ["_Z8saveFilePKcPciS0_"]),
+    ("saveFile(char const*, char*, int, int, char const*)", ["_Z8saveFilePKcPciiS0_"]),
+    ("two(char const*, char const*, char*, char*, Foo const*, Foo const*)", ["_Z3twoPKcS0_PcS1_PK3FooS4_"]),
+    ("refs(char*&, char* const&, char const*&)", ["_Z4refsRPcRKS_RPKc"]),
+    ("rr(Foo&&, int&, int const&, int*, int const* const*, int volatile*)", ["_Z2rrO3FooRiRKiPiPKPS2_PVi"]),
+    ("twelve(Foo*, Foo**, Foo***, Foo****, Foo*****, Foo******, Foo*******, Foo********, Foo*********, "
+     "Foo**********, Foo***********, Foo************, Foo*************)",
+     ["_Z6twelveP3FooPS0_PS1_PS2_PS3_PS4_PS5_PS6_PS7_PS8_PS9_PSA_PSB_"]),
+    ("bytearray::new_byte(int)", ["_ZN9bytearray8new_byteEi"]),
+    ("bytearray::free()", ["_ZN9bytearray4freeEv"]),
+    ("Foo::bar(Foo const&, Foo const&)", ["_ZN3Foo3barERKS_S1_"]),
+    ("Foo::baz(Foo*, Foo*) const", ["_ZNK3Foo3bazEPS_S0_"]),
+    ("Foo::Foo(int)", ["_ZN3FooC1Ei", "_ZN3FooC2Ei"]),
+    ("Foo::~Foo()", ["_ZN3FooD1Ev", "_ZN3FooD2Ev"]),
+    ("Foo::operator=(Foo const&)", ["_ZN3FooaSERKS_"]),
+    ("Foo::operator-() const", ["_ZNK3FoongEv"]),
+    ("vector3::operator[](int)", ["_ZN7vector3ixEi"]),
+    ("vector3::operator()(int) const", ["_ZNK7vector3clEi"]),
+    ("vector3::operator==(vector3 const&) const", ["_ZNK7vector3eqERKS_"]),
+    ("operator+(vector3 const&, vector3 const&)", ["_ZplRK7vector3S1_"]),
+    ("operator-(vector3 const&)", ["_ZngRK7vector3"]),
+    ("operator new(unsigned long)", ["_Znwm"]),
+    ("operator new[](unsigned long)", ["_Znam"]),
+    ("operator delete(void*)", ["_ZdlPv"]),
+    ("operator delete[](void*)", ["_ZdaPv"]),
+    ("KG::Draw(KelGraphics3D&)", ["_ZN2KG4DrawER13KelGraphics3D"]),
+    ("KG::s(unsigned char const*, unsigned short, wchar_t, long double, char16_t)", ["_ZN2KG1sEPKhtweDs"]),
+    ("ns::A::B::f(ns::A*, ns::A::B*, char const* const*, unsigned char, signed char, long long, unsigned long, "
+     "short, double, bool, ...)", ["_ZN2ns1A1B1fEPS0_PS1_PKPKchaxmsdbz"]),
+    ("a::b::C::C(a::b::C const&)", ["_ZN1a1b1CC1ERKS1_", "_ZN1a1b1CC2ERKS1_"]),
+    ("a::b::h(a::b::C*, a::b::C**)", ["_ZN1a1b1hEPNS0_1CEPS2_"]),
+    ("KelObjectAllocater<KelAnmCtrl>::Create(int)", ["_ZN18KelObjectAllocaterI10KelAnmCtrlE6CreateEi"]),
+    ("KelObjectAllocater<KelAnmCtrl>::Link(KelAnmCtrl*, KelObjectAllocater<KelAnmCtrl>*)",
+     ["_ZN18KelObjectAllocaterI10KelAnmCtrlE4LinkEPS0_PS1_"]),
+    ("Arr<int, 3>::f(Arr<int, 3>*, Arr<char, 2>*, int*)", ["_ZN3ArrIiLi3EE1fEPS0_PS_IcLi2EEPi"]),
+    ("Arr<int, 3>::g(Arr<int, -1>&)", ["_ZN3ArrIiLi3EE1gERS_IiLin1EE"]),
+]
+
+
+class SymbolsTest(unittest.TestCase):
+    def test_symbols_of_game_names(self):
+        for name, want in SYMBOL_CASES:
+            with self.subTest(name=name):
+                self.assertEqual(mangle.symbols(name), want)
+
+    def test_other_spellings_of_one_signature(self):
+        for a, b in [("f(const char*)", "f(char const*)"), ("f(unsigned)", "f(unsigned int)"),
+                     ("f(long int, short int)", "f(long, short)"), ("f(void)", "f()"),
+                     ("f(int const)", "f(int)"), ("A::f( int ,char* )", "A::f(int, char*)")]:
+            with self.subTest(a=a):
+                self.assertEqual(mangle.symbols(a), mangle.symbols(b))
+
+    @unittest.skipUnless(shutil.which("c++filt"), "c++filt is not installed")
+    def test_the_demangler_gives_the_game_name_back(self):
+        symbols = [s for _, want in SYMBOL_CASES for s in want]
+        out = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True).stdout.split("\n")
+        names = [name for name, want in SYMBOL_CASES for _ in want]
+        self.assertEqual(out[:len(names)], names)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Prints the registered guest functions, those registered by name alone and
-// the entries still pending.
+// the entries still pending (by offset and by name).
 //   trx_registry_report            counts, the named and the pending lists
 //   trx_registry_report --check    also verifies the tables are sorted and unique
 #include <cstdio>
@@ -10,12 +10,18 @@
 int main(int argc, char** argv) {
   bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
   std::printf("registered functions: %llu\n", static_cast<unsigned long long>(guest_function_map_count));
-  std::printf("named functions: %llu\n", static_cast<unsigned long long>(guest_named_function_count));
-  for (uint64_t i = 0; i < guest_named_function_count; ++i) std::printf("  named %s\n", guest_named_functions[i].name);
-  std::printf("pending functions: %llu\n", static_cast<unsigned long long>(guest_pending_count));
+  uint64_t named_pending = 0;
+  for (uint64_t i = 0; i < guest_named_function_count; ++i) named_pending += guest_named_functions[i].pending;
+  std::printf("named functions: %llu (pending %llu)\n", static_cast<unsigned long long>(guest_named_function_count),
+              static_cast<unsigned long long>(named_pending));
+  for (uint64_t i = 0; i < guest_named_function_count; ++i)
+    if (!guest_named_functions[i].pending) std::printf("  named %s\n", guest_named_functions[i].name);
+  std::printf("pending functions: %llu\n", static_cast<unsigned long long>(guest_pending_count + named_pending));
   for (uint64_t i = 0; i < guest_pending_count; ++i)
     std::printf("  pending +%#llx %s\n", static_cast<unsigned long long>(guest_pending_offsets[i]),
                 guest_pending_names[i]);
+  for (uint64_t i = 0; i < guest_named_function_count; ++i)
+    if (guest_named_functions[i].pending) std::printf("  pending (named) %s\n", guest_named_functions[i].name);
   std::printf("import stubs: %llu\n", static_cast<unsigned long long>(guest_import_map_count));
   std::printf("shims: libc %llu, gles %llu, sl %llu\n", static_cast<unsigned long long>(libc_shim_table_count),
               static_cast<unsigned long long>(gles_shim_table_count),
@@ -39,6 +45,12 @@ int main(int argc, char** argv) {
     }
     if (guest_named_functions[i].fn == nullptr) {
       std::printf("named function %s has no host function\n", guest_named_functions[i].name);
+      ++bad;
+    }
+    if (guest_named_functions[i].symbols == nullptr || guest_named_functions[i].symbols[0] == nullptr ||
+        guest_named_functions[i].place == nullptr ||
+        guest_named_functions[i].place->fn != guest_named_functions[i].fn) {
+      std::printf("named function %s has no symbol or no place\n", guest_named_functions[i].name);
       ++bad;
     }
   }

@@ -32,6 +32,8 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr const char* kObbName = "main.113.com.orvane.android_googleplay.tsl_gp.obb";
+// The first-run dialog's line under TRX_NO_DIALOGS, answered with Quit.
+constexpr const char* kFirstRunQuit = "dialog (TRX_NO_DIALOGS): Tessera Realms (recomp): This program runs";
 
 // A data folder with versions imported as the import leaves them: the
 // import line in config.txt and the engine library and data file in place.
@@ -125,6 +127,10 @@ class LauncherProgramTest : public ::testing::Test {
     env["TRX_NO_DIALOGS"] = "1";
     env["TRX_FAKE113_RECORD"] = (root_ / "record.txt").string();
     env["TRX_FAKE113_CODE"] = "42";
+    // A run that goes on with 1.2.0 starts SDL without a display and ends at
+    // the renderer, which the dummy driver cannot serve.
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_AUDIODRIVER"] = "dummy";
     for (const auto& [name, value] : extra) {
       if (value)
         env[name] = *value;
@@ -244,9 +250,11 @@ TEST_F(LauncherProgramTest, ProgramNameHandsOverWithArgumentsUnchanged) {
     fs::path program = install(c.name, "complete", bin_ / c.name);
     RunResult run_result = run(program, c.args);
     if (c.entry == nullptr) {
-      // A normal run of trx: nothing is imported, so it goes on with 1.2.0.
+      // A normal run of trx: nothing is imported, so it goes on with 1.2.0,
+      // whose first-run dialog the player (TRX_NO_DIALOGS) quits.
       EXPECT_FALSE(recorded());
-      EXPECT_EQ(run_result.exit_code, 0) << run_result.err;
+      EXPECT_EQ(run_result.exit_code, 1) << run_result.err;
+      EXPECT_THAT(run_result.err, HasSubstr(kFirstRunQuit));
       EXPECT_THAT(run_result.err, Not(HasSubstr("launcher:")));
       continue;
     }
@@ -292,6 +300,24 @@ TEST_F(LauncherProgramTest, NormalRunWithOnly113ImportedLaunchesIt) {
   }
 }
 
+// The engine's menu exports the save through the program's own function.
+TEST_F(LauncherProgramTest, TheEngineIsGivenTheSaveExport) {
+  data_->import(1);
+  fs::path trx = install("trx", "complete");
+  const fs::path place = root_ / "exported.bin";
+  RunResult run_result = run(trx, {}, {{"TRX_FAKE113_EXPORT", "1"}, {"TRX_SAVE_PICK", place.string()}});
+  EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
+  EXPECT_EQ(record()["save_export"], "-1 There is no save yet.");
+
+  const std::string save(260000, '\x03');
+  fs::create_directories(data_->path() / "saves/files");
+  write_file(data_->path() / "saves/files/save.bin", save);
+  run_result = run(trx, {}, {{"TRX_FAKE113_EXPORT", "1"}, {"TRX_SAVE_PICK", place.string()}});
+  EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
+  EXPECT_EQ(record()["save_export"], "0 Save exported.");
+  EXPECT_EQ(read_file(place), save);
+}
+
 TEST_F(LauncherProgramTest, UsersSettingsFileSurvivesALaunch) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
@@ -310,24 +336,32 @@ TEST_F(LauncherProgramTest, GameVersionSettingPlays120OverTheLastVersion) {
   data_->import(1);
   data_->set_last_version("1.1.3");
   fs::path trx = install("trx", "complete");
-  RunResult plays_120 = run(trx, {}, {{"TRX_GAME_VERSION", "1.2.0"}});
-  EXPECT_FALSE(recorded());
-  EXPECT_EQ(plays_120.exit_code, 0) << plays_120.err;
-  EXPECT_THAT(data_->config(), HasSubstr("last_version=1.1.3\n"));
-  // The same folder without the setting plays the last version, 1.1.3.
+  // Without the setting the last version, 1.1.3, is played.
   EXPECT_EQ(run(trx, {}).exit_code, 42);
   EXPECT_EQ(record()["entry"], "main");
+  // With it 1.2.0 starts (and stops at the renderer, exit code 1) and is
+  // recorded as the last version.
+  RunResult plays_120 = run(trx, {}, {{"TRX_GAME_VERSION", "1.2.0"}});
+  EXPECT_FALSE(recorded());
+  EXPECT_EQ(plays_120.exit_code, 1) << plays_120.err;
+  EXPECT_THAT(plays_120.err, HasSubstr("; 1.2.0 ready"));
+  EXPECT_THAT(plays_120.err, HasSubstr("unsupported SDL video driver dummy\n"));
+  EXPECT_THAT(data_->config(), HasSubstr("last_version=1.2.0\n"));
 }
 
 TEST_F(LauncherProgramTest, DeveloperRunIsNeverLaunched) {
   data_->import(1);
   fs::path trx = install("trx", "complete");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"lib.so", "main.obb", "raw"}, std::vector<std::string>{"--frames", "3", "lib.so"}}) {
-    SCOPED_TRACE(::testing::PrintToString(args));
-    RunResult run_result = run(trx, args);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;  // 1: the developer run stops at the renderer; 2: usage
+  };
+  for (const Case& c : {Case{{"lib.so", "main.obb", "raw"}, 1}, Case{{"--frames", "3", "lib.so"}, 2}}) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    RunResult run_result = run(trx, c.args);
     EXPECT_FALSE(recorded());
-    EXPECT_EQ(run_result.exit_code, 2) << run_result.err;
+    EXPECT_EQ(run_result.exit_code, c.exit_code) << run_result.err;
+    EXPECT_THAT(run_result.err, Not(HasSubstr("launcher:")));
   }
 }
 
@@ -370,8 +404,9 @@ TEST_F(LauncherProgramTest, MissingOrIncompleteEngineLeaves120ToPlay) {
     fs::path trx = install("trx", c.variant);
     RunResult normal = run(trx, {});
     EXPECT_FALSE(recorded());
-    EXPECT_EQ(normal.exit_code, 0) << normal.err;
+    EXPECT_EQ(normal.exit_code, 1) << normal.err;  // 1.2.0 is not imported: the first run is quit
     EXPECT_THAT(normal.err, HasSubstr(c.lines));
+    EXPECT_THAT(normal.err, HasSubstr(kFirstRunQuit));
     EXPECT_THAT(normal.err, Not(HasSubstr("playing")));
     EXPECT_THAT(data_->config(), Not(HasSubstr("last_version")));
 

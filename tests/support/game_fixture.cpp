@@ -21,6 +21,14 @@ const char* game_fixture_nosections_path() {
 #endif
 }
 
+const char* game_fixture_named_path() {
+#ifdef TRX_NAMED_GAME_FIXTURE
+  return TRX_NAMED_GAME_FIXTURE;
+#else
+  return nullptr;
+#endif
+}
+
 std::vector<uint8_t> read_file_bytes(const char* path) {
   std::vector<uint8_t> out;
   std::FILE* f = std::fopen(path, "rb");

@@ -20,6 +20,15 @@
 // Paths of the fixtures; null when the tests were built without the cross compiler.
 const char* game_fixture_path();
 const char* game_fixture_nosections_path();
+// libgamecore_named.so (tests/fixtures/named_game.cpp): exports, under the
+// names clang mangles for AArch64, Fixture::Fixture() (C1 and C2 at one
+// address), Fixture::Name() const, Fixture::Sum(long, long),
+// Fixture::Read(void*, int) (also slot 0 of _ZTV7Fixture), MATH_ABS(int),
+// ChangeFormatCStringToUTF8NS(char const*) and named_game_other(int); its
+// data named_game_sum, named_game_abs and named_game_utf8 hold the addresses
+// of Fixture::Sum, MATH_ABS and ChangeFormatCStringToUTF8NS, and
+// named_game_object the address of slot 0 of _ZTV7Fixture. Null without clang.
+const char* game_fixture_named_path();
 
 std::vector<uint8_t> read_file_bytes(const char* path);
 

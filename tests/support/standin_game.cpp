@@ -60,6 +60,7 @@ void standin_touch(GuestContext* ctx, uint64_t) {
 void standin_render(GuestContext* ctx, uint64_t) {
   StandinGame& g = *g_current;
   ++g.renders;
+  if (g.on_render) g.on_render(g.renders);
   const float w = static_cast<float>(g.surface_w), h = static_cast<float>(g.surface_h);
   float x = 0, y = 0;
   if (!g.touches.empty()) {

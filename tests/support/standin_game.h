@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "runtime/guest.h"
@@ -49,6 +50,8 @@ class StandinGame {
   std::vector<StandinTouch> touches;
   int renders = 0;
   int suspends = 0, resumes = 0;
+  // Called at the start of every render with its number (from 1).
+  std::function<void(int render)> on_render;
 
   static StandinGame* current();
 

@@ -10,10 +10,12 @@ SyntheticImage::SyntheticImage(uint64_t size) : size_(size), saved_(guest_image)
   block_ = static_cast<uint8_t*>(p);
   guest_image = GuestImage{};
   guest_image.base = block_;
+  ++guest_image_generation;
   guest_image.size = size;
 }
 
 SyntheticImage::~SyntheticImage() {
   guest_image = saved_;
+  ++guest_image_generation;
   munmap(block_, size_);
 }

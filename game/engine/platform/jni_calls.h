@@ -1,0 +1,69 @@
+// Calls of the JNI functions, made from translated code as the game's code
+// makes them: the environment pointer the game's JNI init entry stored in
+// x0, the function read from the environment's table, and an indirect call
+// through the caller's guest stack frame.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "game/engine/platform/libc_calls.h"
+#include "game/engine/platform/platform_provider.h"
+#include "runtime/guest_frame.h"
+
+namespace engine {
+
+// Slots of the JNI function table.
+enum JniSlot : int {
+  kJniGetStaticMethodID = 113,
+  kJniCallStaticObjectMethod = 114,
+  kJniCallStaticBooleanMethod = 117,
+  kJniCallStaticIntMethod = 129,
+  kJniCallStaticLongMethod = 132,
+  kJniCallStaticVoidMethod = 141,
+  kJniNewStringUTF = 167,
+  kJniGetArrayLength = 171,
+  kJniGetByteArrayElements = 184,
+  kJniReleaseByteArrayElements = 192,
+};
+
+// JNI function `slot` with (env, args...); x0 afterwards.
+inline uint64_t jni_call(GuestFrame& frame, GuestContext* ctx, int slot, std::initializer_list<uint64_t> args) {
+  const uint64_t env = engine_jni_env();
+  guest_set_pointer(ctx, 0, env);
+  int n = 1;
+  for (uint64_t a : args) guest_set_pointer(ctx, n++, a);
+  frame.call_indirect(guest_read<uint64_t>(guest_read<uint64_t>(env) + 8ull * slot));
+  return guest_pointer(ctx, 0);
+}
+
+// GetStaticMethodID on the stored activity class; name and signature are
+// guest addresses of texts.
+inline uint64_t jni_static_method(GuestFrame& frame, GuestContext* ctx, uint64_t name, uint64_t signature) {
+  return jni_call(frame, ctx, kJniGetStaticMethodID, {engine_activity_class(), name, signature});
+}
+
+// A static method of the activity without arguments, looked up and called
+// with CallStatic<type>Method (`call_slot`): x0 afterwards.
+inline uint64_t jni_call_static(GuestFrame& frame, GuestContext* ctx, uint64_t name, uint64_t signature,
+                                int call_slot) {
+  const uint64_t method = jni_static_method(frame, ctx, name, signature);
+  return jni_call(frame, ctx, call_slot, {engine_activity_class(), method});
+}
+
+// Copies the bytes of a Java byte array to `buffer` with a NUL after them
+// (GetArrayLength, GetByteArrayElements, ReleaseByteArrayElements with mode
+// 0). Bytes that do not fit `capacity` with their NUL are not copied: false,
+// and the buffer is not written.
+inline bool jni_copy_byte_array(GuestFrame& frame, GuestContext* ctx, uint64_t array, uint64_t buffer,
+                                uint32_t capacity) {
+  const int32_t length = static_cast<int32_t>(jni_call(frame, ctx, kJniGetArrayLength, {array}));
+  if (length < 0 || static_cast<uint32_t>(length) >= capacity) return false;
+  const uint64_t elements = jni_call(frame, ctx, kJniGetByteArrayElements, {array, 0});
+  if (length > 0) call_memcpy(frame, ctx, buffer, elements, static_cast<uint64_t>(length));
+  guest_write<uint8_t>(buffer + static_cast<uint64_t>(length), 0);
+  jni_call(frame, ctx, kJniReleaseByteArrayElements, {array, elements, 0});
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,232 @@
+// End-to-end runs of the program with the stand-in game (trx_fixture) on a
+// real X server (CTest runs this under xvfb-run, with TRX_GPU=gles): the
+// whole start-up, frame loop, renderer and shut-down, driven by SDL events
+// the stand-in pushes or by real X input from xdotool.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+Image load_png(const fs::path& path) {
+  Image image;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &image.w, &image.h, &channels, 3);
+  if (data == nullptr) return image;
+  image.rgb.assign(data, data + static_cast<size_t>(image.w) * image.h * 3);
+  stbi_image_free(data);
+  return image;
+}
+
+bool is_black(const unsigned char* p) { return p[0] < 8 && p[1] < 8 && p[2] < 8; }
+// The stand-in's marker: red with the render number as green (small here).
+bool is_marker(const unsigned char* p) { return p[0] > 240 && p[1] < 80 && p[2] < 8; }
+
+class EndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::strlen(TRX_STANDIN_GAME) == 0) GTEST_SKIP() << "built without the AArch64 cross compiler";
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (CTest runs these under xvfb-run)";
+    dir_ = fs::temp_directory_path() / ("trx-e2e-" + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "raw");
+    write_file(dir_ / "main.obb", "");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // Starts the program in the test's folder on the stand-in library (the
+  // data file and raw folder given relative to it); its standard error goes
+  // to log.txt.
+  void start(const char* program, const std::vector<std::string>& options,
+             const std::map<std::string, std::string>& extra_env = {}) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    env["TRX_NO_DIALOGS"] = "1";
+    for (const auto& [name, value] : extra_env) env[name] = value;
+    std::vector<std::string> env_text;
+    for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+    std::vector<std::string> args{program, TRX_STANDIN_GAME, "main.obb", "raw"};
+    args.insert(args.end(), options.begin(), options.end());
+    pid_ = spawn(args, env_text, dir_ / "log.txt", "/dev/null", dir_);
+    ASSERT_GT(pid_, 0);
+  }
+
+  static pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& err,
+                     const fs::path& out = "/dev/null", const fs::path& cwd = {}) {
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+
+  // The exit code, or -1 when the program did not end in time (it is then
+  // killed) or ended by a signal.
+  int wait_exit(int seconds) {
+    int status = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string log() const { return read_file(dir_ / "log.txt"); }
+
+  // Waits until the log holds `text`; false after `seconds`.
+  bool wait_log(const std::string& text, int seconds = 60) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (log().find(text) == std::string::npos) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // xdotool with the arguments; its standard output.
+  std::string xdotool(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{TRX_XDOTOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    const fs::path out = dir_ / "xdotool.txt";
+    const pid_t pid = spawn(argv, env, dir_ / "xdotool-err.txt", out);
+    if (pid <= 0) return "";
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "xdotool " << testing::PrintToString(args) << ": " << read_file(dir_ / "xdotool-err.txt");
+    return read_file(out);
+  }
+
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+// The stand-in pushes a click at (100, 60) and later F12 as SDL events.
+TEST_F(EndToEndTest, DeveloperRunClicksTakesAShotAndEnds) {
+  start(TRX_FIXTURE_PROGRAM, {"--size", "320x240", "--frames", "40", "--fixed-clock", "--done-file", "done.txt"},
+        {{"TRX_FIXTURE_CLICK", "100,60"}});
+  ASSERT_EQ(wait_exit(120), 0) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("touch(0, 0, 100, 60)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("touch(2, 0, 100, 60)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("F12: trx-shot-00020.png\n"), std::string::npos) << text;
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 40 frames\n");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "trx-data" / "settings.ini"));
+  const Image shot = load_png(dir_ / "trx-shot-00020.png");
+  ASSERT_EQ(shot.w, 320) << text;
+  ASSERT_EQ(shot.h, 240);
+  EXPECT_TRUE(is_black(shot.at(5, 5)));  // the clear colour
+  EXPECT_TRUE(is_black(shot.at(300, 200)));
+  EXPECT_TRUE(is_marker(shot.at(100, 60)));  // the marker at the clicked point
+  EXPECT_TRUE(is_marker(shot.at(94, 54)));
+  EXPECT_TRUE(is_black(shot.at(112, 60)));  // and only there (16 x 16)
+  EXPECT_TRUE(is_black(shot.at(100, 72)));
+}
+
+// Real X input: xdotool focuses the window, clicks, presses F12 and then
+// Shift+Esc twice, which ends the run.
+TEST_F(EndToEndTest, RealXInputClickScreenshotAndShiftEscTwice) {
+  if (std::strlen(TRX_XDOTOOL) == 0) GTEST_SKIP() << "xdotool not installed (scripts/setup.sh installs it)";
+  start(TRX_FIXTURE_PROGRAM, {"--size", "320x240", "--frames", "200000", "--fixed-clock", "--done-file", "done.txt"});
+  ASSERT_TRUE(wait_log("init() = ")) << log();
+  std::string window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Tessera Realms \\(recomp\\)"});
+  window = window.substr(0, window.find('\n'));
+  ASSERT_FALSE(window.empty());
+  xdotool({"windowfocus", "--sync", window});
+  xdotool({"mousemove", "--window", window, "150", "90"});
+  xdotool({"click", "1"});
+  ASSERT_TRUE(wait_log("touch(2, 0, 150, 90)\n")) << log();
+  xdotool({"key", "F12"});
+  ASSERT_TRUE(wait_log("[gl1] screenshot trx-shot-")) << log();
+  xdotool({"key", "shift+Escape"});
+  ASSERT_TRUE(wait_log("Shift+Esc: press again within 2 s to quit\n")) << log();
+  xdotool({"key", "shift+Escape"});
+  ASSERT_EQ(wait_exit(60), 0) << log();
+
+  const std::string text = log();
+  EXPECT_NE(text.find("touch(0, 0, 150, 90)\n"), std::string::npos) << text;
+  const size_t named = text.find("F12: trx-shot-");
+  ASSERT_NE(named, std::string::npos) << text;
+  const std::string name = text.substr(named + 5, text.find('\n', named) - named - 5);
+  EXPECT_EQ(name.size(), std::string("trx-shot-00000.png").size()) << name;
+  const Image shot = load_png(dir_ / name);
+  ASSERT_EQ(shot.w, 320) << text;
+  EXPECT_TRUE(is_marker(shot.at(150, 90)));
+  EXPECT_TRUE(is_black(shot.at(5, 5)));
+  const std::string done = read_file(dir_ / "done.txt");
+  int frames = -1;
+  EXPECT_EQ(std::sscanf(done.c_str(), "done after %d frames\n", &frames), 1) << done;
+  EXPECT_GT(frames, 0) << done;
+  EXPECT_EQ(text.find("Shift+Esc: press again"), text.rfind("Shift+Esc: press again"));
+}
+
+// Also: "--size" with a zero side keeps the settings' size, and Spanish is
+// played as English (with the Spanish pack).
+TEST_F(EndToEndTest, ZeroFramesStartsTheGameAndStopsCleanly) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--frames", "0", "--fixed-clock", "--done-file", "done.txt", "--size", "0x600", "--lang", "ES"});
+  ASSERT_EQ(wait_exit(120), 0) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("init() = 1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("window 1280x720 pixels\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("language 1 (getLanguage)\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("frame 0 ("), std::string::npos) << text;
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 0 frames\n");
+}
+
+}  // namespace

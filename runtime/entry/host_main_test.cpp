@@ -1,0 +1,372 @@
+#include "runtime/entry/host_main.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/datadir_saves.h"
+#include "host/settings.h"
+#include "host/window.h"
+#include "runtime/entry/frame_loop.h"
+#include "support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Options ------------------------------------------------------------------------------------
+
+struct Parsed {
+  int rc;
+  HostOptions o;
+  std::string err;
+  std::vector<std::string> paths;  // o.paths, copied while the arguments live
+};
+
+Parsed parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "trx");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  Parsed p;
+  testing::internal::CaptureStderr();
+  p.rc = host_options_parse(static_cast<int>(args.size()), argv.data(), &p.o);
+  p.err = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < std::min(p.o.path_count, 3); ++i) p.paths.emplace_back(p.o.paths[i]);
+  std::fill(std::begin(p.o.paths), std::end(p.o.paths), nullptr);
+  return p;
+}
+
+TEST(HostOptions, SizeFramesAndVolumeTakeOnlyWhatTheyCanUse) {
+  struct Case {
+    std::vector<std::string> args;
+    bool size_given;
+    int w, h, frames;
+    bool volume_given;
+    float volume;
+    const char* unknown;
+  };
+  const Case cases[] = {
+      {{}, false, 0, 0, -1, false, 0, ""},
+      {{"--size", "800x600"}, true, 800, 600, -1, false, 0, ""},
+      {{"--size", "+800x600"}, true, 800, 600, -1, false, 0, ""},
+      {{"--size", "0x600"}, false, 0, 0, -1, false, 0, ""},  // keeps the settings' size
+      {{"--size", "-5x600"}, false, 0, 0, -1, false, 0, ""},
+      {{"--size", "800x"}, false, 0, 0, -1, false, 0, "--size"},
+      {{"--size", "800x600px"}, false, 0, 0, -1, false, 0, "--size"},
+      {{"--size", "80.5x600"}, false, 0, 0, -1, false, 0, "--size"},
+      {{"--size", "800X600"}, false, 0, 0, -1, false, 0, "--size"},
+      {{"--size", "99999999999x600"}, false, 0, 0, -1, false, 0, "--size"},
+      {{"--size"}, false, 0, 0, -1, false, 0, "--size"},  // no value: unknown
+      {{"--frames", "40"}, false, 0, 0, 40, false, 0, ""},
+      {{"--frames", "0"}, false, 0, 0, 0, false, 0, ""},
+      {{"--frames", "-3"}, false, 0, 0, -1, false, 0, ""},
+      {{"--frames", "4x"}, false, 0, 0, -1, false, 0, "--frames"},
+      {{"--frames", "abc"}, false, 0, 0, -1, false, 0, "--frames"},
+      {{"--frames", " 5"}, false, 0, 0, -1, false, 0, "--frames"},
+      {{"--frames", "4294967296"}, false, 0, 0, -1, false, 0, "--frames"},
+      {{"--volume", "0.5"}, false, 0, 0, -1, true, 0.5f, ""},
+      {{"--volume", "2"}, false, 0, 0, -1, true, 2.0f, ""},
+      {{"--volume", "0"}, false, 0, 0, -1, true, 0.0f, ""},
+      {{"--volume", "-0.1"}, false, 0, 0, -1, false, 0, ""},  // negative: ignored
+      {{"--volume", "nan"}, false, 0, 0, -1, false, 0, ""},
+      {{"--volume", "inf"}, false, 0, 0, -1, false, 0, ""},
+      {{"--volume", "1e40"}, false, 0, 0, -1, false, 0, ""},  // infinite as a float
+      {{"--volume", "loud"}, false, 0, 0, -1, false, 0, ""},
+      {{"--volume", "0.5db"}, false, 0, 0, -1, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.rc, 0);
+    EXPECT_EQ(p.o.size_given, c.size_given);
+    if (c.size_given) {
+      EXPECT_EQ(p.o.size_w, c.w);
+      EXPECT_EQ(p.o.size_h, c.h);
+    }
+    EXPECT_EQ(p.o.frames, c.frames);
+    EXPECT_EQ(p.o.volume_given, c.volume_given);
+    if (c.volume_given) {
+      EXPECT_EQ(p.o.volume, c.volume);
+    }
+    EXPECT_EQ(p.o.unknown, c.unknown);
+    EXPECT_EQ(p.o.path_count, 0);
+  }
+}
+
+TEST(HostOptions, Languages) {
+  struct Case {
+    const char* value;
+    int code;  // -1: the usage line and exit code 2
+  };
+  const Case cases[] = {{"ja", 0},      {"EN", 1},  {"fr", 2},  {"ES", 5},  {"zh-Hans", 6},
+                        {"ZH-HANT", 7}, {"ko", 8},  {"0", 0},   {"12", 12}, {"+3", 3},
+                        {"-1", -1},     {"de", -1}, {"zh", -1}, {"", -1},   {"1.5", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const Parsed p = parse({"--lang", c.value, "--mute"});
+    if (c.code < 0) {
+      EXPECT_EQ(p.rc, 2);
+      EXPECT_EQ(p.err, "--lang: ja, en, fr, zh-Hans, zh-Hant, ko or a number\n");
+      continue;
+    }
+    EXPECT_EQ(p.rc, 0);
+    EXPECT_EQ(p.err, "");
+    EXPECT_TRUE(p.o.lang_given);
+    EXPECT_EQ(p.o.lang, c.code);
+    EXPECT_TRUE(p.o.mute);
+  }
+  // Without a value "--lang" is an unknown option, not a language error.
+  const Parsed last = parse({"--lang"});
+  EXPECT_EQ(last.rc, 0);
+  EXPECT_EQ(last.o.unknown, "--lang");
+}
+
+TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
+  Parsed p = parse({"--mute", "--run-unfocused", "--fixed-clock", "--done-file", "d.txt"});
+  EXPECT_TRUE(p.o.mute);
+  EXPECT_TRUE(p.o.run_unfocused);
+  EXPECT_TRUE(p.o.fixed_clock);
+  EXPECT_TRUE(p.o.done_file_given);
+  EXPECT_EQ(p.o.done_file, "d.txt");
+
+  // An option's value is the next argument, whatever it is.
+  p = parse({"--done-file", "--mute"});
+  EXPECT_EQ(p.o.done_file, "--mute");
+  EXPECT_FALSE(p.o.mute);
+
+  // The first unknown option is kept; its value is skipped unless it is an option.
+  p = parse({"--bogus", "v", "--other", "w", "lib.so"});
+  EXPECT_EQ(p.o.unknown, "--bogus");
+  ASSERT_EQ(p.o.path_count, 1);
+  EXPECT_EQ(p.paths[0], "lib.so");
+  p = parse({"--bogus", "--mute"});
+  EXPECT_EQ(p.o.unknown, "--bogus");
+  EXPECT_TRUE(p.o.mute);
+  // The scripted-run options are not built: they are unknown options.
+  p = parse({"--shot", "10:a.png"});
+  EXPECT_EQ(p.o.unknown, "--shot");
+  EXPECT_EQ(p.o.path_count, 0);
+
+  // Positional paths: the first three count, more are ignored.
+  p = parse({"lib.so", "--frames", "3", "main.obb", "raw", "more"});
+  EXPECT_EQ(p.o.path_count, 4);
+  EXPECT_EQ(p.paths, (std::vector<std::string>{"lib.so", "main.obb", "raw"}));
+  EXPECT_EQ(p.o.frames, 3);
+  p = parse({"-x"});  // one dash: a path
+  EXPECT_EQ(p.o.path_count, 1);
+}
+
+// ---- The menu's callbacks and the small interfaces ----------------------------------------------------
+
+TEST(HostMain, MenuCallbacksOfNormalAndDeveloperRuns) {
+  const MenuCallbacks normal = host_menu_callbacks(false);
+  EXPECT_EQ(normal.window_mode, window_apply_mode);
+  EXPECT_EQ(normal.vsync, window_apply_vsync);
+  EXPECT_NE(normal.volume, nullptr);
+  EXPECT_NE(normal.quit, nullptr);
+  EXPECT_EQ(normal.display_modes, window_display_modes);
+  EXPECT_EQ(normal.flags, 0);
+  EXPECT_EQ(normal.playing_version, 0);
+  EXPECT_NE(normal.version_switch, nullptr);
+  EXPECT_NE(normal.versions_ready, nullptr);
+  EXPECT_NE(normal.game_import, nullptr);
+  EXPECT_NE(normal.version_removal, nullptr);
+  EXPECT_EQ(normal.save_import, datadir_save_import_pick);
+  EXPECT_EQ(normal.save_export, datadir_save_export_pick);
+  EXPECT_EQ(normal.cheat, nullptr);
+  EXPECT_EQ(normal.version_removal(0), -1);  // the version being played stays
+
+  const MenuCallbacks developer = host_menu_callbacks(true);
+  EXPECT_EQ(developer.window_mode, window_apply_mode);
+  EXPECT_EQ(developer.quit, normal.quit);
+  EXPECT_EQ(developer.version_switch, nullptr);
+  EXPECT_EQ(developer.versions_ready, nullptr);
+  EXPECT_EQ(developer.game_import, nullptr);
+  EXPECT_EQ(developer.version_removal, nullptr);
+  EXPECT_EQ(developer.save_import, nullptr);
+  EXPECT_EQ(developer.save_export, nullptr);
+
+  // Quit sets the loop's flag; the volume slot ends the "--volume" override.
+  host_loop_reset_for_tests();
+  developer.quit();
+  EXPECT_TRUE(g_host.quit);
+  host_loop_reset_for_tests();
+  const int volume = g_settings.volume;
+  g_settings.volume = 40;
+  developer.volume();
+  EXPECT_FLOAT_EQ(host_volume(), 0.4f);
+  EXPECT_FALSE(host_volume_override());
+  g_settings.volume = volume;
+}
+
+TEST(HostMain, ScancodeNamesAreSdls) {
+  EXPECT_STREQ(scancode_name(SDL_SCANCODE_F1), "F1");
+  EXPECT_STREQ(scancode_name(SDL_SCANCODE_RETURN), "Return");
+  EXPECT_STREQ(scancode_name(-1), "");
+  EXPECT_STREQ(scancode_name(SDL_NUM_SCANCODES), "");
+  EXPECT_EQ(scancode_from_name("F1"), SDL_SCANCODE_F1);
+  EXPECT_EQ(scancode_from_name("Left Shift"), SDL_SCANCODE_LSHIFT);
+  EXPECT_EQ(scancode_from_name("no such key"), 0);
+  EXPECT_EQ(scancode_from_name(nullptr), 0);
+}
+
+TEST(HostMain, ErrorBoxStaysSilentWithDialogsOff) {
+  setenv("TRX_NO_DIALOGS", "1", 1);
+  testing::internal::CaptureStderr();
+  error_box_show("Tessera Realms", "text");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// ---- The real program ----------------------------------------------------------------------------------
+
+struct ProgramRun {
+  int exit_code = -1;
+  int signal = 0;
+  std::string out, err;
+};
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("trx-main-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "data");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // trx in the test's folder with an empty data folder, no dialogs and SDL's
+  // dummy drivers; none of our variables leak in.
+  ProgramRun run(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry = *e;
+      const size_t eq = entry.find('=');
+      if (eq == std::string::npos || entry.rfind("TRX", 0) == 0 || entry.rfind("SDL_", 0) == 0) continue;
+      env[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    env["TRX_DATA_DIR"] = (root_ / "data").string();
+    env["TRX_NO_DIALOGS"] = "1";
+    env["SDL_VIDEODRIVER"] = "dummy";
+    env["SDL_AUDIODRIVER"] = "dummy";
+    std::vector<std::string> env_text;
+    for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& s : env_text) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_text{TRX_PROGRAM};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_text) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    const fs::path out = root_ / "out.txt", err = root_ / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramRun r;
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start trx: " << std::strerror(rc);
+      return r;
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "trx did not end within 60 s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    r.out = read_file(out);
+    r.err = read_file(err);
+    return r;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
+  const std::string usage = std::string("usage: ") + TRX_PROGRAM +
+                            " <libgamecore.so> <main.obb> <res/raw dir> [--size WxH] [--frames N] [--volume V] "
+                            "[--mute] [--run-unfocused] [--shot N:file.png] [--tap N:x:y] "
+                            "[--drag N:x0:y0:x1:y1:len[:hold]] [--wav out.wav]\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"lib.so"}, usage},
+      {{"lib.so", "main.obb", "--mute"}, usage},
+      {{"--lang", "de"}, "--lang: ja, en, fr, zh-Hans, zh-Hant, ko or a number\n"},
+      {{"lib.so", "main.obb", "raw", "--bogus", "1"}, "unknown option --bogus\n"},
+      {{"lib.so", "main.obb", "raw", "--frames", "ten"}, "unknown option --frames\n"},
+      {{"lib.so", "main.obb", "raw", "--size", "640x480x2"}, "unknown option --size\n"},
+      {{"--frobnicate"}, "unknown option --frobnicate\n"},  // a normal run that plays 1.2.0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ProgramRun r = run(c.args);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(ProgramTest, EmptyDataFolderShowsTheFirstRunAndEndsWithCodeOne) {
+  const ProgramRun r = run({});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("datadir: " + (root_ / "data").string() + "; 1.2.0 not imported"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("dialog (TRX_NO_DIALOGS): Tessera Realms (recomp): This program runs Tessera Realms natively "
+                       "on your PC. It does not include the game: it needs your own copy."),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("-> Quit\n"), std::string::npos) << r.err;
+  // Nothing was set up for a game that does not run.
+  EXPECT_FALSE(fs::exists(root_ / "data" / "settings.ini"));
+  EXPECT_FALSE(fs::exists(root_ / "trx-data"));
+}
+
+TEST_F(ProgramTest, DeveloperRunThatCannotDrawEndsWithCodeOne) {
+  // The dummy video driver has no surface for the renderer.
+  const ProgramRun r = run({"lib.so", "main.obb", "raw", "--frames", "3"});
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("unsupported SDL video driver dummy\n"), std::string::npos) << r.err;
+  // The settings were read (and written, being new) before the window opened.
+  EXPECT_TRUE(fs::exists(root_ / "trx-data" / "settings.ini"));
+}
+
+TEST_F(ProgramTest, CommandLineImportWithoutAFolder) {
+  const ProgramRun r = run({"--rl-import"});
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out, "wrong-input game No folder was given.\n");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Placing the functions registered by game name alone in the loaded library:
+// each one whose symbol the library exports (as a defined function) is added
+// to the dispatch at the address the library's dynamic symbols give, and that
+// address becomes its guest address. The loader does this after every load
+// and undoes it at release.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/guest.h"
+
+struct GuestNamedPlacement {
+  uint64_t placed = 0;    // rows with at least one symbol placed
+  uint64_t unplaced = 0;  // rows the library does not place (each logged)
+};
+
+// Places the rows in the current image (after forgetting an earlier
+// placement). Not placed, each logged once: a name the library does not
+// export, and a symbol at an offset that is no code address of the image or
+// where the function map already has a function.
+GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t count);
+// Forgets the placement: the rows' addresses go back to their thunks.
+void guest_named_unplace(const GuestNamedEntry* rows, uint64_t count);
+
+// The dispatcher's table of placed functions, sorted by offset, distinct
+// offsets (runtime/guest.cpp): consulted after the function map and before
+// the import stubs. The generated maps' index is rebuilt with it; maps a test
+// installed keep their own. The entries must stay valid while set.
+void guest_dispatch_placed_set(const GuestFunctionEntry* placed, uint64_t count);
