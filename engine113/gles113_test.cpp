@@ -61,19 +61,51 @@ class Gles113 : public ::testing::Test {
 using Gles113DeathTest = Gles113;
 
 TEST(Gles113Table, TheFortyFiveNamesInOrder) {
-  const char* const names[] = {
-      "glAlphaFunc",       "glBindFramebuffer",  "glBindTexture",       "glBlendFunc",
-      "glCheckFramebufferStatus", "glClear",     "glClearColor",        "glColor4f",
-      "glColorPointer",    "glCompressedTexImage2D", "glDeleteFramebuffers", "glDeleteRenderbuffers",
-      "glDeleteTextures",  "glDepthFunc",        "glDepthMask",         "glDisable",
-      "glDisableClientState", "glDrawArrays",    "glDrawElements",      "glEnable",
-      "glEnableClientState", "glFinish",         "glFlush",             "glFogf",
-      "glFogfv",           "glGenTextures",      "glGetError",          "glGetString",
-      "glIsTexture",       "glLineWidth",        "glLoadIdentity",      "glLoadMatrixf",
-      "glMatrixMode",      "glNormalPointer",    "glPopMatrix",         "glPushMatrix",
-      "glScissor",         "glTexCoordPointer",  "glTexEnvfv",          "glTexEnvi",
-      "glTexImage2D",      "glTexParameteri",    "glTranslatef",        "glVertexPointer",
-      "glViewport"};
+  const char* const names[] = {"glAlphaFunc",
+                               "glBindFramebuffer",
+                               "glBindTexture",
+                               "glBlendFunc",
+                               "glCheckFramebufferStatus",
+                               "glClear",
+                               "glClearColor",
+                               "glColor4f",
+                               "glColorPointer",
+                               "glCompressedTexImage2D",
+                               "glDeleteFramebuffers",
+                               "glDeleteRenderbuffers",
+                               "glDeleteTextures",
+                               "glDepthFunc",
+                               "glDepthMask",
+                               "glDisable",
+                               "glDisableClientState",
+                               "glDrawArrays",
+                               "glDrawElements",
+                               "glEnable",
+                               "glEnableClientState",
+                               "glFinish",
+                               "glFlush",
+                               "glFogf",
+                               "glFogfv",
+                               "glGenTextures",
+                               "glGetError",
+                               "glGetString",
+                               "glIsTexture",
+                               "glLineWidth",
+                               "glLoadIdentity",
+                               "glLoadMatrixf",
+                               "glMatrixMode",
+                               "glNormalPointer",
+                               "glPopMatrix",
+                               "glPushMatrix",
+                               "glScissor",
+                               "glTexCoordPointer",
+                               "glTexEnvfv",
+                               "glTexEnvi",
+                               "glTexImage2D",
+                               "glTexParameteri",
+                               "glTranslatef",
+                               "glVertexPointer",
+                               "glViewport"};
   ASSERT_EQ(std::size(names), kGlesShimCount113);
   for (uint32_t i = 0; i < kGlesShimCount113; ++i) {
     EXPECT_STREQ(kGlesShims113[i].name, names[i]) << i;
@@ -118,12 +150,18 @@ TEST_F(Gles113, EntriesWriteTheTrackerState) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"glAlphaFunc clamps 1.5 to 1", [] { gl("glAlphaFunc", {gl::GREATER, bits(1.5f)}); },
+      {"glAlphaFunc clamps 1.5 to 1",
+       [] {
+         gl("glAlphaFunc", {gl::GREATER, bits(1.5f)});
+       },
        [&] {
          EXPECT_EQ(c.alpha_func, gl::GREATER);
          EXPECT_EQ(c.alpha_ref, 1.0f);
        }},
-      {"glAlphaFunc clamps -0.5 to 0", [] { gl("glAlphaFunc", {gl::LESS, bits(-0.5f)}); },
+      {"glAlphaFunc clamps -0.5 to 0",
+       [] {
+         gl("glAlphaFunc", {gl::LESS, bits(-0.5f)});
+       },
        [&] { EXPECT_EQ(bits(c.alpha_ref), bits(0.0f)); }},
       {"glAlphaFunc keeps 0.25, stores NaN as 0",
        [&] {
@@ -238,8 +276,8 @@ TEST_F(Gles113, EntriesWriteTheTrackerState) {
        }},
       {"glEnableClientState and glDisableClientState: the four arrays; others ignored",
        [] {
-         for (uint32_t a : {gl::VERTEX_ARRAY, gl::NORMAL_ARRAY, gl::COLOR_ARRAY, gl::TEXTURE_COORD_ARRAY,
-                            gl::INDEX_ARRAY})
+         for (uint32_t a :
+              {gl::VERTEX_ARRAY, gl::NORMAL_ARRAY, gl::COLOR_ARRAY, gl::TEXTURE_COORD_ARRAY, gl::INDEX_ARRAY})
            gl("glEnableClientState", {a});
          gl("glDisableClientState", {gl::NORMAL_ARRAY});
        },
@@ -423,18 +461,40 @@ TEST_F(Gles113, DrawsOutsideGuestMemoryAreSkipped) {
   const uint32_t end = 0xFFFFFFF8u;  // 8 bytes before the end of the space
   const Case cases[] = {
       {"vertex array running past the end of the space",
-       [&] { gl("glVertexPointer", {2, gl::FLOAT, 0, end}); }, "glDrawArrays", {gl::TRIANGLES, 0, 3}},
-      {"a large first", [&] { gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()}); }, "glDrawArrays",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0, end});
+       },
+       "glDrawArrays",
+       {gl::TRIANGLES, 0, 3}},
+      {"a large first",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()});
+       },
+       "glDrawArrays",
        {gl::TRIANGLES, 0x20000000, 3}},
       {"a negative first reaches below the array",
-       [&] { gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()}); }, "glDrawArrays",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()});
+       },
+       "glDrawArrays",
        {gl::TRIANGLES, static_cast<uint32_t>(-1), 3}},
-      {"a stride that walks out", [&] { gl("glVertexPointer", {2, gl::FLOAT, 0x7FFFFFF0, a.block.at()}); },
-       "glDrawArrays", {gl::TRIANGLES, 0, 3}},
+      {"a stride that walks out",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0x7FFFFFF0, a.block.at()});
+       },
+       "glDrawArrays",
+       {gl::TRIANGLES, 0, 3}},
       {"a negative stride that walks below 0x10000",
-       [&] { gl("glVertexPointer", {2, gl::FLOAT, static_cast<uint32_t>(-0x10000000), 0x10010000}); },
-       "glDrawArrays", {gl::TRIANGLES, 0, 3}},
-      {"an array in a stack's gap", [&] { gl("glVertexPointer", {2, gl::FLOAT, 0, gap}); }, "glDrawArrays",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, static_cast<uint32_t>(-0x10000000), 0x10010000});
+       },
+       "glDrawArrays",
+       {gl::TRIANGLES, 0, 3}},
+      {"an array in a stack's gap",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0, gap});
+       },
+       "glDrawArrays",
        {gl::TRIANGLES, 0, 2}},
       {"a colour array outside",
        [&] {
@@ -442,22 +502,29 @@ TEST_F(Gles113, DrawsOutsideGuestMemoryAreSkipped) {
          gl("glEnableClientState", {gl::COLOR_ARRAY});
          gl("glColorPointer", {4, gl::UNSIGNED_BYTE, 0, 0x8000});
        },
-       "glDrawArrays", {gl::TRIANGLES, 0, 3}},
+       "glDrawArrays",
+       {gl::TRIANGLES, 0, 3}},
       {"a texture-coordinate array outside",
        [&] {
          gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()});
          gl("glEnableClientState", {gl::TEXTURE_COORD_ARRAY});
          gl("glTexCoordPointer", {2, gl::FLOAT, 0, end});
        },
-       "glDrawArrays", {gl::TRIANGLES, 0, 3}},
-      {"index data outside", [&] { gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()}); }, "glDrawElements",
+       "glDrawArrays",
+       {gl::TRIANGLES, 0, 3}},
+      {"index data outside",
+       [&] {
+         gl("glVertexPointer", {2, gl::FLOAT, 0, a.block.at()});
+       },
+       "glDrawElements",
        {gl::TRIANGLES, 3, gl::UNSIGNED_SHORT, end + 4}},
       {"an index past the array's reach",
        [&] {
          gl("glVertexPointer", {2, gl::FLOAT, 0, 0xFFFFF000u});
          a.block.host<uint16_t>(128)[1] = 0xFFFF;
        },
-       "glDrawElements", {gl::TRIANGLES, 3, gl::UNSIGNED_SHORT, a.block.at(128)}},
+       "glDrawElements",
+       {gl::TRIANGLES, 3, gl::UNSIGNED_SHORT, a.block.at(128)}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -522,8 +589,9 @@ TEST_F(Gles113DeathTest, BadPointersStopNamingTheFunction) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.entry);
-    EXPECT_DEATH(gl(k.entry, k.args), std::string("FATAL: ") + k.entry + ": guest range 0x[0-9a-f]+\\.\\.\\+0x[0-9a-f]+ "
-                                                                          "outside guest memory");
+    EXPECT_DEATH(gl(k.entry, k.args), std::string("FATAL: ") + k.entry +
+                                          ": guest range 0x[0-9a-f]+\\.\\.\\+0x[0-9a-f]+ "
+                                          "outside guest memory");
   }
 }
 
