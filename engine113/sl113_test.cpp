@@ -160,8 +160,10 @@ std::vector<int16_t> ref_out(std::vector<float> acc, bool muted, float* gain) {
   const float target = muted ? 0.0f : 1.0f;
   if (muted || *gain != target)
     for (size_t j = 0; j < acc.size() / 2; ++j) {
-      if (*gain > target) *gain -= 1.0f / 960.0f;
-      else if (*gain < target) *gain += 1.0f / 960.0f;
+      if (*gain > target)
+        *gain -= 1.0f / 960.0f;
+      else if (*gain < target)
+        *gain += 1.0f / 960.0f;
       if (std::fabs(*gain - target) < 1.0f / 960.0f) *gain = target;
       acc[2 * j] *= *gain;
       acc[2 * j + 1] *= *gain;
@@ -256,8 +258,7 @@ TEST_F(Sl113, TheGameOpensItsSoundOnAGuestThread) {
 TEST_F(Sl113, InterfaceTablesHoldTheirStubs) {
   Sound s = player(1, 22050000);
   const std::vector<std::vector<const char*>> expected = {
-      {"sl_ok", "sl_ok", "sl_get_state", "sl_get_interface", "sl_ok", "sl_ok", "sl_destroy", "sl_ok", "sl_ok",
-       "sl_ok"},
+      {"sl_ok", "sl_ok", "sl_get_state", "sl_get_interface", "sl_ok", "sl_ok", "sl_destroy", "sl_ok", "sl_ok", "sl_ok"},
       {"sl_ok", "sl_ok", "sl_create_audio_player", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_create_output_mix", "sl_ok",
        "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok"},
       {"sl_set_play_state", "sl_get_play_state", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok", "sl_ok",
@@ -407,7 +408,7 @@ TEST_F(Sl113, PlayerCreationFormats) {
     SCOPED_TRACE(k.line);
     // source {locator, format} at 0, locator {type, buffers} at 8, format at 16.
     const uint32_t words[] = {records.at(8), records.at(16), 0x800007BDu, k.buffers,
-                              k.type,         k.channels,     k.rate,      k.bits};
+                              k.type,        k.channels,     k.rate,      k.bits};
     records.put(words, 8);
     records.host<uint32_t>(48)[0] = 0;
     ::testing::internal::CaptureStderr();
@@ -418,8 +419,8 @@ TEST_F(Sl113, PlayerCreationFormats) {
     if (k.result == 0) {
       ASSERT_NE(made, 0u);
       players_.push_back(made);
-      EXPECT_THAT(log, ::testing::MatchesRegex(std::string("\\[sl\\] player [0-9]+: ") +
-                                               (std::strchr(k.line, ':') + 2)));
+      EXPECT_THAT(log,
+                  ::testing::MatchesRegex(std::string("\\[sl\\] player [0-9]+: ") + (std::strchr(k.line, ':') + 2)));
       // The capacity: as many enqueues are taken.
       const uint32_t queue = made + 16;
       const uint32_t capacity = k.buffers >= 1 && k.buffers <= 16 ? k.buffers : 16;
@@ -546,21 +547,51 @@ TEST_F(Sl113, MixerSamples) {
     uint32_t rate_millihertz;
     int16_t level;
     std::vector<std::vector<int16_t>> buffers;
-    std::vector<int> calls;  // frames mixed per call
+    std::vector<int> calls;      // frames mixed per call
     std::vector<int16_t> first;  // the output's first samples, by hand
   };
   const Case cases[] = {
       {"22,050 Hz mono: 0.459375 source frames per output frame, the same value left and right",
-       1, 22050000, 0, {wobble(300, 1, 0)}, {700}, {}},
+       1,
+       22050000,
+       0,
+       {wobble(300, 1, 0)},
+       {700},
+       {}},
       {"44,100 Hz stereo running dry mid-call, the next buffer starting from the saved last frame",
-       2, 44100000, 0, {wobble(100, 2, 0)}, {200, 50}, {}},
+       2,
+       44100000,
+       0,
+       {wobble(100, 2, 0)},
+       {200, 50},
+       {}},
       {"millihertz: 44,100,000 is 44,100 Hz; buffers of odd sizes across the queue",
-       2, 44100000, 0, {wobble(7, 2, 0), wobble(1, 2, 7), wobble(2, 2, 8), wobble(300, 2, 10)}, {100, 150, 100}, {}},
+       2,
+       44100000,
+       0,
+       {wobble(7, 2, 0), wobble(1, 2, 7), wobble(2, 2, 8), wobble(300, 2, 10)},
+       {100, 150, 100},
+       {}},
       {"-2,000 mB is a gain of 0.1: 10,000 gives 1,000 (999.97 before rounding)",
-       2, 48000000, -2000, {constant(64, 2, 10000)}, {8}, {1000, 1000, 1000, 1000}},
+       2,
+       48000000,
+       -2000,
+       {constant(64, 2, 10000)},
+       {8},
+       {1000, 1000, 1000, 1000}},
       {"16,384 at full gain gives 16,384 (16,383.5 rounded to even)",
-       2, 48000000, 0, {constant(64, 2, 16384)}, {4}, {16384, 16384, 16384, 16384}},
-      {"a 24 kHz mono player at half steps", 1, 24000000, 0, {{1000, 2000, 4000}}, {8},
+       2,
+       48000000,
+       0,
+       {constant(64, 2, 16384)},
+       {4},
+       {16384, 16384, 16384, 16384}},
+      {"a 24 kHz mono player at half steps",
+       1,
+       24000000,
+       0,
+       {{1000, 2000, 4000}},
+       {8},
        {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0, 0, 0}},
   };
   for (const Case& k : cases) {
