@@ -45,7 +45,9 @@ struct Mix {
   }
 };
 
-std::vector<int16_t> constant(size_t frames, int channels, int16_t v) { return std::vector<int16_t>(frames * channels, v); }
+std::vector<int16_t> constant(size_t frames, int channels, int16_t v) {
+  return std::vector<int16_t>(frames * channels, v);
+}
 
 TEST(OpenSlKernel, Resampling) {
   struct Case {
@@ -59,20 +61,68 @@ TEST(OpenSlKernel, Resampling) {
   };
   const Case cases[] = {
       {"48 kHz constant 16,384 gives 16,384 (16,383.5 to even)",
-       2, 48000, {constant(8, 2, 16384)}, 2, {16384, 16384, 16384, 16384}, 1, 0, 2.0},
-      {"a mono frame gives its sample to both sides", 1, 48000, {{100, -200, 300}}, 2, {100, 100, -200, -200}, 1, 0,
+       2,
+       48000,
+       {constant(8, 2, 16384)},
+       2,
+       {16384, 16384, 16384, 16384},
+       1,
+       0,
+       2.0},
+      {"a mono frame gives its sample to both sides",
+       1,
+       48000,
+       {{100, -200, 300}},
+       2,
+       {100, 100, -200, -200},
+       1,
+       0,
        2.0},
       {"24 kHz: half a frame per output frame; past the data P1 repeats P0 and P2 repeats P1",
-       1, 24000, {{1000, 2000, 4000}}, 8, {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0,
-       0, 0}, 0, 1, 0.0},
-      {"22,050 Hz mono: 0.459375 of a frame per output frame", 1, 22050, {constant(64, 1, 1000)}, 1, {1000, 1000}, 1,
-       0, 0.459375},
+       1,
+       24000,
+       {{1000, 2000, 4000}},
+       8,
+       {1000, 1000, 1437, 1437, 2000, 2000, 3062, 3062, 4000, 4000, 4125, 4125, 0, 0, 0, 0},
+       0,
+       1,
+       0.0},
+      {"22,050 Hz mono: 0.459375 of a frame per output frame",
+       1,
+       22050,
+       {constant(64, 1, 1000)},
+       1,
+       {1000, 1000},
+       1,
+       0,
+       0.459375},
       {"a queue running out mid-call leaves the rest silent and starts over at 0",
-       2, 48000, {{100, 101, 102, 103, 104, 105}}, 5, {100, 101, 102, 103, 104, 105, 0, 0, 0, 0}, 0, 1, 0.0},
+       2,
+       48000,
+       {{100, 101, 102, 103, 104, 105}},
+       5,
+       {100, 101, 102, 103, 104, 105, 0, 0, 0, 0},
+       0,
+       1,
+       0.0},
       {"interpolation reaches across buffers: the next buffer's frames are P1 and P2",
-       1, 24000, {{0, 0}, {32000}}, 4, {0, 0, -2000, -2000, 0, 0, 16000, 16000}, 1, 1, 0.0},
-      {"24 kHz: 480 frames last 960 output frames", 2, 24000, {constant(480, 2, 7), constant(480, 2, 9)}, 960, {}, 1,
-       1, 0.0},
+       1,
+       24000,
+       {{0, 0}, {32000}},
+       4,
+       {0, 0, -2000, -2000, 0, 0, 16000, 16000},
+       1,
+       1,
+       0.0},
+      {"24 kHz: 480 frames last 960 output frames",
+       2,
+       24000,
+       {constant(480, 2, 7), constant(480, 2, 9)},
+       960,
+       {},
+       1,
+       1,
+       0.0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -129,7 +179,8 @@ TEST(OpenSlKernel, GainAndClipping) {
   const float in[] = {0.5f, -0.5f, 1.0f, -1.0f, 1.5f, -1.5f, 0.0f, 1e-9f};
   int16_t out[8];
   sl_convert_s16(in, out, 8);
-  EXPECT_EQ(std::vector<int16_t>(out, out + 8), (std::vector<int16_t>{16384, -16384, 32767, -32767, 32767, -32768, 0, 0}));
+  EXPECT_EQ(std::vector<int16_t>(out, out + 8),
+            (std::vector<int16_t>{16384, -16384, 32767, -32767, 32767, -32768, 0, 0}));
 }
 
 TEST(OpenSlKernel, MasterRampTakes960Frames) {

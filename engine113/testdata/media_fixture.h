@@ -3,10 +3,10 @@
 // the imports the loader bound, on the calling thread's guest context.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -27,22 +27,25 @@ inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 // The calling thread's guest context (made on first use).
 inline GuestContext113* context() { return guest_fixture::context(); }
 
-// Loads the library for one test (none may be loaded); false with the log
-// as a test failure when it does not load.
+// Stops a test program that names something the fixture does not have.
+[[noreturn]] inline void missing(const char* what, const char* name) {
+  std::fprintf(stderr, "media fixture: no %s %s\n", what, name);
+  std::abort();
+}
+
+// Loads the library for one test or benchmark (none may be loaded, another
+// is forgotten first); false when it does not load (the loader's lines on
+// standard error).
 inline bool load() {
   if (guest_memory_init() != 0) return false;
   guest_library_test_reset_113();
-  ::testing::internal::CaptureStderr();
-  const int result = guest_load_elf_113(lib::kPath);
-  const std::string log = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, 0) << log;
-  return result == 0;
+  return guest_load_elf_113(lib::kPath) == 0;
 }
 inline void unload() { guest_library_test_reset_113(); }
 
 inline uint32_t symbol(const char* name) {
   const uint32_t address = guest_library_symbol(name);
-  EXPECT_NE(address, 0u) << name;
+  if (address == 0) missing("export", name);
   return address;
 }
 
@@ -78,8 +81,7 @@ class GuestBlock {
 inline uint32_t gl_index(const char* name) {
   for (uint32_t i = 0; i < kGlesShimCount113; ++i)
     if (std::strcmp(kGlesShims113[i].name, name) == 0) return i;
-  ADD_FAILURE() << "no GL shim " << name;
-  return 0xFFFFFFFFu;
+  missing("GL shim", name);
 }
 
 // Calls a GL import from the library's Thumb code with up to nine argument
