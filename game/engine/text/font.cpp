@@ -10,7 +10,7 @@
 // pixels that lie inside both; a font without an atlas image (its texture
 // could not be made, or Create met a scaled size below 1, which leaves the
 // font as Init left it) creates no glyphs, so that its texts stop as with a
-// full queue.
+// full queue, and uploads nothing.
 #include "game/engine/text/font.h"
 
 #include <cmath>
@@ -116,14 +116,16 @@ void render_queue(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   font(self)->upload_pending = 1;
 }
 
+// A font without an atlas image has nothing to upload.
 void upload_atlas(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
+  font(self)->upload_pending = 0;
+  if (font(self)->atlas_pixels == 0) return;
   call_args(frame, ctx, glEnable, {gl::TEXTURE_2D});
   bind_atlas(frame, ctx, self);
   atlas_parameters(frame, ctx);
   upload_image(frame, ctx, font(self), font(self)->atlas_pixels);
   call_args(frame, ctx, glDisable, {gl::TEXTURE_2D});
   for (uint64_t g = font(self)->mru_head; g != 0; g = glyph(g)->next) glyph(g)->uploaded = 1;
-  font(self)->upload_pending = 0;
 }
 
 }  // namespace
