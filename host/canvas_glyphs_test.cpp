@@ -193,6 +193,12 @@ TEST_F(GlyphTest, PromptRowsThroughTheBindings) {
   // The keyboard style takes the row itself: row 0 is still Enter's key cap.
   canvas_glyph_layout(&b, 20, kGlyphKeyboard, 0);
   EXPECT_STREQ(b.label, "Enter");
+  EXPECT_EQ(canvas_button_glyph_width(20, kGlyphKeyboard, 0), b.width);
+  canvas_resize(&by_row, 48, 28, canvas_rgba(9, 9, 9, 255));
+  canvas_resize(&by_glyph, 48, 28, canvas_rgba(9, 9, 9, 255));
+  EXPECT_EQ(canvas_draw_button_glyph(&by_row, 4, 4, 20, kGlyphKeyboard, 0), b.width);
+  canvas_draw_glyph(&by_glyph, 4, 4, 20, kGlyphKeyboard, 0);
+  EXPECT_EQ(std::memcmp(by_row.pixels, by_glyph.pixels, 48 * 28 * 4), 0);
   // A row whose action has no glyph button stays the row.
   input_bind_pad_button(4, 5);                                  // the guide button: no glyph
   EXPECT_EQ(canvas_button_glyph_width(20, kGlyphXbox, 0), 20);  // face button 0
@@ -363,6 +369,144 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
         break;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every glyph drawn from the shapes, in their order, that the glyph table
+// lists for its kind, with the layout's fill, label and width; the glyph
+// drawer's picture must be the same to within rounding.
+void reference_glyph(Canvas* c, int x, int y, int size, int style, int glyph) {
+  ButtonGlyph b;
+  canvas_glyph_layout(&b, size, style, glyph);
+  const float s = static_cast<float>(size), fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const bool square =
+      b.kind == kGlyphDpad || b.kind == kGlyphStick || b.kind == kGlyphNintendoPlus || b.kind == kGlyphNintendoMinus;
+  const float w = square ? s : static_cast<float>(b.width);
+  const float cx = fx + w / 2, cy = fy + s / 2, h = s / 2;
+  const uint32_t white = canvas_rgba(0xff, 0xff, 0xff, 0xff), rim = canvas_rgba(0xe8, 0xe8, 0xee, 0xff);
+  const uint32_t key_rim = canvas_rgba(0x9a, 0x9c, 0xa6, 0xff), dark = canvas_rgba(0x2b, 0x2d, 0x33, 0xff);
+  const uint32_t cap = canvas_rgba(0x80, 0x84, 0x90, 0xff), nintendo = canvas_rgba(0x3c, 0x3f, 0x47, 0xff);
+  const bool keyboard = style == kGlyphKeyboard;
+  auto box = [&](float bx, float by, float hx, float hy, float r, uint32_t colour, float outline = 0) {
+    canvas_draw_shape(c, glyph_box(bx, by, hx, hy, r, outline), colour);
+  };
+  auto line = [&](float x0, float y0, float x1, float y1, float r, uint32_t colour) {
+    canvas_draw_shape(c, glyph_capsule(x0, y0, x1, y1, r), colour);
+  };
+  auto label = [&](const char* text, float text_size, float lx, float ly, uint32_t colour) {
+    if (*text == '\0') return;
+    const float tw = static_cast<float>(canvas_text_width(text_size, text));
+    const float th = static_cast<float>(canvas_text_height(text_size));
+    canvas_draw_text(c, static_cast<int>(lx - tw / 2 + 0.5f), static_cast<int>(ly - th / 2 + 0.5f), text_size, text,
+                     colour);
+  };
+  auto pill = [&] {
+    box(cx, cy, w / 2, h, h, style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : rim);
+    box(cx, cy, (w - 2.4f) / 2, (s - 2.4f) / 2, h - 1.2f, b.fill);
+  };
+  switch (b.kind) {
+    case kGlyphFace:
+      box(cx, cy, w / 2, h, h, rim);
+      box(cx, cy, (s - 2.4f) / 2, (s - 2.4f) / 2, h - 1.2f,
+          style == kGlyphPlayStation ? canvas_rgba(0x1c, 0x1d, 0x21, 0xff) : b.fill);
+      if (style == kGlyphPlayStation) {
+        const float t = 0.24f * s, stroke = 0.045f * s;
+        if (glyph == 0) {
+          const uint32_t blue = canvas_rgba(0x6e, 0xa8, 0xff, 0xff);
+          line(cx - t, cy - t, cx + t, cy + t, stroke, blue);
+          line(cx - t, cy + t, cx + t, cy - t, stroke, blue);
+        } else if (glyph == 1) {
+          box(cx, cy, t, t, t, canvas_rgba(0xff, 0x5a, 0x5a, 0xff), 0.045f * s);
+        } else if (glyph == 2) {
+          box(cx, cy, t, t, 0.15f * t, canvas_rgba(0xf2, 0x8c, 0xd0, 0xff), 0.045f * s);
+        } else {
+          canvas_draw_triangle(c, cx, cy + 0.12f * t, 1.2f * t, 0.09f * s, canvas_rgba(0x4c, 0xd8, 0x9c, 0xff));
+        }
+      } else {
+        label(b.label, 0.55f * s, cx, cy, white);
+      }
+      break;
+    case kGlyphPill:
+      pill();
+      label(b.label, style == kGlyphPlayStation && (glyph == 8 || glyph == 9) ? 0.31f * s : 0.5f * s, cx, cy, white);
+      break;
+    case kGlyphXboxMenu:
+      pill();
+      for (float yk : {cy - 0.17f * s, cy, cy + 0.17f * s})
+        line(cx - 0.22f * s, yk, cx + 0.22f * s, yk, 0.045f * s, white);
+      break;
+    case kGlyphXboxView:
+      pill();
+      box(cx - 0.12f * s, cy - 0.05f * s, 0.18f * s, 0.15f * s, 0.04f * s, white, 0.04f * s);
+      box(cx + 0.12f * s, cy + 0.07f * s, 0.18f * s, 0.15f * s, 0.04f * s, white, 0.04f * s);
+      break;
+    case kGlyphKeyCap:
+      box(cx, cy, w / 2, h, 0.22f * s, key_rim);
+      box(cx, cy - 0.03f * s, (w - 2) / 2, (0.94f * s - 2) / 2, 0.2f * s, b.fill);
+      label(b.label, 0.5f * s, cx, cy - 0.03f * s, b.label_colour);
+      break;
+    case kGlyphDpad: {
+      const float a = 0.34f * s, r = 0.08f * s;
+      const uint32_t e = keyboard ? key_rim : rim, f = keyboard ? canvas_rgba(0xee, 0xee, 0xf0, 0xff) : dark;
+      box(cx, cy, (a + 2) / 2, (s + 2) / 2, r, e);
+      box(cx, cy, (s + 2) / 2, (a + 2) / 2, r, e);
+      box(cx, cy, a / 2, s / 2, r, f);
+      box(cx, cy, s / 2, a / 2, r, f);
+      const uint32_t light = keyboard ? canvas_rgba(0x22, 0x22, 0x28, 0xff) : white;
+      if (glyph == 10) {
+        box(cx, cy, 0.22f * a, 0.22f * a, 0.22f * a, keyboard ? key_rim : cap);
+      } else if (glyph == 11) {
+        box(cx, fy + 1.5f + 0.15f * s, (a - 3) / 2, 0.15f * s, 0.06f * s, light);
+        box(cx, fy + 0.85f * s - 1.5f, (a - 3) / 2, 0.15f * s, 0.06f * s, light);
+        for (float side : {-1.0f, 1.0f}) {
+          line(cx, cy + side * 0.38f * s, cx - 0.09f * s, cy + side * 0.29f * s, 0.045f * s, f);
+          line(cx, cy + side * 0.38f * s, cx + 0.09f * s, cy + side * 0.29f * s, 0.045f * s, f);
+        }
+      } else {
+        box(fx + 1.5f + 0.15f * s, cy, 0.15f * s, (a - 3) / 2, 0.06f * s, light);
+        box(fx + 0.85f * s - 1.5f, cy, 0.15f * s, (a - 3) / 2, 0.06f * s, light);
+        for (float side : {-1.0f, 1.0f}) {
+          line(cx + side * 0.38f * s, cy, cx + side * 0.29f * s, cy - 0.09f * s, 0.045f * s, f);
+          line(cx + side * 0.38f * s, cy, cx + side * 0.29f * s, cy + 0.09f * s, 0.045f * s, f);
+        }
+      }
+      break;
+    }
+    case kGlyphStick:
+      box(fx + h, cy, h, h, h, keyboard ? key_rim : rim);
+      box(fx + h, cy, (s - 2.4f) / 2, (s - 2.4f) / 2, h - 1.2f, dark);
+      box(fx + 0.5f * s, fy + 0.5f * s, 0.3f * s, 0.3f * s, 0.3f * s, cap);
+      label(glyph == 13 ? "L" : "R", 0.42f * s, cx, cy, white);
+      break;
+    default:  // Nintendo plus and minus
+      box(fx + h, cy, h, h, h, rim);
+      box(fx + h, cy, (s - 2.4f) / 2, (s - 2.4f) / 2, h - 1.2f, nintendo);
+      line(cx - 0.22f * s, cy, cx + 0.22f * s, cy, 0.05f * s, white);
+      if (b.kind == kGlyphNintendoPlus) line(cx, cy - 0.22f * s, cx, cy + 0.22f * s, 0.05f * s, white);
+      break;
+  }
+}
+
+TEST_F(GlyphTest, EveryGlyphIsTheShapesOfItsKind) {
+  for (int size : {20, 25, 51})
+    for (int style = 0; style <= 3; ++style)
+      for (int g = 0; g <= 14; ++g) {
+        SCOPED_TRACE("size " + std::to_string(size) + " style " + std::to_string(style) + " glyph " +
+                     std::to_string(g));
+        const int w = canvas_draw_glyph(nullptr, 0, 0, size, style, g);
+        Canvas got, want;
+        canvas_resize(&got, w + 6, size + 6, kSheet);
+        canvas_resize(&want, w + 6, size + 6, kSheet);
+        canvas_draw_glyph(&got, 3, 3, size, style, g);
+        reference_glyph(&want, 3, 3, size, style, g);
+        int wrong = 0;
+        for (int y = 0; y < got.height; ++y)
+          for (int x = 0; x < got.width; ++x) wrong += !near(pixel(got, x, y), pixel(want, x, y), 2);
+        EXPECT_EQ(wrong, 0);
+      }
 }
 
 }  // namespace

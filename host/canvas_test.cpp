@@ -323,6 +323,11 @@ TEST(CanvasShape, SignedDistanceCoverage) {
   EXPECT_EQ(hex(pixel(c, 0, 1)), "cacacaca");
   EXPECT_EQ(hex(pixel(c, 7, 2)), "00000000");  // beyond the far end
 
+  // Partial coverage rounds: 0.25 outside the edge of a box, k = 0.25, 63.75 -> 64.
+  canvas_resize(&c, 8, 4, black);
+  canvas_draw_shape(&c, glyph_box(4, 2, 2.25f, 10, 0), white);
+  EXPECT_EQ(hex(pixel(c, 6, 1)), "40404040");
+
   // Coinciding ends: a disc.
   canvas_resize(&c, 8, 4, black);
   canvas_draw_shape(&c, glyph_capsule(4, 2, 4, 2, 1.5f), white);
@@ -370,6 +375,15 @@ TEST(CanvasShape, TriangleOutline) {
   EXPECT_EQ(pixel(c, 14, 17), green);  // the left side
   EXPECT_EQ(pixel(c, 20, 19), black);  // inside stays
   EXPECT_EQ(pixel(c, 20, 29), black);  // below the base
+
+  // Exactly its three capsules of radius width / 2.
+  Canvas want;
+  canvas_resize(&want, 40, 40, black);
+  const float r = 12, top = 20 - r, base = 20 + 0.5f * r, right = 20 + 0.866f * r, left = 20 - 0.866f * r;
+  canvas_draw_shape(&want, glyph_capsule(20, top, right, base, 1.5f), green);
+  canvas_draw_shape(&want, glyph_capsule(right, base, left, base, 1.5f), green);
+  canvas_draw_shape(&want, glyph_capsule(left, base, 20, top, 1.5f), green);
+  EXPECT_EQ(std::memcmp(c.pixels, want.pixels, 40 * 40 * 4), 0);
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ int well_formed(const unsigned char* s, size_t n, uint32_t* code) {
 int char_units(int bytes) { return bytes == 4 ? 2 : 1; }
 
 // Appends the well-formed, non-control characters of input that fit the
-// limit and the buffer, each on its own; every other byte is dropped.
-void append(TextEntryState& e, const char* input) {
+// unit limit and the buffer, each on its own; every other byte is dropped.
+void append(TextEntryState& e, const char* input, int limit) {
   const auto* s = reinterpret_cast<const unsigned char*>(input);
   const size_t n = std::strlen(input);
   size_t used = std::strlen(e.text);
@@ -90,7 +90,7 @@ void append(TextEntryState& e, const char* input) {
       i += 1;
       continue;
     }
-    if (units + char_units(len) <= e.limit && used + static_cast<size_t>(len) <= kTextEntryTextBytes) {
+    if (units + char_units(len) <= limit && used + static_cast<size_t>(len) <= kTextEntryTextBytes) {
       std::memcpy(e.text + used, s + i, static_cast<size_t>(len));
       used += static_cast<size_t>(len);
       e.text[used] = '\0';
@@ -218,14 +218,14 @@ void edittext_open(const char* text, int limit) {
   e.text[0] = '\0';
   e.limit = limit <= 0 ? 6 : limit;
   if (text != nullptr) {
-    // The game's text as far as it is whole characters that fit: the text
-    // handed back is always well formed and within the limit.
+    // The game's text, its whole characters within 255 bytes; it may be
+    // longer than the limit, which binds only what the player types.
     char copy[kTextEntryTextBytes + 1];
     size_t n = std::strlen(text);
     if (n > kTextEntryTextBytes) n = kTextEntryTextBytes;
     std::memcpy(copy, text, n);
     copy[n] = '\0';
-    append(e, copy);
+    append(e, copy, INT32_MAX);
   }
   e.open = true;
   e.selected = e.text[0] != '\0';
@@ -244,7 +244,7 @@ void edittext_type(const char* utf8) {
     e.text[0] = '\0';
     e.selected = false;
   }
-  append(e, utf8);
+  append(e, utf8, e.limit);
 }
 
 void edittext_key(int kind) {

@@ -71,8 +71,9 @@ const TextEntryStrings& edittext_strings(int language);
 // Units of a well-formed UTF-8 text.
 int edittext_units(const char* text);
 
-// Opens the entry with the game's text (its well-formed characters that fit
-// the limit and 255 bytes) and a limit in units (6 for 0 or less); the pad
+// Opens the entry with the game's text (its well-formed characters within
+// 255 bytes, also beyond the limit) and a limit in units (6 for 0 or less)
+// that binds what is typed; the pad
 // actions go to edittext_pad until it closes. Opening again starts over.
 void edittext_open(const char* text, int limit);
 bool edittext_is_open();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "enhance/ctrlui_state.h"
 #include "host/canvas.h"
@@ -277,6 +278,73 @@ TEST_F(TextEntryDrawTest, CounterLineShowsButtonGlyphsWithTheControllerLook) {
     EXPECT_EQ(cross > 0, look.cross == 1) << cross;
     // The glyphs stay on the counter line.
     EXPECT_EQ(count(0, line_top + line_h, l.pw, l.keys_y - line_top - line_h, kXboxGreen), 0);
+    edittext_key(3);
+  }
+}
+
+// The counter line as the layout composes it, drawn on a strip of its own:
+// "units/limit", three blanks and the help line; with the controller look the
+// help line's parts one glyph height apart, each leading A, B, X, L/R or
+// Start as the glyphs of its prompt rows, a sixth of the glyph height after
+// each glyph.
+TEST_F(TextEntryDrawTest, CounterLineIsComposedFromTheHelpLine) {
+  const Layout& l = kLayouts[0];  // scale 1
+  constexpr uint32_t kCounter = canvas_rgba(0xaa, 0xb4, 0xd2, 0xff);
+  const int line_y = 22 + 12 + canvas_text_height(34.0f), g = canvas_text_height(18.0f);
+  struct Part {
+    const char* rest;
+    std::vector<int> rows;
+  };
+  const Part kParts[] = {{"type", {0}}, {"delete", {2}}, {"page", {4, 5}}, {"OK", {8}}, {"cancel", {1}}};
+  for (const bool look : {false, true}) {
+    SCOPED_TRACE(look ? "controller look" : "touch look");
+    ctrlui_settings_apply(look ? 2 : 0, 1);
+    open(l, "Bart", 6);
+    draw(l);
+    Canvas want;
+    canvas_resize(&want, l.pw, g, kPanel);
+    int x = l.margin;
+    if (!look) {
+      canvas_draw_text(&want, x, 0, 18.0f, "4/6   A type  X delete  L/R page  Start OK  B cancel", kCounter);
+    } else {
+      x += canvas_draw_text(&want, x, 0, 18.0f, "4/6", kCounter);
+      for (const Part& part : kParts) {
+        x += g;
+        for (int row : part.rows) x += canvas_draw_button_glyph(&want, x, 0, g, kGlyphXbox, row) + g / 6;
+        x += canvas_draw_text(&want, x, 0, 18.0f, part.rest, kCounter);
+      }
+    }
+    int wrong = 0;
+    for (int y = 0; y < g; ++y)
+      for (int x = l.border; x < l.pw - l.border; ++x) {
+        uint32_t v = 0;
+        std::memcpy(&v, want.pixels + (static_cast<size_t>(y) * want.width + x) * 4, 4);
+        wrong += pixel(x, line_y + y) != v;
+      }
+    EXPECT_EQ(wrong, 0);
+    edittext_key(3);
+  }
+}
+
+// The underline (its colour is the layout's choice): thickness t from x 30
+// across the panel width less 60, at y = 26 + the text height.
+TEST_F(TextEntryDrawTest, UnderlineBelowTheTextField) {
+  for (const Layout& l : kLayouts) {
+    SCOPED_TRACE(name(l));
+    open(l, "", 6);
+    draw(l, 30);  // the caret off
+    const float s = l.pw / 900.0f;
+    const int y = static_cast<int>(26 * s) + canvas_text_height(34.0f * s);
+    const int x0 = l.margin, x1 = l.margin + l.pw - 2 * l.margin;
+    for (int x : {x0, (x0 + x1) / 2, x1 - 1}) {
+      EXPECT_NE(pixel(x, y), kPanel) << x;
+      EXPECT_EQ(pixel(x, y + l.border - 1), pixel(x, y)) << x;
+      EXPECT_PIXEL(x, y - 1, kPanel);
+      EXPECT_PIXEL(x, y + l.border, kPanel);
+    }
+    EXPECT_PIXEL(x0 - 1, y, kPanel);
+    EXPECT_PIXEL(x1, y, kPanel);
+    EXPECT_PIXEL(x0, y + l.border, kPanel);
     edittext_key(3);
   }
 }

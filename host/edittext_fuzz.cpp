@@ -1,7 +1,8 @@
 // Drives the text entry with arbitrary typed bytes, keys, pad actions, key
 // presses and kana marks, and checks after every step that the text is
-// well-formed UTF-8 within 255 bytes and the unit limit, that the cursor is
-// on a key of the page, and that a result handed to the game is as sound.
+// well-formed UTF-8 within 255 bytes and the unit limit (the game's own text
+// only while it is untouched), that the cursor is on a key of the page, and
+// that a result handed to the game is as sound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 
 int g_language = 1;
 int g_results = 0;
+std::string g_opened;  // the text as the entry opened with it
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -70,7 +72,7 @@ void check_state() {
   const TextEntryState& e = g_text_entry;
   int units = 0;
   check(sound(e.text, &units), "text not well formed or over 255 bytes");
-  check(units <= e.limit, "text over the limit");
+  check(units <= e.limit || (e.selected && g_opened == e.text), "text over the limit");
   if (!e.open) return;
   int count = 0;
   edittext_pages(e.language, &count);
@@ -93,7 +95,7 @@ void java_text_box_result(const char* text) {
   if (text == nullptr) return;
   int units = 0;
   check(sound(text, &units), "result not well formed");
-  check(units <= g_text_entry.limit, "result over the limit");
+  check(units <= g_text_entry.limit || g_opened == text, "result over the limit");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int limit = static_cast<int8_t>(in.byte());
   std::string initial = in.chunk();
   edittext_open(initial.c_str(), limit);
+  g_opened = g_text_entry.text;
   check_state();
   while (in.more()) {
     const int op = in.byte() % 7;
@@ -133,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           limit = static_cast<int8_t>(in.byte());
           initial = in.chunk();
           edittext_open(initial.c_str(), limit);
+          g_opened = g_text_entry.text;
         }
         break;
     }

@@ -67,7 +67,10 @@ void expect_sound(const char* when) {
   const std::string text = g_text_entry.text;
   EXPECT_TRUE(well_formed(text)) << when;
   EXPECT_LE(text.size(), 255u) << when;
-  EXPECT_LE(edittext_units(g_text_entry.text), g_text_entry.limit) << when;
+  // Only the game's own text, still selected, may be longer than the limit.
+  if (!g_text_entry.selected) {
+    EXPECT_LE(edittext_units(g_text_entry.text), g_text_entry.limit) << when;
+  }
 }
 
 // One input: typed text, a keyboard key, a pad action, a key of the current
@@ -179,6 +182,15 @@ TEST_F(TextEntryTest, SequencesGiveTheirTextCursorAndResult) {
        "Aー",
        {0, 0, 0, 0},
        nullptr},
+      {"no mark on the selected text: OK hands it back as it was",
+       0,
+       "う",
+       6,
+       {Mark(0), Mark(1), P(kStart)},
+       "う",
+       {0, 0, 0, 0},
+       "う"},
+      {"empty typed input keeps the selected text", 1, "Bart", 6, {T(""), P(kStart)}, "Bart", {0, 0, 0, 0}, "Bart"},
       {"small tsu and back", 0, "", 6, {T("つ"), Small()}, "っ", {0, 0, 0, 0}, nullptr},
       {"small tsu twice is tsu", 0, "", 6, {T("つ"), Small(), Small()}, "つ", {0, 0, 0, 0}, nullptr},
       {"small kana on katakana, nothing on ka",
@@ -240,6 +252,14 @@ TEST_F(TextEntryTest, SequencesGiveTheirTextCursorAndResult) {
        "",
        {4, 2, 0, 0},
        nullptr},
+      {"kana row 3 on a Latin page is its last row, not the special row",
+       0,
+       "",
+       6,
+       {P(kUp), P(kUp), P(kUp), P(kL)},
+       "",
+       {4, 2, 0, 0},
+       nullptr},
       {"the page key keeps the cursor on the special row",
        0,
        "",
@@ -265,15 +285,23 @@ TEST_F(TextEntryTest, SequencesGiveTheirTextCursorAndResult) {
        "AAB",
        {0, 0, 0, 0},
        nullptr},
-      {"the game's text is taken as far as it is whole and fits",
+      {"the game's text is taken whole, also beyond the limit; OK hands it back unchanged",
        1,
        "Bar\xff\xe3\x81"
        "tholomew",
        4,
        {P(kStart)},
-       "Bart",
+       "Bartholomew",
        {0, 0, 0, 0},
-       "Bart"},
+       "Bartholomew"},
+      {"typing replaces a game's text beyond the limit, and the limit holds",
+       1,
+       "Bartholomew",
+       4,
+       {T("Galuf")},
+       "Galu",
+       {0, 0, 0, 0},
+       nullptr},
       {"B cancels: the game's own text", 1, "Bart", 6, {T("Zed"), P(kB)}, "Zed", {0, 0, 0, 0}, "Bart"},
       {"Escape cancels, input after closing is ignored",
        1,

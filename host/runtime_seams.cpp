@@ -5,6 +5,7 @@
 #include "enhance/langpack.h"
 #include "enhance/tweak_clock_seam.h"
 #include "enhance/tweak_rules.h"
+#include "host/datadir_saves.h"
 #include "host/fonts.h"
 #include "host/save_checks.h"
 #include "host/save_write.h"
@@ -32,4 +33,5 @@ void host_runtime_seams_install() {
   input_ctrlui_seams_set(&kCtrlUi);
   enh_hook_game_seams_set(&kGameHooks);
   enh_hook_dispatchers_install();
+  datadir_save_steps_install();
 }

@@ -7,5 +7,6 @@
 // game-speed offset of the guest clocks, the controller UI's notices,
 // modal-handler slot and picture shift for the input state, what enh_hook_game
 // uses of the language pack, the rule tweaks and the save checks, and the
-// ten hook dispatchers of the controller UI and the enhancements.
+// ten hook dispatchers of the controller UI and the enhancements; and, for
+// the host's own start-up, the save steps of datadir_init.
 void host_runtime_seams_install();

@@ -14,6 +14,16 @@ int save_folder_check(const char* folder, char* message, size_t size);
 // ends the program with "Error Code 1" (cannot be opened) or "Error Code
 // 101" (cannot be read).
 void save_read_check(const char* path);
-// The checks of a save the game has read (`size` bytes at `data`, which it
-// may change: damaged slots are hidden from the game).
+// The checks of a save the game has read (`size` bytes at `data`): for
+// "save.bin" of 260,000 bytes, a file the game is about to clear (byte 5 not
+// 3 while records are in use) is copied to "<path>.bak" first, and records
+// whose check byte is wrong are hidden from the game (byte 0 becomes 0xFE in
+// `data`; the file is not changed). Either keeps a copy of the file as
+// "<path>.rescue.<n>", a name no later write reuses.
 void save_check_slots(const char* name, const char* path, uint8_t* data, int size);
+
+#if TRX_TEST_HOOKS
+// Forgets what the checks remember for the process (copies made, damaged
+// records logged).
+void save_checks_reset_for_tests();
+#endif

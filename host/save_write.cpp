@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -92,6 +94,32 @@ FILE* open_plain(const char* path, const char* mode) {
   return f;
 }
 
+// TRX_DIRECT_SAVES, read at the first open.
+bool direct_saves() {
+  static const bool direct = [] {
+#if TRX_TEST_HOOKS
+    return std::getenv("TRX_DIRECT_SAVES") != nullptr;
+#else
+    log_test_hook_ignored("TRX_DIRECT_SAVES");
+    return false;
+#endif
+  }();
+  return direct;
+}
+
+// Just before a temporary is moved over its file.
+void before_rename() {
+#if TRX_TEST_HOOKS
+  static std::atomic<long> renames{0};
+  const char* at = std::getenv("TRX_SAVE_KILL_BEFORE_RENAME");
+  if (at == nullptr) return;
+  const long n = std::strtol(at, nullptr, 10);
+  if (renames.fetch_add(1) + 1 == (n >= 1 ? n : 1)) raise(SIGKILL);
+#else
+  log_test_hook_ignored("TRX_SAVE_KILL_BEFORE_RENAME");
+#endif
+}
+
 // Failure memory of save_write_failed.
 char g_failed_path[1024];
 int64_t g_failed_since = 0;
@@ -102,6 +130,7 @@ int g_failed_count = 0;
 int save_copy_file(const char* from, const char* to) { return host_copy_file(from, to) == 0 ? 0 : -1; }
 
 FILE* save_fopen(const char* path, const char* mode) {
+  if (direct_saves()) return open_plain(path, mode);
   const bool write = mode[0] == 'w';
   const bool update = mode[0] == 'r' && std::strchr(mode, '+') != nullptr;
   if ((!write && !update) || std::strlen(path) >= kPathMax) return open_plain(path, mode);
@@ -137,6 +166,7 @@ int save_fclose(FILE* file, int* result) {
     if (save_copy_file(w.path.c_str(), backup.c_str()) == 0)
       log_printf("[save] %s is rewritten; the old file is kept as %s\n", w.path.c_str(), backup.c_str());
   }
+  if (ok) before_rename();
   if (ok && host_safe_write_replace(&w) == 0) {
     *result = 0;
     free_slot(slot);

@@ -9,6 +9,10 @@
 // and read-updates ("r...+") of regular files go to the temporary (a
 // read-update copies the file there first); everything else, and any open
 // for which no slot or temporary can be made, opens the path itself.
+// Test builds: TRX_DIRECT_SAVES (read at the first call) opens every path
+// itself, and TRX_SAVE_KILL_BEFORE_RENAME=N ends the process with SIGKILL
+// just before the N-th move of a temporary over its file (N 1 when not a
+// number).
 FILE* save_fopen(const char* path, const char* mode);
 // 1 when `file` is a temporary of save_fopen: it is closed and moved over its
 // file, *result = 0, or on failure the temporary is removed, the previous

@@ -195,22 +195,30 @@ namespace {
 
 void record_box(const char* title, const char* text) { std::fprintf(stderr, "box [%s] [%s]\n", title, text); }
 
-// The installed box is shown after the ERROR line, unless dialogs are off.
+// The installed box is shown after the ERROR line, unless dialogs are off
+// or no box is installed.
 TEST(FatalErrorBoxDeathTest, ShownUnlessDialogsAreSwitchedOff) {
   struct Case {
-    const char* variable;  // set to "1", or null for none
+    const char* variable;  // set to `value`, or null for none
+    const char* value;
+    bool installed;
     bool shown;
   };
-  for (const Case& c : {Case{nullptr, true}, Case{"TRX_NO_DIALOGS", false}, Case{"TRX_NO_ERROR_BOX", false}}) {
-    SCOPED_TRACE(c.variable != nullptr ? c.variable : "none");
-    const char* expected = c.shown ? "^ERROR: Disk: full 7\nbox \\[Disk\\] \\[full 7\\]\n$" : "^ERROR: Disk: full 7\n$";
+  const Case kCases[] = {
+      {nullptr, nullptr, true, true},      {"TRX_NO_DIALOGS", "1", true, false}, {"TRX_NO_ERROR_BOX", "1", true, false},
+      {"TRX_NO_DIALOGS", "0", true, true}, {nullptr, nullptr, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.variable != nullptr ? c.variable : "none") + (c.installed ? "" : ", no box"));
+    const char* expected = c.shown ? "^ERROR: Disk: full 7\n\nx/save.bin\nbox \\[Disk\\] \\[full 7\n\nx/save.bin\\]\n$"
+                                   : "^ERROR: Disk: full 7\n\nx/save.bin\n$";
     EXPECT_EXIT(
         {
           unsetenv("TRX_NO_DIALOGS");
           unsetenv("TRX_NO_ERROR_BOX");
-          if (c.variable != nullptr) setenv(c.variable, "1", 1);
-          log_fatal_error_box_set(record_box);
-          log_fatal_error("Disk", "full %d", 7);
+          if (c.variable != nullptr) setenv(c.variable, c.value, 1);
+          log_fatal_error_box_set(c.installed ? record_box : nullptr);
+          log_fatal_error("Disk", "full %d\n\n%s", 7, "x/save.bin");
         },
         testing::ExitedWithCode(1), expected);
   }

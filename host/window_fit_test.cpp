@@ -190,6 +190,12 @@ TEST(WindowSizeLists, WindowedSizes) {
        WindowBorders{32, 0, 8, 0},
        16,
        "960x540 1280x720"},
+      {"the bottom border counts: 760 less 32 and 9 is 719",
+       true,
+       {0, 0, 1366, 760},
+       WindowBorders{32, 0, 9, 0},
+       16,
+       "960x540"},
       {"a 4K display",
        true,
        {0, 0, 3840, 2160},
@@ -306,6 +312,15 @@ TEST_F(WindowNoWindowTest, ToggleSwitchesModesAndSaves) {
   window_toggle_fullscreen();
   EXPECT_EQ(g_settings.window_mode, 2);
   EXPECT_EQ(saved_mode(), "window_mode=exclusive");
+
+  // Started in exclusive mode and made a window by the menu: F11 returns to
+  // the mode the program started in.
+  window_reset_for_tests();
+  g_settings.window_mode = 2;
+  window_set(nullptr);
+  g_settings.window_mode = 0;
+  window_toggle_fullscreen();
+  EXPECT_EQ(g_settings.window_mode, 2);
 
   // Started windowed: F11 goes borderless.
   window_reset_for_tests();

@@ -347,6 +347,13 @@ TEST_F(WindowX, MaximizedAndMinimizedWindowsAreLeftAloneAndRestoredByTheMode) {
   bool moved = true;
   EXPECT_EQ(fit("start", &moved), "");
   EXPECT_FALSE(moved);
+  // Even with its top above the screen, which a plain window's fit moves down.
+  SDL_SetWindowPosition(window_, 0, -50);
+  pump(50);
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) {
+    EXPECT_EQ(fit("start", &moved), "");
+    EXPECT_FALSE(moved);
+  }
   window_remember_size();
   EXPECT_EQ(g_settings.window_width, 900) << "a maximized size is not remembered";
 

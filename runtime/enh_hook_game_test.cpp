@@ -190,6 +190,14 @@ TEST_F(EnhHookGameTest, TheCheckedSaveLoadRunsTheGamesLoadOnceAndReturnsItsResul
   EXPECT_EQ(f.checked[0].path, dir_ + "/save.bin");
   EXPECT_EQ(f.checked[0].data, guest_addr(f.save_bytes.data()));
   EXPECT_EQ(f.checked[0].size, 260000);
+
+  // The next load is checked again: the re-entry flag is down.
+  write_file(fs::path(dir_) / "save.bin", std::string(1000, 't'));
+  ctx_->x[0] = guest_addr(name);
+  fake_load_save_file(ctx_, 0);
+  EXPECT_EQ(f.save_loads, 2);
+  ASSERT_EQ(f.checked.size(), 2u);
+  EXPECT_EQ(f.checked[1].size, 1000);
 }
 
 // The game's load throws an int (a file that went away between the check and

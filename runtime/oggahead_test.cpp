@@ -190,6 +190,14 @@ TEST_F(OggAheadTest, AReadThatStopsAtTheEndIsFollowedFromTheLoopPoint) {
   r.set(F::kPosition, kEnd - 2 * kN - kN / 2);
   expect_read(r, kN, false, "jump towards the end");
   cycle_to_loop(true);
+  // A read at the end itself (nothing to deliver) leaves the loop point.
+  r.set(F::kPosition, kEnd - kN / 2);
+  read(r, kN);
+  ASSERT_TRUE(entry_of(r)->wraps);
+  int32_t frames = -1;
+  read(r, kN, &frames);
+  EXPECT_EQ(frames, 0);
+  EXPECT_EQ(entry_of(r)->next_position, kLoop);
 }
 
 TEST_F(OggAheadTest, ANinthReaderIsNeverReadAhead) {
@@ -284,6 +292,56 @@ TEST_F(OggAheadTest, AFailedSeekLeavesThePartUnstarted) {
   g.fail_ahead_seeks = false;
   updates(21);
   expect_read(r, 2048, true, "read after a seek that worked");
+}
+
+TEST_F(OggAheadTest, ADecodeThatFailsAheadFinishesThePartAndAHitGetsWhatWasDecoded) {
+  FakeReader r(3 * kRate);
+  expect_read(r, 2048, false, "first read");
+  updates(4);  // the seek and three twentieths
+  g.fail_ahead_reads = true;
+  updates(1);
+  ASSERT_TRUE(entry_of(r)->part[0].finished);
+  const uint64_t decoded = entry_of(r)->part[0].decoded;
+  EXPECT_EQ(decoded, 3u * 103 * kBytesPerFrame);
+  const int decodes = g.decodes;
+  updates(3);  // a finished part is not decoded further
+  EXPECT_EQ(g.decodes, decodes);
+  const int32_t before = r.position();
+  int32_t frames = 0;
+  const std::vector<uint8_t> got = read(r, 2048, &frames);
+  EXPECT_EQ(frames, static_cast<int32_t>(decoded / kBytesPerFrame));
+  EXPECT_EQ(got, direct_decode(before, frames));
+  EXPECT_EQ(r.position(), before + frames);
+  EXPECT_EQ(g.decodes, decodes);  // nothing decoded at the read either
+  EXPECT_EQ(g.game_reads, 1);
+}
+
+TEST_F(OggAheadTest, AStreamThatIsClosedOrNotReadyIsNotServed) {
+  const struct {
+    uint64_t field;
+    const char* what;
+  } kCases[] = {{F::kDecoder, "closed"}, {F::kReady, "not ready"}};
+  for (const auto& c : kCases) {
+    FakeReader r(3 * kRate);
+    expect_read(r, 2048, false, "first read");
+    updates(21);
+    ASSERT_EQ(entry_of(r)->part[0].decoded, 2048u * kBytesPerFrame) << c.what;
+    guest_write<uint8_t>(r.addr() + c.field, 0);
+    expect_read(r, 2048, false, c.what);
+    guest_call(ctx_, image_.addr(kOggReaderOpenSource), 1, std::array<uint64_t, 1>{r.addr()}.data());
+  }
+}
+
+TEST_F(OggAheadTest, ALargerReadGetsALargerBuffer) {
+  FakeReader r(3 * kRate);
+  expect_read(r, 1024, false, "first read");
+  updates(21);
+  expect_read(r, 1024, true, "small read");
+  EXPECT_EQ(entry_of(r)->part[0].capacity, 1024u * kBytesPerFrame) << "the parts are cleared, the buffer kept";
+  expect_read(r, 4096, false, "larger read");
+  updates(21);
+  EXPECT_EQ(entry_of(r)->part[0].capacity, 4096u * kBytesPerFrame);
+  expect_read(r, 4096, true, "larger read again");
 }
 
 TEST_F(OggAheadTest, AReaderSiteOnASecondThreadSwitchesItOffForGood) {

@@ -11,6 +11,8 @@
 #include "runtime/frame_count.h"
 #include "runtime/guest.h"
 #include "runtime/guest_hooks.h"
+#include "runtime/libc_time.h"
+#include "runtime/time_shims.guest.h"
 
 namespace {
 
@@ -144,6 +146,37 @@ TEST_F(ScriptTraceTest, EveryEventLineWithAllAtMostTwiceOtherwise) {
   }
 }
 
+TEST_F(ScriptTraceTest, TheDumpLengthFollowsTheLineLength) {
+  FakeField f({{1, 63, 64, 0}}, {0x00});
+  script_trace_configure("all");
+  const struct {
+    int line;
+    const char* dump;
+  } kCases[] = {
+      {0, ""},                                                                       // length 1: the opcode alone
+      {1, " 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17"},  // 63: 23 bytes
+      {2, " 01 02 03 04 05 06 07 08 09 0a 0b"},                                      // 64: 11 bytes
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(event_line(f, 0, c.line),
+              "[hook] f42 event 0 id 272 boot 3 line " + std::to_string(c.line) + "/4 op 00 MESSAGE:" + c.dump + "\n");
+}
+
+TEST_F(ScriptTraceTest, LinesOutsideTheCounterTableAreLoggedEveryTime) {
+  // Event 0 with 257 lines (line 256 lies outside the table), event 1024
+  // (outside it too) with one.
+  std::vector<std::vector<int>> events(1025);
+  events[0] = std::vector<int>(257, 5);
+  events[1024] = {0};
+  FakeField f(events, {0x00});
+  script_trace_configure("1");
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(event_line(f, 0, 255).empty(), round >= 2) << round;
+    EXPECT_NE(event_line(f, 0, 256).find(" line 256/257 op 00 "), std::string::npos) << round;
+    EXPECT_NE(event_line(f, 1024, 0).find("event c1024 "), std::string::npos) << round;
+  }
+}
+
 TEST_F(ScriptTraceTest, TheDumpOfALastLineStopsAtUnreadableMemory) {
   const long page = sysconf(_SC_PAGESIZE);
   auto* block =
@@ -237,17 +270,17 @@ TEST_F(ScriptTraceTest, PlayerPositionAndSlidePadTracesWithPadOrAll) {
 TEST_F(ScriptTraceTest, CallLinesOfTheOtherSites) {
   script_trace_configure("1");
   for (int i = 1; i <= 7; ++i) ctx_->x[i] = 0xffffffff00000000ull | static_cast<uint32_t>(i * 10);
-  ctx_->x[7] = 0x1234501;  // a bool: its low byte
-  uint8_t stack[16] = {1};
+  ctx_->x[7] = 0x1234501;   // a bool: its low byte
+  uint8_t stack[16] = {2};  // the eighth argument, on the stack
   const uint64_t saved_sp = ctx_->sp;
   ctx_->sp = guest_addr(stack);
   testing::internal::CaptureStderr();
   site(kSiteSetMapChange);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[hook] f42 SetMapChange(10, 20, 30, 40, 50, 60, 1, 1)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[hook] f42 SetMapChange(10, 20, 30, 40, 50, 60, 1, 2)\n");
   ctx_->sp = saved_sp;
   ctx_->x[6] = 0x100;  // the bool's low byte is 0
-  const std::string load = load_map(10);
-  EXPECT_EQ(load.rfind("[hook] f42 LoadMap(10, 20, 30, 40, 50, 0) rand ", 0), 0u) << load;
+  for (int k = 0; k < 3; ++k) libc_rand_shim(ctx_);
+  EXPECT_EQ(load_map(10), "[hook] f42 LoadMap(10, 20, 30, 40, 50, 0) rand " + std::to_string(libc_rand_calls()) + "\n");
   testing::internal::CaptureStderr();
   site(kSiteSetMenuNameInput);
   site(0x123458);

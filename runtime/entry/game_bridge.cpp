@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -185,9 +184,6 @@ void guest_frame() {
 }
 
 uint64_t guest_touch(int action, int pointer, float x, float y) {
-  GuestContext* ctx = g_bridge.main_context;
-  std::memset(ctx->v[0].b, 0, sizeof ctx->v[0].b);
-  std::memset(ctx->v[1].b, 0, sizeof ctx->v[1].b);
   int W = 0, H = 0;
   gpu_drawable_size(&W, &H);
   if (W > 0 && H > 0 && gl_layout_pixel_scaling()) {
@@ -201,6 +197,8 @@ uint64_t guest_touch(int action, int pointer, float x, float y) {
       y = (y - static_cast<float>((H - 384 * k) / 2)) * s / kf + (static_cast<float>(H) - 384.0f * s) / 2.0f;
     }
   }
+  // v0 and v1 whole: the float in the low 4 bytes, the other 12 cleared.
+  GuestContext* ctx = g_bridge.main_context;
   guest_set_float(ctx, 0, x);
   guest_set_float(ctx, 1, y);
   return call_entry(g_bridge.touch, {word(action), word(pointer)});

@@ -122,6 +122,7 @@ TEST_F(GameBridgeTest, StartUpPreparesTheFoldersAndFindsTheEntryPoints) {
   EXPECT_EQ(guest_bridge().env, jni_env());
   EXPECT_EQ(guest_bridge().activity, guest_addr(jni_activity()));
   EXPECT_EQ(padui_tap(), guest_touch_callback);
+  EXPECT_EQ(guest_bridge().touch_callback, guest_touch_callback);
   EXPECT_TRUE(guest_hook_switch_on(kHookSwitchInterp));
   EXPECT_FALSE(guest_hook_switch_on(kHookSwitchScript));
   EXPECT_FALSE(script_trace_on());
@@ -170,7 +171,7 @@ TEST_F(GameBridgeTest, TheScriptedSaveIsCopiedIntoPlace) {
   const struct {
     size_t size;
     bool warned;
-  } kCases[] = {{259999, true}, {260000, false}, {0, true}};
+  } kCases[] = {{259999, true}, {260000, false}, {260001, true}, {0, true}};
   for (const auto& c : kCases) {
     const std::string source = dir_ + "/scripted" + std::to_string(c.size) + ".bin";
     std::string bytes(c.size, '\0');
@@ -252,6 +253,15 @@ TEST_F(GameBridgeTest, FastForwardRendersTwiceAtThreeAndFourHundredKeepingOnlyTh
     ASSERT_EQ(gl_frame.draws.size(), 2u) << c.percent;
     EXPECT_EQ(last_render_drawn(), game_->renders) << c.percent;
   }
+}
+
+TEST_F(GameBridgeTest, EveryFrameEndsWithTheJniCleanUp) {
+  ASSERT_EQ((start(), result_), 0);
+  const JniObject* text = jni_string_from("made before the frames");
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_TRUE(jni_object_is_live(text));
+  frame();  // older than 60 frames now
+  EXPECT_FALSE(jni_object_is_live(text));
 }
 
 TEST_F(GameBridgeTest, TouchesAreRemappedForWholeNumberScaling) {

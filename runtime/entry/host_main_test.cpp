@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/launcher_seams.h"
+#include "host/datadir_saves.h"
 #include "host/settings.h"
 #include "host/window.h"
 #include "runtime/entry/frame_loop.h"

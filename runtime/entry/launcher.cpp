@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/datadir.h"
+#include "host/datadir_saves.h"
 #include "host/import.h"
-#include "host/launcher_seams.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
 

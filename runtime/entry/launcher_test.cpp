@@ -300,6 +300,24 @@ TEST_F(LauncherProgramTest, NormalRunWithOnly113ImportedLaunchesIt) {
   }
 }
 
+// The engine's menu exports the save through the program's own function.
+TEST_F(LauncherProgramTest, TheEngineIsGivenTheSaveExport) {
+  data_->import(1);
+  fs::path trx = install("trx", "complete");
+  const fs::path place = root_ / "exported.bin";
+  RunResult run_result = run(trx, {}, {{"TRX_FAKE113_EXPORT", "1"}, {"TRX_SAVE_PICK", place.string()}});
+  EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
+  EXPECT_EQ(record()["save_export"], "-1 There is no save yet.");
+
+  const std::string save(260000, '\x03');
+  fs::create_directories(data_->path() / "saves/files");
+  write_file(data_->path() / "saves/files/save.bin", save);
+  run_result = run(trx, {}, {{"TRX_FAKE113_EXPORT", "1"}, {"TRX_SAVE_PICK", place.string()}});
+  EXPECT_EQ(run_result.exit_code, 42) << run_result.err;
+  EXPECT_EQ(record()["save_export"], "0 Save exported.");
+  EXPECT_EQ(read_file(place), save);
+}
+
 TEST_F(LauncherProgramTest, UsersSettingsFileSurvivesALaunch) {
   data_->import(1);
   fs::path trx = install("trx", "complete");

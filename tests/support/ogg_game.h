@@ -178,6 +178,7 @@ struct GameCounts {
   int game_decodes = 0;  // of them inside the game's read
   bool in_game_read = false;
   bool fail_ahead_seeks = false;
+  bool fail_ahead_reads = false;  // ov_read outside the game's read answers -1
 };
 inline GameCounts g;
 
@@ -194,6 +195,10 @@ inline void fake_ov_pcm_seek(GuestContext* ctx, uint64_t) {
 inline void fake_ov_read(GuestContext* ctx, uint64_t) {
   ++g.decodes;
   if (g.in_game_read) ++g.game_decodes;
+  if (g.fail_ahead_reads && !g.in_game_read) {
+    guest_return_int(ctx, -1);
+    return;
+  }
   auto* s = guest_read<MemoryStream*>(guest_pointer(ctx, 0));
   int section = 0;
   const long r = ::ov_read(&s->vf, guest_ptr<char>(guest_pointer(ctx, 1)), guest_int(ctx, 2), guest_int(ctx, 3),

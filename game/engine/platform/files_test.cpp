@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "runtime/guest_frame.h"
+#include "runtime/host_layer.h"
+#include "runtime/libc_shims.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -254,6 +257,27 @@ TEST_F(FilesTest, TheFileFunctionsOnRealFiles) {
   EXPECT_EQ(save_folder(), (std::vector<std::string>{"new.bin", "same.bin", "same.bin.bak", "slot.bin"}));
 }
 
+// A storage file of 2 GiB or more has no 32-bit size: loadFile answers as
+// for a block it cannot allocate, { null, 0, true }, and reads nothing (its
+// size truncated would read 2 GiB into a one-byte block, or 3 bytes of a
+// 4 GiB file as if they were the whole).
+TEST_F(FilesTest, LoadFileRefusesAFileOf2GiBOrMore) {
+  const int32_t blocks = memory_lists().block_count;
+  for (uint64_t size : {uint64_t{1} << 31, (uint64_t{1} << 32) + 3}) {
+    SCOPED_TRACE(size);
+    { std::ofstream big(storage_path("big.dat"), std::ios::binary); }
+    fs::resize_file(storage_path("big.dat"), size);  // sparse
+    with_name(loadFile, "big.dat", {0});
+    EXPECT_EQ(result().data, 0u);
+    EXPECT_EQ(result().size, 0);
+    EXPECT_TRUE(result().loaded);
+    EXPECT_EQ(memory_lists().block_count, blocks);
+  }
+  // A range of it is read as any other.
+  with_name(loadFile_range, "big.dat", {16, 4, 0});
+  EXPECT_EQ(bytes_of(result()), std::string(4, '\0'));
+}
+
 TEST_F(FilesTest, LoadSaveFileReturnsTheWholeFile) {
   std::string save(260000, '\0');
   for (size_t i = 0; i < save.size(); ++i) save[i] = static_cast<char>(i * 7);
@@ -409,6 +433,69 @@ TEST_F(FilesDeathTest, AWriteCutShortLeavesTheOldFile) {
       },
       testing::ExitedWithCode(1), "The game can't write its save file");
   EXPECT_EQ(read_file(save_path("save.dat")), old);
+}
+
+// fopen and fclose as the C library's contract has them, without the host's
+// ending of the program on a failed save write: a file opened for writing is
+// written through the host layer's temporary copy, and a write or move that
+// fails leaves the target as it was and makes fclose answer -1.
+struct ContractWrites {
+  static inline HostSafeWrite write;
+  static FILE* open(const char* path, const char* mode) {
+    if (mode[0] != 'w' && std::strchr(mode, '+') == nullptr) return std::fopen(path, mode);
+    return host_safe_write_open(&write, path, mode) == 0 ? write.file : nullptr;
+  }
+  static int close(FILE* file, int* result) {
+    if (file == nullptr || file != write.file) return 0;  // a file opened for reading: the shim closes it
+    *result = host_safe_write_commit(&write);
+    if (write.file != nullptr) std::fclose(std::exchange(write.file, nullptr));  // a flush that failed
+    return 1;
+  }
+  static constexpr LibcFileHooks kHooks{open, close};
+};
+
+// saveFile and makeSaveFile answer false when fwrite writes short or fclose
+// fails, and the old file stays byte for byte. The limits cut the write
+// inside fwrite (8,192 bytes under 4,096) or only at the flush of fclose
+// (2,000 buffered bytes under 1,000).
+TEST_F(FilesDeathTest, AShortWriteOrAFailedCloseAnswersFalse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string old(1000, 'o');
+  std::vector<uint8_t> data(8192, 'n');
+  const uint64_t name = text("save.dat"), bytes_at = guest_addr(data.data());
+  struct Case {
+    const char* what;
+    bool make;  // makeSaveFile, else saveFile
+    uint32_t size;
+    rlim_t limit;
+  };
+  const Case cases[] = {{"saveFile, short fwrite", false, 8192, 4096},
+                        {"saveFile, failed fclose", false, 2000, 1000},
+                        {"makeSaveFile, short fwrite", true, 8192, 4096},
+                        {"makeSaveFile, failed fclose", true, 2000, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(save_path("save.dat"), old);
+    EXPECT_EXIT(
+        {
+          libc_file_hooks_set(&ContractWrites::kHooks);
+          limit_file_size(c.limit);
+          if (c.make)
+            call(makeSaveFile, {name, c.size});
+          else
+            call(saveFile, {name, bytes_at, c.size, 0});
+          std::_Exit(w0() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(save_path("save.dat")), old);
+  }
+  // Without a limit the same calls write and answer true.
+  libc_file_hooks_set(&ContractWrites::kHooks);
+  EXPECT_EQ(call(saveFile, {name, bytes_at, 2000, 0}), 1u);
+  EXPECT_EQ(read_file(save_path("save.dat")), std::string(2000, 'n'));
+  EXPECT_EQ(call(makeSaveFile, {name, 8192}), 1u);
+  EXPECT_EQ(read_file(save_path("save.dat")), std::string(8192, '\0'));
+  host_runtime_seams_install();
 }
 
 // A temporary buffer loadSaveFile cannot allocate throws 202 (in a child,

@@ -89,18 +89,20 @@ TEST_F(MemoryListsTest, ReleasingAListFreesItsBlocksNewestFirstAndNoOthers) {
   set_type(2);
   const uint64_t other = malloc_(24);
   set_type(4);
-  const uint64_t a = malloc_(10), b = malloc_(20), c = malloc_(30);
+  const uint64_t a = malloc_(10), middle = malloc_(40), b = malloc_(20), c = malloc_(30);
   set_type(5);
   const uint64_t later = malloc_(1);
-  EXPECT_EQ(list(4), (std::vector<uint64_t>{c, b, a}));
+  EXPECT_EQ(list(4), (std::vector<uint64_t>{c, b, middle, a}));
   EXPECT_EQ(header(c).prev, guest_addr(&memory_lists().heads[4]));  // the newest points at its head
-  EXPECT_EQ(blocks(), 6);
+  EXPECT_EQ(blocks(), 7);
   const int32_t kept_bytes = 3 * kHeader + 8 + 24 + 8;
 
   // Unlinking from the middle keeps both neighbours linked.
-  free_(b);
-  EXPECT_EQ(list(4), (std::vector<uint64_t>{c, a}));
+  free_(middle);
+  EXPECT_EQ(list(4), (std::vector<uint64_t>{c, b, a}));
+  EXPECT_EQ(blocks(), 6);
   const uint64_t d = malloc_(8);  // type 5
+  // The three blocks of type 4 go, newest first; the other lists keep theirs.
   call(releaseMemoryList, {4});
   EXPECT_TRUE(list(4).empty());
   EXPECT_EQ(memory_lists().heads[4].next, 0u);

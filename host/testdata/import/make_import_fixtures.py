@@ -3,6 +3,8 @@
 
   zips/        archives for the zip reader (Python's zipfile, some patched
                afterwards); <name>.entries/<i> holds entry i's bytes
+  saves/       saves (260,000 bytes, records with check bytes) and zips
+               holding them, for the save import; <name>.entries/<i> as above
   checksums/   data.bin and its CRC-32 and SHA-256 (zlib, hashlib), whole
                and for many prefixes
   elf/         stand-ins for the game's library (clang, GNU ld): lib120.so
@@ -147,6 +149,40 @@ def make_zips(out, rng):
     write(os.path.join(d, "tiny.zip"), data[-21:])
 
 
+def make_save(rng, times):
+    """A save with the records of `times` (record -> play time in seconds) in use."""
+    b = bytearray(260000)
+    b[5] = 3
+    for record, seconds in times.items():
+        at = 128 + record * 15196
+        b[at] = 3
+        struct.pack_into(">I", b, at + 3, seconds)
+        b[at + 7:at + 15195] = rand_bytes(rng, 15188)
+        b[at + 15195] = sum(b[at:at + 15195]) & 0xFF
+    b[13] = max(times) if times else 0
+    return bytes(b)
+
+
+def make_saves(out, rng):
+    d = os.path.join(out, "saves")
+    os.makedirs(d, exist_ok=True)
+    S, D = zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED
+    save = make_save(rng, {0: 600, 4: 7300})
+    other = make_save(rng, {2: 90})
+    write(os.path.join(d, "save.bin"), save)
+    # The first entry named save.bin after its last "/" is the one taken.
+    make_zip(os.path.join(d, "nested.zip"),
+             [("readme.txt", b"a save from another device\n", D), ("mysave.bin", other, S), ("backup/", b"", S),
+              ("backup/device/save.bin", save, D), ("save.bin", other, D)])
+    make_zip(os.path.join(d, "stored.zip"), [("save.bin", save, S)])
+    make_zip(os.path.join(d, "big_entry.zip"), [("save.bin", bytes(2 << 20), D)])
+    make_zip(os.path.join(d, "no_save.zip"), [("saves/save.bin.bak", save, S), ("other.bin", other, D)])
+    make_zip(os.path.join(d, "empty_save.zip"), [("save.bin", make_save(rng, {}), D)])
+    data = make_zip(os.path.join(d, "crc_mismatch.zip"), [("save.bin", save, S)])
+    heads = central_headers(data)
+    write(os.path.join(d, "crc_mismatch.zip"), patch(data, heads[0] + 16, "<I", zlib.crc32(save) ^ 1))
+
+
 def make_checksums(out, rng):
     d = os.path.join(out, "checksums")
     data = rand_bytes(rng, 1000003)
@@ -258,6 +294,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     rng = random.Random(20240611)
     make_zips(args.out, rng)
+    make_saves(args.out, random.Random(20240612))
     make_checksums(args.out, rng)
     if args.clang and args.ld:
         make_elves(args.out, args.clang, args.ld, os.path.join(here, "libgame.c"))

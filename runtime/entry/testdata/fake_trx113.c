@@ -2,8 +2,10 @@
  * (FAKE_NO_IMPORT leaves out trx113_set_import, FAKE_NO_OPTIONAL the
  * prototype entry and trx113_set_saveio). An entry writes what it received
  * to the file TRX_FAKE113_RECORD names: the entry, argc, argv, the
- * variables a launch sets and which callbacks it was given. It returns
- * TRX_FAKE113_CODE, or faults when TRX_FAKE113_CRASH is set. */
+ * variables a launch sets and which callbacks it was given; with
+ * TRX_FAKE113_EXPORT set it also calls the save export it was given and
+ * records its result and message. It returns TRX_FAKE113_CODE, or faults
+ * when TRX_FAKE113_CRASH is set. */
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -30,6 +32,11 @@ static int record(const char* entry, int argc, char** argv) {
     }
     fprintf(f, "import=%s\nsaveio=%s\n", g_import != NULL ? "set" : "none",
             g_save_import != NULL && g_save_export != NULL ? "set" : "none");
+    if (getenv("TRX_FAKE113_EXPORT") != NULL && g_save_export != NULL) {
+      char message[512] = "";
+      int result = g_save_export(message, sizeof message);
+      fprintf(f, "save_export=%d %s\n", result, message);
+    }
     fclose(f);
   }
   if (getenv("TRX_FAKE113_CRASH") != NULL) {
