@@ -37,7 +37,7 @@ struct KelGraphics3D {
   int32_t rect[4];
   bool scissor_on;
   uint8_t pad0[3];
-  int32_t scissor_depth;  // 0..7
+  int32_t scissor_depth;                     // 0..7
   Rectf scissor_stack[kScissorStackLevels];  // game units
   uint32_t bound_texture;                    // GL name bound last
   // The immediate vertex builder.

@@ -167,14 +167,14 @@ GUEST_NAMED(KelTouchPanel_StartTouchRectCheck, "KelTouchPanel::StartTouchRectChe
 GUEST_FUNCTION(KelTouchPanel_SetTouchRect, 0x37f984, "KelTouchPanel::SetTouchRect(float, float, float, float, int)") {
   HOOK_ENTRY(ctx, enh_layout_hook, kOffset);
   HOOK_OBSERVE(ctx, ctrlui_hook, kOffset);
-  append(panel(guest_pointer(ctx, 0)), guest_int(ctx, 1), kTouchRectRectangle, guest_float(ctx, 0),
-         guest_float(ctx, 1), guest_float(ctx, 2), guest_float(ctx, 3));
+  append(panel(guest_pointer(ctx, 0)), guest_int(ctx, 1), kTouchRectRectangle, guest_float(ctx, 0), guest_float(ctx, 1),
+         guest_float(ctx, 2), guest_float(ctx, 3));
 }
 
 GUEST_NAMED(KelTouchPanel_SetTouchCircle, "KelTouchPanel::SetTouchCircle(float, float, float, int)") {
   const float r = guest_float(ctx, 2);
-  append(panel(guest_pointer(ctx, 0)), guest_int(ctx, 1), kTouchRectCircle, guest_float(ctx, 0), guest_float(ctx, 1),
-         r, r);
+  append(panel(guest_pointer(ctx, 0)), guest_int(ctx, 1), kTouchRectCircle, guest_float(ctx, 0), guest_float(ctx, 1), r,
+         r);
 }
 
 GUEST_NAMED(KelTouchPanel_GetHitRectID, "KelTouchPanel::GetHitRectID(float, float)") {

@@ -119,8 +119,7 @@ TEST_F(TouchPanelTest, EventsAndUpdatesMakeThePerFrameState) {
         {'U', 1, {false, true, false, true, 1, 2}},
         {'u', 1},
         {'U', 0, {false, true, false, true, 4, 1}}}},
-      {"a move while up sets no flags",
-       {{'m', 0, {}, 5, 6}, {'U', 0, {false, false, false, false, 0, 0}}}},
+      {"a move while up sets no flags", {{'m', 0, {}, 5, 6}, {'U', 0, {false, false, false, false, 0, 0}}}},
       {"a second down while down does not trigger again",
        {{'d', 0},
         {'U', 0, {true, true, false, true, 0, 1}},
@@ -258,10 +257,10 @@ TEST_F(TouchPanelTest, PointsAreReadInGameUnits) {
     float x, y;
   };
   const Case cases[] = {
-      {KelTouchPanel_GetPosition, 24, 11},        // (13 - 1) x 2, (24 - 2) x 0.5
-      {KelTouchPanel_GetStartPosition, 18, 9},    // (10 - 1) x 2, (20 - 2) x 0.5
-      {KelTouchPanel_GetBeforePosition, 18, 9},   // the Update before
-      {KelTouchPanel_CalcMovePosition, 6, 2},     // 24 - 18, 11 - 9
+      {KelTouchPanel_GetPosition, 24, 11},       // (13 - 1) x 2, (24 - 2) x 0.5
+      {KelTouchPanel_GetStartPosition, 18, 9},   // (10 - 1) x 2, (20 - 2) x 0.5
+      {KelTouchPanel_GetBeforePosition, 18, 9},  // the Update before
+      {KelTouchPanel_CalcMovePosition, 6, 2},    // 24 - 18, 11 - 9
   };
   for (const Case& c : cases) {
     const vector2 v = point(c.fn, 1);
