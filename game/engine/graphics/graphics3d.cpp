@@ -154,6 +154,8 @@ uint32_t pack(int32_t r, int32_t g, int32_t b, int32_t a) {
 
 GUEST_NAMED(KelGraphics3D_ctor, "KelGraphics3D::KelGraphics3D()") { construct(guest_pointer(ctx, 0), true); }
 
+// The second constructor is known by what it does, not by its parameters:
+// registered with a bool it does not read.
 GUEST_NAMED(KelGraphics3D_ctor_keep_viewport, "KelGraphics3D::KelGraphics3D(bool)") {
   construct(guest_pointer(ctx, 0), false);
 }

@@ -28,7 +28,6 @@ class Graphics3DTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    graphics_state_reset_for_tests();
     // The game's quarter-wave sine table, for the rotations.
     for (int k = 0; k < gmath::kSineTableEntries; ++k)
       image().write<float>(gmath::kSineTableOffset + 4 * k,
@@ -39,10 +38,6 @@ class Graphics3DTest : public EngineTest {
     view_ = std::make_unique<KelView>();
     view_->width = 640;
     view_->height = 384;
-  }
-  void TearDown() override {
-    graphics_state_reset_for_tests();
-    EngineTest::TearDown();
   }
 
   uint64_t self() const { return guest_addr(g_.get()); }
@@ -247,6 +242,12 @@ TEST_F(Graphics3DTest, MatrixOperationsMultiplyTheCurrentMatrix) {
   matrix44 billboard = translation(1, 2, 3);
   const matrix44 turn = rotation;
   call(matrix44_Mul, {guest_addr(&billboard), guest_addr(&turn)});
+  // Flip code 1 mirrors left-right in the coefficient tables (A, B, C, D:
+  // m[0], m[4], m[1], m[5] of codes 1..7); the other codes stay zero here.
+  image().write<float>(0x317fc4, -1);
+  image().write<float>(0x318018, 1);
+  matrix44 mirror = identity();
+  mirror.m[0] = -1;
   const matrix44 t5 = translation(5, 0, 0), s2 = scale(2, 2, 2, 1);
   matrix44 t5s2 = t5;  // t5 x s2: the scale does not touch the translation
   call(matrix44_Mul, {guest_addr(&t5s2), guest_addr(&s2)});
@@ -310,6 +311,11 @@ TEST_F(Graphics3DTest, MatrixOperationsMultiplyTheCurrentMatrix) {
          call(KelGraphics3D_RotateHeadPitchBank, {self()}, {0.5f, 0.25f, 0.75f});
        },
        rotation, 1},
+      {"Flip(1)",
+       [&] {
+         call(KelGraphics3D_Flip, {self(), 1});
+       },
+       mirror, 1},
       {"SetTransposeMatrix: current x (translation x m)",
        [&] {
          call(KelGraphics3D_SetTransposeMatrix, {self(), guest_addr(&turn)}, {1, 2, 3});

@@ -30,7 +30,6 @@ class ViewTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    graphics_state_reset_for_tests();
     calls_.clear();
     draw_answer_ = 1;
     image().write<uint64_t>(kSceneVtable + 8 * kSceneUpdate, guest_thunk_for(scene_update, "test scene Update"));
@@ -41,7 +40,6 @@ class ViewTest : public EngineTest {
   }
   void TearDown() override {
     if (graphics_state().graphics != 0) call(KelView_Finalize, {view()});
-    graphics_state_reset_for_tests();
     EngineTest::TearDown();
   }
 
