@@ -32,3 +32,34 @@ trx_fuzzer(zip host/zip_fuzz.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)
 trx_fuzzer(edittext host/edittext_fuzz.cpp
            SOURCES host/edittext.cpp enhance/ctrlui_state.cpp runtime/log.cpp runtime/frame_count.cpp)
+trx_fuzzer(pack game/engine/resource/pack_fuzz.cpp
+           SOURCES game/engine/resource/file_manager.cpp game/engine/resource/readers.cpp
+                   game/engine/resource/resource_provider.cpp game/engine/provider.cpp
+                   game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
+                   game/engine/platform/cxx_runtime.cpp game/engine/platform/platform_provider.cpp
+                   game/engine/platform/platform_state.cpp game/math/math_helpers.cpp
+                   runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
+                   runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+           SEEDS game/engine/resource/testdata/pack
+           LIBS stb)
+trx_fuzzer(image game/engine/resource/image_fuzz.cpp
+           SOURCES game/engine/resource/texture.cpp game/engine/resource/file_manager.cpp
+                   game/engine/resource/readers.cpp game/engine/resource/resource_provider.cpp game/engine/provider.cpp
+                   game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
+                   game/engine/platform/cxx_runtime.cpp game/engine/platform/platform_provider.cpp
+                   game/engine/platform/platform_state.cpp game/math/math_helpers.cpp game/math/rect.cpp runtime/math_shims.cpp
+                   game/math/vectors.cpp game/math/table_sine.cpp
+                   render/gles_entry.cpp render/gl_context.cpp render/texture_table.cpp render/gl_draw.cpp
+                   render/frame_lists.cpp render/gl_trace.cpp render/texture_dump.cpp render/upscale.cpp
+                   render/upscale_image.cpp render/upscale_cache.cpp render/upscale_worker.cpp
+                   render/upscale_kernels.cpp render/layout.cpp render/map_layers.cpp render/presentation.cpp
+                   render/picture_shift_seam.cpp runtime/time_shims.cpp runtime/canvas_mode.cpp
+                   runtime/frame_count.cpp
+                   runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
+                   runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+           SEEDS game/engine/resource/testdata/image
+           LIBS stb)

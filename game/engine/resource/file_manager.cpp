@@ -12,13 +12,14 @@
 // is outside the int range loadAsset takes, gives an empty result (LoadFile)
 // or no reader (OpenFileForResource), as a range that cannot be read does.
 // FormatFileName writes at most its 256 bytes.
+#include "game/engine/resource/file_manager.h"
+
 #include <cstring>
 
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/file_manager.guest.h"
-#include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/readers.guest.h"
 #include "game/engine/resource/readers.h"
 #include "game/engine/resource/resource_calls.h"
@@ -47,7 +48,9 @@ void format_name(GuestFrame& frame, GuestContext* ctx, uint64_t out, uint64_t fo
 uint64_t entry_at(const KelFileManager* m, int32_t index) {
   return m->entries + 24ull * static_cast<uint64_t>(static_cast<int64_t>(index));
 }
-FileTableEntry entry_of(const KelFileManager* m, int32_t index) { return guest_read<FileTableEntry>(entry_at(m, index)); }
+FileTableEntry entry_of(const KelFileManager* m, int32_t index) {
+  return guest_read<FileTableEntry>(entry_at(m, index));
+}
 
 // The index of the name's entry, or -1.
 int32_t lookup(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t name) {
@@ -134,8 +137,8 @@ int32_t read_little_int(GuestFrame& frame, GuestContext* ctx, uint64_t reader) {
 // list or the sum is outside the int range.
 int64_t pack_offset_of(const KelFileManager* m, const FileTableEntry& entry) {
   if (m->pack_offsets == 0 || entry.file_number < 0 || entry.file_number > m->pack_file_count) return -1;
-  const int64_t at = int64_t{guest_read<uint32_t>(m->pack_offsets + 4ull * static_cast<uint32_t>(entry.file_number))} +
-                     entry.offset;
+  const int64_t at =
+      int64_t{guest_read<uint32_t>(m->pack_offsets + 4ull * static_cast<uint32_t>(entry.file_number))} + entry.offset;
   return at <= INT32_MAX ? at : -1;
 }
 
@@ -266,7 +269,8 @@ GUEST_NAMED(KelFileManager_CreateFileTable, "KelFileManager::CreateFileTable()")
   guest_return_bool(ctx, build_numbered(ctx, kPlace, guest_pointer(ctx, 0)));
 }
 
-GUEST_NAMED(KelFileManager_SetFileInfo_ModeOnePack, "KelFileManager::SetFileInfo_ModeOnePack(char const*, bool, char)") {
+GUEST_NAMED(KelFileManager_SetFileInfo_ModeOnePack,
+            "KelFileManager::SetFileInfo_ModeOnePack(char const*, bool, char)") {
   set_up(ctx, kPlace, kFilesOnePack, KelFileManager_CreateFileTable_ModeOnePack);
 }
 

@@ -11,9 +11,9 @@
 struct FileTableEntry {
   int32_t name_offset;  // from the name section to the entry's name record
   uint32_t unused0;
-  uint32_t size;         // bytes
-  int32_t file_number;   // mode 1: index into the block offsets; mode 2: the data file's number
-  uint32_t offset;       // of the file's first byte inside its block or data file
+  uint32_t size;        // bytes
+  int32_t file_number;  // mode 1: index into the block offsets; mode 2: the data file's number
+  uint32_t offset;      // of the file's first byte inside its block or data file
   uint32_t unused1;
 };
 static_assert(offsetof(FileTableEntry, size) == 8);

@@ -11,13 +11,14 @@
 //
 // Choices where the Parts leave it open: GetSeekPosition is a static member
 // (its whence in w0); OpenAppFile passes -1 as Open's unused int.
+#include "game/engine/resource/readers.h"
+
 #include <cstring>
 
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/readers.guest.h"
-#include "game/engine/resource/readers.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/resource_provider.h"
 #include "game/math/math_calls.h"
@@ -132,9 +133,7 @@ uint32_t byte1(const uint8_t* p) { return p[0]; }
 uint32_t big16(const uint8_t* p) { return uint32_t{p[0]} << 8 | p[1]; }
 uint32_t little16(const uint8_t* p) { return uint32_t{p[1]} << 8 | p[0]; }
 uint32_t big32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
-uint32_t little32(const uint8_t* p) {
-  return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-}
+uint32_t little32(const uint8_t* p) { return uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]; }
 
 // A string with a 2-byte length (big- or little-endian), its text and one
 // more byte that is dropped; a new _MALLOC block with the text and a NUL.
@@ -168,9 +167,7 @@ GUEST_NAMED(KelBinaryReader_ReadShortLittle, "KelBinaryReader::ReadShortLittle()
   typed_read(ctx, kPlace, 2, little16);
 }
 GUEST_NAMED(KelBinaryReader_ReadIntBig, "KelBinaryReader::ReadIntBig()") { typed_read(ctx, kPlace, 4, big32); }
-GUEST_NAMED(KelBinaryReader_ReadIntLittle, "KelBinaryReader::ReadIntLittle()") {
-  typed_read(ctx, kPlace, 4, little32);
-}
+GUEST_NAMED(KelBinaryReader_ReadIntLittle, "KelBinaryReader::ReadIntLittle()") { typed_read(ctx, kPlace, 4, little32); }
 
 GUEST_NAMED(KelBinaryReader_ReadStringBig2, "KelBinaryReader::ReadStringBig2()") { read_string(ctx, kPlace, true); }
 GUEST_NAMED(KelBinaryReader_ReadStringLittle2, "KelBinaryReader::ReadStringLittle2()") {
@@ -301,8 +298,9 @@ GUEST_NAMED(KelFileReader_OpenResourceFile, "KelFileReader::OpenResourceFile(cha
     guest_return_bool(ctx, false);
     return;
   }
-  call_args(frame, ctx, KelFileReader_Open,
-          {self, path, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), 0, static_cast<uint32_t>(value), key});
+  call_args(
+      frame, ctx, KelFileReader_Open,
+      {self, path, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), 0, static_cast<uint32_t>(value), key});
 }
 
 GUEST_NAMED(KelFileReader_OpenAppFile, "KelFileReader::OpenAppFile(char const*, int, int)") {
@@ -316,7 +314,7 @@ GUEST_NAMED(KelFileReader_OpenAppFile, "KelFileReader::OpenAppFile(char const*, 
   guest_set_pointer(ctx, 1, name);
   frame.call(CreateAppFilePath);
   call_args(frame, ctx, KelFileReader_Open,
-          {self, path, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), 0, 0xffffffffu, 0});
+            {self, path, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), 0, 0xffffffffu, 0});
 }
 
 GUEST_NAMED(KelFileReader_Read, "KelFileReader::Read(void*, int)") {
@@ -385,7 +383,8 @@ GUEST_NAMED(KelMemoryReader_SetBuffer, "KelMemoryReader::SetBuffer(char*, int, i
       guest_return_bool(ctx, false);
       return;
     }
-    if (size > 0) call_memcpy(frame, ctx, block, data + static_cast<uint64_t>(int64_t{offset}), static_cast<uint64_t>(size));
+    if (size > 0)
+      call_memcpy(frame, ctx, block, data + static_cast<uint64_t>(int64_t{offset}), static_cast<uint64_t>(size));
     KelMemoryReader* r = memory_of(self);
     r->owns_buffer = true;
     r->base.start_offset = 0;

@@ -91,7 +91,7 @@ inline uint64_t call_args(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std:
 // As call_args, with arguments past the eighth in 8-byte slots at sp, in an
 // outgoing area pushed for the call.
 inline void call_args_stack(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args,
-                          std::initializer_list<uint64_t> stack) {
+                            std::initializer_list<uint64_t> stack) {
   int n = 0;
   for (uint64_t a : args) guest_set_pointer(ctx, n++, a);
   const uint64_t area = (8 * stack.size() + 15) & ~uint64_t{15};

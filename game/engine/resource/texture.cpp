@@ -18,6 +18,8 @@
 // Release keeps the fields the texture manager keeps (index, referenceId,
 // referenceCount, owner): every load releases first, and a reference-work
 // texture is loaded after it was taken.
+#include "game/engine/resource/texture.h"
+
 #include <cstring>
 
 #include "game/engine/platform/bytearray.h"
@@ -28,7 +30,6 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/resource_provider.h"
 #include "game/engine/resource/texture.guest.h"
-#include "game/engine/resource/texture.h"
 #include "game/math/rect.guest.h"
 #include "render/gl_enums.h"
 #include "render/gles_entry.guest.h"
@@ -76,10 +77,10 @@ void tex_parameter(GuestFrame& frame, GuestContext* ctx, uint32_t pname, int32_t
   call_args(frame, ctx, glTexParameteri, {gl::TEXTURE_2D, pname, static_cast<uint32_t>(value)});
 }
 void upload_rgba(GuestFrame& frame, GuestContext* ctx, int32_t w, int32_t h, uint64_t pixels) {
-  call_args_stack(frame, ctx, glTexImage2D,
-                  {gl::TEXTURE_2D, 0, gl::RGBA, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, gl::RGBA,
-                   gl::UNSIGNED_BYTE},
-                  {pixels});
+  call_args_stack(
+      frame, ctx, glTexImage2D,
+      {gl::TEXTURE_2D, 0, gl::RGBA, static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, gl::RGBA, gl::UNSIGNED_BYTE},
+      {pixels});
 }
 void upload_paletted(GuestFrame& frame, GuestContext* ctx, int32_t w, int32_t h, uint64_t stream) {
   call_args(frame, ctx, glCompressedTexImage2D,
@@ -587,7 +588,7 @@ GUEST_NAMED(KelTexture_SetImage2D, "KelTexture::SetImage2D(char*, int, int, int,
   const int32_t src_width = static_cast<int32_t>(guest_read<uint64_t>(ctx->sp));
   const int32_t src_height = static_cast<int32_t>(guest_read<uint64_t>(ctx->sp + 8));
   GuestFrame frame(ctx, kPlace, 16);
-  if (!has_rgba_copy(tex(self))) return;
+  if (tex(self)->texture_name == 0 || !has_rgba_copy(tex(self))) return;
   const KelTexture* t = tex(self);
   const int32_t right_limit = arm::add(dst_x, width < src_width ? width : src_width);
   const int32_t right = right_limit < t->image_width ? right_limit : t->image_width;

@@ -23,15 +23,15 @@ struct KelTexture {
   color4f add_color;       // add colour
   int32_t image_width, image_height;
   int32_t texture_width, texture_height;  // powers of two
-  uint64_t pixels;     // RGBA texture-size rows, or the ICP stream (memory-list type 11)
-  uint64_t file_name;  // the name it was loaded from (memory-list type 11)
-  int32_t index;       // its number in the manager's table
+  uint64_t pixels;                        // RGBA texture-size rows, or the ICP stream (memory-list type 11)
+  uint64_t file_name;                     // the name it was loaded from (memory-list type 11)
+  int32_t index;                          // its number in the manager's table
   int32_t reference_id;
   int32_t reference_count;  // users of a reference-work texture; 0 = free
   uint8_t nearest_flag;     // bit 0 of the image file's flag byte
   uint8_t pad1[3];
   int32_t min_filter, mag_filter;  // as last set by SetInterpolateFilter
-  uint64_t owner;  // the KelTextureManager that handed it out
+  uint64_t owner;                  // the KelTextureManager that handed it out
 };
 static_assert(offsetof(KelTexture, texture_name) == 4);
 static_assert(offsetof(KelTexture, render_buffer) == 8);
