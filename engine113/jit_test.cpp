@@ -372,22 +372,23 @@ TEST_F(GuestCodeDeathTest, CrashLogPassesGuestFaultsOn) {
 
 #if TRX_TEST_HOOKS
 // The test switches run the same code another way: each instruction in a
-// single step (hooks served before their instruction), or every stub through
-// the guest-call loop. Results stay the reference's.
+// single step (hooks served before their instruction), every stub through
+// the guest-call loop, or conditional code as the recompiler's own blocks.
+// Results stay the reference's.
 TEST_F(GuestCode, SwitchesGiveTheSameResults) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = '\0';
-  for (const char* variable : {"TRX113_STEP", "TRX113_NO_INLINE_SVC"}) {
+  for (const char* variable : {"TRX113_STEP", "TRX113_NO_INLINE_SVC", "TRX113_NO_SELECT"}) {
     SCOPED_TRACE(variable);
     setenv(variable, "1", 1);
     int status = 0;
-    const std::string out =
-        guest_fixture::run({self,
-                            "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*"
-                            "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
-                           &status);
+    const std::string out = guest_fixture::run(
+        {self,
+         "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:CondSelectRun.*"
+         "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
+        &status);
     unsetenv(variable);
     EXPECT_EQ(status, 0) << out;
     EXPECT_THAT(out, HasSubstr("[  PASSED  ]"));
