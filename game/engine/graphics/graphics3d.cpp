@@ -19,6 +19,7 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/resource/texture.h"
+#include "game/engine/text/font.h"
 #include "game/math/flip.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_calls.h"
@@ -35,10 +36,6 @@
 using namespace engine;
 
 namespace {
-
-// KelFont's fields read here (the font's record, game/engine/text).
-constexpr uint64_t kFontScaledSize = 12;   // float: the size passed to the Java side
-constexpr uint64_t kFontCurrentSize = 16;  // float: the size last set
 
 // glAlphaFunc's reference after every blending configuration.
 constexpr float kBlendAlphaReference = 0.01f;
@@ -482,12 +479,12 @@ GUEST_NAMED(KelGraphics3D_MakeColor_float, "KelGraphics3D::MakeColor(float, floa
 
 GUEST_FUNCTION(KelGraphics3D_GetFontSize, 0x37144c, "KelGraphics3D::GetFontSize()") {
   const uint64_t font = g3d(guest_pointer(ctx, 0))->font;
-  guest_return_word(ctx, static_cast<uint32_t>(arm::f2i(guest_read<float>(font + kFontCurrentSize))));
+  guest_return_word(ctx, static_cast<uint32_t>(arm::f2i(guest_ptr<const KelFont>(font)->current_size)));
 }
 
 GUEST_NAMED(KelGraphics3D_GetFontScaledSize, "KelGraphics3D::GetFontScaledSize()") {
   const uint64_t font = g3d(guest_pointer(ctx, 0))->font;
-  guest_return_word(ctx, static_cast<uint32_t>(arm::f2i(guest_read<float>(font + kFontScaledSize))));
+  guest_return_word(ctx, static_cast<uint32_t>(arm::f2i(guest_ptr<const KelFont>(font)->scaled_size)));
 }
 
 // ---- Matrices ------------------------------------------------------------------------

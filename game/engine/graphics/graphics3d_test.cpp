@@ -12,6 +12,7 @@
 
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/resource/texture.h"
+#include "game/engine/text/font.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
 #include "game/math/quaternion.guest.h"
@@ -780,15 +781,15 @@ TEST_F(Graphics3DTest, RenderStateCalls) {
 }
 
 TEST_F(Graphics3DTest, FontSizesTruncate) {
-  float font[8] = {};
-  font[3] = 37.9f;   // the scaled size
-  font[4] = -16.5f;  // the current size
-  g().font = guest_addr(font);
+  KelFont font{};
+  font.scaled_size = 37.9f;
+  font.current_size = -16.5f;
+  g().font = guest_addr(&font);
   call(KelGraphics3D_GetFontSize, {self()});
   EXPECT_EQ(ctx()->x[0], static_cast<uint32_t>(-16));
   call(KelGraphics3D_GetFontScaledSize, {self()});
   EXPECT_EQ(ctx()->x[0], 37u);
-  font[4] = std::numeric_limits<float>::quiet_NaN();
+  font.current_size = std::numeric_limits<float>::quiet_NaN();
   call(KelGraphics3D_GetFontSize, {self()});
   EXPECT_EQ(ctx()->x[0], 0u);
 }
