@@ -6,10 +6,12 @@
 #include <dynarmic/interface/A32/a32.h>
 #include <dynarmic/interface/A32/config.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "engine113/cond_select.h"
 #include "engine113/jit.h"
 
 struct JitHook;
@@ -22,11 +24,12 @@ class Cpu final : public Dynarmic::A32::UserCallbacks {
   ~Cpu() override;
 
   // Code: only stubs and registered code ranges; a hooked instruction reads
-  // as its trap, except while single-stepping.
+  // as its trap, and conditional shapes as selects (cond_select.h), except
+  // while single-stepping.
   std::optional<std::uint32_t> MemoryReadCode(VAddr vaddr) override;
-  // Counts translated instructions; the first instruction of each block
-  // (its pc is the recompiler's r15, in the same T state) goes to the
-  // block recorder.
+  // Counts translated instructions and emits the selects; the first
+  // instruction of each block (its pc is the recompiler's r15, in the same T
+  // state) goes to the block recorder.
   void PreCodeTranslationHook(bool is_thumb, VAddr pc, Dynarmic::A32::IREmitter& ir) override;
   std::uint64_t GetTicksForCode(bool is_thumb, VAddr vaddr, std::uint32_t instruction) override;
 
@@ -60,9 +63,12 @@ class Cpu final : public Dynarmic::A32::UserCallbacks {
 
   GuestContext113* const ctx;
   std::unique_ptr<Dynarmic::A32::Jit> jit;
-  uint32_t pending = 0;   // the supervisor call that halted the recompiler
-  uint8_t stopped = 0;    // set when a supervisor call halted it
-  uint8_t no_inline = 0;  // every stub halts (test builds: TRX113_NO_INLINE_SVC)
+  uint32_t pending = 0;                 // the supervisor call that halted the recompiler
+  uint8_t stopped = 0;                  // set when a supervisor call halted it
+  uint8_t no_inline = 0;                // every stub halts (test builds: TRX113_NO_INLINE_SVC)
+  bool selects = true;                  // conditional shapes as selects (test builds: off under TRX113_NO_SELECT)
+  std::atomic<uint64_t> stub_calls{0};  // stubs served on this context (written by its thread only)
+  CondSelect cond_select;
   // Set while Step runs: code reads give the original words and no block is
   // recorded. hook_step: the hook whose instruction the step runs.
   bool single_step = false;

@@ -1,8 +1,6 @@
 #include "engine113/hooks.h"
 
 #include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "engine113/guest_memory.h"
@@ -18,9 +16,33 @@ constexpr uint32_t kMaxHooks = 1u << 16;
 constinit std::atomic<JitHook*> g_hooks[kMaxHooks] = {};
 std::atomic<uint32_t> g_hook_count{0};
 
+// Address (bit 0 cleared) -> slot, read without a lock by every translating
+// and running thread: open addressing, at most half full, entries
+// (address << 32 | slot + 1) written once under the registration lock and
+// never removed; 0 is an empty entry.
+constexpr uint32_t kIndexBits = 17;
+constexpr uint32_t kIndexSize = 1u << kIndexBits;
+static_assert(kIndexSize >= 2 * kMaxHooks);
+constinit std::atomic<uint64_t> g_index[kIndexSize] = {};
+
+uint32_t index_home(uint32_t address) { return (address * 0x9E3779B1u) >> (32 - kIndexBits); }
+
+int32_t index_find(uint32_t address) {
+  for (uint32_t i = index_home(address);; i = (i + 1) & (kIndexSize - 1)) {
+    const uint64_t entry = g_index[i].load(std::memory_order_acquire);
+    if (entry == 0) return -1;
+    if (static_cast<uint32_t>(entry >> 32) == address) return static_cast<int32_t>(static_cast<uint32_t>(entry) - 1);
+  }
+}
+
+void index_insert(uint32_t address, uint32_t slot) {
+  uint32_t i = index_home(address);
+  while (g_index[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & (kIndexSize - 1);
+  g_index[i].store(uint64_t{address} << 32 | (slot + 1), std::memory_order_release);
+}
+
 struct HookMap {
-  std::shared_mutex lock;
-  std::unordered_map<uint32_t, uint32_t> index;  // address (bit 0 cleared) -> slot
+  std::mutex lock;  // registrations
   std::vector<JitHook*> retired;
 };
 
@@ -34,9 +56,9 @@ HookMap& hook_map() {
 void jit_hook_add(uint32_t address, JitHookPre pre, JitHookFn replacement, uint64_t value, const char* name) {
   address &= ~1u;
   HookMap& m = hook_map();
-  std::unique_lock<std::shared_mutex> hold(m.lock);
-  auto found = m.index.find(address);
-  if (found == m.index.end()) {
+  std::lock_guard<std::mutex> hold(m.lock);
+  const int32_t found = index_find(address);
+  if (found < 0) {
     const uint32_t slot = g_hook_count.load(std::memory_order_relaxed);
     if (slot >= kMaxHooks) guest_fatal_113("hook %s: too many hooks", name);
     auto* hook = new JitHook{address, pre, replacement, value, name, nullptr, 0, {0}};
@@ -46,11 +68,11 @@ void jit_hook_add(uint32_t address, JitHookPre pre, JitHookFn replacement, uint6
       hook->pre = nullptr;
     }
     g_hooks[slot].store(hook, std::memory_order_release);
-    m.index.emplace(address, slot);
     g_hook_count.store(slot + 1, std::memory_order_release);
+    index_insert(address, slot);  // last: a slot found is always published
     return;
   }
-  const uint32_t slot = found->second;
+  const auto slot = static_cast<uint32_t>(found);
   JitHook* old = g_hooks[slot].load(std::memory_order_relaxed);
   auto* hook = new JitHook{old->address, old->pre,         old->replacement,   old->value,
                            old->name,    old->chained_pre, old->chained_value, {old->count.load()}};
@@ -86,10 +108,7 @@ bool jit_hooks_any() { return g_hook_count.load(std::memory_order_acquire) != 0;
 
 int32_t jit_hook_index(uint32_t address) {
   if (!jit_hooks_any()) return -1;
-  HookMap& m = hook_map();
-  std::shared_lock<std::shared_mutex> hold(m.lock);
-  auto found = m.index.find(address & ~1u);
-  return found == m.index.end() ? -1 : static_cast<int32_t>(found->second);
+  return index_find(address & ~1u);
 }
 
 JitHook* jit_hook_at(uint32_t index) {

@@ -57,7 +57,6 @@ std::atomic<uint32_t> g_code_range_count{0};
 std::mutex g_code_range_lock;
 
 std::atomic<uint64_t> g_translated{0};
-std::atomic<uint64_t> g_stub_calls{0};
 std::atomic<uint64_t> g_slow_memory{0};
 
 std::atomic<bool> g_trace{false};
@@ -122,8 +121,9 @@ void call_shim(Stub& s, uint32_t number, GuestContext113* ctx) {
   s.ms.fetch_add(static_cast<double>(host_monotonic_ns() - start) / 1e6, std::memory_order_relaxed);
 }
 
-void count_stub(Stub& s) {
-  g_stub_calls.fetch_add(1, std::memory_order_relaxed);
+void count_stub(Cpu& cpu, Stub& s) {
+  // One writer per context: no locked add for the total.
+  cpu.stub_calls.store(cpu.stub_calls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   s.calls.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -181,7 +181,7 @@ void serve_stub(Cpu& cpu, uint32_t number) {
   GuestContext113* ctx = cpu.ctx;
   auto& regs = cpu.jit->Regs();
   Stub& s = g_stubs[number];
-  count_stub(s);
+  count_stub(cpu, s);
   std::memcpy(ctx->r, regs.data(), sizeof ctx->r);
   if (g_trace.load(std::memory_order_relaxed))
     log_printf_113("[svc] %s (r0 %#x r1 %#x r2 %#x r3 %#x lr %#x pc %#x cpsr %#x)\n", s.name, ctx->r[0], ctx->r[1],
@@ -240,6 +240,15 @@ void read_step_switch() {
 #endif
 }
 
+bool no_select_switch() {
+#if TRX_TEST_HOOKS
+  return std::getenv("TRX113_NO_SELECT") != nullptr;
+#else
+  log_test_hook_ignored("TRX113_NO_SELECT");
+  return false;
+#endif
+}
+
 bool no_inline_switch() {
 #if TRX_TEST_HOOKS
   return std::getenv("TRX113_NO_INLINE_SVC") != nullptr;
@@ -267,6 +276,8 @@ __attribute__((constructor)) void jit_engine_load() {
 Cpu::Cpu(GuestContext113* context) : ctx(context) {
   static const bool no_inline_svc = no_inline_switch();
   no_inline = no_inline_svc ? 1 : 0;
+  static const bool no_select = no_select_switch();
+  selects = !no_select;
   Dynarmic::A32::UserConfig config;
   config.callbacks = this;
   config.processor_id = 0;
@@ -293,23 +304,35 @@ std::optional<std::uint32_t> Cpu::MemoryReadCode(VAddr vaddr) {
   if (!jit_code_readable(vaddr)) return std::nullopt;
   uint32_t word;
   std::memcpy(&word, guest_memory_base() + vaddr, sizeof word);
-  if (single_step || !jit_hooks_any() || g_hooks_off.load(std::memory_order_relaxed)) return word;
-  if (jit->Cpsr() & kCpsrThumb) {
-    if (jit_hook_index(vaddr) >= 0) word = (word & 0xFFFF0000u) | kThumbTrap;
-    if (jit_hook_index(vaddr + 2) >= 0) word = (word & 0x0000FFFFu) | (kThumbTrap << 16);
-  } else if (jit_hook_index(vaddr) >= 0) {
-    word = kArmTrap;
+  if (single_step) return word;
+  const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
+  uint32_t trapped = 0;
+  if (jit_hooks_any() && !g_hooks_off.load(std::memory_order_relaxed)) {
+    if (thumb) {
+      if (!cond_select.claims(vaddr) && jit_hook_index(vaddr) >= 0) {
+        word = (word & 0xFFFF0000u) | kThumbTrap;
+        trapped |= 1;
+      }
+      if (!cond_select.claims(vaddr + 2) && jit_hook_index(vaddr + 2) >= 0) {
+        word = (word & 0x0000FFFFu) | (kThumbTrap << 16);
+        trapped |= 2;
+      }
+    } else if (jit_hook_index(vaddr) >= 0) {
+      word = kArmTrap;
+      trapped = 1;
+    }
   }
-  return word;
+  return selects ? cond_select.code_word(vaddr, word, thumb, trapped) : word;
 }
 
-void Cpu::PreCodeTranslationHook(bool is_thumb, VAddr pc, Dynarmic::A32::IREmitter&) {
+void Cpu::PreCodeTranslationHook(bool is_thumb, VAddr pc, Dynarmic::A32::IREmitter& ir) {
   g_translated.fetch_add(1, std::memory_order_relaxed);
-  const JitBlockRecorder recorder = g_recorder.load(std::memory_order_acquire);
-  if (recorder == nullptr || single_step || pc != jit->Regs()[15]) return;
+  if (single_step) return;
   const uint32_t cpsr = jit->Cpsr();
-  if (is_thumb != ((cpsr & kCpsrThumb) != 0)) return;
-  recorder(block_descriptor(pc, cpsr, jit->Fpscr()));
+  const bool block_start = pc == jit->Regs()[15] && is_thumb == ((cpsr & kCpsrThumb) != 0);
+  if (selects) cond_select.before(is_thumb, pc, block_start, ir);
+  const JitBlockRecorder recorder = g_recorder.load(std::memory_order_acquire);
+  if (recorder != nullptr && block_start) recorder(block_descriptor(pc, cpsr, jit->Fpscr()));
 }
 
 std::uint64_t Cpu::GetTicksForCode(bool, VAddr, std::uint32_t) { return 1; }
@@ -371,11 +394,13 @@ void Cpu::Halt(uint32_t number) {
 void Cpu::CallSVC(std::uint32_t swi) {
   if (hook_step != nullptr) guest_fatal_113("hook %s: the first instruction raised an SVC", hook_step->name);
   auto& regs = jit->Regs();
-  const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
-  if ((thumb && swi == kThumbTrapSvc) || (!thumb && swi == kArmTrapSvc)) {
-    // pc is past the trap.
-    const int32_t index = jit_hook_index(regs[15] - (thumb ? 2 : 4));
-    if (index >= 0) return Halt(kHookBit | static_cast<uint32_t>(index));
+  if (swi == kThumbTrapSvc || swi == kArmTrapSvc) {
+    const bool thumb = (jit->Cpsr() & kCpsrThumb) != 0;
+    if (swi == (thumb ? kThumbTrapSvc : kArmTrapSvc)) {
+      // pc is past the trap.
+      const int32_t index = jit_hook_index(regs[15] - (thumb ? 2 : 4));
+      if (index >= 0) return Halt(kHookBit | static_cast<uint32_t>(index));
+    }
   }
   if (swi == 0) return Halt(0);
   if (swi >= g_stub_count.load(std::memory_order_acquire) || no_inline != 0 || g_stubs[swi].calls_guest)
@@ -384,7 +409,7 @@ void Cpu::CallSVC(std::uint32_t swi) {
   // Inline: only r0 and r1 come back.
   Stub& s = g_stubs[swi];
   std::memcpy(ctx->r, regs.data(), sizeof ctx->r);
-  count_stub(s);
+  count_stub(*this, s);
   if (g_trace.load(std::memory_order_relaxed))
     log_printf_113("[svc] %s (r0 %#x r1 %#x r2 %#x r3 %#x lr %#x)\n", s.name, ctx->r[0], ctx->r[1], ctx->r[2],
                    ctx->r[3], ctx->r[14]);
@@ -607,6 +632,11 @@ void jit_invalidate(uint32_t address, uint32_t length) {
 void jit_block_recorder_set(JitBlockRecorder recorder) { g_recorder.store(recorder, std::memory_order_release); }
 
 JitCounters jit_counters() {
-  return {g_translated.load(std::memory_order_relaxed), g_stub_calls.load(std::memory_order_relaxed),
-          g_slow_memory.load(std::memory_order_relaxed)};
+  uint64_t stub_calls = 0;
+  {
+    Contexts& c = contexts();
+    std::lock_guard<std::mutex> hold(c.lock);
+    for (const GuestContext113* ctx : c.all) stub_calls += ctx->cpu->stub_calls.load(std::memory_order_relaxed);
+  }
+  return {g_translated.load(std::memory_order_relaxed), stub_calls, g_slow_memory.load(std::memory_order_relaxed)};
 }

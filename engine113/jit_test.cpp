@@ -372,21 +372,22 @@ TEST_F(GuestCodeDeathTest, CrashLogPassesGuestFaultsOn) {
 
 #if TRX_TEST_HOOKS
 // The test switches run the same code another way: each instruction in a
-// single step (hooks served before their instruction), or every stub through
-// the guest-call loop. Results stay the reference's, the C library's too.
+// single step (hooks served before their instruction), every stub through
+// the guest-call loop, or conditional code as the recompiler's own blocks.
+// Results stay the reference's, the C library's too.
 TEST_F(GuestCode, SwitchesGiveTheSameResults) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = '\0';
-  for (const char* variable : {"TRX113_STEP", "TRX113_NO_INLINE_SVC"}) {
+  for (const char* variable : {"TRX113_STEP", "TRX113_NO_INLINE_SVC", "TRX113_NO_SELECT"}) {
     SCOPED_TRACE(variable);
     setenv(variable, "1", 1);
     int status = 0;
     const std::string out =
         guest_fixture::run({self,
                             "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:"
-                            "LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:"
+                            "CondSelectRun.*:LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:"
                             "GuestLockstep.ThreadsRunInTheirFrames"
                             "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
                            &status);

@@ -17,6 +17,7 @@ TEST(MenuInput, KeyActionKeepsTheMenusPadActionsOnly) {
   };
   const Case cases[] = {
       {82, 0},    // Up
+      {26, 0},    // W: up's second key
       {22, 1},    // S: down's second key
       {40, 4},    // Enter: a
       {88, 4},    // keypad Enter: a as well

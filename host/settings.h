@@ -96,6 +96,10 @@ struct SettingsLocale {
   const char* country;
 };
 int settings_language_for_locales(const SettingsLocale* locales, int count);
+#if TRX_TEST_HOOKS
+// Forgets the decided system language (tests).
+void settings_system_language_reset();
+#endif
 
 // What settings_apply hands to subsystems that are applied elsewhere, in the
 // form their setters take.

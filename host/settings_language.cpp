@@ -66,3 +66,7 @@ int settings_system_language() {
 }
 
 int settings_language() { return g_settings.language >= 0 ? g_settings.language : settings_system_language(); }
+
+#if TRX_TEST_HOOKS
+void settings_system_language_reset() { g_system_language = -1; }
+#endif

@@ -62,6 +62,8 @@ struct Fake {
   int presents = 0;
   size_t draws_at_present = 0;
   uint8_t repeat_at_present = 0;
+  uint32_t overlays_at_present = 0;                       // overlay images of the frame
+  std::vector<std::pair<uint64_t, uint64_t>> menu_ticks;  // (the menu's last tick, the clock in ms) per present
   FrameLists lists_at_present;
 };
 Fake g_fake;
@@ -83,6 +85,8 @@ void on_present() {
   g_fake.draws_at_present = gl_frame.draws.size();
   g_fake.repeat_at_present = gpu_repeat_flag;
   g_fake.lists_at_present = gl_frame;
+  g_fake.overlays_at_present = gl_overlay_counter();
+  g_fake.menu_ticks.emplace_back(g_menu.last_tick, g_fake.now / kMs);
   gpu_repeat_flag = 0;
   auto it = g_fake.cost.find(g_host.l);
   if (it != g_fake.cost.end()) g_fake.now += it->second;
@@ -167,7 +171,9 @@ class FrameLoopTest : public testing::Test {
     g_host.W = 640;
     g_host.H = 384;
     g_host.deadline_ns = g_fake.now;
-    menu_seam_reset();
+    menu_reset_for_tests();
+    settings_dir_ = fs::temp_directory_path() / ("trx-loop-settings-" + std::to_string(getpid()));
+    settings_set_path((settings_dir_ / "settings.ini").c_str());
     edittext_reset_for_tests();
     input_state_reset_for_tests();
     input_touch_queue_reset_for_tests();
@@ -203,7 +209,9 @@ class FrameLoopTest : public testing::Test {
     gpu_previous_frame = GpuPreviousFrame{};
     gpu_repeat_flag = 0;
     host_loop_reset_for_tests();
-    menu_seam_reset();
+    menu_reset_for_tests();
+    settings_set_path("");
+    fs::remove_all(settings_dir_);
     edittext_reset_for_tests();
     input_state_reset_for_tests();
     input_touch_queue_reset_for_tests();
@@ -244,6 +252,7 @@ class FrameLoopTest : public testing::Test {
   }
 
   std::string dir_;
+  fs::path settings_dir_;  // where the menu saves settings.ini on closing
   std::unique_ptr<StandinGame> game_;
 };
 
@@ -388,7 +397,6 @@ TEST_F(FrameLoopTest, UnfocusedGameRunsOnWhenAskedTo) {
 
 TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
   START_GAME_OR_SKIP();
-  menu_seam_state().openable = true;
   passes(1);
   ASSERT_GT(g_fake.draws_at_present, 0u);
   const size_t game_draws = g_fake.draws_at_present;
@@ -398,18 +406,22 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
   tap_key(SDL_SCANCODE_F1);
   ASSERT_TRUE(menu_is_open());
   g_fake.sleeps.clear();
+  g_fake.menu_ticks.clear();
   passes(2);
   EXPECT_EQ(game_->renders, 1);  // the game does not advance
   EXPECT_EQ(game_->suspends, 1);
   EXPECT_EQ(g_host.l, 3);               // menu frames count
   EXPECT_EQ(g_fake.sleeps.size(), 2u);  // and are paced
-  EXPECT_EQ(menu_seam_state().ticks, 2);
-  EXPECT_EQ(menu_seam_state().draws, 2);
+  // Each menu frame ticks the menu with the loop's clock and draws its panel.
+  ASSERT_EQ(g_fake.menu_ticks.size(), 2u);
+  for (const auto& [tick, now] : g_fake.menu_ticks) EXPECT_EQ(tick, now);
+  EXPECT_LT(g_fake.menu_ticks[0].second, g_fake.menu_ticks[1].second);
+  EXPECT_EQ(g_fake.overlays_at_present, 1u);
   EXPECT_EQ(g_fake.repeat_at_present, 1);
-  ASSERT_EQ(g_fake.draws_at_present, game_draws + 1);
-  // The last draw is the black veil at alpha 0.45 over the repeated picture.
+  ASSERT_EQ(g_fake.draws_at_present, game_draws + 2);
+  // Over the repeated picture the black veil at alpha 0.45, then the panel.
   const FrameLists& lists = g_fake.lists_at_present;
-  const FrameVertex& veil = lists.vertices[lists.draws.back().first];
+  const FrameVertex& veil = lists.vertices[lists.draws[lists.draws.size() - 2].first];
   EXPECT_FLOAT_EQ(veil.col[0], 0.0f);
   EXPECT_FLOAT_EQ(veil.col[3], 0.45f);
 
@@ -428,11 +440,11 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
 }
 
 TEST_F(FrameLoopTest, MenuOpensOnlyWithoutATextEntryAndSwitchesFastForwardOff) {
-  menu_seam_state().openable = true;
   edittext_open("Tessa", 6);
+  testing::internal::CaptureStderr();
   tap_key(SDL_SCANCODE_F1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("settings: menu open"), std::string::npos);
   EXPECT_FALSE(menu_is_open());
-  EXPECT_EQ(menu_seam_state().opens, 0);
   edittext_key(3);
   key(SDL_KEYDOWN, SDL_SCANCODE_TAB);  // fast-forward held ...
   EXPECT_EQ(g_tweak.fast_forward_on, 1);
@@ -458,18 +470,20 @@ TEST_F(FrameLoopTest, AutoRepeatPressesNoPadActionButBackspaceRepeats) {
   EXPECT_FALSE(held(0, 4));
   EXPECT_EQ(input_pad_state().presses[4], 1);
 
-  // The menu gets no repeated presses either.
-  menu_seam_state().openable = true;
+  // The menu gets no repeated presses either: one step down, held until the
+  // key's release.
   tap_key(SDL_SCANCODE_F1);
-  const int calls = menu_seam_state().pad_calls;  // key releases always reach the menu
+  ASSERT_TRUE(menu_is_open());
+  int rows[kMenuRowCount];
+  ASSERT_GE(menu_visible_rows(rows), 3);
+  ASSERT_EQ(g_menu.selected, rows[0]);
   key(SDL_KEYDOWN, SDL_SCANCODE_DOWN);
   key(SDL_KEYDOWN, SDL_SCANCODE_DOWN, KMOD_NONE, true);
   key(SDL_KEYDOWN, SDL_SCANCODE_DOWN, KMOD_NONE, true);
-  EXPECT_EQ(menu_seam_state().pad_calls, calls + 1);
-  EXPECT_EQ(menu_seam_state().last_pad_action, 1);
+  EXPECT_EQ(g_menu.selected, rows[1]);
+  EXPECT_TRUE(g_menu.held[1]);
   key(SDL_KEYUP, SDL_SCANCODE_DOWN);
-  EXPECT_EQ(menu_seam_state().pad_calls, calls + 2);
-  EXPECT_FALSE(menu_seam_state().last_pad_down);
+  EXPECT_FALSE(g_menu.held[1]);
   EXPECT_FALSE(held(0, 1));
   tap_key(SDL_SCANCODE_F1);
 
@@ -587,11 +601,21 @@ TEST_F(FrameLoopTest, KeysByTheirActions) {
   // A key of no action does nothing.
   key(SDL_KEYDOWN, SDL_SCANCODE_F5);
   for (int source = 0; source < kPadSourceCount; ++source) EXPECT_EQ(input_pad_state().held[source], 0u);
-  // Every press, not repeats, is offered to the rebind capture first.
-  const int asked = menu_seam_state().capture_key_calls;
+  // Every press, not repeats, is offered to the rebind capture first: the
+  // remap page waits for Up's key 1.
+  tap_key(SDL_SCANCODE_F1);
+  g_menu.selected = kRowRemap;
+  tap_key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(g_menu.remap_open);
+  tap_key(SDL_SCANCODE_RIGHT);
+  tap_key(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(g_menu.capture_waiting);
   key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
+  EXPECT_TRUE(g_menu.capture_waiting);
   key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
-  EXPECT_EQ(menu_seam_state().capture_key_calls, asked + 1);
+  EXPECT_FALSE(g_menu.capture_waiting);
+  EXPECT_EQ(input_binding_key(0, 0), SDL_SCANCODE_RETURN);
+  key(SDL_KEYUP, SDL_SCANCODE_RETURN);
 }
 
 TEST_F(FrameLoopTest, F12NamesTheShotAfterTheLoopFrame) {
@@ -662,14 +686,17 @@ TEST_F(FrameLoopTest, MouseMakesTouchesClampedToTheDrawable) {
 
 TEST_F(FrameLoopTest, MouseGoesToTheOpenMenuOrTextEntryAndEndsAHeldTouch) {
   mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
-  menu_seam_state().openable = true;
   menu_open();
+  menu_draw(g_host.W, g_host.H);  // records the tabs' rectangles
+  const MenuRect sound = g_menu.tabs[5];
+  ASSERT_GT(sound.w, 0);
   mouse(SDL_MOUSEMOTION, 120, 110);
-  EXPECT_EQ(menu_seam_state().mouse_calls, 1);
-  EXPECT_FALSE(menu_seam_state().last_mouse_click);
-  mouse(SDL_MOUSEBUTTONUP, 130, 115);
-  EXPECT_TRUE(menu_seam_state().last_mouse_click);
-  EXPECT_EQ(menu_seam_state().last_mouse_x, 130.0f);
+  EXPECT_EQ(g_menu.mouse_x, 120.0f);
+  EXPECT_EQ(g_menu.mouse_y, 110.0f);
+  mouse(SDL_MOUSEMOTION, sound.x + sound.w / 2, sound.y + sound.h / 2);  // hovering a tab does not choose it
+  EXPECT_EQ(g_menu.tab, 0);
+  mouse(SDL_MOUSEBUTTONUP, sound.x + sound.w / 2, sound.y + sound.h / 2);  // the release is the click
+  EXPECT_EQ(g_menu.tab, 5);
   menu_close();
   ASSERT_EQ(input_touch_queue_state().count, 2);  // the press, and its release at the first menu event
   EXPECT_EQ(input_touch_queue_state().events[1].action, kTouchRelease);
@@ -695,7 +722,6 @@ TEST_F(FrameLoopTest, LongPressOutsideThePictureOpensTheMenu) {
   setenv("TRX_LONGPRESS", "1", 1);
   input_longpress_reset_for_tests();
   input_longpress_layout_set(0, false);
-  menu_seam_state().openable = true;
   g_host.W = 1000;  // the 5:3 picture, 640 x 384, leaves 180 pixels on each side
   mouse(SDL_MOUSEBUTTONDOWN, 20, 200);
   passes(1);
@@ -734,6 +760,9 @@ TEST_F(FrameLoopTest, WindowEventsOfAnotherWindowAreDropped) {
 TEST_F(FrameLoopTest, PixelSizeChangeResizesTheRendererAndTheGame) {
   START_GAME_OR_SKIP();
   const int calls = game_->size_calls;
+  menu_open();
+  menu_mouse(40, 50, false);  // a position the menu remembers
+  ASSERT_EQ(g_menu.mouse_x, 40.0f);
   testing::internal::CaptureStderr();
   window_event(SDL_WINDOWEVENT_SIZE_CHANGED, 0, 800, 600);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "window pixel size 800x600\n");
@@ -742,7 +771,9 @@ TEST_F(FrameLoopTest, PixelSizeChangeResizesTheRendererAndTheGame) {
   EXPECT_EQ(gpu_presentation.drawable_w, 800);
   EXPECT_EQ(game_->size_calls, calls + 1);
   EXPECT_EQ(game_->surface_w, 800);
-  EXPECT_EQ(menu_seam_state().mouse_resets, 1);
+  EXPECT_EQ(g_menu.mouse_x, -1.0f);  // forgotten
+  EXPECT_EQ(g_menu.mouse_y, -1.0f);
+  menu_close();
 }
 
 TEST_F(FrameLoopTest, QuitEndsTheLoopAfterItsFrame) {
@@ -842,23 +873,39 @@ TEST_F(FrameLoopTest, PadButtonsByBindingAndThePadWithFixedActions) {
   input_bind_pad_button(4, 2);  // a on button 2 (the old a button 0 goes to x)
   pad_button(7, 2, true);
   EXPECT_TRUE(held(1, 4));
-  EXPECT_EQ(menu_seam_state().capture_pad_calls, 1);
   pad_button(7, 2, false);
   EXPECT_FALSE(held(1, 4));
-  EXPECT_EQ(menu_seam_state().capture_pad_calls, 1);  // releases are not offered
-  // The fixed-action pad: its defaults, no rebind capture.
+  // The fixed-action pad: its defaults.
   pad_button(kFixedActionPadId, 2, true);
   EXPECT_TRUE(held(1, 6));
-  EXPECT_EQ(menu_seam_state().capture_pad_calls, 1);
   pad_button(kFixedActionPadId, 2, false);
   // Back (4) toggles the menu; with it open the buttons go to the menu.
-  menu_seam_state().openable = true;
   pad_button(7, 4, true);
   pad_button(7, 4, false);
   EXPECT_TRUE(menu_is_open());
-  pad_button(7, 11, true);  // d-pad up
-  EXPECT_EQ(menu_seam_state().last_pad_action, 0);
+  pad_button(7, 11, true);  // d-pad up: from the first row round to Quit the game
+  EXPECT_EQ(g_menu.selected, kRowQuit);
   EXPECT_FALSE(held(1, 0));
+  pad_button(7, 11, false);
+  // Presses, not releases, of any pad but the fixed-action one are offered
+  // to the rebind capture first: the remap page waits for A's button.
+  g_menu.selected = kRowRemap;
+  pad_button(7, 2, true);
+  pad_button(7, 2, false);
+  ASSERT_TRUE(g_menu.remap_open);
+  g_menu.remap_row = 4;
+  pad_button(7, 2, true);
+  ASSERT_TRUE(g_menu.capture_waiting);
+  pad_button(7, 2, false);
+  EXPECT_TRUE(g_menu.capture_waiting);
+  pad_button(kFixedActionPadId, 3, true);
+  pad_button(kFixedActionPadId, 3, false);
+  EXPECT_TRUE(g_menu.capture_waiting);
+  EXPECT_EQ(input_binding_button(4), 2);
+  pad_button(7, 3, true);
+  EXPECT_FALSE(g_menu.capture_waiting);
+  EXPECT_EQ(input_binding_button(4), 3);
+  pad_button(7, 3, false);
   pad_button(7, 4, true);
   EXPECT_FALSE(menu_is_open());
 }
@@ -943,20 +990,21 @@ TEST_F(FrameLoopTest, PadsPresentAtStartOpenOnTheFirstPass) {
 
 // The left stick as the menu's direction keys while the menu is open.
 TEST_F(FrameLoopTest, StickDrivesTheMenusKeys) {
-  menu_seam_state().openable = true;
   menu_open();
+  int rows[kMenuRowCount];
+  ASSERT_GE(menu_visible_rows(rows), 3);
   SDL_Event e{};
   e.type = SDL_CONTROLLERAXISMOTION;
   e.caxis.which = 3;
   e.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
   e.caxis.value = 32767;
   host_dispatch_event(e);
-  EXPECT_EQ(menu_seam_state().last_pad_action, 1);  // down
-  EXPECT_TRUE(menu_seam_state().last_pad_down);
+  EXPECT_EQ(g_menu.selected, rows[1]);  // down
+  EXPECT_TRUE(g_menu.held[1]);
   EXPECT_EQ(input_pad_state().stick_direction, -1);  // not the game's d-pad
   e.caxis.value = 0;
   host_dispatch_event(e);
-  EXPECT_FALSE(menu_seam_state().last_pad_down);
+  EXPECT_FALSE(g_menu.held[1]);
   // The right stick stays still while the menu is open.
   e.caxis.axis = SDL_CONTROLLER_AXIS_RIGHTX;
   e.caxis.value = -32768;
