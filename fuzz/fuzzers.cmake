@@ -34,7 +34,8 @@ trx_fuzzer(edittext host/edittext_fuzz.cpp
            SOURCES host/edittext.cpp enhance/ctrlui_state.cpp runtime/log.cpp runtime/frame_count.cpp)
 trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
            SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/hooks.cpp
-                   engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
+                   engine113/cond_select.cpp engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp
+                   engine113/sort113.cpp
                    engine113/threads113.cpp engine113/sl_iid_seam.cpp engine113/gles_shim_seam.cpp
                    engine113/sl_shim_seam.cpp host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
                    enhance/tweak_clock_seam.cpp
