@@ -202,7 +202,7 @@ void jni_zero(GuestContext113* ctx) { ctx->r[0] = 0; }
 void jni_void(GuestContext113*) {}
 void jni_identity(GuestContext113* ctx) { ctx->r[0] = ctx->r[1]; }
 
-void jni_find_class(GuestContext113* ctx) {
+void jni_find_class_113(GuestContext113* ctx) {
   const std::string name = guest_text(ctx->r[1], "FindClass");
   if (name.find(kActivityName) != std::string::npos) {
     ctx->r[0] = S().activity;
@@ -215,7 +215,7 @@ void jni_find_class(GuestContext113* ctx) {
   ctx->r[0] = handle_of(o);
 }
 
-void jni_new_global_ref(GuestContext113* ctx) {
+void jni_new_global_ref_113(GuestContext113* ctx) {
   const uint32_t h = ctx->r[1];
   if (h != 0) {
     Lock hold(S().lock);
@@ -224,7 +224,7 @@ void jni_new_global_ref(GuestContext113* ctx) {
   ctx->r[0] = h;
 }
 
-void jni_delete_global_ref(GuestContext113* ctx) {
+void jni_delete_global_ref_113(GuestContext113* ctx) {
   const uint32_t h = ctx->r[1];
   if (h == 0) return;
   Lock hold(S().lock);
@@ -232,7 +232,7 @@ void jni_delete_global_ref(GuestContext113* ctx) {
   if (o->global_refs >= 1 && --o->global_refs == 0) o->tick = S().tick;
 }
 
-void jni_new_local_ref(GuestContext113* ctx) {
+void jni_new_local_ref_113(GuestContext113* ctx) {
   const uint32_t h = ctx->r[1];
   if (h != 0) {
     Lock hold(S().lock);
@@ -242,7 +242,7 @@ void jni_new_local_ref(GuestContext113* ctx) {
   ctx->r[0] = h;
 }
 
-void jni_get_static_method_id(GuestContext113* ctx) {
+void jni_get_static_method_id_113(GuestContext113* ctx) {
   const std::string name = guest_text(ctx->r[2], "GetStaticMethodID");
   const std::string sig = guest_text(ctx->r[3], "GetStaticMethodID");
   JniState113& s = S();
@@ -342,17 +342,17 @@ struct SlotBinding {
 
 // Slot n is byte offset 4n of the table: the standard JNI function index.
 constexpr SlotBinding kSlots[] = {
-    {4, 4, jni_zero, "jni_zero"},                        // GetVersion
-    {6, 6, jni_find_class, "jni_find_class"},            // FindClass
-    {15, 15, jni_zero, "jni_zero"},                      // ExceptionOccurred
-    {16, 17, jni_void, "jni_void"},                      // ExceptionDescribe, ExceptionClear
-    {21, 21, jni_new_global_ref, "jni_new_global_ref"},  // NewGlobalRef
-    {22, 22, jni_delete_global_ref, "jni_delete_global_ref"},
+    {4, 4, jni_zero, "jni_zero"},                            // GetVersion
+    {6, 6, jni_find_class_113, "jni_find_class"},            // FindClass
+    {15, 15, jni_zero, "jni_zero"},                          // ExceptionOccurred
+    {16, 17, jni_void, "jni_void"},                          // ExceptionDescribe, ExceptionClear
+    {21, 21, jni_new_global_ref_113, "jni_new_global_ref"},  // NewGlobalRef
+    {22, 22, jni_delete_global_ref_113, "jni_delete_global_ref"},
     {23, 23, jni_void, "jni_void"},  // DeleteLocalRef: collection is by age
-    {25, 25, jni_new_local_ref, "jni_new_local_ref"},
+    {25, 25, jni_new_local_ref_113, "jni_new_local_ref"},
     {26, 26, jni_zero, "jni_zero"},          // EnsureLocalCapacity
     {31, 31, jni_identity, "jni_identity"},  // GetObjectClass
-    {113, 113, jni_get_static_method_id, "jni_get_static_method_id"},
+    {113, 113, jni_get_static_method_id_113, "jni_get_static_method_id"},
     {167, 167, jni_new_string_utf, "jni_new_string_utf"},
     {168, 168, jni_string_utf_len, "jni_string_utf_len"},
     {169, 169, jni_string_utf_chars, "jni_string_utf_chars"},
