@@ -384,13 +384,12 @@ TEST_F(GuestCode, SwitchesGiveTheSameResults) {
     SCOPED_TRACE(variable);
     setenv(variable, "1", 1);
     int status = 0;
-    const std::string out =
-        guest_fixture::run({self,
-                            "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:"
-                            "CondSelectRun.*:LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:"
-                            "GuestLockstep.ThreadsRunInTheirFrames"
-                            "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
-                           &status);
+    const std::string out = guest_fixture::run(
+        {self,
+         "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:CondSelectRun.*:"
+         "LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:GuestLockstep.ThreadsRunInTheirFrames"
+         "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
+        &status);
     unsetenv(variable);
     EXPECT_EQ(status, 0) << out;
     EXPECT_THAT(out, HasSubstr("[  PASSED  ]"));

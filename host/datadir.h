@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/dialog_switch.h"  // dialog_disabled
+#include "host/dialog_switch.h"
 
 constexpr size_t kVersionPathSize = 1200;
 
@@ -88,6 +88,7 @@ int tree_remove(const char* path);
 int mkdir_parents(const char* path);
 
 // ---- Dialog helpers ---------------------------------------------------------------
+// dialog_disabled: host/dialog_switch.h.
 void dialog_pump_events();
 // 1 quit, 0 use the default folder.
 int datadir_missing_dialog(const char* path);

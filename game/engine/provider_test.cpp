@@ -8,7 +8,7 @@
 
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/platform/utility.guest.h"
-#include "game/engine/resource/resource_pending.guest.h"
+#include "game/engine/resource/readers.guest.h"
 #include "game/engine/resource/resource_provider.h"
 #include "game/engine/scene/scene_provider.h"
 #include "game/engine/sound/sound_pending.guest.h"

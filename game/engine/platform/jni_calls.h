@@ -23,8 +23,12 @@ enum JniSlot : int {
   kJniCallStaticVoidMethod = 141,
   kJniNewStringUTF = 167,
   kJniGetArrayLength = 171,
+  kJniNewByteArray = 176,
   kJniGetByteArrayElements = 184,
+  kJniGetIntArrayElements = 187,
   kJniReleaseByteArrayElements = 192,
+  kJniReleaseIntArrayElements = 195,
+  kJniSetByteArrayRegion = 208,
 };
 
 // JNI function `slot` with (env, args...); x0 afterwards.

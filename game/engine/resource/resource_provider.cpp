@@ -7,7 +7,7 @@
 
 #include <iterator>
 
-#include "game/engine/resource/resource_pending.guest.h"
+#include "game/engine/resource/readers.guest.h"
 
 namespace {
 
