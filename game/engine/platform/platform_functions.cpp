@@ -73,8 +73,8 @@ int64_t java_long(GuestFrame& frame, GuestContext* ctx, PlatformRole method) {
 void java_text(GuestContext* ctx, GuestNamedPlace* self, PlatformRole method, char* buffer) {
   GuestFrame frame(ctx, self, 16);
   call_memset(frame, ctx, guest_addr(buffer), 0, kVersionSize);
-  const uint64_t array = jni_call_static(frame, ctx, role(method), role(PlatformRole::kByteArraySignature),
-                                         kJniCallStaticObjectMethod);
+  const uint64_t array =
+      jni_call_static(frame, ctx, role(method), role(PlatformRole::kByteArraySignature), kJniCallStaticObjectMethod);
   if (array == 0) {
     guest_return_pointer(ctx, 0);
     return;
@@ -154,8 +154,8 @@ GUEST_NAMED(GetUUID, "GetUUID()") {
   call_memset(frame, ctx, buffer, 0, kIdentitySize);
   const bool has_identity = loaded.data != 0 && loaded.size > 0 && guest_read<uint8_t>(loaded.data) != 0;
   if (has_identity) {
-    const uint64_t n = static_cast<uint32_t>(loaded.size) < kIdentitySize ? static_cast<uint32_t>(loaded.size)
-                                                                          : kIdentitySize - 1;
+    const uint64_t n =
+        static_cast<uint32_t>(loaded.size) < kIdentitySize ? static_cast<uint32_t>(loaded.size) : kIdentitySize - 1;
     call_memcpy(frame, ctx, buffer, loaded.data, n);
   }
   guest_set_pointer(ctx, 0, local);
@@ -164,9 +164,8 @@ GUEST_NAMED(GetUUID, "GetUUID()") {
     guest_return_pointer(ctx, buffer);
     return;
   }
-  const uint64_t array =
-      jni_call_static(frame, ctx, role(PlatformRole::kIdentityMethod), role(PlatformRole::kByteArraySignature),
-                      kJniCallStaticObjectMethod);
+  const uint64_t array = jni_call_static(frame, ctx, role(PlatformRole::kIdentityMethod),
+                                         role(PlatformRole::kByteArraySignature), kJniCallStaticObjectMethod);
   if (array == 0) {
     guest_return_pointer(ctx, 0);
     return;

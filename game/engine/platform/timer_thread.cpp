@@ -19,8 +19,8 @@
 namespace {
 
 constexpr float kMinimumRate = 0.0001f;
-constexpr uint32_t kStartDelay = 1000;   // microseconds before the first call
-constexpr uint32_t kStopPoll = 100000;   // microseconds between Stop's checks
+constexpr uint32_t kStartDelay = 1000;        // microseconds before the first call
+constexpr uint32_t kStopPoll = 100000;        // microseconds between Stop's checks
 constexpr uint64_t kSleepPiece = 1000000000;  // the most microseconds one usleep is asked
 
 void call_usleep(GuestFrame& frame, GuestContext* ctx, uint32_t microseconds) {

@@ -9,9 +9,9 @@
 #include "runtime/guest.h"
 
 struct KelTimerThread {
-  uint64_t thread;    // pthread handle, 0 when none
-  float rate;         // calls per second: 1 after Init, at least 0.0001 from SetInterval
-  bool periodic;      // false: the listener is called once
+  uint64_t thread;  // pthread handle, 0 when none
+  float rate;       // calls per second: 1 after Init, at least 0.0001 from SetInterval
+  bool periodic;    // false: the listener is called once
   uint8_t pad0[3];
   uint64_t listener;  // KelTimerListener*, or 0: nothing is called
   uint64_t user;      // passed to every OnTimer
