@@ -20,8 +20,8 @@
 class JniSpy {
  public:
   struct Call {
-    std::string line;     // "lookup getLanguage", "call getLanguage"
-    uint64_t args[3];     // x3..x5 of a call: the method's first arguments
+    std::string line;  // "lookup getLanguage", "call getLanguage"
+    uint64_t args[3];  // x3..x5 of a call: the method's first arguments
   };
   // Leaves the method's answer in the context (x0), in the host's place.
   using Answer = std::function<void(GuestContext*)>;

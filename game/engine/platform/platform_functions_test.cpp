@@ -68,8 +68,13 @@ TEST_F(PlatformFunctionsTest, LanguageTypeIsTheTablesEntryForNumbersZeroToEightA
     int java;
     int32_t type;
   };
-  const Case cases[] = {{0, language_entry(0)}, {2, language_entry(2)}, {8, language_entry(8)}, {9, 1},
-                        {-1, 1},                {INT_MAX, 1},           {INT_MIN, 1}};
+  const Case cases[] = {{0, language_entry(0)},
+                        {2, language_entry(2)},
+                        {8, language_entry(8)},
+                        {9, 1},
+                        {-1, 1},
+                        {INT_MAX, 1},
+                        {INT_MIN, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.java);
     java_language_set(c.java);
@@ -262,8 +267,8 @@ TEST_F(PlatformFunctionsTest, VersionAndBinaryCodeFillTheirBuffersFromTheJavaSid
       const uint64_t text = call(c.fn);
       EXPECT_EQ(text, guest_addr(c.buffer));
       EXPECT_EQ(text_at(text), c.fn == GetVersionCode ? "1.2.0" : "0") << "the host's answer";
-      EXPECT_EQ(spy.lines(), (std::vector<std::string>{std::string("lookup ") + c.method,
-                                                       std::string("call ") + c.method}));
+      EXPECT_EQ(spy.lines(),
+                (std::vector<std::string>{std::string("lookup ") + c.method, std::string("call ") + c.method}));
     }
     for (uint32_t i = static_cast<uint32_t>(std::strlen(c.buffer)); i < kVersionSize; ++i)
       ASSERT_EQ(c.buffer[i], 0) << "cleared first";
@@ -311,8 +316,8 @@ TEST_F(PlatformFunctionsTest, CurrentTimeMillisUnderTheFixedClock) {
   };
   // Frame n is n / 60 s after 1,700,000,000 s; only the whole milliseconds
   // of the nanoseconds count.
-  const Case cases[] = {{0, 1700000000000}, {1, 1700000000016}, {59, 1700000000983}, {60, 1700000001000},
-                        {3601, 1700000060016}};
+  const Case cases[] = {
+      {0, 1700000000000}, {1, 1700000000016}, {59, 1700000000983}, {60, 1700000001000}, {3601, 1700000060016}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
     libc_fixed_clock_set_frame(c.frame);
@@ -344,8 +349,9 @@ TEST_F(PlatformFunctionsTest, RandomNumbersAreSeededOnceFromTheClock) {
     GuestFn fn;
     int32_t n;  // GetRandRange's argument
   };
-  const Case draws[] = {{GetRand, 0},       {GetRandRange, 7}, {GetRand, 0},         {GetRandRange, -7},
-                        {GetRandRange, 1}, {GetRand, 0},      {GetRandRange, INT_MIN}, {GetRandRange, 1000}};
+  const Case draws[] = {
+      {GetRand, 0}, {GetRandRange, 7},       {GetRand, 0},        {GetRandRange, -7}, {GetRandRange, 1},
+      {GetRand, 0}, {GetRandRange, INT_MIN}, {GetRandRange, 1000}};
   // GetRandRange first: it seeds for GetRand as well.
   for (bool range_first : {false, true}) {
     SCOPED_TRACE(range_first);

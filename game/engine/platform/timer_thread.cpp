@@ -19,9 +19,11 @@
 namespace {
 
 constexpr float kMinimumRate = 0.0001f;
-constexpr uint32_t kStartDelay = 1000;        // microseconds before the first call
-constexpr uint32_t kStopPoll = 100000;        // microseconds between Stop's checks
-constexpr uint64_t kSleepPiece = 1000000000;  // the most microseconds one usleep is asked
+constexpr uint32_t kStartDelay = 1000;  // microseconds before the first call
+constexpr uint32_t kStopPoll = 100000;  // microseconds between Stop's checks
+// The most microseconds one usleep is asked: the whole milliseconds that fit
+// its 32 bits, so a wait that fits is one usleep.
+constexpr uint64_t kSleepPiece = UINT32_MAX / 1000 * 1000;
 
 void call_usleep(GuestFrame& frame, GuestContext* ctx, uint32_t microseconds) {
   guest_set_word(ctx, 0, microseconds);
