@@ -281,11 +281,7 @@ TEST_F(TimerThreadTest, SleepMilliSecondsSleepsTheWholeTimeInPiecesUsleepTakes) 
     std::vector<uint32_t> sleeps;
   };
   const Case cases[] = {
-      {0, {0}},
-      {5, {5000}},
-      {2147483, {2147483000u}},
-      {4294967, {4294967000u}},
-      {4294968, {4294967000u, 1000u}},
+      {0, {0}},  {5, {5000}}, {2147483, {2147483000u}}, {4294967, {4294967000u}}, {4294968, {4294967000u, 1000u}},
       {-5, {0}},
   };
   for (const Case& c : cases) {
