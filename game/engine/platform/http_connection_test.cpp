@@ -216,10 +216,8 @@ TEST_F(HttpConnectionTest, ASuccessfulRequestCopiesTheResponseWithAZeroAfterIt) 
     bool response;      // a buffer is kept
   };
   const Case cases[] = {
-      {"a response", "payload", 7, true},
-      {"an empty response", "", 0, true},
-      {"a null array", nullptr, 0, false},
-      {"a length whose copy does not fit an int", "x", INT32_MAX, false},
+      {"a response", "payload", 7, true},    {"an empty response", "", 0, true},
+      {"a null array", nullptr, 0, false},   {"a length whose copy does not fit an int", "x", INT32_MAX, false},
       {"a negative length", "x", -1, false},
   };
   for (const Case& c : cases) {
@@ -227,8 +225,8 @@ TEST_F(HttpConnectionTest, ASuccessfulRequestCopiesTheResponseWithAZeroAfterIt) 
     set_text(KelHttpConnection_SetHost, "h");
     set_method(1);
     ask(KelHttpConnection_StartConnect);
-    JniObject* array = c.bytes != nullptr ? jni_byte_array_from(c.bytes, static_cast<int64_t>(std::strlen(c.bytes)))
-                                          : nullptr;
+    JniObject* array =
+        c.bytes != nullptr ? jni_byte_array_from(c.bytes, static_cast<int64_t>(std::strlen(c.bytes))) : nullptr;
     const int32_t real_length = array != nullptr ? array->length : 0;
     if (array != nullptr) array->length = c.length;
     JniSpy spy;

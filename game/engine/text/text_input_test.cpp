@@ -35,7 +35,7 @@ class TextInputTest : public EngineTest {
     java_edit_text_opener_set(open_box);
     call(startMemoryCtrlUse);
     call(initMemoryList);
-    call(MALLOC_, {1});  // the first tracked allocation initialises the lists
+    call(MALLOC_, {1});            // the first tracked allocation initialises the lists
     call(setMemoryListType, {6});  // a type other than the text's
     std::memset(static_cast<void*>(&control_), 0x5a, sizeof control_);
     call(KelTextInputControl_KelTextInputControl, {self()});
