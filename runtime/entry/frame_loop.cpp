@@ -61,6 +61,7 @@ HostClock g_clock = kRealClock;
 std::vector<SDL_GameController*> g_pads;
 
 void (*g_before_present)() = nullptr;
+float g_density_for_tests = 0.0f;
 
 bool host_ui_open() { return menu_is_open() || edittext_is_open(); }
 
@@ -187,13 +188,7 @@ void key_up(const SDL_KeyboardEvent& key) {
 
 // kind 0 button down, 1 motion, 2 button up.
 void mouse(int kind, int ex, int ey, uint8_t button) {
-  float density = 1.0f;
-  if (g_host.window != nullptr) {
-    int ww = 0, wh = 0, pw = 0, ph = 0;
-    SDL_GetWindowSize(g_host.window, &ww, &wh);
-    SDL_GetWindowSizeInPixels(g_host.window, &pw, &ph);
-    if (ww > 0 && pw > 0) density = static_cast<float>(pw) / static_cast<float>(ww);
-  }
+  const float density = host_pixel_density();
   const float x = std::clamp(static_cast<float>(ex) * density, 0.0f, static_cast<float>(std::max(g_host.W, 0)));
   const float y = std::clamp(static_cast<float>(ey) * density, 0.0f, static_cast<float>(std::max(g_host.H, 0)));
   const uint64_t now = host_now_ms();
@@ -359,6 +354,18 @@ void game_frame() {
 }
 
 }  // namespace
+
+float host_pixel_density() {
+  if (g_density_for_tests > 0.0f) return g_density_for_tests;
+  float density = 1.0f;
+  if (g_host.window != nullptr) {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(g_host.window, &ww, &wh);
+    SDL_GetWindowSizeInPixels(g_host.window, &pw, &ph);
+    if (ww > 0 && pw > 0) density = static_cast<float>(pw) / static_cast<float>(ww);
+  }
+  return density;
+}
 
 void host_clock_set(const HostClock* clock) { g_clock = clock != nullptr ? *clock : kRealClock; }
 uint64_t host_now_ns() { return g_clock.now_ns(); }
@@ -627,11 +634,13 @@ void host_loop_run() {
 
 #if TRX_TEST_HOOKS
 void host_loop_before_present_set(void (*hook)()) { g_before_present = hook; }
+void host_pixel_density_set_for_tests(float density) { g_density_for_tests = density; }
 
 void host_loop_reset_for_tests() {
   host_gamepads_close_all();
   g_host = HostLoop{};
   g_clock = kRealClock;
   g_before_present = nullptr;
+  g_density_for_tests = 0.0f;
 }
 #endif

@@ -97,6 +97,8 @@ int window_safe_area_bottom(int H);
 bool screenshot_path_make(int l, char* out, size_t size);
 void gamepads_open_present();
 void test_hook_note_stall();
+// The window's pixel density: drawable pixels per window unit (1 without a window).
+float host_pixel_density();
 // The touch queue's delivery to the game.
 void touch_deliver(int action, float x, float y);
 // Closes every gamepad the loop opened.
@@ -105,6 +107,8 @@ void host_gamepads_close_all();
 #if TRX_TEST_HOOKS
 // Called right before every gpu_end_frame of the loop (null: none).
 void host_loop_before_present_set(void (*hook)());
+// A pixel density in place of the window's (0: the window's again).
+void host_pixel_density_set_for_tests(float density);
 // Back to the program-start state (clock, pads and hook included).
 void host_loop_reset_for_tests();
 #endif

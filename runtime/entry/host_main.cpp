@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -316,6 +317,7 @@ int host_main(int argc, char** argv) {
 
   // 3-5. The scripted keys' host handler, the fixed clock, the options.
   script_key_handler_set(script_key_host);
+  guest_rand_fixed_set(script_rand_fixed_enable);
   HostOptions o;
   if (host_options_parse(argc, argv, &o) != 0) return kExitUsage;
   const bool fixed_clock = env_set("TRX_FIXED_CLOCK") || o.fixed_clock;
@@ -454,7 +456,8 @@ int host_main(int argc, char** argv) {
   g_host.log_pad = env_set("TRX_LOG_PAD");
   g_host.log_touch = env_set("TRX_LOG_TOUCH");
   const int script_end = script_end_frame();
-  g_host.end_frame = o.frames < 0 && script_end >= 0 ? script_end + 3 : -1;
+  g_host.end_frame =
+      o.frames < 0 && script_end >= 0 ? static_cast<int>(std::min<int64_t>(int64_t{script_end} + 3, INT32_MAX)) : -1;
   g_host.deadline_ns = host_now_ns();
   const char* slow = std::getenv("TRX_SLOW");
   g_host.slow_ms = slow != nullptr ? std::atof(slow) : 0.0;

@@ -229,4 +229,79 @@ TEST_F(EndToEndTest, ZeroFramesStartsTheGameAndStopsCleanly) {
   EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 0 frames\n");
 }
 
+// A scripted run under the fixed clock without "--frames": a tap, a key, a
+// shot and the sound capture; the run ends by itself after loop frame E + 3
+// (E = 596, the key's release: 600 frames), with the virtual pad and the
+// fixed rand override of the environment. The stand-in plays its tone
+// through the OpenSL ES shim, and the capture holds 800 frames of it per
+// game frame.
+TEST_F(EndToEndTest, ScriptedRunEndsByItselfWithItsShotAndCapture) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--size", "320x240", "--fixed-clock", "--tap", "100:160:120", "--shot", "300:shot.png", "--key", "590:a:6",
+         "--key", "200:pad-a:3", "--wav", "out.wav", "--done-file", "done.txt"},
+        {{"TRX_FIXTURE_TONE", "1"}, {"TRX_VIRTUAL_PAD", "1"}, {"TRX_RAND_FIXED", "1"}, {"TRX_LOG_PAD", "1"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 600 frames\n");
+  EXPECT_NE(text.find("script: touch(0, 0, 160, 120) at frame 100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: touch(2, 0, 160, 120) at frame 104\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: key a down at frame 590\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: key a up at frame 596\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("wav: 480000 frames (10.00 s)\n"), std::string::npos) << text;
+  // The program's own wiring: the virtual pad, opened by the loop and pressed
+  // by the script, and the fixed rand override.
+  EXPECT_NE(text.find("virtual pad attached (joystick "), std::string::npos) << text;
+  EXPECT_NE(text.find("gamepad: opened TRX virtual pad"), std::string::npos) << text;
+  const size_t pressed = text.find("script: key pad-a down at frame 200\n");
+  ASSERT_NE(pressed, std::string::npos) << text;
+  EXPECT_NE(text.find("gamepad: button 0 down\n", pressed), std::string::npos) << text;
+  EXPECT_NE(text.find("rand-fixed: on (GameClass::Rand = fixed LCG)\n"), std::string::npos) << text;
+
+  // The shot shows the tap's marker, and only there.
+  const Image shot = load_png(dir_ / "shot.png");
+  ASSERT_EQ(shot.w, 320) << text;
+  ASSERT_EQ(shot.h, 240);
+  EXPECT_TRUE(is_marker(shot.at(160, 120)));
+  EXPECT_TRUE(is_marker(shot.at(154, 114)));
+  EXPECT_TRUE(is_black(shot.at(172, 120)));
+  EXPECT_TRUE(is_black(shot.at(5, 5)));
+
+  // The capture: the header for 480,000 frames, then the tone sample for sample.
+  const std::string wav = read_file(dir_ / "out.wav");
+  const uint32_t frames = 480000;
+  ASSERT_EQ(wav.size(), 44u + 4u * frames);
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, wav.data() + at, 4);
+    return v;
+  };
+  auto u16 = [&](size_t at) {
+    uint16_t v;
+    std::memcpy(&v, wav.data() + at, 2);
+    return v;
+  };
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(4), 36 + 4 * frames);
+  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u32(16), 16u);
+  EXPECT_EQ(u16(20), 1);
+  EXPECT_EQ(u16(22), 2);
+  EXPECT_EQ(u32(24), 48000u);
+  EXPECT_EQ(u32(28), 192000u);
+  EXPECT_EQ(u16(32), 4);
+  EXPECT_EQ(u16(34), 16);
+  EXPECT_EQ(wav.substr(36, 4), "data");
+  EXPECT_EQ(u32(40), 4 * frames);
+  size_t wrong = 0, first_wrong = 0;
+  for (uint32_t k = 0; k < frames; ++k)
+    for (int c = 0; c < 2; ++c) {
+      int16_t v;
+      std::memcpy(&v, wav.data() + 44 + 4 * static_cast<size_t>(k) + 2 * c, 2);
+      // The stand-in's tone: 1 kHz, +-6000 left, half that right.
+      const int16_t left = k % 48 < 24 ? 6000 : -6000;
+      if (v != (c == 0 ? left : left / 2) && wrong++ == 0) first_wrong = k;
+    }
+  EXPECT_EQ(wrong, 0u) << "first at frame " << first_wrong;
+}
+
 }  // namespace

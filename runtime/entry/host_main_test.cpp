@@ -21,6 +21,7 @@
 #include "host/settings.h"
 #include "host/window.h"
 #include "runtime/entry/frame_loop.h"
+#include "runtime/entry/script_run.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -158,10 +159,14 @@ TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
   p = parse({"--bogus", "--mute"});
   EXPECT_EQ(p.o.unknown, "--bogus");
   EXPECT_TRUE(p.o.mute);
-  // The scripted-run options are not built: they are unknown options.
-  p = parse({"--shot", "10:a.png"});
-  EXPECT_EQ(p.o.unknown, "--shot");
-  EXPECT_EQ(p.o.path_count, 0);
+  // The scripted-run options take their values.
+  p = parse({"--shot", "10:a.png", "--tap", "3:4:5", "lib.so"});
+  EXPECT_EQ(p.o.unknown, "");
+  ASSERT_EQ(p.o.path_count, 1);
+  EXPECT_EQ(p.paths[0], "lib.so");
+  EXPECT_EQ(script_event_count(), 3);
+  EXPECT_EQ(script_end_frame(), 10);
+  script_run_reset_for_tests();
 
   // Positional paths: the first three count, more are ignored.
   p = parse({"lib.so", "--frames", "3", "main.obb", "raw", "more"});
@@ -336,6 +341,14 @@ TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A malformed scripted-run option stops the program before anything starts.
+TEST_F(ProgramTest, MalformedScriptedOptionStopsWithItsUsage) {
+  const ProgramRun r = run({"lib.so", "main.obb", "raw", "--frames", "3", "--tap", "1:2"});
+  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.err, "FATAL: --tap N:x:y\n");
+  EXPECT_FALSE(fs::exists(root_ / "trx-data"));
 }
 
 TEST_F(ProgramTest, EmptyDataFolderShowsTheFirstRunAndEndsWithCodeOne) {

@@ -2,7 +2,8 @@
 // host_main runs exactly as in trx, on the stand-in library given as the
 // developer run's game library. With TRX_FIXTURE_CLICK=x,y set, the stand-in
 // pushes SDL events as a player would: a left click at window position
-// (x, y) during its 5th to 7th renders, and F12 at its 20th.
+// (x, y) during its 5th to 7th renders, and F12 at its 20th. With
+// TRX_FIXTURE_TONE set, the stand-in plays its tone through OpenSL ES.
 #include <SDL.h>
 
 #include <cstdio>
@@ -52,6 +53,7 @@ void on_render(int n) {
 
 int main(int argc, char** argv) {
   StandinGame game;
+  game.tone = std::getenv("TRX_FIXTURE_TONE") != nullptr;
   const char* click = std::getenv("TRX_FIXTURE_CLICK");
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
   return host_main(argc, argv);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/loader.h"
+#include "runtime/opensl.h"
 
 #if __has_include("standin_game_offsets.h")
 #include "standin_game_offsets.h"
@@ -38,11 +39,72 @@ void gl(GuestContext* ctx, const char* name, std::initializer_list<uint64_t> x, 
 
 void standin_init_array(GuestContext*, uint64_t) { ++g_current->init_array_runs; }
 
+// ---- The tone: OpenSL ES as the game drives it ----------------------------------
+
+constexpr int kToneFrames = 4800;  // a whole number of the wave's periods
+int16_t g_tone[kToneFrames * 2];
+uint64_t g_tone_queue = 0;  // the player's buffer queue, 0 without a tone
+
+// Slot `slot` of the interface `itf`, with itf and `args`; the int result.
+int32_t sl_call(GuestContext* ctx, uint64_t itf, int slot, std::initializer_list<uint64_t> args = {}) {
+  uint64_t a[8] = {itf};
+  int n = 1;
+  for (uint64_t v : args) a[n++] = v;
+  const uint64_t table = guest_read<uint64_t>(itf);
+  const uint64_t return_address = ctx->x[30];
+  const int32_t r = static_cast<int32_t>(guest_call(ctx, guest_read<uint64_t>(table + 8ull * slot), n, a));
+  ctx->x[30] = return_address;
+  return r;
+}
+
+uint64_t sl_interface(GuestContext* ctx, uint64_t object, const char* id) {
+  uint64_t out = 0;
+  const uint64_t iid = guest_read<uint64_t>(guest_addr(sl_iid_data(id)));
+  if (sl_call(ctx, object, kSlObjectGetInterface, {iid, guest_addr(&out)}) != 0) std::abort();
+  return out;
+}
+
+void tone_start(GuestContext* ctx) {
+  for (int k = 0; k < kToneFrames; ++k)
+    for (int c = 0; c < 2; ++c) g_tone[2 * k + c] = StandinGame::tone_sample(static_cast<uint64_t>(k), c);
+  uint64_t engine_object = 0;
+  uint64_t args[1] = {guest_addr(&engine_object)};
+  const uint64_t return_address = ctx->x[30];
+  if (guest_call(ctx, guest_import_resolve("slCreateEngine", false), 1, args) != 0) std::abort();
+  ctx->x[30] = return_address;
+  sl_call(ctx, engine_object, kSlObjectRealize, {0});
+  const uint64_t engine = sl_interface(ctx, engine_object, "SL_IID_ENGINE");
+  static const uint32_t locator[2] = {0x800007BD, 4};                // Android simple buffer queue, 4 buffers
+  static const uint32_t format[7] = {2, 2, 48000000, 16, 16, 3, 2};  // PCM, stereo, 48 kHz, 16 bits
+  static const uint64_t source[2] = {guest_addr(locator), guest_addr(format)};
+  uint64_t player = 0;
+  if (sl_call(ctx, engine, kSlEngineCreateAudioPlayer, {guest_addr(&player), guest_addr(source), 0, 0, 0, 0}) != 0)
+    std::abort();
+  sl_call(ctx, player, kSlObjectRealize, {0});
+  const uint64_t play = sl_interface(ctx, player, "SL_IID_PLAY");
+  g_tone_queue = sl_interface(ctx, player, "SL_IID_ANDROIDSIMPLEBUFFERQUEUE");
+  sl_call(ctx, play, kSlPlaySetPlayState, {kSlPlayPlaying});
+}
+
+// Two buffers queued: the game learns of played buffers from the queue's state.
+void tone_top_up(GuestContext* ctx) {
+  for (;;) {
+    uint32_t state[2] = {0, 0};
+    sl_call(ctx, g_tone_queue, kSlBufferQueueGetState, {guest_addr(state)});
+    if (state[0] >= 2) return;
+    sl_call(ctx, g_tone_queue, kSlBufferQueueEnqueue, {guest_addr(g_tone), sizeof g_tone});
+  }
+}
+
 void standin_init(GuestContext* ctx, uint64_t) {
   StandinGame& g = *g_current;
   ++g.init_calls;
   g.init_env = guest_pointer(ctx, 0);
   g.init_activity = guest_pointer(ctx, 1);
+  if (g.tone) {
+    tone_start(ctx);
+    tone_top_up(ctx);
+  }
   guest_return_int(ctx, 1);
 }
 
@@ -61,6 +123,7 @@ void standin_render(GuestContext* ctx, uint64_t) {
   StandinGame& g = *g_current;
   ++g.renders;
   if (g.on_render) g.on_render(g.renders);
+  if (g_tone_queue != 0) tone_top_up(ctx);
   const float w = static_cast<float>(g.surface_w), h = static_cast<float>(g.surface_h);
   float x = 0, y = 0;
   if (!g.touches.empty()) {
@@ -118,8 +181,14 @@ StandinGame::StandinGame(std::vector<GuestFunctionEntry> extra) : map_(std::move
 }
 
 StandinGame::~StandinGame() {
+  g_tone_queue = 0;
   guest_set_dispatch_maps(nullptr);
   g_current = nullptr;
 }
 
 StandinGame* StandinGame::current() { return g_current; }
+
+int16_t StandinGame::tone_sample(uint64_t k, int channel) {
+  const int16_t left = k % 48 < 24 ? 6000 : -6000;
+  return channel == 0 ? left : static_cast<int16_t>(left / 2);
+}

@@ -14,6 +14,11 @@
 //   initialiser records that it ran
 //   SoundCtrlClass::Suspend (0x419f3c), ::Resume (0x419f7c)  counted
 //
+// With `tone` set before init, init also makes an OpenSL ES engine and a
+// 48 kHz stereo player through the shims, as the game does, and every render
+// keeps two buffers of the tone (tone_sample) queued, so that the sound
+// mixed from then on is the tone without a gap.
+//
 // plus any further functions a test gives (a fake loadSaveFile, ...).
 #pragma once
 
@@ -50,6 +55,10 @@ class StandinGame {
   std::vector<StandinTouch> touches;
   int renders = 0;
   int suspends = 0, resumes = 0;
+  bool tone = false;
+  // Sample `channel` (0 left, 1 right) of frame k of the tone: a square wave
+  // of 1 kHz, +-6000 on the left and half that on the right.
+  static int16_t tone_sample(uint64_t k, int channel);
   // Called at the start of every render with its number (from 1).
   std::function<void(int render)> on_render;
 
