@@ -2,13 +2,19 @@
 // the renderer reads them: its frame lists (vertices, colours, draws) and GL
 // state, and the GL calls in the trace.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,7 +184,7 @@ TEST_F(ShapesTest, CirclesAndEllipses) {
     std::function<void()> draw;
     uint32_t mode;
     float cx, cy, rx, ry;
-    std::vector<double> degrees;  // of the vertices after the centre (of all of them for a loop)
+    std::vector<double> degrees;   // of the vertices after the centre (of all of them for a loop)
     uint32_t centre = 0, rim = 0;  // per-vertex colours; 0, 0: the drawing colour
   };
   const std::vector<double> sixteen = {0,     22.5, 45,    67.5, 90,    112.5, 135,   157.5, 180,
@@ -701,6 +707,156 @@ TEST_F(ShapesTest, ClientArrayCalls) {
   const std::vector<FrameVertex> v = submitted(only_draw(), gl::TRIANGLES);
   EXPECT_EQ(positions(v), (XY{{0, 0}, {10, 0}, {0, 10}}));
   expect_colour(v[1], 0x00ff00ff);
+}
+
+// Circle, fan and ellipse vertices as the renderer receives them, and the
+// tint colours at GL, bit for bit against their reference forms on AArch64
+// (under qemu), on a sine table whose entries each show their index.
+TEST_F(ShapesTest, CirclesAndTintsMatchTheAArch64Reference) {
+#if !defined(TRX_DRAWING_REF) || !defined(TRX_QEMU_AARCH64)
+  GTEST_SKIP() << "no AArch64 reference (aarch64-linux-gnu-gcc or qemu-aarch64 missing)";
+#else
+  auto entry = [](int k) { return static_cast<float>(std::sin(k * M_PI / 1440.0)) + static_cast<float>(k) * 0x1p-14f; };
+  write_sine_table(entry);
+  std::mt19937 rng(23);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  auto w = [](int32_t i) { return static_cast<uint32_t>(i); };
+  // Colour channels: mostly 0..1, some beyond, some special.
+  auto channel = [&]() -> float {
+    static const float specials[] = {0.0f,
+                                     1.0f,
+                                     -0.0f,
+                                     0.5f,
+                                     2.0f,
+                                     -1.0f,
+                                     std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN()};
+    const int r = between(0, 9);
+    if (r == 0) return specials[between(0, 7)];
+    if (r < 8) return uniform(0, 1);
+    return uniform(-1, 3);
+  };
+
+  struct Case {
+    std::string line;                            // the reference's input
+    std::function<std::vector<uint32_t>()> run;  // the translated function's result words
+  };
+  std::vector<Case> cases;
+  // The vertices' x, y and z of the one draw `fn` makes.
+  auto drawn = [this](uint32_t mode, const std::function<void()>& fn) {
+    gl_frame_clear_lists();
+    fn();
+    std::vector<uint32_t> out;
+    if (gl_frame.draws.size() != 1) return out;
+    for (const FrameVertex& v : submitted(gl_frame.draws[0], mode))
+      out.insert(out.end(), {std::bit_cast<uint32_t>(v.pos[0]), std::bit_cast<uint32_t>(v.pos[1]),
+                             v.pos[2] == 0.5f ? 0u : 0xdeadu});  // z 0 becomes 0.5
+    return out;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const int32_t cx = between(-1000, 1000), cy = between(-1000, 1000);
+    const float r = i % 10 == 0 ? uniform(-50, 0) : uniform(0.1f, 600);
+    const int kind = i % 3;
+    std::ostringstream line;
+    line << std::hex;
+    if (kind == 0) {
+      const int32_t n = between(3, 48);
+      line << "loop " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(n);
+      cases.push_back(
+          {line.str(), [=, this] {
+             return drawn(gl::LINE_LOOP, [&] { call(KelGraphics3D_DrawCircle, {self(), w(cx), w(cy), w(n)}, {r}); });
+           }});
+    } else if (kind == 1) {
+      const int32_t n = between(1, 40);
+      line << "fan " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(n);
+      const bool coloured = i % 2 == 0;
+      cases.push_back(
+          {line.str(), [=, this] {
+             return drawn(gl::TRIANGLE_FAN, [&] {
+               if (coloured)
+                 call(KelGraphics3D_FillCircle_colours, {self(), w(cx), w(cy), 0xffffffff, 0x80808080, w(n)}, {r});
+               else
+                 call(KelGraphics3D_FillCircle, {self(), w(cx), w(cy), w(n)}, {r});
+             });
+           }});
+    } else {
+      const int32_t n = between(1, 40), ry = between(-300, 300);
+      const int32_t start = between(-720, 720), end = i % 7 == 0 ? start : between(-720, 720);
+      line << "ellipse " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(ry) << ' ' << w(start) << ' ' << w(end)
+           << ' ' << w(n);
+      cases.push_back({line.str(), [=, this] {
+                         return drawn(gl::TRIANGLE_FAN, [&] {
+                           call_stack(KelGraphics3D_FillEllipse_arc,
+                                      {self(), w(cx), w(cy), w(ry), w(start), w(end), 0xffffffff, 0x80808080}, {r},
+                                      {w(n)});
+                         });
+                       }});
+    }
+  }
+  KelTexture t = texture(2, 2, 2, 2);
+  for (int i = 0; i < 600; ++i) {
+    const int32_t mode = i % 3;
+    const bool texblend = i % 5 == 0;
+    std::array<float, 4> e, col, mul, tadd, add;
+    for (auto* c : {&e, &col, &mul, &tadd, &add})
+      for (float& f : *c) f = channel();
+    std::ostringstream line;
+    line << std::hex << "tint " << w(mode) << ' ' << (texblend ? 1 : 0);
+    for (auto* c : {&e, &col, &mul, &tadd, &add})
+      for (float f : *c) line << ' ' << bits(f);
+    cases.push_back({line.str(), [=, this, &t] {
+                       g().env_color_mode = mode;
+                       g().env_color = {e[0], e[1], e[2], e[3]};
+                       g().add_color = {add[0], add[1], add[2], add[3]};
+                       t.env_mode = static_cast<int32_t>(texblend ? gl::BLEND : gl::MODULATE);
+                       t.color = {mul[0], mul[1], mul[2], mul[3]};
+                       t.add_color = {tadd[0], tadd[1], tadd[2], tadd[3]};
+                       const color4f c{col[0], col[1], col[2], col[3]};
+                       std::fill(std::begin(gl_context.tex_env_color), std::end(gl_context.tex_env_color), 0.0f);
+                       call(KelGraphics3D_BindTexture_color, {self(), guest_addr(&t), guest_addr(&c)});
+                       const bool blend = g().tex_env_mode == static_cast<int32_t>(gl::BLEND);
+                       std::vector<uint32_t> out = {blend ? 1u : 0u};
+                       for (int k = 0; k < 3; ++k)
+                         out.push_back(blend ? std::bit_cast<uint32_t>(gl_context.tex_env_color[k]) : 0);
+                       for (int k = 0; k < 4; ++k) out.push_back(std::bit_cast<uint32_t>(gl_context.color[k]));
+                       return out;
+                     }});
+  }
+
+  std::string dir = ::testing::TempDir() + "drawing_ref_XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  {
+    std::ofstream in(dir + "/in.txt");
+    in << "mem 317480" << std::hex;
+    for (int k = 0; k < gmath::kSineTableEntries; ++k) in << ' ' << std::bit_cast<uint32_t>(entry(k));
+    in << '\n';
+    for (const Case& c : cases) in << c.line << '\n';
+  }
+  const std::string cmd =
+      std::string(TRX_QEMU_AARCH64) + " " + TRX_DRAWING_REF + " < " + dir + "/in.txt > " + dir + "/out.txt";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream out(dir + "/out.txt");
+  auto is_nan = [](uint32_t u) { return (u & 0x7f800000u) == 0x7f800000u && (u & 0x7fffffu) != 0; };
+  int failures = 0;
+  for (const Case& c : cases) {
+    std::string line;
+    ASSERT_TRUE(std::getline(out, line));
+    std::vector<uint32_t> want;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) want.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
+    const std::vector<uint32_t> got = c.run();
+    bool same = got.size() == want.size();
+    for (size_t k = 0; same && k < got.size(); ++k) same = got[k] == want[k] || (is_nan(got[k]) && is_nan(want[k]));
+    if (!same && failures++ < 5)
+      ADD_FAILURE() << c.line << "\n  got  " << ::testing::PrintToString(got) << "\n  want " << line;
+  }
+  EXPECT_EQ(failures, 0);
+  std::remove((dir + "/in.txt").c_str());
+  std::remove((dir + "/out.txt").c_str());
+  rmdir(dir.c_str());
+#endif
 }
 
 }  // namespace
