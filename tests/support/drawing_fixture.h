@@ -1,5 +1,6 @@
 // The drawing object's tests (shapes, images, text): a constructed
-// KelGraphics3D over the engine fixture with identity matrices and a viewport
+// KelGraphics3D over the font fixture (a constructed KelFont on the real Java
+// side, not yet created) with identity matrices and a viewport
 // of the whole 640 x 384 drawable, so that the renderer's frame lists hold
 // every vertex's x and y as the drawing code gave them; the game's sine table
 // and colour unpacking in the synthetic image; textures with GL names and
@@ -24,15 +25,15 @@
 #include "render/frame_lists.h"
 #include "render/gl_context.h"
 #include "render/gl_enums.h"
-#include "support/engine_fixture.h"
+#include "support/font_fixture.h"
 
-class DrawingTest : public EngineTest {
+class DrawingTest : public FontTest {
  protected:
   // Where color4f::FromRGBA reads its two shift counts (right by 16, by 8).
   static constexpr uint64_t kUnpackShifts = 0x6f798;
 
   void SetUp() override {
-    EngineTest::SetUp();
+    FontTest::SetUp();
     write_sine_table([](int k) { return k == 720 ? 1.0f : static_cast<float>(std::sin(k * M_PI / 1440.0)); });
     image().write(kUnpackShifts, std::array<int32_t, 2>{-16, -8});
     g_ = std::make_unique<KelGraphics3D>();
@@ -43,7 +44,7 @@ class DrawingTest : public EngineTest {
   }
   void TearDown() override {
     for (uint32_t name : names_) gl("glDeleteTextures", {1, a(&name)});
-    EngineTest::TearDown();
+    FontTest::TearDown();
   }
 
   // Entry k of the game's quarter-wave sine table.
