@@ -77,6 +77,12 @@ TEST_F(ImagesTest, TransformsPlaceTheCorners) {
   };
   for (const Case& c : cases) EXPECT_EQ(corners(10, 20, 4, 2, c.code, 0), c.want) << c.code << " " << c.what;
 
+  // The offset comes last: at 2^24, x + 3 rounds to 2^24 + 4 before the
+  // centring's -1 (added first, the corner would land on 2^24 + 2).
+  const Corners far = corners(16777216, 0, 3, 1, 0, 2);
+  EXPECT_EQ(far[0], 16777215);
+  EXPECT_EQ(far[2], 16777220);
+
   // A null corner array: false, nothing written.
   call(KelGraphics3D_CalcImageDrawPosition, {self(), 0, 0, 0}, {1, 2, 3, 4});
   EXPECT_EQ(ctx()->x[0], 0u);
