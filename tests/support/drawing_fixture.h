@@ -55,17 +55,24 @@ class DrawingTest : public FontTest {
   uint64_t self() const { return guest_addr(g_.get()); }
   KelGraphics3D& g() { return *g_; }
 
-  // A texture record with a GL name and texels (each (x, y, 0x80, 0xff)), of
-  // image size w x h in a power-of-two texture tw x th.
-  KelTexture texture(int32_t w, int32_t h, int32_t tw, int32_t th) {
+  using Texel = std::function<std::array<uint8_t, 4>(int x, int y)>;
+  // A texture record with a GL name and texels (by default (x, y, 0x80,
+  // 0xff)), of image size w x h in a power-of-two texture tw x th, sampled
+  // nearest.
+  KelTexture texture(int32_t w, int32_t h, int32_t tw, int32_t th, const Texel& texel = nullptr) {
     uint32_t name = 0;
     gl("glGenTextures", {1, a(&name)});
     names_.push_back(name);
     std::vector<uint8_t> texels;
     for (int y = 0; y < th; ++y)
-      for (int x = 0; x < tw; ++x)
-        texels.insert(texels.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0x80, 0xff});
+      for (int x = 0; x < tw; ++x) {
+        const std::array<uint8_t, 4> c =
+            texel ? texel(x, y) : std::array<uint8_t, 4>{static_cast<uint8_t>(x), static_cast<uint8_t>(y), 0x80, 0xff};
+        texels.insert(texels.end(), c.begin(), c.end());
+      }
     gl("glBindTexture", {gl::TEXTURE_2D, name});
+    gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MIN_FILTER, gl::NEAREST});
+    gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_MAG_FILTER, gl::NEAREST});
     gl("glTexImage2D",
        {gl::TEXTURE_2D, 0, gl::RGBA, static_cast<uint32_t>(tw), static_cast<uint32_t>(th), 0, gl::RGBA,
         gl::UNSIGNED_BYTE},
