@@ -349,6 +349,36 @@ bool guest_stack_gap_touches(uint32_t address, uint64_t length) {
   return false;
 }
 
+namespace {
+
+bool gap_block(uint64_t block) {
+  return (g_gap_bits[block / 64].load(std::memory_order_acquire) & (uint64_t{1} << (block % 64))) != 0;
+}
+
+// The top of the stack whose bytes include `address`, 0 for none: stacks lie
+// between the lowest one carved and kGuestStacksTop, each ending at the gap of
+// the one above it or at kGuestStacksTop.
+uint64_t stack_top_holding(uint64_t address, uint64_t lowest) {
+  if (address < lowest || address >= kGuestStacksTop || gap_block(address / kBlock)) return 0;
+  uint64_t block = address / kBlock + 1;
+  while (block * kBlock < kGuestStacksTop && !gap_block(block)) ++block;
+  return block * kBlock;
+}
+
+}  // namespace
+
+uint64_t guest_stack_top_113(uint32_t address) {
+  uint64_t lowest;
+  {
+    GuestMemory113& m = memory();
+    std::lock_guard<RecursiveMutex> hold(m.lock);
+    lowest = m.stack_cursor + uint64_t{kGuestStackGap};
+  }
+  if (const uint64_t top = stack_top_holding(address, lowest)) return top;
+  if (address > 0 && stack_top_holding(address - 1u, lowest) == address) return address;
+  return 0;
+}
+
 // ---- Checked access --------------------------------------------------------------------
 
 void* guest_span_113(uint32_t address, uint64_t length, const char* who) {

@@ -71,6 +71,9 @@ uint32_t guest_host_data_alloc(uint32_t size, uint32_t alignment);
 uint32_t guest_stack_alloc(uint32_t size);
 // Whether any byte of [address, address + length) lies in a stack's gap.
 bool guest_stack_gap_touches(uint32_t address, uint64_t length);
+// The top of the guest stack that holds `address` (its top itself counts:
+// an empty stack's sp); 0 when the address lies in no stack.
+uint64_t guest_stack_top_113(uint32_t address);
 
 // ---- Checked access for shims ---------------------------------------------------------
 // The host pointer of [address, address + length). Fatal, naming `who` (the

@@ -341,6 +341,27 @@ TEST(GuestStacks, GapBelowEachStack) {
   EXPECT_FALSE(guest_stack_gap_touches(gap, 0));
 }
 
+// Each address of a stack knows its stack's top (the top itself counts, an
+// empty stack's sp); gaps, the heap and the stacks not yet carved hold none.
+TEST(GuestStacks, TopOfTheStackHoldingAnAddress) {
+  ASSERT_EQ(guest_memory_init(), 0);
+  const uint32_t upper = guest_stack_alloc(0x20000);
+  const uint32_t lower = guest_stack_alloc(0x10000);
+  ASSERT_EQ(lower, upper - 0x20000 - kGuestStackGap);
+  struct Case {
+    uint32_t address;
+    uint64_t top;
+  };
+  const Case cases[] = {
+      {upper - 4, upper},       {upper - 0x20000, upper}, {upper, upper},
+      {lower, lower},           {lower - 1, lower},       {lower - 0x10000, lower},
+      {upper - 0x20000 - 1, 0},  // the gap between the two
+      {lower - 0x10000 - 1, 0},  // the gap below the lower, not a stack yet
+      {kGuestStacksLow, 0},     {kGuestHeapBase, 0},      {kGuestHostDataBase + 16, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guest_stack_top_113(c.address), c.top) << std::hex << c.address;
+}
+
 // The gap below a stack, the first 64 KiB and what lies past the space's end
 // cannot be read at all (the probe reads without touching).
 TEST(GuestStacks, GapsAndEndsAreInaccessible) {

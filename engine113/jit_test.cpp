@@ -374,7 +374,7 @@ TEST_F(GuestCodeDeathTest, CrashLogPassesGuestFaultsOn) {
 // The test switches run the same code another way: each instruction in a
 // single step (hooks served before their instruction), every stub through
 // the guest-call loop, or conditional code as the recompiler's own blocks.
-// Results stay the reference's.
+// Results stay the reference's, the C library's too.
 TEST_F(GuestCode, SwitchesGiveTheSameResults) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -386,7 +386,8 @@ TEST_F(GuestCode, SwitchesGiveTheSameResults) {
     int status = 0;
     const std::string out = guest_fixture::run(
         {self,
-         "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:CondSelectRun.*"
+         "--gtest_filter=GuestCode.MatchesTheReference:GuestCode.CallsNest:GuestHooks.*:CondSelectRun.*:"
+         "LibcCode.*:LibcSort.*:GuestThreads.AddersUnderOneMutexCountExactly:GuestLockstep.ThreadsRunInTheirFrames"
          "-*Death*:GuestHooks.TakesEffectAfterInvalidation"},
         &status);
     unsetenv(variable);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "host/dialog_switch.h"
+
 constexpr size_t kVersionPathSize = 1200;
 
 struct VersionPaths {
@@ -86,7 +88,7 @@ int tree_remove(const char* path);
 int mkdir_parents(const char* path);
 
 // ---- Dialog helpers ---------------------------------------------------------------
-int dialog_disabled();
+// dialog_disabled: host/dialog_switch.h.
 void dialog_pump_events();
 // 1 quit, 0 use the default folder.
 int datadir_missing_dialog(const char* path);

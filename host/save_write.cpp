@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "host/datadir.h"
+#include "host/dialog_switch.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
 

@@ -20,7 +20,7 @@ set(TRX113_FIXTURE_DIR ${CMAKE_BINARY_DIR}/tests/fixtures/engine113)
 set(out ${TRX113_FIXTURE_DIR})
 set(cflags -O2 -march=armv5te -mfloat-abi=soft -ffreestanding -fno-pic -fno-stack-protector
            -fno-unwind-tables -fno-asynchronous-unwind-tables -Wall -Wextra -Werror -I${src})
-set(headers ${src}/snippets.h)
+set(headers ${src}/snippets.h ${src}/libc_snippets.h)
 
 add_custom_command(OUTPUT ${out}/snippets_arm.o
   COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
@@ -30,6 +30,12 @@ add_custom_command(OUTPUT ${out}/snippets_thumb.o
   COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
   COMMAND ${TRX_ARM_CC} ${cflags} -mthumb -DPFX=thumb_ -c ${src}/snippets.c -o ${out}/snippets_thumb.o
   DEPENDS ${src}/snippets.c ${headers} VERBATIM)
+foreach(set arm thumb)
+  add_custom_command(OUTPUT ${out}/libc_snippets_${set}.o
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+    COMMAND ${TRX_ARM_CC} ${cflags} -m${set} -DPFX=${set}_ -c ${src}/libc_snippets.c -o ${out}/libc_snippets_${set}.o
+    DEPENDS ${src}/libc_snippets.c ${headers} VERBATIM)
+endforeach()
 add_custom_command(OUTPUT ${out}/snippets_asm.o
   COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
   COMMAND ${TRX_ARM_CC} -march=armv5te -c ${src}/snippets_asm.S -o ${out}/snippets_asm.o
@@ -41,14 +47,20 @@ add_custom_command(OUTPUT ${out}/support.o
   DEPENDS ${src}/support.c ${headers} VERBATIM)
 
 set(objects ${out}/snippets_arm.o ${out}/snippets_thumb.o ${out}/snippets_asm.o)
+set(libc_objects ${out}/libc_snippets_arm.o ${out}/libc_snippets_thumb.o)
 add_custom_command(OUTPUT ${out}/fixture.bin ${out}/fixture.syms
   COMMAND ${TRX_ARM_CC} -nostdlib -nostartfiles -static -Wl,-T,${src}/flat.ld -Wl,--no-warn-rwx-segments -Wl,--build-id=none
-          ${objects} ${out}/support.o -lgcc -o ${out}/fixture.elf
+          ${objects} ${libc_objects} ${out}/support.o -lgcc -o ${out}/fixture.elf
   COMMAND ${TRX_ARM_OBJCOPY} -O binary ${out}/fixture.elf ${out}/fixture.bin
   COMMAND ${TRX_ARM_NM} ${out}/fixture.elf > ${out}/fixture.syms
-  DEPENDS ${objects} ${out}/support.o ${src}/flat.ld VERBATIM)
+  DEPENDS ${objects} ${libc_objects} ${out}/support.o ${src}/flat.ld VERBATIM)
 add_custom_command(OUTPUT ${out}/fixture_ref
   COMMAND ${TRX_ARM_CC} -O2 -march=armv5te -mfloat-abi=soft -static -Wall -Werror -I${src}
           ${src}/reference_main.c ${objects} -o ${out}/fixture_ref
   DEPENDS ${src}/reference_main.c ${objects} ${headers} VERBATIM)
-add_custom_target(trx113_fixtures ALL DEPENDS ${out}/fixture.bin ${out}/fixture_ref)
+# The C-library snippets against glibc.
+add_custom_command(OUTPUT ${out}/libc_ref
+  COMMAND ${TRX_ARM_CC} -O2 -march=armv5te -mfloat-abi=soft -static -Wall -Werror -I${src}
+          ${src}/libc_reference.c ${libc_objects} -lm -o ${out}/libc_ref
+  DEPENDS ${src}/libc_reference.c ${libc_objects} ${headers} VERBATIM)
+add_custom_target(trx113_fixtures ALL DEPENDS ${out}/fixture.bin ${out}/fixture_ref ${out}/libc_ref)

@@ -3,9 +3,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libc_snippets.h"
 #include "snippets.h"
 
 struct snippet_imports snippet_imports;
+struct libc_imports libc_imports;
 
 void* memcpy(void* to, const void* from, size_t n);
 int raise(int signal);
