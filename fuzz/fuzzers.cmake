@@ -78,10 +78,10 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
                    runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
                    runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
-                   runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/log.cpp runtime/math_shims.cpp
-                   runtime/opensl.cpp runtime/padui_frame.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
-                   runtime/script_trace.cpp render/upscale_image.cpp render/upscale_cache.cpp
+                   runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
+                   runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
+                   render/upscale_image.cpp render/upscale_cache.cpp
                    render/upscale_worker.cpp runtime/time_shims.cpp runtime/opensl_ids.cpp
-                   render/picture_shift_seam.cpp runtime/oggahead.cpp
+                   render/picture_shift_seam.cpp
            SEEDS game/engine/text/testdata/text_seeds
            LIBS stb)

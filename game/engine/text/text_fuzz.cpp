@@ -6,7 +6,7 @@
 // terminator is a finding; the checks stop the run on a result that leaves
 // the text or breaks the functions' rules. The Java side is a stand-in
 // rasteriser (glyph widths from the character's bytes), the renderer the real
-// one without a GPU.
+// one without a GPU, the rest as the engine's other fuzz targets have it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,7 @@
 #include "runtime/guest.h"
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
+#include "tests/support/engine_fuzz.h"
 
 namespace {
 
@@ -55,27 +56,21 @@ int stand_in_draw(const char* text, int64_t length, float size, int limit, uint3
 }
 const JavaFontRasteriser kStandIn{stand_in_height, stand_in_draw};
 
+// The shared engine set-up and one font, made once (its arrays are not on
+// the memory lists, which are freed after every input).
 struct World {
-  GuestContext* ctx;
+  FuzzEngine engine;
+  GuestContext* ctx = engine.ctx;
   uint64_t font;
   World() {
-    ctx = guest_context_new();
-    guest_set_current_context(ctx);
     java_font_rasteriser_set(&kStandIn);
-    jni_env_build();
-    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
     font = call(operator_new, {sizeof(KelFont)});
     call(KelFont_ctor, {font});
     guest_ptr<KelFont>(font)->display_scale = 1.0f;
     call(KelFont_Create, {font, 24});
     call(KelFont_SetSize, {font, 16, 0});
   }
-  uint64_t call(GuestFn fn, std::initializer_list<uint64_t> args) {
-    int n = 0;
-    for (uint64_t a : args) ctx->x[n++] = a;
-    fn(ctx, 0);
-    return ctx->x[0];
-  }
+  uint64_t call(GuestFn fn, std::initializer_list<uint64_t> args) { return engine.call(fn, args); }
   int32_t i32(GuestFn fn, std::initializer_list<uint64_t> args) { return static_cast<int32_t>(call(fn, args)); }
 };
 
@@ -236,11 +231,14 @@ void wrapping(World& w, const Text& t, uint8_t pick) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   World& w = world();
-  const Text t(data, size);
-  walkers(w, t);
-  word_ends(w, t);
-  packing(w, data, size);
-  wrapping(w, t, size > 0 ? data[size - 1] : 0);
-  jni_frame_cleanup();
+  w.engine.begin();
+  {
+    const Text t(data, size);
+    walkers(w, t);
+    word_ends(w, t);
+    packing(w, data, size);
+    wrapping(w, t, size > 0 ? data[size - 1] : 0);
+  }
+  w.engine.end();
   return 0;
 }
