@@ -11,8 +11,9 @@
 //
 // Safe form: the segment count of a circle or an ellipse comes from effect
 // data; a negative count, or one whose arrays would not fit the allocator's
-// int size, draws and allocates nothing (the Parts' forms would write or read
-// past a one-byte block, or wrap the size).
+// int size, draws and allocates nothing (at -1 the fan would read past its
+// block, at -2 and below write past a one-byte block, and a large count would
+// wrap the size).
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -162,8 +163,8 @@ void ellipse(GuestContext* ctx, GuestCaller caller, uint64_t self, int32_t cx, i
 
 // ---- Textures and vertex containers ----------------------------------------------------------
 
-// The GL name, then the tint (Algorithms of the Part): the multiplied colour,
-// the add colour, and by colour mode the environment colour.
+// The GL name, then the tint: the multiplied colour, the add colour, and by
+// colour mode the environment colour.
 GUEST_NAMED(KelGraphics3D_BindTexture_color, "KelGraphics3D::BindTexture(KelTexture&, color4f&)") {
   constexpr uint64_t kAdd = 0, kEnvColour = 16;
   GuestFrame frame(ctx, kPlace, 16 + 32);

@@ -290,7 +290,7 @@ TEST_F(ShapesTest, CirclesAndEllipses) {
 }
 
 // A segment count below 0, or one whose arrays do not fit an int, draws and
-// allocates nothing; 0 keeps the Part's calls.
+// allocates nothing; 0 still makes the arrays and the draw call.
 TEST_F(ShapesTest, SegmentCountsFromEffectData) {
   track_memory();
   struct Shape {
