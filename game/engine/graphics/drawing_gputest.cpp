@@ -33,10 +33,12 @@ class DrawingGpuTest : public DrawingTest {
     ASSERT_EQ(gpu_init(nullptr, 640, 384), 0);
     gl_frame_discard();
   }
+  // The back end goes first, as the GPU tests' own fixture does: what the
+  // engine fixture releases afterwards is host state only.
   void TearDown() override {
-    DrawingTest::TearDown();
     gpu_shutdown();
     gputest::reset_presentation();
+    DrawingTest::TearDown();
   }
 };
 
