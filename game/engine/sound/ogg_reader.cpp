@@ -86,8 +86,8 @@ int ogg_seek_callback(void* datasource, ogg_int64_t offset, int whence) {
   GuestContext* ctx = vorbis_ctx();
   const uint64_t source = source_addr(datasource);
   const uint64_t whence_arg[1] = {static_cast<uint32_t>(whence)};
-  const int32_t origin = static_cast<int32_t>(
-      guest_call(ctx, guest_named_address(KelBinaryReader_GetSeekPosition), 1, whence_arg));
+  const int32_t origin =
+      static_cast<int32_t>(guest_call(ctx, guest_named_address(KelBinaryReader_GetSeekPosition), 1, whence_arg));
   if (!source_seek(ctx, source, static_cast<int32_t>(offset), origin)) return -1;
   return source_position(source);
 }

@@ -127,7 +127,8 @@ GUEST_NAMED(KelSoundDataManager_LoadSoundData,
       load = false;
     } else if (sound != 0 && guest_ptr<KelSoundBuffer>(b)->state == kBufferWhole) {
       for (int32_t i = 0; i < guest_ptr<KelSoundManager>(sound)->source_count; ++i) {
-        const uint64_t s = guest_ptr<KelSoundManager>(sound)->sources + sizeof(KelSoundSource) * static_cast<uint64_t>(i);
+        const uint64_t s =
+            guest_ptr<KelSoundManager>(sound)->sources + sizeof(KelSoundSource) * static_cast<uint64_t>(i);
         if ((call_args(frame, ctx, KelSoundSource_IsSetBuffer, {s, b}) & 0xff) != 0)
           call_args(frame, ctx, KelSoundSource_SetBuffer, {s, 0, 0});
       }

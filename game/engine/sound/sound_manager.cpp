@@ -134,8 +134,8 @@ int64_t wrap(uint64_t s, int64_t cursor, int64_t total) {
 }
 
 int32_t buffer_index(GuestFrame& frame, GuestContext* ctx, uint64_t manager, uint64_t s, int64_t cursor) {
-  return static_cast<int32_t>(
-      call_args(frame, ctx, KelSoundManager_GetSourceBufferIndex, {manager, s, static_cast<uint32_t>(clamp_int(cursor))}));
+  return static_cast<int32_t>(call_args(frame, ctx, KelSoundManager_GetSourceBufferIndex,
+                                        {manager, s, static_cast<uint32_t>(clamp_int(cursor))}));
 }
 
 // One streaming block into the source's next ring slot, from buffer i on.
@@ -158,9 +158,9 @@ void refill_stream(GuestFrame& frame, GuestContext* ctx, uint64_t manager, uint6
     const int64_t offset = cursor - frames_before(s, i);
     const uint64_t reader = b + offsetof(KelSoundBuffer, reader);
     call_args(frame, ctx, KelSoundDataReader_Seek, {reader, static_cast<uint32_t>(clamp_int(offset))});
-    const int32_t got = static_cast<int32_t>(call_args(
-        frame, ctx, KelSoundDataReader_Read,
-        {reader, slot, static_cast<uint32_t>(filled_bytes), static_cast<uint32_t>(remaining)}));
+    const int32_t got = static_cast<int32_t>(
+        call_args(frame, ctx, KelSoundDataReader_Read,
+                  {reader, slot, static_cast<uint32_t>(filled_bytes), static_cast<uint32_t>(remaining)}));
     if (got <= 0) break;
     cursor += got;
     filled += got;
@@ -197,7 +197,8 @@ Refill refill(GuestFrame& frame, GuestContext* ctx, uint64_t manager, uint64_t s
     return Refill::kDone;
   }
   const int32_t sum = clamp_int(chunk_sum(s));
-  const int32_t target = gmath::call_min(frame, ctx, gmath::call_max(frame, ctx, sum, kBlockTargetMin), kBlockTargetMax);
+  const int32_t target =
+      gmath::call_min(frame, ctx, gmath::call_max(frame, ctx, sum, kBlockTargetMin), kBlockTargetMax);
   if (queued >= target) return Refill::kDone;
   if (source_of(s)->write_cursor >= total && source_of(s)->loop == 0) return Refill::kDone;
   const int32_t i = buffer_index(frame, ctx, manager, s, source_of(s)->write_cursor);
@@ -229,7 +230,7 @@ struct PlayerLocals {
   uint32_t locator[2];  // SLDataLocator_AndroidSimpleBufferQueue
   uint32_t format[7];   // SLDataFormat_PCM
   uint32_t pad0;
-  uint64_t source[2];  // SLDataSource
+  uint64_t source[2];        // SLDataSource
   uint32_t sink_locator[2];  // SLDataLocator_OutputMix: type, then the mix
   uint64_t sink_mix;
   uint64_t sink[2];  // SLDataSink
@@ -261,17 +262,17 @@ bool build_player(GuestFrame& frame, GuestContext* ctx, uint64_t s, uint64_t at)
   l->ids[0] = queue_iid();
   l->ids[1] = sl_iid("SL_IID_PLAY");
   l->ids[2] = sl_iid("SL_IID_VOLUME");
-  if (sl_method(frame, ctx, g_objects.engine_itf, kSlEngineCreateAudioPlayer,
-                {at + offsetof(PlayerLocals, player), at + offsetof(PlayerLocals, source),
-                 at + offsetof(PlayerLocals, sink), 3, at + offsetof(PlayerLocals, ids),
-                 sound_role(SoundRole::kPlayerRequired)}) != kSlResultSuccess)
+  if (sl_method(
+          frame, ctx, g_objects.engine_itf, kSlEngineCreateAudioPlayer,
+          {at + offsetof(PlayerLocals, player), at + offsetof(PlayerLocals, source), at + offsetof(PlayerLocals, sink),
+           3, at + offsetof(PlayerLocals, ids), sound_role(SoundRole::kPlayerRequired)}) != kSlResultSuccess)
     return false;
   l = guest_ptr<PlayerLocals>(at);
   source_of(s)->player = l->player;
   const uint64_t player = l->player;
   if (sl_method(frame, ctx, player, kSlObjectRealize, {0}) != kSlResultSuccess) return false;
-  if (sl_method(frame, ctx, player, kSlObjectGetInterface, {sl_iid("SL_IID_PLAY"), at + offsetof(PlayerLocals, play)}) !=
-      kSlResultSuccess)
+  if (sl_method(frame, ctx, player, kSlObjectGetInterface,
+                {sl_iid("SL_IID_PLAY"), at + offsetof(PlayerLocals, play)}) != kSlResultSuccess)
     return false;
   if (sl_method(frame, ctx, player, kSlObjectGetInterface,
                 {sl_iid("SL_IID_VOLUME"), at + offsetof(PlayerLocals, volume)}) != kSlResultSuccess)
@@ -601,8 +602,8 @@ GUEST_NAMED(KelSoundBuffer_LoadData,
     const int32_t want = bpf > 0 ? bytes / bpf : 0;
     const uint64_t data = bytes >= 0 ? try_new_array(frame, ctx, static_cast<uint64_t>(bytes)) : 0;
     if (data != 0) {
-      const int32_t got =
-          static_cast<int32_t>(call_args(frame, ctx, KelSoundDataReader_Read, {reader, data, 0, static_cast<uint32_t>(want)}));
+      const int32_t got = static_cast<int32_t>(
+          call_args(frame, ctx, KelSoundDataReader_Read, {reader, data, 0, static_cast<uint32_t>(want)}));
       if (got == want) {
         buffer_of(b)->data = data;
         buffer_of(b)->state = kBufferWhole;
@@ -629,8 +630,9 @@ GUEST_NAMED(KelSoundBuffer_IsPlaying, "KelSoundBuffer::IsPlaying()") {
   GuestFrame frame(ctx, kPlace, 32);
   const uint64_t b = guest_pointer(ctx, 0);
   const uint64_t s = buffer_of(b)->source;
-  bool playing = buffer_of(b)->state != kBufferEmpty && s != 0 && call_bool(frame, ctx, KelSoundSource_IsSetBuffer, {s, b}) &&
-                 source_of(s)->player != 0 && source_of(s)->play != 0;
+  bool playing = buffer_of(b)->state != kBufferEmpty && s != 0 &&
+                 call_bool(frame, ctx, KelSoundSource_IsSetBuffer, {s, b}) && source_of(s)->player != 0 &&
+                 source_of(s)->play != 0;
   if (playing) {
     const uint64_t state = frame.local(0);
     playing = play_state(frame, ctx, source_of(s)->play, state) == kSlResultSuccess &&

@@ -24,7 +24,7 @@ struct KelSoundBuffer {
   uint64_t name;    // the file name (operator new[])
   uint64_t source;  // the KelSoundSource whose list holds the buffer
   int32_t data_bytes, sample_rate, bytes_per_sample, channels, bytes_per_frame;
-  int32_t chunk_count;  // 1 whole; streaming: seconds, rounded up
+  int32_t chunk_count;           // 1 whole; streaming: seconds, rounded up
   int32_t loop_start, loop_end;  // frames, from the container header
   KelSoundDataReader reader;     // its frames: the buffer's frame count
   int32_t chunk_frames;          // frames per streaming chunk: the sample rate
@@ -45,17 +45,17 @@ static_assert(sizeof(KelSoundBuffer) == 136);
 struct KelSoundSource {
   float volume;  // the last SetVolume, 1.0 at first
   uint32_t pad0;
-  uint64_t start_time;    // GetCurrentTimeMillis at the last Play; 0 after Stop
-  uint64_t list;          // KelSoundBuffer* array (operator new[])
-  int32_t count;          // buffers in the list
-  int32_t ring_slot;      // the next ring slot to fill, 0 to 5
-  int32_t write_cursor;   // frames over the concatenated list: the first not queued
+  uint64_t start_time;   // GetCurrentTimeMillis at the last Play; 0 after Stop
+  uint64_t list;         // KelSoundBuffer* array (operator new[])
+  int32_t count;         // buffers in the list
+  int32_t ring_slot;     // the next ring slot to fill, 0 to 5
+  int32_t write_cursor;  // frames over the concatenated list: the first not queued
   uint32_t pad1;
-  uint64_t ring;          // six chunk slots (operator new[]), only with a streaming buffer
-  uint64_t player;        // SLObjectItf
-  uint64_t play;          // SLPlayItf
-  uint64_t queue;         // SLAndroidSimpleBufferQueueItf
-  uint64_t volume_itf;    // SLVolumeItf
+  uint64_t ring;        // six chunk slots (operator new[]), only with a streaming buffer
+  uint64_t player;      // SLObjectItf
+  uint64_t play;        // SLPlayItf
+  uint64_t queue;       // SLAndroidSimpleBufferQueueItf
+  uint64_t volume_itf;  // SLVolumeItf
   uint8_t started;
   uint8_t loop;
   uint8_t paused;

@@ -3,8 +3,9 @@
 // with its RIFF parser. The Ogg decoder is in ogg_reader.cpp.
 //
 // Safe forms (sound files are the player's): a WAV chunk that runs past the
-// stream ends the parsing (fmt and data must have been found by then), a data
-// chunk that does so is cut to what the stream holds; the smpl loop count and
+// stream (its id, its size or its body) ends the parsing, fmt and data must
+// have been found by then, and a data chunk that does so is cut to what the
+// stream holds; the smpl loop count and
 // the fmt extra size are bounded by their chunk; channels 0 or a block align
 // below the channel count refuse the file. A WAV read returns (and advances
 // by) the frames the stream delivered, so that a short stream ends instead of
@@ -37,11 +38,11 @@ using namespace engine;
 
 namespace {
 
-constexpr uint32_t kRiff = 0x46464952;     // "RIFF"
-constexpr uint32_t kWave = 0x45564157;     // "WAVE"
-constexpr uint32_t kFmt = 0x20746d66;      // "fmt "
-constexpr uint32_t kData = 0x61746164;     // "data"
-constexpr uint32_t kSmpl = 0x6c706d73;     // "smpl"
+constexpr uint32_t kRiff = 0x46464952;      // "RIFF"
+constexpr uint32_t kWave = 0x45564157;      // "WAVE"
+constexpr uint32_t kFmt = 0x20746d66;       // "fmt "
+constexpr uint32_t kData = 0x61746164;      // "data"
+constexpr uint32_t kSmpl = 0x6c706d73;      // "smpl"
 constexpr uint32_t kOggMagic = 0x5367674f;  // "OggS"
 
 KelSoundFileReader* decoder_of(uint64_t self) { return guest_ptr<KelSoundFileReader>(self); }
@@ -149,7 +150,7 @@ bool parse_wav(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t sou
   const int64_t end = int64_t{riff_size} - riff_at;
   const int64_t stream = stream_size(source);
   while (position_of(source) < end) {
-    if (!read_word(frame, ctx, source, word, &id)) return false;
+    if (!read_word(frame, ctx, source, word, &id)) break;
     const int64_t size_at = position_of(source);
     if (size_at + 4 > stream) break;
     const uint32_t size = read_u32(frame, ctx, source);
