@@ -64,9 +64,8 @@ class SoundTest : public EngineTest {
   int32_t read(Reader& reader, int32_t frames, std::vector<uint8_t>* out) {
     const int32_t bpf = std::max(1, reader.r().bytes_per_frame);
     out->assign(static_cast<size_t>(std::max(0, frames)) * bpf + 16, 0xcd);
-    const int32_t got =
-        static_cast<int32_t>(call(KelSoundDataReader_Read, {reader.addr(), guest_addr(out->data()), 0,
-                                                            static_cast<uint32_t>(frames)}));
+    const int32_t got = static_cast<int32_t>(
+        call(KelSoundDataReader_Read, {reader.addr(), guest_addr(out->data()), 0, static_cast<uint32_t>(frames)}));
     out->resize(static_cast<size_t>(std::max(0, got)) * bpf);
     return got;
   }
@@ -76,7 +75,9 @@ class SoundTest : public EngineTest {
     while (read(reader, step, &part) > 0) all.insert(all.end(), part.begin(), part.end());
     return all;
   }
-  void seek(Reader& reader, int32_t frame) { call(KelSoundDataReader_Seek, {reader.addr(), static_cast<uint32_t>(frame)}); }
+  void seek(Reader& reader, int32_t frame) {
+    call(KelSoundDataReader_Seek, {reader.addr(), static_cast<uint32_t>(frame)});
+  }
   void release(Reader& reader) { call(KelSoundDataReader_Release, {reader.addr()}); }
 
   std::filesystem::path pack_path_;

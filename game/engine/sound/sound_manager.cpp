@@ -15,8 +15,9 @@
 // copied into the 256-byte local cut to 255 bytes.
 //
 // Choices where the Parts leave it open (the values are the sound
-// provider's): the volume level is computed in double precision (it gives
-// exactly -1000 mB at 0.5); the load mode table maps 0 to automatic, 1 to
+// provider's): the volume level is -1000 x (ln 2 / ln(1 / (1 - x))) in double
+// precision, the ratio first, so that halving the volume gives exactly
+// -1000 mB; the load mode table maps 0 to automatic, 1 to
 // whole, 2 and 3 to streamed.
 #include "game/engine/sound/sound_manager.h"
 
@@ -52,8 +53,7 @@ constexpr uint32_t kByteOrderLittleEndian = 2;
 constexpr int32_t kBlockTargetMin = 3, kBlockTargetMax = 6;
 constexpr int32_t kPrimeBlocks = 3;
 constexpr int kPlayAttempts = 5;
-// -1000 x ln 2 millibels.
-constexpr double kLevelScale = -1000.0 * 0.69314718055994530942;
+constexpr double kLn2 = 0.69314718055994530942;
 
 KelSoundManager* manager_of(uint64_t self) { return guest_ptr<KelSoundManager>(self); }
 KelSoundSource* source_of(uint64_t s) { return guest_ptr<KelSoundSource>(s); }
@@ -492,7 +492,7 @@ GUEST_NAMED(KelSoundSource_SetVolume, "KelSoundSource::SetVolume(float)") {
   const float x = gmath::call_minf(frame, ctx, 1.0f, gmath::call_maxf(frame, ctx, 0.01f, v));
   guest_set_double(ctx, 0, 1.0 / (1.0 - static_cast<double>(x)));
   frame.call(libc_log);
-  const int32_t level = arm::d2i(kLevelScale / guest_double(ctx, 0));
+  const int32_t level = arm::d2i(-1000.0 * (kLn2 / guest_double(ctx, 0)));
   const int32_t clamped = gmath::call_min(frame, ctx, gmath::call_max(frame, ctx, -32767, level), 32766);
   sl_method(frame, ctx, source_of(s)->volume_itf, kSlVolumeSetVolumeLevel, {static_cast<uint32_t>(clamped)});
   sl_method(frame, ctx, source_of(s)->volume_itf, kSlVolumeSetMute, {0});

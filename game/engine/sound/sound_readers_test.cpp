@@ -39,9 +39,9 @@ struct WavCase {
   const char* what;
   std::string file;
   int channels, rate, bytes_per_sample, frames;
-  std::string pcm;      // the data the reads deliver
-  int extra_size = 0;   // bytes in the extra array
-  int loops = 0;        // loop records read
+  std::string pcm;     // the data the reads deliver
+  int extra_size = 0;  // bytes in the extra array
+  int loops = 0;       // loop records read
 };
 
 const std::vector<int16_t> kStereo = sf::samples(300, 2, 3);
@@ -343,9 +343,9 @@ TEST_F(SoundReaderTest, EveryOggMethodCallsTheHookAtItsEntry) {
   std::vector<uint8_t> out;
   EXPECT_EQ(read(reader, 100, &out), 100);
   release(reader);
-  EXPECT_EQ(g_sites, (std::vector<uint64_t>{kOggReaderInitialize, kOggReaderOpenSource, kOggReaderRead,
-                                            kOggReaderRelease, kOggReaderClose, kOggReaderInitialize,
-                                            kOggReaderInitialize}));
+  EXPECT_EQ(g_sites,
+            (std::vector<uint64_t>{kOggReaderInitialize, kOggReaderOpenSource, kOggReaderRead, kOggReaderRelease,
+                                   kOggReaderClose, kOggReaderInitialize, kOggReaderInitialize}));
 
   g_sites.clear();
   std::vector<uint64_t> ogg(sizeof(KelOggFileReader) / 8, 0);
