@@ -17,7 +17,7 @@ constexpr uint32_t NEVER = 0x0200, LESS = 0x0201, EQUAL = 0x0202, LEQUAL = 0x020
                    GEQUAL = 0x0206, ALWAYS = 0x0207;
 // Blend factors.
 constexpr uint32_t SRC_COLOR = 0x0300, ONE_MINUS_SRC_COLOR = 0x0301, SRC_ALPHA = 0x0302, ONE_MINUS_SRC_ALPHA = 0x0303,
-                   DST_ALPHA = 0x0304, ONE_MINUS_DST_ALPHA = 0x0305;
+                   DST_ALPHA = 0x0304, ONE_MINUS_DST_ALPHA = 0x0305, DST_COLOR = 0x0306, ONE_MINUS_DST_COLOR = 0x0307;
 // Capabilities.
 constexpr uint32_t CULL_FACE = 0x0B44, FOG = 0x0B60, DEPTH_TEST = 0x0B71, ALPHA_TEST = 0x0BC0, BLEND = 0x0BE2,
                    SCISSOR_TEST = 0x0C11, TEXTURE_2D = 0x0DE1;
@@ -46,5 +46,6 @@ constexpr uint32_t NEAREST = 0x2600, LINEAR = 0x2601, NEAREST_MIPMAP_NEAREST = 0
 // Client arrays.
 constexpr uint32_t VERTEX_ARRAY = 0x8074, NORMAL_ARRAY = 0x8075, COLOR_ARRAY = 0x8076, INDEX_ARRAY = 0x8077,
                    TEXTURE_COORD_ARRAY = 0x8078;
-constexpr uint32_t FRAMEBUFFER_COMPLETE = 0x8CD5;
+// Framebuffer objects (OES).
+constexpr uint32_t FRAMEBUFFER_OES = 0x8D40, FRAMEBUFFER_COMPLETE = 0x8CD5;
 }  // namespace gl

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/platform/platform_state.h"
@@ -44,6 +45,7 @@ class EngineTest : public GlHarness {
     engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
     memory_lists_reset_for_tests();
     platform_state_reset_for_tests();
+    graphics_state_reset_for_tests();
     char pattern[] = "/tmp/trx-engine-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
@@ -57,6 +59,7 @@ class EngineTest : public GlHarness {
     gl_call_trace_close();
     memory_lists_reset_for_tests();
     platform_state_reset_for_tests();
+    graphics_state_reset_for_tests();
     engine_jni_globals_set(0, 0);
     jni_reset_for_tests();
     guest_hooks_reset_for_tests();
