@@ -27,9 +27,9 @@
 
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/libc_calls.h"
+#include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/sound/sound_calls.h"
 #include "game/engine/sound/sound_manager.guest.h"
-#include "game/engine/sound/sound_pending.guest.h"
 #include "game/engine/sound/sound_provider.h"
 #include "game/engine/sound/sound_readers.guest.h"
 #include "game/math/math_calls.h"
