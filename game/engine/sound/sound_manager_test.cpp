@@ -257,8 +257,8 @@ TEST_F(SoundManagerTest, VolumesInMillibels) {
   call(KelSoundSource_SetVolume, {guest_addr(&source(0))}, {0.25f});
   EXPECT_EQ(source(0).volume, 0.25f);
   ASSERT_TRUE(play(0, 0, false));
-  for (const VolumeCase& c : std::vector<VolumeCase>{{0.0f, -32767}, {0.5f, -1000}, {2.0f, 0}, {1.0f, 0},
-                                                     {0.75f, -500}, {-3.0f, -32767}}) {
+  for (const VolumeCase& c :
+       std::vector<VolumeCase>{{0.0f, -32767}, {0.5f, -1000}, {2.0f, 0}, {1.0f, 0}, {0.75f, -500}, {-3.0f, -32767}}) {
     SCOPED_TRACE(c.volume);
     player(0).mute = 1;
     call(KelSoundSource_SetVolume, {guest_addr(&source(0))}, {c.volume});
