@@ -59,8 +59,10 @@ class SoundDataManagerTest : public SoundTest {
   }
   // The slot's buffer played (looping) on a source of the sound manager.
   void play(int source_index, int slot_index) {
-    ASSERT_EQ(call(KelSoundManager_Play_buffer, {sound(), static_cast<uint32_t>(source_index), slot_addr(slot_index), 1, 0}) & 0xff,
-              1u);
+    ASSERT_EQ(
+        call(KelSoundManager_Play_buffer, {sound(), static_cast<uint32_t>(source_index), slot_addr(slot_index), 1, 0}) &
+            0xff,
+        1u);
   }
   void stop(int source_index) { call(KelSoundSource_Stop, {guest_addr(&source(source_index)), 0}); }
 
