@@ -63,6 +63,42 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/image
            LIBS stb)
+trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
+           SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/cond_select.cpp
+                   engine113/hooks.cpp engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp
+                   engine113/sort113.cpp engine113/threads113.cpp engine113/sl_iid_seam.cpp
+                   engine113/gles_shim_seam.cpp engine113/sl_shim_seam.cpp host/checksum.cpp host/save_write.cpp
+                   host/dialog_switch.cpp enhance/tweak_clock_seam.cpp runtime/host_layer.cpp runtime/log.cpp
+                   runtime/crashlog.cpp
+           SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_dtinit.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_fiveexec.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_nosections.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_tls.so
+           LIBS dynarmic)
+trx_fuzzer(text game/engine/text/text_fuzz.cpp
+           SOURCES game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
+                   game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
+                   game/engine/platform/platform_provider.cpp game/engine/platform/platform_state.cpp
+                   game/engine/platform/utility.cpp game/engine/provider.cpp game/engine/resource/file_manager.cpp
+                   game/engine/resource/readers.cpp game/engine/resource/resource_provider.cpp
+                   game/engine/resource/texture.cpp game/engine/text/font.cpp game/engine/text/font_text.cpp
+                   game/engine/text/local_strings.cpp game/math/colours.cpp game/math/math_helpers.cpp
+                   game/math/rect.cpp game/math/table_sine.cpp game/math/vectors.cpp render/frame_lists.cpp
+                   render/gl_context.cpp render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp
+                   render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp
+                   render/texture_table.cpp render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp
+                   runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
+                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
+                   runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
+                   runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
+                   runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
+                   render/upscale_image.cpp render/upscale_cache.cpp
+                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/opensl_ids.cpp
+                   render/picture_shift_seam.cpp
+           SEEDS game/engine/text/testdata/text_seeds
+           LIBS stb)
 trx_fuzzer(sound game/engine/sound/sound_fuzz.cpp
            SOURCES game/engine/sound/sound_readers.cpp game/engine/sound/ogg_reader.cpp
                    game/engine/sound/sound_provider.cpp game/engine/resource/file_manager.cpp

@@ -7,8 +7,8 @@
 // the terminator is a character that ends at the terminator; a walk to an
 // index beyond the last character, or to a negative one, stops at the
 // terminator; a packed code takes no byte from the terminator on, and a lead
-// byte F8 to FB packs its first 4 bytes. Well-formed text walks as it always
-// did. The packing counts a two-byte length of 32,768 or more (negative as
+// byte F8 to FB packs its first 4 bytes. Well-formed text is walked by the
+// full lengths of its sequences. The packing counts a two-byte length of 32,768 or more (negative as
 // read) as 0 and copies nothing for it; a block whose size does not fit an int,
 // or whose allocation fails, leaves the entries as they were (and so does a
 // failed work array of the one-byte packing); new_array refuses a pointer

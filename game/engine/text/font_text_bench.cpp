@@ -1,0 +1,123 @@
+// The font's text operations on cached glyphs: DrawString of a 40-character
+// line (the shadow pass and the text pass into the renderer's frame lists),
+// and GetStringSizeR of a 200-byte message wrapped at 400 units, with the
+// line count. Given per call (per_call, in seconds: 5u is 5 us). The Java side
+// is a stand-in rasteriser (DejaVu-like advances of 6 to 12 pixels): the
+// glyphs are rendered once, before the timing.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/engine/platform/cxx_runtime.guest.h"
+#include "game/engine/platform/platform_provider.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
+#include "game/engine/text/font_text.guest.h"
+#include "render/frame_lists.h"
+#include "render/gl_context.h"
+#include "render/overlay.h"
+#include "render/texture_table.h"
+#include "runtime/java_methods.h"
+#include "runtime/jni.h"
+#include "support/guest_context.h"
+#include "support/synthetic_image.h"
+
+namespace {
+
+int stand_in_height(float size) {
+  const float h = size * 75.0f / 64.0f;
+  const int n = static_cast<int>(h);
+  return n < h ? n + 1 : n;
+}
+int stand_in_draw(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
+  int n = stand_in_height(size);
+  if (limit > 0 && limit < n) n = limit;
+  if (n < 2) n = 1;
+  const int64_t words = int64_t{n} * n + 2;
+  if (out_count < words) return -1;
+  out[0] = length > 0 ? 6 + static_cast<uint8_t>(text[0]) % 7 : 0;
+  out[1] = static_cast<uint32_t>(n);
+  for (int64_t i = 2; i < words; ++i) out[i] = (i % 3 == 0 ? 0xffu : 0x40u) << 24;
+  return n;
+}
+const JavaFontRasteriser kStandIn{stand_in_height, stand_in_draw};
+
+class Fonts {
+ public:
+  Fonts() {
+    gl_ctx_reset_for_tests();
+    gl_frame_discard();
+    java_font_rasteriser_set(&kStandIn);
+    jni_env_build();
+    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
+    font = call(operator_new, {sizeof(KelFont)});
+    call(KelFont_ctor, {font});
+    guest_ptr<KelFont>(font)->display_scale = 1.0f;
+    call(KelFont_Create, {font, 24});
+    guest_ptr<KelFont>(font)->shadow = 1;
+    guest_ptr<KelFont>(font)->language_type = 1;
+    call(KelFont_SetSize, {font, 16, 0});
+  }
+  ~Fonts() {
+    call(KelFont_dtor, {font});
+    call(operator_delete, {font});
+    engine_jni_globals_set(0, 0);
+    jni_reset_for_tests();
+    gl_frame_discard();
+    texture_table_clear();
+  }
+  uint64_t call(GuestFn fn, std::initializer_list<uint64_t> args) {
+    int n = 0;
+    for (uint64_t a : args) ctx->x[n++] = a;
+    fn(ctx, 0);
+    return ctx->x[0];
+  }
+  // Every glyph of the text rendered and uploaded.
+  void cache(const std::string& text) {
+    call(KelFont_CheckStringGlyphEnable, {font, addr(text), static_cast<uint32_t>(text.size()), 1});
+    call(KelFont_Sync, {font, 1});
+  }
+  static uint64_t addr(const std::string& s) { return guest_addr(s.c_str()); }
+
+  SyntheticImage image;
+  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
+  uint64_t font = 0;
+};
+
+void per_call(benchmark::State& state) {
+  state.counters["per_call"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_DrawStringCachedLine(benchmark::State& state) {
+  Fonts fonts;
+  const std::string line = "The quick brown fox jumps over a lazy do";  // 40 characters
+  fonts.cache(line);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fonts.call(KelFont_DrawString_draw, {fonts.font, Fonts::addr(line), 10, 20, 0xffffffffu}));
+    gl_frame_clear_lists();
+  }
+  per_call(state);
+}
+BENCHMARK(BM_DrawStringCachedLine);
+
+void BM_GetStringSizeRMessage(benchmark::State& state) {
+  Fonts fonts;
+  std::string message =
+      "Far beyond the northern pass the old road ends at a gate of grey stone. Travellers who reach it speak "
+      "of a voice that asks each of them one question, and of the long silence that follows their answers.";
+  message.resize(200, '.');
+  fonts.cache(message);
+  int32_t width = 0, height = 0, lines = 0;
+  for (auto _ : state) {
+    fonts.call(KelFont_GetStringSizeR,
+               {fonts.font, Fonts::addr(message), guest_addr(&width), guest_addr(&height), 400, guest_addr(&lines), 0});
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = lines;
+  per_call(state);
+}
+BENCHMARK(BM_GetStringSizeRMessage);
+
+}  // namespace
