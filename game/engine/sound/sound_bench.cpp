@@ -69,12 +69,14 @@ void BM_OneSecondRefill(benchmark::State& state) {
   run(ctx, KelFileManager_Initialize, {f});
   run(ctx, KelFileManager_SetFileInfo_ModeOnePack, {f, guest_addr(pack_name.c_str()), 0, 0});
   run(ctx, KelSoundManager_Initialize, {m, 3, 6});
-  const bool loaded = (run(ctx, KelSoundManager_LoadSoundData_type, {m, guest_addr(name.c_str()), 1, 3, 0, f}) & 0xff) != 0;
+  const bool loaded =
+      (run(ctx, KelSoundManager_LoadSoundData_type, {m, guest_addr(name.c_str()), 1, 3, 0, f}) & 0xff) != 0;
   const bool playing = loaded && (run(ctx, KelSoundManager_Play, {m, 0, 1, 1, static_cast<uint64_t>(-1)}) & 0xff) != 0;
   if (!playing) {
     state.SkipWithError("the music does not play");
   } else {
-    const KelSoundSource& source = *guest_ptr<KelSoundSource>(reinterpret_cast<KelSoundManager*>(manager.data())->sources);
+    const KelSoundSource& source =
+        *guest_ptr<KelSoundSource>(reinterpret_cast<KelSoundManager*>(manager.data())->sources);
     for (auto _ : state) {
       state.PauseTiming();
       sltest::call(ctx, source.queue, kSlBufferQueueClear);
