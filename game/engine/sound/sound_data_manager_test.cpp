@@ -154,6 +154,22 @@ TEST_F(SoundDataManagerTest, TheSourcesListingAnEvictedBufferAreReleasedFirst) {
   EXPECT_EQ(static_cast<int32_t>(call(KelSoundDataManager_GetFreeSoundDataIndex, {cache()})), -1);
 }
 
+// The game's shut-down releases the sound manager first: the cache's
+// buffers no longer point at the freed sources.
+TEST_F(SoundDataManagerTest, TheSoundManagerReleasedBeforeTheCache) {
+  ASSERT_EQ(call(KelSoundDataManager_Create, {cache(), 2}) & 0xff, 1u);
+  ASSERT_TRUE(load(name(0), 0));
+  ASSERT_TRUE(load(name(1), 1));
+  play(0, 0);
+  play(1, 1);
+  EXPECT_EQ(slot(1).source, guest_addr(&source(1)));
+  call(KelSoundManager_Release, {sound()});
+  EXPECT_EQ(slot(0).source, 0u);
+  EXPECT_EQ(slot(1).source, 0u);
+  call(KelSoundDataManager_Release, {cache()});
+  EXPECT_EQ(c().buffers, 0u);
+}
+
 // A streamed effect is never a hit: each request loads it again into the
 // slot chosen then. A failed load leaves the chosen slot empty with its id
 // and count.

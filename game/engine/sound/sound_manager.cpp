@@ -12,7 +12,10 @@
 // does one of a negative size. Loop points from the container header are
 // clamped into the trimmed sound. The manager's Release leaves it with no
 // sources and no buffers instead of counts over freed arrays; names are
-// copied into the 256-byte local cut to 255 bytes.
+// copied into the 256-byte local cut to 255 bytes. A source's Release clears
+// the source pointer of the buffers it lists that still point at it: the
+// game releases the sound manager (and frees its sources) before the
+// sound-effect cache, whose buffers would otherwise reach the freed sources.
 //
 // Choices where the Parts leave it open (the values are the sound
 // provider's): the volume level is -1000 x (ln 2 / ln(1 / (1 - x))) in double
@@ -338,6 +341,8 @@ GUEST_NAMED(KelSoundSource_Release, "KelSoundSource::Release()") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t s = guest_pointer(ctx, 0);
   drop_player(frame, ctx, s);
+  for (int32_t i = 0; i < source_of(s)->count; ++i)
+    if (buffer_of(listed(s, i))->source == s) buffer_of(listed(s, i))->source = 0;
   if (source_of(s)->list != 0) call_delete_array(frame, ctx, source_of(s)->list);
   source_of(s)->list = 0;
   source_of(s)->count = 0;
