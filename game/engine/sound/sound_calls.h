@@ -68,4 +68,13 @@ inline void delete_file_reader(GuestFrame& frame, GuestContext* ctx, uint64_t re
   call_delete(frame, ctx, reader);
 }
 
+// A copy of the text at `name` into the 256-byte local at `out`, cut to 255 bytes.
+inline void copy_sound_name(uint64_t out, uint64_t name) {
+  const char* from = guest_ptr<const char>(name);
+  char* to = guest_ptr<char>(out);
+  uint32_t n = 0;
+  for (; n < kReaderPathSize - 1 && from[n] != '\0'; ++n) to[n] = from[n];
+  to[n] = '\0';
+}
+
 }  // namespace engine

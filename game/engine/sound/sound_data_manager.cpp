@@ -111,11 +111,7 @@ GUEST_NAMED(KelSoundDataManager_LoadSoundData,
     return;
   }
   const uint64_t copy = frame.local(0);
-  const char* from = guest_ptr<const char>(name);
-  char* to = guest_ptr<char>(copy);
-  uint32_t n = 0;
-  for (; n < kReaderPathSize - 1 && from[n] != '\0'; ++n) to[n] = from[n];
-  to[n] = '\0';
+  copy_sound_name(copy, name);
 
   const uint64_t b = slot_buffer(self, slot);
   bool load = true;

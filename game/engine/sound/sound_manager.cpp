@@ -304,18 +304,6 @@ uint64_t try_new_array(GuestFrame& frame, GuestContext* ctx, uint64_t n) {
   }
 }
 
-// A copy of `name` into the 256-byte local at `out`, cut to 255 bytes.
-void copy_name(uint64_t out, uint64_t name) {
-  const char* from = guest_ptr<const char>(name);
-  char* to = guest_ptr<char>(out);
-  size_t n = 0;
-  while (n < kReaderPathSize - 1 && from[n] != '\0') {
-    to[n] = from[n];
-    ++n;
-  }
-  to[n] = '\0';
-}
-
 int64_t ceil_div(int64_t a, int64_t d) {
   int64_t q = a / d;
   if (a % d != 0 && ((a > 0) == (d > 0))) ++q;
@@ -760,7 +748,7 @@ GUEST_NAMED(KelSoundManager_LoadSoundData_type,
   }
   call_args(frame, ctx, KelSoundBuffer_Release, {b});
   const uint64_t copy = frame.local(0);
-  copy_name(copy, name);
+  copy_sound_name(copy, name);
   call_args(frame, ctx, KelSoundBuffer_LoadData, {b, copy, type, param, files});
 }
 

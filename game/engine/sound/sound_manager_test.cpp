@@ -303,6 +303,8 @@ TEST_F(SoundManagerTest, LoadingTheSameNameAgainKeepsTheBuffer) {
   EXPECT_FALSE(load(0, "missing.wav", 0));
   EXPECT_EQ(buffer(0).state, kBufferEmpty);
   EXPECT_EQ(buffer(0).name, 0u);
+  // A name longer than the 256-byte copy is cut, not copied past it.
+  EXPECT_FALSE(load(0, std::string(300, 'n'), 0));
 }
 
 // Type 1 always whole, 2 and 3 always streamed; a type outside 0..3 fails.
