@@ -68,8 +68,8 @@ function(trx_area_depends out folder)
 endfunction()
 
 # trx_area_split(<name> FROM <folder> FILES <base name>... [DEPENDS ...] [LIBS ...])
-# Files of an area folder (x.cpp and x.h for each base name) that form an
-# area of their own, trx_<name>, below the folder's: code that a program of
+# Files of an area folder (x.cpp and x.h for each base name, or a header
+# alone) that form an area of their own, trx_<name>, below the folder's: code that a program of
 # its own shares without the rest of the folder. Its headers keep their
 # names ("<folder>/x.h"); the folder's area leaves the files out and depends
 # on it (name it in the folder's DEPENDS); tests of the files stay with the
@@ -81,10 +81,12 @@ function(trx_area_split name)
   set(headers)
   foreach(f IN LISTS A_FILES)
     set(base ${CMAKE_SOURCE_DIR}/${A_FROM}/${f})
-    if(NOT EXISTS ${base}.cpp)
-      message(FATAL_ERROR "area ${name}: ${A_FROM}/${f}.cpp does not exist")
+    if(NOT EXISTS ${base}.cpp AND NOT EXISTS ${base}.h)
+      message(FATAL_ERROR "area ${name}: neither ${A_FROM}/${f}.cpp nor ${A_FROM}/${f}.h exists")
     endif()
-    list(APPEND sources ${base}.cpp)
+    if(EXISTS ${base}.cpp)
+      list(APPEND sources ${base}.cpp)
+    endif()
     if(EXISTS ${base}.h)
       list(APPEND headers ${base}.h)
     endif()

@@ -104,6 +104,9 @@ GUEST_NAMED(KelTimerThread_Start, "KelTimerThread::Start()") {
   TIMER_FIELD(self, uint8_t, ended).store(1);
   guest_set_pointer(ctx, 0, self + offsetof(KelTimerThread, thread));
   guest_set_pointer(ctx, 1, 0);
+  // The loop's functions get their guest addresses here, on the owner's
+  // thread, rather than first on the timer's (thunks are made on first use).
+  guest_named_address(GetCurrentTimeMillis);
   guest_set_pointer(ctx, 2, guest_named_address(KelTimerThread_ThreadMain));
   guest_set_pointer(ctx, 3, self);
   frame.call(libc_pthread_create);
