@@ -111,7 +111,7 @@ trx_fuzzer(sound game/engine/sound/sound_fuzz.cpp
                    game/engine/platform/platform_state.cpp game/math/math_helpers.cpp
                    runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
-                   runtime/jni.cpp runtime/java_methods.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
                    tests/support/synthetic_image.cpp
            SEEDS game/engine/sound/testdata/seeds
