@@ -102,3 +102,17 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    render/picture_shift_seam.cpp
            SEEDS game/engine/text/testdata/text_seeds
            LIBS stb)
+trx_fuzzer(sound game/engine/sound/sound_fuzz.cpp
+           SOURCES game/engine/sound/sound_readers.cpp game/engine/sound/ogg_reader.cpp
+                   game/engine/sound/sound_provider.cpp game/engine/resource/file_manager.cpp
+                   game/engine/resource/readers.cpp game/engine/resource/resource_provider.cpp game/engine/provider.cpp
+                   game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
+                   game/engine/platform/cxx_runtime.cpp game/engine/platform/platform_provider.cpp
+                   game/engine/platform/platform_state.cpp game/math/math_helpers.cpp
+                   runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
+                   runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+                   tests/support/synthetic_image.cpp
+           SEEDS game/engine/sound/testdata/seeds
+           LIBS vorbisfile vorbis ogg stb)
