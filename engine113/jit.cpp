@@ -556,6 +556,27 @@ void jit_stub_stats(const char* title, bool reset) {
   }
 }
 
+#if TRX_TEST_HOOKS
+uint32_t jit_stub_test_count() { return g_stub_count.load(std::memory_order_acquire); }
+
+void jit_stub_test_truncate(uint32_t count) {
+  std::lock_guard<std::mutex> hold(g_stub_lock);
+  const uint32_t n = g_stub_count.load(std::memory_order_relaxed);
+  if (count < 1) count = 1;
+  if (count >= n) return;
+  g_stub_count.store(count, std::memory_order_release);
+  for (uint32_t i = count; i < n; ++i) {
+    Stub& s = g_stubs[i];
+    s.fn = nullptr;
+    s.name = nullptr;
+    s.calls_guest = false;
+    s.calls.store(0, std::memory_order_relaxed);
+    s.ms.store(0, std::memory_order_relaxed);
+  }
+  std::memset(guest_memory_base() + kGuestStubBase + 8 * count, 0, 8 * static_cast<size_t>(n - count));
+}
+#endif
+
 void jit_stub_trace_set(bool on) { g_trace.store(on); }
 bool jit_stub_trace() { return g_trace.load(); }
 void jit_stub_timing_set(bool on) { g_timing.store(on); }
@@ -582,6 +603,25 @@ bool jit_code_readable(uint32_t address) {
   }
   return false;
 }
+
+#if TRX_TEST_HOOKS
+void jit_code_range_test_remove(uint32_t start, uint32_t end) {
+  std::lock_guard<std::mutex> hold(g_code_range_lock);
+  const uint32_t n = g_code_range_count.load(std::memory_order_relaxed);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (g_code_ranges[i].start.load(std::memory_order_relaxed) != start ||
+        g_code_ranges[i].end.load(std::memory_order_relaxed) != end)
+      continue;
+    for (uint32_t j = i + 1; j < n; ++j) {
+      g_code_ranges[j - 1].start.store(g_code_ranges[j].start.load(std::memory_order_relaxed),
+                                       std::memory_order_relaxed);
+      g_code_ranges[j - 1].end.store(g_code_ranges[j].end.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    g_code_range_count.store(n - 1, std::memory_order_release);
+    return;
+  }
+}
+#endif
 
 void jit_invalidate(uint32_t address, uint32_t length) {
   GuestContext113* ctx = t_current;

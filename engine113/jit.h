@@ -75,6 +75,13 @@ void jit_stub_trace_set(bool on);
 bool jit_stub_trace();
 // Timing of the shims; read from "TRX113_STUBTIME" when the engine loads.
 void jit_stub_timing_set(bool on);
+#if TRX_TEST_HOOKS
+// Test builds: the number of stubs (the return stub included), and dropping
+// the stubs from number `count` on (the return stub always stays): their
+// numbers are given out again, with counts and times from 0.
+uint32_t jit_stub_test_count();
+void jit_stub_test_truncate(uint32_t count);
+#endif
 
 // ---- Code ------------------------------------------------------------------------------
 // Guest code is read only from registered stubs and the ranges given here
@@ -83,6 +90,11 @@ void jit_stub_timing_set(bool on);
 void jit_code_range_add(uint32_t start, uint32_t end);
 // Whether the code word at `address` may be translated.
 bool jit_code_readable(uint32_t address);
+#if TRX_TEST_HOOKS
+// Test builds: removes the first range equal to one given to
+// jit_code_range_add.
+void jit_code_range_test_remove(uint32_t start, uint32_t end);
+#endif
 // Drops translated code of the range on the calling thread's recompiler (so
 // that hooks added since take effect there); nothing on a thread without a
 // context.

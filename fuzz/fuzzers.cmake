@@ -63,6 +63,20 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/image
            LIBS stb)
+trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
+           SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/cond_select.cpp
+                   engine113/hooks.cpp engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp
+                   engine113/sort113.cpp engine113/threads113.cpp engine113/sl_iid_seam.cpp
+                   engine113/gles_shim_seam.cpp engine113/sl_shim_seam.cpp host/checksum.cpp host/save_write.cpp
+                   host/dialog_switch.cpp enhance/tweak_clock_seam.cpp runtime/host_layer.cpp runtime/log.cpp
+                   runtime/crashlog.cpp
+           SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_dtinit.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_fiveexec.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_nosections.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_tls.so
+           LIBS dynarmic)
 trx_fuzzer(text game/engine/text/text_fuzz.cpp
            SOURCES game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
                    game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp

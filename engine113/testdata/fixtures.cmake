@@ -1,6 +1,6 @@
 # The 1.1.3 engine's guest-code fixtures, built by the 32-bit ARM GNU tools:
 # the snippets as ARM and as Thumb code with the hand-written functions,
-# linked at 0x10000000 into a flat image (fixture.bin, its symbols in
+# linked at 0x18000000 into a flat image (fixture.bin, its symbols in
 # fixture.syms, as arm-linux-gnueabi-nm prints them), and the same code as a
 # static program (fixture_ref) that qemu-arm runs as the reference.
 # Included by tests/CMakeLists.txt; sets TRX113_FIXTURE_DIR and the target

@@ -1,9 +1,10 @@
-/* The guest code as one flat image at the library's base: code first, then
-   constants, data and zeroed data. */
+/* The guest code as one flat image inside the library's area, far above
+   where the tests load a game library: code first, then constants, data and
+   zeroed data. */
 ENTRY(arm_r2r3)
 SECTIONS
 {
-  . = 0x10000000;
+  . = 0x18000000;
   __code_start = .;
   .text : { *(.text .text.*) }
   __code_end = .;

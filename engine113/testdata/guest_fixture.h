@@ -1,5 +1,5 @@
 // The guest-code fixture of the engine's tests and benchmarks
-// (fixtures.cmake): the flat image loaded at 0x10000000, its code range
+// (fixtures.cmake): the flat image loaded at kFlatImageBase, its code range
 // registered, its imports bound to stubs of the shims below, and the
 // reference program under qemu-arm.
 #pragma once
@@ -22,6 +22,10 @@
 #include "engine113/jit.h"
 
 namespace guest_fixture {
+
+// Where flat.ld links the image: inside the library's area, clear of the game
+// libraries the loader's tests load at 0x10000000 in the same process.
+constexpr uint32_t kFlatImageBase = 0x18000000;
 
 #ifdef TRX113_FIXTURE_DIR
 constexpr bool kAvailable = true;
@@ -82,8 +86,8 @@ inline const Image& image() {
     }
     std::ifstream bin(path("fixture.bin"), std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(bin)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || img.at("__code_start") != kGuestLibraryBase) std::abort();
-    std::memcpy(guest_memory_base() + kGuestLibraryBase, bytes.data(), bytes.size());
+    if (bytes.empty() || img.at("__code_start") != kFlatImageBase) std::abort();
+    std::memcpy(guest_memory_base() + kFlatImageBase, bytes.data(), bytes.size());
     img.code_start = img.at("__code_start");
     img.code_end = img.at("__code_end");
     jit_code_range_add(img.code_start, img.code_end);
