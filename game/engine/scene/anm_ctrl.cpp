@@ -124,7 +124,8 @@ GUEST_NAMED(KelAnmCtrl_SetAnimeData, "KelAnmCtrl::SetAnimeData(char*, int)") {
   GuestFrame frame(ctx, kPlace, 16);
   release(frame, ctx, self);
   if (buffer == 0) return;
-  call_args(frame, ctx, KelAnmData_SetData, {self + offsetof(KelAnmCtrl, anm_data), buffer, static_cast<uint32_t>(offset)});
+  call_args(frame, ctx, KelAnmData_SetData,
+            {self + offsetof(KelAnmCtrl, anm_data), buffer, static_cast<uint32_t>(offset)});
   bound(frame, ctx, self);
 }
 

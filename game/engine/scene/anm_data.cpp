@@ -17,11 +17,11 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/memory_lists.h"
-#include "game/math/math_helpers.guest.h"
 #include "game/engine/scene/anm_data.guest.h"
 #include "game/engine/scene/scene_provider.h"
 #include "game/math/colours.guest.h"
 #include "game/math/guest_math.h"
+#include "game/math/math_helpers.guest.h"
 #include "game/math/math_types.h"
 #include "runtime/arith.h"
 #include "runtime/guest_args.h"
@@ -40,9 +40,7 @@ int32_t le32(uint64_t at) { return guest_read<int32_t>(at); }
 uint32_t le32u(uint64_t at) { return guest_read<uint32_t>(at); }
 
 // Entry `index` of a table of `size`-byte records.
-uint64_t record(uint64_t table, int64_t index, uint64_t size) {
-  return table + static_cast<uint64_t>(index) * size;
-}
+uint64_t record(uint64_t table, int64_t index, uint64_t size) { return table + static_cast<uint64_t>(index) * size; }
 
 struct Anime {
   int32_t frame_count, first_frame, loop_count, first_loop;
@@ -94,7 +92,8 @@ int32_t frame_index(const KelAnmData* d, int32_t anime, int32_t t) {
   if (a.frame_count < 2) return 0;
   if (t < 0) return 0;
   for (int32_t f = 0; f < a.frame_count - 1; ++f) {
-    t = arm::sub(t, static_cast<int32_t>(le16(record(d->frame_table, static_cast<int64_t>(a.first_frame) + f, kFrameSize))));
+    t = arm::sub(
+        t, static_cast<int32_t>(le16(record(d->frame_table, static_cast<int64_t>(a.first_frame) + f, kFrameSize))));
     if (t < 0) return f;
   }
   return a.frame_count - 1;
@@ -264,7 +263,8 @@ void draw_part(GuestContext* ctx, GuestCaller caller, uint64_t self, uint64_t g,
   const KelAnmData* d = anm(self);
   if (n < 0 || n >= d->part_count) return;
   const Part part = part_record(d, n);
-  const uint64_t texture = guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(static_cast<int64_t>(part.texture)));
+  const uint64_t texture =
+      guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(static_cast<int64_t>(part.texture)));
   if (texture == 0) return;
   GuestFrame frame(ctx, caller, 16);
   push(frame, ctx, g);
@@ -376,7 +376,8 @@ GUEST_NAMED(KelAnmData_GetUVDataSize, "KelAnmData::GetUVDataSize(int, int&, int&
 
 // x0 this, x1 g, x2 list, w3 part, x4 position, w5 anchor, w6 transform, w7
 // colour.
-GUEST_NAMED(KelAnmData_DrawUVData, "KelAnmData::DrawUVData(KelGraphics3D&, KelTexture**, int, vector3&, int, int, int)") {
+GUEST_NAMED(KelAnmData_DrawUVData,
+            "KelAnmData::DrawUVData(KelGraphics3D&, KelTexture**, int, vector3&, int, int, int)") {
   const vector3 p = guest_read<vector3>(guest_pointer(ctx, 4));
   draw_part(ctx, kPlace, guest_pointer(ctx, 0), guest_pointer(ctx, 1), guest_pointer(ctx, 2), guest_int(ctx, 3), p.x,
             p.y, p.z, 0, 0, guest_int(ctx, 5), guest_int(ctx, 6), guest_uint(ctx, 7), true);

@@ -27,8 +27,8 @@ static_assert(sizeof(KelAnmData) == 72);
 
 // The blob's records.
 namespace anm_blob {
-constexpr uint64_t kHeaderSize = 24, kInfoSize = 8, kTextureRefSize = 4, kPartSize = 10, kAnimeSize = 16,
-                   kLoopSize = 6, kFrameSize = 8, kCellSize = 20;
+constexpr uint64_t kHeaderSize = 24, kInfoSize = 8, kTextureRefSize = 4, kPartSize = 10, kAnimeSize = 16, kLoopSize = 6,
+                   kFrameSize = 8, kCellSize = 20;
 // Header words: offsets of the tables.
 enum : int { kInfo, kParts, kAnimes, kLoops, kFrames, kCells };
 }  // namespace anm_blob

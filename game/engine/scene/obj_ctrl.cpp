@@ -69,7 +69,8 @@ void update_param(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   KelAnmCtrl& a = o->anime;
   a.position = {o->position.x + o->offset.x, o->position.y + o->offset.y, o->position.z + o->offset.z};
   a.flip = o->flip;
-  const uint32_t rgba = static_cast<uint32_t>(call_args(frame, ctx, color4f_ToRGBA, {self + offsetof(KelObjCtrl, color)}));
+  const uint32_t rgba =
+      static_cast<uint32_t>(call_args(frame, ctx, color4f_ToRGBA, {self + offsetof(KelObjCtrl, color)}));
   obj(self)->anime.color = rgba;
   obj(self)->anime.rotation = obj(self)->rotation;
   obj(self)->anime.scale2 = obj(self)->scale;
@@ -117,7 +118,8 @@ GUEST_NAMED(KelObjCtrl_Exec, "KelObjCtrl::Exec()") {
         o->move_frame = arm::add(o->move_frame, 1);
         const float t = static_cast<float>(o->move_frame) / static_cast<float>(o->move_frames);
         const vector3 s = o->move_start, e = o->move_target;
-        o->position = {gmath::fused(e.x - s.x, t, s.x), gmath::fused(e.y - s.y, t, s.y), gmath::fused(e.z - s.z, t, s.z)};
+        o->position = {gmath::fused(e.x - s.x, t, s.x), gmath::fused(e.y - s.y, t, s.y),
+                       gmath::fused(e.z - s.z, t, s.z)};
       }
     }
     call_args(frame, ctx, KelAnmCtrl_Exec, {anime_of(self)});
@@ -185,8 +187,7 @@ GUEST_NAMED(KelObjManager_Draw, "KelObjManager::Draw(KelGraphics3D&)") {
 
 GUEST_NAMED(KelObjManager_IsObjMoving, "KelObjManager::IsObjMoving()") {
   bool moving = false;
-  for (uint64_t c = guest_ptr<KelObjectAllocater>(guest_pointer(ctx, 0))->head; c != 0 && !moving;
-       c = obj(c)->next)
+  for (uint64_t c = guest_ptr<KelObjectAllocater>(guest_pointer(ctx, 0))->head; c != 0 && !moving; c = obj(c)->next)
     moving = obj(c)->managed != 0 && obj(c)->moving != 0;
   guest_return_bool(ctx, moving);
 }

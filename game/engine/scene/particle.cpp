@@ -8,12 +8,12 @@
 
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
-#include "game/math/math_helpers.guest.h"
 #include "game/engine/scene/particle.guest.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/scene_provider.h"
 #include "game/math/colours.guest.h"
 #include "game/math/guest_math.h"
+#include "game/math/math_helpers.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"

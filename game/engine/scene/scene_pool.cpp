@@ -49,8 +49,8 @@ void construct_object(GuestFrame& frame, GuestContext* ctx, uint64_t c) {
   call_on(frame, ctx, KelAnmCtrl_Initialize, anime);
 }
 void construct_particle(GuestFrame& frame, GuestContext* ctx, uint64_t c) {
-  for (uint64_t v = c + offsetof(KelParticle, position); v < c + offsetof(KelParticle, force) + sizeof(ParticelValue) * 3;
-       v += sizeof(ParticelValue))
+  for (uint64_t v = c + offsetof(KelParticle, position);
+       v < c + offsetof(KelParticle, force) + sizeof(ParticelValue) * 3; v += sizeof(ParticelValue))
     call_on(frame, ctx, KelParticle_ParticelValue_ctor, v);
 }
 
@@ -68,14 +68,14 @@ void destroy_object(GuestFrame& frame, GuestContext* ctx, uint64_t c) {
   call_on(frame, ctx, KelAnmCtrl_Release, c + offsetof(KelObjCtrl, anime));
 }
 
-const Kind kAnime{sizeof(KelAnmCtrl), construct_nothing, KelAnmCtrl_Initialize, KelAnmCtrl_Finalize,
-                  reset_anime,        destroy_anime};
-const Kind kObject{sizeof(KelObjCtrl), construct_object, KelObjCtrl_Initialize, KelObjCtrl_Finalize,
-                   reset_object,       destroy_object};
-const Kind kParticle{sizeof(KelParticle), construct_particle, KelParticle_Initialize, KelParticle_Finalize,
-                     reset_particle,      destroy_nothing};
-const Kind kSprite{sizeof(KelSprite), construct_nothing, KelSprite_Initialize, KelSprite_Finalize,
-                   reset_sprite,      reset_sprite};
+const Kind kAnime{sizeof(KelAnmCtrl),  construct_nothing, KelAnmCtrl_Initialize,
+                  KelAnmCtrl_Finalize, reset_anime,       destroy_anime};
+const Kind kObject{sizeof(KelObjCtrl),  construct_object, KelObjCtrl_Initialize,
+                   KelObjCtrl_Finalize, reset_object,     destroy_object};
+const Kind kParticle{sizeof(KelParticle),  construct_particle, KelParticle_Initialize,
+                     KelParticle_Finalize, reset_particle,     destroy_nothing};
+const Kind kSprite{sizeof(KelSprite),  construct_nothing, KelSprite_Initialize,
+                   KelSprite_Finalize, reset_sprite,      reset_sprite};
 
 uint64_t element(const KelObjectAllocater* p, const Kind& k, int32_t i) {
   return p->controls + static_cast<uint64_t>(i) * k.size;

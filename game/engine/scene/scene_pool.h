@@ -10,10 +10,10 @@
 struct PooledHeader {
   uint8_t allocated;  // set when first taken, never cleared by a return
   uint8_t pad0[7];
-  uint64_t next;      // active list: the next control; free list: the next free one
-  uint64_t prev;      // active list: the previous control; free list: 0
-  uint8_t in_use;     // a return does nothing while clear
-  uint8_t managed;    // the manager's walks skip the control while clear
+  uint64_t next;    // active list: the next control; free list: the next free one
+  uint64_t prev;    // active list: the previous control; free list: 0
+  uint8_t in_use;   // a return does nothing while clear
+  uint8_t managed;  // the manager's walks skip the control while clear
 };
 static_assert(offsetof(PooledHeader, next) == 8);
 static_assert(offsetof(PooledHeader, prev) == 16);
