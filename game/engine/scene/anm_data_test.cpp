@@ -3,13 +3,15 @@
 // coordinates, tints, skipped cells, the half-texel inset), the bounding
 // rectangle, the part sizes, broken blobs in tracked memory bound empty; the
 // animation control's operations and the manager's walks.
+#include "game/engine/scene/anm_data.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <bit>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,7 +20,6 @@
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.guest.h"
-#include "game/engine/scene/anm_data.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "support/anm_blob.h"
 #include "support/drawing_fixture.h"
@@ -148,9 +149,8 @@ TEST_F(AnmTest, FrameCellsAtTheRenderer) {
   a.frames.push_back({1,
                       {Cell{0, 10, 20, 0, 0xFF0000FFu}, Cell{1, 0, 0}, Cell{2, 30, 5, 0, 0x336699FFu}, Cell{3, 0, 0},
                        Cell{-1, 0, 0}, Cell{4, 0, 0}}});
-  const Blob b = anm_test::build({0, 1, 2},
-                                 {{0, 2, 4, 8, 4}, {1, 0, 0, 4, 4}, {0, 8, 0, 4, 8}, {3, 0, 0, 2, 2}, {-1, 0, 0, 2, 2}},
-                                 {a});
+  const Blob b = anm_test::build(
+      {0, 1, 2}, {{0, 2, 4, 8, 4}, {1, 0, 0, 4, 4}, {0, 8, 0, 4, 8}, {3, 0, 0, 2, 2}, {-1, 0, 0, 2, 2}}, {a});
   KelAnmData d = bind(untracked(b));
   const KelTexture t = texture(16, 16, 16, 16);
   const uint64_t list[3] = {guest_addr(&t), 0, guest_addr(&t)};
@@ -414,15 +414,27 @@ TEST_F(AnmCtrlTest, Operations) {
       {"time 2.9 draws as 2", [](KelAnmCtrl& c) { c.time = 2.9f; }, {20}},
       {"time -0.5 draws as 0", [](KelAnmCtrl& c) { c.time = -0.5f; }, {0}},
       {"NaN time draws as 0", [](KelAnmCtrl& c) { c.time = std::numeric_limits<float>::quiet_NaN(); }, {0}},
-      {"position plus offset", [](KelAnmCtrl& c) { c.position = {5, 0, 0}, c.offset = {2, 0, 9}; }, {7}},
+      {"position plus offset",
+       [](KelAnmCtrl& c) {
+         c.position = {5, 0, 0}, c.offset = {2, 0, 9};
+       },
+       {7}},
       {"invisible draws nothing", [](KelAnmCtrl& c) { c.visible = false; }, {}},
       {"SetImageList -1 changes nothing",
-       [&](KelAnmCtrl& c) { call(KelAnmCtrl_SetImageList, {guest_addr(&c), static_cast<uint32_t>(-1), 0}); },
+       [&](KelAnmCtrl& c) {
+         call(KelAnmCtrl_SetImageList, {guest_addr(&c), static_cast<uint32_t>(-1), 0});
+       },
        {0}},
       {"SetImageList past the texture count changes nothing",
-       [&](KelAnmCtrl& c) { call(KelAnmCtrl_SetImageList, {guest_addr(&c), 1, 0}); },
+       [&](KelAnmCtrl& c) {
+         call(KelAnmCtrl_SetImageList, {guest_addr(&c), 1, 0});
+       },
        {0}},
-      {"a null slot draws nothing", [&](KelAnmCtrl& c) { call(KelAnmCtrl_SetImageList, {guest_addr(&c), 0, 0}); }, {}},
+      {"a null slot draws nothing",
+       [&](KelAnmCtrl& c) {
+         call(KelAnmCtrl_SetImageList, {guest_addr(&c), 0, 0});
+       },
+       {}},
       {"other draw modes draw nothing", [](KelAnmCtrl& c) { c.draw_mode = 2; }, {}},
       {"SetAnimeData(null): image mode without an image draws nothing",
        [&](KelAnmCtrl& c) {
@@ -432,7 +444,9 @@ TEST_F(AnmCtrlTest, Operations) {
        },
        {}},
       {"SetAnimeData(KelAnmData* null) too",
-       [&](KelAnmCtrl& c) { call(KelAnmCtrl_SetAnimeData_data, {guest_addr(&c), 0}); },
+       [&](KelAnmCtrl& c) {
+         call(KelAnmCtrl_SetAnimeData_data, {guest_addr(&c), 0});
+       },
        {}},
       {"image mode: index 5 fills entry 0, drawn centred",
        [&](KelAnmCtrl& c) {
