@@ -3,12 +3,13 @@
 // drawing object into the renderer's frame lists, with its bounding
 // rectangle and frame lookup. A blob that does not fit its block must bind
 // empty; one that binds must draw without reading outside its block.
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <vector>
 
 #include "game/engine/graphics/graphics3d.guest.h"
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (int32_t t : {-1, 0, 1, 7, 100, 40000}) {
         e.call(KelAnmData_Draw, {guest_addr(&d), guest_addr(w.g), guest_addr(list.data()), static_cast<uint32_t>(n),
                                  static_cast<uint32_t>(t), guest_addr(&at), 0, 0x80FF80FFu});
-        if (n >= 0 && n < d.anime_count) e.call(KelAnmData_GetFrameIndex, {guest_addr(&d), static_cast<uint32_t>(n), static_cast<uint32_t>(t)});
+        if (n >= 0 && n < d.anime_count)
+          e.call(KelAnmData_GetFrameIndex, {guest_addr(&d), static_cast<uint32_t>(n), static_cast<uint32_t>(t)});
       }
       e.call(KelAnmData_GetAnimeRect, {guest_addr(&d), static_cast<uint32_t>(n)});
     }
