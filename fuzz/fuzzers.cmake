@@ -143,7 +143,7 @@ trx_fuzzer(anm game/engine/scene/anm_fuzz.cpp
                    runtime/jni.cpp runtime/java_state.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
-                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/opensl_ids.cpp
+                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
                    render/picture_shift_seam.cpp
            SEEDS game/engine/scene/testdata/anm_seeds
            LIBS stb)
