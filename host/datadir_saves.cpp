@@ -17,6 +17,7 @@
 
 #include "host/datadir.h"
 #include "host/save_file.h"
+#include "runtime/copy_cut.h"
 #include "runtime/host_layer.h"
 
 namespace {
@@ -152,12 +153,6 @@ std::vector<Backup> scan_backups() {
   dir_list_free(&list);
   std::sort(found.begin(), found.end(), backup_compare);
   return found;
-}
-
-void copy_cut(char* out, size_t size, const char* text) {
-  const size_t n = std::min(std::strlen(text), size - 1);
-  std::memcpy(out, text, n);
-  out[n] = '\0';
 }
 
 }  // namespace
