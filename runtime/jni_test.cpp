@@ -20,6 +20,7 @@
 #include "runtime/padui_frame.h"
 #include "support/guest_context.h"
 #include "support/jni_slots.h"
+#include "support/stand_in_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -641,14 +642,10 @@ class JniFontTest : public JniFilesTest {
  protected:
   void SetUp() override {
     JniFilesTest::SetUp();
-    fs::create_directories(dir_ / "fonts");
-    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "fonts" / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", (dir_ / "fonts").c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(dir_ / "fonts");
   }
   void TearDown() override {
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     JniFilesTest::TearDown();
   }
   JniObject* draw(const char* text, int max_cell, float size) {
