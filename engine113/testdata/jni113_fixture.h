@@ -17,6 +17,7 @@
 #include "engine113/jit.h"
 #include "engine113/jni113.h"
 #include "engine113/loader113.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "runtime/java_state.h"
 #ifdef TRX113_GAMECORE
@@ -80,7 +81,7 @@ class Jni113Test : public ::testing::Test {
     jni_test_reset_113();
     java_state_reset_for_tests();
     java_edit_text_opener_set(nullptr);
-    for (uint32_t block : blocks_) guest_heap_free(block);
+    blocks_.free_all();
     guest_library_test_reset_113();
     for (const char* v : {"TRX_LANG", "TRX_JNI_STATS", "TRX_JNI_POISON", "TRX_NAME"}) unsetenv(v);
 #endif
@@ -104,17 +105,8 @@ class Jni113Test : public ::testing::Test {
   uint32_t jni(uint32_t n, std::initializer_list<uint32_t> args) { return static_cast<uint32_t>(jni64(n, args)); }
 
   // A guest heap block, freed after the test.
-  uint32_t block(uint32_t size) {
-    const uint32_t at = guest_heap_alloc(size);
-    std::memset(guest_memory_base() + at, 0, size);
-    blocks_.push_back(at);
-    return at;
-  }
-  uint32_t text(const std::string& s) {
-    const uint32_t at = block(static_cast<uint32_t>(s.size()) + 1);
-    std::memcpy(guest_memory_base() + at, s.c_str(), s.size() + 1);
-    return at;
-  }
+  uint32_t block(uint32_t size) { return blocks_.block(size); }
+  uint32_t text(const std::string& s) { return blocks_.text(s); }
 
   // The stand-in library's functions, called as the host calls the game.
   uint32_t fn(const char* name) {
@@ -150,7 +142,7 @@ class Jni113Test : public ::testing::Test {
 
   GuestContext113* ctx_ = nullptr;
   uint32_t env_ = 0;
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 }  // namespace jni113_fixture
