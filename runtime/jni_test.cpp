@@ -26,30 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Slots of the JNI function table used below.
-enum Slot {
-  kFindClass = 6,
-  kFromReflectedMethod = 7,
-  kNewGlobalRef = 21,
-  kDeleteGlobalRef = 22,
-  kNewLocalRef = 25,
-  kGetStaticMethodID = 113,
-  kCallStaticObjectMethod = 114,
-  kCallStaticIntMethod = 129,
-  kCallStaticVoidMethod = 141,
-  kNewStringUTF = 167,
-  kGetStringUTFLength = 168,
-  kGetStringUTFChars = 169,
-  kGetArrayLength = 171,
-  kNewByteArray = 176,
-  kNewIntArray = 179,
-  kGetByteArrayElements = 184,
-  kGetByteArrayRegion = 200,
-  kGetIntArrayRegion = 203,
-  kSetByteArrayRegion = 208,
-  kSetIntArrayRegion = 211,
-};
-
 // Calls the environment through its table, as the game does.
 class JniTest : public ::testing::Test {
  protected:

@@ -20,41 +20,12 @@
 #include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "runtime/java_state.h"
+#include "support/jni_slots.h"
 #ifdef TRX113_GAMECORE
 #include "gamecore113_fixture.h"
 #endif
 
 namespace jni113_fixture {
-
-// Slots of the JNI function table.
-enum Slot : uint32_t {
-  kDefineClass = 5,
-  kFindClass = 6,
-  kNewGlobalRef = 21,
-  kDeleteGlobalRef = 22,
-  kDeleteLocalRef = 23,
-  kNewLocalRef = 25,
-  kGetObjectClass = 31,
-  kGetStaticMethodID = 113,
-  kCallStaticObjectMethod = 114,
-  kCallStaticObjectMethodV = 115,
-  kCallStaticObjectMethodA = 116,
-  kCallStaticIntMethod = 129,
-  kCallStaticLongMethod = 132,
-  kNewStringUTF = 167,
-  kGetStringUTFLength = 168,
-  kGetStringUTFChars = 169,
-  kGetArrayLength = 171,
-  kNewByteArray = 176,
-  kNewIntArray = 179,
-  kGetByteArrayElements = 184,
-  kGetIntArrayElements = 187,
-  kGetPrimitiveArrayCritical = 222,
-  kGetByteArrayRegion = 200,
-  kGetIntArrayRegion = 203,
-  kSetByteArrayRegion = 208,
-  kSetIntArrayRegion = 211,
-};
 
 constexpr char kActivityClass[] = "com/orvane/android_googleplay/tsl_gp/MainActivity";
 

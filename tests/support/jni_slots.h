@@ -1,10 +1,44 @@
-// The JNI function table's slots that both engines fill with a function of
-// their own, by the function's name (the thirty static calls, three by
-// mode, are left to the tests); every other slot holds a stub that stops the
-// program. A header alone: the 1.1.3 engine's tests include it too.
+// The JNI function table's slots as the tests of both engines see them: the
+// numbers of the slots they call, and the slots both engines fill with a
+// function of their own, by the function's name (the thirty static calls,
+// three by mode, are left to the tests; every other slot holds a stub that
+// stops the program). A header alone: the 1.1.3 engine's tests include it
+// too.
 #pragma once
 
 #include <cstdint>
+
+// Slot numbers of the JNI function table that the tests call.
+enum JniTableSlot : uint32_t {
+  kDefineClass = 5,
+  kFindClass = 6,
+  kFromReflectedMethod = 7,
+  kNewGlobalRef = 21,
+  kDeleteGlobalRef = 22,
+  kDeleteLocalRef = 23,
+  kNewLocalRef = 25,
+  kGetObjectClass = 31,
+  kGetStaticMethodID = 113,
+  kCallStaticObjectMethod = 114,
+  kCallStaticObjectMethodV = 115,
+  kCallStaticObjectMethodA = 116,
+  kCallStaticIntMethod = 129,
+  kCallStaticLongMethod = 132,
+  kCallStaticVoidMethod = 141,
+  kNewStringUTF = 167,
+  kGetStringUTFLength = 168,
+  kGetStringUTFChars = 169,
+  kGetArrayLength = 171,
+  kNewByteArray = 176,
+  kNewIntArray = 179,
+  kGetByteArrayElements = 184,
+  kGetIntArrayElements = 187,
+  kGetByteArrayRegion = 200,
+  kGetIntArrayRegion = 203,
+  kSetByteArrayRegion = 208,
+  kSetIntArrayRegion = 211,
+  kGetPrimitiveArrayCritical = 222,
+};
 
 struct JniSlotRange {
   uint32_t first, last;
