@@ -263,8 +263,10 @@ void draw_part(GuestContext* ctx, GuestCaller caller, uint64_t self, uint64_t g,
   const KelAnmData* d = anm(self);
   if (n < 0 || n >= d->part_count) return;
   const Part part = part_record(d, n);
-  const uint64_t texture =
-      guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(static_cast<int64_t>(part.texture)));
+  // The texture index of the player's data, tested as a cell's is: the
+  // list holds textureCount entries.
+  if (part.texture < 0 || part.texture >= d->texture_count) return;
+  const uint64_t texture = guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(part.texture));
   if (texture == 0) return;
   GuestFrame frame(ctx, caller, 16);
   push(frame, ctx, g);
@@ -383,8 +385,13 @@ GUEST_NAMED(KelAnmData_DrawUVData,
             p.y, p.z, 0, 0, guest_int(ctx, 5), guest_int(ctx, 6), guest_uint(ctx, 7), true);
 }
 
+// The list of one entry holds only texture 0: a part of another texture
+// draws nothing.
 GUEST_NAMED(KelAnmData_DrawUVData_texture,
             "KelAnmData::DrawUVData(KelGraphics3D&, KelTexture&, int, vector3&, int, int, int)") {
+  const KelAnmData* d = anm(guest_pointer(ctx, 0));
+  const int32_t n = guest_int(ctx, 3);
+  if (n >= 0 && n < d->part_count && part_record(d, n).texture != 0) return;
   GuestFrame frame(ctx, kPlace, 16 + 16);
   const uint64_t list = frame.local(0);
   guest_write<uint64_t>(list, guest_pointer(ctx, 2));

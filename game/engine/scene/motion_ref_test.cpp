@@ -3,7 +3,6 @@
 // component) and its end step, a particle value's steps, and a particle's
 // step of its position and force values.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <bit>
@@ -57,8 +56,19 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
   auto w = [](int32_t i) { return static_cast<uint32_t>(i); };
   // Coordinates: screen-sized mostly, some far apart, some special.
   auto coord = [&]() -> float {
-    static const float specials[] = {0.0f,    -0.0f,    1.0f,    -1.0f, 0.1f, 1e-40f, 1e7f, -1e7f + 3, 3e38f,
-                                     -3e38f, FLT_MAX, -FLT_MAX, std::numeric_limits<float>::infinity(),
+    static const float specials[] = {0.0f,
+                                     -0.0f,
+                                     1.0f,
+                                     -1.0f,
+                                     0.1f,
+                                     1e-40f,
+                                     1e7f,
+                                     -1e7f + 3,
+                                     3e38f,
+                                     -3e38f,
+                                     FLT_MAX,
+                                     -FLT_MAX,
+                                     std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
     const int r = between(0, 9);
     if (r == 0) return specials[between(0, static_cast<int>(std::size(specials)) - 1)];
@@ -67,7 +77,13 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
   };
   // Rates of a particle value: small, some special.
   auto rate = [&]() -> float {
-    static const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 2.0f, std::numeric_limits<float>::infinity(),
+    static const float specials[] = {0.0f,
+                                     -0.0f,
+                                     1.0f,
+                                     -1.0f,
+                                     0.5f,
+                                     2.0f,
+                                     std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()};
     const int r = between(0, 9);
     if (r < 2) return specials[between(0, static_cast<int>(std::size(specials)) - 1)];
@@ -97,8 +113,8 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
   auto add_move = [&](vector3 s, vector3 t, int32_t frames, int32_t end, int32_t steps, bool by_vector) {
     std::ostringstream line;
     line << "move" << std::hex;
-    for (uint32_t x : {bits(s.x), bits(s.y), bits(s.z), bits(t.x), bits(t.y), bits(t.z), w(frames), w(end), 0u,
-                       w(steps)})
+    for (uint32_t x :
+         {bits(s.x), bits(s.y), bits(s.z), bits(t.x), bits(t.y), bits(t.z), w(frames), w(end), 0u, w(steps)})
       line << ' ' << x;
     cases.push_back({line.str(), [=, this]() {
                        call(KelObjCtrl_Reset, {guest_addr(o)});
@@ -172,8 +188,10 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
                        std::vector<uint32_t> out;
                        for (int32_t k = 0; k < steps; ++k) {
                          call(KelParticle_Exec, {guest_addr(p)});
-                         for (const ParticelValue& pv : p->position) out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
-                         for (const ParticelValue& pv : p->force) out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
+                         for (const ParticelValue& pv : p->position)
+                           out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
+                         for (const ParticelValue& pv : p->force)
+                           out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
                          out.insert(out.end(), {w(p->delay), w(p->life)});
                        }
                        return out;

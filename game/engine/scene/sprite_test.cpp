@@ -3,6 +3,8 @@
 // controls only, with their own priorities) and unmanaged controls added one
 // by one; each kind drawn, an unknown kind skipped; Reset's free list; the
 // draw hook.
+#include "game/engine/scene/sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/sprite.guest.h"
-#include "game/engine/scene/sprite.h"
 #include "runtime/guest_hooks.h"
 #include "support/anm_blob.h"
 #include "support/drawing_fixture.h"
@@ -112,8 +113,16 @@ class SpriteTest : public DrawingTest {
 // added. Checked against a stable sort, with the links in both directions.
 TEST_F(SpriteTest, SortIsStableAndAscending) {
   const std::vector<std::vector<int32_t>> cases = {
-      {5, 3, 3, 1}, {1, 2, 3, 4}, {4, 4, 4}, {8, 7, 6, 5, 4, 3, 2, 1}, {2, 1, 2, 1, 0, 2, -3, 2},
-      {7},          {},           {1, 9},    {9, 1},                   {3, 3, 1, 1, 2, 2, 0x7fffffff, -0x7fffffff - 1},
+      {5, 3, 3, 1},
+      {1, 2, 3, 4},
+      {4, 4, 4},
+      {8, 7, 6, 5, 4, 3, 2, 1},
+      {2, 1, 2, 1, 0, 2, -3, 2},
+      {7},
+      {},
+      {1, 9},
+      {9, 1},
+      {3, 3, 1, 1, 2, 2, 0x7fffffff, -0x7fffffff - 1},
   };
   for (const std::vector<int32_t>& priorities : cases) {
     SCOPED_TRACE(::testing::PrintToString(priorities));
