@@ -199,6 +199,24 @@ TEST_F(AnmTest, FrameCellsAtTheRenderer) {
   EXPECT_TRUE(gl_frame.draws.empty());
 }
 
+// With one texture the list holds texture 0 alone: the cells of texture 0
+// are drawn as with the list form, those of texture 1 skipped.
+TEST_F(AnmTest, OneTextureDrawHoldsTextureZeroOnly) {
+  Anime a;
+  a.frames.push_back({1, {Cell{0, 0, 0}, Cell{1, 20, 0}, Cell{0, 40, 0}}});
+  const Blob b = anm_test::build({0, 1}, {{0, 0, 0, 2, 2}, {1, 0, 0, 2, 2}}, {a});
+  KelAnmData d = bind(untracked(b));
+  const KelTexture t = texture(4, 4, 4, 4);
+  const vector3 at{5, 6, 0};
+  const uint64_t list[2] = {guest_addr(&t), guest_addr(&t)};
+  draw(d, list, 0, 0, at);
+  EXPECT_EQ(drawn_x(), (std::vector<float>{5, 25, 45})) << "the list form";
+  gl_frame_clear_lists();
+  call(KelAnmData_Draw_texture, {guest_addr(&d), self(), guest_addr(&t), 0, 0, guest_addr(&at), 0, 0xFFFFFFFFu});
+  expect_matrix_back();
+  EXPECT_EQ(drawn_x(), (std::vector<float>{5, 45}));
+}
+
 TEST_F(AnmTest, AnimeRectAndPartSizes) {
   Anime cells;
   cells.frames.push_back({1, {Cell{0, -5, 3}, Cell{1, 20, -7}}});
