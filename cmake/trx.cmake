@@ -68,11 +68,12 @@ function(trx_area_depends out folder)
 endfunction()
 
 # trx_area_split(<name> FROM <folder> FILES <base name>... [DEPENDS ...] [LIBS ...])
-# Files of an area folder (x.cpp and x.h for each base name) that form an
-# area of their own, trx_<name>, below the folder's: code that a program of
-# its own shares without the rest of the folder. Its headers keep their
-# names ("<folder>/x.h"); the folder's area leaves the files out and depends
-# on it (name it in the folder's DEPENDS); tests of the files stay with the
+# Files of an area folder (x.cpp, x.h and x.inc for each base name, at least
+# one of them; a header alone is a header-only part) that form an area of
+# their own, trx_<name>, below the folder's: code that a program of its own
+# shares without the rest of the folder. Its headers keep their names
+# ("<folder>/x.h"); the folder's area leaves the files out and depends on it
+# (name it in the folder's DEPENDS); tests of the files stay with the
 # folder's. Declared before the folder's area. Its files register no guest
 # functions (one there has no declaration and does not compile).
 function(trx_area_split name)
@@ -81,14 +82,21 @@ function(trx_area_split name)
   set(headers)
   foreach(f IN LISTS A_FILES)
     set(base ${CMAKE_SOURCE_DIR}/${A_FROM}/${f})
-    if(NOT EXISTS ${base}.cpp)
-      message(FATAL_ERROR "area ${name}: ${A_FROM}/${f}.cpp does not exist")
+    if(NOT EXISTS ${base}.cpp AND NOT EXISTS ${base}.h AND NOT EXISTS ${base}.inc)
+      message(FATAL_ERROR "area ${name}: ${A_FROM}/${f} has no .cpp, .h or .inc")
     endif()
-    list(APPEND sources ${base}.cpp)
-    if(EXISTS ${base}.h)
-      list(APPEND headers ${base}.h)
+    if(EXISTS ${base}.cpp)
+      list(APPEND sources ${base}.cpp)
     endif()
+    foreach(ext h inc)
+      if(EXISTS ${base}.${ext})
+        list(APPEND headers ${base}.${ext})
+      endif()
+    endforeach()
   endforeach()
+  if(NOT sources)
+    message(FATAL_ERROR "area ${name} has no sources")
+  endif()
   set_property(GLOBAL APPEND PROPERTY TRX_SPLIT_${A_FROM} ${sources} ${headers})
   trx_area_library(lib ${name})
   set(stage ${TRX_STAGE_DIR}/${lib})

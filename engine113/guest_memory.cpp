@@ -381,6 +381,12 @@ uint64_t guest_stack_top_113(uint32_t address) {
 
 // ---- Checked access --------------------------------------------------------------------
 
+bool guest_range_ok_113(uint32_t address, uint64_t length) {
+  if (length == 0) return true;
+  return address >= kGuestLowEnd && uint64_t{address} + length <= kGuestSpaceSize &&
+         !guest_stack_gap_touches(address, length);
+}
+
 void* guest_span_113(uint32_t address, uint64_t length, const char* who) {
   uint8_t* base = g_base.load(std::memory_order_relaxed);
   if (base == nullptr) guest_fatal_113("%s: no guest memory", who);

@@ -81,6 +81,10 @@ uint64_t guest_stack_top_113(uint32_t address);
 // empty range is never checked.
 void* guest_span_113(uint32_t address, uint64_t length, const char* who);
 
+// Whether guest_span_113 would accept the range (an empty one always); for
+// shims that refuse bad input instead of stopping.
+bool guest_range_ok_113(uint32_t address, uint64_t length);
+
 template <class T>
 T guest_load_113(uint32_t address, const char* who) {
   T value;

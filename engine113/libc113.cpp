@@ -12,7 +12,7 @@
 #include "engine113/guest_memory.h"
 #include "engine113/libc113_shims.h"
 #include "engine113/log113.h"
-#include "engine113/sl_iid_seam.h"
+#include "engine113/sl113.h"
 #include "engine113/threads113.h"
 #include "enhance/tweak_clock_seam.h"
 #include "runtime/host_layer.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine113/guest_memory.h"
+#include "engine113/sl113.h"
 #include "engine113/testdata/libc_fixture.h"
 #include "engine113/threads113.h"
 #include "enhance/tweak_clock_seam.h"
@@ -176,8 +177,10 @@ TEST(LibcHostData, BlocksAreMadeOnceAndKept) {
     EXPECT_EQ(entry(1 + c), expected) << c;
   }
 
-  // Other names are the sound shims' (none until they exist).
-  EXPECT_EQ(libc_host_data("SL_IID_ENGINE"), 0u);
+  // Other names go to the sound shims' interface ids.
+  EXPECT_NE(libc_host_data("SL_IID_ENGINE"), 0u);
+  EXPECT_EQ(libc_host_data("SL_IID_ENGINE"), sl_iid_lookup_113("SL_IID_ENGINE"));
+  EXPECT_EQ(libc_host_data("SL_IID_SEEK"), 0u);
   EXPECT_EQ(libc_host_data("__sF "), 0u);
   EXPECT_EQ(libc_host_data(nullptr), 0u);
 }

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine113/gles_shim_seam.h"
+#include "engine113/gles113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/jit.h"
 #include "engine113/libc113.h"
 #include "engine113/log113.h"
-#include "engine113/sl_shim_seam.h"
+#include "engine113/sl113.h"
 #include "host/checksum.h"
 
 namespace {

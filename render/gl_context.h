@@ -11,7 +11,7 @@ struct GlClientArray {
   int32_t size;      // components
   uint32_t type;     // GL type enum
   int32_t stride;    // bytes; 0 = tightly packed
-  uint64_t pointer;  // guest address = host address
+  uint64_t pointer;  // host address of the data (0: none)
   uint8_t enabled;
 };
 

@@ -10,7 +10,6 @@
 #include "render/map_layers.h"
 #include "render/presentation.h"
 #include "render/texture_table.h"
-#include "runtime/guest.h"
 
 GlDrawMapping gl_last_mapping{};
 bool gl_frame_traced = false;
@@ -117,9 +116,17 @@ void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base) 
 
 namespace {
 
+// Client arrays and index data hold host addresses (any alignment).
+template <typename T>
+inline T read_at(uint64_t address) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(T));
+  return value;
+}
+
 template <typename T, typename F>
 inline void read_components(uint64_t at, int n, float out[4], F convert) {
-  for (int k = 0; k < n; ++k) out[k] = convert(static_cast<float>(guest_read<T>(at + sizeof(T) * k)));
+  for (int k = 0; k < n; ++k) out[k] = convert(static_cast<float>(read_at<T>(at + sizeof(T) * k)));
 }
 
 }  // namespace
@@ -133,7 +140,7 @@ void gl_fetch_attrib(const GlClientArray& a, uint32_t element, float out[4], boo
   auto same = [](float v) { return v; };
   switch (a.type) {
     case gl::FLOAT:
-      for (int k = 0; k < n; ++k) out[k] = guest_read<float>(at + 4 * k);
+      for (int k = 0; k < n; ++k) out[k] = read_at<float>(at + 4 * k);
       break;
     case gl::UNSIGNED_BYTE:
       if (normalise)
@@ -225,13 +232,13 @@ void gl_ctx_draw_elements(uint32_t mode, int32_t count, uint32_t type, uint64_t 
   if (indices == 0) return;
   switch (type) {
     case gl::UNSIGNED_BYTE:
-      gl_draw(mode, count, nullptr, nullptr, guest_ptr<uint8_t>(indices), 0);
+      gl_draw(mode, count, nullptr, nullptr, reinterpret_cast<const uint8_t*>(indices), 0);
       break;
     case gl::UNSIGNED_SHORT:
-      gl_draw(mode, count, nullptr, guest_ptr<uint16_t>(indices), nullptr, 0);
+      gl_draw(mode, count, nullptr, reinterpret_cast<const uint16_t*>(indices), nullptr, 0);
       break;
     case gl::UNSIGNED_INT:
-      gl_draw(mode, count, guest_ptr<uint32_t>(indices), nullptr, nullptr, 0);
+      gl_draw(mode, count, reinterpret_cast<const uint32_t*>(indices), nullptr, nullptr, 0);
       break;
     default:
       break;

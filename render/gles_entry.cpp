@@ -12,6 +12,7 @@
 #include "render/gl_trace.h"
 #include "render/gles_entry.guest.h"
 #include "render/texture_table.h"
+#include "runtime/image.h"
 
 namespace {
 
@@ -39,6 +40,33 @@ void dump_tex(int32_t width, int32_t height, uint32_t format, uint32_t type, con
                depth == 3 ? "RGB" : "RGB_ALPHA");
   std::fwrite(pixels, 1, static_cast<size_t>(width) * static_cast<size_t>(height) * depth, f);
   std::fclose(f);
+}
+
+constexpr uint64_t kChipLoaderStart = 0x3bb5e0;  // FieldClass::LoadChipImage(int, int, int)
+constexpr uint64_t kChipLoaderEnd = 0x3bb768;
+
+bool in_chip_loader(uint64_t address) {
+  if (guest_image.base == nullptr) return false;
+  uint64_t off = address - guest_image_base();
+  return off >= kChipLoaderStart && off < kChipLoaderEnd;
+}
+
+// The map-sheet test of glCompressedTexImage2D: whether the return address
+// in x30, or one of the next 7 frame records from x29, lies in the field's
+// map-chip loader.
+bool called_from_chip_loader(const GuestContext* ctx) {
+  if (in_chip_loader(ctx->x[30])) return true;
+  uint64_t fp = ctx->x[29];
+  uint64_t lo = reinterpret_cast<uint64_t>(ctx->stack_base);
+  uint64_t hi = reinterpret_cast<uint64_t>(ctx->stack_end);
+  for (int i = 0; i < 7; ++i) {
+    if (fp == 0 || fp % 8 != 0 || fp < 4096) return false;
+    // Frame records live on the guest stack: never follow one outside it.
+    if (ctx->stack_base != nullptr && (fp < lo || fp > hi - 16)) return false;
+    if (in_chip_loader(guest_read<uint64_t>(fp + 8))) return true;
+    fp = guest_read<uint64_t>(fp);
+  }
+  return false;
 }
 
 }  // namespace
@@ -103,7 +131,7 @@ GUEST_SHIM(gles, glCompressedTexImage2D, "glCompressedTexImage2D") {
   COUNT(glCompressedTexImage2D, "glCompressedTexImage2D(%#x, %d, %#x, %dx%d, %d, %d, %p)", guest_uint(ctx, 0),
         guest_int(ctx, 1), guest_uint(ctx, 2), guest_int(ctx, 3), guest_int(ctx, 4), guest_int(ctx, 5),
         guest_int(ctx, 6), guest_ptr<void>(guest_pointer(ctx, 7)));
-  gl_set_map_sheet_upload(texture_called_from_chip_loader(ctx) ? 1 : 0);
+  gl_set_map_sheet_upload(called_from_chip_loader(ctx) ? 1 : 0);
   gl_ctx_compressed_tex_image(guest_int(ctx, 1), guest_uint(ctx, 2), guest_int(ctx, 3), guest_int(ctx, 4),
                               guest_int(ctx, 6), guest_ptr<const uint8_t>(ctx->x[7]));
 }

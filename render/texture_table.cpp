@@ -11,8 +11,6 @@
 #include "render/gl_trace.h"
 #include "render/texture_dump.h"
 #include "render/upscale.h"
-#include "runtime/guest.h"
-#include "runtime/image.h"
 #include "runtime/log.h"
 
 namespace {
@@ -171,6 +169,36 @@ static bool upload_size_ok(int32_t width, int32_t height) {
 static inline uint8_t expand5(uint32_t x) { return static_cast<uint8_t>(x * 255 / 31); }
 static inline uint8_t expand6(uint32_t x) { return static_cast<uint8_t>(x * 255 / 63); }
 
+// Bytes per texel of an unsigned-byte upload; 0 for a format without one.
+static int byte_texel_size(uint32_t format) {
+  switch (format) {
+    case gl::ALPHA:
+    case gl::LUMINANCE:
+      return 1;
+    case gl::LUMINANCE_ALPHA:
+      return 2;
+    case gl::RGB:
+      return 3;
+    case gl::RGBA:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+uint64_t texture_upload_bytes(int32_t width, int32_t height, uint32_t format, uint32_t type) {
+  if (width <= 0 || height <= 0) return 0;
+  const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+  if (type == gl::UNSIGNED_BYTE) {
+    const uint64_t bpp = static_cast<uint64_t>(byte_texel_size(format));
+    if (bpp == 0) return 0;
+    return ((w * bpp + 3) & ~uint64_t{3}) * (h - 1) + w * bpp;
+  }
+  if (type == gl::UNSIGNED_SHORT_4_4_4_4 || type == gl::UNSIGNED_SHORT_5_5_5_1 || type == gl::UNSIGNED_SHORT_5_6_5)
+    return w * h * 2;
+  return 0;
+}
+
 bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint32_t type, const uint8_t* data,
                             std::vector<uint8_t>& out, uint32_t& recorded_format) {
   size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -191,24 +219,8 @@ bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint
     return true;
   }
   if (type == gl::UNSIGNED_BYTE) {
-    int bpp;
-    switch (format) {
-      case gl::ALPHA:
-      case gl::LUMINANCE:
-        bpp = 1;
-        break;
-      case gl::LUMINANCE_ALPHA:
-        bpp = 2;
-        break;
-      case gl::RGB:
-        bpp = 3;
-        break;
-      case gl::RGBA:
-        bpp = 4;
-        break;
-      default:
-        return false;
-    }
+    const int bpp = byte_texel_size(format);
+    if (bpp == 0) return false;
     size_t stride = (static_cast<size_t>(width) * bpp + 3) & ~size_t{3};
     out.resize(texels * 4);
     uint8_t* d = out.data();
@@ -402,27 +414,4 @@ void texture_upload_gpu(TextureRecord& r, const uint8_t* image, int32_t scale, u
   r.gpu_scale = scale;
   r.upscaled_hash = scale >= 2 ? hash : 0;
   texture_drop_bind_group(r);
-}
-
-// ---- Map-sheet test ---------------------------------------------------------
-
-static bool in_chip_loader(uint64_t address) {
-  if (guest_image.base == nullptr) return false;
-  uint64_t off = address - guest_image_base();
-  return off >= kChipLoaderStart && off < kChipLoaderEnd;
-}
-
-bool texture_called_from_chip_loader(const GuestContext* ctx) {
-  if (in_chip_loader(ctx->x[30])) return true;
-  uint64_t fp = ctx->x[29];
-  uint64_t lo = reinterpret_cast<uint64_t>(ctx->stack_base);
-  uint64_t hi = reinterpret_cast<uint64_t>(ctx->stack_end);
-  for (int i = 0; i < 7; ++i) {
-    if (fp == 0 || fp % 8 != 0 || fp < 4096) return false;
-    // Frame records live on the guest stack: never follow one outside it.
-    if (ctx->stack_base != nullptr && (fp < lo || fp > hi - 16)) return false;
-    if (in_chip_loader(guest_read<uint64_t>(fp + 8))) return true;
-    fp = guest_read<uint64_t>(fp);
-  }
-  return false;
 }

@@ -99,19 +99,17 @@ uint32_t gl_texture_edge_color(uint32_t name);
 // Puts (width x scale) x (height x scale) RGBA8 texels on the GPU.
 void texture_upload_gpu(TextureRecord& record, const uint8_t* image, int32_t scale, uint64_t hash);
 
+// The bytes a glTexImage2D upload's pixels span for texture_convert_upload:
+// byte texels in rows padded to 4 bytes (the last row unpadded), 16-bit
+// texels packed; 0 for a width or height below 1 and for a format and type
+// it does not handle (it reads nothing then).
+uint64_t texture_upload_bytes(int32_t width, int32_t height, uint32_t format, uint32_t type);
+
 // Conversion of a glTexImage2D upload to RGBA8: false (and out untouched)
 // for a format/type that is not handled. recorded_format receives the
 // format the record keeps.
 bool texture_convert_upload(int32_t width, int32_t height, uint32_t format, uint32_t type, const uint8_t* data,
                             std::vector<uint8_t>& out, uint32_t& recorded_format);
-
-// The map-sheet test of glCompressedTexImage2D: whether the return address
-// in x30, or one of the next 7 frame records from x29, lies in the field's
-// map-chip loader.
-struct GuestContext;
-bool texture_called_from_chip_loader(const GuestContext* ctx);
-constexpr uint64_t kChipLoaderStart = 0x3bb5e0;  // FieldClass::LoadChipImage(int, int, int)
-constexpr uint64_t kChipLoaderEnd = 0x3bb768;
 
 // The renderer's log: "[gl1] " and the message on standard error.
 void gl_log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -9,7 +9,7 @@
 #include "render/gl_trace.h"
 #include "render/texture_table.h"
 #include "render/upscale_kernels.h"
-#include "runtime/libc_time.h"
+#include "runtime/fixed_clock.h"
 
 namespace {
 

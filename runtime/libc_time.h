@@ -5,22 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/fixed_clock.h"  // IWYU pragma: export
 #include "runtime/host_layer.h"
 
 struct GuestContext;
-
-// With `on` set, every clock the game reads advances exactly 1/60 s per game
-// frame; `ns` is frame x 1,000,000,000 / 60.
-struct FixedClock {
-  std::atomic<uint32_t> on{0};
-  std::atomic<uint64_t> ns{0};
-};
-extern FixedClock g_fixed_clock;
-
-void libc_fixed_clock_enable();  // on for the rest of the process
-bool libc_fixed_clock_on();
-void libc_fixed_clock_set_frame(uint64_t frame);
-uint64_t libc_fixed_clock_ns();
 
 // The time the guest's clock_gettime reports for a clock id, in nanoseconds
 // (fixed clock and game-speed offset included).

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -118,9 +117,7 @@ void free_queue(OpenSlObject* p) {
   p->queued = 0;
 }
 
-void update_gain(OpenSlObject* o) {
-  o->gain = o->mute != 0 ? 0.0f : static_cast<float>(std::pow(10.0, o->volume_level / 2000.0));
-}
+void update_gain(OpenSlObject* o) { o->gain = sl_volume_gain(o->volume_level, o->mute != 0); }
 
 // The object of the interface pointer in x0.
 OpenSlObject* self(GuestContext* ctx) { return sl_object_of(guest_pointer(ctx, 0)); }

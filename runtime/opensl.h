@@ -10,101 +10,13 @@
 #include <cstdint>
 
 #include "runtime/host_layer.h"
-
-// Results of the OpenSL ES methods.
-constexpr int32_t kSlResultSuccess = 0;
-constexpr int32_t kSlResultParameterInvalid = 2;
-constexpr int32_t kSlResultBufferInsufficient = 7;
-constexpr int32_t kSlResultFeatureUnsupported = 12;
-
-// Object kinds.
-constexpr uint32_t kSlKindEngine = 0;
-constexpr uint32_t kSlKindOutputMix = 1;
-constexpr uint32_t kSlKindPlayer = 2;
-
-// Play states as the game sets them.
-constexpr uint32_t kSlPlayStopped = 1;
-constexpr uint32_t kSlPlayPaused = 2;
-constexpr uint32_t kSlPlayPlaying = 3;
-
-// Method slots of the five interfaces, in the order of their structures.
-enum SlObjectSlot : int {
-  kSlObjectRealize,
-  kSlObjectResume,
-  kSlObjectGetState,
-  kSlObjectGetInterface,
-  kSlObjectRegisterCallback,
-  kSlObjectAbortAsyncOperation,
-  kSlObjectDestroy,
-  kSlObjectSetPriority,
-  kSlObjectGetPriority,
-  kSlObjectSetLossOfControlInterfaces,
-  kSlObjectSlots
-};
-enum SlEngineSlot : int {
-  kSlEngineCreateLEDDevice,
-  kSlEngineCreateVibraDevice,
-  kSlEngineCreateAudioPlayer,
-  kSlEngineCreateAudioRecorder,
-  kSlEngineCreateMidiPlayer,
-  kSlEngineCreateListener,
-  kSlEngineCreate3DGroup,
-  kSlEngineCreateOutputMix,
-  kSlEngineCreateMetadataExtractor,
-  kSlEngineCreateExtensionObject,
-  kSlEngineQueryNumSupportedInterfaces,
-  kSlEngineQuerySupportedInterfaces,
-  kSlEngineQueryNumSupportedExtensions,
-  kSlEngineQuerySupportedExtension,
-  kSlEngineIsExtensionSupported,
-  kSlEngineSlots
-};
-enum SlPlaySlot : int {
-  kSlPlaySetPlayState,
-  kSlPlayGetPlayState,
-  kSlPlayGetDuration,
-  kSlPlayGetPosition,
-  kSlPlayRegisterCallback,
-  kSlPlaySetCallbackEventsMask,
-  kSlPlayGetCallbackEventsMask,
-  kSlPlaySetMarkerPosition,
-  kSlPlayClearMarkerPosition,
-  kSlPlayGetMarkerPosition,
-  kSlPlaySetPositionUpdatePeriod,
-  kSlPlayGetPositionUpdatePeriod,
-  kSlPlaySlots
-};
-enum SlVolumeSlot : int {
-  kSlVolumeSetVolumeLevel,
-  kSlVolumeGetVolumeLevel,
-  kSlVolumeGetMaxVolumeLevel,
-  kSlVolumeSetMute,
-  kSlVolumeGetMute,
-  kSlVolumeEnableStereoPosition,
-  kSlVolumeIsEnabledStereoPosition,
-  kSlVolumeSetStereoPosition,
-  kSlVolumeGetStereoPosition,
-  kSlVolumeSlots
-};
-enum SlBufferQueueSlot : int {
-  kSlBufferQueueEnqueue,
-  kSlBufferQueueClear,
-  kSlBufferQueueGetState,
-  kSlBufferQueueRegisterCallback,
-  kSlBufferQueueSlots
-};
+#include "runtime/opensl_kernel.h"  // IWYU pragma: export
 
 // Interface kinds: the index of the object's word an interface pointer
 // addresses.
 enum SlInterfaceKind : int { kSlItfObject, kSlItfEngine, kSlItfPlay, kSlItfVolume, kSlItfBufferQueue };
 
-constexpr int kSlQueueSlots = 16;
-constexpr int kSlMixRate = 48000;
-
-struct OpenSlBuffer {
-  int16_t* samples;  // host copy, frames x channels samples
-  uint32_t frames;
-};
+using OpenSlBuffer = SlBuffer;
 
 // The engine, the output mix and every player.
 struct OpenSlObject {

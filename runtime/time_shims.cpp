@@ -1,5 +1,5 @@
-// The guest's clocks (time, gmtime, clock_gettime, usleep), the fixed clock,
-// and rand / srand.
+// The guest's clocks (time, gmtime, clock_gettime, usleep) and rand / srand;
+// the fixed clock they follow is runtime/fixed_clock.h.
 #include <time.h>
 
 #include <cstring>
@@ -9,22 +9,11 @@
 #include "runtime/libc_time.h"
 #include "runtime/time_shims.guest.h"
 
-FixedClock g_fixed_clock;
-
 namespace {
 std::atomic<LibcClockOffsetFn> g_clock_offset{nullptr};
 }  // namespace
 
 void libc_clock_offset_source_set(LibcClockOffsetFn source) { g_clock_offset.store(source, std::memory_order_release); }
-
-void libc_fixed_clock_enable() { g_fixed_clock.on.store(1, std::memory_order_relaxed); }
-bool libc_fixed_clock_on() { return g_fixed_clock.on.load(std::memory_order_relaxed) != 0; }
-
-void libc_fixed_clock_set_frame(uint64_t frame) {
-  g_fixed_clock.ns.store(frame * 1000000000ull / 60ull, std::memory_order_relaxed);
-}
-
-uint64_t libc_fixed_clock_ns() { return g_fixed_clock.ns.load(std::memory_order_relaxed); }
 
 namespace {
 
