@@ -126,7 +126,10 @@ bool guest_memory_holds(const void* host) {
 
 // ---- Heap -----------------------------------------------------------------------------
 
-uint32_t guest_heap_alloc(uint32_t size) {
+namespace {
+
+// A block, or 0 when the heap cannot hold it (fatal when `fatal`).
+uint32_t heap_alloc(uint32_t size, bool fatal) {
   GuestMemory113& m = memory();
   std::lock_guard<RecursiveMutex> hold(m.lock);
   uint32_t header = 0;
@@ -139,7 +142,10 @@ uint32_t guest_heap_alloc(uint32_t size) {
       m.small_free[i] = header_at(header)->next;
     } else {
       const uint64_t end = uint64_t{m.heap_cursor} + kHeaderSize + block_size;
-      if (end > kGuestHeapEnd) guest_fatal_113("guest heap exhausted (%u bytes asked)", block_size + kHeaderSize);
+      if (end > kGuestHeapEnd) {
+        if (!fatal) return 0;
+        guest_fatal_113("guest heap exhausted (%u bytes asked)", block_size + kHeaderSize);
+      }
       header = m.heap_cursor;
       m.heap_cursor = static_cast<uint32_t>(end);
     }
@@ -162,8 +168,10 @@ uint32_t guest_heap_alloc(uint32_t size) {
       // One page in front of the block holds its header in its last 16 bytes.
       const uint64_t start = round_up(m.heap_cursor, kPage);
       const uint64_t span = rounded + kPage;
-      if (start + span > kGuestHeapEnd)
+      if (start + span > kGuestHeapEnd) {
+        if (!fatal) return 0;
         guest_fatal_113("guest heap exhausted (%llu bytes asked)", static_cast<unsigned long long>(span));
+      }
       header = static_cast<uint32_t>(start + kPage - kHeaderSize);
       block_size = static_cast<uint32_t>(rounded);
       m.heap_cursor = static_cast<uint32_t>(start + span);
@@ -175,6 +183,11 @@ uint32_t guest_heap_alloc(uint32_t size) {
   h->next = 0;
   return header + kHeaderSize;
 }
+
+}  // namespace
+
+uint32_t guest_heap_alloc(uint32_t size) { return heap_alloc(size, true); }
+uint32_t guest_heap_try_alloc(uint32_t size) { return heap_alloc(size, false); }
 
 uint32_t guest_heap_calloc(uint32_t count, uint32_t size) {
   const uint64_t total = uint64_t{count} * size;

@@ -39,6 +39,8 @@ bool guest_memory_holds(const void* host);
 // ---- Guest heap (the game's malloc family) ------------------------------------------
 // Never 0; exhaustion is fatal.
 uint32_t guest_heap_alloc(uint32_t size);
+// The same, but 0 when the heap cannot hold the block.
+uint32_t guest_heap_try_alloc(uint32_t size);
 // 0 when count x size exceeds 0xFFFFFFFF; otherwise a zeroed block.
 uint32_t guest_heap_calloc(uint32_t count, uint32_t size);
 // Address 0 allocates; size 0 frees and answers 0; a block at least as large

@@ -279,6 +279,24 @@ TEST_F(GuestHeapDeathTest, ExhaustionIsFatal) {
       "^FATAL: guest heap exhausted \\(65552 bytes asked\\)\n");
 }
 
+// The same requests through the fallible form: 0 where the heap stops, and
+// the heap stays whole and usable.
+TEST_F(GuestHeap, TryAllocAnswersZeroWhereAllocStops) {
+  EXPECT_EQ(guest_heap_try_alloc(0xE0000000u), 0u);
+  EXPECT_EQ(guest_heap_try_alloc(0xFFFFFFFFu), 0u);
+  const uint32_t big = guest_heap_try_alloc(0xD0000000u - 0x2000);  // the cursor at 0xEFFFF000
+  ASSERT_NE(big, 0u);
+  const uint32_t small = guest_heap_try_alloc(100);
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(guest_heap_try_alloc(65536), 0u);     // small class, no room left
+  EXPECT_EQ(guest_heap_try_alloc(1u << 20), 0u);  // large, no room left
+  guest_heap_free(small);
+  EXPECT_EQ(guest_heap_try_alloc(100), small);  // the free list still serves
+  guest_heap_free(small);
+  guest_heap_free(big);
+  reset_heap();  // the cursor stands at the end: give later tests a heap
+}
+
 // Without the address space to map, the set-up fails softly with the
 // system's error number (a fresh process: the space is not mapped yet).
 TEST(GuestMemoryDeathTest, ReservationFailureIsLogged) {

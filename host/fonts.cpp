@@ -10,7 +10,7 @@
 
 #include "runtime/arith.h"
 #include "runtime/host_layer.h"
-#include "runtime/jni.h"
+#include "runtime/java_state.h"
 #include "runtime/log.h"
 
 namespace {

@@ -20,7 +20,6 @@ const char* const java_raw_resource_names[kJavaRawResources] = {"download_walk.a
 
 namespace {
 
-JavaEditTextOpener g_edit_text_opener = nullptr;
 std::atomic<const JavaFontRasteriser*> g_fonts{nullptr};
 
 using CallArgs = JavaCallArgs;
@@ -161,8 +160,6 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
 
 }  // namespace
 
-void java_edit_text_opener_set(JavaEditTextOpener opener) { g_edit_text_opener = opener; }
-
 void java_font_rasteriser_set(const JavaFontRasteriser* rasteriser) {
   g_fonts.store(rasteriser, std::memory_order_release);
 }
@@ -196,20 +193,7 @@ void java_call_static(GuestContext* ctx, int mode) {
   }
 }
 
-void java_create_edit_text(const JniObject* text, int n) {
-  const char* given = string_text(text);
-  java_text_box_set_default(given != nullptr ? given : "");
-  const char* dflt = java_text_box_default();
-  const char* name = std::getenv("TRX_NAME");
-  if (name == nullptr && g_edit_text_opener != nullptr) {
-    java_text_box_mark_open();
-    log_printf("[java] createEditText(\"%s\", %d): text box open\n", dflt, n);
-    g_edit_text_opener(dflt, n);
-    return;
-  }
-  java_text_box_set_result(name != nullptr ? name : dflt);
-  log_printf("[java] createEditText(\"%s\", %d) -> \"%s\"\n", dflt, n, java_text_box_result_text());
-}
+void java_create_edit_text(const JniObject* text, int n) { java_create_edit_text(string_text(text), n); }
 
 JniObject* java_load_asset(int64_t offset, int64_t length) {
   const char* path = java_data_file();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "runtime/java_state.h"
+
 struct GuestContext;
 struct JniObject;
 
@@ -19,10 +21,6 @@ struct JavaCallArgs {
 };
 void java_call_args(GuestContext* ctx, int mode, const char* signature, JavaCallArgs* out);
 
-// The host's text entry, installed by the program entry.
-using JavaEditTextOpener = void (*)(const char* default_text, int max_length);
-void java_edit_text_opener_set(JavaEditTextOpener opener);
-
 // The host's font rasteriser (host/fonts.h), installed at start-up:
 // getFontHeight and drawFont answer through it, and stop the program while
 // none is installed. The record must outlive its use.
@@ -32,6 +30,7 @@ struct JavaFontRasteriser {
 };
 void java_font_rasteriser_set(const JavaFontRasteriser* rasteriser);
 
+// createEditText with a string object (null or another kind: no text).
 void java_create_edit_text(const JniObject* text, int n);
 JniObject* java_load_asset(int64_t offset, int64_t length);
 JniObject* java_load_texture(const JniObject* png);

@@ -291,15 +291,8 @@ struct JavaState {
   char storage[1024] = "./trx-data/storage";
   char raw[1024] = "./orig/raw";
   char data_file[1024] = "./orig/assets/main.obb";
-  int language = 0;
-  int font_language = 0;
   bool back_assigned = false;
   uint32_t key_bits = 0;
-  bool text_box_open = false;
-  char text_default[256] = "";
-  char text_result[256] = "";
-  char missing[64][48];
-  int missing_count = 0;
 };
 
 JavaState& J() {
@@ -468,10 +461,9 @@ void jni_env_build() {
     s.activity->global_refs = 1;
     s.built = true;
   }
-  JavaState& j = J();
-  if (const char* lang = std::getenv("TRX_LANG")) j.language = std::atoi(lang);
-  j.font_language = j.language;
-  log_printf("language %d (getLanguage)\n", j.language);
+  if (const char* lang = std::getenv("TRX_LANG")) java_language_store(std::atoi(lang));
+  java_font_language_store(java_language());
+  log_printf("language %d (getLanguage)\n", java_language());
 }
 
 uint64_t jni_env() { return guest_addr(&S().table[kJniSlots]); }
@@ -502,6 +494,7 @@ void jni_reset_for_tests() {
     }
   }
   J() = JavaState{};
+  java_state_reset_for_tests();
 }
 
 // ---- Java state ----------------------------------------------------------------
@@ -519,10 +512,8 @@ const char* java_data_file() { return J().data_file; }
 
 void java_language_set(int language) {
   if (std::getenv("TRX_LANG") != nullptr) return;
-  J().language = language;
+  java_language_store(language);
 }
-int java_language() { return J().language; }
-int java_font_language() { return J().font_language; }
 
 void java_back_key() {
   JavaState& j = J();
@@ -541,28 +532,3 @@ uint32_t java_take_key_bits() {
   return bits;
 }
 void java_clear_key_bits() { J().key_bits = 0; }
-
-void java_text_box_result(const char* text) {
-  JavaState& j = J();
-  if (!j.text_box_open) return;
-  copy_cut(j.text_result, sizeof j.text_result, text != nullptr ? text : j.text_default);
-  j.text_box_open = false;
-  log_printf("[java] text box %s -> \"%s\"\n", text != nullptr ? "OK" : "cancelled", j.text_result);
-}
-bool java_text_box_open() { return J().text_box_open; }
-void java_text_box_set_default(const char* default_text) {
-  copy_cut(J().text_default, sizeof J().text_default, default_text);
-}
-void java_text_box_mark_open() { J().text_box_open = true; }
-void java_text_box_set_result(const char* text) { copy_cut(J().text_result, sizeof J().text_result, text); }
-const char* java_text_box_default() { return J().text_default; }
-const char* java_text_box_result_text() { return J().text_result; }
-
-bool java_note_missing(const char* name) {
-  JavaState& j = J();
-  for (int i = 0; i < j.missing_count; ++i)
-    if (std::strncmp(j.missing[i], name, 47) == 0) return false;
-  if (j.missing_count == 64) return false;  // no longer logged once the list is full
-  copy_cut(j.missing[j.missing_count++], 48, name);
-  return true;
-}

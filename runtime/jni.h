@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/java_state.h"
+
 struct GuestContext;
 
 enum JniKind : uint32_t {
@@ -68,26 +70,14 @@ const char* java_files_path();
 const char* java_storage_path();
 const char* java_raw_path();
 const char* java_data_file();
+// Stores the language getLanguage answers; ignored while TRX_LANG is set
+// (read when the environment is built).
 void java_language_set(int language);
-int java_language();
-// The language the host's font selection reads.
-int java_font_language();
 void java_back_key();
 bool java_back_assigned();
 void java_set_back_assigned(bool on);
 uint32_t java_take_key_bits();
 void java_clear_key_bits();
-// The result of the host's text entry; null means cancelled.
-void java_text_box_result(const char* text);
-bool java_text_box_open();
-// Stores the default text (cut to 255 bytes); open marks the box open.
-void java_text_box_set_default(const char* default_text);
-void java_text_box_mark_open();
-void java_text_box_set_result(const char* text);
-const char* java_text_box_default();
-const char* java_text_box_result_text();
-// True the first time a missing method name is seen (up to 64 names).
-bool java_note_missing(const char* name);
 
 // Forgets every object and all Java state (tests only).
 void jni_reset_for_tests();
