@@ -89,9 +89,8 @@ void gl_textured_quad_from_guest_code(benchmark::State& state) {
     gl_frame_discard();
     state.ResumeTiming();
   }
-  state.counters["per_draw"] =
-      benchmark::Counter(static_cast<double>(kDraws), benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+  state.counters["per_draw"] = benchmark::Counter(
+      static_cast<double>(kDraws), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel("7 GL calls a draw");
   gl_frame_discard();
   texture_table_clear();
