@@ -9,3 +9,5 @@ void tweak_play_time_mark() {}
 void tweak_play_time_fix() {}
 void interp_restore_step() {}
 void interp_restore() {}
+void tweak_fast_forward_set(int) {}
+void tweak_fast_forward_speed_set(int) {}

@@ -14,3 +14,6 @@ void tweak_play_time_fix();
 // Motion smoothing around each render call.
 void interp_restore_step();
 void interp_restore();
+// Fast-forward on or off, and its speed (percent, or the setting's steps).
+void tweak_fast_forward_set(int on);
+void tweak_fast_forward_speed_set(int speed);

@@ -204,7 +204,7 @@ TEST_F(WarmList, AFailedSaveKeepsTheOldFile) {
   const std::string victim = dir_ + "/victim";
   write_file(victim, "victim");
   ASSERT_EQ(symlink(victim.c_str(), (path_ + ".tmp").c_str()), 0);
-  guest_call_113(guest_fixture::context(), guest_library_symbol((kJni + "init").c_str()), {1, 2});
+  guest_call_113(guest_fixture::context(), guest_library_symbol((kJni + "sizeChange").c_str()), {1, 2, 3, 4});
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(jit_warm_user_save(), -1);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("jit: cannot write " + path_));

@@ -102,8 +102,7 @@ bool script_input_option(const char* option, const char* value) {
   if (std::strcmp(option, "--hold") == 0) {
     if (s.holds.size() >= kInputLimit) return false;
     Hold h{0, 0, 0, 0, 0, 0};
-    if (std::sscanf(value, "%d:%d:%f:%f:%f:%f", &h.first, &h.last, &h.x, &h.y, &h.dx, &h.dy) >= 4)
-      s.holds.push_back(h);
+    if (std::sscanf(value, "%d:%d:%f:%f:%f:%f", &h.first, &h.last, &h.x, &h.y, &h.dx, &h.dy) >= 4) s.holds.push_back(h);
     return true;
   }
   if (std::strcmp(option, "--gcdump") == 0) {
