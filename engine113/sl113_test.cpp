@@ -698,7 +698,7 @@ TEST_F(Sl113, PausedAndStoppedPlayersKeepTheirQueues) {
   EXPECT_EQ(mix(1)[0], 1000);
 }
 
-TEST_F(Sl113, EnqueueLinesWithTheFrame) {
+TEST_F(Sl113, MonoBuffersOfThreeAndOneBytes) {
   Sound s = player(1, 22050000);
   setenv("TRX_AUDIO_LOG", "1", 1);
   sl_audio_log_reload_113();
@@ -710,6 +710,9 @@ TEST_F(Sl113, EnqueueLinesWithTheFrame) {
   sl_audio_log_reload_113();
   EXPECT_THAT(log, ::testing::MatchesRegex("\\[sl\\] enqueue player [0-9]+ frame " +
                                            std::to_string(guest_frame_counter_113()) + ": 1 frames\n"));
+  EXPECT_EQ(queue_state(s.queue), std::make_pair(1u, 0u)) << "3 bytes on a mono player: one frame";
+  EXPECT_EQ(enqueue_bytes(s.queue, constant(1, 1, 0).data(), 1), 2u) << "1 byte: no frame";
+  sl(s.queue, kSlBufferQueueClear);
 }
 
 // Two guest threads feed one player of capacity 4 while another thread

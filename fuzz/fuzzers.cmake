@@ -32,25 +32,6 @@ trx_fuzzer(zip host/zip_fuzz.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/import/zips)
 trx_fuzzer(edittext host/edittext_fuzz.cpp
            SOURCES host/edittext.cpp enhance/ctrlui_state.cpp runtime/log.cpp runtime/frame_count.cpp)
-trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
-           SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/cond_select.cpp engine113/hooks.cpp
-                   engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
-                   engine113/threads113.cpp engine113/sl113.cpp engine113/gles113.cpp engine113/chip_hook_seam.cpp
-                   host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
-                   enhance/tweak_clock_seam.cpp
-                   runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp runtime/opensl_kernel.cpp
-                   runtime/canvas_mode.cpp runtime/frame_count.cpp runtime/fixed_clock.cpp
-                   render/gl_context.cpp render/texture_table.cpp render/gl_draw.cpp render/frame_lists.cpp
-                   render/gl_trace.cpp render/texture_dump.cpp render/upscale.cpp render/upscale_image.cpp
-                   render/upscale_cache.cpp render/upscale_worker.cpp render/upscale_kernels.cpp render/layout.cpp
-                   render/map_layers.cpp render/presentation.cpp render/picture_shift_seam.cpp
-           SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
-                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
-                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_dtinit.so
-                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_fiveexec.so
-                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_nosections.so
-                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_tls.so
-           LIBS dynarmic stb)
 trx_fuzzer(pack game/engine/resource/pack_fuzz.cpp
            SOURCES game/engine/resource/file_manager.cpp game/engine/resource/readers.cpp
                    game/engine/resource/resource_provider.cpp game/engine/provider.cpp
@@ -82,6 +63,25 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/image
            LIBS stb)
+trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
+           SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/cond_select.cpp engine113/hooks.cpp
+                   engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
+                   engine113/threads113.cpp engine113/sl113.cpp engine113/gles113.cpp engine113/chip_hook_seam.cpp
+                   host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
+                   enhance/tweak_clock_seam.cpp
+                   runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp runtime/opensl_kernel.cpp
+                   runtime/canvas_mode.cpp runtime/frame_count.cpp runtime/fixed_clock.cpp
+                   render/gl_context.cpp render/texture_table.cpp render/gl_draw.cpp render/frame_lists.cpp
+                   render/gl_trace.cpp render/texture_dump.cpp render/upscale.cpp render/upscale_image.cpp
+                   render/upscale_cache.cpp render/upscale_worker.cpp render/upscale_kernels.cpp render/layout.cpp
+                   render/map_layers.cpp render/presentation.cpp render/picture_shift_seam.cpp
+           SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_dtinit.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_fiveexec.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_nosections.so
+                 ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_tls.so
+           LIBS dynarmic stb)
 trx_fuzzer(text game/engine/text/text_fuzz.cpp
            SOURCES game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
                    game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
@@ -100,7 +100,7 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
-                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/opensl_ids.cpp
+                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
                    render/picture_shift_seam.cpp
            SEEDS game/engine/text/testdata/text_seeds
            LIBS stb)
