@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+#if defined(TRX113_GAMECORE) && TRX_TEST_HOOKS
+
 using ::testing::HasSubstr;
 using namespace jni113_fixture;
 
@@ -611,5 +613,7 @@ TEST_F(Java113Fonts, DrawFont) {
   EXPECT_EQ(draw_font("fixture_jni_draw_font", env_, draw, a, 0, 1e9), 0u);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("[java] drawFont: a cell of "));
 }
+
+#endif
 
 }  // namespace

@@ -19,6 +19,8 @@
 
 namespace {
 
+#if defined(TRX113_GAMECORE) && TRX_TEST_HOOKS
+
 using ::testing::HasSubstr;
 using namespace jni113_fixture;
 
@@ -560,5 +562,7 @@ TEST_F(Jni113, PoisonNotice) {
   frames(1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+#endif
 
 }  // namespace

@@ -40,7 +40,8 @@ trx_fuzzer(pack game/engine/resource/pack_fuzz.cpp
                    game/engine/platform/platform_state.cpp game/math/math_helpers.cpp
                    runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
-                   runtime/jni.cpp runtime/java_methods.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp
+                   runtime/libc_shims.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/pack
            LIBS stb)
@@ -59,7 +60,8 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    runtime/frame_count.cpp
                    runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
-                   runtime/jni.cpp runtime/java_methods.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
+                   runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp
+                   runtime/libc_shims.cpp
                    runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/image
            LIBS stb)
@@ -97,7 +99,8 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
                    runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
                    runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
-                   runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
+                   runtime/java_state.cpp runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp
+                   runtime/math_shims.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
                    render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
