@@ -230,16 +230,16 @@ void guest_frame_113() {
   }
   jni_frame_collect_113();
   if (g.stats && ++g.stats_frames % 3600 == 0) jni_stats_log_113(static_cast<int>(g.stats_frames));
-  tweak_battle_speed_apply();
-  const int s = tweak_steps_per_frame();
+  tweak_battle_speed_apply_113();
+  const int s = tweak_steps_per_frame_113();
   const int runs = s <= 2 ? 1 : (s + 1) / 2;
   for (int i = 0; i < runs; ++i) {
     enh_frame_113();
-    tweak_play_time_mark();
-    interp_restore_step();
+    tweak_play_time_mark_113();
+    interp_restore_step_113();
     call_entry(kRender, {});
-    interp_restore();
-    tweak_play_time_fix();
+    interp_restore_113();
+    tweak_play_time_fix_113();
     if (i + 1 < runs) gl_frame_discard();
   }
 }

@@ -53,7 +53,7 @@ class Proto113 : public ::testing::Test {
   // The driver with the library, the three paths (unless `paths` is false)
   // and the arguments, in the folder, with the environment given ("NAME=value").
   Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, bool paths = true,
-          const std::string& library = lib::kPath) {
+              const std::string& library = lib::kPath) {
     std::string command = "cd '" + dir_ + "' && env TRX_NO_PACE=1 TRX113_DATA='" + data_ + "'";
     for (const std::string& e : env) command += " '" + e + "'";
     command += std::string(" '") + TRX113_PROTO_DRIVER + "' '" + TRX113_LIBRARY_FILE + "'";
@@ -151,7 +151,11 @@ TEST_F(Proto113, TapsReachTheGameScaledAndMapped) {
       {"as given", {"--tap", "1:320:200"}, {}, 320, 200},
       {"script size", {"--tap", "1:320:200", "--script-size", "640x360"}, {}, 640, 400},
       {"pixel canvas, centre", {"--size", "1920x1080", "--tap", "1:960:540"}, {"TRX_CANVAS=pixel"}, 960, 540},
-      {"pixel canvas, picture's left edge", {"--size", "1920x1080", "--tap", "1:320:540"}, {"TRX_CANVAS=pixel"}, 60, 540},
+      {"pixel canvas, picture's left edge",
+       {"--size", "1920x1080", "--tap", "1:320:540"},
+       {"TRX_CANVAS=pixel"},
+       60,
+       540},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
