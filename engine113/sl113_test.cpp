@@ -95,8 +95,8 @@ std::vector<int16_t> mix(int frames) {
   return out;
 }
 
-// ---- The mixing rules, written out as the specification of the 1.1.3 mixer
-// gives them: one player, its buffers queued at once. --------------------------
+// ---- The mixing rules of the 1.1.3 mixer, written out independently as a reference,
+// for one player with its buffers queued at once. ----------------------------------
 struct RefPlayer {
   std::vector<std::vector<int16_t>> buffers;
   int channels = 2;

@@ -142,6 +142,41 @@ TEST_F(TextureTest, UploadConversionsToRgba8) {
   EXPECT_EQ(gpu_.error, "");
 }
 
+// The span an upload reads, for the callers that check guest pointers: a
+// buffer of exactly that size converts (ASan builds see any read past it),
+// and the last byte is part of the last texel.
+TEST_F(TextureTest, UploadBytesAreWhatTheConversionReads) {
+  const struct {
+    int32_t w, h;
+    uint32_t format, type;
+    uint64_t bytes;
+  } cases[] = {
+      {3, 2, gl::RGB, gl::UNSIGNED_BYTE, 12 + 9},  // rows of 9 bytes padded to 12, the last unpadded
+      {5, 3, gl::ALPHA, gl::UNSIGNED_BYTE, 8 + 8 + 5},     {3, 1, gl::LUMINANCE_ALPHA, gl::UNSIGNED_BYTE, 6},
+      {1, 4, gl::LUMINANCE, gl::UNSIGNED_BYTE, 3 * 4 + 1}, {4, 4, gl::RGBA, gl::UNSIGNED_BYTE, 64},
+      {3, 3, gl::RGB, gl::UNSIGNED_SHORT_5_6_5, 18},       {2, 3, gl::RGBA, gl::UNSIGNED_SHORT_4_4_4_4, 12},
+      {1, 1, gl::RGBA, gl::UNSIGNED_SHORT_5_5_5_1, 2},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
+    ASSERT_EQ(texture_upload_bytes(k.w, k.h, k.format, k.type), k.bytes);
+    Bytes data(k.bytes, 0);
+    data.back() = 0xFF;
+    Bytes out;
+    uint32_t recorded = 0;
+    ASSERT_TRUE(texture_convert_upload(k.w, k.h, k.format, k.type, data.data(), out, recorded));
+    Bytes before = out;
+    data.back() = 0;
+    ASSERT_TRUE(texture_convert_upload(k.w, k.h, k.format, k.type, data.data(), out, recorded));
+    EXPECT_NE(out, before) << "the last byte reaches a texel";
+  }
+  EXPECT_EQ(texture_upload_bytes(4, 4, gl::RGBA, gl::FLOAT), 0u) << "not handled: nothing read";
+  EXPECT_EQ(texture_upload_bytes(4, 4, 0x1234, gl::UNSIGNED_BYTE), 0u);
+  EXPECT_EQ(texture_upload_bytes(0, 4, gl::RGBA, gl::UNSIGNED_BYTE), 0u);
+  EXPECT_EQ(texture_upload_bytes(4, -1, gl::RGBA, gl::UNSIGNED_BYTE), 0u);
+  EXPECT_EQ(texture_upload_bytes(65536, 65536, gl::RGBA, gl::UNSIGNED_BYTE), uint64_t{1} << 34) << "in 64 bits";
+}
+
 TEST_F(TextureTest, NullDataGivesTransparentBlackWhateverTheFormat) {
   struct Case {
     uint32_t format, type, recorded;

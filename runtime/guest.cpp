@@ -338,11 +338,12 @@ std::atomic<const GuestDispatchIndex*> g_index{nullptr};
 
 // The slot index of a thunk address, or -1.
 int thunk_slot(uint64_t target) {
-  if (g_thunk_region == nullptr) return -1;
+  const int used = g_thunks_used.load(std::memory_order_acquire);  // the region is set before the first slot
+  if (used == 0) return -1;
   uint64_t region = reinterpret_cast<uint64_t>(g_thunk_region);
   if (target < region || target - region >= kGuestThunkRegionSize) return -1;
   int slot = static_cast<int>((target - region) / 16);
-  return slot < g_thunks_used.load(std::memory_order_acquire) ? slot : -1;
+  return slot < used ? slot : -1;
 }
 
 }  // namespace
@@ -428,6 +429,9 @@ uint64_t guest_call(GuestContext* ctx, uint64_t address, int argc, const uint64_
 }
 
 uint64_t guest_thunk_for(GuestFn fn, const char* name) {
+  // Threads may ask for thunks at once: one slot per function, never two.
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
   if (g_thunk_region == nullptr) {
     void* p = mmap(nullptr, kGuestThunkRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) guest_fatal("thunk region");

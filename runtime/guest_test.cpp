@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -56,6 +57,34 @@ TEST(GuestCallTest, KeepsLinkRegisterAndReturnsX0) {
   ctx->x[0] = 7;
   ctx->x[1] = 3;
   EXPECT_EQ(guest_call(ctx, thunk, 0, nullptr), 73u);
+}
+
+template <int N>
+void numbered_thunk_target(GuestContext* ctx, uint64_t) {
+  ctx->x[0] = N;
+}
+
+TEST(GuestThunkTest, ThreadsAskingAtOnceShareOneSlotPerFunction) {
+  const GuestFn fns[] = {numbered_thunk_target<1>, numbered_thunk_target<2>, numbered_thunk_target<3>,
+                         numbered_thunk_target<4>};
+  constexpr int kThreads = 8;
+  uint64_t seen[kThreads][4] = {};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) {
+      }
+      for (int i = 0; i < 4; ++i) seen[t][(i + t) % 4] = guest_thunk_for(fns[(i + t) % 4], "numbered");
+    });
+  for (auto& thread : threads) thread.join();
+  ScopedGuestContext ctx;
+  for (int i = 0; i < 4; ++i) {
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][i], seen[0][i]) << "function " << i + 1;
+    for (int j = 0; j < i; ++j) EXPECT_NE(seen[0][i], seen[0][j]);
+    EXPECT_EQ(guest_call(ctx, seen[0][i], 0, nullptr), static_cast<uint64_t>(i + 1));
+  }
 }
 
 TEST(GuestThunkTest, SameFunctionSameSlotAndName) {

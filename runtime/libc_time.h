@@ -22,6 +22,12 @@ HostTimespec libc_clock_add_offset(HostTimespec t, int64_t offset);
 using LibcClockOffsetFn = int64_t (*)();
 void libc_clock_offset_source_set(LibcClockOffsetFn source);
 
+// A test's stand-in for the sleep of the guest's usleep (a clock at the
+// edge): while set, usleep calls it with the microseconds instead of
+// sleeping. Called on the sleeping guest thread.
+using LibcUsleepHook = void (*)(uint32_t microseconds);
+void libc_usleep_hook_set(LibcUsleepHook hook);
+
 // The random-number generator of the guest's C library.
 struct GuestRandState {
   int32_t r[31];

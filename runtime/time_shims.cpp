@@ -11,7 +11,10 @@
 
 namespace {
 std::atomic<LibcClockOffsetFn> g_clock_offset{nullptr};
+std::atomic<LibcUsleepHook> g_usleep_hook{nullptr};
 }  // namespace
+
+void libc_usleep_hook_set(LibcUsleepHook hook) { g_usleep_hook.store(hook, std::memory_order_release); }
 
 void libc_clock_offset_source_set(LibcClockOffsetFn source) { g_clock_offset.store(source, std::memory_order_release); }
 
@@ -118,7 +121,11 @@ GUEST_SHIM(libc, libc_clock_gettime, "clock_gettime") {
 }
 
 GUEST_SHIM(libc, libc_usleep, "usleep") {
-  host_usleep(static_cast<uint32_t>(ctx->x[0]));
+  const uint32_t microseconds = static_cast<uint32_t>(ctx->x[0]);
+  if (LibcUsleepHook hook = g_usleep_hook.load(std::memory_order_acquire))
+    hook(microseconds);
+  else
+    host_usleep(microseconds);
   guest_return_int(ctx, 0);
 }
 

@@ -27,6 +27,7 @@ class TimeShimTest : public ::testing::Test {
     g_fixed_clock.on.store(0);
     g_fixed_clock.ns.store(0);
     libc_set_rand_hook(nullptr);
+    libc_usleep_hook_set(nullptr);
   }
   GuestTimespec clock(int id) {
     GuestTimespec ts{-1, -1};
@@ -244,6 +245,18 @@ TEST_F(TimeShimTest, UsleepSleepsAndReturnsZero) {
   EXPECT_EQ(ctx_->x[0], 0u);
   EXPECT_GE(us, 500);
   EXPECT_LT(us, 1000000);
+}
+
+TEST_F(TimeShimTest, UsleepHandsItsWaitToTheHookInsteadOfSleeping) {
+  static std::vector<uint32_t> waits;
+  waits.clear();
+  libc_usleep_hook_set([](uint32_t us) { waits.push_back(us); });
+  auto start = std::chrono::steady_clock::now();
+  ctx_->x[0] = 0xffffffff00000000ull | 4000000000u;  // an hour's sleep, not taken
+  libc_usleep(ctx_);
+  EXPECT_EQ(ctx_->x[0], 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(waits, std::vector<uint32_t>{4000000000u});
 }
 
 // ---- gmtime -------------------------------------------------------------------------------------

@@ -11,9 +11,9 @@
 #include "game/engine/resource/readers.guest.h"
 #include "game/engine/resource/resource_provider.h"
 #include "game/engine/scene/scene_provider.h"
-#include "game/engine/sound/sound_pending.guest.h"
+#include "game/engine/sound/ogg_reader.guest.h"
 #include "game/engine/sound/sound_provider.h"
-#include "runtime/game_pending.guest.h"
+#include "game/engine/sound/sound_readers.guest.h"
 #include "runtime/loader.h"
 #include "support/game_fixture.h"
 #include "support/synthetic_image.h"
@@ -70,7 +70,7 @@ TEST(ProviderTest, VirtualTablesReachTheRegisteredFunctions) {
   EXPECT_EQ(guest_read<uint64_t>(ogg + 8 * 4), image.addr(0x375e6c));
   const GuestFn ogg_slots[] = {KelOggFileReader_Initialize, KelOggFileReader_Release, KelOggFileReader_Open_reader,
                                KelOggFileReader_Open_name,  KelOggFileReader_Read,    KelOggFileReader_Close,
-                               KelOggFileReader_Seek,       KelOggFileReader_Tell};
+                               KelSoundFileReader_Seek,     KelSoundFileReader_Tell};
   for (int k = 0; k < 8; ++k) EXPECT_EQ(guest_lookup_function(guest_read<uint64_t>(ogg + 8 * k)), ogg_slots[k]) << k;
   EXPECT_EQ(sound_provider().vtables()[1].slots.size(), 8u);
 }

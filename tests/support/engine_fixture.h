@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -114,6 +115,19 @@ class EngineTest : public GlHarness {
     std::istringstream in(read_file(root_ / "gl_calls.txt"));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+  }
+  using Lines = std::vector<std::string>;
+  // The GL calls of `action`, one trace line each.
+  Lines gl_calls(const std::function<void()>& action) {
+    trace_gl_calls();
+    action();
+    return traced_gl_calls();
+  }
+  // The calls' names, without their arguments (for lines that print pointers).
+  static Lines names(const Lines& lines) {
+    Lines out;
+    for (const std::string& l : lines) out.push_back(l.substr(0, l.find('(')));
+    return out;
   }
 
   SyntheticImage image_;

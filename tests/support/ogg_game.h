@@ -6,15 +6,10 @@
 // Link libvorbisenc and vorbisfile to use it.
 #pragma once
 
-#include <stdio.h>
-#include <vorbis/codec.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -23,6 +18,7 @@
 #include "runtime/guest_hooks.h"
 #include "runtime/image.h"
 #include "runtime/oggahead.h"
+#include "support/sound_files.h"
 
 namespace ogg_game {
 
@@ -34,61 +30,7 @@ inline constexpr int kBytesPerFrame = 4;  // stereo, 16-bit
 // ---- A real Ogg Vorbis stream, made with libvorbisenc -------------------------------
 
 inline std::vector<uint8_t> encode_ogg(int frames) {
-  std::vector<uint8_t> out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.2f) != 0) return out;
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  ogg_page og;
-  auto append = [&] {
-    out.insert(out.end(), og.header, og.header + og.header_len);
-    out.insert(out.end(), og.body, og.body + og.body_len);
-  };
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  while (ogg_stream_flush(&os, &og) != 0) append();
-  auto drain = [&] {
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet op;
-      while (vorbis_bitrate_flushpacket(&vd, &op) == 1) {
-        ogg_stream_packetin(&os, &op);
-        while (ogg_stream_pageout(&os, &og) != 0) append();
-      }
-    }
-  };
-  for (int done = 0; done < frames;) {
-    const int n = std::min(1024, frames - done);
-    float** buffer = vorbis_analysis_buffer(&vd, n);
-    for (int i = 0; i < n; ++i) {
-      const double t = static_cast<double>(done + i) / kRate;
-      buffer[0][i] = static_cast<float>(0.4 * std::sin(2 * M_PI * 440 * t));
-      buffer[1][i] = static_cast<float>(0.3 * std::sin(2 * M_PI * 660 * t + 0.5 * std::sin(7 * t)));
-    }
-    vorbis_analysis_wrote(&vd, n);
-    drain();
-    done += n;
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &og) != 0) append();
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
+  return sound_files::ogg_encode(frames, 2, kRate, sound_files::tones(kRate));
 }
 
 inline const std::vector<uint8_t>& test_ogg() {
@@ -96,58 +38,11 @@ inline const std::vector<uint8_t>& test_ogg() {
   return bytes;
 }
 
-// A decoder over the bytes in memory.
-struct MemoryStream {
-  const std::vector<uint8_t>* bytes;
-  size_t at = 0;
-  OggVorbis_File vf;
-  bool open = false;
-
-  explicit MemoryStream(const std::vector<uint8_t>& b) : bytes(&b) {
-    ov_callbacks cb{};
-    cb.read_func = [](void* ptr, size_t size, size_t n, void* src) -> size_t {
-      auto* s = static_cast<MemoryStream*>(src);
-      const size_t want = std::min(size * n, s->bytes->size() - s->at);
-      std::memcpy(ptr, s->bytes->data() + s->at, want);
-      s->at += want;
-      return size != 0 ? want / size : 0;
-    };
-    cb.seek_func = [](void* src, ogg_int64_t offset, int whence) -> int {
-      auto* s = static_cast<MemoryStream*>(src);
-      const int64_t base = whence == SEEK_SET   ? 0
-                           : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
-                                                : static_cast<int64_t>(s->bytes->size());
-      const int64_t to = base + offset;
-      if (to < 0 || to > static_cast<int64_t>(s->bytes->size())) return -1;
-      s->at = static_cast<size_t>(to);
-      return 0;
-    };
-    cb.tell_func = [](void* src) -> long { return static_cast<long>(static_cast<MemoryStream*>(src)->at); };
-    open = ov_open_callbacks(this, &vf, nullptr, 0, cb) == 0;
-  }
-  ~MemoryStream() {
-    if (open) ov_clear(&vf);
-  }
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-  int64_t frames() { return ov_pcm_total(&vf, -1); }
-};
+using sound_files::MemoryStream;
 
 // What the game's own vorbisfile code would deliver: a seek, then reads.
 inline std::vector<uint8_t> direct_decode(int64_t position, int64_t frames) {
-  MemoryStream s(test_ogg());
-  std::vector<uint8_t> out(static_cast<size_t>(frames * kBytesPerFrame));
-  if (ov_pcm_seek(&s.vf, position) != 0) return {};
-  size_t done = 0;
-  int section = 0;
-  while (done < out.size()) {
-    long r = ::ov_read(&s.vf, reinterpret_cast<char*>(out.data() + done), static_cast<int>(out.size() - done), 0, 2, 1,
-                       &section);
-    if (r < 1) break;
-    done += static_cast<size_t>(r);
-  }
-  out.resize(done);
-  return out;
+  return sound_files::ogg_decode(test_ogg(), position, frames);
 }
 
 // ---- The game's side: readers and the functions the read-ahead hooks ---------------

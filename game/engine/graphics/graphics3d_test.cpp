@@ -45,19 +45,6 @@ class Graphics3DTest : public EngineTest {
   KelGraphics3D& g() { return *g_; }
   uint64_t view() const { return guest_addr(view_.get()); }
 
-  // The GL calls of `action`, one trace line each.
-  Lines gl_calls(const std::function<void()>& action) {
-    trace_gl_calls();
-    action();
-    return traced_gl_calls();
-  }
-  // The calls' names, without their arguments (for lines that print pointers).
-  static Lines names(const Lines& lines) {
-    Lines out;
-    for (const std::string& l : lines) out.push_back(l.substr(0, l.find('(')));
-    return out;
-  }
-
   matrix44 translation(float x, float y, float z) {
     matrix44 m;
     call(matrix44_Translate, {guest_addr(&m)}, {x, y, z});

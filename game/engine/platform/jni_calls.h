@@ -22,6 +22,8 @@ enum JniSlot : int {
   kJniCallStaticLongMethod = 132,
   kJniCallStaticVoidMethod = 141,
   kJniNewStringUTF = 167,
+  kJniGetStringUTFChars = 169,
+  kJniReleaseStringUTFChars = 170,
   kJniGetArrayLength = 171,
   kJniNewByteArray = 176,
   kJniGetByteArrayElements = 184,
@@ -68,6 +70,19 @@ inline bool jni_copy_byte_array(GuestFrame& frame, GuestContext* ctx, uint64_t a
   guest_write<uint8_t>(buffer + static_cast<uint64_t>(length), 0);
   jni_call(frame, ctx, kJniReleaseByteArrayElements, {array, elements, 0});
   return true;
+}
+
+// As jni_copy_byte_array, but bytes that do not fit `capacity` with their
+// NUL are cut: at most capacity - 1 bytes and the NUL are written.
+inline void jni_copy_byte_array_cut(GuestFrame& frame, GuestContext* ctx, uint64_t array, uint64_t buffer,
+                                    uint32_t capacity) {
+  int32_t length = static_cast<int32_t>(jni_call(frame, ctx, kJniGetArrayLength, {array}));
+  if (length < 0) length = 0;
+  const uint64_t n = static_cast<uint32_t>(length) < capacity ? static_cast<uint32_t>(length) : capacity - 1;
+  const uint64_t elements = jni_call(frame, ctx, kJniGetByteArrayElements, {array, 0});
+  if (n > 0 && elements != 0) call_memcpy(frame, ctx, buffer, elements, n);
+  guest_write<uint8_t>(buffer + (elements != 0 ? n : 0), 0);
+  jni_call(frame, ctx, kJniReleaseByteArrayElements, {array, elements, 0});
 }
 
 }  // namespace engine

@@ -18,15 +18,25 @@ enum class PlatformRole : int {
   kNumberConversion,
   // HTTP.
   kUrlFormat,
+  kHttpSendMethod,     // request method 1
+  kHttpSendCMethod,    // request method 2
   kHttpSendSignature,  // http2data and http2data_c
-  kBooleanSignature,   // isConnecting, isConnectSuccess, the QueryJavaFlag method
+  kConnectingMethod,
+  kConnectSuccessMethod,
+  kBooleanSignature,  // isConnecting, isConnectSuccess, the QueryJavaFlag method
   kHttpResponseGetter,
   kByteArraySignature,  // every static method without arguments returning a byte array
   // Platform functions.
   kLanguageTable,  // 9 int32: Java language number -> the game's language type
   kIdentityFile,
-  kIntSignature,   // getLanguage
+  kLanguageMethod,
+  kIntSignature,  // getLanguage
+  kFreeMemoryMethod,
+  kTotalMemoryMethod,
   kLongSignature,  // getFreeMemory, getTotalMemory
+  kIdentityMethod,
+  kVersionMethod,
+  kBinaryCodeMethod,
   kClipboardMethod,
   kClipboardSignature,
   // Files.

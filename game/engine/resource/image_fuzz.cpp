@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "game/engine/platform/bytearray.h"
@@ -27,6 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > header && stbi_info_from_memory(data + header, static_cast<int>(size - header), &w, &h, &channels) &&
       int64_t{w} * h > (1 << 22))
     return 0;
+  // The PNG decoder also allocates what an IDAT chunk's length declares
+  // before reading it; chunks longer than the input are not tried either.
+  if (size >= header + 8 && std::memcmp(data + header, "\x89PNG", 4) == 0) {
+    for (size_t at = header + 8; at + 8 <= size;) {
+      const uint32_t length = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
+                              uint32_t{data[at + 3]};
+      if (length > size - at - 8) return 0;
+      at += size_t{length} + 12;
+    }
+  }
   e.begin();
   std::vector<uint8_t> bytes(data, data + size);
   bytearray b{guest_addr(bytes.data()), static_cast<int32_t>(size), true, {}};

@@ -9,8 +9,8 @@
 
 #include <iterator>
 
-#include "game/engine/sound/sound_pending.guest.h"
-#include "runtime/game_pending.guest.h"
+#include "game/engine/sound/ogg_reader.guest.h"
+#include "game/engine/sound/sound_readers.guest.h"
 
 namespace {
 
@@ -53,15 +53,15 @@ EngineProvider& sound_provider() {
                                      {"KelWavFileReader",
                                       "KelSoundDataReader::Open",
                                       "_ZTV16KelWavFileReader",
-                                      {KelWavFileReader_Initialize, KelWavFileReader_Release,
+                                      {KelWavFileReader_Initialize, KelSoundFileReader_Release,
                                        KelWavFileReader_Open_reader, KelWavFileReader_Open_name, KelWavFileReader_Read,
-                                       KelWavFileReader_Close, KelWavFileReader_Seek, KelWavFileReader_Tell}},
+                                       KelWavFileReader_Close, KelSoundFileReader_Seek, KelSoundFileReader_Tell}},
                                      {"KelOggFileReader",
                                       "KelSoundDataReader::Open",
                                       "_ZTV16KelOggFileReader",
                                       {KelOggFileReader_Initialize, KelOggFileReader_Release,
                                        KelOggFileReader_Open_reader, KelOggFileReader_Open_name, KelOggFileReader_Read,
-                                       KelOggFileReader_Close, KelOggFileReader_Seek, KelOggFileReader_Tell}},
+                                       KelOggFileReader_Close, KelSoundFileReader_Seek, KelSoundFileReader_Tell}},
                                  });
   return provider;
 }
