@@ -144,11 +144,32 @@ TEST_F(Proto113, RunsTheFramesAndReports) {
   EXPECT_NE(r.log.find(line, first + 1), std::string::npos) << "the window and the whole run";
   EXPECT_THAT(r.log, HasSubstr("ran 120 frames"));
   EXPECT_THAT(r.log, HasSubstr("guest instructions translated in all"));
+  for (int n : {0, 1, 2, 60}) EXPECT_THAT(r.log, HasSubstr("frame " + std::to_string(n) + ": render "));
+  for (int n : {3, 59, 61}) EXPECT_THAT(r.log, Not(HasSubstr("frame " + std::to_string(n) + ": render ")));
 
   const Outcome ten = run({"10"});
   ASSERT_EQ(ten.status, 0) << ten.log;
   EXPECT_THAT(ten.log, HasSubstr("ran 10 frames: render avg "));
   EXPECT_THAT(ten.log, HasSubstr("worst (after frame 10) 0.00 ms"));
+
+  const Outcome windows = run({"--stats", "50"});
+  ASSERT_EQ(windows.status, 0) << windows.log;
+  for (const char* range : {"    0-   49", "   50-   99", "  100-  119", "    0-  119"})
+    EXPECT_THAT(windows.log, HasSubstr(std::string("[stats] render frames ") + range + ": median "));
+}
+
+TEST_F(Proto113, TheEntryPointsGetTheEnvironmentAndTheSize) {
+  const Outcome r = run({"3", "--size", "800x600", "--gcdump", "1"});
+  ASSERT_EQ(r.status, 0) << r.log;
+  const std::vector<std::vector<uint32_t>> all = calls(read_file(dir_ + "/gc.bin"));
+  ASSERT_GE(all.size(), 4u) << r.log;
+  const uint32_t env = all[0][1], activity = all[0][2];
+  EXPECT_NE(env, 0u);
+  EXPECT_NE(activity, 0u);
+  // sizeChange, init, then one render per frame up to the dump's.
+  const std::vector<std::vector<uint32_t>> want = {
+      {1, env, activity, 800, 600}, {2, env, activity}, {3, env, activity}, {3, env, activity}};
+  EXPECT_EQ(all, want);
 }
 
 TEST_F(Proto113, ShotsShowTheFramesColours) {
@@ -182,7 +203,19 @@ TEST_F(Proto113, TapsReachTheGameScaledAndMapped) {
        {"TRX_CANVAS=pixel"},
        60,
        540},
+      {"pixel scaling setting", {"--size", "1920x1080", "--tap", "1:320:540"}, {"TRX_SETTINGS=pixel.ini"}, 60, 540},
+      {"pixel canvas from a pad-UI frame not reached",
+       {"--size", "1920x1080", "--tap", "1:320:540"},
+       {"TRX_CANVAS=pixel@1000"},
+       320,
+       540},
+      {"pixel canvas, a drawable below twice the picture",
+       {"--size", "1200x700", "--tap", "1:320:200"},
+       {"TRX_CANVAS=pixel"},
+       320,
+       200},
   };
+  std::ofstream(dir_ + "/pixel.ini") << "scaling=pixel\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
@@ -378,6 +411,15 @@ TEST_F(Proto113, ThePerUserWarmListIsRecordedReloadedAndRebuilt) {
   ASSERT_EQ(stat(list.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(read_file(list), bytes);
+
+  // A budget of 0: the list is read, no warm step runs.
+  std::vector<std::string> no_budget = env;
+  no_budget.push_back("TRX113_JITWARM_MS=0");
+  const Outcome cold = run({"12"}, no_budget);
+  ASSERT_EQ(cold.status, 0) << cold.log;
+  EXPECT_THAT(cold.log, HasSubstr("jit: per-user warm list " + list + ": " + std::to_string(blocks) + " blocks"));
+  EXPECT_THAT(cold.log, Not(HasSubstr("slow: warm frame")));
+  EXPECT_EQ(frame_xlat(cold.log, 10), frame_xlat(first.log, 10)) << cold.log;
 
   // A list made for another library, in the folder TRX113_JITDIR names: deleted
   // with its reason and rebuilt from the run.
