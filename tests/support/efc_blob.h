@@ -22,7 +22,7 @@ struct Loop {
 };
 struct Track {
   std::vector<Key> keys;
-  std::vector<Loop> loops;
+  std::vector<Loop> loops = {};
 };
 struct Layer {
   uint16_t kind = 0;  // 0 key frames, 1 events

@@ -97,7 +97,8 @@ void give_back(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
             give_back_texture(frame, ctx,
                               guest_read<uint64_t>(guest_ptr<KelAnmCtrl>(slot.anime)->image_list + 8ull * k));
         }
-        call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Free, {guest_ptr<KelAnmCtrl>(slot.anime)->pool, slot.anime});
+        call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Free,
+                  {guest_ptr<KelAnmCtrl>(slot.anime)->pool, slot.anime});
         break;
       }
       case efc_blob::kEffect:
@@ -217,7 +218,9 @@ GUEST_NAMED(KelEfcCtrl_SetEffectData_data, "KelEfcCtrl::SetEffectData(KelEfcData
   call_reset_memory_type(frame, ctx);
 }
 
-GUEST_NAMED(KelEfcCtrl_SetImage, "KelEfcCtrl::SetImage(int, KelTexture*)") { set_slot(ctx, offsetof(EfcRefObj, image)); }
+GUEST_NAMED(KelEfcCtrl_SetImage, "KelEfcCtrl::SetImage(int, KelTexture*)") {
+  set_slot(ctx, offsetof(EfcRefObj, image));
+}
 GUEST_NAMED(KelEfcCtrl_SetAnmCtrl, "KelEfcCtrl::SetAnmCtrl(int, KelAnmCtrl*)") {
   set_slot(ctx, offsetof(EfcRefObj, anime));
 }

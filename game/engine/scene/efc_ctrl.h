@@ -32,10 +32,10 @@ struct KelEfcCtrl {
   uint64_t refs;    // EfcRefObj[layerCount], memory-list type 9
   uint64_t params;  // KeyFrameParam[layerCount], memory-list type 9
   int32_t screen_width, screen_height;
-  int32_t env_index;  // environment colour preset, -1 none
-  int32_t priority;   // the sprite list's drawing order
-  uint64_t pool;      // KelEfcManager* the control belongs to; not reset
-  uint64_t events;    // KelEfcEventCtrl* of its own Exec and of nesting
+  int32_t env_index;              // environment colour preset, -1 none
+  int32_t priority;               // the sprite list's drawing order
+  uint64_t pool;                  // KelEfcManager* the control belongs to; not reset
+  uint64_t events;                // KelEfcEventCtrl* of its own Exec and of nesting
   uint64_t base_obj, target_obj;  // KelObjCtrl*
   vector3 base_pos, target_pos;
   uint8_t spare[16];

@@ -685,8 +685,8 @@ GUEST_NAMED(KelEfcData_SetKeyViewInterpolateParam,
             "KelEfcData::SetKeyViewInterpolateParam(KelEfcData::KeyFrameParam&, KelEfcData::Layer&, int, int, int)") {
   const uint64_t at = guest_pointer(ctx, 2);
   const Layer layer{le16u(at), le16(at + 2), le16(at + 8), le16(at + 10), le16u(at + 12)};
-  interpolate(efc_of(guest_pointer(ctx, 0)), guest_ptr<KeyFrameParam>(guest_pointer(ctx, 1)), layer,
-              guest_int(ctx, 3), guest_int(ctx, 4), guest_int(ctx, 5));
+  interpolate(efc_of(guest_pointer(ctx, 0)), guest_ptr<KeyFrameParam>(guest_pointer(ctx, 1)), layer, guest_int(ctx, 3),
+              guest_int(ctx, 4), guest_int(ctx, 5));
 }
 
 // x0 this, x1 params, w2 time, x3 control, x4 events, w5 noAnchor.

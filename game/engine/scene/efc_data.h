@@ -51,13 +51,13 @@ struct KeyFrameParam {
   vector3 position;     // kind 2
   float orbit_angle;    // kind 3, degrees
   vector2 orbit_radius;
-  float rotation;  // kind 4, degrees
-  vector3 scale;   // kind 5
-  color4f color;   // kind 6
+  float rotation;      // kind 4, degrees
+  vector3 scale;       // kind 5
+  color4f color;       // kind 6
   int32_t blend_mode;  // kind 7
   uint8_t unused[16];
-  float content_time;      // the track time the content was last evaluated at
-  float content_key_time;  // the time of the content key in force
+  float content_time;       // the track time the content was last evaluated at
+  float content_key_time;   // the time of the content key in force
   vector3 anchor_position;  // the anchor's point, screen-centred
   vector3 world_position;   // position plus the orbit offset
   bool anchor_set;

@@ -21,8 +21,7 @@ inline uint64_t tracked_block_end(uint64_t buffer) {
 
 // Whether `count` records of `size` bytes from record `first` of the table at
 // `table` lie inside [begin, end); nothing to hold always does.
-inline bool records_inside(uint64_t begin, uint64_t end, uint64_t table, int64_t first, int64_t count,
-                           uint64_t size) {
+inline bool records_inside(uint64_t begin, uint64_t end, uint64_t table, int64_t first, int64_t count, uint64_t size) {
   if (count <= 0) return true;
   if (first < 0 || table < begin || table > end) return false;
   const uint64_t room = (end - table) / size;
