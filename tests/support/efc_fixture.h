@@ -64,11 +64,11 @@ class EfcTest : public DrawingTest {
     return d;
   }
   // SetViewParam into `params` (one record per layer, zero-filled first).
-  void evaluate(KelEfcData& d, std::vector<KeyFrameParam>& params, int32_t t, uint64_t control = 0,
-                uint64_t events = 0, bool no_anchor = false) {
+  void evaluate(KelEfcData& d, std::vector<KeyFrameParam>& params, int32_t t, uint64_t control = 0, uint64_t events = 0,
+                bool no_anchor = false) {
     params.assign(d.layer_count, KeyFrameParam{});
-    call(KelEfcData_SetViewParam, {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), control,
-                                   events, no_anchor ? 1u : 0u});
+    call(KelEfcData_SetViewParam,
+         {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), control, events, no_anchor ? 1u : 0u});
   }
 
   // A zero-filled record with the reset values.
@@ -90,13 +90,12 @@ class EfcTest : public DrawingTest {
     for (size_t k = 0; k < sizeof got; ++k)
       if (reinterpret_cast<const uint8_t*>(&got)[k] != reinterpret_cast<const uint8_t*>(&want)[k])
         bytes += " " + std::to_string(k);
-    ADD_FAILURE() << what << ": the records differ at bytes" << bytes << "\n  position " << v3(got.position)
-                  << " want " << v3(want.position) << "\n  world " << v3(got.world_position) << " want "
-                  << v3(want.world_position) << "\n  anchor " << v3(got.anchor_position) << " want "
-                  << v3(want.anchor_position) << "\n  rotation " << got.rotation << " want " << want.rotation
-                  << ", colour a " << got.color.a << " want " << want.color.a << ", blend " << got.blend_mode
-                  << " want " << want.blend_mode << ", content time " << got.content_time << " want "
-                  << want.content_time;
+    ADD_FAILURE() << what << ": the records differ at bytes" << bytes << "\n  position " << v3(got.position) << " want "
+                  << v3(want.position) << "\n  world " << v3(got.world_position) << " want " << v3(want.world_position)
+                  << "\n  anchor " << v3(got.anchor_position) << " want " << v3(want.anchor_position) << "\n  rotation "
+                  << got.rotation << " want " << want.rotation << ", colour a " << got.color.a << " want "
+                  << want.color.a << ", blend " << got.blend_mode << " want " << want.blend_mode << ", content time "
+                  << got.content_time << " want " << want.content_time;
   }
 
   // An effect control on the test's side, Initialized (its header and pool

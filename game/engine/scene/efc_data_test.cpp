@@ -39,14 +39,14 @@ TEST_F(EfcTest, KeyFramesAtTimes) {
   Effect e;
   Layer l;
   l.tracks = {
-      Track{{{2, 0, 0}}},                    // content (type 6: nothing copied)
-      Track{},                               // no anchor keys
-      Track{{{0, 1, 0}, {10, 1, 2}}},        // position: v0 toward v1, then v2
-      Track{},                               // no orbit
-      Track{{{0, 0, 0}, {10, 0, 1}}},        // rotation held
-      Track{{{3, 0, 0}}},                    // scale
-      Track{{{0, 1, 0}, {3, 1, 2}}},         // colour
-      Track{{{0, 1, 0}, {10, 1, 1}}},        // blend mode
+      Track{{{2, 0, 0}}},              // content (type 6: nothing copied)
+      Track{},                         // no anchor keys
+      Track{{{0, 1, 0}, {10, 1, 2}}},  // position: v0 toward v1, then v2
+      Track{},                         // no orbit
+      Track{{{0, 0, 0}, {10, 0, 1}}},  // rotation held
+      Track{{{3, 0, 0}}},              // scale
+      Track{{{0, 1, 0}, {3, 1, 2}}},   // colour
+      Track{{{0, 1, 0}, {10, 1, 1}}},  // blend mode
   };
   e.layers = {l};
   e.positions = {{0.1f, 0.2f, -0.3f}, {10.7f, 20, 30}, {100, 100, 100}};
@@ -303,8 +303,8 @@ TEST_F(EfcTest, EventLayer) {
     int32_t number;
     float f;  // the tint's fraction toward key 1
   };
-  const Case cases[] = {{0, false, 0, 0},    {5, true, 7, 0.5f}, {6, false, 0, 0.6f}, {7, false, 0, 0.7f},
-                        {8, true, 9, 0.8f},  {15, true, 7, 1},   {18, true, 9, 1},    {4, false, 0, 0.4f}};
+  const Case cases[] = {{0, false, 0, 0},   {5, true, 7, 0.5f}, {6, false, 0, 0.6f}, {7, false, 0, 0.7f},
+                        {8, true, 9, 0.8f}, {15, true, 7, 1},   {18, true, 9, 1},    {4, false, 0, 0.4f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     call(KelEfcEventCtrl_Initialize, {guest_addr(&events)});
@@ -313,10 +313,9 @@ TEST_F(EfcTest, EventLayer) {
     EXPECT_EQ(events.event_set, c.event);
     EXPECT_EQ(events.event_number, c.number);
     EXPECT_TRUE(events.tint_set);
-    const color4f want =
-        c.f >= 1 ? to
-                 : color4f{lerp(from.r, to.r, c.f), lerp(from.g, to.g, c.f), lerp(from.b, to.b, c.f),
-                           lerp(from.a, to.a, c.f)};
+    const color4f want = c.f >= 1 ? to
+                                  : color4f{lerp(from.r, to.r, c.f), lerp(from.g, to.g, c.f), lerp(from.b, to.b, c.f),
+                                            lerp(from.a, to.a, c.f)};
     EXPECT_EQ(std::memcmp(&events.tint, &want, sizeof want), 0)
         << events.tint.r << " " << events.tint.g << " " << events.tint.a;
   }
@@ -383,8 +382,8 @@ TEST_F(EfcTest, DrivenObjects) {
   objects[0].mirrored = 1;
   for (uint32_t i = 0; i < 4; ++i) call(KelEfcCtrl_SetObjCtrl, {guest_addr(c), i, guest_addr(&objects[i])});
   auto eval = [&](int32_t t, bool no_anchor) {
-    call(KelEfcData_SetViewParam, {guest_addr(&c->efc_data), c->params, static_cast<uint32_t>(t), guest_addr(c), 0,
-                                   no_anchor ? 1u : 0u});
+    call(KelEfcData_SetViewParam,
+         {guest_addr(&c->efc_data), c->params, static_cast<uint32_t>(t), guest_addr(c), 0, no_anchor ? 1u : 0u});
   };
 
   eval(1, false);
@@ -460,7 +459,8 @@ TEST_F(EfcTest, BrokenBlobsBindEmpty) {
     size_t short_by = 0;
   };
   const Case cases[] = {
-      {"a header offset past the end", [](Blob& b) { b.put<int32_t>(4 * 2, static_cast<int32_t>(b.bytes.size()) + 1); }},
+      {"a header offset past the end",
+       [](Blob& b) { b.put<int32_t>(4 * 2, static_cast<int32_t>(b.bytes.size()) + 1); }},
       {"a negative header offset", [](Blob& b) { b.put<int32_t>(4 * 13, -4); }},
       {"a content table past the end", [](Blob& b) { b.put<int32_t>(4 * 10, 1 << 20); }},
       {"the block ends inside the header", [](Blob& b) { b.bytes.resize(80); }},
