@@ -51,9 +51,9 @@ class EfcDrawTest : public EfcTest {
     ctx()->sp -= 16;
     guest_write<uint64_t>(ctx()->sp, no_anchor ? 1 : 0);
     guest_write<uint64_t>(ctx()->sp + 8, static_cast<uint32_t>(env));
-    call(KelEfcData_Draw, {guest_addr(&d_), self(), guest_addr(refs_.data()), guest_addr(params_.data()),
-                           guest_addr(&position), billboard != nullptr ? guest_addr(billboard) : 0,
-                           static_cast<uint32_t>(flip), color});
+    call(KelEfcData_Draw,
+         {guest_addr(&d_), self(), guest_addr(refs_.data()), guest_addr(params_.data()), guest_addr(&position),
+          billboard != nullptr ? guest_addr(billboard) : 0, static_cast<uint32_t>(flip), color});
     ctx()->sp += 16;
   }
   // The draws of the last frame: each one's first vertices (in the mode it
@@ -119,22 +119,54 @@ TEST_F(EfcDrawTest, ContentTypes) {
        gl::TRIANGLE_STRIP,
        {{96, 48}, {104, 48}, {96, 52}, {104, 52}},
        tint},
-      {"a filled rectangle", efc_blob::kRect, efc_test::rect(1, 1, 10, 6), gl::TRIANGLE_STRIP,
-       {{95, 47}, {105, 47}, {95, 53}, {105, 53}}, tint},
-      {"an odd rectangle: -3.5 toward zero", efc_blob::kRect, efc_test::rect(1, 1, 7, 5), gl::TRIANGLE_STRIP,
-       {{97, 48}, {104, 48}, {97, 53}, {104, 53}}, tint},
-      {"a rectangle outline", efc_blob::kRect, efc_test::rect(1, 0, 10, 6), gl::LINE_LOOP,
-       {{95.25f, 47.25f}, {104.75f, 47.25f}, {104.75f, 52.75f}, {95.25f, 52.75f}}, tint},
-      {"a filled circle: the centre at the layer", efc_blob::kCircle, efc_test::circle(1, 1, 10, 8, 1, 0.5f),
-       gl::TRIANGLE_FAN, {{100, 50}, {110, 50}}, tint},
-      {"an animation, run from the key: 5 + 3 x 2", efc_blob::kAnime, efc_test::anime(1, 0, 1, 5, 0, 2),
-       gl::TRIANGLE_STRIP, {{120, 50}}, tint},
-      {"an animation held at its start", efc_blob::kAnime, efc_test::anime(1, 1, 1, 5, 0, 2), gl::TRIANGLE_STRIP,
-       {{110, 50}}, tint},
-      {"an animation mirrored by its record", efc_blob::kAnime, efc_test::anime(1, 1, 0, 0, 1, 2),
-       gl::TRIANGLE_STRIP, {{100, 50}, {98, 50}}, tint},
-      {"a scene object's layer: drawn by its own manager", efc_blob::kObject, efc_test::anime(1, 0, 1, 5, 0, 2),
-       gl::TRIANGLE_STRIP, {}, 0},
+      {"a filled rectangle",
+       efc_blob::kRect,
+       efc_test::rect(1, 1, 10, 6),
+       gl::TRIANGLE_STRIP,
+       {{95, 47}, {105, 47}, {95, 53}, {105, 53}},
+       tint},
+      {"an odd rectangle: -3.5 toward zero",
+       efc_blob::kRect,
+       efc_test::rect(1, 1, 7, 5),
+       gl::TRIANGLE_STRIP,
+       {{97, 48}, {104, 48}, {97, 53}, {104, 53}},
+       tint},
+      {"a rectangle outline",
+       efc_blob::kRect,
+       efc_test::rect(1, 0, 10, 6),
+       gl::LINE_LOOP,
+       {{95.25f, 47.25f}, {104.75f, 47.25f}, {104.75f, 52.75f}, {95.25f, 52.75f}},
+       tint},
+      {"a filled circle: the centre at the layer",
+       efc_blob::kCircle,
+       efc_test::circle(1, 1, 10, 8, 1, 0.5f),
+       gl::TRIANGLE_FAN,
+       {{100, 50}, {110, 50}},
+       tint},
+      {"an animation, run from the key: 5 + 3 x 2",
+       efc_blob::kAnime,
+       efc_test::anime(1, 0, 1, 5, 0, 2),
+       gl::TRIANGLE_STRIP,
+       {{120, 50}},
+       tint},
+      {"an animation held at its start",
+       efc_blob::kAnime,
+       efc_test::anime(1, 1, 1, 5, 0, 2),
+       gl::TRIANGLE_STRIP,
+       {{110, 50}},
+       tint},
+      {"an animation mirrored by its record",
+       efc_blob::kAnime,
+       efc_test::anime(1, 1, 0, 0, 1, 2),
+       gl::TRIANGLE_STRIP,
+       {{100, 50}, {98, 50}},
+       tint},
+      {"a scene object's layer: drawn by its own manager",
+       efc_blob::kObject,
+       efc_test::anime(1, 0, 1, 5, 0, 2),
+       gl::TRIANGLE_STRIP,
+       {},
+       0},
       {"an invisible image", efc_blob::kImage, efc_test::image(0, 2, 4, 8, 4), gl::TRIANGLE_STRIP, {}, 0},
       {"visible must be 1", efc_blob::kRect, efc_test::rect(2, 1, 10, 6), gl::TRIANGLE_STRIP, {}, 0},
       {"no content", efc_blob::kNone, {}, gl::TRIANGLE_STRIP, {}, 0},
@@ -272,8 +304,7 @@ TEST_F(EfcDrawTest, ScreenOffsetAndAnchors) {
 // flipped; a layer that is no child takes the flip.
 TEST_F(EfcDrawTest, ChildLayers) {
   Layer parent = content_layer(efc_blob::kNone);
-  parent.tracks = {Track{}, Track{}, Track{{{0, 0, 0}}}, Track{}, Track{{{0, 0, 0}}}, Track{},
-                   Track{{{0, 0, 0}}}};
+  parent.tracks = {Track{}, Track{}, Track{{{0, 0, 0}}}, Track{}, Track{{{0, 0, 0}}}, Track{}, Track{{{0, 0, 0}}}};
   Layer child = content_layer(efc_blob::kRect);
   child.child = 1;
   child.tracks = {Track{{{0, 0, 0}}}, Track{}, Track{{{0, 0, 1}}}, Track{}, Track{}, Track{}, Track{{{0, 0, 1}}}};
@@ -297,11 +328,13 @@ TEST_F(EfcDrawTest, ChildLayers) {
        {-(100 + 3), 50 + 20 - 5},
        0x7F7FFFFFu},
       {"a child at index 1: neither placed nor flipped", {parent, child}, 1, {20 - 5, -3}, 0x7FFFFFFFu},
-      {"no child: flipped", {events, parent, [&] {
-                               Layer l = child;
-                               l.child = 0;
-                               return l;
-                             }()},
+      {"no child: flipped",
+       {events, parent,
+        [&] {
+          Layer l = child;
+          l.child = 0;
+          return l;
+        }()},
        1,
        {-20 - 5 + 10, -3},
        0x7FFFFFFFu},
