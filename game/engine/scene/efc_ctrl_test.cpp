@@ -60,8 +60,7 @@ class EfcCtrlTest : public EfcTest {
   }
   std::vector<uint64_t> free_list() const {
     std::vector<uint64_t> out;
-    for (uint64_t c = pool_.free_list; c != 0 && out.size() <= 8; c = guest_ptr<KelEfcCtrl>(c)->next)
-      out.push_back(c);
+    for (uint64_t c = pool_.free_list; c != 0 && out.size() <= 8; c = guest_ptr<KelEfcCtrl>(c)->next) out.push_back(c);
     return out;
   }
   void exec(uint64_t events = 0) { call(KelEfcManager_Exec, {pool(), events}); }
@@ -250,9 +249,8 @@ TEST_F(EfcCtrlTest, OwnExec) {
     float after;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{2.75f, 0.5f, true, true, 3.25f}, {1.5f, 1, true, false, 2.5f},
-                        {-0.5f, 1, true, false, 0.5f},   {2, 1, false, true, 2},
-                        {nan, 1, true, false, nan},      {3e9f, 1, true, false, 3e9f}};
+  const Case cases[] = {{2.75f, 0.5f, true, true, 3.25f}, {1.5f, 1, true, false, 2.5f}, {-0.5f, 1, true, false, 0.5f},
+                        {2, 1, false, true, 2},           {nan, 1, true, false, nan},   {3e9f, 1, true, false, 3e9f}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.time);
     call(KelEfcEventCtrl_Initialize, {guest_addr(&events)});
@@ -311,8 +309,8 @@ TEST_F(EfcCtrlTest, ManagerSwitches) {
       {"unmanaged", [](KelEfcCtrl* c) { c->managed = 0; }, false, false, false, 0},
       {"not waited for", [](KelEfcCtrl* c) { c->check_flags = 3; }, false, true, true, 0},
       {"NaN time", [nan](KelEfcCtrl* c) { c->time = nan; }, true, false, false, nan},
-      {"no data: returned at its first step",
-       [this](KelEfcCtrl* c) { call(KelEfcCtrl_Release, {guest_addr(c)}); }, true, false, true, 0},
+      {"no data: returned at its first step", [this](KelEfcCtrl* c) { call(KelEfcCtrl_Release, {guest_addr(c)}); },
+       true, false, true, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -374,7 +372,8 @@ TEST_F(EfcCtrlTest, FinalizeGivesBack) {
   call(KelTextureManager_Create, {guest_addr(&textures), 8});
   call(KelTextureManager_InitReferenceWork, {guest_addr(&textures), 0, 7});
   auto reference = [&](int32_t id) {
-    return guest_ptr<KelTexture>(call(KelTextureManager_AllocReferenceWork, {guest_addr(&textures), static_cast<uint32_t>(id)}));
+    return guest_ptr<KelTexture>(
+        call(KelTextureManager_AllocReferenceWork, {guest_addr(&textures), static_cast<uint32_t>(id)}));
   };
   KelTexture* anime_tex = reference(1);
   KelTexture* image_tex = reference(2);
