@@ -113,8 +113,7 @@ struct Bench {
   ~Bench() { gl_frame_discard(); }
 
   void evaluate(int32_t t) {
-    call(ctx, KelEfcData_SetViewParam,
-         {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), 0, 0, 0});
+    call(ctx, KelEfcData_SetViewParam, {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), 0, 0, 0});
   }
   void draw() {
     ctx->sp -= 16;

@@ -440,7 +440,8 @@ TEST_F(EfcCtrlTest, FinalizeGivesBack) {
   EXPECT_EQ(given->image_list, 0u) << "finalised";
   EXPECT_EQ(unpooled->in_use, 1);
   EXPECT_NE(unpooled->image_list, 0u) << "no pool: kept";
-  std::set<uint64_t> efc_free(free_list().begin(), free_list().end());
+  const std::vector<uint64_t> returned = free_list();
+  const std::set<uint64_t> efc_free(returned.begin(), returned.end());
   EXPECT_TRUE(efc_free.count(guest_addr(nested)) && efc_free.count(guest_addr(inner_nested)))
       << "the nested effect and, through its Finalize, its own";
   EXPECT_EQ(nested->efc_data.data, 0u);

@@ -36,12 +36,12 @@ namespace {
 
 // An animation blob of one animation with one cell on texture 0.
 const uint8_t kAnime[] = {
-    24, 0, 0, 0, 36, 0, 0, 0, 46, 0, 0, 0, 62, 0, 0, 0, 62, 0, 0, 0, 70, 0, 0, 0,  // header
-    1,  0, 0, 0, 1,  0, 1, 0, 0,  0, 0, 0,                                           // info, texture 0
-    0,  0, 0, 0, 0,  0, 8, 0, 8,  0,                                                 // part
-    1,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0,                               // animation
-    4,  0, 1, 0, 0,  0, 0, 0,                                                        // frame
-    0,  0, 2, 0, 2,  0, 0, 0, 0,  0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 0,          // cell
+    24, 0, 0, 0, 36, 0, 0, 0, 46, 0, 0, 0, 62,  0,   0,   0,   62, 0, 0, 0, 70, 0, 0, 0,  // header
+    1,  0, 0, 0, 1,  0, 1, 0, 0,  0, 0, 0,                                                // info, texture 0
+    0,  0, 0, 0, 0,  0, 8, 0, 8,  0,                                                      // part
+    1,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,   0,   0,   0,                              // animation
+    4,  0, 1, 0, 0,  0, 0, 0,                                                             // frame
+    0,  0, 2, 0, 2,  0, 0, 0, 0,  0, 0, 0, 255, 255, 255, 255, 0,  0, 0, 0,               // cell
 };
 
 struct World {
@@ -75,19 +75,22 @@ World& world() {
   return *w;
 }
 
-// Whether some circle record inside the blob asks for more than 4096
+// Whether some circle layer's content key names a record of more than 4096
 // segments: a circle's vertices are bounded only by memory (its own
-// allocation and the renderer's frame lists), so such inputs are evaluated
-// but not drawn.
-bool huge_circles(const uint8_t* data, size_t size) {
-  if (size < 96) return false;
-  int32_t word;
-  std::memcpy(&word, data + 4 * 12, 4);
-  if (word < 0) return false;
-  for (uint64_t at = static_cast<uint64_t>(word); at + 24 <= size; at += 24) {
-    int32_t segments;
-    std::memcpy(&segments, data + at + 12, 4);
-    if (segments > 4096) return true;
+// allocation and the renderer's frame lists), so such effects are evaluated
+// but not drawn. The binding has checked every record a key names.
+bool huge_circles(const KelEfcData& d) {
+  auto i16 = [](uint64_t at) { return guest_read<int16_t>(at); };
+  const uint64_t circles = d.data + static_cast<uint64_t>(static_cast<int64_t>(guest_read<int32_t>(d.data + 4 * 12)));
+  for (uint64_t i = 0; i < d.layer_count; ++i) {
+    const uint64_t layer = d.layer_table + 16 * i;
+    if (guest_read<uint16_t>(layer) != 0 || i16(layer + 2) != 7 || i16(layer + 8) < 1) continue;
+    const uint64_t track = d.track_table + 10 * static_cast<uint64_t>(static_cast<int64_t>(i16(layer + 10)));
+    for (int16_t k = 0; k < i16(track + 2); ++k) {
+      const uint64_t key = d.key_table + 6 * static_cast<uint64_t>(static_cast<int64_t>(i16(track + 4)) + k);
+      const uint64_t record = circles + 24 * static_cast<uint64_t>(static_cast<int64_t>(i16(key + 4)));
+      if (guest_read<int32_t>(record + 12) > 4096) return true;
+    }
   }
   return false;
 }
@@ -150,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     matrix44 billboard{};
     billboard.m[0] = billboard.m[5] = billboard.m[10] = billboard.m[15] = 1;
-    const bool drawn = !huge_circles(data, size);
+    const bool drawn = !huge_circles(c->efc_data);
     int round = 0;
     for (float t : {-1.0f, 0.0f, 1.0f, 5.0f, 29.0f, 100.0f, 40000.0f, 3e9f}) {
       c->time = t;
