@@ -41,15 +41,6 @@ using namespace efc_blob;
 
 namespace efc {
 
-int16_t le16(uint64_t at) { return guest_read<int16_t>(at); }
-uint16_t le16u(uint64_t at) { return guest_read<uint16_t>(at); }
-int32_t le32(uint64_t at) { return guest_read<int32_t>(at); }
-uint32_t le32u(uint64_t at) { return guest_read<uint32_t>(at); }
-
-uint64_t header_table(uint64_t data, int word) {
-  return data + static_cast<uint64_t>(static_cast<int64_t>(le32(data + 4ull * static_cast<uint64_t>(word))));
-}
-
 int content_word(int type) {
   return type >= 0 && type < kKinds ? guest_read<uint8_t>(scene_role(SceneRole::kEfcContentWords) + type) : 0;
 }
@@ -79,20 +70,6 @@ uint64_t parameter_table(const KelEfcData* d, int word) {
       return 0;
   }
 }
-
-Layer layer_of(const KelEfcData* d, int64_t i) {
-  const uint64_t at = d->layer_table + static_cast<uint64_t>(i) * kLayerSize;
-  return {le16u(at), le16(at + 2), le16(at + 8), le16(at + 10), le16u(at + 12)};
-}
-Track track_of(const KelEfcData* d, int64_t track) {
-  const uint64_t at = d->track_table + static_cast<uint64_t>(track) * kTrackSize;
-  return {le16(at + 2), le16(at + 4), le16(at + 6), le16(at + 8)};
-}
-Key key_of(const KelEfcData* d, int64_t key) {
-  const uint64_t at = d->key_table + static_cast<uint64_t>(key) * kKeySize;
-  return {le16(at), le16u(at + 2), le16(at + 4)};
-}
-uint64_t record(uint64_t table, int64_t index, uint64_t size) { return table + static_cast<uint64_t>(index) * size; }
 
 int32_t loop_time(const KelEfcData* d, int32_t track, int32_t t) {
   const Track tr = track_of(d, track);
