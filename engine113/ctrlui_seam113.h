@@ -1,0 +1,26 @@
+// What the 1.1.3 game start, frame and touch call of the controller UI, the
+// pad UI, the enhancements' hooks and the scripted runs' trace hooks on the
+// 1.1.3 build before they exist. engine113/ctrlui_seam113.cpp stands in;
+// the work that builds them deletes it.
+#pragma once
+
+// The hook installers, called by the game start in this order.
+void script_install_trace_hooks();
+void enh_install_chip_hook();
+void enh_install_hooks();
+void interp_install_hooks();
+void save_install_load_hook();
+void padui_install_slidepad_hooks();
+void padui_install_hooks();
+
+// Before each render call.
+void enh_frame_113();
+// A touch down reaches the pad UI first.
+void padui_on_touch_113();
+// The drawable size for the pad UI's game-to-window mapping (initially
+// 1280 x 720).
+void padui_window_size_set_113(int width, int height);
+void padui_window_size_113(int* width, int* height);
+// The widescreen aspect the shared settings code hands over (initially 0).
+void enh_widescreen_set_113(float aspect);
+float enh_widescreen_113();
