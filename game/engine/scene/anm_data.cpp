@@ -20,6 +20,7 @@
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/scene/anm_data.guest.h"
 #include "game/engine/scene/scene_provider.h"
+#include "game/engine/scene/tracked_block.h"
 #include "game/math/colours.guest.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_helpers.guest.h"
@@ -102,43 +103,24 @@ int32_t frame_index(const KelAnmData* d, int32_t anime, int32_t t) {
 
 // ---- The bind-time check ----
 
-// The end of the tracked game allocation whose data `buffer` is, or 0.
-uint64_t tracked_end(uint64_t buffer) {
-  if (buffer < kMemoryBlockHeaderSize) return 0;
-  const uint64_t header = buffer - kMemoryBlockHeaderSize;
-  if (!guest_memory_readable(header, kMemoryBlockHeaderSize)) return 0;
-  const MemoryBlockHeader h = guest_read<MemoryBlockHeader>(header);
-  if (h.data != buffer || h.size < 0) return 0;
-  return buffer + static_cast<uint64_t>(h.size);
-}
-
-// Whether `count` records of `size` bytes from record `first` of the table at
-// `table` lie inside [begin, end).
-bool inside(uint64_t begin, uint64_t end, uint64_t table, int64_t first, int64_t count, uint64_t size) {
-  if (count <= 0) return true;
-  if (first < 0 || table < begin || table > end) return false;
-  const uint64_t room = (end - table) / size;
-  return static_cast<uint64_t>(first) <= room && static_cast<uint64_t>(count) <= room - static_cast<uint64_t>(first);
-}
-
 // The table offsets of a blob at `data`, checked against [begin, end).
 bool blob_fits(const KelAnmData& d, uint64_t begin, uint64_t end) {
   const int64_t parts = std::max(d.part_count, 0), textures = std::max(d.texture_count, 0);
   const int64_t animes = std::max(d.anime_count, 0);
-  if (!inside(begin, end, d.texture_table, 0, textures, kTextureRefSize) ||
-      !inside(begin, end, d.part_table, 0, parts, kPartSize) ||
-      !inside(begin, end, d.anime_table, 0, animes, kAnimeSize))
+  if (!records_inside(begin, end, d.texture_table, 0, textures, kTextureRefSize) ||
+      !records_inside(begin, end, d.part_table, 0, parts, kPartSize) ||
+      !records_inside(begin, end, d.anime_table, 0, animes, kAnimeSize))
     return false;
   for (int32_t n = 0; n < animes; ++n) {
     const Anime a = anime_record(&d, n);
     // The frame lookup reads frame 0 of an animation without frames.
     const int64_t frames = std::max(a.frame_count, 1);
-    if (!inside(begin, end, d.frame_table, a.first_frame, frames, kFrameSize) ||
-        !inside(begin, end, d.loop_table, a.first_loop, a.loop_count, kLoopSize))
+    if (!records_inside(begin, end, d.frame_table, a.first_frame, frames, kFrameSize) ||
+        !records_inside(begin, end, d.loop_table, a.first_loop, a.loop_count, kLoopSize))
       return false;
     for (int64_t f = 0; f < frames; ++f) {
       const uint64_t at = record(d.frame_table, a.first_frame + f, kFrameSize);
-      if (!inside(begin, end, d.cell_table, le32(at + 4), le16(at + 2), kCellSize)) return false;
+      if (!records_inside(begin, end, d.cell_table, le32(at + 4), le16(at + 2), kCellSize)) return false;
     }
   }
   return true;
@@ -287,7 +269,7 @@ GUEST_NAMED(KelAnmData_SetData, "KelAnmData::SetData(char*, int)") {
   const uint64_t data = buffer + static_cast<uint64_t>(static_cast<int64_t>(guest_int(ctx, 2)));
   KelAnmData& d = *anm(self);
   const bool inset = d.texel_inset;
-  const uint64_t end = tracked_end(buffer);
+  const uint64_t end = tracked_block_end(buffer);
   if (end != 0) {
     KelAnmData checked{};
     if (bind_checked(checked, data, buffer, end)) {

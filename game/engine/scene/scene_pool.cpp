@@ -2,9 +2,6 @@
 // made once with array new (its count ahead of it), the free list that hands
 // out the last control first, the active list in the order taken, and the
 // release that finalises every control ever taken.
-//
-// The effect controls' instance waits for the effect control's record and
-// its reset (scene_pending.cpp).
 #include "game/engine/scene/scene_pool.h"
 
 #include <cstdint>
@@ -13,6 +10,8 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/particle.guest.h"
@@ -59,6 +58,10 @@ void reset_object(GuestFrame& frame, GuestContext* ctx, uint64_t c) {
   call_on(frame, ctx, KelObjCtrl_Finalize, c);
   call_on(frame, ctx, KelObjCtrl_Initialize, c);
 }
+void reset_effect(GuestFrame& frame, GuestContext* ctx, uint64_t c) {
+  call_on(frame, ctx, KelEfcCtrl_Finalize, c);
+  call_on(frame, ctx, KelEfcCtrl_Initialize, c);
+}
 void reset_particle(GuestFrame& frame, GuestContext* ctx, uint64_t c) { call_on(frame, ctx, KelParticle_Finalize, c); }
 void reset_sprite(GuestFrame& frame, GuestContext* ctx, uint64_t c) { call_on(frame, ctx, KelSprite_Finalize, c); }
 
@@ -72,6 +75,8 @@ const Kind kAnime{sizeof(KelAnmCtrl),  construct_nothing, KelAnmCtrl_Initialize,
                   KelAnmCtrl_Finalize, reset_anime,       destroy_anime};
 const Kind kObject{sizeof(KelObjCtrl),  construct_object, KelObjCtrl_Initialize,
                    KelObjCtrl_Finalize, reset_object,     destroy_object};
+const Kind kEffect{sizeof(KelEfcCtrl),  construct_nothing, KelEfcCtrl_Initialize,
+                   KelEfcCtrl_Finalize, reset_effect,      destroy_nothing};
 const Kind kParticle{sizeof(KelParticle),  construct_particle, KelParticle_Initialize,
                      KelParticle_Finalize, reset_particle,     destroy_nothing};
 const Kind kSprite{sizeof(KelSprite),  construct_nothing, KelSprite_Initialize,
@@ -194,6 +199,17 @@ GUEST_NAMED(KelObjectAllocater_KelObjCtrl_Free, "KelObjectAllocater<KelObjCtrl>:
 }
 GUEST_NAMED(KelObjectAllocater_KelObjCtrl_Release, "KelObjectAllocater<KelObjCtrl>::Release()") {
   release(ctx, kPlace, kObject);
+}
+
+GUEST_NAMED(KelObjectAllocater_KelEfcCtrl_Create, "KelObjectAllocater<KelEfcCtrl>::Create(int)") {
+  create(ctx, kPlace, kEffect);
+}
+GUEST_NAMED(KelObjectAllocater_KelEfcCtrl_Alloc, "KelObjectAllocater<KelEfcCtrl>::Alloc()") { alloc(ctx); }
+GUEST_NAMED(KelObjectAllocater_KelEfcCtrl_Free, "KelObjectAllocater<KelEfcCtrl>::Free(KelEfcCtrl*)") {
+  free_control(ctx, kPlace, kEffect);
+}
+GUEST_NAMED(KelObjectAllocater_KelEfcCtrl_Release, "KelObjectAllocater<KelEfcCtrl>::Release()") {
+  release(ctx, kPlace, kEffect);
 }
 
 GUEST_NAMED(KelObjectAllocater_KelParticle_Create, "KelObjectAllocater<KelParticle>::Create(int)") {

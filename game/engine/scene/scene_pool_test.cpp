@@ -1,6 +1,6 @@
 // The pools, object controls and particles: the order a pool hands out and
 // links its controls, returns at the tail and head, the release of every
-// control ever taken; the object's move and after-images at the renderer
+// control ever taken (animation and effect controls); the object's move and after-images at the renderer
 // and its draw hook; the particle values' steps, delay and life, force and
 // the undrawn kinds, and the particle draw hook.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/particle.guest.h"
@@ -21,6 +23,7 @@
 #include "runtime/guest_hooks.h"
 #include "support/anm_blob.h"
 #include "support/drawing_fixture.h"
+#include "support/efc_blob.h"
 
 namespace {
 
@@ -57,6 +60,8 @@ TEST_F(PoolTest, TakesAndReturns) {
        KelObjectAllocater_KelAnmCtrl_Free, KelObjectAllocater_KelAnmCtrl_Release, sizeof(KelAnmCtrl)},
       {"object", KelObjectAllocater_KelObjCtrl_Create, KelObjectAllocater_KelObjCtrl_Alloc,
        KelObjectAllocater_KelObjCtrl_Free, KelObjectAllocater_KelObjCtrl_Release, sizeof(KelObjCtrl)},
+      {"effect", KelObjectAllocater_KelEfcCtrl_Create, KelObjectAllocater_KelEfcCtrl_Alloc,
+       KelObjectAllocater_KelEfcCtrl_Free, KelObjectAllocater_KelEfcCtrl_Release, sizeof(KelEfcCtrl)},
       {"particle", KelObjectAllocater_KelParticle_Create, KelObjectAllocater_KelParticle_Alloc,
        KelObjectAllocater_KelParticle_Free, KelObjectAllocater_KelParticle_Release, sizeof(KelParticle)},
       {"sprite", KelObjectAllocater_KelSprite_Create, KelObjectAllocater_KelSprite_Alloc,
@@ -117,6 +122,30 @@ TEST_F(PoolTest, ReleaseFinalisesEveryControlEverTaken) {
   for (uint64_t x : {a, c}) call(KelAnmCtrl_SetAnimeData, {x, guest_addr(blob.data()) + 64, 0});
   EXPECT_EQ(memory_lists().block_count, blocks + 2);
   call(KelObjectAllocater_KelAnmCtrl_Release, {pool()});
+  EXPECT_EQ(memory_lists().block_count, blocks);
+}
+
+// The same for effect controls: their blobs' slot and parameter arrays are
+// freed, and a control returned by Free is finalised and reset.
+TEST_F(PoolTest, EffectControlsReleasedAndReset) {
+  efc_test::Effect e;
+  e.layers.resize(2);
+  const efc_test::Blob b = efc_test::build(e);
+  std::vector<uint8_t> blob(64, 0);
+  blob.insert(blob.end(), b.bytes.begin(), b.bytes.end());
+  const int32_t blocks = memory_lists().block_count;
+  call(KelObjectAllocater_KelEfcCtrl_Create, {pool(), 3});
+  const uint64_t a = call(KelObjectAllocater_KelEfcCtrl_Alloc, {pool()});
+  const uint64_t c = call(KelObjectAllocater_KelEfcCtrl_Alloc, {pool()});
+  EXPECT_EQ(guest_ptr<KelEfcCtrl>(a)->env_index, -1) << "Initialized by Create";
+  for (uint64_t x : {a, c}) call(KelEfcCtrl_SetEffectData, {x, guest_addr(blob.data()) + 64, 0});
+  EXPECT_EQ(memory_lists().block_count, blocks + 4);
+  guest_ptr<KelEfcCtrl>(c)->time = 7;
+  call(KelObjectAllocater_KelEfcCtrl_Free, {pool(), c});
+  EXPECT_EQ(memory_lists().block_count, blocks + 2);
+  EXPECT_EQ(guest_ptr<KelEfcCtrl>(c)->time, 0.0f);
+  EXPECT_EQ(guest_ptr<KelEfcCtrl>(c)->efc_data.data, 0u);
+  call(KelObjectAllocater_KelEfcCtrl_Release, {pool()});
   EXPECT_EQ(memory_lists().block_count, blocks);
 }
 

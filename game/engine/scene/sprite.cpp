@@ -12,11 +12,11 @@
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/sprite.guest.h"
-#include "game/engine/scene/sprite_pending.guest.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/scene_pool.h"
 
 // What an entry draws.
@@ -30,4 +31,4 @@ static_assert(offsetof(KelSprite, priority) == 84);
 static_assert(sizeof(KelSprite) == 88);
 
 // The effect control's sort key, read when an effect manager is gathered.
-constexpr uint64_t kEfcCtrlPriority = 284;
+constexpr uint64_t kEfcCtrlPriority = offsetof(KelEfcCtrl, priority);

@@ -219,13 +219,13 @@ TEST_F(SpriteTest, ManagersGatherManagedControls) {
   o1->managed = 0;
   // Effect controls as the manager's walk reads them: the header and the
   // priority of a record of the effect control's size.
-  std::vector<uint8_t> effects(3 * 360, 0);
+  std::vector<uint8_t> effects(3 * sizeof(KelEfcCtrl), 0);
   KelObjectAllocater efc{};
   for (int k = 0; k < 3; ++k) {
-    const uint64_t e = guest_addr(effects.data()) + 360ull * static_cast<uint64_t>(k);
+    const uint64_t e = guest_addr(effects.data()) + sizeof(KelEfcCtrl) * static_cast<uint64_t>(k);
     guest_write<uint8_t>(e + 25, k == 1 ? 0 : 1);
     guest_write<int32_t>(e + kEfcCtrlPriority, 7 * k - 3);
-    if (k < 2) guest_write<uint64_t>(e + 8, e + 360);
+    if (k < 2) guest_write<uint64_t>(e + 8, e + sizeof(KelEfcCtrl));
   }
   efc.head = guest_addr(effects.data());
 

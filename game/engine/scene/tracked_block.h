@@ -1,0 +1,29 @@
+// Where a blob handed to a binding ends when it is the data of a live tracked
+// game allocation, and the range test of its tables: the extent the scene
+// bindings check outside input against.
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/platform/memory_lists.h"
+#include "runtime/guest.h"
+#include "runtime/guest_args.h"
+
+// The end of the tracked game allocation whose data `buffer` is, or 0.
+inline uint64_t tracked_block_end(uint64_t buffer) {
+  if (buffer < kMemoryBlockHeaderSize) return 0;
+  const uint64_t header = buffer - kMemoryBlockHeaderSize;
+  if (!guest_memory_readable(header, kMemoryBlockHeaderSize)) return 0;
+  const MemoryBlockHeader h = guest_read<MemoryBlockHeader>(header);
+  if (h.data != buffer || h.size < 0) return 0;
+  return buffer + static_cast<uint64_t>(h.size);
+}
+
+// Whether `count` records of `size` bytes from record `first` of the table at
+// `table` lie inside [begin, end); nothing to hold always does.
+inline bool records_inside(uint64_t begin, uint64_t end, uint64_t table, int64_t first, int64_t count, uint64_t size) {
+  if (count <= 0) return true;
+  if (first < 0 || table < begin || table > end) return false;
+  const uint64_t room = (end - table) / size;
+  return static_cast<uint64_t>(first) <= room && static_cast<uint64_t>(count) <= room - static_cast<uint64_t>(first);
+}
