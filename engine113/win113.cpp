@@ -49,7 +49,7 @@ constexpr const char* kUsage =
     "usage: %s <libgamecore.so> <main.113.obb> <res/raw dir> [--size WxH] [--frames N] [--shot N:file.png] [--mute] "
     "[--key N:name:len]\n";
 constexpr const char* kKeyUsage = "--key N:name:len\n";
-constexpr const char* kActionNames[kPadActionCount] = {"up", "down", "left", "right", "a",    "b",
+constexpr const char* kActionNames[kPadActionCount] = {"up", "down", "left", "right", "a", "b",
                                                        "x",  "l",    "r",    "start", "y"};
 constexpr size_t kPathSize = 1400;
 
@@ -215,8 +215,7 @@ void pad_axis(const SDL_ControllerAxisEvent& e) {
       break;
     case SDL_CONTROLLER_AXIS_LEFTX:
     case SDL_CONTROLLER_AXIS_LEFTY:
-      input_pad_stick_axis(e.which, e.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : 0, v, &g.left_stick[0],
-                           &g.left_stick[1]);
+      input_pad_stick_axis(e.which, e.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : 0, v, &g.left_stick[0], &g.left_stick[1]);
       if (menu_is_open())
         input_stick_menu_keys(g.left_stick[0], g.left_stick[1], g.menu_stick_keys, trx113_menu_stick_key, nullptr);
       else
@@ -758,9 +757,9 @@ int run(const Win113Options& o) {
   const bool windowed = g_settings.window_mode == 0;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (hidden || windowed) flags |= SDL_WINDOW_HIDDEN;
-  g.window = SDL_CreateWindow(g.launcher ? "Tessera Realms 1.1.3 (recomp)" : "Tessera Realms 1.1.3 (dynarmic prototype)",
-                              SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g_settings.window_width,
-                              g_settings.window_height, flags);
+  g.window = SDL_CreateWindow(
+      g.launcher ? "Tessera Realms 1.1.3 (recomp)" : "Tessera Realms 1.1.3 (dynarmic prototype)",
+      SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g_settings.window_width, g_settings.window_height, flags);
   if (g.window == nullptr) {
     std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
     SDL_Quit();

@@ -75,7 +75,8 @@ TEST(Win113CommandLine, UsageErrors) {
       {"option without value counts as a path", {"a", "b", "--frames"}, ""},
       {"key of length 0", {"a", "b", "c", "--key", "3:up:0"}, "--key N:name:len\n"},
       {"key without length", {"a", "b", "c", "--key", "3:up"}, "--key N:name:len\n"},
-      {"key name beyond 31 characters", {"a", "b", "c", "--key", "3:" + std::string(32, 'k') + ":1"},
+      {"key name beyond 31 characters",
+       {"a", "b", "c", "--key", "3:" + std::string(32, 'k') + ":1"},
        "--key N:name:len\n"},
       {"key release beyond the last frame", {"a", "b", "c", "--key", "2147483647:up:1"}, "--key N:name:len\n"},
   };
@@ -131,8 +132,12 @@ TEST(Win113CommandLine, ScriptedEventsGoToTheirParsers) {
   ASSERT_EQ(p.result, -1) << p.err;
   EXPECT_EQ(p.options.path_count, 3);
   EXPECT_STREQ(p.options.paths[1], "b");
-  char* bad[] = {const_cast<char*>("trx"), const_cast<char*>("a"),     const_cast<char*>("b"),
-                 const_cast<char*>("c"),   const_cast<char*>("--map"), const_cast<char*>("x"),
+  char* bad[] = {const_cast<char*>("trx"),
+                 const_cast<char*>("a"),
+                 const_cast<char*>("b"),
+                 const_cast<char*>("c"),
+                 const_cast<char*>("--map"),
+                 const_cast<char*>("x"),
                  nullptr};
   Win113Options o;
   EXPECT_EXIT(win113_parse_args(6, bad, &o), ::testing::ExitedWithCode(2), "--map N:id");
@@ -223,8 +228,7 @@ TEST(Win113Screenshot, NamesAndFolder) {
   ASSERT_TRUE(win113_screenshot_path(folder, 42, path, sizeof path));
   const std::string prefix = std::string(folder) + "/screenshots/";
   EXPECT_EQ(std::string(path).rfind(prefix, 0), 0u) << path;
-  EXPECT_TRUE(std::regex_match(std::string(path).substr(prefix.size()),
-                               std::regex(R"(trx113-\d{8}-\d{6}-00042\.png)")))
+  EXPECT_TRUE(std::regex_match(std::string(path).substr(prefix.size()), std::regex(R"(trx113-\d{8}-\d{6}-00042\.png)")))
       << path;
   struct stat st;
   EXPECT_EQ(stat((std::string(folder) + "/screenshots").c_str(), &st), 0);
@@ -247,8 +251,8 @@ TEST(Win113Keys, ScriptKeyNames) {
     const char* name;
     int index;
   };
-  const Case cases[] = {{"up", 0},    {"right", 3}, {"a", 4},   {"confirm", 4}, {"start", 9},
-                        {"y", 10},    {"f1", -1},   {"A", -1},  {"", -1},       {"upx", -1}};
+  const Case cases[] = {{"up", 0}, {"right", 3}, {"a", 4},  {"confirm", 4}, {"start", 9},
+                        {"y", 10}, {"f1", -1},   {"A", -1}, {"", -1},       {"upx", -1}};
   for (const Case& c : cases) EXPECT_EQ(input_script_key_index(c.name), c.index) << c.name;
   EXPECT_EQ(input_script_key_index(nullptr), -1);
 }

@@ -46,9 +46,7 @@ std::string read_file(const std::string& path) {
 
 // What the child's hook writes down, one line each.
 std::string g_notes_path;
-void note(const std::string& line) {
-  std::ofstream(g_notes_path, std::ios::app) << line << "\n";
-}
+void note(const std::string& line) { std::ofstream(g_notes_path, std::ios::app) << line << "\n"; }
 
 // The child's hook: the test's function of (frame, iteration).
 std::function<void(int, int)> g_hook;
@@ -167,17 +165,19 @@ class Win113Window : public ::testing::Test {
 TEST_F(Win113Window, FrameLimitCountsOnlyFramesRun) {
   // Minimized from frame 1 on for a few iterations: they wait, and frame 1
   // comes only after the restore.
-  const Outcome r = run({"--frames", "3", "--shot", "2:last.png"}, {}, [](int frame, int iteration) {
-    note(std::to_string(frame));
-    if (iteration == 1) push_window_event(SDL_WINDOWEVENT_MINIMIZED);
-    if (iteration == 4) push_window_event(SDL_WINDOWEVENT_RESTORED);
-  });
+  const Outcome r =
+      run({"--frames", "3", "--shot", "2:last.png", "--key", "1:bogus:1"}, {}, [](int frame, int iteration) {
+        note(std::to_string(frame));
+        if (iteration == 1) push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+        if (iteration == 4) push_window_event(SDL_WINDOWEVENT_RESTORED);
+      });
   ASSERT_EQ(r.status, 0) << r.log;
   // Frame 1 waits from iteration 1 to the restore at iteration 4 at least.
   EXPECT_TRUE(std::regex_match(r.notes, std::regex("0\n1\n1\n1\n(1\n)+2\n"))) << r.notes;
   EXPECT_EQ(pixel("last.png", -1, -1), 0x180000u) << "three render calls";
   EXPECT_EQ(count(r.log, "settings: game paused at clock frame"), 0) << "only the menu's pause is logged";
   EXPECT_THAT(r.log, HasSubstr("settings: game resumed at clock frame 1\n"));
+  EXPECT_EQ(count(r.log, "--key: unknown key bogus\n"), 2) << "press and release once each, however long frame 1 waits";
 }
 
 TEST_F(Win113Window, MenuPausesOnceAndDimsTheLastPicture) {
@@ -199,8 +199,7 @@ TEST_F(Win113Window, MenuPausesOnceAndDimsTheLastPicture) {
 
 TEST_F(Win113Window, ClickIntoUnfocusedWindowOnlyFocusesIt) {
   const Outcome r = run({"--frames", "20", "--shot", "5:a.png", "--shot", "10:b.png", "--shot", "19:c.png"},
-                        {"TRX_NO_VSYNC=1"},
-                        [](int frame, int iteration) {
+                        {"TRX_NO_VSYNC=1"}, [](int frame, int iteration) {
                           static int lost_at = -1;
                           if (frame == 2 && lost_at < 0) {
                             lost_at = iteration;
@@ -257,12 +256,10 @@ void some_import(unsigned) {}
 
 TEST_F(Win113Window, MenuCallbacksOfLauncherRuns) {
   mkdir((dir_ + "/datadir").c_str(), 0755);
-  const std::vector<std::string> launcher = {"TRX_LAUNCHER=1", "TRX_DATA_DIR=" + dir_ + "/datadir",
-                                             "TRX_NO_DIALOGS=1"};
+  const std::vector<std::string> launcher = {"TRX_LAUNCHER=1", "TRX_DATA_DIR=" + dir_ + "/datadir", "TRX_NO_DIALOGS=1"};
   Outcome r = run({"--frames", "1"}, launcher, launcher_notes);
   ASSERT_EQ(r.status, 0) << r.log;
-  EXPECT_EQ(r.notes,
-            "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 0\n");
+  EXPECT_EQ(r.notes, "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 0\n");
   r = run({"--frames", "1"}, launcher, launcher_notes, some_import);
   EXPECT_THAT(r.notes, HasSubstr("import row 1\n"));
   r = run({"--frames", "1"}, {}, launcher_notes, some_import);
@@ -276,19 +273,26 @@ TEST_F(Win113Window, ScriptedKeysReachTheirTargets) {
   const int button_b = input_binding_button(5);
   ASSERT_GT(key_a, 0);
   ASSERT_GE(button_b, 0);
-  const Outcome r = run(
-      {"--frames", "14", "--key", "2:tab:3", "--key", "2:run:3", "--key", "2:sc-" + std::to_string(key_a) + ":3",
-       "--key", "2:pad-" + std::to_string(button_b) + ":3", "--key", "2:bogus:1", "--key", "2:size-0x5:1", "--key",
-       "3:click-400-300:6", "--key", "2:l:3", "--shot", "4:down.png", "--shot", "13:up.png"},
-      {"TRX_NO_VSYNC=1"}, [](int frame, int iteration) {
-        static int last = -1;
-        if (frame == last || (frame != 4 && frame != 6)) return;
-        last = frame;
-        const PadState& p = input_pad_state();
-        note(std::to_string(frame) + ": ff " + std::to_string(g_tweak.fast_forward_on) + " run " +
-             std::to_string(tweak_run_hold_mask()) + " keyboard " + std::to_string(p.held[0]) + " pad " +
-             std::to_string(p.held[1]) + " script " + std::to_string(p.held[2]));
-      });
+  const Outcome r = run({"--frames", "14",
+                         "--key",    "2:tab:3",
+                         "--key",    "2:run:3",
+                         "--key",    "2:sc-" + std::to_string(key_a) + ":3",
+                         "--key",    "2:pad-" + std::to_string(button_b) + ":3",
+                         "--key",    "2:bogus:1",
+                         "--key",    "2:size-0x5:1",
+                         "--key",    "3:click-400-300:6",
+                         "--key",    "2:l:3",
+                         "--shot",   "4:down.png",
+                         "--shot",   "13:up.png"},
+                        {"TRX_NO_VSYNC=1"}, [](int frame, int iteration) {
+                          static int last = -1;
+                          if (frame == last || (frame != 4 && frame != 6)) return;
+                          last = frame;
+                          const PadState& p = input_pad_state();
+                          note(std::to_string(frame) + ": ff " + std::to_string(g_tweak.fast_forward_on) + " run " +
+                               std::to_string(tweak_run_hold_mask()) + " keyboard " + std::to_string(p.held[0]) +
+                               " pad " + std::to_string(p.held[1]) + " script " + std::to_string(p.held[2]));
+                        });
   ASSERT_EQ(r.status, 0) << r.log;
   // Held at frame 4 (pressed at 2, released at 5): a bit 16, b bit 32, l bit 128.
   EXPECT_EQ(r.notes, "4: ff 1 run 4 keyboard 16 pad 32 script 128\n6: ff 0 run 0 keyboard 0 pad 0 script 0\n");
@@ -296,6 +300,15 @@ TEST_F(Win113Window, ScriptedKeysReachTheirTargets) {
   EXPECT_THAT(r.log, HasSubstr("--key: unknown key size-0x5\n"));
   EXPECT_EQ(pixel("down.png", 2, 2) & 0xFFFF, 0x4064u) << "the click's press at x 400";
   EXPECT_EQ(pixel("up.png", 2, 2) & 0xFFFF, 0xC064u);
+}
+
+TEST_F(Win113Window, ClickIsMappedUnderThePixelCanvas) {
+  // 1400 x 800 at a whole-number scale of 2: x 400 lies at 387.5 of the fit
+  // picture, which the stand-in shows as blue 387 / 4.
+  const Outcome r = run({"--frames", "6", "--size", "1400x800", "--key", "2:click-400-300:6", "--shot", "4:a.png"},
+                        {"TRX_CANVAS=pixel", "TRX_NO_VSYNC=1"});
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(pixel("a.png", 2, 2) & 0xFFFF, 0x4060u);
 }
 
 TEST_F(Win113Window, StatisticsAndSlowFrameLines) {
