@@ -270,4 +270,11 @@ void jit_warm_test_reset() {
   if (s.record_file != nullptr) std::fclose(s.record_file);
   s.record_file = nullptr;
 }
+
+void jit_warm_queue_test_set(const uint64_t* descriptors, size_t count) {
+  WarmState& s = state();
+  std::lock_guard<std::mutex> hold(s.lock);
+  s.queue.assign(descriptors, descriptors + count);
+  s.cursor = 0;
+}
 #endif

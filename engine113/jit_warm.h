@@ -52,4 +52,6 @@ size_t jit_warm_queue_left();
 // Test builds: forgets every list, the queue, the seen set and the record
 // file, and switches recording off.
 void jit_warm_test_reset();
+// Test builds: the queue becomes these descriptors, from the first.
+void jit_warm_queue_test_set(const uint64_t* descriptors, size_t count);
 #endif

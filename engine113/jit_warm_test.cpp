@@ -194,6 +194,27 @@ TEST_F(WarmList, RecordsSavesOnlyChangesAndReloads) {
   EXPECT_EQ(jit_warm_user_save(), 0);
 }
 
+TEST_F(WarmList, RepeatsAreDroppedByTheNextSaveWithNewBlocks) {
+  // The saved count is the number of distinct entries: a list with repeats
+  // is not written again for them alone, and loses them once it is.
+  const std::string repeated = header_ + entry(render_block()) + entry(render_block()) + entry(render_block());
+  write_file(path_, repeated);
+  size_t count = 0;
+  load(kJitWarmCap, &count);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(jit_warm_user_save(), 0);
+  EXPECT_EQ(read_file(path_), repeated);
+
+  guest_call_113(guest_fixture::context(), guest_library_symbol((kJni + "sizeChange").c_str()), {1, 2, 3, 4});
+  const int written = jit_warm_user_save();
+  ASSERT_GT(written, 1);
+  const std::string bytes = read_file(path_);
+  EXPECT_EQ(bytes.size(), header_.size() + kJitWarmEntryLength * written);
+  const std::string line = entry(render_block());
+  ASSERT_EQ(bytes.find(line), header_.size()) << "loaded entries first";
+  EXPECT_EQ(bytes.rfind(line), header_.size());
+}
+
 TEST_F(WarmList, AFailedSaveKeepsTheOldFile) {
   const std::string old = header_ + entry(render_block());
   write_file(path_, old);

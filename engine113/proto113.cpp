@@ -127,7 +127,15 @@ int trx113_proto_main(int argc, char** argv) {
   const int trace_frame = trace_env != nullptr ? std::atoi(trace_env) : -1;
   const char* warm_env = std::getenv("TRX113_JITWARM_MS");
   const double budget = warm_env != nullptr ? std::atof(warm_env) : 4;
-  if (const char* list = std::getenv("TRX113_JITWARM")) jit_warm_list_load(list);
+  // Warm blocks as in the windowed run: the explicit list, else (when asked
+  // for) the per-user list, saved again at the end.
+  size_t warm_blocks = 0;
+  if (const char* list = std::getenv("TRX113_JITWARM")) warm_blocks = jit_warm_list_load(list);
+  if (warm_blocks == 0 && (std::getenv("TRX_LAUNCHER") != nullptr || std::getenv("TRX113_JITUSER") != nullptr)) {
+    const char* folder = std::getenv("TRX113_JITDIR");
+    const std::string path = std::string(folder != nullptr ? folder : guest_data_folder_113()) + "/jit-warm.blocks";
+    jit_warm_user_load(path.c_str(), kJitWarmCap);
+  }
   const char* heavy_env = std::getenv("TRX113_HEAVY");
   const bool fixed = std::getenv("TRX113_FIXED_CLOCK") != nullptr;
 
@@ -209,6 +217,7 @@ int trx113_proto_main(int argc, char** argv) {
   log_printf_113("ran %d frames: render avg %.2f ms, worst (after frame 10) %.2f ms\n", frames,
                  frames > 0 ? sum / frames : 0.0, worst);
   jit_hook_counts_log();
+  jit_warm_user_save();
   std::fflush(stderr);
   if (gpu) gpu_shutdown();
   return 0;

@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace lib = gamecore113::main_library;
 
 std::string read_file(const std::string& path) {
@@ -87,7 +90,7 @@ class Proto113 : public ::testing::Test {
   // The call records the stand-in copied into GameClass memory: {id, args...}.
   static std::vector<std::vector<uint32_t>> calls(const std::string& dump) {
     std::vector<std::vector<uint32_t>> out;
-    for (uint32_t i = 0; i < 16; ++i) {
+    for (uint32_t i = 0; i < 256; ++i) {
       uint32_t words[11];
       if (0x1000 + 44 * (i + 1) > dump.size()) break;
       std::memcpy(words, dump.data() + 0x1000 + 44 * i, sizeof words);
@@ -95,6 +98,29 @@ class Proto113 : public ::testing::Test {
       std::vector<uint32_t> call{words[0]};
       for (uint32_t a = 0; a < words[1] && a < 9; ++a) call.push_back(words[2 + a]);
       out.push_back(call);
+    }
+    return out;
+  }
+  // The touches among them: {frame (the render calls before it), action,
+  // x, y}.
+  struct Touch {
+    int frame, action;
+    float x, y;
+    bool operator==(const Touch& o) const { return frame == o.frame && action == o.action && x == o.x && y == o.y; }
+    friend std::ostream& operator<<(std::ostream& os, const Touch& t) {
+      return os << "{frame " << t.frame << ", action " << t.action << ", " << t.x << ", " << t.y << "}";
+    }
+  };
+  static std::vector<Touch> touches(const std::string& dump) {
+    std::vector<Touch> out;
+    int frame = 0;
+    for (const auto& call : calls(dump)) {
+      if (call[0] == 3) ++frame;
+      if (call[0] != 4) continue;
+      Touch t{frame, static_cast<int>(call[3]), 0, 0};
+      std::memcpy(&t.x, &call[5], 4);
+      std::memcpy(&t.y, &call[6], 4);
+      out.push_back(t);
     }
     return out;
   }
@@ -118,11 +144,32 @@ TEST_F(Proto113, RunsTheFramesAndReports) {
   EXPECT_NE(r.log.find(line, first + 1), std::string::npos) << "the window and the whole run";
   EXPECT_THAT(r.log, HasSubstr("ran 120 frames"));
   EXPECT_THAT(r.log, HasSubstr("guest instructions translated in all"));
+  for (int n : {0, 1, 2, 60}) EXPECT_THAT(r.log, HasSubstr("frame " + std::to_string(n) + ": render "));
+  for (int n : {3, 59, 61}) EXPECT_THAT(r.log, Not(HasSubstr("frame " + std::to_string(n) + ": render ")));
 
   const Outcome ten = run({"10"});
   ASSERT_EQ(ten.status, 0) << ten.log;
   EXPECT_THAT(ten.log, HasSubstr("ran 10 frames: render avg "));
   EXPECT_THAT(ten.log, HasSubstr("worst (after frame 10) 0.00 ms"));
+
+  const Outcome windows = run({"--stats", "50"});
+  ASSERT_EQ(windows.status, 0) << windows.log;
+  for (const char* range : {"    0-   49", "   50-   99", "  100-  119", "    0-  119"})
+    EXPECT_THAT(windows.log, HasSubstr(std::string("[stats] render frames ") + range + ": median "));
+}
+
+TEST_F(Proto113, TheEntryPointsGetTheEnvironmentAndTheSize) {
+  const Outcome r = run({"3", "--size", "800x600", "--gcdump", "1"});
+  ASSERT_EQ(r.status, 0) << r.log;
+  const std::vector<std::vector<uint32_t>> all = calls(read_file(dir_ + "/gc.bin"));
+  ASSERT_GE(all.size(), 4u) << r.log;
+  const uint32_t env = all[0][1], activity = all[0][2];
+  EXPECT_NE(env, 0u);
+  EXPECT_NE(activity, 0u);
+  // sizeChange, init, then one render per frame up to the dump's.
+  const std::vector<std::vector<uint32_t>> want = {
+      {1, env, activity, 800, 600}, {2, env, activity}, {3, env, activity}, {3, env, activity}};
+  EXPECT_EQ(all, want);
 }
 
 TEST_F(Proto113, ShotsShowTheFramesColours) {
@@ -156,7 +203,19 @@ TEST_F(Proto113, TapsReachTheGameScaledAndMapped) {
        {"TRX_CANVAS=pixel"},
        60,
        540},
+      {"pixel scaling setting", {"--size", "1920x1080", "--tap", "1:320:540"}, {"TRX_SETTINGS=pixel.ini"}, 60, 540},
+      {"pixel canvas from a pad-UI frame not reached",
+       {"--size", "1920x1080", "--tap", "1:320:540"},
+       {"TRX_CANVAS=pixel@1000"},
+       320,
+       540},
+      {"pixel canvas, a drawable below twice the picture",
+       {"--size", "1200x700", "--tap", "1:320:200"},
+       {"TRX_CANVAS=pixel"},
+       320,
+       200},
   };
+  std::ofstream(dir_ + "/pixel.ini") << "scaling=pixel\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> args = c.args;
@@ -176,6 +235,56 @@ TEST_F(Proto113, TapsReachTheGameScaledAndMapped) {
     std::memcpy(&y, &touches[0][6], 4);
     EXPECT_FLOAT_EQ(x, c.x);
     EXPECT_FLOAT_EQ(y, c.y);
+  }
+}
+
+TEST_F(Proto113, HoldsAndRepeatedTapsReachTheGame) {
+  std::vector<std::string> seventeen;
+  std::vector<Touch> sixteen;
+  for (int i = 0; i < 17; ++i) {
+    seventeen.insert(seventeen.end(), {"--tap", std::to_string(i) + ":" + std::to_string(10 * i + 10) + ":5"});
+    if (i < 16) sixteen.insert(sixteen.end(), {{i, 0, 10.0f * i + 10, 5}, {i + 2, 2, 10.0f * i + 10, 5}});
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<Touch> want;
+  };
+  const Case cases[] = {
+      {"hold without offset",
+       {"--hold", "1:4:100:50"},
+       {{1, 0, 100, 50}, {2, 1, 100, 50}, {3, 1, 100, 50}, {4, 2, 100, 50}}},
+      {"hold with offset: moves and up at the moved point",
+       {"--hold", "1:3:100:50:10:-20"},
+       {{1, 0, 100, 50}, {2, 1, 110, 30}, {3, 2, 110, 30}}},
+      {"hold scaled by the script size",
+       {"--hold", "2:3:100:50", "--script-size", "640x360"},
+       {{2, 0, 200, 100}, {3, 2, 200, 100}}},
+      {"repeated taps: down every period up to the last frame, up two frames later",
+       {"--tapevery", "1:7:3:100:50"},
+       {{1, 0, 100, 50}, {3, 2, 100, 50}, {4, 0, 100, 50}, {6, 2, 100, 50}, {7, 0, 100, 50}, {9, 2, 100, 50}}},
+      {"repeated taps with period 0: dropped", {"--tapevery", "1:7:0:100:50"}, {}},
+      {"tap short of a field: dropped", {"--tap", "1:100"}, {}},
+      {"hold short of a field: dropped", {"--hold", "1:4:100"}, {}},
+      {"a 17th tap is not taken", seventeen, sixteen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "21");
+    args.insert(args.end(), {"--gcdump", "20"});
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.log;
+    std::vector<Touch> got = touches(read_file(dir_ + "/gc.bin"));
+    // Within a frame the taps come before the holds and repeated taps; the
+    // order inside a frame does not matter here.
+    auto by_frame = [](const Touch& a, const Touch& b) {
+      return a.frame != b.frame ? a.frame < b.frame : a.action != b.action ? a.action < b.action : a.x < b.x;
+    };
+    std::vector<Touch> want = c.want;
+    std::sort(got.begin(), got.end(), by_frame);
+    std::sort(want.begin(), want.end(), by_frame);
+    EXPECT_EQ(got, want);
   }
 }
 
@@ -218,6 +327,116 @@ TEST_F(Proto113, EventsReachTheGameFunctions) {
   EXPECT_EQ(word(dump, 0x3EF54), 7u);
   EXPECT_EQ(static_cast<uint8_t>(dump[0x40518 + 0x10]), 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(dump[0x40518 + 0x11]), 0);
+}
+
+TEST_F(Proto113, EventsBeforeGameClassAreSkipped) {
+  // The variant makes GameClass in the render call of frame k: events
+  // (before the frame's render) up to frame k and dumps (after it) up to
+  // frame k - 1 find none.
+  const int k = gamecore113::kLateGameClassFrame;
+  const std::string before = std::to_string(k), after = std::to_string(k + 1), dump = std::to_string(k - 1);
+  const Outcome r = run({std::to_string(k + 3), "--map", "1:5", "--flag", before + ":1:2:3", "--gcdump",
+                         dump + ":early.bin", "--map", after + ":6", "--gcdump", after},
+                        {}, true, gamecore113::kLateGameClassPath);
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_THAT(r.log, HasSubstr("script: frame 1: no GameClass yet, event skipped\n"));
+  EXPECT_THAT(r.log, HasSubstr("script: frame " + before + ": no GameClass yet, event skipped\n"));
+  EXPECT_THAT(r.log, HasSubstr("--gcdump frame " + dump + ": GameClass 0 -> FAILED\n"));
+  EXPECT_THAT(r.log, Not(HasSubstr("map 5")));
+  EXPECT_THAT(r.log, Not(HasSubstr("flag[")));
+  EXPECT_THAT(r.log, HasSubstr("script: SetMapChange(map 6, 0, 0, dir 0) at frame " + after));
+  struct stat st;
+  EXPECT_NE(stat((dir_ + "/early.bin").c_str(), &st), 0);
+  const uint32_t gc = game_class(r.log.substr(r.log.find("--gcdump frame " + after)));
+  ASSERT_NE(gc, 0u) << r.log;
+  std::vector<std::vector<uint32_t>> events;
+  for (const auto& call : calls(read_file(dir_ + "/gc.bin")))
+    if (call[0] >= 0x11) events.push_back(call);
+  const std::vector<std::vector<uint32_t>> want = {{0x14, gc + 0x32C08, 0, 6, 0xFFFFFFFFu, 0, 0, 0, 0, 0}};
+  EXPECT_EQ(events, want);
+}
+
+std::vector<std::string> sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The instructions translated during frame n's game frame, from its slow line.
+long long frame_xlat(const std::string& log, int n) {
+  const std::string line = "slow: frame " + std::to_string(n) + " ";
+  const size_t at = log.find(line);
+  if (at == std::string::npos) return -1;
+  const size_t x = log.find("xlat ", at);
+  return x == std::string::npos ? -1 : std::atoll(log.c_str() + x + 5);
+}
+
+TEST_F(Proto113, ThePerUserWarmListIsRecordedReloadedAndRebuilt) {
+  // The slow line of every frame shows what its game frame translated; the
+  // stand-in's render takes a new path at frame 10. Under the fixed clock the
+  // guest thread translates only between game frames.
+  const std::vector<std::string> env = {"TRX113_JITUSER=1", "TRX113_SLOW=0.000001", "TRX113_FIXED_CLOCK=1"};
+  const std::string list = data_ + "/jit-warm.blocks";
+  const std::string header = "trx113-jit-warm 1 " + std::string(lib::kSha256) + "\n";
+
+  const Outcome first = run({"12"}, env);
+  ASSERT_EQ(first.status, 0) << first.log;
+  EXPECT_THAT(first.log, HasSubstr("jit: per-user warm list " + list + ": 0 blocks (cap 150000)\n"));
+  const size_t saved_at = first.log.find("jit: per-user warm list saved, ");
+  ASSERT_NE(saved_at, std::string::npos) << first.log;
+  const long blocks = std::atol(first.log.c_str() + saved_at + 31);
+  ASSERT_GT(blocks, 0);
+  const std::string bytes = read_file(list);
+  EXPECT_EQ(bytes.size(), header.size() + 17 * static_cast<size_t>(blocks));
+  EXPECT_EQ(bytes.substr(0, header.size()), header);
+  EXPECT_GT(frame_xlat(first.log, 10), 0) << first.log;
+
+  struct stat before;
+  ASSERT_EQ(stat(list.c_str(), &before), 0);
+  const Outcome second = run({"12"}, env);
+  ASSERT_EQ(second.status, 0) << second.log;
+  EXPECT_THAT(second.log, HasSubstr("jit: per-user warm list " + list + ": " + std::to_string(blocks) + " blocks"));
+  EXPECT_THAT(second.log, HasSubstr("slow: warm frame 0 "));
+  // Warmed after frame 0: the new path of frame 10 is translated already.
+  EXPECT_EQ(frame_xlat(second.log, 0), frame_xlat(first.log, 0));
+  EXPECT_EQ(frame_xlat(second.log, 10), 0) << second.log;
+  // Nothing new: the list is not written again.
+  EXPECT_THAT(second.log, Not(HasSubstr("warm list saved")));
+  struct stat after;
+  ASSERT_EQ(stat(list.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(read_file(list), bytes);
+
+  // A budget of 0: the list is read, no warm step runs.
+  std::vector<std::string> no_budget = env;
+  no_budget.push_back("TRX113_JITWARM_MS=0");
+  const Outcome cold = run({"12"}, no_budget);
+  ASSERT_EQ(cold.status, 0) << cold.log;
+  EXPECT_THAT(cold.log, HasSubstr("jit: per-user warm list " + list + ": " + std::to_string(blocks) + " blocks"));
+  EXPECT_THAT(cold.log, Not(HasSubstr("slow: warm frame")));
+  EXPECT_EQ(frame_xlat(cold.log, 10), frame_xlat(first.log, 10)) << cold.log;
+
+  // A list made for another library, in the folder TRX113_JITDIR names: deleted
+  // with its reason and rebuilt from the run.
+  const std::string jit_dir = dir_ + "/jit";
+  mkdir(jit_dir.c_str(), 0755);
+  std::string other = bytes;
+  other[18] = other[18] == '0' ? '1' : '0';
+  std::ofstream(jit_dir + "/jit-warm.blocks", std::ios::binary) << other;
+  std::vector<std::string> jit_env = env;
+  jit_env.push_back("TRX113_JITDIR=" + jit_dir);
+  const Outcome third = run({"12"}, jit_env);
+  ASSERT_EQ(third.status, 0) << third.log;
+  EXPECT_THAT(third.log, HasSubstr("jit: per-user warm list " + jit_dir +
+                                   "/jit-warm.blocks ignored and deleted (made for another library)\n"));
+  EXPECT_THAT(third.log, HasSubstr("jit: per-user warm list saved, " + std::to_string(blocks) + " blocks"));
+  EXPECT_EQ(sorted_lines(read_file(jit_dir + "/jit-warm.blocks")), sorted_lines(bytes));
+  EXPECT_EQ(read_file(list), bytes);  // the data folder's list is left alone
 }
 
 TEST_F(Proto113, BadEventsEndWithTwo) {
@@ -267,6 +486,13 @@ TEST_F(Proto113, StartFailures) {
 
   const Outcome missing = run({}, {}, true, dir_ + "/no-such.so");
   EXPECT_EQ(missing.status, 1) << missing.log;
+
+  const Outcome no_resume = run({}, {}, true, gamecore113::kNoResumePath);
+  EXPECT_NE(no_resume.status, 0);
+  EXPECT_THAT(no_resume.log,
+              HasSubstr("symbol Java_com_orvane_android_1googleplay_tsl_1gp_MainActivity_resume not found"));
+  EXPECT_THAT(no_resume.log, HasSubstr("load + init_array: "));
+  EXPECT_THAT(no_resume.log, Not(HasSubstr("init() =")));
 
   std::ofstream(dir_ + "/file") << "x";
   const Outcome bad_folder = run({}, {"TRX113_DATA=" + dir_ + "/file"});
