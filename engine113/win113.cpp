@@ -677,13 +677,12 @@ void audio_start() {
 }
 
 void warm_start() {
+  // A list is in use when it gave blocks, and the per-user list (which also
+  // records new blocks) whenever it is chosen.
   size_t blocks = 0;
-  bool listed = false;
-  if (const char* list = std::getenv("TRX113_JITWARM")) {
-    listed = true;
-    blocks = jit_warm_list_load(list);
-  }
-  if ((!listed || blocks == 0) && (env_set("TRX_LAUNCHER") || env_set("TRX113_JITUSER"))) {
+  if (const char* list = std::getenv("TRX113_JITWARM")) blocks = jit_warm_list_load(list);
+  bool listed = blocks > 0;
+  if (!listed && (env_set("TRX_LAUNCHER") || env_set("TRX113_JITUSER"))) {
     const char* dir = std::getenv("TRX113_JITDIR");
     if (dir == nullptr) dir = std::getenv("TRX113_DATA");
     if (dir == nullptr) dir = "build/v113-data";

@@ -32,6 +32,7 @@
 #include "host/window.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_state.h"
+#include "runtime/java_state.h"
 
 namespace {
 
@@ -334,6 +335,36 @@ TEST_F(Win113Window, StatisticsAndSlowFrameLines) {
   EXPECT_GE(wins, 1) << r.log;
   EXPECT_GE(slows, 100);
   EXPECT_THAT(r.log, HasSubstr("slow: frame 0 "));
+}
+
+TEST_F(Win113Window, GameTextBoxOpensTheTextEntry) {
+  const Outcome r = run({"--frames", "8"}, {}, [](int frame, int) {
+    static int last = -1;
+    if (frame == last) return;
+    last = frame;
+    if (frame == 2) {
+      java_create_edit_text("abc", 6);
+      note(std::string("open ") + (SDL_IsTextInputActive() ? "typing" : "not typing"));
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = SDL_GetWindowID(window_get());
+      std::strcpy(e.text.text, "d");
+      SDL_PushEvent(&e);
+    } else if (frame == 3) {
+      note(std::string("box ") + (java_text_box_open() ? "running" : "done"));
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = SDL_GetWindowID(window_get());
+      e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      SDL_PushEvent(&e);
+    } else if (frame == 4) {
+      note(std::string("result ") + java_text_box_result_text() + (java_text_box_open() ? " running" : " done") +
+           (SDL_IsTextInputActive() ? " typing" : " not typing"));
+    }
+  });
+  ASSERT_EQ(r.status, 0) << r.log;
+  // The typed character replaces the selected initial text; Return is OK.
+  EXPECT_EQ(r.notes, "open typing\nbox running\nresult d done not typing\n");
 }
 
 TEST_F(Win113Window, BadKeyEndsBeforeTheWindow) {
