@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -24,14 +25,17 @@ struct Parsed {
   int result;
   std::string err;
   Win113Options options;
+  std::shared_ptr<std::vector<std::string>> words;  // what the paths point into
 };
 
-Parsed parse(std::vector<std::string> words) {
+Parsed parse(std::vector<std::string> given) {
+  Parsed p;
+  p.words = std::make_shared<std::vector<std::string>>(std::move(given));
+  std::vector<std::string>& words = *p.words;
   words.insert(words.begin(), "trx");
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  Parsed p;
   script_test_reset_113();
   ::testing::internal::CaptureStderr();
   p.result = win113_parse_args(static_cast<int>(words.size()), argv.data(), &p.options);
