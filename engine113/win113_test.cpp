@@ -136,6 +136,9 @@ TEST(Win113CommandLine, ScriptedEventsGoToTheirParsers) {
   ASSERT_EQ(p.result, -1) << p.err;
   EXPECT_EQ(p.options.path_count, 3);
   EXPECT_STREQ(p.options.paths[1], "b");
+}
+
+TEST(Win113CommandLineDeathTest, BadScriptedEventEndsWithTwo) {
   char* bad[] = {const_cast<char*>("trx"),
                  const_cast<char*>("a"),
                  const_cast<char*>("b"),
