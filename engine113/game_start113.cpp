@@ -27,6 +27,7 @@
 #include "render/upscale.h"
 #include "runtime/canvas_mode.h"
 #include "runtime/fixed_clock.h"
+#include "runtime/frame_count.h"
 #include "runtime/host_layer.h"
 
 namespace {
@@ -250,6 +251,8 @@ void guest_frame_end_113() {
   } else {
     lockstep_frame_advance();
   }
+  // The shared renderer's pixel canvas ("pixel@N") counts game frames here.
+  guest_frame_count = static_cast<int32_t>(guest_frame_counter_113());
 }
 
 void guest_touch_map_113(int width, int height, float* x, float* y) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
@@ -213,8 +214,9 @@ uint32_t tint(GuestFrame& frame, GuestContext* ctx, uint64_t scratch, uint32_t c
 constexpr int32_t kCellAnchor = 9;  // top left, no offset
 
 // Draw with a texture list: x0 this, x1 g, x2 list, w3 anime, w4 time, x5
-// position, w6 flip, w7 colour.
-void draw_anime(GuestContext* ctx, GuestCaller caller) {
+// position, w6 flip, w7 colour. A list shorter than textureCount
+// (`list_size` entries) holds only the textures below that.
+void draw_anime(GuestContext* ctx, GuestCaller caller, int32_t list_size) {
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1), list = guest_pointer(ctx, 2);
   const int32_t anime = guest_int(ctx, 3), time = guest_int(ctx, 4), flip = guest_int(ctx, 6);
   const uint64_t position = guest_pointer(ctx, 5);
@@ -235,7 +237,7 @@ void draw_anime(GuestContext* ctx, GuestCaller caller) {
   for (int32_t k = 0; k < cells; ++k) {
     const Cell c = cell_record(d, static_cast<int64_t>(first) + k);
     Part part;
-    if (!drawable(d, c, &part)) continue;
+    if (!drawable(d, c, &part) || part.texture >= list_size) continue;
     const uint64_t texture = guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(part.texture));
     if (texture == 0) continue;
     const uint32_t rgba = tint(frame, ctx, scratch, c.color, color);
@@ -263,8 +265,10 @@ void draw_part(GuestContext* ctx, GuestCaller caller, uint64_t self, uint64_t g,
   const KelAnmData* d = anm(self);
   if (n < 0 || n >= d->part_count) return;
   const Part part = part_record(d, n);
-  const uint64_t texture =
-      guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(static_cast<int64_t>(part.texture)));
+  // The texture index of the player's data, tested as a cell's is: the
+  // list holds textureCount entries.
+  if (part.texture < 0 || part.texture >= d->texture_count) return;
+  const uint64_t texture = guest_read<uint64_t>(list + 8ull * static_cast<uint64_t>(part.texture));
   if (texture == 0) return;
   GuestFrame frame(ctx, caller, 16);
   push(frame, ctx, g);
@@ -315,16 +319,17 @@ GUEST_NAMED(KelAnmData_GetFrameIndex, "KelAnmData::GetFrameIndex(int, int)") {
 }
 
 GUEST_NAMED(KelAnmData_Draw, "KelAnmData::Draw(KelGraphics3D&, KelTexture**, int, int, vector3&, int, int)") {
-  draw_anime(ctx, kPlace);
+  draw_anime(ctx, kPlace, std::numeric_limits<int32_t>::max());
 }
 
-// A one-entry texture list on the stack.
+// A one-entry texture list on the stack: the cells of texture 0 are drawn,
+// those of any other texture (which the list does not hold) skipped.
 GUEST_NAMED(KelAnmData_Draw_texture, "KelAnmData::Draw(KelGraphics3D&, KelTexture&, int, int, vector3&, int, int)") {
   GuestFrame frame(ctx, kPlace, 16 + 16);
   const uint64_t list = frame.local(0);
   guest_write<uint64_t>(list, guest_pointer(ctx, 2));
   guest_set_pointer(ctx, 2, list);
-  frame.call(KelAnmData_Draw);
+  draw_anime(ctx, kPlace, 1);
 }
 
 // Rectf by value in s0..s3.
@@ -383,8 +388,13 @@ GUEST_NAMED(KelAnmData_DrawUVData,
             p.y, p.z, 0, 0, guest_int(ctx, 5), guest_int(ctx, 6), guest_uint(ctx, 7), true);
 }
 
+// The list of one entry holds only texture 0: a part of another texture
+// draws nothing.
 GUEST_NAMED(KelAnmData_DrawUVData_texture,
             "KelAnmData::DrawUVData(KelGraphics3D&, KelTexture&, int, vector3&, int, int, int)") {
+  const KelAnmData* d = anm(guest_pointer(ctx, 0));
+  const int32_t n = guest_int(ctx, 3);
+  if (n >= 0 && n < d->part_count && part_record(d, n).texture != 0) return;
   GuestFrame frame(ctx, kPlace, 16 + 16);
   const uint64_t list = frame.local(0);
   guest_write<uint64_t>(list, guest_pointer(ctx, 2));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
@@ -198,6 +199,24 @@ TEST_F(AnmTest, FrameCellsAtTheRenderer) {
   EXPECT_TRUE(gl_frame.draws.empty());
 }
 
+// With one texture the list holds texture 0 alone: the cells of texture 0
+// are drawn as with the list form, those of texture 1 skipped.
+TEST_F(AnmTest, OneTextureDrawHoldsTextureZeroOnly) {
+  Anime a;
+  a.frames.push_back({1, {Cell{0, 0, 0}, Cell{1, 20, 0}, Cell{0, 40, 0}}});
+  const Blob b = anm_test::build({0, 1}, {{0, 0, 0, 2, 2}, {1, 0, 0, 2, 2}}, {a});
+  KelAnmData d = bind(untracked(b));
+  const KelTexture t = texture(4, 4, 4, 4);
+  const vector3 at{5, 6, 0};
+  const uint64_t list[2] = {guest_addr(&t), guest_addr(&t)};
+  draw(d, list, 0, 0, at);
+  EXPECT_EQ(drawn_x(), (std::vector<float>{5, 25, 45})) << "the list form";
+  gl_frame_clear_lists();
+  call(KelAnmData_Draw_texture, {guest_addr(&d), self(), guest_addr(&t), 0, 0, guest_addr(&at), 0, 0xFFFFFFFFu});
+  expect_matrix_back();
+  EXPECT_EQ(drawn_x(), (std::vector<float>{5, 45}));
+}
+
 TEST_F(AnmTest, AnimeRectAndPartSizes) {
   Anime cells;
   cells.frames.push_back({1, {Cell{0, -5, 3}, Cell{1, 20, -7}}});
@@ -225,30 +244,109 @@ TEST_F(AnmTest, AnimeRectAndPartSizes) {
   EXPECT_EQ(out, (std::array<int32_t, 4>{0, 0, 4, 4}));
 }
 
-// A part drawn at a position, and stretched by DrawUVDataEx; a part whose
-// texture slot is null draws nothing.
+// A part drawn at a position, with both texture-list forms, and stretched by
+// DrawUVDataEx: each draw as PushMatrix, Translate, DrawImageEx with the
+// part's source rectangle and the anchor, transform and colour arguments,
+// PopMatrix make it (vertices, texture coordinates and colours at the
+// renderer), whatever texelInset says. A part outside the table, one whose
+// texture index lies outside the list, or whose slot is null draws nothing.
 TEST_F(AnmTest, DrawUVData) {
-  const Blob b = anm_test::build({0, 1}, {{0, 4, 0, 4, 2}, {1, 0, 0, 4, 4}}, {});
+  const Blob b = anm_test::build({0, 1}, {{0, 4, 0, 4, 2}, {1, 0, 0, 4, 4}, {2, 0, 0, 2, 2}, {-1, 0, 0, 2, 2}}, {});
   KelAnmData d = bind(untracked(b));
   const KelTexture t = texture(8, 8, 8, 8);
   const uint64_t list[2] = {guest_addr(&t), 0};
   const vector3 at{10, 20, 0};
-  call(KelAnmData_DrawUVData, {guest_addr(&d), self(), guest_addr(list), 0, guest_addr(&at), 9, 0, 0xFFFFFFFFu});
-  call(KelAnmData_DrawUVData, {guest_addr(&d), self(), guest_addr(list), 1, guest_addr(&at), 9, 0, 0xFFFFFFFFu});
-  call(KelAnmData_DrawUVData, {guest_addr(&d), self(), guest_addr(list), 2, guest_addr(&at), 9, 0, 0xFFFFFFFFu});
-  ctx()->sp -= 32;
-  guest_write<uint64_t>(ctx()->sp, 9);
-  guest_write<uint64_t>(ctx()->sp + 8, 0);
-  guest_write<uint64_t>(ctx()->sp + 16, 0xFFFFFFFFu);
-  call(KelAnmData_DrawUVDataEx, {guest_addr(&d), self(), guest_addr(list), 0, 30, 40, 16, 8});
-  ctx()->sp += 32;
-  expect_matrix_back();
-  ASSERT_EQ(gl_frame.draws.size(), 2u);
-  EXPECT_EQ(positions(submitted(gl_frame.draws[0], gl::TRIANGLE_STRIP)),
-            (std::vector<std::array<float, 2>>{{10, 20}, {14, 20}, {10, 22}, {14, 22}}));
-  const std::vector<FrameVertex> ex = submitted(gl_frame.draws[1], gl::TRIANGLE_STRIP);
+  auto uv_data = [&](int32_t part, int32_t anchor, int32_t transform, uint32_t colour) {
+    call(KelAnmData_DrawUVData, {guest_addr(&d), self(), guest_addr(list), static_cast<uint32_t>(part), guest_addr(&at),
+                                 static_cast<uint32_t>(anchor), static_cast<uint32_t>(transform), colour});
+  };
+  auto uv_data_one = [&](int32_t part, int32_t anchor, int32_t transform, uint32_t colour) {
+    call(KelAnmData_DrawUVData_texture,
+         {guest_addr(&d), self(), guest_addr(&t), static_cast<uint32_t>(part), guest_addr(&at),
+          static_cast<uint32_t>(anchor), static_cast<uint32_t>(transform), colour});
+  };
+  auto uv_data_ex = [&](int32_t part, int32_t anchor, int32_t transform, uint32_t colour) {
+    ctx()->sp -= 32;
+    guest_write<uint64_t>(ctx()->sp, static_cast<uint32_t>(anchor));
+    guest_write<uint64_t>(ctx()->sp + 8, static_cast<uint32_t>(transform));
+    guest_write<uint64_t>(ctx()->sp + 16, colour);
+    call(KelAnmData_DrawUVDataEx,
+         {guest_addr(&d), self(), guest_addr(list), static_cast<uint32_t>(part), 30, 40, 16, 8});
+    ctx()->sp += 32;
+  };
+  // The same draw made by hand: part 0 is (4, 0, 4, 2).
+  auto by_hand = [&](float x, float y, float w, float h, int32_t anchor, int32_t transform, uint32_t colour) {
+    call(KelGraphics3D_PushMatrix, {self()});
+    call(KelGraphics3D_Translate, {self()}, {x, y, 0});
+    call(KelGraphics3D_DrawImageEx,
+         {self(), guest_addr(&t), static_cast<uint32_t>(transform), colour, static_cast<uint32_t>(anchor)},
+         {0, 0, w, h, 4, 0, 4, 2});
+    call(KelGraphics3D_PopMatrix, {self()});
+  };
+  auto one_draw = [&](const std::function<void()>& fn) {
+    gl_frame_clear_lists();
+    fn();
+    expect_matrix_back();
+    EXPECT_EQ(gl_frame.draws.size(), 1u);
+    return gl_frame.draws.size() == 1 ? submitted(gl_frame.draws[0], gl::TRIANGLE_STRIP) : std::vector<FrameVertex>{};
+  };
+  auto same = [](const std::vector<FrameVertex>& got, const std::vector<FrameVertex>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k)
+      EXPECT_EQ(std::memcmp(&got[k], &want[k], sizeof(FrameVertex)), 0) << "vertex " << k;
+  };
+
+  // At the renderer: the corners from the position, the part's texels of
+  // the 8 x 8 texture, the colour.
+  const std::vector<FrameVertex> plain = one_draw([&] { uv_data(0, 9, 0, 0x80FF4020u); });
+  ASSERT_EQ(plain.size(), 4u);
+  EXPECT_EQ(positions(plain), (std::vector<std::array<float, 2>>{{10, 20}, {14, 20}, {10, 22}, {14, 22}}));
+  EXPECT_EQ((std::array<float, 4>{plain[0].uv[0], plain[0].uv[1], plain[3].uv[0], plain[3].uv[1]}),
+            (std::array<float, 4>{0.5f, 0, 1, 0.25f}));
+  EXPECT_EQ((std::array<long, 4>{std::lround(plain[0].col[0] * 255), std::lround(plain[0].col[1] * 255),
+                                 std::lround(plain[0].col[2] * 255), std::lround(plain[0].col[3] * 255)}),
+            (std::array<long, 4>{0x80, 0xFF, 0x40, 0x20}));
+  const std::vector<FrameVertex> ex = one_draw([&] { uv_data_ex(0, 9, 0, 0xFFFFFFFFu); });
+  ASSERT_EQ(ex.size(), 4u);
   EXPECT_EQ(positions(ex), (std::vector<std::array<float, 2>>{{30, 40}, {46, 40}, {30, 48}, {46, 48}}));
-  EXPECT_EQ(ex[3].uv[0], 1.0f) << "the part's own source rectangle, stretched";
+  EXPECT_EQ((std::array<float, 4>{ex[0].uv[0], ex[0].uv[1], ex[3].uv[0], ex[3].uv[1]}),
+            (std::array<float, 4>{0.5f, 0, 1, 0.25f}))
+      << "the part's own source rectangle, stretched";
+
+  // Anchor, transform and colour reach DrawImageEx as given.
+  struct Case {
+    int32_t anchor, transform;
+    uint32_t colour;
+    bool inset;
+  };
+  const Case cases[] = {{9, 0, 0xFFFFFFFFu, false},
+                        {2 | 16, 0, 0x80FF4020u, false},
+                        {9, 1, 0x12345678u, false},
+                        {4 | 32, 5, 0xFFFFFFFEu, false},
+                        {9, 0, 0xFFFFFFFFu, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.anchor << " " << c.transform << " " << c.colour << " " << c.inset);
+    d.texel_inset = c.inset;
+    const std::vector<FrameVertex> want = one_draw([&] { by_hand(10, 20, 4, 2, c.anchor, c.transform, c.colour); });
+    same(one_draw([&] { uv_data(0, c.anchor, c.transform, c.colour); }), want);
+    same(one_draw([&] { uv_data_one(0, c.anchor, c.transform, c.colour); }), want);
+    same(one_draw([&] { uv_data_ex(0, c.anchor, c.transform, c.colour); }),
+         one_draw([&] { by_hand(30, 40, 16, 8, c.anchor, c.transform, c.colour); }));
+  }
+  d.texel_inset = false;
+
+  // Nothing drawn: the null slot (part 1), texture index textureCount (part
+  // 2) and -1 (part 3), parts -1 and partCount; with one texture, a part of
+  // texture 1.
+  gl_frame_clear_lists();
+  for (int32_t part : {1, 2, 3, 4, -1}) {
+    uv_data(part, 9, 0, 0xFFFFFFFFu);
+    uv_data_ex(part, 9, 0, 0xFFFFFFFFu);
+  }
+  uv_data_one(1, 9, 0, 0xFFFFFFFFu);
+  uv_data_one(4, 9, 0, 0xFFFFFFFFu);
+  expect_matrix_back();
+  EXPECT_TRUE(gl_frame.draws.empty());
 }
 
 // Binding keeps texelInset, and so does copying a binding.

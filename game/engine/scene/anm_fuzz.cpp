@@ -1,8 +1,9 @@
 // Binds arbitrary bytes as an animation data blob in a game allocation of
 // exactly their size and draws every animation at several times through the
 // drawing object into the renderer's frame lists, with its bounding
-// rectangle and frame lookup. A blob that does not fit its block must bind
-// empty; one that binds must draw without reading outside its block.
+// rectangle and frame lookup, and every part by both texture-list forms. A
+// blob that does not fit its block must bind empty; one that binds must draw
+// without reading outside its block.
 #include <sys/mman.h>
 
 #include <cstddef>
@@ -77,7 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n >= 0 && n < d.anime_count)
           e.call(KelAnmData_GetFrameIndex, {guest_addr(&d), static_cast<uint32_t>(n), static_cast<uint32_t>(t)});
       }
+      e.call(KelAnmData_Draw_texture, {guest_addr(&d), guest_addr(w.g), guest_addr(&w.texture),
+                                       static_cast<uint32_t>(n), 7, guest_addr(&at), 0, 0xFFFFFFFFu});
       e.call(KelAnmData_GetAnimeRect, {guest_addr(&d), static_cast<uint32_t>(n)});
+    }
+    // Every part (up to 64) by both list forms; the list holds textureCount
+    // entries and one more.
+    const int32_t parts = d.part_count < 64 ? d.part_count : 64;
+    for (int32_t n = -1; n <= parts; ++n) {
+      e.call(KelAnmData_DrawUVData, {guest_addr(&d), guest_addr(w.g), guest_addr(list.data()), static_cast<uint32_t>(n),
+                                     guest_addr(&at), 9, 0, 0xFFFFFFFFu});
+      e.call(KelAnmData_DrawUVData_texture, {guest_addr(&d), guest_addr(w.g), guest_addr(&w.texture),
+                                             static_cast<uint32_t>(n), guest_addr(&at), 18, 1, 0x80808080u});
     }
     if (w.g->stack_depth != 0) {
       std::fprintf(stderr, "anm_fuzz: the matrix stack was left at %d\n", w.g->stack_depth);
