@@ -383,7 +383,7 @@ bool layer_fits(const KelEfcData& d, const Extent& e, int64_t i) {
     }
     for (int j = 0; j < t.key_count; ++j) {
       const Key key = key_of(&d, static_cast<int64_t>(t.first_key) + j);
-      const bool toward_next = reads_next && key.interpolation != 0 && j + 1 < t.key_count;
+      const bool toward_next = reads_next && key.interpolation == 1 && j + 1 < t.key_count;
       if (!value_fits(e, table, key.value, size, toward_next)) return false;
     }
   }

@@ -506,11 +506,15 @@ TEST_F(EfcTest, BrokenBlobsBindEmpty) {
     EXPECT_EQ(ctl->efc_data.data, 0u);
     EXPECT_EQ(ctl->refs | ctl->params, 0u);
   }
-  // A hold key may name the last record.
-  Blob hold = good;
-  hold.put<int16_t>(hold.key(position_key) + 2, 0);
-  hold.put<int16_t>(hold.key(position_key) + 4, last);
-  EXPECT_NE(bind(tracked(hold)).data, 0u);
+  // A hold key may name the last record, and so may a key whose
+  // interpolation is neither 0 nor 1: it does not interpolate either.
+  for (uint16_t interpolation : {0, 2}) {
+    SCOPED_TRACE(interpolation);
+    Blob hold = good;
+    hold.put<uint16_t>(hold.key(position_key) + 2, interpolation);
+    hold.put<int16_t>(hold.key(position_key) + 4, last);
+    EXPECT_NE(bind(tracked(hold)).data, 0u);
+  }
   // Whole, and at an offset inside its block.
   for (int32_t offset : {0, 12}) {
     Blob b;
