@@ -450,7 +450,8 @@ void drive_object(GuestFrame& frame, GuestContext* ctx, const KelEfcData* d, uin
   KelAnmCtrl& a = o->anime;
   a.visible = visible == 1;
   a.anime_id = anime;
-  a.time = time_mode == 0 ? gmath::fused(p.content_time - p.content_key_time, rate, static_cast<float>(start))
+  // The product rounded before the sum.
+  a.time = time_mode == 0 ? static_cast<float>(start) + (p.content_time - p.content_key_time) * rate
                           : static_cast<float>(start);
   const int32_t f = o->mirrored != 0 ? flip ^ 1 : flip;
   o->flip = f;

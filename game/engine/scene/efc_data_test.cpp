@@ -427,6 +427,20 @@ TEST_F(EfcTest, DrivenObjects) {
   eval(5, true);
   EXPECT_EQ(objects[0].position.x, 370.0f) << "noAnchor: no anchor, still back in top-left coordinates";
   EXPECT_EQ(objects[0].position.y, 252.0f);
+
+  // Run from the key: start + elapsed x rate, the product rounded before the
+  // sum.
+  Effect one;
+  one.layers = {parent};
+  one.layers[0].tracks = {Track{{{0, 0, 0}}}};
+  one.animes = {efc_test::anime(1, 0, 4, 1, 0, 1.1f)};
+  KelEfcCtrl* k = control();
+  call(KelEfcCtrl_SetEffectData, {guest_addr(k), untracked(efc_test::build(one)), 0});
+  call(KelEfcCtrl_SetObjCtrl, {guest_addr(k), 0, guest_addr(&objects[2])});
+  call(KelEfcData_SetViewParam, {guest_addr(&k->efc_data), k->params, 7, guest_addr(k), 0, 0});
+  const float elapsed = 7 * 1.1f;
+  EXPECT_EQ(objects[2].anime.time, 1 + elapsed);
+  EXPECT_NE(objects[2].anime.time, std::fmaf(7, 1.1f, 1)) << "two roundings, not one";
 }
 
 // In a game allocation or a file, every offset, range, value record and the
