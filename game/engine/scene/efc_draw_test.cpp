@@ -446,6 +446,7 @@ TEST_F(EfcDrawTest, NestedEffects) {
   // sum.
   Effect e;
   e.layers = {content_layer(efc_blob::kEffect)};
+  e.positions = {{100, 50, 0}};
   e.nesteds = {efc_test::nested(1, 0, 0, 1, 1.1f)};
   prepare(e, 7);
   refs_[0].effect = guest_addr(child);
