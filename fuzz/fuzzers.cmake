@@ -167,7 +167,7 @@ trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
                    render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp
                    render/texture_table.cpp render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp
                    runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
-                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
+                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/guest_named.cpp
                    runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
                    runtime/jni.cpp runtime/java_state.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
