@@ -383,7 +383,7 @@ bool layer_fits(const KelEfcData& d, const Extent& e, int64_t i) {
     }
     for (int j = 0; j < t.key_count; ++j) {
       const Key key = key_of(&d, static_cast<int64_t>(t.first_key) + j);
-      const bool toward_next = reads_next && key.interpolation != 0 && j + 1 < t.key_count;
+      const bool toward_next = reads_next && key.interpolation == 1 && j + 1 < t.key_count;
       if (!value_fits(e, table, key.value, size, toward_next)) return false;
     }
   }
@@ -450,7 +450,8 @@ void drive_object(GuestFrame& frame, GuestContext* ctx, const KelEfcData* d, uin
   KelAnmCtrl& a = o->anime;
   a.visible = visible == 1;
   a.anime_id = anime;
-  a.time = time_mode == 0 ? gmath::fused(p.content_time - p.content_key_time, rate, static_cast<float>(start))
+  // The product rounded before the sum.
+  a.time = time_mode == 0 ? static_cast<float>(start) + (p.content_time - p.content_key_time) * rate
                           : static_cast<float>(start);
   const int32_t f = o->mirrored != 0 ? flip ^ 1 : flip;
   o->flip = f;

@@ -427,6 +427,20 @@ TEST_F(EfcTest, DrivenObjects) {
   eval(5, true);
   EXPECT_EQ(objects[0].position.x, 370.0f) << "noAnchor: no anchor, still back in top-left coordinates";
   EXPECT_EQ(objects[0].position.y, 252.0f);
+
+  // Run from the key: start + elapsed x rate, the product rounded before the
+  // sum.
+  Effect one;
+  one.layers = {parent};
+  one.layers[0].tracks = {Track{{{0, 0, 0}}}};
+  one.animes = {efc_test::anime(1, 0, 4, 1, 0, 1.1f)};
+  KelEfcCtrl* k = control();
+  call(KelEfcCtrl_SetEffectData, {guest_addr(k), untracked(efc_test::build(one)), 0});
+  call(KelEfcCtrl_SetObjCtrl, {guest_addr(k), 0, guest_addr(&objects[2])});
+  call(KelEfcData_SetViewParam, {guest_addr(&k->efc_data), k->params, 7, guest_addr(k), 0, 0});
+  const float elapsed = 7 * 1.1f;
+  EXPECT_EQ(objects[2].anime.time, 1 + elapsed);
+  EXPECT_NE(objects[2].anime.time, std::fmaf(7, 1.1f, 1)) << "two roundings, not one";
 }
 
 // In a game allocation or a file, every offset, range, value record and the
@@ -506,11 +520,15 @@ TEST_F(EfcTest, BrokenBlobsBindEmpty) {
     EXPECT_EQ(ctl->efc_data.data, 0u);
     EXPECT_EQ(ctl->refs | ctl->params, 0u);
   }
-  // A hold key may name the last record.
-  Blob hold = good;
-  hold.put<int16_t>(hold.key(position_key) + 2, 0);
-  hold.put<int16_t>(hold.key(position_key) + 4, last);
-  EXPECT_NE(bind(tracked(hold)).data, 0u);
+  // A hold key may name the last record, and so may a key whose
+  // interpolation is neither 0 nor 1: it does not interpolate either.
+  for (uint16_t interpolation : {0, 2}) {
+    SCOPED_TRACE(interpolation);
+    Blob hold = good;
+    hold.put<uint16_t>(hold.key(position_key) + 2, interpolation);
+    hold.put<int16_t>(hold.key(position_key) + 4, last);
+    EXPECT_NE(bind(tracked(hold)).data, 0u);
+  }
   // Whole, and at an offset inside its block.
   for (int32_t offset : {0, 12}) {
     Blob b;

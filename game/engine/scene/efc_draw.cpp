@@ -78,7 +78,8 @@ void draw_nested(Drawer& d, uint64_t child, const KeyFrameParam& k, const color4
   const float start = static_cast<float>(field<int32_t>(k, 8)), rate = field<float>(k, 12);
   KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(child);
   e->position = {0, 0, 0};
-  e->time = time_mode == 0 ? gmath::fused(k.content_time - k.content_key_time, rate, start) : start;
+  // The product rounded before the sum (an animation layer's is fused).
+  e->time = time_mode == 0 ? start + (k.content_time - k.content_key_time) * rate : start;
   e->flip = flip;
   const uint32_t color = d.rgba(c);
   e = guest_ptr<KelEfcCtrl>(child);

@@ -442,6 +442,18 @@ TEST_F(EfcDrawTest, NestedEffects) {
   child->playing = false;
   draw();
   EXPECT_EQ(child->time, 7.0f);
+  // Run from the key: start + elapsed x rate, the product rounded before the
+  // sum.
+  Effect e;
+  e.layers = {content_layer(efc_blob::kEffect)};
+  e.positions = {{100, 50, 0}};
+  e.nesteds = {efc_test::nested(1, 0, 0, 1, 1.1f)};
+  prepare(e, 7);
+  refs_[0].effect = guest_addr(child);
+  draw();
+  const float elapsed = 7 * 1.1f;
+  EXPECT_EQ(child->time, 1 + elapsed);
+  EXPECT_NE(child->time, std::fmaf(7, 1.1f, 1)) << "two roundings, not one";
 }
 
 }  // namespace
