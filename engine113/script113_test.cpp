@@ -59,9 +59,8 @@ void touches_of_each_list() {
     const uint32_t calls = guest_load_113<uint32_t>(count_word, "test");
     const unsigned notices = padui_on_touch_calls_113();
     for (int n = 0; n < 12; ++n) script_input_frame(n, 1280, 720);
-    out += std::string("[") + c.name + ": " +
-           std::to_string(guest_load_113<uint32_t>(count_word, "test") - calls) + " touches, pad UI told " +
-           std::to_string(padui_on_touch_calls_113() - notices) + "]";
+    out += std::string("[") + c.name + ": " + std::to_string(guest_load_113<uint32_t>(count_word, "test") - calls) +
+           " touches, pad UI told " + std::to_string(padui_on_touch_calls_113() - notices) + "]";
   }
   std::system(("rm -rf " + dir).c_str());
   std::fprintf(stderr, "%s\n", out.c_str());
