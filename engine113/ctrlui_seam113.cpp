@@ -1,7 +1,7 @@
 // Stand-ins for the 1.1.3 build's controller UI, pad UI and hooks until they
-// exist: the installers register nothing, the per-frame and touch calls do
-// nothing, the drawable size and the widescreen value are kept. Delete this
-// file when they land.
+// exist: the installers register nothing, the per-frame, focus, reset and
+// touch calls do nothing, no cheat operation is offered, the drawable size and the widescreen value are kept. Delete
+// this file when they land.
 #include "engine113/ctrlui_seam113.h"
 
 #include <atomic>
@@ -28,6 +28,10 @@ unsigned padui_on_touch_calls_113() { return g_touch_calls.load(std::memory_orde
 #else
 void padui_on_touch_113() {}
 #endif
+void ctrlui_frame() {}
+void padui_draw_focus_113() {}
+void padui_reset() {}
+CheatOperation113 cheat_operation_113() { return nullptr; }
 void padui_window_size_set_113(int width, int height) {
   g_width.store(width);
   g_height.store(height);

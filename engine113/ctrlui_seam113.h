@@ -25,6 +25,17 @@ unsigned padui_on_touch_calls_113();
 // 1280 x 720).
 void padui_window_size_set_113(int width, int height);
 void padui_window_size_113(int* width, int* height);
+// The windowed loop's calls: the controller UI's step before each game
+// frame, the pad UI's focus frame after it, and the pad UI's reset (menu
+// opened, focus lost, pad removed).
+void ctrlui_frame();
+void padui_draw_focus_113();
+void padui_reset();
+// The settings menu's cheat operation (0 refill, 1 gold: 1 done, 0 not
+// now, below 0 failed); null while the cheats are not built, which leaves
+// the menu's cheat rows out.
+using CheatOperation113 = int (*)(int kind);
+CheatOperation113 cheat_operation_113();
 // The widescreen aspect the shared settings code hands over (initially 0).
 void enh_widescreen_set_113(float aspect);
 float enh_widescreen_113();

@@ -13,6 +13,7 @@
 
 #include "engine113/guest_memory.h"
 #include "engine113/libc113.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/libc_fixture.h"
 
 namespace {
@@ -30,19 +31,11 @@ class GuestFiles : public ::testing::Test {
     buffer_ = block(4096);
   }
   void TearDown() override {
-    for (uint32_t b : blocks_) guest_heap_free(b);
+    blocks_.free_all();
     std::filesystem::remove_all(folder_);
   }
-  uint32_t block(uint32_t size) {
-    const uint32_t at = guest_heap_alloc(size);
-    blocks_.push_back(at);
-    return at;
-  }
-  uint32_t text(const std::string& s) {
-    const uint32_t at = block(static_cast<uint32_t>(s.size() + 1));
-    std::memcpy(guest_memory_base() + at, s.c_str(), s.size() + 1);
-    return at;
-  }
+  uint32_t block(uint32_t size) { return blocks_.block(size); }
+  uint32_t text(const std::string& s) { return blocks_.text(s); }
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
   uint32_t call(const char* import, std::initializer_list<uint32_t> args) {
     return static_cast<uint32_t>(libc_fixture::call(ctx_, import, args));
@@ -66,7 +59,7 @@ class GuestFiles : public ::testing::Test {
   GuestContext113* ctx_ = nullptr;
   std::string folder_;
   uint32_t buffer_ = 0;
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 TEST_F(GuestFiles, MissingFileLogsFail) {

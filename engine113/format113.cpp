@@ -7,6 +7,7 @@
 
 #include "engine113/guest_memory.h"
 #include "engine113/libc113_shims.h"
+#include "runtime/printf_convert.h"
 
 // ---- Argument sources ----------------------------------------------------------------------------
 
@@ -68,8 +69,8 @@ uint64_t guest_arg_dword_113(GuestArgs113* a) {
 
 namespace {
 
-constexpr size_t kScratch = 512;
-constexpr int kMaxDigits = 10;
+using printf_convert::emit_value;
+using printf_convert::kMaxDigits;
 
 struct Output {
   char* out;
@@ -89,32 +90,6 @@ struct Output {
     count += take;
   }
 };
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-// One host conversion with its star values in front of the value.
-template <typename T>
-int host_convert(char* buffer, size_t n, const char* directive, int stars, const int* star, T value) {
-  switch (stars) {
-    case 0:
-      return std::snprintf(buffer, n, directive, value);
-    case 1:
-      return std::snprintf(buffer, n, directive, star[0], value);
-    default:
-      return std::snprintf(buffer, n, directive, star[0], star[1], value);
-  }
-}
-#pragma GCC diagnostic pop
-
-// A number or character conversion: at most 511 characters.
-template <typename T>
-void emit_value(Output& o, const char* directive, int stars, const int* star, T value) {
-  char scratch[kScratch];
-  const int n = host_convert(scratch, sizeof scratch, directive, stars, star, value);
-  if (n < 0) return;  // the host refused the conversion: nothing
-  o.put(scratch, static_cast<uint64_t>(n) < kScratch ? static_cast<uint64_t>(n) : kScratch - 1);
-}
 
 // A string conversion, padded to its width, never cut but by its precision.
 // A width or precision beyond an int's range prints nothing, as the host's

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine113/guest_memory.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/libc_fixture.h"
 
 namespace {
@@ -27,19 +28,9 @@ class GuestFormat : public ::testing::Test {
     out_ = block(1 << 16);
     str_ = text("str");
   }
-  void TearDown() override {
-    for (uint32_t b : blocks_) guest_heap_free(b);
-  }
-  uint32_t block(uint32_t size) {
-    const uint32_t at = guest_heap_alloc(size);
-    blocks_.push_back(at);
-    return at;
-  }
-  uint32_t text(const std::string& s) {
-    const uint32_t at = block(static_cast<uint32_t>(s.size() + 1));
-    std::memcpy(guest_memory_base() + at, s.c_str(), s.size() + 1);
-    return at;
-  }
+  void TearDown() override { blocks_.free_all(); }
+  uint32_t block(uint32_t size) { return blocks_.block(size); }
+  uint32_t text(const std::string& s) { return blocks_.text(s); }
   std::string out() const { return reinterpret_cast<const char*>(guest_memory_base() + out_); }
   // sprintf (out, format, words...) called as the game calls it: the words
   // go to r2, r3 and then the stack words sp, sp + 4 ...
@@ -57,7 +48,7 @@ class GuestFormat : public ::testing::Test {
 
   GuestContext113* ctx_ = nullptr;
   uint32_t out_ = 0, str_ = 0;
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 // Arguments in the ARM order: a double or 64-bit value first moves to an

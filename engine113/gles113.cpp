@@ -38,25 +38,12 @@ T* checked(uint32_t address, uint64_t bytes, const char* who) {
 
 // ---- Draw checks -------------------------------------------------------------------
 
-int component_bytes(uint32_t type) {
-  switch (type) {
-    case gl::BYTE:
-    case gl::UNSIGNED_BYTE:
-      return 1;
-    case gl::SHORT:
-    case gl::UNSIGNED_SHORT:
-      return 2;
-    default:
-      return 4;
-  }
-}
-
 // Whether elements lo..hi of a client array, as the draw path reads them
 // (its stride, or size x component size when 0; min(size, 4) components),
 // lie in guest memory.
 bool array_in_guest_memory(const GlClientArray& a, uint32_t lo, uint32_t hi) {
   if (a.size <= 0) return true;  // nothing is read
-  const int64_t bytes = component_bytes(a.type);
+  const int64_t bytes = gl::type_bytes(a.type);
   const int64_t stride = a.stride != 0 ? a.stride : int64_t{a.size} * bytes;
   const __int128 start = static_cast<__int128>(a.pointer - reinterpret_cast<uint64_t>(guest_memory_base()));
   const __int128 first = start + static_cast<__int128>(lo) * stride;

@@ -23,6 +23,7 @@
 #include "render/overlay.h"
 #include "render/presentation.h"
 #include "render/texture_table.h"
+#include "support/gles_names.h"
 #ifdef TRX113_GAMECORE
 #include "engine113/testdata/media_fixture.h"
 #endif
@@ -61,51 +62,7 @@ class Gles113 : public ::testing::Test {
 using Gles113DeathTest = Gles113;
 
 TEST(Gles113Table, TheFortyFiveNamesInOrder) {
-  const char* const names[] = {"glAlphaFunc",
-                               "glBindFramebuffer",
-                               "glBindTexture",
-                               "glBlendFunc",
-                               "glCheckFramebufferStatus",
-                               "glClear",
-                               "glClearColor",
-                               "glColor4f",
-                               "glColorPointer",
-                               "glCompressedTexImage2D",
-                               "glDeleteFramebuffers",
-                               "glDeleteRenderbuffers",
-                               "glDeleteTextures",
-                               "glDepthFunc",
-                               "glDepthMask",
-                               "glDisable",
-                               "glDisableClientState",
-                               "glDrawArrays",
-                               "glDrawElements",
-                               "glEnable",
-                               "glEnableClientState",
-                               "glFinish",
-                               "glFlush",
-                               "glFogf",
-                               "glFogfv",
-                               "glGenTextures",
-                               "glGetError",
-                               "glGetString",
-                               "glIsTexture",
-                               "glLineWidth",
-                               "glLoadIdentity",
-                               "glLoadMatrixf",
-                               "glMatrixMode",
-                               "glNormalPointer",
-                               "glPopMatrix",
-                               "glPushMatrix",
-                               "glScissor",
-                               "glTexCoordPointer",
-                               "glTexEnvfv",
-                               "glTexEnvi",
-                               "glTexImage2D",
-                               "glTexParameteri",
-                               "glTranslatef",
-                               "glVertexPointer",
-                               "glViewport"};
+  const auto& names = kGlesImportNames;
   ASSERT_EQ(std::size(names), kGlesShimCount113);
   for (uint32_t i = 0; i < kGlesShimCount113; ++i) {
     EXPECT_STREQ(kGlesShims113[i].name, names[i]) << i;

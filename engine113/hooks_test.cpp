@@ -16,8 +16,9 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Hooks stay for the life of the process: each test hooks code of its own,
-// and every hooked function is first run unhooked for the expected result.
+// Hooks stay for the life of the process: each test hooks code (or spare
+// addresses) of its own, so that the tests run in any order, and every
+// hooked function is first run unhooked for the expected result.
 class GuestHooks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,12 +51,16 @@ int replace_note(GuestContext113* ctx, uint32_t address, uint64_t value) {
 }
 int run_original(GuestContext113*, uint32_t, uint64_t) { return kJitHookRunOriginal; }
 
+// Addresses in the host data area that no code runs at, `n` words, fresh
+// for each call.
+uint32_t spare_addresses(uint32_t n) { return guest_host_data_alloc(4 * n, 16); }
+
 TEST_F(GuestHooks, NamesByAddressWithBitZeroIgnored) {
-  const uint32_t a = at("arm_mid_at");
+  const uint32_t a = spare_addresses(2);
   EXPECT_STREQ(jit_hook_name(a), "?");
-  jit_hook_replace(a + 1, run_original, 0, "mid replacement");
-  EXPECT_STREQ(jit_hook_name(a), "mid replacement");
-  EXPECT_STREQ(jit_hook_name(a + 1), "mid replacement");
+  jit_hook_replace(a + 1, run_original, 0, "named replacement");
+  EXPECT_STREQ(jit_hook_name(a), "named replacement");
+  EXPECT_STREQ(jit_hook_name(a + 1), "named replacement");
   EXPECT_STREQ(jit_hook_name(a + 4), "?");
 }
 
@@ -64,13 +69,11 @@ TEST_F(GuestHooks, NamesByAddressWithBitZeroIgnored) {
 TEST_F(GuestHooks, ReplacementRunsTheOriginalInstructionOnce) {
   const uint32_t unhooked = call("arm_mid", {10});
   EXPECT_EQ(unhooked, 27u);
-  // arm_mid_at was hooked by the naming test, or is hooked now.
-  if (jit_hook_index(at("arm_mid_at")) < 0) jit_hook_replace(at("arm_mid_at"), run_original, 0, "mid replacement");
+  jit_hook_replace(at("arm_mid_at"), run_original, 0, "mid replacement");
   retranslate();
-  const uint64_t before = jit_hook_count(at("arm_mid_at"));
   EXPECT_EQ(call("arm_mid", {10}), unhooked);
   EXPECT_EQ(call("arm_mid", {0}), 7u);
-  EXPECT_EQ(jit_hook_count(at("arm_mid_at")), before + 2);
+  EXPECT_EQ(jit_hook_count(at("arm_mid_at")), 2u);
 }
 
 TEST_F(GuestHooks, PreFunctionAndReplacementCombineInEitherOrder) {
@@ -210,16 +213,16 @@ TEST_F(GuestHooks, TakesEffectAfterInvalidation) {
 }
 
 TEST_F(GuestHooks, CountsLog) {
+  const uint32_t a = at("arm_mid_counted_at");
+  jit_hook_replace(a, run_original, 0, "counted replacement");
+  retranslate();
+  EXPECT_EQ(call("arm_mid_counted", {1}), 9u);
   testing::internal::CaptureStderr();
   jit_hook_counts_log();
   const std::string log = testing::internal::GetCapturedStderr();
-  if (jit_hook_index(at("arm_mid_order1_at")) >= 0) {
-    char line[96];
-    std::snprintf(line, sizeof line, "[hook] order1 replacement %#x: %llu\n",
-                  at("arm_mid_order1_at") - kGuestLibraryBase,
-                  static_cast<unsigned long long>(jit_hook_count(at("arm_mid_order1_at"))));
-    EXPECT_THAT(log, HasSubstr(line));
-  }
+  char line[96];
+  std::snprintf(line, sizeof line, "[hook] counted replacement %#x: 1\n", a - kGuestLibraryBase);
+  EXPECT_THAT(log, HasSubstr(line));
   size_t lines = 0;
   for (char ch : log) lines += ch == '\n';
   uint32_t hooks = 0;

@@ -20,6 +20,7 @@
 #include "engine113/testdata/jni113_fixture.h"
 #include "host/fonts.h"
 #include "runtime/java_state.h"
+#include "support/stand_in_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -559,16 +560,11 @@ class Java113Fonts : public Java113 {
   void SetUp() override {
     Java113::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    if (!fs::exists(dejavu)) GTEST_SKIP() << "no DejaVu Sans (fonts-dejavu-core)";
-    fs::create_directories(dir_ / "fonts");
-    fs::create_symlink(dejavu, dir_ / "fonts" / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", (dir_ / "fonts").c_str(), 1);
-    font_reset_for_tests();
+    if (!fs::exists(kStandInFace)) GTEST_SKIP() << "no DejaVu Sans (fonts-dejavu-core)";
+    stand_in_fonts_make(dir_ / "fonts");
   }
   void TearDown() override {
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     Java113::TearDown();
   }
 };

@@ -13,6 +13,7 @@
 #include "engine113/jit.h"
 #include "engine113/log113.h"
 #include "engine113/threads113.h"
+#include "runtime/copy_cut.h"
 #include "runtime/host_layer.h"
 #include "runtime/java_state.h"
 
@@ -61,14 +62,6 @@ JniState113& S() {
 }
 
 thread_local bool t_main_thread = false;
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  size_t n = std::strlen(src);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
-}
 
 char* host_copy(const char* text, size_t length) {
   auto* copy = static_cast<char*>(std::malloc(length + 1));

@@ -16,6 +16,7 @@
 #include "engine113/testdata/libc_fixture.h"
 #include "engine113/threads113.h"
 #include "runtime/java_state.h"
+#include "support/jni_slots.h"
 
 namespace {
 
@@ -44,44 +45,9 @@ TEST_F(Jni113, TableSlotsHoldTheirStubs) {
   const uint32_t table = word(env_);
   EXPECT_GE(table, kGuestHostDataBase);
   EXPECT_LT(table, kGuestHostDataEnd);
-  struct Row {
-    uint32_t first, last;
-    const char* name;
-  };
-  const Row rows[] = {
-      {4, 4, "jni_zero"},
-      {6, 6, "jni_find_class"},
-      {15, 15, "jni_zero"},
-      {16, 17, "jni_void"},
-      {21, 21, "jni_new_global_ref"},
-      {22, 22, "jni_delete_global_ref"},
-      {23, 23, "jni_void"},
-      {25, 25, "jni_new_local_ref"},
-      {26, 26, "jni_zero"},
-      {31, 31, "jni_identity"},
-      {113, 113, "jni_get_static_method_id"},
-      {167, 167, "jni_new_string_utf"},
-      {168, 168, "jni_string_utf_len"},
-      {169, 169, "jni_string_utf_chars"},
-      {170, 170, "jni_void"},
-      {171, 171, "jni_array_len"},
-      {176, 176, "jni_new_byte_array"},
-      {179, 179, "jni_new_int_array"},
-      {184, 184, "jni_array_elems"},
-      {187, 187, "jni_array_elems"},
-      {222, 222, "jni_array_elems"},
-      {192, 192, "jni_void"},
-      {195, 195, "jni_void"},
-      {223, 223, "jni_void"},
-      {200, 200, "jni_get_byte_region"},
-      {203, 203, "jni_get_int_region"},
-      {208, 208, "jni_set_byte_region"},
-      {211, 211, "jni_set_int_region"},
-      {228, 228, "jni_zero"},
-  };
   std::vector<std::string> want(kJniSlots113);
   for (uint32_t n = 0; n < kJniSlots113; ++n) want[n] = "jni slot " + std::to_string(n);
-  for (const Row& r : rows)
+  for (const JniSlotRange& r : kJniSlotRanges)
     for (uint32_t n = r.first; n <= r.last; ++n) want[n] = r.name;
   for (uint32_t t = 0; t < 10; ++t) {
     want[114 + 3 * t] = "jni_call_static";

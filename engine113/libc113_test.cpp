@@ -17,6 +17,7 @@
 
 #include "engine113/guest_memory.h"
 #include "engine113/sl113.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/libc_fixture.h"
 #include "engine113/threads113.h"
 #include "enhance/tweak_clock_seam.h"
@@ -362,21 +363,19 @@ class LibcShims : public LibcCode {
  protected:
   // A guest copy of bytes (16 spare zero bytes after), freed at the end.
   uint32_t bytes(const std::string& text) {
-    const uint32_t at = guest_heap_alloc(static_cast<uint32_t>(text.size() + 16));
-    std::memset(guest_memory_base() + at, 0, text.size() + 16);
+    const uint32_t at = blocks_.block(static_cast<uint32_t>(text.size() + 16));
     std::memcpy(guest_memory_base() + at, text.data(), text.size());
-    blocks_.push_back(at);
     return at;
   }
   std::string read(uint32_t at, size_t n) { return std::string(reinterpret_cast<char*>(guest_memory_base() + at), n); }
   void TearDown() override {
-    for (uint32_t b : blocks_) guest_heap_free(b);
+    blocks_.free_all();
     LibcCode::TearDown();
   }
   uint32_t r0(const std::string& import, std::initializer_list<uint32_t> args) {
     return static_cast<uint32_t>(call(import, args));
   }
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 TEST_F(LibcShims, MemoryFunctions) {

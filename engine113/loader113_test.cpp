@@ -325,21 +325,29 @@ TEST_F(Library113, LookupsFindDefinedSymbolsOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(guest_library_symbol(c.name.c_str()), c.expected) << c.name;
   EXPECT_EQ(guest_library_symbol("fixture_strlen") & 1, 0u);  // ARM
-  // The six entry points are Thumb code; each records its call.
-  const char* entries[] = {"sizeChange", "init", "render", "touch", "pause", "resume"};
-  for (uint32_t i = 0; i < 6; ++i) {
-    SCOPED_TRACE(entries[i]);
-    const uint32_t address = symbol(kJni + entries[i]);
-    EXPECT_EQ(address & 1, 1u);
-    EXPECT_TRUE(guest_library_code_contains(address & ~1u));
-    call(address, {0x0F100010, 0x0F100020, 5, 6, 7, 8});
-    const std::vector<uint32_t> record = recorded(i);
-    ASSERT_GE(record.size(), 2u);
-    EXPECT_EQ(record[0], i + 1);
-    const std::vector<uint32_t> args = {0x0F100010, 0x0F100020, 5, 6, 7, 8};
-    EXPECT_EQ(std::vector<uint32_t>(record.begin() + 2, record.end()),
-              std::vector<uint32_t>(args.begin(), args.begin() + record[1]));
-  }
+  // The six entry points are Thumb code; each records its call. init starts
+  // the stand-in's counting guest thread, which would outlive the library
+  // and run into the next test's: the calls run in a child process, which
+  // ends with 0 when every check held (a failed check is printed there).
+  const auto entry_calls = [&] {
+    const char* entries[] = {"sizeChange", "init", "render", "touch", "pause", "resume"};
+    for (uint32_t i = 0; i < 6; ++i) {
+      SCOPED_TRACE(entries[i]);
+      const uint32_t address = symbol(kJni + entries[i]);
+      EXPECT_EQ(address & 1, 1u);
+      EXPECT_TRUE(guest_library_code_contains(address & ~1u));
+      call(address, {0x0F100010, 0x0F100020, 5, 6, 7, 8});
+      const std::vector<uint32_t> record = recorded(i);
+      ASSERT_GE(record.size(), 2u);  // returns: the child fails
+      EXPECT_EQ(record[0], i + 1);
+      const std::vector<uint32_t> args = {0x0F100010, 0x0F100020, 5, 6, 7, 8};
+      EXPECT_EQ(std::vector<uint32_t>(record.begin() + 2, record.end()),
+                std::vector<uint32_t>(args.begin(), args.begin() + record[1]));
+    }
+    std::fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  };
+  EXPECT_EXIT(entry_calls(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Library113, Sha256IsTheFilesDigest) {

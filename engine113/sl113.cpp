@@ -158,17 +158,7 @@ SlObject113* object_new(int32_t kind) {
 // Drops every queued buffer from the head, keeping the last frame of each as
 // the previous frame; then position and previous frame start over.
 void drop_queue(SlObject113* p) {
-  while (p->queued > 0) {
-    SlBuffer& b = p->queue[p->head];
-    const int16_t* last = b.samples + static_cast<size_t>(b.frames - 1) * p->channels;
-    p->last_frame[0] = last[0];
-    p->last_frame[1] = last[p->channels - 1];
-    free_buffer(b.samples);
-    b = SlBuffer{};
-    p->head = (p->head + 1) % kSlQueueSlots;
-    --p->queued;
-    ++p->played;
-  }
+  while (p->queued > 0) sl_queue_pop_head(p, free_buffer);
   p->position = 0.0;
   p->last_frame[0] = p->last_frame[1] = 0;
 }

@@ -15,6 +15,7 @@
 
 #include "engine113/guest_memory.h"
 #include "engine113/libc113.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/libc_fixture.h"
 #include "runtime/host_layer.h"
 
@@ -33,14 +34,9 @@ class GuestThreads : public ::testing::Test {
   }
   void TearDown() override {
     lockstep_fixed_clock_set(false);
-    for (uint32_t b : blocks_) guest_heap_free(b);
+    blocks_.free_all();
   }
-  uint32_t block(uint32_t size) {
-    const uint32_t at = guest_heap_alloc(size);
-    std::memset(guest_memory_base() + at, 0, size);
-    blocks_.push_back(at);
-    return at;
-  }
+  uint32_t block(uint32_t size) { return blocks_.block(size); }
   template <class T>
   T load(uint32_t at) {
     return guest_load_113<T>(at, "test");
@@ -72,7 +68,7 @@ class GuestThreads : public ::testing::Test {
 
   const guest_fixture::Image* img_ = nullptr;
   GuestContext113* ctx_ = nullptr;
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 // Two guest threads add 100,000 times each under one guest mutex: none of

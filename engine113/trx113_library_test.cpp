@@ -1,5 +1,5 @@
 // libtrx113.so as the launcher meets it: loadable on its own, linked with
-// Dynarmic, exporting its trx113_* entries and nothing else.
+// Dynarmic, exporting its four entries and nothing else.
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -66,7 +66,10 @@ TEST(Trx113Library, ExportsOnlyItsOwnNames) {
     const int bind = ELF64_ST_BIND(s.st_info);
     return s.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK);
   });
-  for (const std::string& name : exported) EXPECT_EQ(name.rfind("trx113_", 0), 0u) << name << " is exported";
+  std::vector<std::string> sorted = exported;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted,
+            (std::vector<std::string>{"trx113_main", "trx113_proto_main", "trx113_set_import", "trx113_set_saveio"}));
 
   // Its copies of the shared code and the engine are there, bound inside.
   const auto defined = elf.symbols(SHT_SYMTAB, [](const Elf64_Sym& s) { return s.st_shndx != SHN_UNDEF; });

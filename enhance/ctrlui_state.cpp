@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/frame_count.h"
-#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 #include "runtime/log.h"
 
 CtrlUiState g_ctrlui;

@@ -1,6 +1,6 @@
 #include "enhance/wide_state.h"
 
-#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 
 WideState g_wide;
 

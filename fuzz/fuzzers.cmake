@@ -42,7 +42,7 @@ trx_fuzzer(pack game/engine/resource/pack_fuzz.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
                    runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp
                    runtime/libc_shims.cpp
-                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/pack
            LIBS stb)
 trx_fuzzer(image game/engine/resource/image_fuzz.cpp
@@ -62,7 +62,7 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
                    runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp
                    runtime/libc_shims.cpp
-                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/enh_hook_game.cpp
            SEEDS game/engine/resource/testdata/image
            LIBS stb)
 trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
@@ -97,7 +97,7 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp
                    render/texture_table.cpp render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp
                    runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
-                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
+                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/guest_named.cpp
                    runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
                    runtime/java_state.cpp runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp
                    runtime/math_shims.cpp
@@ -117,7 +117,7 @@ trx_fuzzer(sound game/engine/sound/sound_fuzz.cpp
                    runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
                    runtime/jni.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/guest_args.cpp runtime/libc_shims.cpp
-                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/enh_hook_game.cpp
+                   runtime/printf_shims.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/enh_hook_game.cpp
                    tests/support/synthetic_image.cpp
            SEEDS game/engine/sound/testdata/seeds
            LIBS vorbisfile vorbis ogg stb)
@@ -138,7 +138,7 @@ trx_fuzzer(anm game/engine/scene/anm_fuzz.cpp
                    render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp
                    render/texture_table.cpp render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp
                    runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
-                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/guest_named.cpp
+                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/guest_named.cpp
                    runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
                    runtime/jni.cpp runtime/java_state.cpp runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp

@@ -12,6 +12,8 @@
 #include "host/canvas.h"
 #include "host/fonts.h"
 #include "runtime/input_bindings.h"
+#include "support/canvas_pixels.h"
+#include "support/stand_in_fonts.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -35,19 +37,14 @@ class GlyphTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("trx-glyphs-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", dir_.c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(dir_);
     input_bindings_reset();
     input_key_name_callbacks_set(name_of, code_of);
   }
   void TearDown() override {
     input_bindings_reset();
     input_key_name_callbacks_set(nullptr, nullptr);
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -63,20 +60,6 @@ int advance_of(const char* text, float size) {
     sum += static_cast<int>(cell[0]);
   }
   return sum;
-}
-
-uint32_t pixel(const Canvas& c, int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
-  return v;
-}
-
-std::string hex(uint32_t colour) {
-  uint8_t b[4];
-  std::memcpy(b, &colour, 4);
-  char s[16];
-  std::snprintf(s, sizeof s, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
-  return s;
 }
 
 std::string layouts(int style, int size) {
@@ -124,8 +107,8 @@ TEST_F(GlyphTest, LayoutOfEveryGlyphInEveryStyle) {
     SCOPED_TRACE(std::to_string(c.style) + "/" + std::to_string(c.glyph));
     ButtonGlyph b;
     canvas_glyph_layout(&b, 24, c.style, c.glyph);
-    EXPECT_EQ(hex(b.fill), hex(c.fill));
-    EXPECT_EQ(hex(b.label_colour), hex(c.label));
+    EXPECT_EQ(canvas_hex(b.fill), canvas_hex(c.fill));
+    EXPECT_EQ(canvas_hex(b.label_colour), canvas_hex(c.label));
     EXPECT_EQ(b.zero0, 0u);
     EXPECT_EQ(b.zero1, 0);
   }
@@ -213,7 +196,7 @@ TEST_F(GlyphTest, PromptRowsThroughTheBindings) {
     EXPECT_EQ(canvas_draw_glyph(&c, 0, 0, 24, kGlyphXbox, value), 24);
     EXPECT_EQ(canvas_draw_button_glyph(&c, 0, 0, 24, kGlyphNintendo, value), 24);
   }
-  for (int i = 0; i < 32 * 32; ++i) ASSERT_EQ(pixel(c, i % 32, i / 32), canvas_rgba(1, 2, 3, 4));
+  for (int i = 0; i < 32 * 32; ++i) ASSERT_EQ(canvas_pixel(c, i % 32, i / 32), canvas_rgba(1, 2, 3, 4));
 }
 
 constexpr uint32_t kSheet = canvas_rgba(0x3c, 0x40, 0x48, 0xff);
@@ -295,77 +278,79 @@ TEST_F(GlyphTest, ContactSheetOfEveryGlyph) {
     const float cy = static_cast<float>(p.y) + s / 2.0f;
     const int row = static_cast<int>(std::floor(cy));  // the pixel whose centre is cy (odd sizes)
     auto at = [&](float fx, float fy) {
-      return pixel(sheet, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy)));
+      return canvas_pixel(sheet, static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy)));
     };
     const bool keyboard = p.style == kGlyphKeyboard;
     switch (b.kind) {
       case kGlyphFace:
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim)) << "rim at the edge";
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)), canvas_hex(kRim)) << "rim at the edge";
         if (p.style == kGlyphPlayStation) {
           const uint32_t symbol[4] = {canvas_rgba(0x6e, 0xa8, 0xff, 0xff), canvas_rgba(0xff, 0x5a, 0x5a, 0xff),
                                       canvas_rgba(0xf2, 0x8c, 0xd0, 0xff), canvas_rgba(0x4c, 0xd8, 0x9c, 0xff)};
           const float t = 0.24f * s;
           if (p.glyph == 0) {
-            EXPECT_EQ(hex(at(cx, cy)), hex(symbol[0])) << "cross through the centre";
+            EXPECT_EQ(canvas_hex(at(cx, cy)), canvas_hex(symbol[0])) << "cross through the centre";
           } else {
-            EXPECT_EQ(hex(at(cx, cy)), hex(canvas_rgba(0x1c, 0x1d, 0x21, 0xff))) << "face at the centre";
+            EXPECT_EQ(canvas_hex(at(cx, cy)), canvas_hex(canvas_rgba(0x1c, 0x1d, 0x21, 0xff))) << "face at the centre";
             if (p.glyph == 3)
-              EXPECT_EQ(hex(at(cx, cy + 0.72f * t)), hex(symbol[3])) << "the triangle's base";
+              EXPECT_EQ(canvas_hex(at(cx, cy + 0.72f * t)), canvas_hex(symbol[3])) << "the triangle's base";
             else
-              EXPECT_EQ(hex(at(cx + std::round(0.2f * s), cy)), hex(symbol[p.glyph])) << "the ring";
+              EXPECT_EQ(canvas_hex(at(cx + std::round(0.2f * s), cy)), canvas_hex(symbol[p.glyph])) << "the ring";
           }
           EXPECT_EQ(count_light(sheet, p), 0) << "no label";
         } else {
-          EXPECT_EQ(hex(at(cx - 0.3f * s, cy)), hex(b.fill)) << "face fill";
+          EXPECT_EQ(canvas_hex(at(cx - 0.3f * s, cy)), canvas_hex(b.fill)) << "face fill";
           EXPECT_GE(count_label(sheet, cx, cy, 0.25f * s, 0.25f * s, b.fill), 8) << "label pixels";
         }
         break;
       case kGlyphPill:
       case kGlyphXboxMenu:
       case kGlyphXboxView:
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(p.style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : kRim));
-        EXPECT_EQ(hex(at(static_cast<float>(p.x) + s / 2.0f, cy + 0.32f * s)), hex(b.fill));
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)),
+                  canvas_hex(p.style == kGlyphXbox ? canvas_rgba(0x9c, 0xa0, 0xaa, 0xff) : kRim));
+        EXPECT_EQ(canvas_hex(at(static_cast<float>(p.x) + s / 2.0f, cy + 0.32f * s)), canvas_hex(b.fill));
         EXPECT_GE(count_label(sheet, cx, cy, static_cast<float>(p.width) / 2.0f - 0.5f * s + 1.0f, 0.25f * s, b.fill),
                   8)
             << "label or marks";
         break;
       case kGlyphKeyCap:
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(canvas_rgba(0x9a, 0x9c, 0xa6, 0xff)));
-        EXPECT_EQ(hex(at(static_cast<float>(p.x) + 0.3f * s, cy + 0.33f * s)), hex(b.fill));
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)), canvas_hex(canvas_rgba(0x9a, 0x9c, 0xa6, 0xff)));
+        EXPECT_EQ(canvas_hex(at(static_cast<float>(p.x) + 0.3f * s, cy + 0.33f * s)), canvas_hex(b.fill));
         EXPECT_GE(
             count_label(sheet, cx, cy - 0.03f * s, static_cast<float>(p.width) / 2.0f - 0.3f * s, 0.2f * s, b.fill), 8)
             << "label pixels";
         break;
       case kGlyphDpad: {
-        EXPECT_EQ(hex(pixel(sheet, p.x - 1, row)), hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : kRim));
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x - 1, row)),
+                  canvas_hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : kRim));
         const uint32_t face = keyboard ? canvas_rgba(0xee, 0xee, 0xf0, 0xff) : canvas_rgba(0x2b, 0x2d, 0x33, 0xff);
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(face));
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)), canvas_hex(face));
         if (p.glyph == 10) {
-          EXPECT_EQ(hex(at(cx, cy)),
-                    hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : canvas_rgba(0x80, 0x84, 0x90, 0xff)));
+          EXPECT_EQ(canvas_hex(at(cx, cy)),
+                    canvas_hex(keyboard ? canvas_rgba(0x9a, 0x9c, 0xa6, 0xff) : canvas_rgba(0x80, 0x84, 0x90, 0xff)));
         } else {
           const uint32_t light = keyboard ? canvas_rgba(0x22, 0x22, 0x28, 0xff) : canvas_rgba(0xff, 0xff, 0xff, 0xff);
           // Beside the chevron, inside the highlight box.
           const float hx = p.glyph == 11 ? cx : static_cast<float>(p.x) + 1.5f + 0.24f * s;
           const float hy = p.glyph == 11 ? static_cast<float>(p.y) + 1.5f + 0.24f * s : cy;
-          EXPECT_TRUE(near(at(hx, hy), light, 40)) << hex(at(hx, hy));
+          EXPECT_TRUE(near(at(hx, hy), light, 40)) << canvas_hex(at(hx, hy));
           // The chevron's tip in the face colour.
           const float tx = p.glyph == 11 ? cx : cx - 0.38f * s, ty = p.glyph == 11 ? cy - 0.38f * s : cy;
-          EXPECT_TRUE(near(at(tx, ty), face, 40)) << hex(at(tx, ty));
+          EXPECT_TRUE(near(at(tx, ty), face, 40)) << canvas_hex(at(tx, ty));
         }
         break;
       }
       case kGlyphStick:
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim));
-        EXPECT_EQ(hex(at(cx + 0.22f * s, cy)), hex(canvas_rgba(0x80, 0x84, 0x90, 0xff))) << "cap";
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)), canvas_hex(kRim));
+        EXPECT_EQ(canvas_hex(at(cx + 0.22f * s, cy)), canvas_hex(canvas_rgba(0x80, 0x84, 0x90, 0xff))) << "cap";
         EXPECT_GE(count_label(sheet, cx, cy, 0.2f * s, 0.2f * s, canvas_rgba(0x80, 0x84, 0x90, 0xff)), 8)
             << "label pixels";
         break;
       default:  // Nintendo plus and minus
-        EXPECT_EQ(hex(pixel(sheet, p.x, row)), hex(kRim));
-        EXPECT_EQ(hex(at(cx - 0.35f * s, cy)), hex(canvas_rgba(0x3c, 0x3f, 0x47, 0xff)));
-        EXPECT_EQ(hex(at(cx, cy)), "ffffffff");
-        EXPECT_EQ(hex(at(cx, cy - 0.18f * s)), b.kind == kGlyphNintendoPlus ? "ffffffff" : "3c3f47ff");
+        EXPECT_EQ(canvas_hex(canvas_pixel(sheet, p.x, row)), canvas_hex(kRim));
+        EXPECT_EQ(canvas_hex(at(cx - 0.35f * s, cy)), canvas_hex(canvas_rgba(0x3c, 0x3f, 0x47, 0xff)));
+        EXPECT_EQ(canvas_hex(at(cx, cy)), "ffffffff");
+        EXPECT_EQ(canvas_hex(at(cx, cy - 0.18f * s)), b.kind == kGlyphNintendoPlus ? "ffffffff" : "3c3f47ff");
         break;
     }
   }
@@ -504,7 +489,7 @@ TEST_F(GlyphTest, EveryGlyphIsTheShapesOfItsKind) {
         reference_glyph(&want, 3, 3, size, style, g);
         int wrong = 0;
         for (int y = 0; y < got.height; ++y)
-          for (int x = 0; x < got.width; ++x) wrong += !near(pixel(got, x, y), pixel(want, x, y), 2);
+          for (int x = 0; x < got.width; ++x) wrong += !near(canvas_pixel(got, x, y), canvas_pixel(want, x, y), 2);
         EXPECT_EQ(wrong, 0);
       }
 }

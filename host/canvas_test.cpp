@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "host/fonts.h"
+#include "support/canvas_pixels.h"
+#include "support/stand_in_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -25,33 +27,14 @@ class CanvasTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("trx-canvas-" + std::to_string(getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", dir_.c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(dir_);
   }
   void TearDown() override {
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     fs::remove_all(dir_);
   }
   fs::path dir_;
 };
-
-uint32_t pixel(const Canvas& c, int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
-  return v;
-}
-
-std::string hex(uint32_t colour) {
-  uint8_t b[4];
-  std::memcpy(b, &colour, 4);
-  char s[16];
-  std::snprintf(s, sizeof s, "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
-  return s;
-}
 
 // The canvas as rows of "." (background) and "#" (colour), any other colour
 // in hex.
@@ -59,8 +42,8 @@ std::string picture(const Canvas& c, uint32_t background, uint32_t colour) {
   std::string s;
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
-      uint32_t p = pixel(c, x, y);
-      s += p == background ? "." : p == colour ? "#" : "[" + hex(p) + "]";
+      uint32_t p = canvas_pixel(c, x, y);
+      s += p == background ? "." : p == colour ? "#" : "[" + canvas_hex(p) + "]";
     }
     s += "\n";
   }
@@ -86,7 +69,7 @@ TEST(CanvasResize, SizesAndBuffer) {
   EXPECT_EQ(c.width, 1);
   EXPECT_EQ(c.height, 1);
   EXPECT_EQ(c.capacity, 4u);
-  EXPECT_EQ(pixel(c, 0, 0), kBack);
+  EXPECT_EQ(canvas_pixel(c, 0, 0), kBack);
 
   canvas_resize(&c, -3, 5, kInk);
   EXPECT_EQ(c.width, 1);
@@ -160,7 +143,7 @@ TEST(CanvasFill, ClippedStores) {
   // A fill stores the colour as it is, alpha included: no blending.
   const uint32_t clear = canvas_rgba(1, 2, 3, 0);
   canvas_fill_rect(&c, 0, 0, 1, 1, clear);
-  EXPECT_EQ(pixel(c, 0, 0), clear);
+  EXPECT_EQ(canvas_pixel(c, 0, 0), clear);
   canvas_fill_rect(nullptr, 0, 0, 1, 1, kInk);
 }
 
@@ -246,7 +229,7 @@ TEST_F(CanvasTest, TextWithAColourOfAlphaZeroStillDrawsOpaque) {
     if (k.x == 2) {
       int opaque = 0;
       for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) opaque += pixel(c, x, y) == kInk;
+        for (int x = 0; x < c.width; ++x) opaque += canvas_pixel(c, x, y) == kInk;
       EXPECT_GT(opaque, 10) << "fully covered pixels take the text colour with alpha ff";
     }
   }
@@ -307,7 +290,8 @@ TEST(CanvasShape, AlphaHalfCoversAtMostHalf) {
   const uint32_t left = canvas_rgba(128, 0, 128, 128);      // old alpha 0x40: the shape's 128
   const uint32_t right = canvas_rgba(255, 127, 255, 0xc0);  // old alpha 0xc0 stays
   for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(hex(pixel(c, x, y)), hex(x < 2 ? left : right)) << x << "," << y;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(canvas_hex(canvas_pixel(c, x, y)), canvas_hex(x < 2 ? left : right)) << x << "," << y;
   canvas_draw_shape(nullptr, glyph_box(2, 1, 100, 100, 0), kInk);
 }
 
@@ -317,35 +301,35 @@ TEST(CanvasShape, SignedDistanceCoverage) {
   canvas_resize(&c, 8, 4, black);
   // Capsule of radius 1 along row 2 from x 1 to 5.
   canvas_draw_shape(&c, glyph_capsule(1, 2, 5, 2, 1), white);
-  EXPECT_EQ(hex(pixel(c, 3, 1)), "ffffffff");  // 0.5 inside: k = 1
-  EXPECT_EQ(hex(pixel(c, 3, 0)), "00000000");  // 0.5 outside: k = 0, left alone
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 3, 1)), "ffffffff");  // 0.5 inside: k = 1
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 3, 0)), "00000000");  // 0.5 outside: k = 0, left alone
   // Centre (0.5, 1.5) is 0.7071 from the end (1, 2): k = 0.7929, 202.69 -> 202.
-  EXPECT_EQ(hex(pixel(c, 0, 1)), "cacacaca");
-  EXPECT_EQ(hex(pixel(c, 7, 2)), "00000000");  // beyond the far end
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 0, 1)), "cacacaca");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 7, 2)), "00000000");  // beyond the far end
 
   // Partial coverage rounds: 0.25 outside the edge of a box, k = 0.25, 63.75 -> 64.
   canvas_resize(&c, 8, 4, black);
   canvas_draw_shape(&c, glyph_box(4, 2, 2.25f, 10, 0), white);
-  EXPECT_EQ(hex(pixel(c, 6, 1)), "40404040");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 6, 1)), "40404040");
 
   // Coinciding ends: a disc.
   canvas_resize(&c, 8, 4, black);
   canvas_draw_shape(&c, glyph_capsule(4, 2, 4, 2, 1.5f), white);
-  EXPECT_EQ(hex(pixel(c, 3, 1)), "ffffffff");  // 0.707 from the centre
-  EXPECT_EQ(hex(pixel(c, 1, 1)), "00000000");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 3, 1)), "ffffffff");  // 0.707 from the centre
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 1, 1)), "00000000");
 
   // Outlined box: a band of width 2 x 0.75 inside the edge; the middle stays.
   canvas_resize(&c, 8, 8, black);
   canvas_draw_shape(&c, glyph_box(4, 4, 4, 4, 0, 0.75f), white);
-  EXPECT_EQ(hex(pixel(c, 0, 4)), "ffffffff");
-  EXPECT_EQ(hex(pixel(c, 4, 4)), "00000000");
-  EXPECT_EQ(hex(pixel(c, 3, 3)), "00000000");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 0, 4)), "ffffffff");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 4, 4)), "00000000");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 3, 3)), "00000000");
 
   // Rounded corner: the corner pixel of a box with radius 3 is outside.
   canvas_resize(&c, 8, 8, black);
   canvas_draw_shape(&c, glyph_box(4, 4, 4, 4, 3), white);
-  EXPECT_EQ(hex(pixel(c, 0, 0)), "00000000");
-  EXPECT_EQ(hex(pixel(c, 4, 0)), "ffffffff");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 0, 0)), "00000000");
+  EXPECT_EQ(canvas_hex(canvas_pixel(c, 4, 0)), "ffffffff");
 
   // Shapes that are not numbers, or are off at infinity, draw nothing; one
   // that covers everything fills the canvas.
@@ -360,7 +344,7 @@ TEST(CanvasShape, SignedDistanceCoverage) {
                                           std::string(8, '.') + "\n");
   canvas_draw_shape(&c, glyph_box(0, 0, 1e30f, 1e30f, 0), white);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(c, x, y), white);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(canvas_pixel(c, x, y), white);
 }
 
 TEST(CanvasShape, TriangleOutline) {
@@ -369,12 +353,12 @@ TEST(CanvasShape, TriangleOutline) {
   canvas_resize(&c, 40, 40, black);
   // Corners (20, 8), (30.392, 26), (9.608, 26); stroke width 3.
   canvas_draw_triangle(&c, 20, 20, 12, 3, green);
-  EXPECT_EQ(pixel(c, 20, 25), green);  // the base, row centre 25.5
-  EXPECT_EQ(pixel(c, 19, 8), green);   // the apex
-  EXPECT_EQ(pixel(c, 25, 17), green);  // the right side, about (25.5, 17.5)
-  EXPECT_EQ(pixel(c, 14, 17), green);  // the left side
-  EXPECT_EQ(pixel(c, 20, 19), black);  // inside stays
-  EXPECT_EQ(pixel(c, 20, 29), black);  // below the base
+  EXPECT_EQ(canvas_pixel(c, 20, 25), green);  // the base, row centre 25.5
+  EXPECT_EQ(canvas_pixel(c, 19, 8), green);   // the apex
+  EXPECT_EQ(canvas_pixel(c, 25, 17), green);  // the right side, about (25.5, 17.5)
+  EXPECT_EQ(canvas_pixel(c, 14, 17), green);  // the left side
+  EXPECT_EQ(canvas_pixel(c, 20, 19), black);  // inside stays
+  EXPECT_EQ(canvas_pixel(c, 20, 29), black);  // below the base
 
   // Exactly its three capsules of radius width / 2.
   Canvas want;

@@ -146,18 +146,7 @@ int write_beside_and_move(const std::string& path, const uint8_t* data, size_t l
   std::string temporary;
   int fd = create_beside(path, &temporary);
   if (fd < 0) return -1;
-  int error = 0;
-  size_t done = 0;
-  while (done < length && error == 0) {
-    ssize_t n = write(fd, data + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      error = n < 0 ? errno : EIO;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
+  int error = write_all_synced_close(fd, data, length);
   if (error == 0 && host_rename_replace(temporary.c_str(), path.c_str()) != 0) error = errno != 0 ? errno : EIO;
   if (error != 0) {
     unlink(temporary.c_str());

@@ -17,6 +17,7 @@
 
 #include "host/datadir.h"
 #include "host/save_file.h"
+#include "runtime/copy_cut.h"
 #include "runtime/host_layer.h"
 
 namespace {
@@ -65,12 +66,9 @@ int read_limited(const std::string& path, size_t limit, std::vector<uint8_t>* ou
   return error != 0 ? -1 : 0;
 }
 
-// Writes the whole buffer to a new file `path` (replacing one there, never
-// through a link), flushed and forced to the disk. 0, or -1 with errno set
-// and nothing left at `path`.
-int write_synced(const std::string& path, const uint8_t* data, size_t length) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
+}  // namespace
+
+int write_all_synced_close(int fd, const uint8_t* data, size_t length) {
   int error = 0;
   size_t done = 0;
   while (done < length && error == 0) {
@@ -83,6 +81,18 @@ int write_synced(const std::string& path, const uint8_t* data, size_t length) {
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
+  return error;
+}
+
+namespace {
+
+// Writes the whole buffer to a new file `path` (replacing one there, never
+// through a link), flushed and forced to the disk. 0, or -1 with errno set
+// and nothing left at `path`.
+int write_synced(const std::string& path, const uint8_t* data, size_t length) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int error = write_all_synced_close(fd, data, length);
   if (error != 0) {
     unlink(path.c_str());
     errno = error;
@@ -152,12 +162,6 @@ std::vector<Backup> scan_backups() {
   dir_list_free(&list);
   std::sort(found.begin(), found.end(), backup_compare);
   return found;
-}
-
-void copy_cut(char* out, size_t size, const char* text) {
-  const size_t n = std::min(std::strlen(text), size - 1);
-  std::memcpy(out, text, n);
-  out[n] = '\0';
 }
 
 }  // namespace

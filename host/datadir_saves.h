@@ -34,6 +34,11 @@ std::string datadir_save_path();
 // until the new one is whole. 1 written, 0 failed (errno set).
 int write_file_replace(const char* path, const void* data, size_t length);
 
+// Writes the whole buffer to the open file `fd`, forces it to the disk and
+// closes the file: 0, or the first error's errno (EIO for a write that
+// wrote nothing). The file is closed either way.
+int write_all_synced_close(int fd, const uint8_t* data, size_t length);
+
 // The backups (saves/backups/save-*.bin), newest first (modification time,
 // then name, both descending): at most 64 names in 256-byte slots.
 int datadir_backup_scan(char (*names)[256]);

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "enhance/ctrlui_input.h"
-#include "runtime/jni.h"
+#include "runtime/java_state.h"
 
 TextEntryState g_text_entry;
 

@@ -16,6 +16,8 @@
 #include "render/overlay.h"
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
+#include "support/canvas_pixels.h"
+#include "support/stand_in_fonts.h"
 
 namespace fs = std::filesystem;
 
@@ -57,35 +59,17 @@ std::string name(const Layout& l) {
   return std::to_string(l.W) + "x" + std::to_string(l.H) + (l.language == 0 ? " Japanese" : " Latin");
 }
 
-uint32_t pixel(int x, int y) {
-  const Canvas& c = edittext_canvas();
-  uint32_t v = 0;
-  if (x >= 0 && y >= 0 && x < c.width && y < c.height)
-    std::memcpy(&v, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
-  return v;
-}
+uint32_t pixel(int x, int y) { return canvas_pixel(edittext_canvas(), x, y); }
 int count(int x0, int y0, int w, int h, uint32_t colour) {
-  int n = 0;
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) n += pixel(x, y) == colour;
-  return n;
+  return canvas_count(edittext_canvas(), x0, y0, w, h, colour);
 }
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "%08x", __builtin_bswap32(v));
-  return s;
-}
-#define EXPECT_PIXEL(x, y, colour) EXPECT_EQ(hex(pixel(x, y)), hex(colour)) << "at " << (x) << "," << (y)
+#define EXPECT_PIXEL(x, y, colour) EXPECT_EQ(canvas_hex(pixel(x, y)), canvas_hex(colour)) << "at " << (x) << "," << (y)
 
 class TextEntryDrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("trx-edittext-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", dir_.c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(dir_);
     unsetenv("TRX_NAME");
     unsetenv("TRX_LANG");
     setenv("TRX_CTRLUI_LOG", "0", 1);
@@ -101,9 +85,8 @@ class TextEntryDrawTest : public ::testing::Test {
     ctrlui_reset_for_tests();
     jni_reset_for_tests();
     gl_frame_discard();
-    unsetenv("TRX_FONTS");
     unsetenv("TRX_CTRLUI_LOG");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     fs::remove_all(dir_);
   }
   void open(const Layout& l, const char* text, int limit) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/arith.h"
+#include "runtime/copy_cut.h"
 #include "runtime/host_layer.h"
 #include "runtime/java_state.h"
 #include "runtime/log.h"
@@ -35,13 +36,6 @@ struct Fonts {
 Fonts& F() {
   static Fonts fonts;
   return fonts;
-}
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  size_t n = std::strlen(src);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
 }
 
 void fallback_load(int fallback) {

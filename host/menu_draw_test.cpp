@@ -13,6 +13,7 @@
 #include "host/menu.h"
 #include "render/overlay.h"
 #include "runtime/input_bindings.h"
+#include "support/canvas_pixels.h"
 #include "support/menu_fakes.h"
 
 std::ostream& operator<<(std::ostream& o, const MenuRect& r);
@@ -39,25 +40,9 @@ constexpr uint32_t kXboxGreen = canvas_rgba(0x2f, 0xa8, 0x4f, 0xff);
 
 enum Pad { kUp, kDown, kLeft, kRight, kA, kB };
 
-uint32_t pixel(int x, int y) {
-  const Canvas& c = menu_canvas();
-  uint32_t v = 0;
-  if (x >= 0 && y >= 0 && x < c.width && y < c.height)
-    std::memcpy(&v, c.pixels + (static_cast<size_t>(y) * c.width + x) * 4, 4);
-  return v;
-}
-int count(int x0, int y0, int w, int h, uint32_t colour) {
-  int n = 0;
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x) n += pixel(x, y) == colour;
-  return n;
-}
-std::string hex(uint32_t v) {
-  char s[16];
-  std::snprintf(s, sizeof s, "%08x", __builtin_bswap32(v));
-  return s;
-}
-#define EXPECT_PIXEL(x, y, colour) EXPECT_EQ(hex(pixel(x, y)), hex(colour)) << "at " << (x) << "," << (y)
+uint32_t pixel(int x, int y) { return canvas_pixel(menu_canvas(), x, y); }
+int count(int x0, int y0, int w, int h, uint32_t colour) { return canvas_count(menu_canvas(), x0, y0, w, h, colour); }
+#define EXPECT_PIXEL(x, y, colour) EXPECT_EQ(canvas_hex(pixel(x, y)), canvas_hex(colour)) << "at " << (x) << "," << (y)
 
 class MenuDrawTest : public MenuTestBase {
  protected:

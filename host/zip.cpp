@@ -60,10 +60,10 @@ void set_message(char* message, size_t size, const std::string& text) {
   std::snprintf(message, size, "%s", text.c_str());
 }
 
-}  // namespace
-
-FILE* open_regular_file_for_write(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+// The file opened (without blocking) as `fd`, as a stream in `mode` once it
+// is known to be a regular file, blocking again; else null with errno EINVAL
+// (and fd closed). Null for fd < 0.
+FILE* regular_file_stream(int fd, const char* mode) {
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -72,9 +72,16 @@ FILE* open_regular_file_for_write(const char* path) {
     return nullptr;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "wb");
+  FILE* f = fdopen(fd, mode);
   if (f == nullptr) close(fd);
   return f;
+}
+
+}  // namespace
+
+FILE* open_regular_file_for_write(const char* path) {
+  return regular_file_stream(open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644),
+                             "wb");
 }
 
 namespace {
@@ -114,18 +121,7 @@ int parse_directory(ZipReader* reader, const uint8_t* dir, size_t dir_size, uint
 }  // namespace
 
 FILE* open_regular_file(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EINVAL;
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  FILE* f = fdopen(fd, "rb");
-  if (f == nullptr) close(fd);
-  return f;
+  return regular_file_stream(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK), "rb");
 }
 
 int zip_open(ZipReader* reader, const char* path) {

@@ -24,19 +24,6 @@ int32_t g_picture_shift = 0;
 // The draw's vertices before primitive assembly (reused between draws).
 std::vector<FrameVertex> g_temp;
 
-int type_bytes(uint32_t type) {
-  switch (type) {
-    case gl::BYTE:
-    case gl::UNSIGNED_BYTE:
-      return 1;
-    case gl::SHORT:
-    case gl::UNSIGNED_SHORT:
-      return 2;
-    default:
-      return 4;
-  }
-}
-
 void mat_mul(const float* a, const float* b, float* out) {
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r) {
@@ -135,7 +122,7 @@ void gl_fetch_attrib(const GlClientArray& a, uint32_t element, float out[4], boo
   if (a.size <= 0) return;
   const int n = a.size < 4 ? a.size : 4;
   const uint64_t stride = a.stride != 0 ? static_cast<uint64_t>(static_cast<int64_t>(a.stride))
-                                        : static_cast<uint64_t>(a.size) * type_bytes(a.type);
+                                        : static_cast<uint64_t>(a.size) * gl::type_bytes(a.type);
   const uint64_t at = a.pointer + static_cast<uint64_t>(element) * stride;
   auto same = [](float v) { return v; };
   switch (a.type) {

@@ -28,20 +28,7 @@ UniformRecord U(std::function<void(UniformRecord&)> f = nullptr) {
 
 DrawRecord D(uint32_t first, uint32_t count, uint32_t uniform, std::array<int32_t, 4> clip,
              std::function<void(DrawRecord&)> f = nullptr) {
-  DrawRecord d{};
-  d.topology = kTopologyTriangles;
-  d.depth_compare = 7;
-  d.color_write = 1;
-  d.texture = -1;
-  d.uniform = uniform;
-  d.first = first;
-  d.count = count;
-  d.clip_x = clip[0];
-  d.clip_y = clip[1];
-  d.clip_w = clip[2];
-  d.clip_h = clip[3];
-  if (f) f(d);
-  return d;
+  return expected_draw(first, count, uniform, clip, f);
 }
 
 constexpr std::array<int32_t, 4> kFull = {0, 0, 640, 384};

@@ -48,4 +48,19 @@ constexpr uint32_t VERTEX_ARRAY = 0x8074, NORMAL_ARRAY = 0x8075, COLOR_ARRAY = 0
                    TEXTURE_COORD_ARRAY = 0x8078;
 // Framebuffer objects (OES).
 constexpr uint32_t FRAMEBUFFER_OES = 0x8D40, FRAMEBUFFER_COMPLETE = 0x8CD5;
+
+// The bytes of one client-array component of a type (both games' draw
+// paths): 1 for the byte types, 2 for the short ones, else 4.
+constexpr int type_bytes(uint32_t type) {
+  switch (type) {
+    case BYTE:
+    case UNSIGNED_BYTE:
+      return 1;
+    case SHORT:
+    case UNSIGNED_SHORT:
+      return 2;
+    default:
+      return 4;
+  }
+}
 }  // namespace gl

@@ -4,57 +4,14 @@
 #include <set>
 
 #include "support/gl_harness.h"
+#include "support/gles_names.h"
 
 namespace {
 
 using GlesEntryTest = GlHarness;
 
 TEST_F(GlesEntryTest, TheFortyFiveEntryPointsAreBoundByName) {
-  const char* names[] = {"glAlphaFunc",
-                         "glBindFramebuffer",
-                         "glBindTexture",
-                         "glBlendFunc",
-                         "glCheckFramebufferStatus",
-                         "glClear",
-                         "glClearColor",
-                         "glColor4f",
-                         "glColorPointer",
-                         "glCompressedTexImage2D",
-                         "glDeleteFramebuffers",
-                         "glDeleteRenderbuffers",
-                         "glDeleteTextures",
-                         "glDepthFunc",
-                         "glDepthMask",
-                         "glDisable",
-                         "glDisableClientState",
-                         "glDrawArrays",
-                         "glDrawElements",
-                         "glEnable",
-                         "glEnableClientState",
-                         "glFinish",
-                         "glFlush",
-                         "glFogf",
-                         "glFogfv",
-                         "glGenTextures",
-                         "glGetError",
-                         "glGetString",
-                         "glIsTexture",
-                         "glLineWidth",
-                         "glLoadIdentity",
-                         "glLoadMatrixf",
-                         "glMatrixMode",
-                         "glNormalPointer",
-                         "glPopMatrix",
-                         "glPushMatrix",
-                         "glScissor",
-                         "glTexCoordPointer",
-                         "glTexEnvfv",
-                         "glTexEnvi",
-                         "glTexImage2D",
-                         "glTexParameteri",
-                         "glTranslatef",
-                         "glVertexPointer",
-                         "glViewport"};
+  const auto& names = kGlesImportNames;
   ASSERT_EQ(std::size(names), 45u);
   std::set<std::string> table;
   for (uint64_t i = 0; i < gles_shim_table_count; ++i) table.insert(gles_shim_table[i].name);

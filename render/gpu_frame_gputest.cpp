@@ -471,14 +471,10 @@ TEST_F(GpuFrame, MapLayerTargetsGetOnePassEachInFirstUseOrder) {
   push_quad(sa, 0, 0, 8, 16, kGreen, layer_draw(sa, A), plain_uniform());                         // 3
   push_quad(sb, 0, 0, 8, 8, kWhite, layer_draw(sb, B), plain_uniform());                          // 4
   push_quad(sa, 0, 0, 4, 4, kBlue, layer_draw(sa, A), plain_uniform());                           // 5
-  UniformRecord tu = plain_uniform();
-  tu.tex_on = 1;
-  tu.env_mode = kEnvReplace;
-  DrawRecord da = plain_draw(target_space());
-  da.texture = A;
+  UniformRecord tu = replace_uniform();
+  DrawRecord da = texture_draw(A);
   push_quad(target_space(), 0, 0, 16, 16, kWhite, da, tu);  // 6: shows A 1:1
-  DrawRecord db = plain_draw(target_space());
-  db.texture = B;
+  DrawRecord db = texture_draw(B);
   push_quad(target_space(), 16, 0, 24, 8, kWhite, db, tu);  // 7: shows B 1:1
   gpu_end_frame();
 
@@ -629,8 +625,7 @@ TEST_F(GpuFrame, ShutdownEmptiesEverythingAndIsSafeTwice) {
   ASSERT_TRUE(texture_delete(51));  // deleted before shutdown: released once
   UniformRecord u = plain_uniform();
   u.tex_on = 1;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 50;
+  DrawRecord d = texture_draw(50);
   push_quad(target_space(), 0, 0, 4, 4, kRed, d, u);
   gpu_end_frame();
   EXPECT_FALSE(gpu_state.pipeline_cache.empty());

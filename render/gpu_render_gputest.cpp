@@ -60,11 +60,8 @@ TEST_F(GpuRender, TexturedQuadNearestAndLinear) {
   std::vector<uint8_t> tex = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   make_texture(1, 2, 2, tex, 0x2600);
   make_texture(2, 2, 2, tex, 0x2601);
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 1;
+  UniformRecord u = replace_uniform();
+  DrawRecord d = texture_draw(1);
   push_quad(target_space(), 0, 0, 16, 16, kWhite, d, u);
   d.texture = 2;
   push_quad(target_space(), 16, 0, 32, 16, kWhite, d, u);
@@ -279,8 +276,7 @@ TEST_F(GpuRender, TextureEnvironmentFogAndEraseModes) {
     u.flags = c.flags;
     std::memcpy(u.env_color, E, sizeof E);
     std::memcpy(u.fog_color, F, sizeof F);
-    DrawRecord d = plain_draw(target_space());
-    d.texture = 3;
+    DrawRecord d = texture_draw(3);
     push_quad(target_space(), float(i * 2), 0, float(i * 2 + 2), 32, C, d, u, 0.5f, 0, 0, 1, 1, c.fog);
     ++i;
   }
@@ -298,11 +294,8 @@ TEST_F(GpuRender, MapCellRangeClampsToOwnTexelCentres) {
   // whole sheet but whose cell range is texel 1 shows only green.
   std::vector<uint8_t> sheet = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
   make_texture(4, 4, 1, sheet, 0x2601);
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 4;
+  UniformRecord u = replace_uniform();
+  DrawRecord d = texture_draw(4);
   size_t idx = push_quad(target_space(), 0, 0, 32, 32, kWhite, d, u);
   for (uint32_t v = gl_frame.draws[idx].first; v < gl_frame.draws[idx].first + 6; ++v) {
     FrameVertex& fv = gl_frame.vertices[v];
@@ -318,8 +311,7 @@ TEST_F(GpuRender, DefaultWhiteTextureForMissingTextures) {
   u.tex_on = 1;
   u.env_mode = kEnvModulate;
   const float col[4] = {0.2f, 0.4f, 0.6f, 1.0f};
-  DrawRecord d = plain_draw(target_space());
-  d.texture = -1;
+  DrawRecord d = texture_draw(-1);
   push_quad(target_space(), 0, 0, 8, 32, col, d, u);
   d.texture = 77;  // no such texture
   push_quad(target_space(), 8, 0, 16, 32, col, d, u);
@@ -389,8 +381,7 @@ TEST_F(GpuRender, ImageOptionsDropBindGroupsAndRebuildTargets) {
   make_texture(12, 1, 1, px);
   UniformRecord u = plain_uniform();
   u.tex_on = 1;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 12;
+  DrawRecord d = texture_draw(12);
   push_quad(target_space(), 0, 0, 4, 4, kWhite, d, u);
   gpu_end_frame();
   ASSERT_NE(texture_find(12)->bind_group, nullptr);
@@ -423,11 +414,8 @@ TEST_F(GpuSupersample, PostPassAveragesTwoByTwo) {
       p[0] = v, p[1] = 0, p[2] = 255 - v, p[3] = 255;
     }
   make_texture(20, 32, 16, tex, 0x2600);
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 20;
+  UniformRecord u = replace_uniform();
+  DrawRecord d = texture_draw(20);
   push_quad(target_space(), 0, 0, 32, 16, kWhite, d, u);
   gpu_end_frame();
   auto frame = read_frame_target();
@@ -485,11 +473,8 @@ class GpuPost : public GpuTest {
         p[2] = 128, p[3] = 255;
       }
     make_texture(30, tw, th, tex, 0x2600);
-    UniformRecord u = plain_uniform();
-    u.tex_on = 1;
-    u.env_mode = kEnvReplace;
-    DrawRecord d = plain_draw(target_space());
-    d.texture = 30;
+    UniformRecord u = replace_uniform();
+    DrawRecord d = texture_draw(30);
     push_quad(target_space(), 0, 0, float(tw), float(th), kWhite, d, u);
     gpu_end_frame();
     return tex;
@@ -557,11 +542,8 @@ TEST_F(GpuPost, SharpUpscalesWholeTexelsCrisply) {
       p[0] = v, p[1] = v, p[2] = v, p[3] = 255;
     }
   make_texture(31, 640, 384, tex, 0x2600);
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 31;
+  UniformRecord u = replace_uniform();
+  DrawRecord d = texture_draw(31);
   push_quad(target_space(), 0, 0, 640, 384, kWhite, d, u);
   gpu_end_frame();
   auto win = read_window_target();
@@ -598,16 +580,13 @@ TEST_F(GpuRender, WrapModesRepeatAndMirror) {
   } cases[] = {{60, 0x2901, {0, 0, 1, 1, 0, 0, 1, 1}},   // repeat: R G R G
                {61, 0x8370, {0, 0, 1, 1, 1, 1, 0, 0}},   // mirrored: R G G R
                {62, 0x812F, {0, 0, 1, 1, 1, 1, 1, 1}}};  // clamp: R G G G
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
+  UniformRecord u = replace_uniform();
   int row = 0;
   for (const Case& c : cases) {
     TextureRecord& r = make_texture(c.name, 2, 1, tex, 0x2600);
     r.wrap_s = r.wrap_t = c.wrap;
     texture_drop_bind_group(r);
-    DrawRecord d = plain_draw(target_space());
-    d.texture = static_cast<int32_t>(c.name);
+    DrawRecord d = texture_draw(static_cast<int32_t>(c.name));
     push_quad(target_space(), 0, float(row * 4), 8, float(row * 4 + 4), kWhite, d, u, 0.5f, 0, 0, 2, 1);
     ++row;
   }
@@ -665,14 +644,11 @@ TEST_F(GpuRender, SharpBilinearFlagKeepsTexelCentresInsideTexels) {
   std::vector<uint8_t> tex = {255, 0, 0, 255, 0, 255, 0, 255};
   make_texture(70, 2, 1, tex, 0x2601);
   for (int row = 0; row < 2; ++row) {
-    UniformRecord u = plain_uniform();
-    u.tex_on = 1;
-    u.env_mode = kEnvReplace;
+    UniformRecord u = replace_uniform();
     u.flags = row == 0 ? kUniformSharpBilinear : 0;
     u.tex_w = 2;
     u.tex_h = 1;
-    DrawRecord d = plain_draw(target_space());
-    d.texture = 70;
+    DrawRecord d = texture_draw(70);
     push_quad(target_space(), 0, float(row * 16), 32, float(row * 16 + 16), kWhite, d, u);
   }
   gpu_end_frame();
@@ -689,12 +665,9 @@ TEST_F(GpuRender, LayerCompositeDividesByTheUncoveredShare) {
   // channel how much a later layer covers (0.5): the colour is divided by 0.5.
   std::vector<uint8_t> tex = {102, 51, 26, 128, 128, 0, 0, 255};
   make_texture(71, 1, 2, tex, 0x2600);
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
+  UniformRecord u = replace_uniform();
   u.flags = kUniformLayerComposite;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 71;
+  DrawRecord d = texture_draw(71);
   push_quad(target_space(), 0, 0, 32, 32, kWhite, d, u, 0.5f, 0, 0, 1, 0.5f);
   // Full cover: m is clamped at 0.01, the colour saturates.
   std::vector<uint8_t> full = {2, 1, 0, 255, 255, 0, 0, 255};
@@ -746,8 +719,7 @@ TEST_F(GpuRender, TextureEnvironmentFlagPrecedence) {
     u.env_mode = c.env;
     u.flags = c.flags;
     std::memcpy(u.env_color, E, sizeof E);
-    DrawRecord d = plain_draw(target_space());
-    d.texture = 73;
+    DrawRecord d = texture_draw(73);
     push_quad(target_space(), float(i * 2), 0, float(i * 2 + 2), 32, C, d, u);
     ++i;
   }

@@ -97,6 +97,21 @@ inline UniformRecord plain_uniform() {
   return u;
 }
 
+// A uniform that shows its draw's texture as it is (texturing on, GL_REPLACE).
+inline UniformRecord replace_uniform() {
+  UniformRecord u = plain_uniform();
+  u.tex_on = 1;
+  u.env_mode = kEnvReplace;
+  return u;
+}
+
+// A plain draw in target pixels of the texture `name`.
+inline DrawRecord texture_draw(int32_t name) {
+  DrawRecord d = plain_draw(target_space());
+  d.texture = name;
+  return d;
+}
+
 // Appends a quad covering pixels [x0, x1) x [y0, y1) at depth z with colour
 // col and texture coordinates u0..u1, v0..v1; returns the draw index.
 inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const float col[4], DrawRecord d,

@@ -75,17 +75,25 @@ class LayoutTest : public GlHarness {
 
 // ---- The three viewport steps --------------------------------------------------------
 
-struct LayoutCase {
-  const char* name;
+// A row: its name; the drawable and the controls; the game's viewport and
+// what the draw gets.
+struct LayoutControls {
   int32_t dw, dh;
   bool pixel;
   float frame_x, frame_y, view_x, view_y;
   int shift;
   bool scissor;
-  std::array<int32_t, 4> box;       // the game's scissor box (bottom-left origin)
+  std::array<int32_t, 4> box;  // the game's scissor box (bottom-left origin)
+};
+struct LayoutBoxes {
   std::array<int32_t, 4> viewport;  // the game's viewport
   std::array<int32_t, 4> mapped;    // the viewport the vertices are mapped with
   std::array<int32_t, 4> clip;      // the draw's clip rectangle (top-left origin)
+};
+struct LayoutCase {
+  const char* name;
+  LayoutControls in;
+  LayoutBoxes out;
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -93,7 +101,8 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 class LayoutSteps : public LayoutTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LayoutSteps, PlaceTheGamePicture) {
-  const LayoutCase& c = GetParam();
+  const LayoutControls& c = GetParam().in;
+  const LayoutBoxes& want = GetParam().out;
   set_drawable(c.dw, c.dh);
   set_pixel_scaling(c.pixel ? 1 : 0);
   gl_set_frame_widen_x(c.frame_x);
@@ -106,243 +115,78 @@ TEST_P(LayoutSteps, PlaceTheGamePicture) {
     gl("glScissor", {static_cast<uint64_t>(c.box[0]), static_cast<uint64_t>(c.box[1]), static_cast<uint64_t>(c.box[2]),
                      static_cast<uint64_t>(c.box[3])});
   }
-  draw_quad(c.viewport);
+  draw_quad(want.viewport);
   ASSERT_EQ(gl_frame.draws.size(), 1u);
-  expect_mapped_viewport(c.mapped);
+  expect_mapped_viewport(want.mapped);
   const DrawRecord& d = gl_frame.draws[0];
-  EXPECT_EQ((std::array<int32_t, 4>{d.clip_x, d.clip_y, d.clip_w, d.clip_h}), c.clip);
+  EXPECT_EQ((std::array<int32_t, 4>{d.clip_x, d.clip_y, d.clip_w, d.clip_h}), want.clip);
   // The game's viewport is back when the draw returns.
   EXPECT_EQ((std::array<int32_t, 4>{gl_context.viewport[0], gl_context.viewport[1], gl_context.viewport[2],
                                     gl_context.viewport[3]}),
-            c.viewport);
+            want.viewport);
 }
 
 const LayoutCase kLayoutCases[] = {
     // fit 2.8125: 640 fit = 1800, 384 fit = 1080, so the viewport is full;
     // without widening or a shift nothing moves.
     {"pixel, full, no widening",
-     1920,
-     1080,
-     true,
-     0,
-     0,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {60, 0, 1800, 1080},
-     {60, 0, 1800, 1080},
-     {60, 0, 1800, 1080}},
+     {1920, 1080, true, 0, 0, 0, 0, 0, false, {}},
+     {{60, 0, 1800, 1080}, {60, 0, 1800, 1080}, {60, 0, 1800, 1080}}},
     // With frame widening: k = 2, the picture is 1280 x 768 centred; the
     // clip widens 1.25 about its centre (960 +- 800).
     {"pixel, full, frame widened",
-     1920,
-     1080,
-     true,
-     1.25f,
-     0,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {60, 0, 1800, 1080},
-     {320, 156, 1280, 768},
-     {160, 156, 1600, 768}},
+     {1920, 1080, true, 1.25f, 0, 0, 0, 0, false, {}},
+     {{60, 0, 1800, 1080}, {320, 156, 1280, 768}, {160, 156, 1600, 768}}},
     {"pixel, full, frame widened vertically",
-     1920,
-     1080,
-     true,
-     0,
-     1.25f,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {60, 0, 1800, 1080},
-     {320, 156, 1280, 768},
-     {320, 60, 1280, 960}},
+     {1920, 1080, true, 0, 1.25f, 0, 0, 0, false, {}},
+     {{60, 0, 1800, 1080}, {320, 156, 1280, 768}, {320, 60, 1280, 960}}},
     // k = 1 (1279 / 640): the game's size stays, the picture is only re-centred.
     {"pixel with k 1: only re-centred",
-     1279,
-     800,
-     true,
-     1.25f,
-     0,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {0, 0, 1279, 767},
-     {0, 16, 1279, 767},
-     {0, 17, 1279, 767}},
+     {1279, 800, true, 1.25f, 0, 0, 0, 0, false, {}},
+     {{0, 0, 1279, 767}, {0, 16, 1279, 767}, {0, 17, 1279, 767}}},
     // The vertices keep the 1280-wide mapping, the clip runs 200..1800.
     {"frame widened at 2000 x 768",
-     2000,
-     768,
-     false,
-     1.25f,
-     0,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {360, 0, 1280, 768},
-     {360, 0, 1280, 768},
-     {200, 0, 1600, 768}},
+     {2000, 768, false, 1.25f, 0, 0, 0, 0, false, {}},
+     {{360, 0, 1280, 768}, {360, 0, 1280, 768}, {200, 0, 1600, 768}}},
     {"frame widening leaves a partial viewport alone",
-     2000,
-     768,
-     false,
-     1.25f,
-     0,
-     0,
-     0,
-     0,
-     false,
-     {},
-     {0, 0, 640, 384},
-     {0, 0, 640, 384},
-     {0, 384, 640, 384}},
+     {2000, 768, false, 1.25f, 0, 0, 0, 0, false, {}},
+     {{0, 0, 640, 384}, {0, 0, 640, 384}, {0, 384, 640, 384}}},
     // View widening stretches about the centre: 1.5 x 1280 = 1920 from x 40;
     // no clip widening then.
     {"view widened",
-     2000,
-     768,
-     false,
-     1.25f,
-     0,
-     1.5f,
-     0,
-     0,
-     false,
-     {},
-     {360, 0, 1280, 768},
-     {40, 0, 1920, 768},
-     {40, 0, 1920, 768}},
+     {2000, 768, false, 1.25f, 0, 1.5f, 0, 0, false, {}},
+     {{360, 0, 1280, 768}, {40, 0, 1920, 768}, {40, 0, 1920, 768}}},
     {"a huge view widening is held to the int32 range",
-     2000,
-     768,
-     false,
-     0,
-     0,
-     1e30f,
-     0,
-     0,
-     false,
-     {},
-     {360, 0, 1280, 768},
-     {-1073740823, 0, 2147483647, 768},
-     {0, 0, 2000, 768}},
+     {2000, 768, false, 0, 0, 1e30f, 0, 0, false, {}},
+     {{360, 0, 1280, 768}, {-1073740823, 0, 2147483647, 768}, {0, 0, 2000, 768}}},
     {"view widened vertically",
-     1280,
-     768,
-     false,
-     0,
-     0,
-     0,
-     1.25f,
-     0,
-     false,
-     {},
-     {0, 0, 1280, 768},
-     {0, -96, 1280, 960},
-     {0, 0, 1280, 768}},
+     {1280, 768, false, 0, 0, 0, 1.25f, 0, false, {}},
+     {{0, 0, 1280, 768}, {0, -96, 1280, 960}, {0, 0, 1280, 768}}},
     // The halves are truncated one by one: 1279 / 2 - 2046 / 2 = -384.
     {"view widened about the centre of an odd width",
-     1279,
-     800,
-     false,
-     0,
-     0,
-     1.6f,
-     0,
-     0,
-     false,
-     {},
-     {0, 0, 1279, 767},
-     {-384, 0, 2046, 767},
-     {0, 33, 1279, 767}},
+     {1279, 800, false, 0, 0, 1.6f, 0, 0, false, {}},
+     {{0, 0, 1279, 767}, {-384, 0, 2046, 767}, {0, 33, 1279, 767}}},
     // The picture moves down 30 pixels; the clip spans the whole height and
     // the scissor box moves down with the picture.
     {"picture shift",
-     1280,
-     768,
-     false,
-     0,
-     0,
-     0,
-     0,
-     30,
-     true,
-     {100, 100, 200, 200},
-     {0, 0, 1280, 768},
-     {0, -30, 1280, 768},
-     {100, 498, 200, 200}},
+     {1280, 768, false, 0, 0, 0, 0, 30, true, {100, 100, 200, 200}},
+     {{0, 0, 1280, 768}, {0, -30, 1280, 768}, {100, 498, 200, 200}}},
     {"picture shift without a scissor",
-     1280,
-     768,
-     false,
-     0,
-     0,
-     0,
-     0,
-     30,
-     false,
-     {},
-     {0, 0, 1280, 768},
-     {0, -30, 1280, 768},
-     {0, 0, 1280, 768}},
+     {1280, 768, false, 0, 0, 0, 0, 30, false, {}},
+     {{0, 0, 1280, 768}, {0, -30, 1280, 768}, {0, 0, 1280, 768}}},
     // A drawable taller than the picture: re-centred at 66, moved to 36;
     // the clip still spans the whole drawable height.
     {"picture shift on a taller drawable",
-     1280,
-     900,
-     false,
-     0,
-     0,
-     0,
-     0,
-     30,
-     false,
-     {},
-     {0, 66, 1280, 768},
-     {0, 36, 1280, 768},
-     {0, 0, 1280, 900}},
+     {1280, 900, false, 0, 0, 0, 0, 30, false, {}},
+     {{0, 66, 1280, 768}, {0, 36, 1280, 768}, {0, 0, 1280, 900}}},
     // Under pixel scaling the scissor box moves from the fitted picture to
     // the whole-number one (E = 2 / 2.8125).
     {"pixel scissor conversion",
-     1920,
-     1080,
-     true,
-     1.25f,
-     0,
-     0,
-     0,
-     0,
-     true,
-     {60, 0, 1800, 1080},
-     {60, 0, 1800, 1080},
-     {320, 156, 1280, 768},
-     {320, 156, 1280, 768}},
+     {1920, 1080, true, 1.25f, 0, 0, 0, 0, true, {60, 0, 1800, 1080}},
+     {{60, 0, 1800, 1080}, {320, 156, 1280, 768}, {320, 156, 1280, 768}}},
     {"pixel scissor conversion, half box",
-     1920,
-     1080,
-     true,
-     0,
-     0,
-     0,
-     0,
-     0,
-     true,
-     {960, 540, 900, 540},
-     {0, 0, 1920, 1080},
-     {0, 0, 1920, 1080},
-     {960, 156, 640, 384}},
+     {1920, 1080, true, 0, 0, 0, 0, 0, true, {960, 540, 900, 540}},
+     {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {960, 156, 640, 384}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layout, LayoutSteps, ::testing::ValuesIn(kLayoutCases));

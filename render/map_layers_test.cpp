@@ -77,22 +77,13 @@ UniformRecord erase_uniform(bool mask) {
 
 DrawRecord record(uint32_t first, uint32_t count, uint32_t uniform, std::array<int32_t, 4> clip = kFull,
                   std::function<void(DrawRecord&)> f = nullptr) {
-  DrawRecord d{};
-  d.blend = 1;
-  d.blend_src = gl::SRC_ALPHA;
-  d.blend_dst = gl::ONE_MINUS_SRC_ALPHA;
-  d.depth_compare = 7;
-  d.color_write = 1;
-  d.texture = kSheet;
-  d.uniform = uniform;
-  d.first = first;
-  d.count = count;
-  d.clip_x = clip[0];
-  d.clip_y = clip[1];
-  d.clip_w = clip[2];
-  d.clip_h = clip[3];
-  if (f) f(d);
-  return d;
+  return expected_draw(first, count, uniform, clip, [&](DrawRecord& d) {
+    d.blend = 1;
+    d.blend_src = gl::SRC_ALPHA;
+    d.blend_dst = gl::ONE_MINUS_SRC_ALPHA;
+    d.texture = kSheet;
+    if (f) f(d);
+  });
 }
 // A draw into a layer target of 512 x 256 (texture 512 x 512).
 DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t layer, uint16_t src, uint16_t dst,

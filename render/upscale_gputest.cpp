@@ -52,11 +52,8 @@ TEST_F(GpuUpscale, Scale2xSpriteDrawnAtTwiceItsSize) {
   ASSERT_EQ(r.gpu_scale, 2);
   EXPECT_EQ(r.gpu_width, 32);
 
-  UniformRecord u = plain_uniform();
-  u.tex_on = 1;
-  u.env_mode = kEnvReplace;
-  DrawRecord d = plain_draw(target_space());
-  d.texture = 5;
+  UniformRecord u = replace_uniform();
+  DrawRecord d = texture_draw(5);
   const float white[4] = {1, 1, 1, 1};
   push_quad(target_space(), 0, 0, 32, 32, white, d, u);
   gpu_end_frame();

@@ -12,6 +12,7 @@
 #include "runtime/guest.h"
 #include "runtime/host_layer.h"
 #include "runtime/log.h"
+#include "runtime/printf_convert.h"
 
 bool guest_memory_readable(uint64_t address, uint64_t size) {
   if (address == 0) return false;
@@ -121,8 +122,9 @@ double guest_arg_next_double(GuestArgSource* s) {
 
 namespace {
 
-constexpr size_t kScratch = 512;
-constexpr int kMaxDigits = 10;  // a longer width or precision cannot be an int
+using printf_convert::emit_value;
+using printf_convert::kMaxDigits;
+using printf_convert::kScratch;
 
 struct Output {
   char* out;
@@ -138,43 +140,17 @@ struct Output {
   }
 };
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-// One host conversion with its star values in front of the value.
-template <typename T>
-int host_convert(char* buffer, size_t n, const char* directive, int stars, const int* star, T value) {
-  switch (stars) {
-    case 0:
-      return std::snprintf(buffer, n, directive, value);
-    case 1:
-      return std::snprintf(buffer, n, directive, star[0], value);
-    default:
-      return std::snprintf(buffer, n, directive, star[0], star[1], value);
-  }
-}
-#pragma GCC diagnostic pop
-
-// A number, character or float conversion: at most 511 characters reach the output.
-template <typename T>
-void emit_value(Output& o, const char* directive, int stars, const int* star, T value) {
-  char scratch[kScratch];
-  int n = host_convert(scratch, sizeof scratch, directive, stars, star, value);
-  if (n < 0) return;  // the host reported an error: nothing is produced
-  o.put(scratch, static_cast<uint64_t>(n) < kScratch ? static_cast<uint64_t>(n) : kScratch - 1);
-}
-
 // A string conversion: never cut.
 void emit_string(Output& o, const char* directive, int stars, const int* star, const char* text) {
   char scratch[kScratch];
-  int n = host_convert(scratch, sizeof scratch, directive, stars, star, text);
+  int n = printf_convert::host(scratch, sizeof scratch, directive, stars, star, text);
   if (n < 0) return;
   if (static_cast<size_t>(n) < kScratch) {
     o.put(scratch, static_cast<uint64_t>(n));
     return;
   }
   std::vector<char> whole(static_cast<size_t>(n) + 1);
-  int m = host_convert(whole.data(), whole.size(), directive, stars, star, text);
+  int m = printf_convert::host(whole.data(), whole.size(), directive, stars, star, text);
   if (m < 0) return;
   o.put(whole.data(), static_cast<uint64_t>(m) < whole.size() ? static_cast<uint64_t>(m) : whole.size() - 1);
 }

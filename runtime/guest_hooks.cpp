@@ -1,7 +1,5 @@
 #include "runtime/guest_hooks.h"
 
-std::atomic<uint32_t> guest_hook_switches{0};
-
 std::atomic<GuestHookFn> guest_hook_slots[kGuestHookCount] = {enh_hook_game, script_trace_hook};
 
 namespace {
@@ -22,13 +20,6 @@ constexpr const char* kNames[kGuestHookCount] = {
 };
 
 }  // namespace
-
-void guest_hook_switch_set(uint32_t mask, bool on) {
-  if (on)
-    guest_hook_switches.fetch_or(mask, std::memory_order_relaxed);
-  else
-    guest_hook_switches.fetch_and(~mask, std::memory_order_relaxed);
-}
 
 void guest_hook_install(GuestHook hook, GuestHookFn fn) {
   const int i = static_cast<int>(hook);

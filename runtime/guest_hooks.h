@@ -18,32 +18,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "runtime/hook_switches.h"
+
 struct GuestContext;
 
 // A dispatcher. `site` is the image offset of the hooked point; only the
 // int result (32 bits) is tested, and only at entry sites.
 using GuestHookFn = int (*)(GuestContext* ctx, uint64_t site);
-
-// ---- Module switches ---------------------------------------------------------
-// Bits of one process-wide word: a site tests the bits of its switches and
-// calls its dispatcher only when one of them is on. A site without a switch
-// (kHookAlways) always calls.
-enum GuestHookSwitch : uint32_t {
-  kHookAlways = 0,
-  kHookSwitchEnhance = 1u << 0,   // enhancements (widescreen and turn-marker settings)
-  kHookSwitchCtrlUi = 1u << 1,    // the controller look
-  kHookSwitchInterp = 1u << 2,    // motion smoothing (on at game start)
-  kHookSwitchSlidePad = 1u << 3,  // the pad UI's slide pad
-  kHookSwitchScript = 1u << 4,    // TRX_HOOKS set, or a script tag defined
-};
-
-extern std::atomic<uint32_t> guest_hook_switches;
-// Turns the switches of `mask` on or off. Any thread.
-void guest_hook_switch_set(uint32_t mask, bool on);
-// Whether any switch of `mask` is on (true for kHookAlways).
-inline bool guest_hook_switch_on(uint32_t mask) {
-  return mask == kHookAlways || (guest_hook_switches.load(std::memory_order_relaxed) & mask) != 0;
-}
 
 // ---- Dispatchers ---------------------------------------------------------------
 // Every dispatcher has a slot; translated code calls through it. The two of

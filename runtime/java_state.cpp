@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/copy_cut.h"
 #include "runtime/log.h"
 
 namespace {
@@ -24,14 +25,6 @@ struct JavaState {
 JavaState& J() {
   static JavaState state;
   return state;
-}
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  size_t n = std::strlen(src);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/copy_cut.h"
 #include "runtime/guest.h"
 #include "runtime/host_layer.h"
 #include "runtime/java_methods.h"
@@ -298,14 +299,6 @@ struct JavaState {
 JavaState& J() {
   static JavaState state;
   return state;
-}
-
-void copy_cut(char* dst, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  size_t n = std::strlen(src);
-  if (n > size - 1) n = size - 1;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
 }
 
 }  // namespace

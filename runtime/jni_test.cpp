@@ -19,34 +19,12 @@
 #include "runtime/java_methods.h"
 #include "runtime/padui_frame.h"
 #include "support/guest_context.h"
+#include "support/jni_slots.h"
+#include "support/stand_in_fonts.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Slots of the JNI function table used below.
-enum Slot {
-  kFindClass = 6,
-  kFromReflectedMethod = 7,
-  kNewGlobalRef = 21,
-  kDeleteGlobalRef = 22,
-  kNewLocalRef = 25,
-  kGetStaticMethodID = 113,
-  kCallStaticObjectMethod = 114,
-  kCallStaticIntMethod = 129,
-  kCallStaticVoidMethod = 141,
-  kNewStringUTF = 167,
-  kGetStringUTFLength = 168,
-  kGetStringUTFChars = 169,
-  kGetArrayLength = 171,
-  kNewByteArray = 176,
-  kNewIntArray = 179,
-  kGetByteArrayElements = 184,
-  kGetByteArrayRegion = 200,
-  kGetIntArrayRegion = 203,
-  kSetByteArrayRegion = 208,
-  kSetIntArrayRegion = 211,
-};
 
 // Calls the environment through its table, as the game does.
 class JniTest : public ::testing::Test {
@@ -112,43 +90,9 @@ TEST_F(JniTest, TableAndEnvironmentShape) {
 }
 
 TEST_F(JniTest, EverySlotHasItsThunk) {
-  struct Row {
-    int first, last;
-    const char* thunk;
-  } rows[] = {
-      {4, 4, "jni_zero"},
-      {6, 6, "jni_find_class"},
-      {15, 15, "jni_zero"},
-      {16, 17, "jni_void"},
-      {21, 21, "jni_new_global_ref"},
-      {22, 22, "jni_delete_global_ref"},
-      {23, 23, "jni_void"},
-      {25, 25, "jni_new_local_ref"},
-      {26, 26, "jni_zero"},
-      {31, 31, "jni_identity"},
-      {113, 113, "jni_get_static_method_id"},
-      {167, 167, "jni_new_string_utf"},
-      {168, 168, "jni_string_utf_len"},
-      {169, 169, "jni_string_utf_chars"},
-      {170, 170, "jni_void"},
-      {171, 171, "jni_array_len"},
-      {176, 176, "jni_new_byte_array"},
-      {179, 179, "jni_new_int_array"},
-      {184, 184, "jni_array_elems"},
-      {187, 187, "jni_array_elems"},
-      {222, 222, "jni_array_elems"},
-      {192, 192, "jni_void"},
-      {195, 195, "jni_void"},
-      {223, 223, "jni_void"},
-      {200, 200, "jni_get_byte_region"},
-      {203, 203, "jni_get_int_region"},
-      {208, 208, "jni_set_byte_region"},
-      {211, 211, "jni_set_int_region"},
-      {228, 228, "jni_zero"},
-  };
   std::vector<std::string> expect(kJniSlots, "jni_unimpl");
-  for (const Row& r : rows)
-    for (int i = r.first; i <= r.last; ++i) expect[i] = r.thunk;
+  for (const JniSlotRange& r : kJniSlotRanges)
+    for (uint32_t i = r.first; i <= r.last; ++i) expect[i] = r.name;
   const char* modes[3] = {"jni_call_static", "jni_call_static_v", "jni_call_static_a"};
   for (int i = 114; i <= 143; ++i) expect[i] = modes[(i - 114) % 3];
   uint64_t table = guest_read<uint64_t>(jni_env());
@@ -674,14 +618,10 @@ class JniFontTest : public JniFilesTest {
  protected:
   void SetUp() override {
     JniFilesTest::SetUp();
-    fs::create_directories(dir_ / "fonts");
-    fs::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir_ / "fonts" / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", (dir_ / "fonts").c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(dir_ / "fonts");
   }
   void TearDown() override {
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     JniFilesTest::TearDown();
   }
   JniObject* draw(const char* text, int max_cell, float size) {

@@ -21,6 +21,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// A file edited so that the loader refuses it (or a record of it): what the
+// edit is, the edit, and the log line it gives.
+template <typename File>
+struct EditCase {
+  const char* what;
+  void (*edit)(File&);
+  const char* line;
+};
+
 constexpr uint32_t kAbs64 = 257, kGlobDat = 1025, kJumpSlot = 1026, kRelative = 1027;
 const char* const kJniNames[] = {
     "Java_com_orvane_android_1googleplay_tsl_1gp_MainActivity_init",
@@ -307,12 +316,7 @@ TEST(LoaderTest, InitArrayEntriesMayBeThunks) {
 // Each malformed file is rejected with its own line and leaves no image.
 TEST(LoaderTest, RejectsFilesWhoseTablesLieOutsideTheFileOrImage) {
   REQUIRE_FIXTURE();
-  using Edit = void (*)(ElfBytes&);
-  struct Case {
-    const char* what;
-    Edit edit;
-    const char* line;
-  } cases[] = {
+  const EditCase<ElfBytes> cases[] = {
       {"header cut short", [](ElfBytes& e) { e.bytes.resize(40); }, "header cut short"},
       {"program headers cut off", [](ElfBytes& e) { e.bytes.resize(e.phdr(e.phnum() - 1) + 20); },
        "program headers outside the file"},
@@ -376,7 +380,7 @@ TEST(LoaderTest, RejectsFilesWhoseTablesLieOutsideTheFileOrImage) {
        },
        "dynamic symbol table outside the image"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     ElfBytes elf(fixture_bytes());
     c.edit(elf);
     Logged r = load_logged(elf.bytes);
@@ -391,12 +395,7 @@ TEST(LoaderTest, RejectsFilesWhoseTablesLieOutsideTheFileOrImage) {
 // the image stays.
 TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
   REQUIRE_FIXTURE();
-  using Edit = void (*)(ElfBytes&);
-  struct Case {
-    const char* what;
-    Edit edit;
-    const char* line;
-  } cases[] = {
+  const EditCase<ElfBytes> cases[] = {
       {"target past the image", [](ElfBytes& e) { e.set<uint64_t>(e.relocation(kRelative, ""), 0x40000); },
        "relocation target +0x40000 outside the image\n"},
       {"target straddling the end",
@@ -419,7 +418,7 @@ TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
        },
        "unhandled relocation type 1024\n"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     ElfBytes elf(fixture_bytes());
     c.edit(elf);
     Logged r = load_logged(elf.bytes);
@@ -439,12 +438,7 @@ TEST(LoaderTest, CountsRelocationRecordsThatPointOutside) {
 // each refusal names what is wrong and leaves no image.
 TEST(LoaderTest, RejectsWhatIsNoLittleEndian64BitAArch64Elf) {
   REQUIRE_FIXTURE();
-  using Edit = void (*)(std::vector<uint8_t>&);
-  struct Case {
-    const char* what;
-    Edit edit;
-    const char* line;
-  } cases[] = {
+  const EditCase<std::vector<uint8_t>> cases[] = {
       {"empty", [](std::vector<uint8_t>& b) { b.clear(); }, "not an AArch64 ELF"},
       {"too short for the machine", [](std::vector<uint8_t>& b) { b.resize(19); }, "not an AArch64 ELF"},
       {"bad magic", [](std::vector<uint8_t>& b) { b[1] = 'e'; }, "not an AArch64 ELF"},
@@ -477,7 +471,7 @@ TEST(LoaderTest, RejectsWhatIsNoLittleEndian64BitAArch64Elf) {
        },
        "not an AArch64 ELF: byte order 2 is not little-endian"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     std::vector<uint8_t> bytes = fixture_bytes();
     c.edit(bytes);
     Logged r = load_logged(bytes);

@@ -110,6 +110,22 @@ inline float sl_volume_gain(int16_t level, bool muted) {
   return muted ? 0.0f : static_cast<float>(std::pow(10.0, level / 2000.0));
 }
 
+// Frees a player's head buffer (one is queued: free_buffer(samples)) and
+// moves the head on, keeping the buffer's last frame as the previous frame;
+// counts it played. P as for sl_mix_player.
+template <class P, class Free>
+void sl_queue_pop_head(P* p, Free& free_buffer) {
+  SlBuffer& b = p->queue[p->head];
+  const int16_t* last = b.samples + static_cast<size_t>(b.frames - 1) * p->channels;
+  p->last_frame[0] = last[0];
+  p->last_frame[1] = last[p->channels - 1];
+  free_buffer(b.samples);
+  b = SlBuffer{};
+  p->head = (p->head + 1) % kSlQueueSlots;
+  --p->queued;
+  ++p->played;
+}
+
 namespace sl_kernel {
 
 // Left and right of one source frame, computed together: each operation
@@ -159,16 +175,8 @@ bool find_frame(const P* p, uint64_t k, Pair* out) {
 template <class P, class Free, class Empty>
 void consume_played(P* p, Free& free_buffer, Empty& on_empty) {
   while (p->queued > 0 && p->position >= p->queue[p->head].frames) {
-    SlBuffer& b = p->queue[p->head];
-    p->position -= b.frames;
-    const int16_t* last = b.samples + static_cast<size_t>(b.frames - 1) * p->channels;
-    p->last_frame[0] = last[0];
-    p->last_frame[1] = last[p->channels - 1];
-    free_buffer(b.samples);
-    b = SlBuffer{};
-    p->head = (p->head + 1) % kSlQueueSlots;
-    --p->queued;
-    ++p->played;
+    p->position -= p->queue[p->head].frames;
+    sl_queue_pop_head(p, free_buffer);
     if (p->queued == 0) {
       p->position = 0.0;
       on_empty(p);

@@ -17,43 +17,15 @@
 #include "engine113/jit.h"
 #include "engine113/jni113.h"
 #include "engine113/loader113.h"
+#include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "runtime/java_state.h"
+#include "support/jni_slots.h"
 #ifdef TRX113_GAMECORE
 #include "gamecore113_fixture.h"
 #endif
 
 namespace jni113_fixture {
-
-// Slots of the JNI function table.
-enum Slot : uint32_t {
-  kDefineClass = 5,
-  kFindClass = 6,
-  kNewGlobalRef = 21,
-  kDeleteGlobalRef = 22,
-  kDeleteLocalRef = 23,
-  kNewLocalRef = 25,
-  kGetObjectClass = 31,
-  kGetStaticMethodID = 113,
-  kCallStaticObjectMethod = 114,
-  kCallStaticObjectMethodV = 115,
-  kCallStaticObjectMethodA = 116,
-  kCallStaticIntMethod = 129,
-  kCallStaticLongMethod = 132,
-  kNewStringUTF = 167,
-  kGetStringUTFLength = 168,
-  kGetStringUTFChars = 169,
-  kGetArrayLength = 171,
-  kNewByteArray = 176,
-  kNewIntArray = 179,
-  kGetByteArrayElements = 184,
-  kGetIntArrayElements = 187,
-  kGetPrimitiveArrayCritical = 222,
-  kGetByteArrayRegion = 200,
-  kGetIntArrayRegion = 203,
-  kSetByteArrayRegion = 208,
-  kSetIntArrayRegion = 211,
-};
 
 constexpr char kActivityClass[] = "com/orvane/android_googleplay/tsl_gp/MainActivity";
 
@@ -80,7 +52,7 @@ class Jni113Test : public ::testing::Test {
     jni_test_reset_113();
     java_state_reset_for_tests();
     java_edit_text_opener_set(nullptr);
-    for (uint32_t block : blocks_) guest_heap_free(block);
+    blocks_.free_all();
     guest_library_test_reset_113();
     for (const char* v : {"TRX_LANG", "TRX_JNI_STATS", "TRX_JNI_POISON", "TRX_NAME"}) unsetenv(v);
 #endif
@@ -104,17 +76,8 @@ class Jni113Test : public ::testing::Test {
   uint32_t jni(uint32_t n, std::initializer_list<uint32_t> args) { return static_cast<uint32_t>(jni64(n, args)); }
 
   // A guest heap block, freed after the test.
-  uint32_t block(uint32_t size) {
-    const uint32_t at = guest_heap_alloc(size);
-    std::memset(guest_memory_base() + at, 0, size);
-    blocks_.push_back(at);
-    return at;
-  }
-  uint32_t text(const std::string& s) {
-    const uint32_t at = block(static_cast<uint32_t>(s.size()) + 1);
-    std::memcpy(guest_memory_base() + at, s.c_str(), s.size() + 1);
-    return at;
-  }
+  uint32_t block(uint32_t size) { return blocks_.block(size); }
+  uint32_t text(const std::string& s) { return blocks_.text(s); }
 
   // The stand-in library's functions, called as the host calls the game.
   uint32_t fn(const char* name) {
@@ -150,7 +113,7 @@ class Jni113Test : public ::testing::Test {
 
   GuestContext113* ctx_ = nullptr;
   uint32_t env_ = 0;
-  std::vector<uint32_t> blocks_;
+  GuestBlocks113 blocks_;
 };
 
 }  // namespace jni113_fixture

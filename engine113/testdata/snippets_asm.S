@@ -111,6 +111,7 @@ arm_cond_at:
         mid_fn  arm_mid_continue
         mid_fn  arm_mid_dup
         mid_fn  arm_mid_stress
+        mid_fn  arm_mid_counted
 
         .global arm_callee
         .type   arm_callee, %function

@@ -42,7 +42,7 @@
 #include "runtime/loader.h"
 #include "runtime/script_trace.h"
 #include "runtime/touch_queue.h"
-#include "support/standin_game.h"
+#include "support/standin_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -190,19 +190,7 @@ class FrameLoopTest : public testing::Test {
   }
 
   void TearDown() override {
-    if (game_) {
-      game_.reset();
-      guest_bridge_reset_for_tests();
-      guest_image_release();
-      jni_reset_for_tests();
-      guest_hooks_reset_for_tests();
-      script_trace_reset_for_tests();
-      gl_layout_reset_for_tests();
-      gpu_presentation = GpuPresentation{};
-      guest_frame_count = 0;
-      guest_data_path_set("trx-data");
-      fs::remove_all(dir_);
-    }
+    run_.end();
     audio_close();
     unsetenv("SDL_AUDIODRIVER");
     gl_frame_discard();
@@ -225,24 +213,7 @@ class FrameLoopTest : public testing::Test {
 
   // The stand-in game, started through the real bridge; false (the test
   // skips) when the tests were built without the cross compiler.
-  bool start_game() {
-    if (standin_game_path() == nullptr) return false;
-    char pattern[] = "/tmp/trx-loop-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return false;
-    dir_ = pattern;
-    guest_data_path_set((dir_ + "/saves").c_str());
-    gl_ctx_reset_for_tests();
-    gl_layout_reset_for_tests();
-    gpu_presentation = GpuPresentation{};
-    guest_frame_count = 0;
-    game_ = std::make_unique<StandinGame>();
-    testing::internal::CaptureStderr();
-    const int rc = guest_game_start(standin_game_path(), (dir_ + "/main.obb").c_str(), (dir_ + "/raw").c_str());
-    testing::internal::GetCapturedStderr();
-    if (rc != 0) return false;
-    guest_size_change(g_host.W, g_host.H);
-    return true;
-  }
+  bool start_game() { return run_.start("trx-loop", g_host.W, g_host.H); }
 
   // n passes of the loop; their log.
   std::string passes(int n) {
@@ -251,9 +222,8 @@ class FrameLoopTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  std::string dir_;
+  StandinRun run_;
   fs::path settings_dir_;  // where the menu saves settings.ini on closing
-  std::unique_ptr<StandinGame> game_;
 };
 
 #define START_GAME_OR_SKIP() \
@@ -314,7 +284,7 @@ TEST_F(FrameLoopTest, FixedClockNeverSleeps) {
   g_fixed_clock.on.store(0);
   EXPECT_EQ(g_host.l, 4);
   EXPECT_TRUE(g_fake.sleeps.empty());
-  EXPECT_EQ(game_->renders, 4);
+  EXPECT_EQ(run_.game->renders, 4);
 }
 
 // ---- Pause rules ------------------------------------------------------------------------------
@@ -325,13 +295,13 @@ TEST_F(FrameLoopTest, MinimizedWaitsWithoutAdvancing) {
   window_event(SDL_WINDOWEVENT_MINIMIZED);
   passes(1);
   EXPECT_EQ(g_host.l, 1);
-  EXPECT_EQ(game_->renders, 1);
+  EXPECT_EQ(run_.game->renders, 1);
   // Then the loop only waits, 100 ms at a time, and l stays.
   passes(3);
   EXPECT_EQ(g_host.l, 1);
-  EXPECT_EQ(game_->renders, 1);
+  EXPECT_EQ(run_.game->renders, 1);
   EXPECT_EQ(g_fake.waits, (std::vector<int>{100, 100, 100}));
-  EXPECT_EQ(game_->suspends, 1);
+  EXPECT_EQ(run_.game->suspends, 1);
   EXPECT_EQ(g_host.suspended, 1);
   EXPECT_EQ(g_fake.presents, 1);
   // Restored: the game resumes and the schedule restarts from now.
@@ -339,8 +309,8 @@ TEST_F(FrameLoopTest, MinimizedWaitsWithoutAdvancing) {
   g_fake.sleeps.clear();
   const uint64_t resumed = g_fake.now;
   passes(1);
-  EXPECT_EQ(game_->resumes, 1);
-  EXPECT_EQ(game_->renders, 2);
+  EXPECT_EQ(run_.game->resumes, 1);
+  EXPECT_EQ(run_.game->renders, 2);
   EXPECT_EQ(g_host.l, 2);
   EXPECT_EQ(g_host.deadline_ns, resumed + F);
 }
@@ -355,7 +325,7 @@ TEST_F(FrameLoopTest, UnfocusedPauseSuspendsTheGameAndItsSoundAndTheFocusingClic
   passes(1);
   window_event(SDL_WINDOWEVENT_FOCUS_LOST);
   passes(2);
-  EXPECT_EQ(game_->suspends, 1);
+  EXPECT_EQ(run_.game->suspends, 1);
   EXPECT_EQ(g_host.suspended, 1);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(audio_device()), SDL_AUDIO_PAUSED);
   EXPECT_EQ(g_fake.waits, (std::vector<int>{100, 100}));
@@ -368,10 +338,10 @@ TEST_F(FrameLoopTest, UnfocusedPauseSuspendsTheGameAndItsSoundAndTheFocusingClic
   mouse(SDL_MOUSEBUTTONUP, 100, 80);
   EXPECT_EQ(input_touch_queue_state().count, 0);
   passes(2);
-  EXPECT_EQ(game_->resumes, 1);
+  EXPECT_EQ(run_.game->resumes, 1);
   EXPECT_EQ(SDL_GetAudioDeviceStatus(audio_device()), SDL_AUDIO_PLAYING);
-  EXPECT_TRUE(game_->touches.empty());
-  EXPECT_EQ(game_->renders, 3);
+  EXPECT_TRUE(run_.game->touches.empty());
+  EXPECT_EQ(run_.game->renders, 3);
 }
 
 TEST_F(FrameLoopTest, UnfocusedGameRunsOnWhenAskedTo) {
@@ -387,10 +357,10 @@ TEST_F(FrameLoopTest, UnfocusedGameRunsOnWhenAskedTo) {
     g_settings.pause_unfocused = c.pause_unfocused;
     window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     passes(1);
-    const int renders = game_->renders;
+    const int renders = run_.game->renders;
     window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     passes(2);
-    EXPECT_EQ(game_->renders, c.pauses ? renders : renders + 2);
+    EXPECT_EQ(run_.game->renders, c.pauses ? renders : renders + 2);
     EXPECT_EQ(g_host.suspended, c.pauses ? 1 : 0);
   }
 }
@@ -408,8 +378,8 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
   g_fake.sleeps.clear();
   g_fake.menu_ticks.clear();
   passes(2);
-  EXPECT_EQ(game_->renders, 1);  // the game does not advance
-  EXPECT_EQ(game_->suspends, 1);
+  EXPECT_EQ(run_.game->renders, 1);  // the game does not advance
+  EXPECT_EQ(run_.game->suspends, 1);
   EXPECT_EQ(g_host.l, 3);               // menu frames count
   EXPECT_EQ(g_fake.sleeps.size(), 2u);  // and are paced
   // Each menu frame ticks the menu with the loop's clock and draws its panel.
@@ -435,8 +405,8 @@ TEST_F(FrameLoopTest, MenuFramesRepeatTheLastPictureDarkenedAndTheGameWaits) {
   tap_key(SDL_SCANCODE_F1);
   EXPECT_FALSE(menu_is_open());
   passes(1);
-  EXPECT_EQ(game_->resumes, 1);
-  EXPECT_EQ(game_->renders, 2);
+  EXPECT_EQ(run_.game->resumes, 1);
+  EXPECT_EQ(run_.game->renders, 2);
 }
 
 TEST_F(FrameLoopTest, MenuOpensOnlyWithoutATextEntryAndSwitchesFastForwardOff) {
@@ -759,7 +729,7 @@ TEST_F(FrameLoopTest, WindowEventsOfAnotherWindowAreDropped) {
 
 TEST_F(FrameLoopTest, PixelSizeChangeResizesTheRendererAndTheGame) {
   START_GAME_OR_SKIP();
-  const int calls = game_->size_calls;
+  const int calls = run_.game->size_calls;
   menu_open();
   menu_mouse(40, 50, false);  // a position the menu remembers
   ASSERT_EQ(g_menu.mouse_x, 40.0f);
@@ -769,8 +739,8 @@ TEST_F(FrameLoopTest, PixelSizeChangeResizesTheRendererAndTheGame) {
   EXPECT_EQ(g_host.W, 800);
   EXPECT_EQ(g_host.H, 600);
   EXPECT_EQ(gpu_presentation.drawable_w, 800);
-  EXPECT_EQ(game_->size_calls, calls + 1);
-  EXPECT_EQ(game_->surface_w, 800);
+  EXPECT_EQ(run_.game->size_calls, calls + 1);
+  EXPECT_EQ(run_.game->surface_w, 800);
   EXPECT_EQ(g_menu.mouse_x, -1.0f);  // forgotten
   EXPECT_EQ(g_menu.mouse_y, -1.0f);
   menu_close();
@@ -786,7 +756,7 @@ TEST_F(FrameLoopTest, QuitEndsTheLoopAfterItsFrame) {
   host_loop_run();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_host.l, 1);
-  EXPECT_EQ(game_->renders, 1);
+  EXPECT_EQ(run_.game->renders, 1);
 }
 
 TEST_F(FrameLoopTest, FrameLimitAndTheScriptsEnd) {
@@ -798,7 +768,7 @@ TEST_F(FrameLoopTest, FrameLimitAndTheScriptsEnd) {
     return testing::internal::GetCapturedStderr();
   }();
   EXPECT_EQ(g_host.l, 3);
-  EXPECT_EQ(game_->renders, 3);
+  EXPECT_EQ(run_.game->renders, 3);
   EXPECT_NE(log.find("frame 0 ("), std::string::npos) << log;
   EXPECT_NE(log.find("frame 2 ("), std::string::npos) << log;
   // A script's end: the loop leaves after that loop frame.
@@ -808,7 +778,7 @@ TEST_F(FrameLoopTest, FrameLimitAndTheScriptsEnd) {
   testing::internal::CaptureStderr();
   host_loop_run();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(game_->renders, 6);
+  EXPECT_EQ(run_.game->renders, 6);
   EXPECT_EQ(g_host.l, 5);
 }
 
@@ -838,16 +808,16 @@ TEST_F(FrameLoopTest, TouchDeliveryLogsPressesAndReleasesAndMovesOnlyWhenAsked) 
   };
   for (const Case& c : {Case{false, "touch(0, 0, 10, 20)\ntouch(2, 0, 30, 40)\n"},
                         Case{true, "touch(0, 0, 10, 20)\ntouch(1, 0, 20, 30)\ntouch(2, 0, 30, 40)\n"}}) {
-    game_->touches.clear();
+    run_.game->touches.clear();
     g_host.log_touch = c.log_touch;
     testing::internal::CaptureStderr();
     touch_deliver(0, 10, 20);
     touch_deliver(1, 20, 30);
     touch_deliver(2, 30, 40);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.log);
-    ASSERT_EQ(game_->touches.size(), 3u);
-    EXPECT_EQ(game_->touches[1].action, 1);
-    EXPECT_EQ(game_->touches[2].x, 30.0f);
+    ASSERT_EQ(run_.game->touches.size(), 3u);
+    EXPECT_EQ(run_.game->touches[1].action, 1);
+    EXPECT_EQ(run_.game->touches[2].x, 30.0f);
   }
 }
 
@@ -855,16 +825,16 @@ TEST_F(FrameLoopTest, ClickReachesTheGameAtItsFrame) {
   START_GAME_OR_SKIP();
   mouse(SDL_MOUSEBUTTONDOWN, 200, 100);
   passes(1);
-  ASSERT_EQ(game_->touches.size(), 1u);
-  EXPECT_EQ(game_->touches[0].action, 0);
-  EXPECT_EQ(game_->touches[0].x, 200.0f);
+  ASSERT_EQ(run_.game->touches.size(), 1u);
+  EXPECT_EQ(run_.game->touches[0].action, 0);
+  EXPECT_EQ(run_.game->touches[0].x, 200.0f);
   mouse(SDL_MOUSEBUTTONUP, 200, 100);
   passes(1);  // too soon after the press: held back
-  EXPECT_EQ(game_->touches.size(), 1u);
+  EXPECT_EQ(run_.game->touches.size(), 1u);
   g_fake.now += 100 * kMs;
   passes(1);
-  ASSERT_EQ(game_->touches.size(), 2u);
-  EXPECT_EQ(game_->touches[1].action, 2);
+  ASSERT_EQ(run_.game->touches.size(), 2u);
+  EXPECT_EQ(run_.game->touches[1].action, 2);
 }
 
 // ---- Gamepads --------------------------------------------------------------------------------------

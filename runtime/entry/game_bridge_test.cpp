@@ -28,7 +28,7 @@
 #include "runtime/loader.h"
 #include "runtime/script_trace.h"
 #include "support/game_fixture.h"
-#include "support/standin_game.h"
+#include "support/standin_run.h"
 #include "support/test_files.h"
 
 namespace {
@@ -43,8 +43,8 @@ class GameBridgeTest : public testing::Test {
     if (standin_game_path() == nullptr) GTEST_SKIP() << "built without the AArch64 cross compiler";
     char pattern[] = "/tmp/trx-bridge-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    data_ = dir_ + "/saves";
+    run_.dir = pattern;
+    data_ = run_.dir + "/saves";
     ASSERT_EQ(guest_data_path_set(data_.c_str()), 0);
     gl_ctx_reset_for_tests();
     gl_layout_reset_for_tests();
@@ -55,38 +55,28 @@ class GameBridgeTest : public testing::Test {
     unsetenv("TRX_HOOKS");
     unsetenv("TRX_CANVAS");
     unsetenv("TRX_RAND_FIXED");
-    game_ = std::make_unique<StandinGame>();
+    run_.game = std::make_unique<StandinGame>();
   }
   void TearDown() override {
     if (standin_game_path() == nullptr) return;
-    game_.reset();
-    guest_bridge_reset_for_tests();
-    guest_image_release();
-    jni_reset_for_tests();
-    guest_hooks_reset_for_tests();
-    script_trace_reset_for_tests();
-    gl_layout_reset_for_tests();
+    run_.end();
     gl_frame_discard();
-    gpu_presentation = GpuPresentation{};
     g_tweak = TweakState{};
-    guest_frame_count = 0;
-    guest_data_path_set("trx-data");
     unsetenv("TRX_CANVAS");
     unsetenv("TRX_HOOKS");
-    fs::remove_all(dir_);
   }
 
   // The game start with the stand-in; its log.
   std::string start(const char* library = nullptr) {
     testing::internal::CaptureStderr();
-    result_ = guest_game_start(library != nullptr ? library : standin_game_path(), (dir_ + "/main.obb").c_str(),
-                               (dir_ + "/raw").c_str());
+    result_ = guest_game_start(library != nullptr ? library : standin_game_path(), (run_.dir + "/main.obb").c_str(),
+                               (run_.dir + "/raw").c_str());
     return testing::internal::GetCapturedStderr();
   }
   // The same without capturing the log (a death test reads it).
   int start_uncaptured(const char* library = nullptr) {
-    return guest_game_start(library != nullptr ? library : standin_game_path(), (dir_ + "/main.obb").c_str(),
-                            (dir_ + "/raw").c_str());
+    return guest_game_start(library != nullptr ? library : standin_game_path(), (run_.dir + "/main.obb").c_str(),
+                            (run_.dir + "/raw").c_str());
   }
   // One host frame; its game draws stay in the lists until the next frame.
   void frame() {
@@ -99,9 +89,9 @@ class GameBridgeTest : public testing::Test {
     return static_cast<int>(gl_frame.vertices[d.first].col[1] * 255.0f + 0.5f);
   }
 
-  std::string dir_, data_;
+  StandinRun run_;  // dir and game made by SetUp, the start by each test; run_.end() in TearDown
+  std::string data_;
   int result_ = -1;
-  std::unique_ptr<StandinGame> game_;
 };
 
 TEST_F(GameBridgeTest, StartUpPreparesTheFoldersAndFindsTheEntryPoints) {
@@ -115,9 +105,9 @@ TEST_F(GameBridgeTest, StartUpPreparesTheFoldersAndFindsTheEntryPoints) {
   EXPECT_TRUE(fs::is_directory(data_ + "/storage"));
   EXPECT_EQ(std::string(java_files_path()), data_ + "/files");
   EXPECT_EQ(std::string(java_storage_path()), data_ + "/storage");
-  EXPECT_EQ(std::string(java_raw_path()), dir_ + "/raw");
-  EXPECT_EQ(std::string(java_data_file()), dir_ + "/main.obb");
-  EXPECT_EQ(game_->init_array_runs, 1);
+  EXPECT_EQ(std::string(java_raw_path()), run_.dir + "/raw");
+  EXPECT_EQ(std::string(java_data_file()), run_.dir + "/main.obb");
+  EXPECT_EQ(run_.game->init_array_runs, 1);
   EXPECT_EQ(guest_current_context(), guest_bridge().main_context);
   EXPECT_EQ(guest_bridge().env, jni_env());
   EXPECT_EQ(guest_bridge().activity, guest_addr(jni_activity()));
@@ -128,23 +118,23 @@ TEST_F(GameBridgeTest, StartUpPreparesTheFoldersAndFindsTheEntryPoints) {
   EXPECT_FALSE(script_trace_on());
 
   guest_size_change(1280, 720);
-  EXPECT_EQ(game_->size_calls, 1);
-  EXPECT_EQ(game_->surface_w, 1280);
-  EXPECT_EQ(game_->surface_h, 720);
+  EXPECT_EQ(run_.game->size_calls, 1);
+  EXPECT_EQ(run_.game->surface_w, 1280);
+  EXPECT_EQ(run_.game->surface_h, 720);
   int w = 0, h = 0;
   padui_window_size(&w, &h);
   EXPECT_EQ(w, 1280);
   EXPECT_EQ(h, 720);
 
   EXPECT_EQ(guest_init(), 1u);
-  EXPECT_EQ(game_->init_env, jni_env());
-  EXPECT_EQ(game_->init_activity, guest_addr(jni_activity()));
+  EXPECT_EQ(run_.game->init_env, jni_env());
+  EXPECT_EQ(run_.game->init_activity, guest_addr(jni_activity()));
 
   // A second start (the folders exist now) is no error.
   guest_image_release();
   EXPECT_NE(start().find("init_array done\n"), std::string::npos);
   EXPECT_EQ(result_, 0);
-  EXPECT_EQ(game_->init_array_runs, 2);
+  EXPECT_EQ(run_.game->init_array_runs, 2);
 }
 
 TEST_F(GameBridgeTest, TrxHooksTurnsOnTheTracesAndTheScriptSites) {
@@ -173,7 +163,7 @@ TEST_F(GameBridgeTest, TheScriptedSaveIsCopiedIntoPlace) {
     bool warned;
   } kCases[] = {{259999, true}, {260000, false}, {260001, true}, {0, true}};
   for (const auto& c : kCases) {
-    const std::string source = dir_ + "/scripted" + std::to_string(c.size) + ".bin";
+    const std::string source = run_.dir + "/scripted" + std::to_string(c.size) + ".bin";
     std::string bytes(c.size, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     write_file(source, bytes);
@@ -193,11 +183,11 @@ TEST_F(GameBridgeTest, TheScriptedSaveIsCopiedIntoPlace) {
 
 TEST_F(GameBridgeDeathTest, AScriptedSaveThatCannotBeCopiedIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  guest_save_file_set((dir_ + "/no such save").c_str());
+  guest_save_file_set((run_.dir + "/no such save").c_str());
   EXPECT_DEATH(start_uncaptured(), "FATAL: --save: cannot read .*/no such save");
   // A folder where the copy's temporary goes.
-  write_file(dir_ + "/save", std::string(260000, 's'));
-  guest_save_file_set((dir_ + "/save").c_str());
+  write_file(run_.dir + "/save", std::string(260000, 's'));
+  guest_save_file_set((run_.dir + "/save").c_str());
   fs::create_directories(data_ + "/files/save.bin.tmp/inside");
   EXPECT_DEATH(start_uncaptured(), "FATAL: --save: cannot write .*/saves/files/save.bin");
 }
@@ -209,7 +199,7 @@ TEST_F(GameBridgeTest, ALibraryWithAnUnboundImportGivesOne) {
   ElfBytes elf(read_file_bytes(game_fixture_path()));
   const uint64_t sym = elf.symbol("fixture_weak_data");
   elf.set<uint8_t>(sym + 4, static_cast<uint8_t>(0x10 | (elf.get<uint8_t>(sym + 4) & 0xF)));
-  const std::string unbound = dir_ + "/unbound.so";
+  const std::string unbound = run_.dir + "/unbound.so";
   write_file(unbound, std::string(elf.bytes.begin(), elf.bytes.end()));
   const std::string log = start(unbound.c_str());
   EXPECT_EQ(result_, 1);
@@ -217,9 +207,9 @@ TEST_F(GameBridgeTest, ALibraryWithAnUnboundImportGivesOne) {
   EXPECT_EQ(log.find("init_array done"), std::string::npos);
   EXPECT_EQ(guest_bridge().main_context, nullptr);
   // A file that is no library at all.
-  write_file(dir_ + "/garbage.so", "not an ELF");
+  write_file(run_.dir + "/garbage.so", "not an ELF");
   guest_image_release();
-  start((dir_ + "/garbage.so").c_str());
+  start((run_.dir + "/garbage.so").c_str());
   EXPECT_EQ(result_, 1);
 }
 
@@ -229,7 +219,7 @@ TEST_F(GameBridgeDeathTest, AMissingEntryPointIsFatal) {
   // The touch export renamed: ..._touch -> ..._touch is the last name written.
   const uint64_t name = elf.file_offset(elf.dynamic_value(5)) + elf.get<uint32_t>(elf.symbol(kGameTouchSymbol));
   elf.bytes[name + std::strlen(kGameTouchSymbol) - 1] = 'X';
-  const std::string broken = dir_ + "/no_touch.so";
+  const std::string broken = run_.dir + "/no_touch.so";
   write_file(broken, std::string(elf.bytes.begin(), elf.bytes.end()));
   EXPECT_DEATH(start_uncaptured(broken.c_str()),
                "FATAL: symbol Java_com_orvane_android_1googleplay_tsl_1gp_MainActivity_touch not found");
@@ -244,14 +234,14 @@ TEST_F(GameBridgeTest, FastForwardRendersTwiceAtThreeAndFourHundredKeepingOnlyTh
   } kCases[] = {{100, 1}, {200, 1}, {300, 2}, {400, 2}};
   for (const auto& c : kCases) {
     g_tweak.clock_percent = c.percent;
-    const int before = game_->renders;
+    const int before = run_.game->renders;
     const int32_t frames = guest_frame_count;
     frame();
-    EXPECT_EQ(game_->renders - before, c.renders) << c.percent;
+    EXPECT_EQ(run_.game->renders - before, c.renders) << c.percent;
     EXPECT_EQ(guest_frame_count, frames + 1);
     // The clear and the quad of the last render only.
     ASSERT_EQ(gl_frame.draws.size(), 2u) << c.percent;
-    EXPECT_EQ(last_render_drawn(), game_->renders) << c.percent;
+    EXPECT_EQ(last_render_drawn(), run_.game->renders) << c.percent;
   }
 }
 
@@ -284,8 +274,8 @@ TEST_F(GameBridgeTest, TouchesAreRemappedForWholeNumberScaling) {
     std::memset(ctx->v[0].b, 0xff, 16);
     std::memset(ctx->v[1].b, 0xff, 16);
     guest_touch(2, 1, c.x, c.y);
-    ASSERT_FALSE(game_->touches.empty());
-    const StandinTouch& t = game_->touches.back();
+    ASSERT_FALSE(run_.game->touches.empty());
+    const StandinTouch& t = run_.game->touches.back();
     EXPECT_EQ(t.action, 2);
     EXPECT_EQ(t.pointer, 1);
     EXPECT_FLOAT_EQ(t.x, c.game_x) << c.w << "x" << c.h << " " << c.x;
@@ -294,8 +284,8 @@ TEST_F(GameBridgeTest, TouchesAreRemappedForWholeNumberScaling) {
   }
   // The pad UI's taps: pointer 0.
   padui_tap()(0, 10, 20);
-  EXPECT_EQ(game_->touches.back().action, 0);
-  EXPECT_EQ(game_->touches.back().pointer, 0);
+  EXPECT_EQ(run_.game->touches.back().action, 0);
+  EXPECT_EQ(run_.game->touches.back().pointer, 0);
 }
 
 TEST_F(GameBridgeTest, ThePixelCanvasRemapsFromItsStartFrame) {
@@ -307,10 +297,10 @@ TEST_F(GameBridgeTest, ThePixelCanvasRemapsFromItsStartFrame) {
   gl_set_scaling(0);
   guest_frame_count = 99;
   guest_touch(0, 0, 320, 540);
-  EXPECT_FLOAT_EQ(game_->touches.back().x, 320);
+  EXPECT_FLOAT_EQ(run_.game->touches.back().x, 320);
   guest_frame_count = 100;
   guest_touch(0, 0, 320, 540);
-  EXPECT_FLOAT_EQ(game_->touches.back().x, 60);
+  EXPECT_FLOAT_EQ(run_.game->touches.back().x, 60);
 }
 
 TEST_F(GameBridgeTest, TheRenderDrawsAtTheLastTouch) {
@@ -348,8 +338,8 @@ TEST_F(GameBridgeTest, SoundPauseResumeAndTheBackKey) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "suspend (sound paused)\nresume (sound resumed)\nresume (sound resumed)\n"
             "[java] back key (not assigned, dropped)\n");
-  EXPECT_EQ(game_->suspends, 1);
-  EXPECT_EQ(game_->resumes, 2);
+  EXPECT_EQ(run_.game->suspends, 1);
+  EXPECT_EQ(run_.game->resumes, 2);
 }
 
 int g_rand_fixed_calls = 0;

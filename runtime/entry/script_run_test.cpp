@@ -37,7 +37,7 @@
 #include "runtime/touch_queue.h"
 #include "support/gl_harness.h"
 #include "support/guest_context.h"
-#include "support/standin_game.h"
+#include "support/standin_run.h"
 #include "support/synthetic_image.h"
 #include "support/test_files.h"
 
@@ -453,16 +453,7 @@ class ScriptLoopTest : public testing::Test {
     gl_frame_discard();
   }
   void TearDown() override {
-    if (game_) {
-      game_.reset();
-      guest_bridge_reset_for_tests();
-      guest_image_release();
-      jni_reset_for_tests();
-      gl_layout_reset_for_tests();
-      gpu_presentation = GpuPresentation{};
-      guest_data_path_set("trx-data");
-      fs::remove_all(dir_);
-    }
+    run_.end();
     g_fixed_clock.on.store(0);
     gl_frame_discard();
     host_loop_reset_for_tests();
@@ -476,23 +467,7 @@ class ScriptLoopTest : public testing::Test {
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
   }
 
-  bool start_game() {
-    if (standin_game_path() == nullptr) return false;
-    char pattern[] = "/tmp/trx-script-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return false;
-    dir_ = pattern;
-    guest_data_path_set((dir_ + "/saves").c_str());
-    gl_ctx_reset_for_tests();
-    gl_layout_reset_for_tests();
-    gpu_presentation = GpuPresentation{};
-    game_ = std::make_unique<StandinGame>();
-    testing::internal::CaptureStderr();
-    const int rc = guest_game_start(standin_game_path(), (dir_ + "/main.obb").c_str(), (dir_ + "/raw").c_str());
-    testing::internal::GetCapturedStderr();
-    if (rc != 0) return false;
-    guest_size_change(g_host.W, g_host.H);
-    return true;
-  }
+  bool start_game() { return run_.start("trx-script", g_host.W, g_host.H); }
 
   std::string run_loop() {
     testing::internal::CaptureStderr();
@@ -500,9 +475,8 @@ class ScriptLoopTest : public testing::Test {
     return testing::internal::GetCapturedStderr();
   }
 
-  std::string dir_;
+  StandinRun run_;
   fs::path settings_dir_;
-  std::unique_ptr<StandinGame> game_;
 };
 
 #define START_GAME_OR_SKIP() \
@@ -513,10 +487,10 @@ TEST_F(ScriptLoopTest, TapAloneEndsTheRunAfterLoopFrame107) {
   options({{"--tap", "100:320:192"}});
   g_host.end_frame = script_end_frame() + 3;  // as the program entry sets it
   std::vector<size_t> touches_at_render(1);
-  game_->on_render = [&](int) { touches_at_render.push_back(game_->touches.size()); };
+  run_.game->on_render = [&](int) { touches_at_render.push_back(run_.game->touches.size()); };
   const std::string log = run_loop();
   EXPECT_EQ(g_host.l, 107);
-  EXPECT_EQ(game_->renders, 108);
+  EXPECT_EQ(run_.game->renders, 108);
   const size_t press = log.find("script: touch(0, 0, 320, 192) at frame 100\n");
   const size_t release = log.find("script: touch(2, 0, 320, 192) at frame 104\n");
   EXPECT_NE(press, std::string::npos) << log;
@@ -527,11 +501,11 @@ TEST_F(ScriptLoopTest, TapAloneEndsTheRunAfterLoopFrame107) {
   EXPECT_EQ(touches_at_render[101], 1u);
   EXPECT_EQ(touches_at_render[104], 1u);
   EXPECT_EQ(touches_at_render[105], 2u);
-  ASSERT_EQ(game_->touches.size(), 2u);
-  EXPECT_EQ(game_->touches[0].action, 0);
-  EXPECT_EQ(game_->touches[0].x, 320.0f);
-  EXPECT_EQ(game_->touches[0].y, 192.0f);
-  EXPECT_EQ(game_->touches[1].action, 2);
+  ASSERT_EQ(run_.game->touches.size(), 2u);
+  EXPECT_EQ(run_.game->touches[0].action, 0);
+  EXPECT_EQ(run_.game->touches[0].x, 320.0f);
+  EXPECT_EQ(run_.game->touches[0].y, 192.0f);
+  EXPECT_EQ(run_.game->touches[1].action, 2);
   EXPECT_TRUE(padui_frame_state().touched);
 }
 
@@ -540,7 +514,7 @@ TEST_F(ScriptLoopTest, TapAloneEndsTheRunAfterLoopFrame107) {
 TEST_F(ScriptLoopTest, TaggedEventAfterAMenuFrameStillRuns) {
   START_GAME_OR_SKIP();
   options({{"--key", "door+1:a:1"}, {"--key", "door+3:b:1"}});
-  game_->on_render = [](int render) {
+  run_.game->on_render = [](int render) {
     if (render == 4) script_tag_report("door");
   };
   testing::internal::CaptureStderr();
@@ -564,20 +538,20 @@ TEST_F(ScriptLoopTest, AutotapPeriodEndAndEndTag) {
   auto run = [&](int first, int last) {
     std::vector<std::pair<int, int>> got;  // (l, action)
     for (int l = first; l <= last; ++l) {
-      const size_t before = game_->touches.size();
+      const size_t before = run_.game->touches.size();
       script_step(l);
-      for (size_t i = before; i < game_->touches.size(); ++i) got.emplace_back(l, game_->touches[i].action);
+      for (size_t i = before; i < run_.game->touches.size(); ++i) got.emplace_back(l, run_.game->touches[i].action);
     }
     return got;
   };
   // Presses where t mod 8 is 0 up to the end frame, releases where it is 4.
   EXPECT_EQ(run(0, 60), (std::vector<std::pair<int, int>>{{10, 0}, {14, 2}, {18, 0}, {22, 2}, {26, 0}, {30, 2}}));
-  EXPECT_EQ(game_->touches[0].x, 100.0f);
-  EXPECT_EQ(game_->touches[0].y, 50.0f);
+  EXPECT_EQ(run_.game->touches[0].x, 100.0f);
+  EXPECT_EQ(run_.game->touches[0].y, 50.0f);
 
   // Relative to a start tag (from its fired value - 1), up to an end tag.
   reset_all();
-  game_->touches.clear();
+  run_.game->touches.clear();
   options({{"--autotap", "go+2:8:5:6:stop"}});
   EXPECT_TRUE(run(0, 20).empty());
   report("go");  // fired value 21: base 20, presses from loop frame 22

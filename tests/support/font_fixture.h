@@ -22,6 +22,7 @@
 #include "host/fonts.h"
 #include "runtime/jni.h"
 #include "support/engine_fixture.h"
+#include "support/stand_in_fonts.h"
 
 // Records the calls of a few JNI functions, one line each:
 //   "GetStaticMethodID drawFont (Ljava/lang/String;IF)[I"
@@ -117,15 +118,9 @@ class JniRecorder {
 
 class FontTest : public EngineTest {
  protected:
-  static constexpr const char* kStandInFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
   void SetUp() override {
     EngineTest::SetUp();
-    const std::filesystem::path fonts = root_ / "fonts";
-    std::filesystem::create_directories(fonts);
-    std::filesystem::create_symlink(kStandInFace, fonts / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", fonts.c_str(), 1);
-    font_reset_for_tests();
+    stand_in_fonts_make(root_ / "fonts");
     font_ = call(operator_new, {sizeof(KelFont)});
     call(KelFont_ctor, {font_});
     f().language_type = 1;
@@ -133,8 +128,7 @@ class FontTest : public EngineTest {
   void TearDown() override {
     call(KelFont_dtor, {font_});
     call(operator_delete, {font_});
-    unsetenv("TRX_FONTS");
-    font_reset_for_tests();
+    stand_in_fonts_drop();
     EngineTest::TearDown();
   }
 

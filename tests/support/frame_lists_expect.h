@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,6 +45,27 @@ void expect_list(const char* what, const std::vector<T>& got, const std::vector<
   for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
     EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)
         << what << " " << i << "\n  got  " << show(got[i]) << "\n  want " << show(want[i]);
+}
+
+// An expected draw of vertices first .. first + count - 1 with a uniform and
+// a clip rectangle (x, y, w, h): triangles, depth compare 7 (always), colour
+// written, no texture, no blend; `f` sets what else the case draws with.
+inline DrawRecord expected_draw(uint32_t first, uint32_t count, uint32_t uniform, std::array<int32_t, 4> clip,
+                                const std::function<void(DrawRecord&)>& f = nullptr) {
+  DrawRecord d{};
+  d.topology = kTopologyTriangles;
+  d.depth_compare = 7;
+  d.color_write = 1;
+  d.texture = -1;
+  d.uniform = uniform;
+  d.first = first;
+  d.count = count;
+  d.clip_x = clip[0];
+  d.clip_y = clip[1];
+  d.clip_w = clip[2];
+  d.clip_h = clip[3];
+  if (f) f(d);
+  return d;
 }
 
 inline void expect_frame(const FrameLists& want) {

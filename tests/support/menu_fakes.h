@@ -88,6 +88,7 @@ struct MenuFakes {
 #include "host/settings.h"
 #include "render/overlay.h"
 #include "runtime/input_bindings.h"
+#include "support/stand_in_fonts.h"
 
 inline const char* menu_test_key_name(int scancode) {
   static char name[32];
@@ -119,15 +120,11 @@ class MenuTestBase : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() / ("trx-menu-" + std::to_string(getpid()) + "-" +
                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "fonts");
-    std::filesystem::create_symlink("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                    dir_ / "fonts" / "NotoSans-Regular.ttf");
-    setenv("TRX_FONTS", (dir_ / "fonts").c_str(), 1);
+    stand_in_fonts_make(dir_ / "fonts");
     setenv("TRX_CTRLUI_LOG", "0", 1);
     setenv("TRX_NO_DIALOGS", "1", 1);
     setenv("LANGUAGE", "en_US", 1);
     for (const char* v : kMenuTestVars) unsetenv(v);
-    font_reset_for_tests();
 #if TRX_TEST_HOOKS
     datadir_test_reset();
 #endif
@@ -154,8 +151,8 @@ class MenuTestBase : public ::testing::Test {
     datadir_test_reset();
 #endif
     for (const char* v : kMenuTestVars) unsetenv(v);
-    for (const char* v : {"TRX_FONTS", "TRX_CTRLUI_LOG", "LANGUAGE"}) unsetenv(v);
-    font_reset_for_tests();
+    for (const char* v : {"TRX_CTRLUI_LOG", "LANGUAGE"}) unsetenv(v);
+    stand_in_fonts_drop();
     std::filesystem::remove_all(dir_);
   }
   // Installs callbacks (all fakes unless given) and opens the menu; the log

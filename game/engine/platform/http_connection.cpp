@@ -13,6 +13,7 @@
 #include "game/engine/platform/http_connection.guest.h"
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/platform/libc_calls.h"
+#include "game/engine/platform/memory_list_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/platform_provider.h"
 #include "runtime/guest_args.h"
@@ -28,20 +29,9 @@ uint64_t role(PlatformRole r) { return platform_role(r); }
 
 const char kEmpty[] = "";
 
-// A block of n bytes in memory-list type 1; 0 when it cannot be had.
-uint64_t lasting_block(GuestFrame& frame, GuestContext* ctx, int32_t n) {
-  guest_set_word(ctx, 0, 1);
-  frame.call(setMemoryListType);
-  guest_set_word(ctx, 0, static_cast<uint32_t>(n));
-  frame.call(MALLOC_);
-  const uint64_t block = guest_pointer(ctx, 0);
-  frame.call(resetMemoryListType);
-  return block;
-}
-
 // `n` bytes of `src` and a 0 in a new type-1 block; 0 when it cannot be had.
 uint64_t lasting_copy(GuestFrame& frame, GuestContext* ctx, uint64_t src, int32_t n) {
-  const uint64_t block = lasting_block(frame, ctx, n + 1);
+  const uint64_t block = call_lasting_malloc(frame, ctx, static_cast<uint64_t>(n) + 1);
   if (block == 0) return 0;
   if (n > 0) call_memcpy(frame, ctx, block, src, static_cast<uint64_t>(n));
   guest_write<uint8_t>(block + static_cast<uint64_t>(n), 0);

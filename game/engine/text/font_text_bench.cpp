@@ -21,27 +21,17 @@
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
 #include "support/guest_context.h"
+#include "support/stand_in_rasteriser.h"
 #include "support/synthetic_image.h"
 
 namespace {
 
-int stand_in_height(float size) {
-  const float h = size * 75.0f / 64.0f;
-  const int n = static_cast<int>(h);
-  return n < h ? n + 1 : n;
-}
 int stand_in_draw(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
-  int n = stand_in_height(size);
-  if (limit > 0 && limit < n) n = limit;
-  if (n < 2) n = 1;
-  const int64_t words = int64_t{n} * n + 2;
-  if (out_count < words) return -1;
-  out[0] = length > 0 ? 6 + static_cast<uint8_t>(text[0]) % 7 : 0;
-  out[1] = static_cast<uint32_t>(n);
-  for (int64_t i = 2; i < words; ++i) out[i] = (i % 3 == 0 ? 0xffu : 0x40u) << 24;
-  return n;
+  const uint32_t advance = length > 0 ? 6 + static_cast<uint8_t>(text[0]) % 7 : 0;
+  return stand_in_font_cell(advance, size, limit, out, out_count,
+                            [](int64_t i) { return (i % 3 == 0 ? 0xffu : 0x40u) << 24; });
 }
-const JavaFontRasteriser kStandIn{stand_in_height, stand_in_draw};
+const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 
 class Fonts {
  public:

@@ -27,6 +27,7 @@
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
 #include "tests/support/engine_fuzz.h"
+#include "tests/support/stand_in_rasteriser.h"
 
 namespace {
 
@@ -37,24 +38,13 @@ void check(bool ok, const char* what) {
   }
 }
 
-int stand_in_height(float size) {
-  const float h = size * 75.0f / 64.0f;
-  const int n = static_cast<int>(h);
-  return n < h ? n + 1 : n;
-}
 // The advance 1 to 16 from the first byte; a square of coverage.
 int stand_in_draw(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
-  int n = stand_in_height(size);
-  if (limit > 0 && limit < n) n = limit;
-  if (n < 2) n = 1;
-  const int64_t words = int64_t{n} * n + 2;
-  if (out_count < words) return -1;
-  out[0] = length > 0 ? 1 + static_cast<uint8_t>(text[0]) % 16 : 0;
-  out[1] = static_cast<uint32_t>(n);
-  for (int64_t i = 2; i < words; ++i) out[i] = static_cast<uint32_t>(i * 37) << 24;
-  return n;
+  const uint32_t advance = length > 0 ? 1 + static_cast<uint8_t>(text[0]) % 16 : 0;
+  return stand_in_font_cell(advance, size, limit, out, out_count,
+                            [](int64_t i) { return static_cast<uint32_t>(i * 37) << 24; });
 }
-const JavaFontRasteriser kStandIn{stand_in_height, stand_in_draw};
+const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 
 // The shared engine set-up and one font, made once (its arrays are not on
 // the memory lists, which are freed after every input).

@@ -4,6 +4,7 @@
 
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/platform/libc_calls.h"
+#include "game/engine/platform/memory_list_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/resource/resource_provider.h"
@@ -16,17 +17,6 @@ namespace {
 
 KelTextInputControl* control(uint64_t self) { return guest_ptr<KelTextInputControl>(self); }
 uint64_t role(ResourceRole r) { return resource_role(r); }
-
-// A block of n bytes in memory-list type 1 (0 when it cannot be had).
-uint64_t lasting_block(GuestFrame& frame, GuestContext* ctx, uint64_t n) {
-  guest_set_word(ctx, 0, 1);
-  frame.call(setMemoryListType);
-  guest_set_word(ctx, 0, static_cast<uint32_t>(n));
-  frame.call(MALLOC_);
-  const uint64_t block = guest_pointer(ctx, 0);
-  frame.call(resetMemoryListType);
-  return block;
-}
 
 }  // namespace
 
@@ -76,12 +66,12 @@ GUEST_NAMED(KelTextInputControl_Update, "KelTextInputControl::Update()") {
   const uint64_t chars = jni_call(frame, ctx, kJniGetStringUTFChars, {string, 0});
   if (chars != 0) {
     const uint64_t n = call_strlen(frame, ctx, chars);
-    const uint64_t text = lasting_block(frame, ctx, n + 1);
+    const uint64_t text = call_lasting_malloc(frame, ctx, n + 1);
     control(self)->text = text;
     if (text != 0) call_strcpy(frame, ctx, text, chars);
     jni_call(frame, ctx, kJniReleaseStringUTFChars, {string, chars});
   } else {
-    const uint64_t text = lasting_block(frame, ctx, 1);
+    const uint64_t text = call_lasting_malloc(frame, ctx, 1);
     control(self)->text = text;
     if (text != 0) guest_write<uint8_t>(text, 0);
   }

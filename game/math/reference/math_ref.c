@@ -537,11 +537,7 @@ REF(m44_mult_rotate) {
 
 #include "math_ref_more.inc"
 
-struct entry {
-  const char* name;
-  int (*fn)(const u32*, u32*);
-};
-static const struct entry kEntries[] = {
+static const struct ref_entry kEntries[] = {
 #define E(n) {#n, n},
     E(v2_add_assign) E(v2_sub_assign) E(v2_add) E(v2_sub) E(v2_mul) E(v2_div) E(v2_mul_value) E(v2_div_value)
         E(v2_length) E(v2_length_sq) E(v2_normalize) E(v2_dot) E(v2_eq) E(v2_ne) E(v2_is_point_in) E(v2_negate)
@@ -561,29 +557,12 @@ static const struct entry kEntries[] = {
 #undef E
 };
 
+/* Image bytes at an offset: words 1.. at the offset in word 0. */
+static void mem(const u32* words, int n) {
+  if (n > 0 && words[0] + 4ull * (n - 1) <= sizeof img) memcpy(img + words[0], words + 1, 4 * (size_t)(n - 1));
+}
+
 int main(void) {
-  static char line[1 << 16];
-  u32 in[4096], out[4096];
-  while (fgets(line, sizeof line, stdin)) {
-    char* p = line;
-    char* name = strtok(p, " \n");
-    if (!name) continue;
-    int n = 0;
-    for (char* t; (t = strtok(NULL, " \n")) && n < 4096;) in[n++] = (u32)strtoul(t, NULL, 16);
-    if (strcmp(name, "mem") == 0) {
-      if (n > 0 && in[0] + 4ull * (n - 1) <= sizeof img) memcpy(img + in[0], in + 1, 4 * (size_t)(n - 1));
-      continue;
-    }
-    int (*fn)(const u32*, u32*) = NULL;
-    for (size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; i++)
-      if (strcmp(kEntries[i].name, name) == 0) fn = kEntries[i].fn;
-    if (!fn) {
-      printf("unknown %s\n", name);
-      continue;
-    }
-    int k = fn(in, out);
-    for (int i = 0; i < k; i++) printf(i ? " %08x" : "%08x", out[i]);
-    printf("\n");
-  }
-  return 0;
+  static u32 in[4096], out[4096];
+  return ref_main(kEntries, sizeof kEntries / sizeof kEntries[0], mem, in, 4096, out);
 }

@@ -3,6 +3,8 @@
  * game computes them. */
 #include <math.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 typedef uint32_t u32;
@@ -83,4 +85,42 @@ static inline void mrot(float* m, const float* a, float th) {
   m[6] = fmaf(y * k, z, x * s);
   m[9] = fmaf(y * k, z, -(x * s));
   m[15] = 1.0f;
+}
+
+/* ---- the programs' main loop ---- */
+/* An entry reads its argument words and writes its result words; it returns
+ * how many it wrote. */
+struct ref_entry {
+  const char* name;
+  int (*fn)(const u32*, u32*);
+};
+
+/* Reads lines "name w0 w1 ..." (hex words, the first in_cap of them kept in
+ * `in`) from standard input and prints, for each, the result words of the
+ * entry of that name in hex, or "unknown name". A line "mem w0 w1 ..." hands
+ * its n words to mem (image bytes the entries read) instead. */
+static inline int ref_main(const struct ref_entry* entries, size_t count, void (*mem)(const u32* words, int n), u32* in,
+                           int in_cap, u32* out) {
+  static char line[1 << 16];
+  while (fgets(line, sizeof line, stdin)) {
+    char* name = strtok(line, " \n");
+    if (!name) continue;
+    int n = 0;
+    for (char* t; (t = strtok(NULL, " \n")) && n < in_cap;) in[n++] = (u32)strtoul(t, NULL, 16);
+    if (strcmp(name, "mem") == 0) {
+      mem(in, n);
+      continue;
+    }
+    int (*fn)(const u32*, u32*) = NULL;
+    for (size_t i = 0; i < count; i++)
+      if (strcmp(entries[i].name, name) == 0) fn = entries[i].fn;
+    if (!fn) {
+      printf("unknown %s\n", name);
+      continue;
+    }
+    int k = fn(in, out);
+    for (int i = 0; i < k; i++) printf(i ? " %08x" : "%08x", out[i]);
+    printf("\n");
+  }
+  return 0;
 }

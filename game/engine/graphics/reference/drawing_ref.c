@@ -131,33 +131,14 @@ static int tint(const u32* in, u32* out) {
   return 8;
 }
 
-static const struct {
-  const char* name;
-  int (*fn)(const u32*, u32*);
-} kEntries[] = {{"loop", loop}, {"fan", fan}, {"ellipse", ellipse}, {"tint", tint}};
+static const struct ref_entry kEntries[] = {{"loop", loop}, {"fan", fan}, {"ellipse", ellipse}, {"tint", tint}};
+
+/* Image bytes at an offset: only the sine table is read from the image. */
+static void mem(const u32* words, int n) {
+  if (n == 1 + 721 && words[0] == 0x317480u) memcpy(T, words + 1, sizeof T);
+}
 
 int main(void) {
-  static char line[1 << 16];
   static u32 in[1024], out[1 << 16];
-  while (fgets(line, sizeof line, stdin)) {
-    char* name = strtok(line, " \n");
-    if (!name) continue;
-    int n = 0;
-    for (char* t; (t = strtok(NULL, " \n")) && n < 1024;) in[n++] = (u32)strtoul(t, NULL, 16);
-    if (strcmp(name, "mem") == 0) {
-      if (n == 1 + 721 && in[0] == 0x317480u) memcpy(T, in + 1, sizeof T);
-      continue;
-    }
-    int (*fn)(const u32*, u32*) = NULL;
-    for (size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; i++)
-      if (strcmp(kEntries[i].name, name) == 0) fn = kEntries[i].fn;
-    if (!fn) {
-      printf("unknown %s\n", name);
-      continue;
-    }
-    int k = fn(in, out);
-    for (int i = 0; i < k; i++) printf(i ? " %08x" : "%08x", out[i]);
-    printf("\n");
-  }
-  return 0;
+  return ref_main(kEntries, sizeof kEntries / sizeof kEntries[0], mem, in, 1024, out);
 }

@@ -1,0 +1,170 @@
+// The windowed 1.1.3 game through the real launcher: copies of trx and
+// libtrx113.so in a folder of their own, a data folder with the stand-in
+// for the 1.1.3 library imported as version 1.1.3, SDL's disk audio driver,
+// under the test's own X server.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gamecore113_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+namespace lib = gamecore113::main_library;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// The output of a command line (through the shell: the test's own fixed
+// words only).
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  pclose(p);
+  return out;
+}
+
+class Win113Launcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("trx-win113-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    bin_ = root_ / "bin";
+    data_ = root_ / "data";
+    fs::create_directories(bin_);
+    fs::copy_file(TRX_PROGRAM_FILE, bin_ / "trx");
+    fs::copy_file(TRX113_LIBRARY_FILE, bin_ / "libtrx113.so");
+    const fs::path game = data_ / "v113" / "game";
+    fs::create_directories(game / "lib" / "armeabi");
+    fs::create_directories(game / "assets");
+    fs::create_directories(game / "raw");
+    fs::copy_file(lib::kPath, game / "lib" / "armeabi" / "libgamecore.so");
+    write_file(game / "assets" / "main.113.com.orvane.android_googleplay.tsl_gp.obb", "obb");
+    write_file(data_ / "config.txt", "import=trx-1.1.3\n");
+    write_file(data_ / "settings.ini", "volume=50\nvsync=1\n");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // Starts bin/trx with the arguments in the root folder; the log goes to
+  // log.txt.
+  pid_t start(const std::vector<std::string>& args) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "TRX", 3) != 0 && std::strncmp(*e, "SDL_", 4) != 0) env.emplace_back(*e);
+    env.push_back("TRX_DATA_DIR=" + data_.string());
+    env.push_back("TRX_NO_DIALOGS=1");
+    env.push_back("TRX_GPU=gles");
+    env.push_back("SDL_AUDIODRIVER=disk");
+    env.push_back("SDL_DISKAUDIOFILE=" + (root_ / "audio.raw").string());
+    std::vector<std::string> words = {(bin_ / "trx").string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, root_.c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, (root_ / "log.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
+  }
+  static int wait_for(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  uint32_t centre(const fs::path& file) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
+    if (data == nullptr) return 0xFFFFFFFFu;
+    const unsigned char* p = data + 3 * (static_cast<size_t>(h / 2) * w + w / 2);
+    const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    stbi_image_free(data);
+    return rgb;
+  }
+
+  fs::path root_, bin_, data_;
+};
+
+TEST_F(Win113Launcher, PlaysTheImportedVersion) {
+  const pid_t pid = start({"--frames", "90", "--shot", "60:a.png", "--key", "30:f12:1"});
+  ASSERT_GT(pid, 0);
+  // The window's title, while it runs.
+  std::string title;
+  if (std::strlen(TRX_XDOTOOL) > 0) {
+    for (int i = 0; i < 200 && title.empty(); ++i) {
+      const std::string ids = output_of(std::string(TRX_XDOTOOL) + " search --name 'Tessera Realms' 2>/dev/null");
+      if (!ids.empty()) {
+        const std::string id = ids.substr(0, ids.find('\n'));
+        title = output_of(std::string(TRX_XDOTOOL) + " getwindowname " + id + " 2>/dev/null");
+      }
+      if (title.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  const int status = wait_for(pid);
+  const std::string log = read_file(root_ / "log.txt");
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_THAT(log, HasSubstr("launcher: playing 1.1.3 from " + (data_ / "v113").string() + "\n"));
+  if (std::strlen(TRX_XDOTOOL) > 0) {
+    EXPECT_EQ(title, "Tessera Realms 1.1.3 (recomp)\n");
+  }
+  EXPECT_THAT(read_file(data_ / "config.txt"), HasSubstr("last_version=1.1.3\n"));
+
+  // Frame 60 is the stand-in's 61st render call: red 61 x 8 (mod 256).
+  EXPECT_EQ(centre(root_ / "a.png"), 0xE80000u) << log;
+  // F12 at frame 30, into the data folder's screenshots.
+  std::vector<std::string> shots;
+  for (const auto& e : fs::directory_iterator(data_ / "screenshots")) shots.push_back(e.path().filename().string());
+  ASSERT_EQ(shots.size(), 1u) << log;
+  EXPECT_TRUE(std::regex_match(shots[0], std::regex(R"(trx113-\d{8}-\d{6}-00030\.png)"))) << shots[0];
+  EXPECT_THAT(log, HasSubstr("F12: " + (data_ / "screenshots" / shots[0]).string() + "\n"));
+  EXPECT_EQ(centre(data_ / "screenshots" / shots[0]), 0xF80000u) << "the picture of frame 30";
+
+  // The stand-in's 1 kHz square wave of 8000 at the settings' volume of 50.
+  const std::string audio = read_file(root_ / "audio.raw");
+  ASSERT_GE(audio.size(), 48000u) << log;
+  std::vector<int16_t> samples(audio.size() / 2);
+  std::memcpy(samples.data(), audio.data(), samples.size() * 2);
+  int peak = 0, at_level = 0;
+  for (int16_t s : samples) {
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+    if (std::abs(std::abs(static_cast<int>(s)) - 4000) <= 2) ++at_level;
+  }
+  EXPECT_NEAR(peak, 4000, 2);
+  EXPECT_GT(at_level, static_cast<int>(samples.size() / 4)) << "the tone fills the stream";
+}
+
+}  // namespace
