@@ -9,6 +9,9 @@
 namespace {
 std::atomic<int> g_width{1280}, g_height{720};
 std::atomic<float> g_widescreen{0.0f};
+#if TRX_TEST_HOOKS
+std::atomic<unsigned> g_touch_calls{0};  // counted for the tests only
+#endif
 }  // namespace
 
 void script_install_trace_hooks() {}
@@ -19,7 +22,12 @@ void save_install_load_hook() {}
 void padui_install_slidepad_hooks() {}
 void padui_install_hooks() {}
 void enh_frame_113() {}
+#if TRX_TEST_HOOKS
+void padui_on_touch_113() { g_touch_calls.fetch_add(1, std::memory_order_relaxed); }
+unsigned padui_on_touch_calls_113() { return g_touch_calls.load(std::memory_order_relaxed); }
+#else
 void padui_on_touch_113() {}
+#endif
 void ctrlui_frame() {}
 void padui_draw_focus_113() {}
 void padui_reset() {}

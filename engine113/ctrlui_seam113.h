@@ -17,6 +17,10 @@ void padui_install_hooks();
 void enh_frame_113();
 // A touch down reaches the pad UI first.
 void padui_on_touch_113();
+#if TRX_TEST_HOOKS
+// Test builds: how many times padui_on_touch_113 was called.
+unsigned padui_on_touch_calls_113();
+#endif
 // The drawable size for the pad UI's game-to-window mapping (initially
 // 1280 x 720).
 void padui_window_size_set_113(int width, int height);

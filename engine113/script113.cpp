@@ -126,6 +126,7 @@ bool script_input_option(const char* option, const char* value) {
   return false;
 }
 
+// Only a tap's touch down is announced to the pad UI first.
 void script_input_frame(int n, int width, int height) {
   const float sx = s.script_w > 0 ? static_cast<float>(width) / s.script_w : 1.0f;
   const float sy = s.script_h > 0 ? static_cast<float>(height) / s.script_h : 1.0f;
@@ -141,7 +142,6 @@ void script_input_frame(int n, int width, int height) {
   }
   for (const Hold& h : s.holds) {
     if (n == h.first) {
-      padui_on_touch_113();
       touch(0, h.x, h.y, sx, sy);
     } else if (n > h.first && n < h.last) {
       touch(1, h.x + h.dx, h.y + h.dy, sx, sy);
@@ -153,7 +153,6 @@ void script_input_frame(int n, int width, int height) {
     if (n < t.first || n > t.last + 2) continue;
     const int phase = (n - t.first) % t.period;
     if (phase == 0 && n <= t.last) {
-      padui_on_touch_113();
       touch(0, t.x, t.y, sx, sy);
     } else if (phase == 2) {
       touch(2, t.x, t.y, sx, sy);
