@@ -938,7 +938,7 @@ int win113_parse_args(int argc, char** argv, Win113Options* out) {
       Win113Key press{};
       int length = 0;
       if (std::sscanf(value, "%d:%31[^:]:%d", &press.frame, press.name, &length) != 3 || length < 1 ||
-          press.frame < 0 || press.frame > INT32_MAX - length || o.keys.size() + 2 > kWin113Keys) {
+          press.frame > INT32_MAX - length || o.keys.size() + 2 > kWin113Keys) {
         std::fputs(kKeyUsage, stderr);
         return 2;
       }
