@@ -485,13 +485,11 @@ void scripted_key(const Win113Key& k) {
     const int x = static_cast<int>(static_cast<float>(a) / density);
     const int y = static_cast<int>(static_cast<float>(b) / density);
     SDL_Event e{};
-    if (down) {
-      e.type = SDL_MOUSEMOTION;
-      e.motion.windowID = g.window_id;
-      e.motion.x = x;
-      e.motion.y = y;
-      SDL_PushEvent(&e);
-    }
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = g.window_id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
     e = SDL_Event{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = g.window_id;
