@@ -485,13 +485,11 @@ void scripted_key(const Win113Key& k) {
     const int x = static_cast<int>(static_cast<float>(a) / density);
     const int y = static_cast<int>(static_cast<float>(b) / density);
     SDL_Event e{};
-    if (down) {
-      e.type = SDL_MOUSEMOTION;
-      e.motion.windowID = g.window_id;
-      e.motion.x = x;
-      e.motion.y = y;
-      SDL_PushEvent(&e);
-    }
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = g.window_id;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
     e = SDL_Event{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = g.window_id;
@@ -938,7 +936,7 @@ int win113_parse_args(int argc, char** argv, Win113Options* out) {
       Win113Key press{};
       int length = 0;
       if (std::sscanf(value, "%d:%31[^:]:%d", &press.frame, press.name, &length) != 3 || length < 1 ||
-          press.frame < 0 || press.frame > INT32_MAX - length || o.keys.size() + 2 > kWin113Keys) {
+          press.frame > INT32_MAX - length || o.keys.size() + 2 > kWin113Keys) {
         std::fputs(kKeyUsage, stderr);
         return 2;
       }

@@ -112,6 +112,18 @@ TEST(Win113CommandLine, KeysArePressAndRelease) {
   EXPECT_EQ(k[3].frame, 15);
 }
 
+TEST(Win113CommandLine, KeyBeforeTheFirstFrameIsWellFormed) {
+  // Only a bad value, a length below 1 or a full list end the run: a press
+  // before frame 0 never fires, its release still does.
+  const Parsed p = parse({"a", "b", "c", "--key", "-5:up:10"});
+  ASSERT_EQ(p.result, -1) << p.err;
+  ASSERT_EQ(p.options.keys.size(), 2u);
+  EXPECT_EQ(p.options.keys[0].frame, -5);
+  EXPECT_TRUE(p.options.keys[0].down);
+  EXPECT_EQ(p.options.keys[1].frame, 5);
+  EXPECT_FALSE(p.options.keys[1].down);
+}
+
 TEST(Win113CommandLine, FullListsAreBounded) {
   std::vector<std::string> words = {"a", "b", "c"};
   for (int i = 0; i < 257; ++i) words.insert(words.end(), {"--shot", std::to_string(i) + ":s" + std::to_string(i)});

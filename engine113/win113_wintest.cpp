@@ -312,6 +312,21 @@ TEST_F(Win113Window, ClickIsMappedUnderThePixelCanvas) {
   EXPECT_EQ(pixel("a.png", 2, 2) & 0xFFFF, 0x4060u);
 }
 
+int note_scripted_mouse(void*, SDL_Event* e) {
+  if (e->type == SDL_MOUSEMOTION && e->motion.x == 100 && e->motion.y == 50) note("motion");
+  if ((e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP) && e->button.x == 100 && e->button.y == 50)
+    note(e->type == SDL_MOUSEBUTTONDOWN ? "press" : "release");
+  return 1;
+}
+
+TEST_F(Win113Window, ScriptedClickMovesThePointerOnPressAndRelease) {
+  const Outcome r = run({"--frames", "6", "--key", "2:click-100-50:2"}, {"TRX_NO_VSYNC=1"}, [](int, int iteration) {
+    if (iteration == 0) SDL_AddEventWatch(note_scripted_mouse, nullptr);
+  });
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_EQ(r.notes, "motion\npress\nmotion\nrelease\n");
+}
+
 TEST_F(Win113Window, StatisticsAndSlowFrameLines) {
   const Outcome r = run({"--frames", "150"}, {"TRX113_SLOW=0.001", "TRX_NO_VSYNC=1"});
   ASSERT_EQ(r.status, 0) << r.log;
