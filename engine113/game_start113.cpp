@@ -24,7 +24,6 @@
 #include "render/gpu.h"
 #include "render/layout.h"
 #include "render/overlay.h"
-#include "render/upscale.h"
 #include "runtime/canvas_mode.h"
 #include "runtime/fixed_clock.h"
 #include "runtime/frame_count.h"
@@ -127,17 +126,9 @@ void settings_start_113() {
   const std::string path =
       env != nullptr && *env != '\0' ? std::string(env) : std::string(guest_data_folder_113()) + "/settings.ini";
   settings_load(path.c_str());
-  // What the 1.1.3 engine holds of the settings' subsystems: the renderer's
-  // options and the widescreen value.
-  const Settings& s = g_settings;
-  const SettingsImageOptions image = settings_image_options();
-  gpu_set_image_options(s.filter, s.supersample, s.post);
-  gpu_set_low_latency(s.low_latency);
-  upscale_set_mode(s.upscale);
-  gl_set_field_zoom(image.field_zoom);
-  gl_set_scaling(image.pixel_scaling ? 1 : 0);
+  settings_apply();
   enh_widescreen_forward_113(settings_widescreen_aspect());
-  log_printf_113("settings: controller_ui %d (0 off, 1 auto, 2 on)\n", s.controller_ui);
+  log_printf_113("settings: controller_ui %d (0 off, 1 auto, 2 on)\n", g_settings.controller_ui);
 }
 
 int guest_game_start_113(const char* library_path, const char* data_path, const char* raw_folder, int width,
