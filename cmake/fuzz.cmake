@@ -29,12 +29,16 @@ endif()
 if(trx_fuzz_skip)
   message(STATUS "fuzz: ${trx_fuzz_skip}; the fuzz tests will be reported as skipped")
 else()
+  # The fuzzers compile through the same compiler cache (a list, passed
+  # with | between its words).
+  string(REPLACE ";" "|" fuzz_launcher "${TRX_CCACHE_LAUNCHER}")
   ExternalProject_Add(trx_fuzzers
     SOURCE_DIR ${CMAKE_SOURCE_DIR}/fuzz
     BINARY_DIR ${TRX_FUZZ_BUILD}
     CMAKE_GENERATOR ${CMAKE_GENERATOR}
+    LIST_SEPARATOR |
     CMAKE_ARGS -DCMAKE_CXX_COMPILER=${TRX_CLANGXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
-               -DTRX_ROOT=${CMAKE_SOURCE_DIR}
+               -DTRX_ROOT=${CMAKE_SOURCE_DIR} -DCMAKE_CXX_COMPILER_LAUNCHER=${fuzz_launcher}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     LOG_CONFIGURE ON
