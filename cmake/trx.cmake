@@ -111,9 +111,10 @@ endfunction()
 #          [NESTED <subfolder>...] [STANDALONE])
 # Areas are declared bottom first: an area depends only on areas declared
 # before it. NESTED names subfolders that are areas of their own, declared
-# later (above this one). A STANDALONE area belongs to a program of its own
+# before or after this one. A STANDALONE area belongs to a program of its own
 # (the 1.1.3 engine): it registers no guest functions and is left out of the
-# registry and so of trx.
+# registry and so of trx. An area whose folders hold no sources yet is built
+# from a generated empty file, so that the areas above can link it already.
 function(trx_area folder)
   cmake_parse_arguments(PARSE_ARGV 1 A "STANDALONE" "" "DEPENDS;LIBS;NESTED")
   trx_area_library(name ${folder})
@@ -121,8 +122,10 @@ function(trx_area folder)
   trx_area_files(sources ${folder} *.cpp)
   list(FILTER sources EXCLUDE REGEX "(_test|_gputest|_wintest|_e2etest|_bench|_fuzz)\\.cpp$|/main\\.cpp$")
   trx_area_files(headers ${folder} *.h *.inc)
+  set(own_sources ${sources})
   if(NOT sources)
-    message(FATAL_ERROR "area ${folder} has no sources")
+    set(sources ${TRX_GEN_DIR}/${name}_empty.cpp)
+    file(CONFIGURE OUTPUT ${sources} CONTENT "// The ${folder} area has no sources yet.\n")
   endif()
 
   # Its headers, reachable as "<folder>/x.h" from its include folder only.
@@ -140,7 +143,7 @@ function(trx_area folder)
   # The declarations of each source's registered functions: x.cpp -> x.guest.h.
   set(gen ${TRX_GEN_DIR}/${name})
   set(decls)
-  foreach(s IN LISTS sources)
+  foreach(s IN LISTS own_sources)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${s})
     string(REGEX REPLACE "\\.cpp$" ".guest.h" h ${rel})
     list(APPEND decls ${gen}/${h})
@@ -151,7 +154,7 @@ function(trx_area folder)
   target_link_libraries(${name} PUBLIC trx_flags ${deps} ${A_LIBS})
 
   set_property(GLOBAL APPEND PROPERTY TRX_AREAS ${folder})
-  set_property(GLOBAL APPEND PROPERTY TRX_SCANNED ${sources} ${headers})
+  set_property(GLOBAL APPEND PROPERTY TRX_SCANNED ${own_sources} ${headers})
   set_property(GLOBAL APPEND PROPERTY TRX_DECLS ${decls})
   set_property(GLOBAL APPEND PROPERTY TRX_AREA_ARGS --area ${folder}=${gen})
   set_property(TARGET ${name} PROPERTY TRX_DECLS ${decls})

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "enhance/langpack.h"
 #include "host/datadir.h"
@@ -172,14 +173,53 @@ int shut_down(const HostOptions& o, SDL_Window* window) {
 
 // ---- Options -------------------------------------------------------------------------
 
+namespace {
+
+struct HostOption {
+  const char* name;
+  const char* value;  // its form, null for a switch
+  const char* help;   // null: host_option_help
+};
+constexpr HostOption kHostOptions[] = {
+    {"--size", "WxH", "window size (also saved; 0 in either keeps the settings')"},
+    {"--frames", "N", "stop after N frames (0: none, negative: no limit)"},
+    {"--volume", "V", "output gain for this run (1.0 = full; negative: the setting's)"},
+    {"--lang", "L", nullptr},
+    {"--mute", nullptr, "no sound"},
+    {"--run-unfocused", nullptr, "the game does not pause when the window loses focus"},
+    {"--fixed-clock", nullptr, "every clock advances 1/60 s a frame, no sound, no waiting"},
+    {"--done-file", "FILE", "writes \"done after N frames\" at the end"},
+    {"--help", nullptr, "this list"},
+    {"--version", nullptr, "the program's version"},
+};
+
+const HostOption* host_option(const char* name) {
+  for (const HostOption& o : kHostOptions)
+    if (std::strcmp(o.name, name) == 0) return &o;
+  return nullptr;
+}
+
+// "ja, en, ..., ko": the languages "--lang" takes by name.
+std::string language_names() {
+  std::string names;
+  for (const char* word : kSettingsLanguageWords) names += (names.empty() ? "" : ", ") + std::string(word);
+  return names;
+}
+
+std::string host_option_help(const HostOption& o) {
+  return o.help != nullptr ? o.help : "language: " + language_names() + " or a number";
+}
+
+void help_line(const std::string& usage, const std::string& help) {
+  std::printf("  %-34s %s\n", usage.c_str(), help.c_str());
+}
+
+}  // namespace
+
 int host_language_code(const char* value) {
-  static const struct {
-    const char* name;
-    int code;
-  } kNames[] = {{"ja", 0}, {"en", 1}, {"fr", 2}, {"es", 5}, {"zh-Hans", 6}, {"zh-Hant", 7}, {"ko", 8}};
   if (value == nullptr) return -1;
-  for (const auto& n : kNames)
-    if (strcasecmp(value, n.name) == 0) return n.code;
+  for (size_t i = 0; i < std::size(kSettingsLanguageWords); ++i)
+    if (strcasecmp(value, kSettingsLanguageWords[i]) == 0) return kSettingsLanguageCodes[i];
   long long v = 0;
   if (whole_number(value, 0, INT32_MAX, &v)) return static_cast<int>(v);
   return -1;
@@ -195,25 +235,34 @@ int host_options_parse(int argc, char** argv, HostOptions* out) {
       continue;
     }
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    // An option nothing takes: the first is remembered, its value skipped.
-    auto unknown = [&] {
-      if (o.unknown.empty()) o.unknown = a;
+    // The first problem of the command line is kept; a value that is another
+    // option is left to be read as one.
+    auto refuse = [&](const std::string& message, int exit_code) {
+      if (o.error.empty()) {
+        o.error = message;
+        o.error_code = exit_code;
+      }
       if (value != nullptr && std::strncmp(value, "--", 2) != 0) ++i;
     };
+    auto bad_value = [&](const char* what) { refuse(std::string(a) + ": '" + value + "' is not " + what, kExitUsage); };
     auto is = [a](const char* name) { return std::strcmp(a, name) == 0; };
-    const bool takes_value = is("--size") || is("--frames") || is("--volume") || is("--lang") || is("--done-file");
-    if (is("--mute")) {
+    const HostOption* option = host_option(a);
+    if (option != nullptr && option->value != nullptr && value == nullptr) {
+      refuse(std::string(a) + " needs a value (usage: " + a + " " + option->value + ")", kExitUsage);
+    } else if (is("--help")) {
+      o.help = true;
+    } else if (is("--version")) {
+      o.version = true;
+    } else if (is("--mute")) {
       o.mute = true;
     } else if (is("--run-unfocused")) {
       o.run_unfocused = true;
     } else if (is("--fixed-clock")) {
       o.fixed_clock = true;
-    } else if (takes_value && value == nullptr) {
-      unknown();
     } else if (is("--size")) {
       int w = 0, h = 0;
       if (!parse_size(value, &w, &h)) {
-        unknown();
+        bad_value("WxH (two whole numbers)");
         continue;
       }
       ++i;
@@ -225,16 +274,20 @@ int host_options_parse(int argc, char** argv, HostOptions* out) {
     } else if (is("--frames")) {
       long long n = 0;
       if (!whole_number(value, INT32_MIN, INT32_MAX, &n)) {
-        unknown();
+        bad_value("a whole number");
         continue;
       }
       ++i;
       o.frames = n < 0 ? -1 : static_cast<int>(n);
     } else if (is("--volume")) {
-      ++i;
       char* end = nullptr;
       const float v = std::strtof(value, &end);
-      if (end != value && *end == '\0' && std::isfinite(v) && v >= 0.0f) {
+      if (end == value || *end != '\0' || !std::isfinite(v)) {
+        bad_value("a number");
+        continue;
+      }
+      ++i;
+      if (v >= 0.0f) {
         o.volume_given = true;
         o.volume = v;
       }
@@ -242,7 +295,7 @@ int host_options_parse(int argc, char** argv, HostOptions* out) {
       ++i;
       const int code = host_language_code(value);
       if (code < 0) {
-        std::fputs("--lang: ja, en, fr, zh-Hans, zh-Hant, ko or a number\n", stderr);
+        std::fprintf(stderr, "--lang: '%s' is not a language (%s or a number)\n", value, language_names().c_str());
         return kExitUsage;
       }
       o.lang_given = true;
@@ -251,13 +304,42 @@ int host_options_parse(int argc, char** argv, HostOptions* out) {
       ++i;
       o.done_file_given = true;
       o.done_file = value;
-    } else if (script_option(a, value)) {
-      if (value != nullptr) ++i;
     } else {
-      unknown();
+      try {
+        if (script_option(a, value)) {
+          if (value != nullptr) ++i;
+          continue;
+        }
+      } catch (const ScriptOptionError& e) {
+        refuse(e.message, e.exit_code);
+        continue;
+      }
+      // An option nothing takes: the first is remembered.
+      if (o.unknown.empty()) o.unknown = a;
+      refuse(std::string("unknown option ") + a, kExitUsage);
     }
   }
   return 0;
+}
+
+void host_help_print() {
+  std::printf("trx %s: Tessera Realms (Android version 1.2.0) from your own game files\n", TRX_VERSION);
+  std::printf(
+      "usage: trx [options]                                play, from the data folder\n"
+      "       trx LIBRARY DATA-FILE RAW-FOLDER [options]   a developer run on files given directly\n"
+      "       trx --rl-import FOLDER [FOLDER-113]          import without dialogs, progress on standard output\n"
+      "       trx --v113 LIBRARY DATA-FILE RAW-FOLDER ...  version 1.1.3 on files given directly, its own options\n"
+      "       trx --v113-headless LIBRARY DATA-FILE RAW-FOLDER ...  version 1.1.3 without a window\n"
+      "options:\n");
+  for (const HostOption& o : kHostOptions)
+    help_line(o.value != nullptr ? std::string(o.name) + " " + o.value : o.name, host_option_help(o));
+  std::printf("scripted runs (N: a loop frame, or tag+N: N frames after a named point of the game):\n");
+  const char* previous = "";
+  for (const ScriptOptionInfo& o : script_options()) {
+    if (std::strcmp(o.usage, previous) != 0) help_line(o.usage, o.help);
+    previous = o.usage;
+  }
+  std::printf("exit codes: 0 a normal end, 1 something could not start, 2 a usage error\n");
 }
 
 MenuCallbacks host_menu_callbacks(bool developer) {
@@ -311,8 +393,13 @@ int host_main(int argc, char** argv) {
   // 1-2. The 1.1.3 engine's hand-over, and the command-line import.
   const int handed_over = launcher_handover(argc, argv);
   if (handed_over >= 0) return handed_over;
-  if (argc >= 2 && std::strcmp(argv[1], "--rl-import") == 0)
+  if (argc >= 2 && std::strcmp(argv[1], "--rl-import") == 0) {
+    if (argc > 4) {
+      std::fprintf(stderr, "--rl-import: %d folders given, at most two: --rl-import FOLDER [FOLDER-113]\n", argc - 2);
+      return kExitUsage;
+    }
     return import_rl_main(argc > 2 ? argv[2] : nullptr, argc > 3 ? argv[3] : nullptr);
+  }
   host_runtime_seams_install();
 
   // 3-5. The scripted keys' host handler, the fixed clock, the options.
@@ -320,6 +407,13 @@ int host_main(int argc, char** argv) {
   guest_rand_fixed_set(script_rand_fixed_enable);
   HostOptions o;
   if (host_options_parse(argc, argv, &o) != 0) return kExitUsage;
+  if (o.help || o.version) {
+    if (o.help)
+      host_help_print();
+    else
+      std::printf("trx %s\n", TRX_VERSION);
+    return std::fflush(stdout) == 0 ? kExitSuccess : kExitFailure;
+  }
   const bool fixed_clock = env_set("TRX_FIXED_CLOCK") || o.fixed_clock;
   const bool mute = o.mute || fixed_clock;
   if (fixed_clock) libc_fixed_clock_enable();
@@ -338,9 +432,9 @@ int host_main(int argc, char** argv) {
     const int played = launcher_run_v113(argc, argv);
     if (played >= 0) return played;
   }
-  if (!o.unknown.empty()) {
-    std::fprintf(stderr, "unknown option %s\n", o.unknown.c_str());
-    return kExitUsage;
+  if (!o.error.empty()) {
+    std::fprintf(stderr, "%s\n", o.error.c_str());
+    return o.error_code;
   }
 
   // 9-13. The call trace, SDL, the error box, gamepads.

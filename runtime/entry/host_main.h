@@ -31,11 +31,20 @@ struct HostOptions {
   const char* paths[3] = {};  // the developer run's library, data file, raw folder
   int path_count = 0;         // every argument without "--" that is no value
   std::string unknown;        // the first option nothing took
+  bool help = false, version = false;
+  // The first problem of the command line ("unknown option --x", "--frames:
+  // 'abc' is not a whole number", a scripted option's usage, a file that
+  // cannot be written) and its exit code (2 usage, 1 a file), reported after
+  // the 1.1.3 engine had its chance to take the command line.
+  std::string error;
+  int error_code = 0;
 };
 
 // Reads the options after argv[0]. 0, or 2 after printing the "--lang" line
 // for a language it does not know.
 int host_options_parse(int argc, char** argv, HostOptions* out);
+// "--help": every option, a line each, on standard output.
+void host_help_print();
 // The "--lang" value: its language code, or -1.
 int host_language_code(const char* value);
 

@@ -53,6 +53,7 @@ Parsed parse(std::vector<std::string> args) {
   return p;
 }
 
+// A bad value names the option and the value; the option is not unknown.
 TEST(HostOptions, SizeFramesAndVolumeTakeOnlyWhatTheyCanUse) {
   struct Case {
     std::vector<std::string> args;
@@ -60,7 +61,7 @@ TEST(HostOptions, SizeFramesAndVolumeTakeOnlyWhatTheyCanUse) {
     int w, h, frames;
     bool volume_given;
     float volume;
-    const char* unknown;
+    const char* error;
   };
   const Case cases[] = {
       {{}, false, 0, 0, -1, false, 0, ""},
@@ -68,28 +69,35 @@ TEST(HostOptions, SizeFramesAndVolumeTakeOnlyWhatTheyCanUse) {
       {{"--size", "+800x600"}, true, 800, 600, -1, false, 0, ""},
       {{"--size", "0x600"}, false, 0, 0, -1, false, 0, ""},  // keeps the settings' size
       {{"--size", "-5x600"}, false, 0, 0, -1, false, 0, ""},
-      {{"--size", "800x"}, false, 0, 0, -1, false, 0, "--size"},
-      {{"--size", "800x600px"}, false, 0, 0, -1, false, 0, "--size"},
-      {{"--size", "80.5x600"}, false, 0, 0, -1, false, 0, "--size"},
-      {{"--size", "800X600"}, false, 0, 0, -1, false, 0, "--size"},
-      {{"--size", "99999999999x600"}, false, 0, 0, -1, false, 0, "--size"},
-      {{"--size"}, false, 0, 0, -1, false, 0, "--size"},  // no value: unknown
+      {{"--size", "800x"}, false, 0, 0, -1, false, 0, "--size: '800x' is not WxH (two whole numbers)"},
+      {{"--size", "800x600px"}, false, 0, 0, -1, false, 0, "--size: '800x600px' is not WxH (two whole numbers)"},
+      {{"--size", "80.5x600"}, false, 0, 0, -1, false, 0, "--size: '80.5x600' is not WxH (two whole numbers)"},
+      {{"--size", "800X600"}, false, 0, 0, -1, false, 0, "--size: '800X600' is not WxH (two whole numbers)"},
+      {{"--size", "99999999999x600"},
+       false,
+       0,
+       0,
+       -1,
+       false,
+       0,
+       "--size: '99999999999x600' is not WxH (two whole numbers)"},
+      {{"--size"}, false, 0, 0, -1, false, 0, "--size needs a value (usage: --size WxH)"},
       {{"--frames", "40"}, false, 0, 0, 40, false, 0, ""},
       {{"--frames", "0"}, false, 0, 0, 0, false, 0, ""},
       {{"--frames", "-3"}, false, 0, 0, -1, false, 0, ""},
-      {{"--frames", "4x"}, false, 0, 0, -1, false, 0, "--frames"},
-      {{"--frames", "abc"}, false, 0, 0, -1, false, 0, "--frames"},
-      {{"--frames", " 5"}, false, 0, 0, -1, false, 0, "--frames"},
-      {{"--frames", "4294967296"}, false, 0, 0, -1, false, 0, "--frames"},
+      {{"--frames", "4x"}, false, 0, 0, -1, false, 0, "--frames: '4x' is not a whole number"},
+      {{"--frames", "abc"}, false, 0, 0, -1, false, 0, "--frames: 'abc' is not a whole number"},
+      {{"--frames", " 5"}, false, 0, 0, -1, false, 0, "--frames: ' 5' is not a whole number"},
+      {{"--frames", "4294967296"}, false, 0, 0, -1, false, 0, "--frames: '4294967296' is not a whole number"},
       {{"--volume", "0.5"}, false, 0, 0, -1, true, 0.5f, ""},
       {{"--volume", "2"}, false, 0, 0, -1, true, 2.0f, ""},
       {{"--volume", "0"}, false, 0, 0, -1, true, 0.0f, ""},
-      {{"--volume", "-0.1"}, false, 0, 0, -1, false, 0, ""},  // negative: ignored
-      {{"--volume", "nan"}, false, 0, 0, -1, false, 0, ""},
-      {{"--volume", "inf"}, false, 0, 0, -1, false, 0, ""},
-      {{"--volume", "1e40"}, false, 0, 0, -1, false, 0, ""},  // infinite as a float
-      {{"--volume", "loud"}, false, 0, 0, -1, false, 0, ""},
-      {{"--volume", "0.5db"}, false, 0, 0, -1, false, 0, ""},
+      {{"--volume", "-0.1"}, false, 0, 0, -1, false, 0, ""},  // negative: the setting's volume
+      {{"--volume", "nan"}, false, 0, 0, -1, false, 0, "--volume: 'nan' is not a number"},
+      {{"--volume", "inf"}, false, 0, 0, -1, false, 0, "--volume: 'inf' is not a number"},
+      {{"--volume", "1e40"}, false, 0, 0, -1, false, 0, "--volume: '1e40' is not a number"},  // infinite as a float
+      {{"--volume", "loud"}, false, 0, 0, -1, false, 0, "--volume: 'loud' is not a number"},
+      {{"--volume", "0.5db"}, false, 0, 0, -1, false, 0, "--volume: '0.5db' is not a number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -105,7 +113,9 @@ TEST(HostOptions, SizeFramesAndVolumeTakeOnlyWhatTheyCanUse) {
     if (c.volume_given) {
       EXPECT_EQ(p.o.volume, c.volume);
     }
-    EXPECT_EQ(p.o.unknown, c.unknown);
+    EXPECT_EQ(p.o.error, c.error);
+    EXPECT_EQ(p.o.error_code, *c.error != '\0' ? 2 : 0);
+    EXPECT_EQ(p.o.unknown, "");
     EXPECT_EQ(p.o.path_count, 0);
   }
 }
@@ -123,7 +133,8 @@ TEST(HostOptions, Languages) {
     const Parsed p = parse({"--lang", c.value, "--mute"});
     if (c.code < 0) {
       EXPECT_EQ(p.rc, 2);
-      EXPECT_EQ(p.err, "--lang: ja, en, fr, zh-Hans, zh-Hant, ko or a number\n");
+      EXPECT_EQ(p.err, std::string("--lang: '") + c.value +
+                           "' is not a language (ja, en, fr, es, zh-Hans, zh-Hant, ko or a number)\n");
       continue;
     }
     EXPECT_EQ(p.rc, 0);
@@ -132,10 +143,11 @@ TEST(HostOptions, Languages) {
     EXPECT_EQ(p.o.lang, c.code);
     EXPECT_TRUE(p.o.mute);
   }
-  // Without a value "--lang" is an unknown option, not a language error.
+  // Without a value "--lang" is a usage error left for later, like the others.
   const Parsed last = parse({"--lang"});
   EXPECT_EQ(last.rc, 0);
-  EXPECT_EQ(last.o.unknown, "--lang");
+  EXPECT_EQ(last.o.error, "--lang needs a value (usage: --lang L)");
+  EXPECT_EQ(last.o.unknown, "");
 }
 
 TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
@@ -154,11 +166,26 @@ TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
   // The first unknown option is kept; its value is skipped unless it is an option.
   p = parse({"--bogus", "v", "--other", "w", "lib.so"});
   EXPECT_EQ(p.o.unknown, "--bogus");
+  EXPECT_EQ(p.o.error, "unknown option --bogus");
   ASSERT_EQ(p.o.path_count, 1);
   EXPECT_EQ(p.paths[0], "lib.so");
   p = parse({"--bogus", "--mute"});
   EXPECT_EQ(p.o.unknown, "--bogus");
   EXPECT_TRUE(p.o.mute);
+  // So is the first problem of any kind, and a bad value that is an option is read as one.
+  p = parse({"--frames", "--mute", "--bogus", "--tap", "1:2", "lib.so"});
+  EXPECT_EQ(p.o.error, "--frames: '--mute' is not a whole number");
+  EXPECT_EQ(p.o.error_code, 2);
+  EXPECT_TRUE(p.o.mute);
+  EXPECT_EQ(p.o.unknown, "--bogus");
+  EXPECT_EQ(p.o.path_count, 1);
+  p = parse({"--tap", "1:2", "lib.so"});
+  EXPECT_EQ(p.o.error, "--tap: '1:2' is malformed (usage: --tap N:x:y)");
+  EXPECT_EQ(p.o.path_count, 1);
+  p = parse({"--help", "--version"});
+  EXPECT_TRUE(p.o.help);
+  EXPECT_TRUE(p.o.version);
+  EXPECT_EQ(p.o.error, "");
   // The scripted-run options take their values.
   p = parse({"--shot", "10:a.png", "--tap", "3:4:5", "lib.so"});
   EXPECT_EQ(p.o.unknown, "");
@@ -175,6 +202,48 @@ TEST(HostOptions, SwitchesPathsAndUnknownOptions) {
   EXPECT_EQ(p.o.frames, 3);
   p = parse({"-x"});  // one dash: a path
   EXPECT_EQ(p.o.path_count, 1);
+}
+
+// The help has a line for every option, and every option it names is one the
+// command line takes.
+TEST(HostOptions, HelpListsEveryOption) {
+  testing::internal::CaptureStdout();
+  host_help_print();
+  const std::string help = testing::internal::GetCapturedStdout();
+  std::vector<std::string> listed;
+  size_t at = 0;
+  while (at < help.size()) {
+    const size_t end = help.find('\n', at);
+    const std::string line = help.substr(at, end - at);
+    at = end == std::string::npos ? help.size() : end + 1;
+    if (line.rfind("  --", 0) != 0) continue;
+    const std::string usage = line.substr(2, line.find(' ', 2) - 2);
+    for (size_t from = 0; from < usage.size();) {
+      const size_t slash = usage.find('/', from + 2);
+      listed.push_back(usage.substr(from, slash == std::string::npos ? std::string::npos : slash - from));
+      from = slash == std::string::npos ? usage.size() : slash + 1;
+    }
+  }
+  const std::vector<std::string> every = {
+      "--size",        "--frames",       "--volume",      "--lang",      "--mute",       "--run-unfocused",
+      "--fixed-clock", "--done-file",    "--help",        "--version",   "--shot",       "--tap",
+      "--drag",        "--key",          "--back",        "--goto",      "--field-mode", "--name-entry",
+      "--battle",      "--map",          "--flag",        "--var",       "--fpoke",      "--bpoke",
+      "--bpeek",       "--btl-win",      "--resize",      "--autotap",   "--gcdump",     "--force-back",
+      "--force-rand",  "--overlay-test", "--glyph-sheet", "--pad-style", "--save",       "--keys-until",
+      "--wav"};
+  EXPECT_EQ(listed, every);
+  for (const std::string& option : listed) {
+    SCOPED_TRACE(option);
+    const Parsed p = parse({option});
+    EXPECT_EQ(p.o.unknown, "");
+  }
+  script_run_reset_for_tests();
+  for (const char* mode : {"trx --rl-import FOLDER [FOLDER-113]", "trx --v113 ", "trx --v113-headless "})
+    EXPECT_NE(help.find(mode), std::string::npos) << mode;
+  EXPECT_NE(
+      help.find("--lang L                           language: ja, en, fr, es, zh-Hans, zh-Hant, ko or a number\n"),
+      std::string::npos);
 }
 
 // ---- The menu's callbacks and the small interfaces ----------------------------------------------------
@@ -316,39 +385,70 @@ class ProgramTest : public testing::Test {
   fs::path root_;
 };
 
-TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Command lines through the real program: the exit code and the first line
+// it prints, never a signal; a refused command line starts nothing.
+TEST_F(ProgramTest, CommandLinesEndWithTheirCodeAndFirstLine) {
   const std::string usage = std::string("usage: ") + TRX_PROGRAM +
                             " <libgamecore.so> <main.obb> <res/raw dir> [--size WxH] [--frames N] [--volume V] "
                             "[--mute] [--run-unfocused] [--shot N:file.png] [--tap N:x:y] "
-                            "[--drag N:x0:y0:x1:y1:len[:hold]] [--wav out.wav]\n";
+                            "[--drag N:x0:y0:x1:y1:len[:hold]] [--wav out.wav]";
+  const std::string help = "trx 0.1.4: Tessera Realms (Android version 1.2.0) from your own game files";
   struct Case {
     std::vector<std::string> args;
-    std::string err;
+    bool developer;  // after the three paths of a developer run
+    int exit_code;
+    std::string out, err;  // the first lines
   };
   const Case cases[] = {
-      {{"lib.so"}, usage},
-      {{"lib.so", "main.obb", "--mute"}, usage},
-      {{"--lang", "de"}, "--lang: ja, en, fr, zh-Hans, zh-Hant, ko or a number\n"},
-      {{"lib.so", "main.obb", "raw", "--bogus", "1"}, "unknown option --bogus\n"},
-      {{"lib.so", "main.obb", "raw", "--frames", "ten"}, "unknown option --frames\n"},
-      {{"lib.so", "main.obb", "raw", "--size", "640x480x2"}, "unknown option --size\n"},
-      {{"--frobnicate"}, "unknown option --frobnicate\n"},  // a normal run that plays 1.2.0
+      {{"--help"}, false, 0, help, ""},
+      {{"--mute", "--help"}, true, 0, help, ""},
+      {{"--version"}, false, 0, "trx 0.1.4", ""},
+      {{"lib.so"}, false, 2, "", usage},
+      {{"lib.so", "main.obb", "--mute"}, false, 2, "", usage},
+      {{"--lang", "de"},
+       false,
+       2,
+       "",
+       "--lang: 'de' is not a language (ja, en, fr, es, zh-Hans, zh-Hant, ko or a number)"},
+      {{"--bogus", "1"}, true, 2, "", "unknown option --bogus"},
+      {{"--frobnicate"}, false, 2, "", "unknown option --frobnicate"},  // a normal run that plays 1.2.0
+      {{"--frames", "abc"}, false, 2, "", "--frames: 'abc' is not a whole number"},
+      {{"--frames", "ten"}, true, 2, "", "--frames: 'ten' is not a whole number"},
+      {{"--size", "640x480x2"}, true, 2, "", "--size: '640x480x2' is not WxH (two whole numbers)"},
+      {{"--volume", "loud"}, true, 2, "", "--volume: 'loud' is not a number"},
+      {{"--frames"}, true, 2, "", "--frames needs a value (usage: --frames N)"},
+      {{"--frames", "x", "--tap", "5:1"}, true, 2, "", "--frames: 'x' is not a whole number"},
+      {{"--shot", "10"}, true, 2, "", "--shot: '10' is malformed (usage: --shot N:file.png)"},
+      {{"--tap", "5:1"}, true, 2, "", "--tap: '5:1' is malformed (usage: --tap N:x:y)"},
+      {{"--key", "5:nokey:1"},
+       true,
+       2,
+       "",
+       "--key: unknown key nokey (up, down, left, right, a/confirm, b, x, l, r, start, back, or the host's pad-* "
+       "names)"},
+      {{"--wav", "none/out.wav"}, true, 1, "", "--wav: cannot write none/out.wav (No such file or directory)"},
+      {{"--shot", "5:none/a.png"}, true, 1, "", "--shot: cannot write none/a.png (no folder none)"},
+      {{"--shot", "5:data"}, true, 1, "", "--shot: cannot write data (it is a folder)"},
+      {{"--rl-import", "a", "b", "c"},
+       false,
+       2,
+       "",
+       "--rl-import: 3 folders given, at most two: --rl-import FOLDER [FOLDER-113]"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.args));
-    const ProgramRun r = run(c.args);
-    EXPECT_EQ(r.exit_code, 2) << r.err;
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
+    std::vector<std::string> args = c.args;
+    if (c.developer) args.insert(args.begin(), {"lib.so", "main.obb", "raw"});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_EQ(first_line(r.out), c.out);
+    EXPECT_EQ(first_line(r.err), c.err);
+    EXPECT_FALSE(fs::exists(root_ / "trx-data"));
+    EXPECT_FALSE(fs::exists(root_ / "data" / "settings.ini"));
   }
-}
-
-// A malformed scripted-run option stops the program before anything starts.
-TEST_F(ProgramTest, MalformedScriptedOptionStopsWithItsUsage) {
-  const ProgramRun r = run({"lib.so", "main.obb", "raw", "--frames", "3", "--tap", "1:2"});
-  EXPECT_EQ(r.signal, SIGABRT);
-  EXPECT_EQ(r.err, "FATAL: --tap N:x:y\n");
-  EXPECT_FALSE(fs::exists(root_ / "trx-data"));
 }
 
 TEST_F(ProgramTest, EmptyDataFolderShowsTheFirstRunAndEndsWithCodeOne) {

@@ -1,9 +1,14 @@
 #include "runtime/entry/script_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +101,53 @@ int32_t g_overlay_squares = 0;
 int g_loop = 0;  // the loop frame of the last script_step
 Canvas g_sheet;
 
-[[noreturn]] void usage(const char* text) { guest_fatal("%s", text); }
+// A command line the run cannot take: the message and the exit code.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void refuse(int exit_code, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  throw ScriptOptionError{exit_code, text};
+}
+
+// The option and value script_option is reading, for its usage errors.
+const char* g_reading_option = "";
+const char* g_reading_value = nullptr;
+
+// A malformed value: the option, the value and the option's usage.
+[[noreturn]] void usage(const char* text) {
+  if (g_reading_value == nullptr) refuse(kExitUsage, "%s needs a value (usage: %s)", g_reading_option, text);
+  refuse(kExitUsage, "%s: '%s' is malformed (usage: %s)", g_reading_option, g_reading_value, text);
+}
+
+// Whether the run can write a file at path (an existing file, or a new one in
+// an existing folder); else why not.
+bool can_write(const char* path, std::string* why) {
+  struct stat st;
+  if (stat(path, &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      *why = "it is a folder";
+      return false;
+    }
+    if (access(path, W_OK) == 0) return true;
+    *why = std::strerror(errno);
+    return false;
+  }
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+  if (stat(folder.c_str(), &st) != 0) {
+    *why = "no folder " + folder;
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = folder + " is not a folder";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) == 0) return true;
+  *why = folder + ": " + std::strerror(errno);
+  return false;
+}
 
 // A frame offset from an option, within the 32-bit frames.
 int32_t frame_or_usage(int64_t frame, const char* text) {
@@ -114,7 +165,7 @@ int find_tag(const char* name, size_t length) {
 int define_tag(const char* name, size_t length) {
   int t = find_tag(name, length);
   if (t < 0) {
-    if (g_tag_count == kScriptMaxTags) guest_fatal("too many script tags");
+    if (g_tag_count == kScriptMaxTags) refuse(kExitUsage, "too many script tags (up to %d)", kScriptMaxTags);
     t = g_tag_count++;
     ScriptTag& tag = g_tags[t];
     tag = ScriptTag{};
@@ -145,6 +196,15 @@ void set_text(ScriptEvent& e, const char* text) { std::snprintf(e.text, sizeof e
 
 bool full() { return static_cast<int>(g_events.size()) >= kScriptMaxEvents; }
 
+// A screenshot scheduled for a file the run must be able to write.
+void add_shot(int n, const char* file, const char* option) {
+  std::string why;
+  if (!can_write(file, &why)) refuse(kExitFailure, "%s: cannot write %s (%s)", option, file, why.c_str());
+  ScriptEvent e = make_event(n, kScriptShot);
+  set_text(e, file);
+  add_event(e);
+}
+
 // A whole decimal number within [min, max], nothing after it.
 bool whole(const char* text, long long min, long long max, long long* out) {
   if (text == nullptr || *text == '\0') return false;
@@ -159,38 +219,41 @@ bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0
 
 // ---- Options ------------------------------------------------------------------
 
-struct OptionUsage {
-  const char* name;
-  const char* usage;
-};
-// The options that take a time, with their usage texts.
-constexpr OptionUsage kTimedOptions[] = {
-    {"--shot", "--shot N:file.png"},
-    {"--tap", "--tap N:x:y"},
-    {"--drag", "--drag N:x0:y0:x1:y1:len[:hold]"},
-    {"--key", "--key N:name:len (len >= 1)"},
-    {"--back", "--back N"},
-    {"--goto", "--goto N:x:y"},
-    {"--field-mode", "--field-mode N:mode"},
-    {"--name-entry", "--name-entry N:member"},
-    {"--battle", "--battle N:formation"},
-    {"--map", "--map N:id[:x:y:dir[:scenario]]"},
-    {"--flag", "--flag/--var N:type:index:value"},
-    {"--var", "--flag/--var N:type:index:value"},
-    {"--fpoke", "--fpoke N:offset:size:value"},
-    {"--bpoke", "--bpoke N:offset:size:value"},
-    {"--bpeek", "--bpeek N:offset"},
-    {"--btl-win", "--btl-win N[:mode]"},
-    {"--resize", "--resize N:WxH"},
-    {"--autotap", "--autotap N0:period:x:y:END (period >= 8; END = frame, or a tag to stop at)"},
-    {"--gcdump", "--gcdump N:file (up to 8)"},
-    {"--force-back", "--force-back FRAME"},
-    {"--force-rand", "--force-rand FRAME:MAXSEQ"},
+// Every scripted-run option with its usage text and what it does.
+constexpr ScriptOptionInfo kOptions[] = {
+    {"--shot", true, "--shot N:file.png", "a screenshot"},
+    {"--tap", true, "--tap N:x:y", "a touch pressed at N, released at N + 4 (drawable pixels)"},
+    {"--drag", true, "--drag N:x0:y0:x1:y1:len[:hold]", "pressed, moved over len frames, released hold (4) later"},
+    {"--key", true, "--key N:name:len (len >= 1)", "a key held len frames (up, a, f12, pad-N, ...: README)"},
+    {"--back", true, "--back N", "the Android back key"},
+    {"--goto", true, "--goto N:x:y", "walks the player to a field cell"},
+    {"--field-mode", true, "--field-mode N:mode", "the field's next mode"},
+    {"--name-entry", true, "--name-entry N:member", "the name entry of a party member"},
+    {"--battle", true, "--battle N:formation", "a battle with a formation"},
+    {"--map", true, "--map N:id[:x:y:dir[:scenario]]", "a map change"},
+    {"--flag", true, "--flag/--var N:type:index:value", "sets an event flag or variable"},
+    {"--var", true, "--flag/--var N:type:index:value", "sets an event flag or variable"},
+    {"--fpoke", true, "--fpoke N:offset:size:value", "writes into the field object"},
+    {"--bpoke", true, "--bpoke N:offset:size:value", "writes into the battle object"},
+    {"--bpeek", true, "--bpeek N:offset", "logs a word of the battle object"},
+    {"--btl-win", true, "--btl-win N[:mode]", "wins the battle"},
+    {"--resize", true, "--resize N:WxH", "resizes the window"},
+    {"--autotap", true, "--autotap N0:period:x:y:END (period >= 8; END = frame, or a tag to stop at)",
+     "a tap every period frames"},
+    {"--gcdump", true, "--gcdump N:file", "512 KiB of the game object after game frame N (up to 8)"},
+    {"--force-back", true, "--force-back FRAME", "GameClass::Rand(256) answers 255 twice from a game frame on"},
+    {"--force-rand", true, "--force-rand FRAME:MAXSEQ", "forced GameClass::Rand sequences from a game frame on"},
+    {"--overlay-test", false, "--overlay-test count", "test squares over every frame"},
+    {"--glyph-sheet", false, "--glyph-sheet N:file.png", "the button glyph sheet, shot at frame N"},
+    {"--pad-style", false, "--pad-style xbox|playstation|nintendo|keyboard", "the controller look's button glyphs"},
+    {"--save", false, "--save file", "the save copied into place at game start"},
+    {"--keys-until", false, "--keys-until TAG", "key events older than the tag are dropped once it fires"},
+    {"--wav", false, "--wav out.wav", "captures the mixed sound (48 kHz, 16-bit stereo)"},
 };
 
-const char* timed_usage(const char* option) {
-  for (const OptionUsage& o : kTimedOptions)
-    if (std::strcmp(o.name, option) == 0) return o.usage;
+const ScriptOptionInfo* find_option(const char* option) {
+  for (const ScriptOptionInfo& o : kOptions)
+    if (std::strcmp(o.name, option) == 0) return &o;
   return nullptr;
 }
 
@@ -221,8 +284,8 @@ void option_key(const char* rest, const char* text) {
   char name[64] = "";
   if (std::sscanf(rest, "%d:%63[^:]:%d", &n, name, &len) != 3 || len < 1) usage(text);
   if (!script_key_known(name))
-    guest_fatal("--key: unknown key %s (up, down, left, right, a/confirm, b, x, l, r, start, back%s)", name,
-                script_key_handler() != nullptr ? ", or the host's pad-* names" : "");
+    refuse(kExitUsage, "--key: unknown key %s (up, down, left, right, a/confirm, b, x, l, r, start, back%s)", name,
+           script_key_handler() != nullptr ? ", or the host's pad-* names" : "");
   const int32_t release = frame_or_usage(int64_t{n} + len, text);
   ScriptEvent down = make_event(n, kScriptKey, 1);
   set_text(down, name);
@@ -251,7 +314,7 @@ void option_map(const char* rest, const char* text) {
 }
 
 void option_autotap(const char* rest, const char* text) {
-  if (g_autotap_count == kScriptMaxAutoTaps) guest_fatal("too many --autotap");
+  if (g_autotap_count == kScriptMaxAutoTaps) refuse(kExitUsage, "too many --autotap (up to %d)", kScriptMaxAutoTaps);
   int n0 = 0, period = 0;
   float x = 0, y = 0;
   char end[kScriptTagNameMax + 1] = "";
@@ -281,9 +344,7 @@ void timed_option(const char* option, const char* rest, const char* text) {
   if (is("--shot")) {
     char file[256];
     if (std::sscanf(rest, "%d:%255s", &n, file) != 2) usage(text);
-    ScriptEvent e = make_event(n, kScriptShot);
-    set_text(e, file);
-    add_event(e);
+    add_shot(n, file, option);
   } else if (is("--tap")) {
     float x = 0, y = 0;
     if (std::sscanf(rest, "%d:%f:%f", &n, &x, &y) != 3) usage(text);
@@ -345,7 +406,8 @@ void timed_option(const char* option, const char* rest, const char* text) {
     option_autotap(rest, text);
   } else if (is("--gcdump")) {
     char file[512];
-    if (g_dump_count == kScriptMaxDumps || std::sscanf(rest, "%d:%511s", &n, file) != 2) usage(text);
+    if (std::sscanf(rest, "%d:%511s", &n, file) != 2) usage(text);
+    if (g_dump_count == kScriptMaxDumps) refuse(kExitUsage, "too many --gcdump (up to %d)", kScriptMaxDumps);
     Dump& d = g_dumps[g_dump_count++];
     d = Dump{};
     d.frame = n;
@@ -645,7 +707,8 @@ const char* script_time_parse(const char* value) {
   g_current_tag = -1;
   if (!is_letter(value[0])) return value;
   const char* plus = std::strchr(value, '+');
-  if (plus == nullptr || plus - value > kScriptTagNameMax) guest_fatal("script time %s: use N or tag+N", value);
+  if (plus == nullptr || plus - value > kScriptTagNameMax)
+    refuse(kExitUsage, "%s: script time %s: use N or tag+N", g_reading_option, value);
   g_current_tag = define_tag(value, static_cast<size_t>(plus - value));
   return plus + 1;
 }
@@ -653,59 +716,59 @@ const char* script_time_parse(const char* value) {
 int script_current_tag() { return g_current_tag; }
 
 bool script_option(const char* option, const char* value) {
+  const ScriptOptionInfo* spec = find_option(option);
+  if (spec == nullptr) return false;
+  g_reading_option = option;
+  g_reading_value = value;
+  const char* text = spec->usage;
+  if (value == nullptr) usage(text);
+  if (spec->timed) {
+    timed_option(option, script_time_parse(value), text);
+    return true;
+  }
   auto is = [option](const char* name) { return std::strcmp(option, name) == 0; };
-  // Taken first, without a time.
   if (is("--overlay-test")) {
     long long n = 0;
-    if (!whole(value, 0, INT32_MAX, &n)) usage("--overlay-test count");
+    if (!whole(value, 0, INT32_MAX, &n)) usage(text);
     g_overlay_squares = static_cast<int32_t>(n);
     return true;
   }
   if (is("--glyph-sheet")) {
     int n = 0;
     char file[256];
-    if (value == nullptr || std::sscanf(value, "%d:%255s", &n, file) != 2) usage("--glyph-sheet N:file.png");
-    g_glyph_sheet = true;
+    if (std::sscanf(value, "%d:%255s", &n, file) != 2) usage(text);
     g_current_tag = -1;
-    ScriptEvent e = make_event(n, kScriptShot);
-    set_text(e, file);
-    add_event(e);
+    add_shot(n, file, option);
+    g_glyph_sheet = true;
     return true;
   }
   if (is("--pad-style")) {
     static const char* const kStyles[] = {"xbox", "playstation", "nintendo", "keyboard"};
     for (int i = 0; i < 4; ++i)
-      if (value != nullptr && std::strcmp(value, kStyles[i]) == 0) {
+      if (std::strcmp(value, kStyles[i]) == 0) {
         ctrlui_pad_type_set(i);
         return true;
       }
-    usage("--pad-style xbox|playstation|nintendo|keyboard");
+    usage(text);
   }
   if (is("--save")) {
-    if (value == nullptr) usage("--save file");
     guest_save_file_set(value);
     return true;
   }
   if (is("--keys-until")) {
-    if (value == nullptr || !is_letter(value[0]) || std::strchr(value, '+') != nullptr ||
-        std::strlen(value) > kScriptTagNameMax)
-      usage("--keys-until TAG");
+    if (!is_letter(value[0]) || std::strchr(value, '+') != nullptr || std::strlen(value) > kScriptTagNameMax)
+      usage(text);
     const std::string tagged = std::string(value) + "+0";
     script_time_parse(tagged.c_str());
     g_keys_until = g_current_tag;
     return true;
   }
-  if (is("--wav")) {
-    if (value == nullptr) usage("--wav out.wav");
-    if (!wav_open(value)) guest_fatal("--wav: cannot write %s", value);
-    return true;
-  }
-  const char* text = timed_usage(option);
-  if (text == nullptr) return false;
-  if (value == nullptr) usage(text);
-  timed_option(option, script_time_parse(value), text);
+  // --wav
+  if (!wav_open(value)) refuse(kExitFailure, "--wav: cannot write %s (%s)", value, std::strerror(errno));
   return true;
 }
+
+std::span<const ScriptOptionInfo> script_options() { return kOptions; }
 
 void script_step(int l) {
   g_loop = l;

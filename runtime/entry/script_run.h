@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 struct GuestContext;
 
@@ -67,15 +69,34 @@ struct AutoTap {
 
 // ---- The options and the schedule -------------------------------------------
 
+// A scripted-run option the run cannot take: a malformed value (exit code 2,
+// the message the option's usage text or what is wrong) or a file the run
+// cannot write (exit code 1).
+struct ScriptOptionError {
+  int exit_code;
+  std::string message;
+};
+
 // Called by the option reader for every "--" argument it does not know; true
 // when it is a scripted-run option (its value, null when there is none, is
-// then consumed). A malformed value stops the program (guest_fatal) with the
-// option's usage text.
+// then consumed). Throws ScriptOptionError for a malformed value, for a
+// "--shot" or "--glyph-sheet" file the run cannot write, and when "--wav"
+// cannot open its file.
 bool script_option(const char* option, const char* value);
+
+// The scripted-run options, in the order of the help.
+struct ScriptOptionInfo {
+  const char* name;
+  bool timed;  // the value begins with a time, N or tag+N
+  const char* usage;
+  const char* help;  // what it does
+};
+std::span<const ScriptOptionInfo> script_options();
+
 // "N" (absolute: the current tag becomes none, the value comes back whole)
 // or "tag+N" (the tag becomes the current one, defined when new; the rest
-// after "+" comes back). Fatal "script time %s: use N or tag+N" and "too many
-// script tags".
+// after "+" comes back). Throws ScriptOptionError "<option>: script time %s:
+// use N or tag+N" and "too many script tags (up to 64)".
 const char* script_time_parse(const char* value);
 // The tag the last script_time_parse named, -1 for none.
 int script_current_tag();

@@ -76,15 +76,6 @@ std::string report(const char* name) {
   return testing::internal::GetCapturedStderr();
 }
 
-std::string regex_quote(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 class ScriptOptionsTest : public testing::Test {
  protected:
   void SetUp() override { reset_all(); }
@@ -238,9 +229,19 @@ TEST_F(ScriptOptionsTest, TimeParseAndTags) {
   EXPECT_EQ(script_tags()[3].fired, 1);
 }
 
-// Malformed values stop the program with the option's usage text, alone on
-// standard error.
-TEST_F(ScriptOptionsTest, MalformedValuesStopWithTheUsageText) {
+// What reading an option refuses: the error, or exit code 0 when it took it.
+ScriptOptionError refusal(const char* option, const char* value) {
+  try {
+    if (!script_option(option, value)) return {0, "(not a scripted-run option)"};
+  } catch (const ScriptOptionError& e) {
+    return e;
+  }
+  return {0, "(taken)"};
+}
+
+// A malformed value is refused with the option, the value and the option's
+// usage text (exit code 2), and schedules nothing.
+TEST_F(ScriptOptionsTest, MalformedValuesAreRefusedWithTheUsageText) {
   struct Case {
     const char* option;
     const char* value;
@@ -256,8 +257,6 @@ TEST_F(ScriptOptionsTest, MalformedValuesStopWithTheUsageText) {
       {"--drag", "1:2:3:4:5:2:0", "--drag N:x0:y0:x1:y1:len[:hold]"},
       {"--key", "1:a:0", "--key N:name:len (len >= 1)"},
       {"--key", "1:a", "--key N:name:len (len >= 1)"},
-      {"--key", "1:nosuch:2", "--key: unknown key nosuch (up, down, left, right, a/confirm, b, x, l, r, start, back)"},
-      {"--key", "1:pad-a:2", "--key: unknown key pad-a (up, down, left, right, a/confirm, b, x, l, r, start, back)"},
       {"--back", "?", "--back N"},
       {"--goto", "1:2", "--goto N:x:y"},
       {"--field-mode", "1", "--field-mode N:mode"},
@@ -277,7 +276,7 @@ TEST_F(ScriptOptionsTest, MalformedValuesStopWithTheUsageText) {
       {"--autotap", "1:7:0:0:9", "--autotap N0:period:x:y:END (period >= 8; END = frame, or a tag to stop at)"},
       {"--autotap", "1:8:0:0:9x", "--autotap N0:period:x:y:END (period >= 8; END = frame, or a tag to stop at)"},
       {"--autotap", "1:8:0:0", "--autotap N0:period:x:y:END (period >= 8; END = frame, or a tag to stop at)"},
-      {"--gcdump", "1", "--gcdump N:file (up to 8)"},
+      {"--gcdump", "1", "--gcdump N:file"},
       {"--force-back", ":", "--force-back FRAME"},
       {"--force-rand", "1", "--force-rand FRAME:MAXSEQ"},
       {"--glyph-sheet", "1", "--glyph-sheet N:file.png"},
@@ -289,40 +288,88 @@ TEST_F(ScriptOptionsTest, MalformedValuesStopWithTheUsageText) {
       {"--keys-until", "map5+1", "--keys-until TAG"},
       {"--save", nullptr, "--save file"},
       {"--wav", nullptr, "--wav out.wav"},
-      {"--wav", "/nonexistent-folder/x.wav", "--wav: cannot write /nonexistent-folder/x.wav"},
-      {"--shot", "map5:1:a.png", "script time map5:1:a.png: use N or tag+N"},
-      {"--shot", "abcdefghijklmnopqrstuvwxyz012345+1:a.png",
-       "script time abcdefghijklmnopqrstuvwxyz012345+1:a.png: use N or tag+N"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + (c.value != nullptr ? c.value : "(none)"));
-    EXPECT_DEATH(script_option(c.option, c.value), "^FATAL: " + regex_quote(c.usage) + "\n$");
+    const ScriptOptionError e = refusal(c.option, c.value);
+    EXPECT_EQ(e.exit_code, 2);
+    const std::string usage = std::string("(usage: ") + c.usage + ")";
+    EXPECT_EQ(e.message, c.value == nullptr ? std::string(c.option) + " needs a value " + usage
+                                            : std::string(c.option) + ": '" + c.value + "' is malformed " + usage);
   }
+  EXPECT_EQ(script_event_count(), 0);
+  EXPECT_EQ(script_autotap_count(), 0);
+}
+
+// Unknown keys and times, and files the run cannot write, are refused with
+// their own words; nothing is scheduled for them.
+TEST_F(ScriptOptionsTest, UnknownNamesAndUnwritableFilesAreRefused) {
+  const fs::path dir = fs::temp_directory_path() / ("trx-script-files-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  write_file(dir / "file", "");
+  const std::string missing = (dir / "none" / "a.png").string(), folder = dir.string(),
+                    under_file = (dir / "file" / "a.png").string();
+  const std::string keys = "(up, down, left, right, a/confirm, b, x, l, r, start, back)";
+  struct Case {
+    const char* option;
+    std::string value;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"--key", "1:nosuch:2", 2, "--key: unknown key nosuch " + keys},
+      {"--key", "1:pad-a:2", 2, "--key: unknown key pad-a " + keys},
+      {"--shot", "map5:1:a.png", 2, "--shot: script time map5:1:a.png: use N or tag+N"},
+      {"--shot", "abcdefghijklmnopqrstuvwxyz012345+1:a.png", 2,
+       "--shot: script time abcdefghijklmnopqrstuvwxyz012345+1:a.png: use N or tag+N"},
+      {"--wav", missing, 1, "--wav: cannot write " + missing + " (No such file or directory)"},
+      {"--wav", folder, 1, "--wav: cannot write " + folder + " (Is a directory)"},
+      {"--shot", "5:" + missing, 1, "--shot: cannot write " + missing + " (no folder " + (dir / "none").string() + ")"},
+      {"--shot", "5:" + folder, 1, "--shot: cannot write " + folder + " (it is a folder)"},
+      {"--shot", "5:" + under_file, 1,
+       "--shot: cannot write " + under_file + " (" + (dir / "file").string() + " is not a folder)"},
+      {"--glyph-sheet", "5:" + missing, 1,
+       "--glyph-sheet: cannot write " + missing + " (no folder " + (dir / "none").string() + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.value);
+    const ScriptOptionError e = refusal(c.option, c.value.c_str());
+    EXPECT_EQ(e.exit_code, c.exit_code);
+    EXPECT_EQ(e.message, c.message);
+  }
+  EXPECT_EQ(script_event_count(), 0);
+  // A new file in a folder that exists, and an existing file, are writable.
+  EXPECT_TRUE(script_option("--shot", ("5:" + (dir / "new.png").string()).c_str()));
+  EXPECT_TRUE(script_option("--shot", ("6:" + (dir / "file").string()).c_str()));
+  EXPECT_EQ(script_event_count(), 2);
+
   // With the host's handler installed the unknown-key text names its keys.
   script_key_handler_set(script_key_host);
-  EXPECT_DEATH(script_option("--key", "1:nosuch:2"),
-               "^" +
-                   regex_quote("FATAL: --key: unknown key nosuch (up, down, left, right, a/confirm, b, x, l, r, "
-                               "start, back, or the host's pad-* names)\n") +
-                   "$");
+  EXPECT_EQ(refusal("--key", "1:nosuch:2").message,
+            "--key: unknown key nosuch (up, down, left, right, a/confirm, b, x, l, r, start, back, or the host's "
+            "pad-* names)");
+  fs::remove_all(dir);
 }
 
 TEST_F(ScriptOptionsTest, LimitsOfTagsAutotapsAndDumps) {
-  // 64 tags; the 65th stops the program.
+  // 64 tags; the 65th is refused.
   for (int i = 0; i < kScriptMaxTags; ++i) {
     const std::string value = "t" + std::to_string(i) + "+1:a.png";
     ASSERT_TRUE(script_option("--shot", value.c_str()));
   }
   EXPECT_EQ(script_tag_count(), 64);
-  EXPECT_DEATH(script_option("--shot", "t64+1:a.png"), "^FATAL: too many script tags\n$");
+  EXPECT_EQ(refusal("--shot", "t64+1:a.png").message, "too many script tags (up to 64)");
+  EXPECT_EQ(script_tag_count(), 64);
   EXPECT_TRUE(script_option("--shot", "t63+2:b.png"));  // a known one still serves
 
-  // Eight autotaps; the ninth stops the program.
+  // Eight autotaps; the ninth is refused.
   for (int i = 0; i < kScriptMaxAutoTaps; ++i) ASSERT_TRUE(script_option("--autotap", "0:8:1:1:100"));
-  EXPECT_DEATH(script_option("--autotap", "0:8:1:1:100"), "^FATAL: too many --autotap\n$");
-  // Eight dumps; the ninth stops the program.
+  EXPECT_EQ(refusal("--autotap", "0:8:1:1:100").message, "too many --autotap (up to 8)");
+  EXPECT_EQ(script_autotap_count(), kScriptMaxAutoTaps);
+  // Eight dumps; the ninth is refused.
   for (int i = 0; i < kScriptMaxDumps; ++i) ASSERT_TRUE(script_option("--gcdump", "5:d.bin"));
-  EXPECT_DEATH(script_option("--gcdump", "5:d.bin"), "^FATAL: --gcdump N:file \\(up to 8\\)\n$");
+  EXPECT_EQ(refusal("--gcdump", "5:d.bin").message, "too many --gcdump (up to 8)");
 }
 
 TEST_F(ScriptOptionsTest, EventsBeyondTheLimitAreDroppedSilently) {
