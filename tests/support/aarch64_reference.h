@@ -131,12 +131,7 @@ class Aarch64Reference {
     const int status = std::system(cmd.c_str());
     reference_.clear();
     std::ifstream out(out_path);
-    for (std::string text; std::getline(out, text);) {
-      std::istringstream ls(text);
-      std::vector<uint32_t> words;
-      for (std::string t; ls >> t;) words.push_back(static_cast<uint32_t>(std::stoul(t, nullptr, 16)));
-      reference_.push_back(std::move(words));
-    }
+    for (std::string text; std::getline(out, text);) reference_.push_back(text);
     std::remove(in_path.c_str());
     std::remove(out_path.c_str());
     rmdir(dir.c_str());
@@ -156,7 +151,12 @@ class Aarch64Reference {
     int total = 0;
     for (size_t i = 0; i < cases_.size(); ++i) {
       const Case& c = cases_[i];
-      const std::string diff = difference(c.run(), reference_[i]);
+      std::vector<uint32_t> want;
+      std::string diff;
+      if (words_of(reference_[i], want))
+        diff = difference(c.run(), want);
+      else
+        diff = "the reference answered \"" + reference_[i] + "\"";
       if (diff.empty()) continue;
       ++total;
       if (failures[c.line.substr(0, c.line.find(' '))]++ < report_each) ADD_FAILURE() << c.line << "\n  " << diff;
@@ -175,11 +175,22 @@ class Aarch64Reference {
     std::function<Result()> run;
   };
 
+  // The hex words of a line, false where it holds something else.
+  static bool words_of(const std::string& text, std::vector<uint32_t>& words) {
+    std::istringstream ls(text);
+    for (std::string t; ls >> t;) {
+      char* end = nullptr;
+      const unsigned long w = std::strtoul(t.c_str(), &end, 16);
+      if (*end != '\0' || t.size() > 8) return false;
+      words.push_back(static_cast<uint32_t>(w));
+    }
+    return true;
+  }
   static bool is_nan(uint32_t w) { return (w & 0x7f800000u) == 0x7f800000u && (w & 0x7fffffu) != 0; }
 
   const char* program_;
   const char* qemu_;
   std::vector<std::string> memory_;
   std::vector<Case> cases_;
-  std::vector<std::vector<uint32_t>> reference_;
+  std::vector<std::string> reference_;  // the reference's lines
 };
