@@ -1,14 +1,14 @@
 // The AArch64 reference runner of the test support (support/aarch64_reference.h):
 // its word comparison, its skip, and a run of the math reference under qemu
 // in which a host side one ulp off fails.
+#include "support/aarch64_reference.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "support/aarch64_reference.h"
 
 #ifndef TRX_MATH_REF
 #define TRX_MATH_REF nullptr
@@ -42,8 +42,7 @@ TEST(Aarch64ReferenceTest, WordsCompareBitForBitAndFloatNaNsAsAny) {
       {"a word more", Result::floats({0x3f800000, 0}), {0x3f800000}, false},
       {"a word without its flag is exact", Result{{0xffc00000}, {}}, {0x7fc00000}, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Aarch64Reference::difference(c.got, c.want).empty(), c.same) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Aarch64Reference::difference(c.got, c.want).empty(), c.same) << c.what;
   Result mixed;
   mixed.push(0xffc00000, false);
   mixed.push(0x7fc00000, true);
@@ -52,7 +51,8 @@ TEST(Aarch64ReferenceTest, WordsCompareBitForBitAndFloatNaNsAsAny) {
 }
 
 TEST(Aarch64ReferenceTest, ADifferenceNamesTheWordAndBoth) {
-  const std::string d = Aarch64Reference::difference(Result::floats({0x3f800000, 0x40000001}), {0x3f800000, 0x40000000});
+  const std::string d =
+      Aarch64Reference::difference(Result::floats({0x3f800000, 0x40000001}), {0x3f800000, 0x40000000});
   EXPECT_NE(d.find("word 1: 40000001 against the reference's 40000000"), std::string::npos) << d;
   const std::string n = Aarch64Reference::difference(Result::floats({1}), {1, 2});
   EXPECT_NE(n.find("1 words against the reference's 2"), std::string::npos) << n;
