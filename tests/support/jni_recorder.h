@@ -122,7 +122,7 @@ class JniRecorder {
       case kReleaseIntArrayElements:
         return "ReleaseIntArrayElements";
     }
-    static const char* const types[] = {"Object", "Boolean", "Byte", "Char",  "Short",
+    static const char* const types[] = {"Object", "Boolean", "Byte",  "Char",   "Short",
                                         "Int",    "Long",    "Float", "Double", "Void"};
     static const char* const forms[] = {"", "V", "A"};
     const int k = slot - (kGetStaticMethodID + 1);
