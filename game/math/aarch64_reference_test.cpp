@@ -54,8 +54,8 @@ TEST(Aarch64ReferenceTest, ADifferenceNamesTheWordAndBoth) {
   const std::string d =
       Aarch64Reference::difference(Result::floats({0x3f800000, 0x40000001}), {0x3f800000, 0x40000000});
   EXPECT_NE(d.find("word 1: 40000001 against the reference's 40000000"), std::string::npos) << d;
-  const std::string n = Aarch64Reference::difference(Result::floats({1}), {1, 2});
-  EXPECT_NE(n.find("1 words against the reference's 2"), std::string::npos) << n;
+  const std::string n = Aarch64Reference::difference(Result::floats({0x1a}), {0x1a, 0x2b});
+  EXPECT_NE(n.find("1 result words against the reference's 2\n  got:  1a\n  ref:  1a 2b"), std::string::npos) << n;
 }
 
 TEST(Aarch64ReferenceTest, LinesAreTheNameAndHexWords) {

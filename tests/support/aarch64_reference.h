@@ -99,7 +99,7 @@ class Aarch64Reference {
     std::ostringstream os;
     os << std::hex;
     if (got.words.size() != want.size()) {
-      os << got.words.size() << " words against the reference's " << want.size();
+      os << std::dec << got.words.size() << " result words against the reference's " << want.size() << std::hex;
     } else {
       size_t k = 0;
       while (k < want.size() && same_word(got.words[k], want[k], k >= got.exact.size() || got.exact[k])) ++k;
@@ -113,8 +113,21 @@ class Aarch64Reference {
     return os.str();
   }
 
-  // Runs the reference on every case and reads its words (a failure where
-  // it does not run or answers too few lines).
+  // Runs the reference once on every case and compares each case's words:
+  // a failure for each case that differs (the first `report_each` of each
+  // name in full), and one counting them.
+  void check(int report_each = 3) {
+    if (run()) compare(report_each);
+  }
+
+ private:
+  struct Case {
+    std::string line;
+    std::function<Result()> run;
+  };
+
+  // Runs the reference and keeps its lines (a failure where it does not
+  // run or answers too few).
   bool run() {
     std::string dir = ::testing::TempDir() + "aarch64_ref_XXXXXX";
     if (mkdtemp(dir.data()) == nullptr) {
@@ -143,10 +156,7 @@ class Aarch64Reference {
     return true;
   }
 
-  // Runs each case's host side and compares its words with the
-  // reference's: a failure for each case that differs (the first
-  // `report_each` of each name in full), and one counting them.
-  void compare(int report_each = 3) {
+  void compare(int report_each) {
     std::map<std::string, int> failures;
     int total = 0;
     for (size_t i = 0; i < cases_.size(); ++i) {
@@ -163,17 +173,6 @@ class Aarch64Reference {
     }
     EXPECT_EQ(total, 0) << total << " of " << cases_.size() << " cases differ from the AArch64 reference";
   }
-
-  // run and compare.
-  void check(int report_each = 3) {
-    if (run()) compare(report_each);
-  }
-
- private:
-  struct Case {
-    std::string line;
-    std::function<Result()> run;
-  };
 
   // The hex words of a line, false where it holds something else.
   static bool words_of(const std::string& text, std::vector<uint32_t>& words) {
