@@ -1,10 +1,8 @@
 // Bit-for-bit comparison of the projection, view, segment, camera,
 // quaternion and Euler-angle functions with their reference forms compiled
 // for AArch64 and run under qemu, on random, grid and edge inputs.
-#include <unistd.h>
-
-#include <filesystem>
 #include <random>
+#include <stdexcept>
 
 #include "game/math/camera.guest.h"
 #include "game/math/euler.guest.h"
@@ -12,6 +10,10 @@
 #include "game/math/projection.guest.h"
 #include "game/math/quaternion.guest.h"
 #include "game/math/segment.guest.h"
+
+#ifndef TRX_GEOMETRY_REF
+#define TRX_GEOMETRY_REF nullptr
+#endif
 
 namespace mathtest {
 namespace {
@@ -157,21 +159,13 @@ class GridDraw {
 class GeometryReferenceTest : public MathTest {};
 
 TEST_F(GeometryReferenceTest, MatchesAArch64Reference) {
-#if !defined(TRX_GEOMETRY_REF) || !defined(TRX_QEMU_AARCH64)
-  GTEST_SKIP() << "aarch64-linux-gnu-gcc or qemu-aarch64 not found at configure time";
-#else
+  RefRunner runner(ctx(), TRX_GEOMETRY_REF);
+  if (const char* why = runner.missing()) GTEST_SKIP() << why;
   write_sine_table(near_sine);
   image().write<float>(kPerspectivePair, -1.0f);
   image().write<float>(kPerspectivePair + 4, 0.375f);
   for (int i = 0; i < 4; ++i) image().write<uint32_t>(kQuaternionSeed + 4 * i, 0x7fc01234u + i);
 
-  // The runner's exchange files live in the test temporary folder: give this
-  // process a folder of its own so that other reference runs cannot collide.
-  const std::string tmp = std::filesystem::temp_directory_path() / ("trx_geometry_ref_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(tmp);
-  ::setenv("TEST_TMPDIR", tmp.c_str(), 1);
-
-  RefRunner runner(ctx());
   for (const RefSig& s : signatures()) runner.add(s, 1500);
 
   GridDraw grid;
@@ -197,12 +191,7 @@ TEST_F(GeometryReferenceTest, MatchesAArch64Reference) {
   grid_cases("perspective", matrix44_Perspective, 16, 4, 500);
   grid_cases("tf_matrix", result_at<transform3D_GetMatrix, 36>, 25, 0, 500);
 
-  const bool ran = runner.run(TRX_QEMU_AARCH64, TRX_GEOMETRY_REF);
-  ::unsetenv("TEST_TMPDIR");
-  std::filesystem::remove_all(tmp);
-  ASSERT_TRUE(ran);
-  runner.compare();
-#endif
+  runner.check();
 }
 
 }  // namespace

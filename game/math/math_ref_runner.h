@@ -1,20 +1,15 @@
-// Runs cases of translated math functions against the AArch64 reference
-// program (under qemu) and compares the result words.
+// Cases of translated math functions drawn from their word layouts and run
+// against the AArch64 reference program (support/aarch64_reference.h).
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/math/math_test_support.h"
+#include "support/aarch64_reference.h"
 
 namespace mathtest {
 
@@ -56,100 +51,54 @@ struct RefSig {
 
 class RefRunner {
  public:
-  explicit RefRunner(GuestContext* ctx) : ctx_(ctx), rng_(12345) {}
+  // `program`: the reference's path, null where it was not built.
+  RefRunner(GuestContext* ctx, const char* program) : ctx_(ctx), ref_(program), rng_(12345) {}
+
+  const char* missing() const { return ref_.missing(); }
 
   void add(const RefSig& sig, int count) {
     for (int i = 0; i < count; ++i) {
-      Case c{&sig, {}};
       if (sig.make) {
-        c.in = sig.make(rng_);
-        cases_.push_back(std::move(c));
+        add_case(sig, sig.make(rng_));
         continue;
       }
+      std::vector<uint32_t> in;
       const Gen first = sig.this_gen;
-      for (int k = 0; k < sig.this_n + sig.b_n; ++k) c.in.push_back(draw(first));
-      for (int k = 0; k < sig.nf; ++k) c.in.push_back(draw(Gen::kFloat));
-      for (int k = 0; k < sig.ni; ++k) c.in.push_back(draw(sig.int_gen));
-      cases_.push_back(std::move(c));
+      for (int k = 0; k < sig.this_n + sig.b_n; ++k) in.push_back(draw(first));
+      for (int k = 0; k < sig.nf; ++k) in.push_back(draw(Gen::kFloat));
+      for (int k = 0; k < sig.ni; ++k) in.push_back(draw(sig.int_gen));
+      add_case(sig, std::move(in));
     }
   }
-  void add_case(const RefSig& sig, std::vector<uint32_t> in) { cases_.push_back({&sig, std::move(in)}); }
+  void add_case(const RefSig& sig, std::vector<uint32_t> in) {
+    std::string line = Aarch64Reference::line(sig.ref, in);
+    ref_.add(std::move(line), [this, &sig, in = std::move(in)] { return call(sig, in); });
+  }
 
   // Image bytes the reference reads at the same offsets (the sine table is
   // always sent).
   void mirror(uint64_t offset, uint64_t bytes) { mirrors_.push_back({offset, bytes}); }
 
-  bool run(const char* qemu, const char* program) {
-    // A directory of its own: other test runs may be using the temp folder.
-    std::string dir = ::testing::TempDir() + "math_ref_XXXXXX";
-    if (!mkdtemp(dir.data())) return false;
-    const std::string in_path = dir + "/in.txt", out_path = dir + "/out.txt";
-    {
-      std::ofstream in(in_path);
-      mirrors_.push_back({gmath::kSineTableOffset, 4 * gmath::kSineTableEntries});
-      for (const auto& [offset, bytes] : mirrors_) {
-        in << "mem " << std::hex << offset;
-        for (uint64_t k = 0; k < bytes; k += 4) in << ' ' << guest_read<uint32_t>(guest_image_addr(offset + k));
-        in << '\n';
-      }
-      for (const Case& c : cases_) {
-        in << c.sig->ref;
-        for (uint32_t w : c.in) in << ' ' << std::hex << w;
-        in << '\n';
-      }
-    }
-    const std::string cmd = std::string(qemu) + " " + program + " < " + in_path + " > " + out_path;
-    if (std::system(cmd.c_str()) != 0) return false;
-    std::ifstream out(out_path);
-    std::string line;
-    while (std::getline(out, line)) {
-      std::istringstream ls(line);
+  // Runs the reference and compares every case.
+  void check() {
+    mirrors_.push_back({gmath::kSineTableOffset, 4 * gmath::kSineTableEntries});
+    for (const auto& [offset, bytes] : mirrors_) {
       std::vector<uint32_t> words;
-      std::string t;
-      while (ls >> t) words.push_back(static_cast<uint32_t>(std::stoul(t, nullptr, 16)));
-      ref_out_.push_back(std::move(words));
+      for (uint64_t k = 0; k < bytes; k += 4) words.push_back(guest_read<uint32_t>(guest_image_addr(offset + k)));
+      ref_.memory(offset, words);
     }
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    rmdir(dir.c_str());
-    return ref_out_.size() == cases_.size();
-  }
-
-  void compare() {
-    std::map<std::string, int> failures;
-    for (size_t i = 0; i < cases_.size(); ++i) {
-      const Case& c = cases_[i];
-      std::vector<bool> exact;
-      const std::vector<uint32_t> got = call(c, exact);
-      const std::vector<uint32_t>& want = ref_out_[i];
-      bool same = got.size() == want.size();
-      for (size_t k = 0; same && k < got.size(); ++k)
-        same = got[k] == want[k] || (!exact[k] && is_nan(got[k]) && is_nan(want[k]));
-      if (!same && failures[c.sig->ref]++ < 3) ADD_FAILURE() << c.sig->ref << describe(c, got, want);
-    }
+    ref_.check();
   }
 
  private:
-  struct Case {
-    const RefSig* sig;
-    std::vector<uint32_t> in;
-  };
-
-  static bool is_nan(uint32_t w) { return (w & 0x7f800000u) == 0x7f800000u && (w & 0x7fffffu) != 0; }
-
   // Arithmetic NaNs differ between the two processors (x86 makes the
   // negative default NaN, AArch64 the positive one, and operand order picks
   // which input NaN propagates), so float words compare as "both NaN";
   // sign-bit and copy functions and int words compare exactly.
-  std::vector<uint32_t> call(const Case& c, std::vector<bool>& exact) {
-    const RefSig& sig = *c.sig;
-    if (sig.host) {
-      std::vector<uint32_t> out = sig.host(ctx_, c.in);
-      exact.assign(out.size(), false);
-      return out;
-    }
+  Aarch64Reference::Result call(const RefSig& sig, const std::vector<uint32_t>& in) {
+    if (sig.host) return Aarch64Reference::Result::floats(sig.host(ctx_, in));
     std::vector<uint32_t> mem(sig.this_n + sig.b_n + sig.x8_n + 4, 0);
-    std::copy(c.in.begin(), c.in.begin() + sig.this_n + sig.b_n, mem.begin());
+    std::copy(in.begin(), in.begin() + sig.this_n + sig.b_n, mem.begin());
     for (auto& x : ctx_->x) x = 0xabababababababab;
     for (auto& v : ctx_->v) std::memset(v.b, 0x55, 16);
     int xr = 0;
@@ -159,8 +108,8 @@ class RefRunner {
     uint32_t* result = mem.data() + sig.this_n + sig.b_n;
     if (sig.x8_n) ctx_->x[8] = reinterpret_cast<uint64_t>(result);
     size_t k = sig.this_n + sig.b_n;
-    for (int f = 0; f < sig.nf; ++f) guest_set_float(ctx_, f, from_bits(c.in[k++]));
-    for (int n = 0; n < sig.ni; ++n) ctx_->x[xr++] = 0xcdcdcdcd00000000ull | c.in[k++];
+    for (int f = 0; f < sig.nf; ++f) guest_set_float(ctx_, f, from_bits(in[k++]));
+    for (int n = 0; n < sig.ni; ++n) ctx_->x[xr++] = 0xcdcdcdcd00000000ull | in[k++];
     const uint64_t sp = ctx_->sp;
     const uint64_t x19 = ctx_->x[19], x29 = ctx_->x[29], x30 = ctx_->x[30];
     sig.fn(ctx_, 0);
@@ -174,29 +123,14 @@ class RefRunner {
     if (sig.ret_x) {
       EXPECT_EQ(ctx_->x[0] >> 32, 0u) << sig.ref << ": upper half of x0";
     }
-    std::vector<uint32_t> out(mem.begin(), mem.begin() + sig.this_n);
-    exact.assign(out.size(), sig.exact || sig.int_results);
-    auto push = [&](uint32_t word, bool is_exact) {
-      out.push_back(word);
-      exact.push_back(is_exact);
-    };
+    Aarch64Reference::Result out;
+    for (int i = 0; i < sig.this_n; ++i) out.push(mem[i], sig.exact || sig.int_results);
     if (sig.b_out)
-      for (int i = 0; i < sig.b_n; ++i) push(mem[sig.this_n + i], sig.exact);
-    for (int i = 0; i < sig.x8_n; ++i) push(result[i], sig.exact);
-    for (int f = 0; f < sig.ret_f; ++f) push(bits(guest_float(ctx_, f)), sig.exact);
-    if (sig.ret_x) push(static_cast<uint32_t>(ctx_->x[0]), true);
+      for (int i = 0; i < sig.b_n; ++i) out.push(mem[sig.this_n + i], sig.exact);
+    for (int i = 0; i < sig.x8_n; ++i) out.push(result[i], sig.exact);
+    for (int f = 0; f < sig.ret_f; ++f) out.push(bits(guest_float(ctx_, f)), sig.exact);
+    if (sig.ret_x) out.push(static_cast<uint32_t>(ctx_->x[0]), true);
     return out;
-  }
-
-  static std::string describe(const Case& c, const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
-    std::ostringstream os;
-    os << std::hex << "\n  in:  ";
-    for (uint32_t w : c.in) os << w << ' ';
-    os << "\n  got: ";
-    for (uint32_t w : got) os << w << ' ';
-    os << "\n  ref: ";
-    for (uint32_t w : want) os << w << ' ';
-    return os.str();
   }
 
   uint32_t draw(Gen g) { return draw_word(rng_, g); }
@@ -242,9 +176,8 @@ class RefRunner {
 
  private:
   GuestContext* ctx_;
+  Aarch64Reference ref_;
   std::mt19937 rng_;
-  std::vector<Case> cases_;
-  std::vector<std::vector<uint32_t>> ref_out_;
   std::vector<std::pair<uint64_t, uint64_t>> mirrors_;
 };
 

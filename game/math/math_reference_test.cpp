@@ -14,6 +14,10 @@
 #include "game/math/table_sine.guest.h"
 #include "game/math/vectors.guest.h"
 
+#ifndef TRX_MATH_REF
+#define TRX_MATH_REF nullptr
+#endif
+
 namespace mathtest {
 namespace {
 
@@ -214,20 +218,16 @@ const std::vector<RefSig>& signatures() {
 class MathReferenceTest : public MathTest {};
 
 TEST_F(MathReferenceTest, MatchesAArch64Reference) {
-#if !defined(TRX_MATH_REF) || !defined(TRX_QEMU_AARCH64)
-  GTEST_SKIP() << "aarch64-linux-gnu-gcc or qemu-aarch64 not found at configure time";
-#else
+  RefRunner runner(ctx(), TRX_MATH_REF);
+  if (const char* why = runner.missing()) GTEST_SKIP() << why;
   write_sine_table(near_sine);
-  RefRunner runner(ctx());
   for (uint64_t off : {img::kYiqRed, img::kYiqGreen, img::kYiqBlue, img::kUnpackShifts, img::kPackShifts, img::kPairE,
                        img::kPairF, img::kPairG, img::kPairH})
     runner.mirror(off, 8);
   runner.mirror(img::kMatrixSelectors, 16);
   runner.mirror(img::kFlipTables, 4 * 28);
   for (const RefSig& sig : signatures()) runner.add(sig, sig.host ? 200 : 1500);
-  ASSERT_TRUE(runner.run(TRX_QEMU_AARCH64, TRX_MATH_REF));
-  runner.compare();
-#endif
+  runner.check();
 }
 
 }  // namespace

@@ -2,19 +2,15 @@
 // the renderer reads them: its frame lists (vertices, colours, draws) and GL
 // state, and the GL calls in the trace.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +20,12 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
 #include "runtime/guest_hooks.h"
+#include "support/aarch64_reference.h"
 #include "support/drawing_fixture.h"
+
+#ifndef TRX_DRAWING_REF
+#define TRX_DRAWING_REF nullptr
+#endif
 
 namespace {
 
@@ -713,11 +714,13 @@ TEST_F(ShapesTest, ClientArrayCalls) {
 // tint colours at GL, bit for bit against their reference forms on AArch64
 // (under qemu), on a sine table whose entries each show their index.
 TEST_F(ShapesTest, CirclesAndTintsMatchTheAArch64Reference) {
-#if !defined(TRX_DRAWING_REF) || !defined(TRX_QEMU_AARCH64)
-  GTEST_SKIP() << "no AArch64 reference (aarch64-linux-gnu-gcc or qemu-aarch64 missing)";
-#else
+  Aarch64Reference ref(TRX_DRAWING_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
   auto entry = [](int k) { return static_cast<float>(std::sin(k * M_PI / 1440.0)) + static_cast<float>(k) * 0x1p-14f; };
   write_sine_table(entry);
+  std::vector<uint32_t> table;
+  for (int k = 0; k < gmath::kSineTableEntries; ++k) table.push_back(std::bit_cast<uint32_t>(entry(k)));
+  ref.memory(gmath::kSineTableOffset, table);
   std::mt19937 rng(23);
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -739,11 +742,6 @@ TEST_F(ShapesTest, CirclesAndTintsMatchTheAArch64Reference) {
     return uniform(-1, 3);
   };
 
-  struct Case {
-    std::string line;                            // the reference's input
-    std::function<std::vector<uint32_t>()> run;  // the translated function's result words
-  };
-  std::vector<Case> cases;
   // The vertices' x, y and z of the one draw `fn` makes.
   auto drawn = [this](uint32_t mode, const std::function<void()>& fn) {
     gl_frame_clear_lists();
@@ -759,40 +757,32 @@ TEST_F(ShapesTest, CirclesAndTintsMatchTheAArch64Reference) {
     const int32_t cx = between(-1000, 1000), cy = between(-1000, 1000);
     const float r = i % 10 == 0 ? uniform(-50, 0) : uniform(0.1f, 600);
     const int kind = i % 3;
-    std::ostringstream line;
-    line << std::hex;
     if (kind == 0) {
       const int32_t n = between(3, 48);
-      line << "loop " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(n);
-      cases.push_back(
-          {line.str(), [=, this] {
-             return drawn(gl::LINE_LOOP, [&] { call(KelGraphics3D_DrawCircle, {self(), w(cx), w(cy), w(n)}, {r}); });
-           }});
+      ref.add_floats(Aarch64Reference::line("loop", {w(cx), w(cy), bits(r), w(n)}), [=, this] {
+        return drawn(gl::LINE_LOOP, [&] { call(KelGraphics3D_DrawCircle, {self(), w(cx), w(cy), w(n)}, {r}); });
+      });
     } else if (kind == 1) {
       const int32_t n = between(1, 40);
-      line << "fan " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(n);
       const bool coloured = i % 2 == 0;
-      cases.push_back(
-          {line.str(), [=, this] {
-             return drawn(gl::TRIANGLE_FAN, [&] {
-               if (coloured)
-                 call(KelGraphics3D_FillCircle_colours, {self(), w(cx), w(cy), 0xffffffff, 0x80808080, w(n)}, {r});
-               else
-                 call(KelGraphics3D_FillCircle, {self(), w(cx), w(cy), w(n)}, {r});
-             });
-           }});
+      ref.add_floats(Aarch64Reference::line("fan", {w(cx), w(cy), bits(r), w(n)}), [=, this] {
+        return drawn(gl::TRIANGLE_FAN, [&] {
+          if (coloured)
+            call(KelGraphics3D_FillCircle_colours, {self(), w(cx), w(cy), 0xffffffff, 0x80808080, w(n)}, {r});
+          else
+            call(KelGraphics3D_FillCircle, {self(), w(cx), w(cy), w(n)}, {r});
+        });
+      });
     } else {
       const int32_t n = between(1, 40), ry = between(-300, 300);
       const int32_t start = between(-720, 720), end = i % 7 == 0 ? start : between(-720, 720);
-      line << "ellipse " << w(cx) << ' ' << w(cy) << ' ' << bits(r) << ' ' << w(ry) << ' ' << w(start) << ' ' << w(end)
-           << ' ' << w(n);
-      cases.push_back({line.str(), [=, this] {
-                         return drawn(gl::TRIANGLE_FAN, [&] {
-                           call_stack(KelGraphics3D_FillEllipse_arc,
-                                      {self(), w(cx), w(cy), w(ry), w(start), w(end), 0xffffffff, 0x80808080}, {r},
-                                      {w(n)});
-                         });
-                       }});
+      ref.add_floats(
+          Aarch64Reference::line("ellipse", {w(cx), w(cy), bits(r), w(ry), w(start), w(end), w(n)}), [=, this] {
+            return drawn(gl::TRIANGLE_FAN, [&] {
+              call_stack(KelGraphics3D_FillEllipse_arc,
+                         {self(), w(cx), w(cy), w(ry), w(start), w(end), 0xffffffff, 0x80808080}, {r}, {w(n)});
+            });
+          });
     }
   }
   KelTexture t = texture(2, 2, 2, 2);
@@ -802,61 +792,28 @@ TEST_F(ShapesTest, CirclesAndTintsMatchTheAArch64Reference) {
     std::array<float, 4> e, col, mul, tadd, add;
     for (auto* c : {&e, &col, &mul, &tadd, &add})
       for (float& f : *c) f = channel();
-    std::ostringstream line;
-    line << std::hex << "tint " << w(mode) << ' ' << (texblend ? 1 : 0);
+    std::vector<uint32_t> in = {w(mode), texblend ? 1u : 0u};
     for (auto* c : {&e, &col, &mul, &tadd, &add})
-      for (float f : *c) line << ' ' << bits(f);
-    cases.push_back({line.str(), [=, this, &t] {
-                       g().env_color_mode = mode;
-                       g().env_color = {e[0], e[1], e[2], e[3]};
-                       g().add_color = {add[0], add[1], add[2], add[3]};
-                       t.env_mode = static_cast<int32_t>(texblend ? gl::BLEND : gl::MODULATE);
-                       t.color = {mul[0], mul[1], mul[2], mul[3]};
-                       t.add_color = {tadd[0], tadd[1], tadd[2], tadd[3]};
-                       const color4f c{col[0], col[1], col[2], col[3]};
-                       std::fill(std::begin(gl_context.tex_env_color), std::end(gl_context.tex_env_color), 0.0f);
-                       call(KelGraphics3D_BindTexture_color, {self(), guest_addr(&t), guest_addr(&c)});
-                       const bool blend = g().tex_env_mode == static_cast<int32_t>(gl::BLEND);
-                       std::vector<uint32_t> out = {blend ? 1u : 0u};
-                       for (int k = 0; k < 3; ++k)
-                         out.push_back(blend ? std::bit_cast<uint32_t>(gl_context.tex_env_color[k]) : 0);
-                       for (int k = 0; k < 4; ++k) out.push_back(std::bit_cast<uint32_t>(gl_context.color[k]));
-                       return out;
-                     }});
+      for (float f : *c) in.push_back(bits(f));
+    ref.add(Aarch64Reference::line("tint", in), [=, this, &t] {
+      g().env_color_mode = mode;
+      g().env_color = {e[0], e[1], e[2], e[3]};
+      g().add_color = {add[0], add[1], add[2], add[3]};
+      t.env_mode = static_cast<int32_t>(texblend ? gl::BLEND : gl::MODULATE);
+      t.color = {mul[0], mul[1], mul[2], mul[3]};
+      t.add_color = {tadd[0], tadd[1], tadd[2], tadd[3]};
+      const color4f c{col[0], col[1], col[2], col[3]};
+      std::fill(std::begin(gl_context.tex_env_color), std::end(gl_context.tex_env_color), 0.0f);
+      call(KelGraphics3D_BindTexture_color, {self(), guest_addr(&t), guest_addr(&c)});
+      const bool blend = g().tex_env_mode == static_cast<int32_t>(gl::BLEND);
+      Aarch64Reference::Result out;
+      out.push(blend ? 1u : 0u, true);
+      for (int k = 0; k < 3; ++k) out.push(blend ? std::bit_cast<uint32_t>(gl_context.tex_env_color[k]) : 0, false);
+      for (int k = 0; k < 4; ++k) out.push(std::bit_cast<uint32_t>(gl_context.color[k]), false);
+      return out;
+    });
   }
-
-  std::string dir = ::testing::TempDir() + "drawing_ref_XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  {
-    std::ofstream in(dir + "/in.txt");
-    in << "mem 317480" << std::hex;
-    for (int k = 0; k < gmath::kSineTableEntries; ++k) in << ' ' << std::bit_cast<uint32_t>(entry(k));
-    in << '\n';
-    for (const Case& c : cases) in << c.line << '\n';
-  }
-  const std::string cmd =
-      std::string(TRX_QEMU_AARCH64) + " " + TRX_DRAWING_REF + " < " + dir + "/in.txt > " + dir + "/out.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream out(dir + "/out.txt");
-  auto is_nan = [](uint32_t u) { return (u & 0x7f800000u) == 0x7f800000u && (u & 0x7fffffu) != 0; };
-  int failures = 0;
-  for (const Case& c : cases) {
-    std::string line;
-    ASSERT_TRUE(std::getline(out, line));
-    std::vector<uint32_t> want;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) want.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
-    const std::vector<uint32_t> got = c.run();
-    bool same = got.size() == want.size();
-    for (size_t k = 0; same && k < got.size(); ++k) same = got[k] == want[k] || (is_nan(got[k]) && is_nan(want[k]));
-    if (!same && failures++ < 5)
-      ADD_FAILURE() << c.line << "\n  got  " << ::testing::PrintToString(got) << "\n  want " << line;
-  }
-  EXPECT_EQ(failures, 0);
-  std::remove((dir + "/in.txt").c_str());
-  std::remove((dir + "/out.txt").c_str());
-  rmdir(dir.c_str());
-#endif
+  ref.check(5);
 }
 
 }  // namespace

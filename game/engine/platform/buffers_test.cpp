@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +12,12 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "render/gl_context.h"
 #include "render/gl_enums.h"
+#include "support/aarch64_reference.h"
 #include "support/engine_fixture.h"
+
+#ifndef TRX_COLOUR_REF
+#define TRX_COLOUR_REF nullptr
+#endif
 
 namespace {
 
@@ -211,9 +213,8 @@ TEST_F(BuffersTest, ColourBlendsAtTheEndsAndBeyond) {
 // LerpColor and CrossFadeColor bit for bit against their reference forms on
 // AArch64 (under qemu).
 TEST_F(BuffersTest, ColourBlendsMatchTheAArch64Reference) {
-#if !defined(TRX_COLOUR_REF) || !defined(TRX_QEMU_AARCH64)
-  GTEST_SKIP() << "no AArch64 reference (aarch64-linux-gnu-gcc or qemu-aarch64 missing)";
-#else
+  Aarch64Reference ref(TRX_COLOUR_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
   std::mt19937 rng(17);
   auto word = [&](int kind) -> uint32_t {
     static const float specials[] = {0.0f,
@@ -240,45 +241,23 @@ TEST_F(BuffersTest, ColourBlendsMatchTheAArch64Reference) {
     if (r < 8) return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(0.0f, 1.0f)(rng));
     return std::bit_cast<uint32_t>(std::uniform_real_distribution<float>(-3.0f, 3.0f)(rng));
   };
-  struct Case {
-    bool cross;
-    uint32_t c1, c2, t, s;
+  auto add = [&](bool cross, uint32_t c1, uint32_t c2, uint32_t t, uint32_t s) {
+    if (cross)
+      ref.add_ints(Aarch64Reference::line("cross", {c1, c2, t, s}), [=, this] {
+        return std::vector<uint32_t>{
+            static_cast<uint32_t>(call(CrossFadeColor, {c1, c2}, {std::bit_cast<float>(t), std::bit_cast<float>(s)}))};
+      });
+    else
+      ref.add_ints(Aarch64Reference::line("lerp", {c1, c2, t}), [=, this] {
+        return std::vector<uint32_t>{static_cast<uint32_t>(call(LerpColor, {c1, c2}, {std::bit_cast<float>(t)}))};
+      });
   };
-  std::vector<Case> cases;
-  for (int i = 0; i < 4000; ++i) cases.push_back({i % 2 == 1, word(0), word(0), word(1), word(1)});
-  cases.push_back({true, 0xffffffff, 0x80808080, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(1.0f)});
-
-  std::string dir = ::testing::TempDir() + "colour_ref_XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  {
-    std::ofstream in(dir + "/in.txt");
-    for (const Case& c : cases)
-      if (c.cross)
-        in << "cross " << std::hex << c.c1 << ' ' << c.c2 << ' ' << c.t << ' ' << c.s << '\n';
-      else
-        in << "lerp " << std::hex << c.c1 << ' ' << c.c2 << ' ' << c.t << '\n';
+  for (int i = 0; i < 4000; ++i) {
+    const uint32_t c1 = word(0), c2 = word(0), t = word(1), s = word(1);
+    add(i % 2 == 1, c1, c2, t, s);
   }
-  const std::string cmd =
-      std::string(TRX_QEMU_AARCH64) + " " + TRX_COLOUR_REF + " < " + dir + "/in.txt > " + dir + "/out.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream out(dir + "/out.txt");
-  int failures = 0;
-  for (const Case& c : cases) {
-    std::string line;
-    ASSERT_TRUE(std::getline(out, line));
-    const uint32_t want = static_cast<uint32_t>(std::stoul(line, nullptr, 16));
-    const uint32_t got = c.cross ? static_cast<uint32_t>(call(CrossFadeColor, {c.c1, c.c2},
-                                                              {std::bit_cast<float>(c.t), std::bit_cast<float>(c.s)}))
-                                 : static_cast<uint32_t>(call(LerpColor, {c.c1, c.c2}, {std::bit_cast<float>(c.t)}));
-    if (got != want && failures++ < 5)
-      ADD_FAILURE() << (c.cross ? "CrossFadeColor " : "LerpColor ") << std::hex << c.c1 << ' ' << c.c2 << ' ' << c.t
-                    << ' ' << c.s << ": " << got << " against " << want;
-  }
-  EXPECT_EQ(failures, 0);
-  std::remove((dir + "/in.txt").c_str());
-  std::remove((dir + "/out.txt").c_str());
-  rmdir(dir.c_str());
-#endif
+  add(true, 0xffffffff, 0x80808080, std::bit_cast<uint32_t>(0.25f), std::bit_cast<uint32_t>(1.0f));
+  ref.check(5);
 }
 
 // Through HSBColor: a colour comes back as the HSB round trip gives it, with

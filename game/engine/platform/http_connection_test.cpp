@@ -10,7 +10,7 @@
 #include "game/engine/platform/http_connection.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "support/engine_fixture.h"
-#include "support/jni_spy.h"
+#include "support/jni_recorder.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class HttpConnectionTest : public EngineTest {
   static std::string text_at(uint64_t p) { return guest_ptr<const char>(p); }
   static int32_t list_of(uint64_t p) { return guest_ptr<MemoryBlockHeader>(p - kMemoryBlockHeaderSize)->type; }
   // A Java side whose request has ended with success and answers `response`.
-  static void succeed(JniSpy& spy, JniSpy::Answer response) {
+  static void succeed(JniRecorder& spy, JniRecorder::Answer response) {
     spy.answer("isConnecting", [](GuestContext* c) { c->x[0] = 0; });
     spy.answer("isConnectSuccess", [](GuestContext* c) { c->x[0] = 1; });
     spy.answer("getHttpResponse", std::move(response));
@@ -115,15 +115,15 @@ TEST_F(HttpConnectionTest, RequestDataIsLengthBytesAndAZeroAndAnEmptyTextKeepsTh
 TEST_F(HttpConnectionTest, MethodZeroSendsNothingYetPollsAsARequest) {
   set_text(KelHttpConnection_SetHost, "example.org");
   set_method(0);
-  JniSpy spy;
+  JniRecorder spy;
   EXPECT_TRUE(ask(KelHttpConnection_StartConnect));
-  EXPECT_EQ(spy.lines(), Lines{}) << "no Java call";
+  EXPECT_EQ(spy.java(), Lines{}) << "no Java call";
   EXPECT_TRUE(ask(KelHttpConnection_IsConnecting));
   EXPECT_FALSE(ask(KelHttpConnection_IsConnectEnd));
   EXPECT_FALSE(ask(KelHttpConnection_IsError));
 
   EXPECT_TRUE(ask(KelHttpConnection_UpdateConnect));
-  EXPECT_EQ(spy.lines(),
+  EXPECT_EQ(spy.java(),
             (Lines{"lookup isConnecting", "call isConnecting", "lookup isConnectSuccess", "call isConnectSuccess"}));
   EXPECT_TRUE(ask(KelHttpConnection_IsConnectEnd));
   EXPECT_TRUE(ask(KelHttpConnection_IsError));
@@ -132,7 +132,7 @@ TEST_F(HttpConnectionTest, MethodZeroSendsNothingYetPollsAsARequest) {
 
   spy.clear();
   EXPECT_TRUE(ask(KelHttpConnection_UpdateConnect)) << "ended: nothing to poll";
-  EXPECT_EQ(spy.lines(), Lines{});
+  EXPECT_EQ(spy.java(), Lines{});
 }
 
 // What StartConnect hands to the Java side: the URL within its 256 bytes and
@@ -165,16 +165,16 @@ TEST_F(HttpConnectionTest, StartConnectHandsTheUrlAndTheDataToTheMethodsJavaSide
     set_text(KelHttpConnection_SetPath, c.path);
     if (!c.data.empty()) set_data(c.data, static_cast<int32_t>(c.data.size()));
     set_method(c.method);
-    JniSpy spy;
+    JniRecorder spy;
     EXPECT_TRUE(ask(KelHttpConnection_StartConnect));
     EXPECT_TRUE(ask(KelHttpConnection_IsConnecting));
     if (c.java == nullptr) {
-      EXPECT_EQ(spy.lines(), Lines{});
+      EXPECT_EQ(spy.java(), Lines{});
       continue;
     }
-    ASSERT_EQ(spy.lines(), (Lines{std::string("lookup ") + c.java, std::string("call ") + c.java}));
-    EXPECT_EQ(JniSpy::string_at(spy.calls()[1].args[0]), c.url);
-    EXPECT_EQ(JniSpy::string_at(spy.calls()[1].args[1]), c.sent);
+    ASSERT_EQ(spy.java(), (Lines{std::string("lookup ") + c.java, std::string("call ") + c.java}));
+    EXPECT_EQ(JniRecorder::string_at(spy.java_calls()[1].args[0]), c.url);
+    EXPECT_EQ(JniRecorder::string_at(spy.java_calls()[1].args[1]), c.sent);
   }
 }
 
@@ -198,11 +198,11 @@ TEST_F(HttpConnectionTest, ARequestStillRunningStaysConnecting) {
   set_text(KelHttpConnection_SetHost, "h");
   set_method(1);
   ask(KelHttpConnection_StartConnect);
-  JniSpy spy;
+  JniRecorder spy;
   spy.answer("isConnecting", [](GuestContext* c) { c->x[0] = 1; });
   for (int frame = 0; frame < 3; ++frame) EXPECT_TRUE(ask(KelHttpConnection_UpdateConnect));
-  EXPECT_EQ(spy.lines(), (Lines{"lookup isConnecting", "call isConnecting", "lookup isConnecting", "call isConnecting",
-                                "lookup isConnecting", "call isConnecting"}));
+  EXPECT_EQ(spy.java(), (Lines{"lookup isConnecting", "call isConnecting", "lookup isConnecting", "call isConnecting",
+                               "lookup isConnecting", "call isConnecting"}));
   EXPECT_TRUE(ask(KelHttpConnection_IsConnecting));
   EXPECT_FALSE(ask(KelHttpConnection_IsError));
 }
@@ -229,7 +229,7 @@ TEST_F(HttpConnectionTest, ASuccessfulRequestCopiesTheResponseWithAZeroAfterIt) 
         c.bytes != nullptr ? jni_byte_array_from(c.bytes, static_cast<int64_t>(std::strlen(c.bytes))) : nullptr;
     const int32_t real_length = array != nullptr ? array->length : 0;
     if (array != nullptr) array->length = c.length;
-    JniSpy spy;
+    JniRecorder spy;
     succeed(spy, [array](GuestContext* ctx) { ctx->x[0] = guest_addr(array); });
     const int32_t blocks = memory_lists().block_count;
     EXPECT_TRUE(ask(KelHttpConnection_UpdateConnect));
@@ -264,7 +264,7 @@ TEST_F(HttpConnectionTest, FinalizeFreesEveryTextAndClearsTheObject) {
   set_method(2);
   ask(KelHttpConnection_StartConnect);
   {
-    JniSpy spy;
+    JniRecorder spy;
     succeed(spy, [](GuestContext* ctx) { ctx->x[0] = guest_addr(jni_byte_array_from("r", 1)); });
     ask(KelHttpConnection_UpdateConnect);
   }

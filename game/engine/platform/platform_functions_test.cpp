@@ -13,7 +13,7 @@
 #include "runtime/guest_frame.h"
 #include "runtime/libc_time.h"
 #include "support/engine_fixture.h"
-#include "support/jni_spy.h"
+#include "support/jni_recorder.h"
 
 namespace {
 
@@ -36,12 +36,12 @@ class PlatformFunctionsTest : public EngineTest {
     return guest_read<int32_t>(platform_role(PlatformRole::kLanguageTable) + 4ull * n);
   }
   // A byte array answer of the Java side.
-  static JniSpy::Answer bytes_answer(const std::string& text) {
+  static JniRecorder::Answer bytes_answer(const std::string& text) {
     return [text](GuestContext* c) {
       c->x[0] = guest_addr(jni_byte_array_from(text.data(), static_cast<int64_t>(text.size())));
     };
   }
-  static JniSpy::Answer word_answer(uint64_t value) {
+  static JniRecorder::Answer word_answer(uint64_t value) {
     return [value](GuestContext* c) { c->x[0] = value; };
   }
 };
@@ -78,10 +78,10 @@ TEST_F(PlatformFunctionsTest, LanguageTypeIsTheTablesEntryForNumbersZeroToEightA
   for (const Case& c : cases) {
     SCOPED_TRACE(c.java);
     java_language_set(c.java);
-    JniSpy spy;
+    JniRecorder spy;
     ctx_->x[0] = ~0ull;
     EXPECT_EQ(call(GetLanguageType), static_cast<uint32_t>(c.type));
-    EXPECT_EQ(spy.lines(), (std::vector<std::string>{"lookup getLanguage", "call getLanguage"}));
+    EXPECT_EQ(spy.java(), (std::vector<std::string>{"lookup getLanguage", "call getLanguage"}));
   }
   // The table is data: another entry gives another type.
   const uint64_t entry = platform_role(PlatformRole::kLanguageTable) + 4 * 5;
@@ -103,12 +103,12 @@ TEST_F(PlatformFunctionsTest, MemoryFiguresAreSixtyFourBitAndUseAsksTotalThenFre
   EXPECT_EQ(call(getFreeMemorySize), 268435456u);
   EXPECT_EQ(call(getUseMemorySize), 536870912u - 268435456u);
 
-  JniSpy spy;
+  JniRecorder spy;
   spy.answer("getTotalMemory", word_answer(6ull << 30));
   spy.answer("getFreeMemory", word_answer(1));
   EXPECT_EQ(call(getUseMemorySize), (6ull << 30) - 1);
-  EXPECT_EQ(spy.lines(), (std::vector<std::string>{"lookup getTotalMemory", "call getTotalMemory",
-                                                   "lookup getFreeMemory", "call getFreeMemory"}));
+  EXPECT_EQ(spy.java(), (std::vector<std::string>{"lookup getTotalMemory", "call getTotalMemory",
+                                                  "lookup getFreeMemory", "call getFreeMemory"}));
   spy.answer("getFreeMemory", word_answer(5ull << 32));
   EXPECT_EQ(call(getFreeMemorySize), 5ull << 32);
 }
@@ -118,20 +118,20 @@ TEST_F(PlatformFunctionsTest, MemoryFiguresAreSixtyFourBitAndUseAsksTotalThenFre
 TEST_F(PlatformFunctionsTest, AnIdentityFileOfZerosAsksTheJavaSideOnceAndKeepsItsAnswer) {
   write_file(save_path("uuid.dat"), std::string(256, '\0'));
   {
-    JniSpy spy;
+    JniRecorder spy;
     const uint64_t text = call(GetUUID);
     EXPECT_EQ(text, guest_addr(platform_state().identity));
     EXPECT_EQ(text_at(text), kHostIdentity);
-    EXPECT_EQ(spy.lines(), (std::vector<std::string>{"lookup CreateUUID", "call CreateUUID"}));
+    EXPECT_EQ(spy.java(), (std::vector<std::string>{"lookup CreateUUID", "call CreateUUID"}));
   }
   std::string expected(256, '\0');
   std::memcpy(expected.data(), kHostIdentity, std::strlen(kHostIdentity));
   EXPECT_EQ(identity_file(), expected) << "the whole buffer written back";
 
   std::memset(platform_state().identity, 'x', kIdentitySize);  // the next call fills it again
-  JniSpy spy;
+  JniRecorder spy;
   EXPECT_EQ(text_at(call(GetUUID)), kHostIdentity);
-  EXPECT_EQ(spy.lines(), std::vector<std::string>{}) << "read back from the file, no Java call";
+  EXPECT_EQ(spy.java(), std::vector<std::string>{}) << "read back from the file, no Java call";
 }
 
 // What the identity file holds against what GetUUID answers: at most 255
@@ -156,14 +156,14 @@ TEST_F(PlatformFunctionsTest, TheIdentityFileGivesAtMost255Bytes) {
     write_file(save_path("uuid.dat"), c.file);
     std::memset(platform_state().identity, 'x', kIdentitySize);
     std::memset(platform_state().version, 0x5a, kVersionSize);  // the buffer after it
-    JniSpy spy;
+    JniRecorder spy;
     const uint64_t text = call(GetUUID);
     ASSERT_EQ(text, guest_addr(platform_state().identity));
     EXPECT_EQ(text_at(text), c.text);
     for (uint32_t i = static_cast<uint32_t>(c.text.size()); i < kIdentitySize; ++i)
       ASSERT_EQ(platform_state().identity[i], 0) << i;
     for (uint32_t i = 0; i < kVersionSize; ++i) ASSERT_EQ(platform_state().version[i], 0x5a) << i;
-    EXPECT_EQ(!spy.lines().empty(), c.asks_java);
+    EXPECT_EQ(!spy.java().empty(), c.asks_java);
     if (!c.asks_java) {
       EXPECT_EQ(identity_file(), c.file) << "not written";
     }
@@ -172,7 +172,7 @@ TEST_F(PlatformFunctionsTest, TheIdentityFileGivesAtMost255Bytes) {
 
 TEST_F(PlatformFunctionsTest, TheJavaSidesIdentityIsCutToTheBufferOrAbsent) {
   write_file(save_path("uuid.dat"), std::string(256, '\0'));
-  JniSpy spy;
+  JniRecorder spy;
   spy.answer("CreateUUID", bytes_answer(std::string(300, 'j')));
   std::memset(platform_state().version, 0x5a, kVersionSize);
   EXPECT_EQ(text_at(call(GetUUID)), std::string(255, 'j'));
@@ -212,13 +212,13 @@ TEST_F(PlatformFunctionsTest, AMissingIdentityFileThrowsOneToTheCaller) {
   guest_hook_install(GuestHook::kEnhGame, nullptr);
   std::strcpy(platform_state().identity, "kept");
   ctx_->x[19] = 0xabc;
-  JniSpy spy;
+  JniRecorder spy;
   call(uuid_or_code);
   EXPECT_EQ(w0(), 1);
   EXPECT_EQ(g_caught.x19, 0x1919u) << "the caller's value is back at the catch";
   EXPECT_EQ(ctx_->x[19], 0xabcu);
   EXPECT_STREQ(platform_state().identity, "kept") << "the buffer untouched";
-  EXPECT_EQ(spy.lines(), std::vector<std::string>{});
+  EXPECT_EQ(spy.java(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(save_path("uuid.dat")));
 }
 
@@ -263,17 +263,17 @@ TEST_F(PlatformFunctionsTest, VersionAndBinaryCodeFillTheirBuffersFromTheJavaSid
     SCOPED_TRACE(c.method);
     std::memset(c.buffer, 'x', kVersionSize);
     {
-      JniSpy spy;
+      JniRecorder spy;
       const uint64_t text = call(c.fn);
       EXPECT_EQ(text, guest_addr(c.buffer));
       EXPECT_EQ(text_at(text), c.fn == GetVersionCode ? "1.2.0" : "0") << "the host's answer";
-      EXPECT_EQ(spy.lines(),
+      EXPECT_EQ(spy.java(),
                 (std::vector<std::string>{std::string("lookup ") + c.method, std::string("call ") + c.method}));
     }
     for (uint32_t i = static_cast<uint32_t>(std::strlen(c.buffer)); i < kVersionSize; ++i)
       ASSERT_EQ(c.buffer[i], 0) << "cleared first";
 
-    JniSpy spy;
+    JniRecorder spy;
     std::memset(platform_state().identity, 0x5a, kIdentitySize);  // beside the two buffers
     spy.answer(c.method, bytes_answer(std::string(100, 'v')));
     EXPECT_EQ(text_at(call(c.fn)), std::string(63, 'v')) << "cut to the buffer";
@@ -293,15 +293,15 @@ TEST_F(PlatformFunctionsTest, SetClipBoardPassesTheTextAndAnswersTheJavaSidesBoo
   EXPECT_NE(log.find("[java] setClipBoard(Ljava/lang/String;)Z: no host version yet (returns 0)"), std::string::npos)
       << log;
 
-  JniSpy spy;
+  JniRecorder spy;
   std::string passed;
   spy.answer("setClipBoard", [&passed](GuestContext* c) {
-    passed = JniSpy::string_at(c->x[3]);
+    passed = JniRecorder::string_at(c->x[3]);
     c->x[0] = 0xff01;  // a boolean in the low byte
   });
   EXPECT_EQ(call(SetClipBoard, {text("Aria's name")}), 1u);
   EXPECT_EQ(passed, "Aria's name");
-  EXPECT_EQ(spy.lines(), (std::vector<std::string>{"lookup setClipBoard", "call setClipBoard"}));
+  EXPECT_EQ(spy.java(), (std::vector<std::string>{"lookup setClipBoard", "call setClipBoard"}));
   spy.answer("setClipBoard", word_answer(0x100));
   EXPECT_EQ(call(SetClipBoard, {text("x")}), 0u);
 }

@@ -3,17 +3,13 @@
 // component) and its end step, a particle value's steps, and a particle's
 // step of its position and force values.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cfloat>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +18,12 @@
 #include "game/engine/scene/particle.guest.h"
 #include "game/engine/scene/particle.h"
 #include "game/engine/scene/scene_pool.guest.h"
+#include "support/aarch64_reference.h"
 #include "support/engine_fixture.h"
+
+#ifndef TRX_MOTION_REF
+#define TRX_MOTION_REF nullptr
+#endif
 
 namespace {
 
@@ -46,9 +47,8 @@ class MotionTest : public EngineTest {
 };
 
 TEST_F(MotionTest, MatchesTheAArch64Reference) {
-#if !defined(TRX_MOTION_REF) || !defined(TRX_QEMU_AARCH64)
-  GTEST_SKIP() << "no AArch64 reference (aarch64-linux-gnu-gcc or qemu-aarch64 missing)";
-#else
+  Aarch64Reference ref(TRX_MOTION_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
   std::mt19937 rng(31);
   auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -101,36 +101,29 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
     for (float f : {v, vel, acc, dec, max, min}) out.push_back(bits(f));
   };
 
-  struct Case {
-    std::string line;                            // the reference's input
-    std::function<std::vector<uint32_t>()> run;  // the translated functions' words
-  };
-  std::vector<Case> cases;
   KelObjCtrl* o = guest_ptr<KelObjCtrl>(call(KelObjectAllocater_KelObjCtrl_Alloc, {guest_addr(&objects_)}));
   KelParticle* p = guest_ptr<KelParticle>(call(KelObjectAllocater_KelParticle_Alloc, {guest_addr(&particles_)}));
 
   // move sx sy sz tx ty tz frames end anime steps
   auto add_move = [&](vector3 s, vector3 t, int32_t frames, int32_t end, int32_t steps, bool by_vector) {
-    std::ostringstream line;
-    line << "move" << std::hex;
-    for (uint32_t x :
-         {bits(s.x), bits(s.y), bits(s.z), bits(t.x), bits(t.y), bits(t.z), w(frames), w(end), 0u, w(steps)})
-      line << ' ' << x;
-    cases.push_back({line.str(), [=, this]() {
-                       call(KelObjCtrl_Reset, {guest_addr(o)});
-                       o->position = s;
-                       if (by_vector)
-                         call(KelObjCtrl_SetMove_vector3, {guest_addr(o), guest_addr(&t), w(frames), w(end)});
-                       else
-                         call(KelObjCtrl_SetMove, {guest_addr(o), w(frames), w(end)}, {t.x, t.y, t.z});
-                       std::vector<uint32_t> out;
-                       for (int32_t k = 0; k < steps; ++k) {
-                         call(KelObjCtrl_Exec, {guest_addr(o)});
-                         out.insert(out.end(), {bits(o->position.x), bits(o->position.y), bits(o->position.z),
-                                                o->moving, w(o->anime.anime_id)});
-                       }
-                       return out;
-                     }});
+    const std::string line = Aarch64Reference::line(
+        "move", {bits(s.x), bits(s.y), bits(s.z), bits(t.x), bits(t.y), bits(t.z), w(frames), w(end), 0u, w(steps)});
+    ref.add(line, [=, this]() {
+      call(KelObjCtrl_Reset, {guest_addr(o)});
+      o->position = s;
+      if (by_vector)
+        call(KelObjCtrl_SetMove_vector3, {guest_addr(o), guest_addr(&t), w(frames), w(end)});
+      else
+        call(KelObjCtrl_SetMove, {guest_addr(o), w(frames), w(end)}, {t.x, t.y, t.z});
+      Aarch64Reference::Result out;
+      for (int32_t k = 0; k < steps; ++k) {
+        call(KelObjCtrl_Exec, {guest_addr(o)});
+        for (float f : {o->position.x, o->position.y, o->position.z}) out.push(bits(f), false);
+        out.push(o->moving, true);
+        out.push(w(o->anime.anime_id), true);
+      }
+      return out;
+    });
   };
   add_move({0, 0, 0}, {100, 0, 0}, 4, 7, 6, false);  // 25, 50, 75, 100, then animation 7
   add_move({0, 0, 0}, {100, 0, 0}, 4, -1, 6, true);
@@ -144,20 +137,18 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
 
   // value v vel acc dec max min steps
   auto add_value = [&](std::vector<uint32_t> v, int32_t steps) {
-    std::ostringstream line;
-    line << "value" << std::hex;
-    for (uint32_t x : v) line << ' ' << x;
-    line << ' ' << w(steps);
-    cases.push_back({line.str(), [=, this]() {
-                       ParticelValue pv;
-                       std::memcpy(&pv, v.data(), sizeof pv);
-                       std::vector<uint32_t> out;
-                       for (int32_t k = 0; k < steps; ++k) {
-                         call(KelParticle_ParticelValue_Move, {guest_addr(&pv)});
-                         out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
-                       }
-                       return out;
-                     }});
+    std::vector<uint32_t> in = v;
+    in.push_back(w(steps));
+    ref.add_floats(Aarch64Reference::line("value", in), [=, this]() {
+      ParticelValue pv;
+      std::memcpy(&pv, v.data(), sizeof pv);
+      std::vector<uint32_t> out;
+      for (int32_t k = 0; k < steps; ++k) {
+        call(KelParticle_ParticelValue_Move, {guest_addr(&pv)});
+        out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
+      }
+      return out;
+    });
   };
   add_value({bits(0), bits(5), bits(0), bits(2), bits(FLT_MAX), bits(-FLT_MAX)}, 5);
   add_value({bits(0), bits(-5), bits(0), bits(2), bits(FLT_MAX), bits(-FLT_MAX)}, 5);
@@ -175,58 +166,28 @@ TEST_F(MotionTest, MatchesTheAArch64Reference) {
     std::vector<uint32_t> v;
     for (int k = 0; k < 6; ++k) value_words(v);
     const int32_t delay = between(0, 3) == 0 ? between(1, 4) : 0, life = between(0, 12), steps = between(1, 16);
-    std::ostringstream line;
-    line << "particle" << std::hex;
-    for (uint32_t x : v) line << ' ' << x;
-    line << ' ' << w(delay) << ' ' << w(life) << ' ' << w(steps);
-    cases.push_back({line.str(), [=, this]() {
-                       call(KelParticle_Finalize, {guest_addr(p)});
-                       std::memcpy(p->position, v.data(), sizeof p->position);
-                       std::memcpy(p->force, v.data() + 18, sizeof p->force);
-                       p->delay = delay;
-                       p->life = life;
-                       std::vector<uint32_t> out;
-                       for (int32_t k = 0; k < steps; ++k) {
-                         call(KelParticle_Exec, {guest_addr(p)});
-                         for (const ParticelValue& pv : p->position)
-                           out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
-                         for (const ParticelValue& pv : p->force)
-                           out.insert(out.end(), {bits(pv.value), bits(pv.velocity)});
-                         out.insert(out.end(), {w(p->delay), w(p->life)});
-                       }
-                       return out;
-                     }});
+    std::vector<uint32_t> in = v;
+    in.insert(in.end(), {w(delay), w(life), w(steps)});
+    ref.add(Aarch64Reference::line("particle", in), [=, this]() {
+      call(KelParticle_Finalize, {guest_addr(p)});
+      std::memcpy(p->position, v.data(), sizeof p->position);
+      std::memcpy(p->force, v.data() + 18, sizeof p->force);
+      p->delay = delay;
+      p->life = life;
+      Aarch64Reference::Result out;
+      for (int32_t k = 0; k < steps; ++k) {
+        call(KelParticle_Exec, {guest_addr(p)});
+        for (const ParticelValue& pv : p->position)
+          for (float f : {pv.value, pv.velocity}) out.push(bits(f), false);
+        for (const ParticelValue& pv : p->force)
+          for (float f : {pv.value, pv.velocity}) out.push(bits(f), false);
+        out.push(w(p->delay), true);
+        out.push(w(p->life), true);
+      }
+      return out;
+    });
   }
-
-  std::string dir = ::testing::TempDir() + "motion_ref_XXXXXX";
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  {
-    std::ofstream in(dir + "/in.txt");
-    for (const Case& c : cases) in << c.line << '\n';
-  }
-  const std::string cmd =
-      std::string(TRX_QEMU_AARCH64) + " " + TRX_MOTION_REF + " < " + dir + "/in.txt > " + dir + "/out.txt";
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream out(dir + "/out.txt");
-  auto is_nan = [](uint32_t u) { return (u & 0x7f800000u) == 0x7f800000u && (u & 0x7fffffu) != 0; };
-  int failures = 0;
-  for (const Case& c : cases) {
-    std::string line;
-    ASSERT_TRUE(std::getline(out, line));
-    std::vector<uint32_t> want;
-    std::istringstream words(line);
-    for (std::string word; words >> word;) want.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
-    const std::vector<uint32_t> got = c.run();
-    bool same = got.size() == want.size() && !got.empty();
-    for (size_t k = 0; same && k < got.size(); ++k) same = got[k] == want[k] || (is_nan(got[k]) && is_nan(want[k]));
-    if (!same && failures++ < 5)
-      ADD_FAILURE() << c.line << "\n  got  " << ::testing::PrintToString(got) << "\n  want " << line;
-  }
-  EXPECT_EQ(failures, 0);
-  std::remove((dir + "/in.txt").c_str());
-  std::remove((dir + "/out.txt").c_str());
-  rmdir(dir.c_str());
-#endif
+  ref.check(5);
 }
 
 }  // namespace

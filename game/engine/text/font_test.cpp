@@ -91,7 +91,7 @@ TEST_F(FontAtlasTest, CreateBuildsTheAtlasFromTheJavaHeight) {
   EXPECT_EQ(f().height_cache[0].size, 19.0f);
   EXPECT_EQ(f().height_cache[1].used, 0);
   // Each Java call looks its method up first; the float goes as a double.
-  EXPECT_EQ(jni.lines,
+  EXPECT_EQ(jni.lines(),
             (std::vector<std::string>{
                 "GetStaticMethodID getFontHeight (F)I", "CallStaticIntMethod getFontHeight 24.000000",
                 "GetStaticMethodID getFontHeight (F)I", "CallStaticIntMethod getFontHeight " + doubled(scaled)}));
@@ -193,13 +193,15 @@ TEST_F(FontAtlasTest, AGlyphFillsItsCell) {
   // The lookup at the current size (24) queued A at 24 before the size changed.
   EXPECT_EQ(f().pending_count, 1);
   EXPECT_EQ(f().pending_sizes[0], 24);
-  const std::vector<std::string> drawing(jni.lines.end() - 6, jni.lines.end());
+  const std::vector<std::string> lines = jni.lines();
+  ASSERT_GE(lines.size(), 6u);
+  const std::vector<std::string> drawing(lines.end() - 6, lines.end());
   EXPECT_EQ(drawing, (std::vector<std::string>{"GetStaticMethodID drawFont (Ljava/lang/String;IF)[I", "NewStringUTF A",
                                                "CallStaticObjectMethod drawFont A 24 " + doubled(scaled),
                                                "GetArrayLength", "GetIntArrayElements", "ReleaseIntArrayElements"}));
   // Made again: the glyph is found, nothing is rendered.
   set_size(16);
-  jni.lines.clear();
+  jni.clear();
   EXPECT_EQ(make_glyph('A', 16), g);
   EXPECT_EQ(jni.count("CallStaticObjectMethod"), 0);
 }
@@ -244,9 +246,10 @@ TEST_F(FontAtlasTest, OversizedOrShortGlyphImagesCopyWhatFits) {
     SCOPED_TRACE(c.what);
     call(KelFont_ClearGlyphCache, {font_});
     std::memset(guest_ptr(f().atlas_pixels), 0, 512 * 256);
-    jni.answer_draw_font = [&](const std::string&, int32_t cell, double) -> uint64_t {
-      EXPECT_EQ(cell, 24);
-      if (c.null) return 0;
+    jni.answer("drawFont", [&](GuestContext* ctx) {
+      EXPECT_EQ(static_cast<int32_t>(ctx->x[4]), 24);  // the cell
+      ctx->x[0] = 0;
+      if (c.null) return;
       JniObject* a = jni_int_array_new(c.elements);
       auto* e = static_cast<int32_t*>(a->data);
       if (c.elements > 0) e[0] = c.advance;
@@ -256,8 +259,8 @@ TEST_F(FontAtlasTest, OversizedOrShortGlyphImagesCopyWhatFits) {
         const int32_t y = (i - 2) / c.side, x = (i - 2) % c.side;
         e[i] = static_cast<int32_t>(static_cast<uint32_t>(1 + x + y) << 24);
       }
-      return guest_addr(a);
-    };
+      ctx->x[0] = guest_addr(a);
+    });
     const uint64_t g = make_glyph('B', 16);
     ASSERT_NE(g, 0u);
     EXPECT_EQ(guest_ptr<KelFontGlyph>(g)->width, c.width);
@@ -379,12 +382,12 @@ TEST_F(FontAtlasTest, HeightCacheKeepsEightSizes) {
   for (int32_t size : sizes) set_size(size);
   EXPECT_EQ(jni.count("CallStaticIntMethod getFontHeight"), 7);
   for (const KelFontHeightEntry& e : f().height_cache) EXPECT_EQ(e.used, 1);
-  jni.lines.clear();
+  jni.clear();
   for (int32_t size : {10, 16, 19, 22, 26, 30, 24, 12}) {
     set_size(size);
     EXPECT_EQ(f().font_height, font_height(ratio * static_cast<float>(size)));
   }
-  EXPECT_TRUE(jni.lines.empty());
+  EXPECT_TRUE(jni.lines().empty());
   // A ninth size is asked for every time it is set.
   set_size(40);
   set_size(40);
@@ -508,7 +511,7 @@ TEST_F(FontAtlasTest, CheckStringGlyphEnableQueuesOrRendersTheText) {
   EXPECT_NE(lookup('C'), 0u);
   JniRecorder jni;
   EXPECT_EQ(check("CAB", 3, false), 1u);  // all there: no Java call
-  EXPECT_TRUE(jni.lines.empty());
+  EXPECT_TRUE(jni.lines().empty());
   // The walk ends at an end mark and at a six-byte character (code -1).
   EXPECT_EQ(check("D\xff"
                   "E",
@@ -542,7 +545,7 @@ TEST_F(FontAtlasTest, CharWidthAndLanguageType) {
 TEST_F(FontAtlasTest, AnEmptyFontMakesNoGlyphs) {
   JniRecorder jni;
   create(0.01f, 24);
-  EXPECT_TRUE(jni.lines.empty());
+  EXPECT_TRUE(jni.lines().empty());
   EXPECT_EQ(f().glyphs, 0u);
   EXPECT_EQ(f().atlas_pixels, 0u);
   EXPECT_EQ(f().cell_size, 0.0f);

@@ -11,7 +11,7 @@
 #include "game/engine/text/text_input.guest.h"
 #include "runtime/java_methods.h"
 #include "support/engine_fixture.h"
-#include "support/jni_spy.h"
+#include "support/jni_recorder.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ TEST_F(TextInputTest, AConstructedControlIsIdleAndUpdateDoesNothingBeforeStartIn
   EXPECT_EQ(control_.text, 0u);
   EXPECT_EQ(control_.ended, 1);
   EXPECT_EQ(control_.max_length, 0x5a5a5a5a) << "left as it was";
-  JniSpy spy;
+  JniRecorder spy;
   call(KelTextInputControl_Update, {self()});
-  EXPECT_EQ(spy.lines(), Lines{});
+  EXPECT_EQ(spy.java(), Lines{});
   EXPECT_TRUE(ask(KelTextInputControl_IsEndInput));
   EXPECT_EQ(call(KelTextInputControl_GetText, {self()}), 0u);
 
@@ -76,9 +76,9 @@ TEST_F(TextInputTest, AConstructedControlIsIdleAndUpdateDoesNothingBeforeStartIn
 // The name input's life: the box opens with the current name and the
 // maximum, stays open over frames, closes with "Aria", which is copied once.
 TEST_F(TextInputTest, AnOpenBoxKeepsTheInputRunningAndItsTextIsCopiedOnceWhenItCloses) {
-  JniSpy spy;
+  JniRecorder spy;
   start("Hero", 6);
-  EXPECT_EQ(spy.lines(), (Lines{"lookup createEditText", "call createEditText"}));
+  EXPECT_EQ(spy.java(), (Lines{"lookup createEditText", "call createEditText"}));
   ASSERT_EQ(g_opened.size(), 1u);
   EXPECT_EQ(g_opened[0].text, "Hero");
   EXPECT_EQ(g_opened[0].max_length, 6);
@@ -88,7 +88,7 @@ TEST_F(TextInputTest, AnOpenBoxKeepsTheInputRunningAndItsTextIsCopiedOnceWhenItC
   for (int frame = 0; frame < 3; ++frame) {
     spy.clear();
     call(KelTextInputControl_Update, {self()});
-    EXPECT_EQ(spy.lines(), (Lines{"lookup isEditTextExec", "call isEditTextExec"}));
+    EXPECT_EQ(spy.java(), (Lines{"lookup isEditTextExec", "call isEditTextExec"}));
     EXPECT_FALSE(ask(KelTextInputControl_IsEndInput));
     EXPECT_EQ(control_.text, 0u);
   }
@@ -97,7 +97,7 @@ TEST_F(TextInputTest, AnOpenBoxKeepsTheInputRunningAndItsTextIsCopiedOnceWhenItC
   const int32_t blocks = memory_lists().block_count;
   spy.clear();
   call(KelTextInputControl_Update, {self()});
-  EXPECT_EQ(spy.lines(),
+  EXPECT_EQ(spy.java(),
             (Lines{"lookup isEditTextExec", "call isEditTextExec", "lookup getEditText", "call getEditText"}));
   EXPECT_TRUE(ask(KelTextInputControl_IsEndInput));
   ASSERT_NE(control_.text, 0u);
@@ -112,7 +112,7 @@ TEST_F(TextInputTest, AnOpenBoxKeepsTheInputRunningAndItsTextIsCopiedOnceWhenItC
   const uint64_t text = control_.text;
   spy.clear();
   for (int frame = 0; frame < 3; ++frame) call(KelTextInputControl_Update, {self()});
-  EXPECT_EQ(spy.lines(), Lines{});
+  EXPECT_EQ(spy.java(), Lines{});
   EXPECT_EQ(control_.text, text);
   EXPECT_EQ(memory_lists().block_count, blocks + 1) << "copied once";
   EXPECT_TRUE(ask(KelTextInputControl_EndInput));
@@ -136,7 +136,7 @@ TEST_F(TextInputTest, ABoxClosedWithoutTextGivesAnEmptyText) {
     call(KelTextInputControl_Finalize, {self()});
     start(c.default_text, 6);
     java_text_box_result(nullptr);  // cancelled: the result is the default text
-    JniSpy spy;
+    JniRecorder spy;
     if (c.null_string) spy.answer("getEditText", [](GuestContext* ctx) { ctx->x[0] = 0; });
     call(KelTextInputControl_Update, {self()});
     EXPECT_TRUE(ask(KelTextInputControl_IsEndInput));
