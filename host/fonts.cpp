@@ -124,13 +124,13 @@ void set_up() {
   if (!font_load(kFontMain, f.folder, kFaceFiles[kFontMain]))
     log_printf("[font] cannot load %s/%s: text will be blank\n", f.folder, kFaceFiles[kFontMain]);
   static const int kOrders[][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 0, 1, 3}, {3, 0, 1, 2}};
-  const int language = java_font_language();
-  const int* order = kOrders[language == 6 ? 1 : language == 7 ? 2 : language == 8 ? 3 : 0];
+  // The language's own face first (Japanese for the others).
+  const int needed = language_face(java_font_language());
+  const int* order = kOrders[needed == kFontMain ? 0 : needed - kFontJapanese];
   std::memcpy(f.fallback_order, order, sizeof f.fallback_order);
   fallback_load(f.fallback_order[0]);
   // Only the face the language needs is worth a line: the others serve a
   // few names of other languages (the settings menu's language row).
-  const int needed = language_face(language);
   if (needed != kFontMain && !f.faces[needed].usable)
     log_printf("[font] cannot load %s/%s (nor %s of %s): text will be blank\n", f.folder, kFaceFiles[needed],
                kCollectionFaces[needed], kCollectionFile);
