@@ -386,6 +386,7 @@ int load(std::vector<uint8_t>&& file, const char* name) {
   lib.init_array_size = layout.init_array_size;
   g_library = owned.release();
 
+  const bool verbose = log_loader_113();
   for (const Segment& s : layout.loads) {
     const uint32_t start = kGuestLibraryBase + s.vaddr;
     auto* dest = static_cast<uint8_t*>(guest_span_113(start, s.memsz, "library load"));
@@ -400,7 +401,7 @@ int load(std::vector<uint8_t>&& file, const char* name) {
         lib.exec.push_back(r);
       }
     }
-    log_printf_113("LOAD %#x..%#x (file %#x bytes)\n", s.vaddr, s.vaddr + s.memsz, s.filesz);
+    if (verbose) log_printf_113("LOAD %#x..%#x (file %#x bytes)\n", s.vaddr, s.vaddr + s.memsz, s.filesz);
   }
   lib.resolved.assign(lib.symbol_count, 0);
   for (uint32_t i = 0; i < layout.init_fini_entries; ++i) log_printf_113("DT_INIT/FINI present (ignored)\n");
@@ -408,8 +409,9 @@ int load(std::vector<uint8_t>&& file, const char* name) {
   // the first segment maps file offsets to addresses one to one.
   apply_relocs(lib, layout.rel, layout.rel_size);
   apply_relocs(lib, layout.plt, layout.plt_size);
-  log_printf_113("relocated: REL %u, PLT %u entries; %u symbols\n", layout.rel_size / kRelSize,
-                 layout.plt_size / kRelSize, lib.symbol_count);
+  if (verbose)
+    log_printf_113("relocated: REL %u, PLT %u entries; %u symbols\n", layout.rel_size / kRelSize,
+                   layout.plt_size / kRelSize, lib.symbol_count);
   return 0;
 }
 
@@ -494,10 +496,11 @@ uint32_t guest_library_symbol(const char* name) {
 void guest_run_init_array_113(GuestContext113* ctx) {
   const Library* lib = g_library;
   if (lib == nullptr || lib->init_array_size < 4) return;
+  const bool verbose = log_loader_113();
   for (uint32_t i = 0; i < lib->init_array_size / 4; ++i) {
     const uint32_t word = guest_load_113<uint32_t>(kGuestLibraryBase + lib->init_array + 4 * i, "init_array");
     if (word == 0 || word == 0xFFFFFFFFu) continue;
-    log_printf_113("init_array[%u] = %#x\n", i, word - kGuestLibraryBase);
+    if (verbose) log_printf_113("init_array[%u] = %#x\n", i, word - kGuestLibraryBase);
     guest_call_113(ctx, word, 0, nullptr);
   }
 }

@@ -39,7 +39,8 @@ int guest_load_elf_bytes_113(const uint8_t* data, size_t size, const char* name)
 uint32_t guest_library_symbol(const char* name);
 
 // Runs the library's initialisers on the context, in array order; entries 0
-// and 0xFFFFFFFF are skipped, the others logged as "init_array[i] = <offset>".
+// and 0xFFFFFFFF are skipped, the others logged as "init_array[i] = <offset>"
+// under TRX_LOG_LOADER.
 void guest_run_init_array_113(GuestContext113* ctx);
 
 // Whether the address lies in one of the recorded code ranges: the first

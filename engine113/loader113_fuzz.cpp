@@ -42,6 +42,7 @@ bool neighbours_untouched() {
 // The loader's lines would only fill the run's log.
 void guest_fatal_113(const char*, ...) { throw FatalStop{}; }
 void log_printf_113(const char*, ...) {}
+bool log_loader_113() { return true; }  // the verbose paths too
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   close_the_rest();

@@ -122,7 +122,9 @@ TEST_F(Library113, LoadsEverySegmentAndLogsIt) {
   // Whatever lay where the zero-filled parts go is cleared.
   for (const gamecore113::Load& l : lib::kLoads)
     std::memset(guest_span_113(kBase + l.vaddr + l.filesz, l.memsz - l.filesz, "test"), 0xAB, l.memsz - l.filesz);
+  setenv("TRX_LOG_LOADER", "1", 1);
   load_ok(lib::kPath);
+  unsetenv("TRX_LOG_LOADER");
   for (const gamecore113::Load& l : lib::kLoads)
     EXPECT_THAT(log_, HasSubstr("LOAD " + hex(l.vaddr) + ".." + hex(l.vaddr + l.memsz) + " (file " + hex(l.filesz) +
                                 " bytes)\n"));
@@ -260,9 +262,11 @@ TEST_F(Library113DeathTest, AFunctionWithoutShimStopsWhenCalled) {
 // (Thumb) follows it.
 TEST_F(Library113, InitialisersRunInArrayOrder) {
   load_ok(lib::kPath);
+  setenv("TRX_LOG_LOADER", "1", 1);
   ::testing::internal::CaptureStderr();
   guest_run_init_array_113(guest_fixture::context());
   const std::string log = ::testing::internal::GetCapturedStderr();
+  unsetenv("TRX_LOG_LOADER");
   EXPECT_EQ(log, "init_array[0] = " + hex(lib::kInitArray[0]) + "\ninit_array[3] = " + hex(lib::kInitArray[3]) + "\n");
   EXPECT_EQ(lib::kInitArray[0] & 1, 0u);
   EXPECT_EQ(lib::kInitArray[3] & 1, 1u);
@@ -270,6 +274,20 @@ TEST_F(Library113, InitialisersRunInArrayOrder) {
   const uint32_t text = word_at(symbol("fixture_ctor_text"));
   EXPECT_GE(text, kGuestHeapBase);
   EXPECT_EQ(string_at(text), "ctor 42 ok");
+}
+
+// Without TRX_LOG_LOADER a load and its initialisers log only what needs a
+// reader: an initialiser that is not run and the imports without a shim.
+TEST_F(Library113, WithoutTheSwitchTheLoaderIsQuiet) {
+  unsetenv("TRX_LOG_LOADER");
+  load_ok(gamecore113::dt_init_library::kPath);
+  EXPECT_EQ(log_,
+            "DT_INIT/FINI present (ignored)\nno host data for fixture_missing_data\nno shim for import "
+            "fixture_missing_func\n");
+  ::testing::internal::CaptureStderr();
+  guest_run_init_array_113(guest_fixture::context());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(string_at(symbol("fixture_init_order")), "AB");  // they did run
 }
 
 TEST_F(Library113, DtInitIsLoggedAndNeverRun) {

@@ -34,3 +34,5 @@ void log_printf_113(const char* format, ...) {
   std::vfprintf(stderr, format, args);
   va_end(args);
 }
+
+bool log_loader_113() { return std::getenv("TRX_LOG_LOADER") != nullptr; }

@@ -7,3 +7,8 @@
 
 // Formatted text on standard error, not flushed.
 void log_printf_113(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whether TRX_LOG_LOADER is set (read at each call): the loader's internals
+// (segments, relocations, initialisers) and guest thread starts are logged
+// only then.
+bool log_loader_113();

@@ -109,7 +109,8 @@ void libc113_pthread_create(GuestContext113* ctx) {
     record->slot = -1;
     g_thread_count.store(index + 1, std::memory_order_release);
   }
-  log_printf_113("[thread] pthread_create start %#x arg %#x\n", start - kGuestLibraryBase, argument);
+  if (log_loader_113())
+    log_printf_113("[thread] pthread_create start %#x arg %#x\n", start - kGuestLibraryBase, argument);
   if (g_fixed_clock.load(std::memory_order_acquire)) {
     std::lock_guard<RecursiveMutex> hold(g_lockstep_lock);
     int32_t slot = -1;

@@ -92,10 +92,12 @@ TEST_F(GuestThreads, AddersUnderOneMutexCountExactly) {
 TEST_F(GuestThreads, CreateAndJoin) {
   const uint32_t before = guest_thread_count();
   const uint32_t idle = block(sizeof(worker));  // no rounds: ends at once
+  setenv("TRX_LOG_LOADER", "1", 1);
   ::testing::internal::CaptureStderr();
   uint32_t r = 99;
   const uint32_t id = spawn("thumb_thr_work", idle, &r);
   const std::string log = ::testing::internal::GetCapturedStderr();
+  unsetenv("TRX_LOG_LOADER");
   ASSERT_EQ(r, 0u);
   EXPECT_EQ(id, before + 1);
   EXPECT_EQ(guest_thread_count(), before + 1);
@@ -117,10 +119,13 @@ TEST_F(GuestThreads, CreateAndJoin) {
     EXPECT_EQ(join(guest_thread_count() + 1), 3u);
   }
 
-  // A result word of a thread that ran some rounds.
+  // A result word of a thread that ran some rounds; without the switch its
+  // start is not logged.
   const uint32_t w = block(sizeof(worker));
   guest_store_113<uint32_t>(w + offsetof(worker, rounds), 3, "test");
+  ::testing::internal::CaptureStderr();
   const uint32_t worker_id = spawn("arm_thr_work", w);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_NE(worker_id, 0u);
   EXPECT_EQ(join(worker_id, &value), 0u);
   EXPECT_EQ(value, 3u);

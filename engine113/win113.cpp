@@ -37,6 +37,7 @@
 #include "host/window.h"
 #include "render/gpu.h"
 #include "render/overlay.h"
+#include "runtime/alsa_messages.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
@@ -658,6 +659,7 @@ void window_sync() {
 }
 
 void audio_start() {
+  alsa_messages_apply();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
   SDL_AudioSpec want{}, have{};
   want.freq = 48000;

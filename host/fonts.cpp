@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "runtime/arith.h"
@@ -16,14 +17,21 @@
 
 namespace {
 
+using FontBytes = std::shared_ptr<const std::vector<unsigned char>>;
+
 struct FontFace {
   stbtt_fontinfo info;
-  std::vector<unsigned char> bytes;
+  FontBytes bytes;
   bool usable = false;
 };
 
 const char* const kFaceFiles[5] = {"NotoSans-Regular.ttf", "NotoSansJP-Regular.otf", "NotoSansSC-Regular.otf",
                                    "NotoSansTC-Regular.otf", "NotoSansKR-Regular.otf"};
+// Where a fallback face's own file is absent: its face of the Noto Sans CJK
+// collection (Debian's fonts-noto-cjk), in the same folder, found by family.
+constexpr const char* kCollectionFile = "NotoSansCJK-Regular.ttc";
+const char* const kCollectionFaces[5] = {nullptr, "Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK TC",
+                                         "Noto Sans CJK KR"};
 
 struct Fonts {
   bool set_up = false;
@@ -31,6 +39,8 @@ struct Fonts {
   char folder[1024] = "";
   int fallback_order[4] = {0, 1, 2, 3};
   bool attempted[4] = {};
+  bool collection_read = false;
+  FontBytes collection;  // null when absent or unreadable
 };
 
 Fonts& F() {
@@ -38,10 +48,65 @@ Fonts& F() {
   return fonts;
 }
 
+// The whole file, or null.
+FontBytes read_file(const char* path) {
+  FontBytes out;
+  if (FILE* fp = std::fopen(path, "rb")) {
+    if (std::fseek(fp, 0, SEEK_END) == 0) {
+      long size = std::ftell(fp);
+      if (size > 0 && std::fseek(fp, 0, SEEK_SET) == 0) {
+        auto bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(size));
+        if (std::fread(bytes->data(), 1, bytes->size(), fp) == bytes->size()) out = std::move(bytes);
+      }
+    }
+    std::fclose(fp);
+  }
+  return out;
+}
+
+// Makes the face from the font at `offset` of the bytes (-1: none).
+bool face_init(FontFace& ff, FontBytes bytes, int offset) {
+  ff.usable = bytes != nullptr && offset >= 0 && stbtt_InitFont(&ff.info, bytes->data(), offset) != 0;
+  ff.bytes = ff.usable ? std::move(bytes) : nullptr;
+  return ff.usable;
+}
+
+// A fallback face from the collection, read once and shared by its faces.
+bool collection_load(int face) {
+  Fonts& f = F();
+  if (!f.collection_read) {
+    f.collection_read = true;
+    char path[1200];
+    std::snprintf(path, sizeof path, "%s/%s", f.folder, kCollectionFile);
+    f.collection = read_file(path);
+  }
+  if (f.collection == nullptr) return false;
+  const int offset = stbtt_FindMatchingFont(f.collection->data(), kCollectionFaces[face], STBTT_MACSTYLE_NONE);
+  return face_init(f.faces[face], f.collection, offset);
+}
+
 void fallback_load(int fallback) {
   Fonts& f = F();
   f.attempted[fallback] = true;
-  font_load(kFontJapanese + fallback, f.folder, kFaceFiles[kFontJapanese + fallback]);
+  const int face = kFontJapanese + fallback;
+  if (!font_load(face, f.folder, kFaceFiles[face])) collection_load(face);
+}
+
+// The face a game language's own text needs beside the main face
+// (kFontMain: that one alone).
+int language_face(int language) {
+  switch (language) {
+    case 0:
+      return kFontJapanese;
+    case 6:
+      return kFontSimplifiedChinese;
+    case 7:
+      return kFontTraditionalChinese;
+    case 8:
+      return kFontKorean;
+    default:
+      return kFontMain;
+  }
 }
 
 void set_up() {
@@ -56,12 +121,19 @@ void set_up() {
     int n = std::snprintf(f.folder, sizeof f.folder, "%s/deps/fonts", exe);
     if (n < 0 || static_cast<size_t>(n) >= sizeof f.folder) f.folder[0] = '\0';  // no folder rather than a cut one
   }
-  font_load(kFontMain, f.folder, kFaceFiles[kFontMain]);
+  if (!font_load(kFontMain, f.folder, kFaceFiles[kFontMain]))
+    log_printf("[font] cannot load %s/%s: text will be blank\n", f.folder, kFaceFiles[kFontMain]);
   static const int kOrders[][4] = {{0, 1, 2, 3}, {1, 0, 2, 3}, {2, 0, 1, 3}, {3, 0, 1, 2}};
-  int language = java_font_language();
-  const int* order = kOrders[language == 6 ? 1 : language == 7 ? 2 : language == 8 ? 3 : 0];
+  // The language's own face first (Japanese for the others).
+  const int needed = language_face(java_font_language());
+  const int* order = kOrders[needed == kFontMain ? 0 : needed - kFontJapanese];
   std::memcpy(f.fallback_order, order, sizeof f.fallback_order);
   fallback_load(f.fallback_order[0]);
+  // Only the face the language needs is worth a line: the others serve a
+  // few names of other languages (the settings menu's language row).
+  if (needed != kFontMain && !f.faces[needed].usable)
+    log_printf("[font] cannot load %s/%s (nor %s of %s): text will be blank\n", f.folder, kFaceFiles[needed],
+               kCollectionFaces[needed], kCollectionFile);
 }
 
 // One code point from at most length bytes; 65533 for anything malformed.
@@ -83,30 +155,11 @@ uint32_t decode_first(const unsigned char* s, int64_t length) {
 int font_height(float size) { return arm::d2i(std::ceil(static_cast<double>(size) * 1.171875)); }
 
 bool font_load(int face, const char* folder, const char* file) {
-  FontFace& ff = F().faces[face];
-  ff.usable = false;
   char path[1200];
   std::snprintf(path, sizeof path, "%s/%s", folder, file);
-  bool ok = false;
-  if (FILE* fp = std::fopen(path, "rb")) {
-    if (std::fseek(fp, 0, SEEK_END) == 0) {
-      long size = std::ftell(fp);
-      if (size > 0 && std::fseek(fp, 0, SEEK_SET) == 0) {
-        ff.bytes.resize(static_cast<size_t>(size));
-        if (std::fread(ff.bytes.data(), 1, ff.bytes.size(), fp) == ff.bytes.size()) {
-          int offset = stbtt_GetFontOffsetForIndex(ff.bytes.data(), 0);
-          ok = offset >= 0 && stbtt_InitFont(&ff.info, ff.bytes.data(), offset) != 0;
-        }
-      }
-    }
-    std::fclose(fp);
-  }
-  if (!ok) {
-    ff.bytes.clear();
-    log_printf("[font] cannot load %s: text will be blank\n", path);
-  }
-  ff.usable = ok;
-  return ok;
+  FontBytes bytes = read_file(path);
+  const int offset = bytes != nullptr ? stbtt_GetFontOffsetForIndex(bytes->data(), 0) : -1;
+  return face_init(F().faces[face], std::move(bytes), offset);
 }
 
 int font_draw_text(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {

@@ -15,7 +15,10 @@ int font_height(float size);
 // out_count < n x n + 2 (nothing written).
 int font_draw_text(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count);
 
-// Loads one face from folder/file; false when it cannot be used.
+// Loads one face from folder/file (the first font of a collection); false
+// when it cannot be used. Logs nothing: the set-up logs the faces the game
+// language needs. A fallback face whose own file cannot be used is taken
+// from NotoSansCJK-Regular.ttc in the font folder (its face of that script).
 bool font_load(int face, const char* folder, const char* file);
 
 // Forgets the faces and the set-up (tests only).

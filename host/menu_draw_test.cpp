@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "enhance/ctrlui_state.h"
 #include "host/canvas.h"
@@ -15,6 +16,7 @@
 #include "runtime/input_bindings.h"
 #include "support/canvas_pixels.h"
 #include "support/menu_fakes.h"
+#include "support/stand_in_fonts.h"
 
 std::ostream& operator<<(std::ostream& o, const MenuRect& r);
 std::ostream& operator<<(std::ostream& o, const MenuRect& r) {
@@ -158,6 +160,29 @@ TEST_F(MenuDrawTest, RowsBoxesArrowsAndRectangles) {
   EXPECT_PIXEL(40, 586, kLine);
   EXPECT_PIXEL(40, 587, kLine);
   EXPECT_PIXEL(40, 588, kPanel);
+}
+
+// The language row names Japanese in its own script: with the CJK collection
+// in the font folder the name is drawn in glyphs, not in the main face's
+// missing-glyph boxes.
+TEST_F(MenuDrawTest, TheLanguageRowDrawsTheJapaneseNameInGlyphs) {
+  g_settings.language = 0;
+  select(kRowLanguage);
+  ASSERT_EQ(label(kRowLanguage), "Language");
+  // Between the row's arrows (canvas x 442..806), the row's height.
+  auto name_pixels = [] {
+    std::vector<uint32_t> out;
+    for (int y = 146; y < 172; ++y)
+      for (int x = 442; x < 806; ++x) out.push_back(pixel(x, y));
+    return out;
+  };
+  draw();
+  const std::vector<uint32_t> boxes = name_pixels();
+  if (!stand_in_fonts_add_cjk(dir_ / "fonts")) GTEST_SKIP() << "no Noto Sans CJK (fonts-noto-cjk)";
+  draw();
+  const std::vector<uint32_t> glyphs = name_pixels();
+  EXPECT_GT(std::count_if(glyphs.begin(), glyphs.end(), [](uint32_t p) { return p != kBox; }), 100);
+  EXPECT_NE(glyphs, boxes);
 }
 
 TEST_F(MenuDrawTest, AnArmedLabelIsDrawnInItsOwnColour) {

@@ -93,6 +93,14 @@ TEST_F(GpuMenu, DisplayTabWithTheColourSlidersMatchesTheCanvas) {
   shoot_and_compare("menu_1280x720_display.png");
 }
 
+TEST_F(GpuMenu, GameTabWithTheJapaneseNameMatchesTheCanvas) {
+  if (!stand_in_fonts_add_cjk(fonts_)) GTEST_SKIP() << "no Noto Sans CJK (fonts-noto-cjk)";
+  g_settings.language = 0;
+  menu_open();
+  g_menu.selected = kRowLanguage;
+  shoot_and_compare("menu_1280x720_japanese.png");
+}
+
 TEST_F(GpuMenu, RemapPageWaitingForAKeyMatchesTheCanvas) {
   menu_open();
   g_menu.tab = 4;  // Controls

@@ -3,6 +3,8 @@
 #include "runtime/guest_named.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -82,6 +84,7 @@ GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t coun
   guest_named_unplace(rows, count);
   GuestNamedPlacement result;
   const auto exported = image_functions();
+  const bool list_missing = std::getenv("TRX_LOG_NAMED") != nullptr;
   std::vector<GuestFunctionEntry> placed;
   std::vector<const GuestNamedEntry*> owners;  // parallel to placed
   for (uint64_t i = 0; i < count; ++i) {
@@ -111,7 +114,11 @@ GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t coun
       row.place->address.store(guest_image_addr(first), std::memory_order_release);
       ++result.placed;
     } else {
-      if (!found) log_printf("named %s: the library does not export %s: not placed\n", row.name, row.symbols[0]);
+      if (!found) {
+        if (list_missing)
+          log_printf("named %s: the library does not export %s: not placed\n", row.name, row.symbols[0]);
+        ++result.missing;
+      }
       ++result.unplaced;
     }
   }
@@ -131,8 +138,16 @@ GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t coun
     }
     g_placed.push_back(e);
   }
-  log_printf("named functions: %llu placed, %llu not in the library\n", static_cast<unsigned long long>(result.placed),
-             static_cast<unsigned long long>(result.unplaced));
+  char rejected[48] = "";
+  if (result.unplaced > result.missing)
+    std::snprintf(rejected, sizeof rejected, ", %llu rejected",
+                  static_cast<unsigned long long>(result.unplaced - result.missing));
+  log_printf(
+      "named functions: %llu placed%s; %llu of %llu functions registered by name are not in this library's "
+      "symbols%s\n",
+      static_cast<unsigned long long>(result.placed), rejected, static_cast<unsigned long long>(result.missing),
+      static_cast<unsigned long long>(count),
+      result.missing != 0 && !list_missing ? " (TRX_LOG_NAMED=1 lists them)" : "");
   guest_dispatch_placed_set(g_placed.data(), g_placed.size());
   return result;
 }

@@ -11,13 +11,15 @@
 
 struct GuestNamedPlacement {
   uint64_t placed = 0;    // rows with at least one symbol placed
-  uint64_t unplaced = 0;  // rows the library does not place (each logged)
+  uint64_t unplaced = 0;  // rows the library does not place
+  uint64_t missing = 0;   // of those, rows none of whose symbols the library exports
 };
 
 // Places the rows in the current image (after forgetting an earlier
-// placement). Not placed, each logged once: a name the library does not
-// export, and a symbol at an offset that is no code address of the image or
-// where the function map already has a function.
+// placement). Not placed: a name the library does not export (counted in the
+// summary line; listed one line each when TRX_LOG_NAMED is set), and a
+// symbol at an offset that is no code address of the image or where the
+// function map already has a function (always logged, once each).
 GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t count);
 // Forgets the placement: the rows' addresses go back to their thunks.
 void guest_named_unplace(const GuestNamedEntry* rows, uint64_t count);

@@ -734,11 +734,12 @@ TEST_F(JniFontTest, EmptyFontFolderGivesBlankCells) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(cell[0], 0u);
   for (size_t i = 2; i < cell.size(); ++i) ASSERT_EQ(cell[i], 0u);
-  // The main face and then every fallback tried for the character: one line each.
+  // Every face is tried for the character; the main face and the game
+  // language's own (Japanese, language 0) are logged, one line each.
   size_t lines = 0;
   for (size_t p = err.find("[font] cannot load"); p != std::string::npos; p = err.find("[font] cannot load", p + 1))
     ++lines;
-  EXPECT_EQ(lines, 5u) << err;
+  EXPECT_EQ(lines, 2u) << err;
 }
 
 using JniDeathTest = JniTest;

@@ -133,12 +133,12 @@ TEST_F(PlacementTest, ExportedNamesAreReachedAtTheLibrarysAddresses) {
   const uint64_t read_args[3] = {image_word("named_game_object"), 0, 7};
   EXPECT_EQ(guest_call(&ctx_, guest_read<uint64_t>(vtable), 3, read_args), 1007u);
 
-  // What the library does not export stays a thunk, logged once.
+  // What the library does not export stays a thunk, counted in one line.
   const uint64_t later = guest_named_address(fixture_later);
   EXPECT_STREQ(guest_thunk_name(later), "Fixture::Later(char const*)");
-  EXPECT_THAT(log, HasSubstr("named Fixture::Later(char const*): the library does not export "
-                             "_ZN7Fixture5LaterEPKc: not placed\n"));
-  EXPECT_THAT(log, HasSubstr("named functions: 4 placed, 1 not in the library\n"));
+  EXPECT_THAT(log, HasSubstr("named functions: 4 placed; 1 of 5 functions registered by name are not in this "
+                             "library's symbols (TRX_LOG_NAMED=1 lists them)\n"));
+  EXPECT_THAT(log, Not(HasSubstr("does not export")));
   // Exported functions no registration names are not reached.
   EXPECT_EQ(guest_lookup_function(guest_symbol_lookup("_Z16named_game_otheri")), nullptr);
 
@@ -147,6 +147,18 @@ TEST_F(PlacementTest, ExportedNamesAreReachedAtTheLibrarysAddresses) {
   const uint64_t thunk = guest_named_address(fixture_sum);
   EXPECT_STREQ(guest_thunk_name(thunk), "Fixture::Sum(long, long)");
   EXPECT_EQ(guest_call(&ctx_, thunk, 2, args), 42u);
+}
+
+TEST_F(PlacementTest, TheSwitchListsEachFunctionTheLibraryDoesNotExport) {
+  setenv("TRX_LOG_NAMED", "1", 1);
+  const std::string log = load();
+  unsetenv("TRX_LOG_NAMED");
+  EXPECT_THAT(log, HasSubstr("named Fixture::Later(char const*): the library does not export "
+                             "_ZN7Fixture5LaterEPKc: not placed\n"));
+  EXPECT_THAT(log, HasSubstr("named functions: 4 placed; 1 of 5 functions registered by name are not in this "
+                             "library's symbols\n"));
+  // Only the missing one is listed.
+  EXPECT_THAT(log, Not(HasSubstr("Fixture::Sum(long, long): the library")));
 }
 
 TEST_F(PlacementTest, AReloadPlacesAgainInTheNewImage) {
@@ -174,7 +186,9 @@ TEST_F(PlacementTest, SymbolsThatCannotBePlacedAreLoggedAndLeftOut) {
   EXPECT_THAT(log, HasSubstr("is no code address of the image: not placed\n"));
   EXPECT_THAT(log, HasSubstr("named Fixture::Fixture(): _ZN7FixtureC1Ev at +0x40000000 is no code address"));
   EXPECT_THAT(log, HasSubstr("named Fixture::Fixture(): _ZN7FixtureC2Ev at +0x1230 is where"));
-  EXPECT_THAT(log, HasSubstr("named functions: 1 placed, 4 not in the library\n"));
+  // Found but rejected: logged without the switch, and not counted as missing.
+  EXPECT_THAT(log, HasSubstr("named functions: 1 placed, 3 rejected; 1 of 5 functions registered by name are not "
+                             "in this library's symbols (TRX_LOG_NAMED=1 lists them)\n"));
   // Not "does not export": each is logged once, by its reason.
   EXPECT_THAT(log, Not(HasSubstr("Fixture::Name() const: the library does not export")));
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/alsa_messages.h"
 #include "runtime/frame_count.h"
 #include "runtime/host_layer.h"
 #include "runtime/libc_time.h"
@@ -101,6 +102,7 @@ void reset_statistics() {
 
 void audio_start(float gain) {
   if (g_device != 0) audio_close();
+  alsa_messages_apply();  // a missing sound card is the one line below, not ALSA's own
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log_printf("audio: SDL_INIT_AUDIO failed (%s), running silent\n", SDL_GetError());
     return;

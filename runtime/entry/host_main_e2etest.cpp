@@ -304,4 +304,17 @@ TEST_F(EndToEndTest, ScriptedRunEndsByItselfWithItsShotAndCapture) {
   EXPECT_EQ(wrong, 0u) << "first at frame " << first_wrong;
 }
 
+// Without TRX_FONTS the fixture finds the built font folder beside itself,
+// as the program does: the settings menu of a Japanese run finds the main
+// face and the Japanese one.
+TEST_F(EndToEndTest, TheFixtureFindsTheBuiltFonts) {
+  unsetenv("TRX_FONTS");
+  start(TRX_FIXTURE_PROGRAM, {"--size", "640x360", "--frames", "20", "--fixed-clock", "--lang", "ja", "--key", "5:f1:2",
+                              "--done-file", "done.txt"});
+  ASSERT_EQ(wait_exit(120), 0) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("settings: menu open\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[font] cannot load"), std::string::npos) << text;
+}
+
 }  // namespace
