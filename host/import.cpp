@@ -198,7 +198,8 @@ std::string damaged_package(const std::string& package, const std::string& detai
 // it is, anything else as a damaged package.
 std::string unpack_failure(const std::string& package, const char* zmsg) {
   static constexpr char kWrite[] = "cannot write ";
-  if (std::strncmp(zmsg, kWrite, sizeof kWrite - 1) == 0) return std::string("Cannot write ") + (zmsg + sizeof kWrite - 1);
+  if (std::strncmp(zmsg, kWrite, sizeof kWrite - 1) == 0)
+    return std::string("Cannot write ") + (zmsg + sizeof kWrite - 1);
   return damaged_package(package, zmsg);
 }
 
@@ -431,6 +432,8 @@ int version_120(const char* folder, std::string* msg) {
              prefix8(got) + "\n";
         wrong = true;
       }
+      // Each checked package shows, however fast the check was.
+      import_progress_show(P().percent, true);
       continue;
     }
     FILE* f = open_regular_file(path.c_str());
@@ -446,6 +449,7 @@ int version_120(const char* folder, std::string* msg) {
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) import_progress_add(static_cast<uint64_t>(st.st_size));
+    import_progress_show(P().percent, true);
     if (import_cancel_requested()) return 2;
   }
   if (wrong) {
@@ -637,8 +641,8 @@ void import_describe_113(unsigned flags, const Found113Paths* paths, char* messa
       paths->bad_data_file[0] != '\0') {
     m += std::string("   not usable: the data file ") + paths->bad_data_file + " (" + paths->bad_data_reason + ")\n";
   } else {
-    std::snprintf(line, sizeof line, "   %s %s%s\n", (flags & kFound113DataFile) ? "found:  " : "missing:",
-                  "the data file ", kDataFile113Name);
+    std::snprintf(line, sizeof line, "   %s %s%s\n",
+                  (flags & kFound113DataFile) ? "found:  " : "missing:", "the data file ", kDataFile113Name);
     m += line;
   }
   if (flags & kFound113Library) m += "   found:   its engine library (lib/armeabi/libgamecore.so)\n";
