@@ -723,14 +723,15 @@ int import_game_files(const char* folder, char* message, size_t size) {
   game_digests_refresh();
   std::string msg;
   const std::string dir = folder;
-  struct stat st;
-  if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (stat(folder, &st) == 0)
+  const StatResult where = stat_of(dir);
+  if (!where.ok || !S_ISDIR(where.st.st_mode)) {
+    const int error = errno;
+    if (where.ok)
       msg = dir + " is a file, not a folder: choose the folder that holds your game files.";
-    else if (errno == ENOENT || errno == ENOTDIR)
+    else if (error == ENOENT || error == ENOTDIR)
       msg = "There is no folder " + dir + ".";
     else
-      msg = "The folder " + dir + " cannot be read (" + std::strerror(errno) + ").";
+      msg = "The folder " + dir + " cannot be read (" + std::strerror(error) + ").";
     copy_message(message, size, msg);
     return 1;
   }
