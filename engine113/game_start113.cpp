@@ -78,7 +78,7 @@ void make_folder(const std::string& path) {
 
 const char* guest_data_folder_113() {
   const char* data = std::getenv("TRX113_DATA");
-  return data != nullptr ? data : "build/v113-data";
+  return data != nullptr && *data != '\0' ? data : "trx-data";
 }
 
 double clock_ms_113() {

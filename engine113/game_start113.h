@@ -44,7 +44,8 @@ uint64_t guest_call_main(uint32_t address, uint32_t count, const uint32_t* args)
 
 // The settings start-up of trx113 (once).
 void settings_start_113();
-// The save folder: TRX113_DATA, else "build/v113-data".
+// The save folder: TRX113_DATA, else "trx-data" in the working folder (as
+// the 1.2.0 program's developer run).
 const char* guest_data_folder_113();
 
 double clock_ms_113();

@@ -68,6 +68,12 @@ Script s;
   std::exit(2);
 }
 
+// A full list takes the option and drops its value, with a line.
+bool dropped(const char* option, const char* value, size_t limit) {
+  log_printf_113("%s %s dropped: at most %zu\n", option, value, limit);
+  return true;
+}
+
 void add_event(const Event& e) {
   if (s.events.size() >= kEventLimit) usage_exit("too many script events\n");
   s.events.push_back(e);
@@ -87,26 +93,26 @@ int script_force_back() { return s.force_back; }
 
 bool script_input_option(const char* option, const char* value) {
   if (std::strcmp(option, "--tap") == 0) {
-    if (s.taps.size() >= kInputLimit) return false;
+    if (s.taps.size() >= kInputLimit) return dropped(option, value, kInputLimit);
     Tap t;
     if (std::sscanf(value, "%d:%f:%f", &t.frame, &t.x, &t.y) == 3) s.taps.push_back(t);
     return true;
   }
   if (std::strcmp(option, "--tapevery") == 0) {
-    if (s.repeated.size() >= kInputLimit) return false;
+    if (s.repeated.size() >= kInputLimit) return dropped(option, value, kInputLimit);
     RepeatedTap t;
     if (std::sscanf(value, "%d:%d:%d:%f:%f", &t.first, &t.last, &t.period, &t.x, &t.y) == 5 && t.period > 0)
       s.repeated.push_back(t);
     return true;
   }
   if (std::strcmp(option, "--hold") == 0) {
-    if (s.holds.size() >= kInputLimit) return false;
+    if (s.holds.size() >= kInputLimit) return dropped(option, value, kInputLimit);
     Hold h{0, 0, 0, 0, 0, 0};
     if (std::sscanf(value, "%d:%d:%f:%f:%f:%f", &h.first, &h.last, &h.x, &h.y, &h.dx, &h.dy) >= 4) s.holds.push_back(h);
     return true;
   }
   if (std::strcmp(option, "--gcdump") == 0) {
-    if (s.dumps.size() >= kDumpLimit) return false;
+    if (s.dumps.size() >= kDumpLimit) return dropped(option, value, kDumpLimit);
     Dump d;
     int used = 0;
     if (std::sscanf(value, "%d%n", &d.frame, &used) == 1) {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Takes "--tap", "--tapevery", "--hold", "--gcdump" and "--script-size";
-// false for any other option or a full list (16 entries, 8 dumps). A value
-// that does not parse is dropped silently.
+// false for any other option. A value beyond a full list (16 entries, 8
+// dumps) is dropped with a line, one that does not parse silently.
 bool script_input_option(const char* option, const char* value);
 // The frame's taps and holds, scaled to the drawable by the script size.
 void script_input_frame(int frame, int width, int height);

@@ -903,6 +903,7 @@ SaveIoFn win113_save_export_function() { return g_save_export; }
 
 int win113_parse_args(int argc, char** argv, Win113Options* out) {
   Win113Options& o = *out;
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "trx113";
   for (int i = 1; i < argc; ++i) {
     const char* word = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -955,12 +956,20 @@ int win113_parse_args(int argc, char** argv, Win113Options* out) {
     }
     if (taken) {
       ++i;
+    } else if (word[0] == '-' && word[1] == '-') {
+      // Never a path: an option this engine does not know, or one without its value.
+      if (value == nullptr)
+        std::fprintf(stderr, "%s: unknown option, or its value is missing\n", word);
+      else
+        std::fprintf(stderr, "unknown option %s\n", word);
+      std::fprintf(stderr, kUsage, program);
+      return 2;
     } else if (o.path_count < 3) {
       o.paths[o.path_count++] = word;
     }
   }
   if (o.path_count < 3) {
-    std::fprintf(stderr, kUsage, argc > 0 && argv[0] != nullptr ? argv[0] : "trx113");
+    std::fprintf(stderr, kUsage, program);
     return 2;
   }
   return -1;

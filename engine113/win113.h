@@ -54,7 +54,8 @@ struct Win113Options {
   std::vector<Win113Key> keys;
 };
 // Reads the command line; -1 when the run goes on, else the exit code (2
-// with its line on standard error). Scripted-event options go to their own
+// with its line on standard error, also for a word beginning "--" that no
+// option takes). Scripted-event options go to their own
 // parsers, which end the process with 2 on a bad value.
 int win113_parse_args(int argc, char** argv, Win113Options* out);
 

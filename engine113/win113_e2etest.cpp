@@ -167,4 +167,32 @@ TEST_F(Win113Launcher, PlaysTheImportedVersion) {
   EXPECT_GT(at_level, static_cast<int>(samples.size() / 4)) << "the tone fills the stream";
 }
 
+// "--v113" with the game's files given: its save and settings in trx-data
+// and F12's screenshots in the working folder, the data folder untouched; an
+// unknown option stops it.
+TEST_F(Win113Launcher, AHandOverKeepsItsFilesInTheWorkingFolder) {
+  const fs::path game = data_ / "v113" / "game";
+  const std::vector<std::string> files = {
+      (game / "lib" / "armeabi" / "libgamecore.so").string(),
+      (game / "assets" / "main.113.com.orvane.android_googleplay.tsl_gp.obb").string(), (game / "raw").string()};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), files.begin(), files.end());
+    args.insert(args.begin(), "--v113");
+    return args;
+  };
+  const int status = wait_for(start(with({"--frames", "3", "--key", "1:f12:1"})));
+  std::string log = read_file(root_ / "log.txt");
+  ASSERT_EQ(status, 0) << log;
+  EXPECT_TRUE(fs::is_directory(root_ / "trx-data" / "files")) << log;
+  EXPECT_FALSE(fs::exists(root_ / "build"));
+  EXPECT_TRUE(fs::exists(root_ / "trx113-shot-00001.png")) << log;
+  EXPECT_FALSE(fs::exists(data_ / "screenshots"));
+  EXPECT_FALSE(fs::exists(data_ / "saves"));
+
+  EXPECT_EQ(wait_for(start(with({"--frame", "30"}))), 2);
+  log = read_file(root_ / "log.txt");
+  EXPECT_EQ(log.substr(0, log.find('\n') + 1), "unknown option --frame\n") << log;
+  EXPECT_THAT(log, HasSubstr("usage: "));
+}
+
 }  // namespace

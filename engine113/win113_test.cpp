@@ -75,8 +75,6 @@ TEST(Win113CommandLine, UsageErrors) {
   const Case cases[] = {
       {"no arguments", {}, kUsage},
       {"two paths", {"a", "b"}, kUsage},
-      // An option without its value is a word like any other: a path here.
-      {"option without value counts as a path", {"a", "b", "--frames"}, ""},
       {"key of length 0", {"a", "b", "c", "--key", "3:up:0"}, "--key N:name:len\n"},
       {"key without length", {"a", "b", "c", "--key", "3:up"}, "--key N:name:len\n"},
       {"key name beyond 31 characters",
@@ -87,14 +85,40 @@ TEST(Win113CommandLine, UsageErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Parsed p = parse(c.words);
-    if (c.line.empty()) {
-      EXPECT_EQ(p.result, -1);
-      EXPECT_STREQ(p.options.paths[2], "--frames");
-    } else {
-      EXPECT_EQ(p.result, 2);
-      EXPECT_EQ(p.err, c.line);
-    }
+    EXPECT_EQ(p.result, 2);
+    EXPECT_EQ(p.err, c.line);
   }
+}
+
+// A word beginning "--" that no option takes is never a path: the run stops
+// with its line and the usage, wherever the word stands.
+TEST(Win113CommandLine, UnknownOptionsAreRefused) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c", "--frame", "30"}, "unknown option --frame\n"},
+      {{"--frame", "30", "a", "b", "c"}, "unknown option --frame\n"},
+      {{"a", "b", "--fixed-clock", "c"}, "unknown option --fixed-clock\n"},  // the 1.2.0 program's own
+      {{"a", "b", "c", "--lang", "fr"}, "unknown option --lang\n"},
+      {{"a", "b", "c", "--MUTE"}, "--MUTE: unknown option, or its value is missing\n"},
+      {{"a", "b", "c", "--frames"}, "--frames: unknown option, or its value is missing\n"},
+      {{"a", "b", "--tap"}, "--tap: unknown option, or its value is missing\n"},
+      {{"a", "b", "c", "--", "d"}, "unknown option --\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    const Parsed p = parse(c.words);
+    EXPECT_EQ(p.result, 2);
+    EXPECT_EQ(p.err, c.first_line + kUsage);
+  }
+  // Words without "--" stay paths, and the fourth is ignored.
+  const Parsed p = parse({"-", "-x", "c", "d", "--tap", "1:2:3", "--script-size", "640x480"});
+  EXPECT_EQ(p.result, -1) << p.err;
+  EXPECT_STREQ(p.options.paths[0], "-");
+  EXPECT_STREQ(p.options.paths[1], "-x");
+  EXPECT_STREQ(p.options.paths[2], "c");
 }
 
 TEST(Win113CommandLine, KeysArePressAndRelease) {
@@ -141,6 +165,18 @@ TEST(Win113CommandLine, FullListsAreBounded) {
   p = parse(words);
   EXPECT_EQ(p.result, 2);
   EXPECT_EQ(p.err, "--key N:name:len\n");
+
+  // A scripted option beyond its full list is still known: dropped with a line.
+  for (const char* option : {"--tap", "--gcdump"}) {
+    SCOPED_TRACE(option);
+    const int limit = std::strcmp(option, "--tap") == 0 ? 16 : 8;
+    words = {"a", "b", "c"};
+    for (int i = 0; i <= limit; ++i) words.insert(words.end(), {option, std::to_string(i) + ":1:1"});
+    p = parse(words);
+    EXPECT_EQ(p.result, -1);
+    EXPECT_EQ(p.err, std::string(option) + " " + std::to_string(limit) + ":1:1 dropped: at most " +
+                         std::to_string(limit) + "\n");
+  }
 }
 
 TEST(Win113CommandLine, ScriptedEventsGoToTheirParsers) {

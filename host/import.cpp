@@ -186,14 +186,32 @@ bool paths_complete(const VersionPaths& vp, std::string* msg) {
   return false;
 }
 
-// Extracts one entry to `target` through its temporary and puts it in place:
-// 0, 1 with a message, 2 cancelled.
-int extract_and_place(ZipReader* zip, uint32_t index, const std::string& target, std::string* msg) {
+// A package that cannot be read or unpacked, named with its folder.
+std::string damaged_package(const std::string& package, const std::string& detail) {
+  const size_t slash = package.rfind('/');
+  const std::string name = slash == std::string::npos ? package : package.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string(".") : package.substr(0, slash);
+  return "The package " + name + " in " + folder + " is damaged: " + detail + ".";
+}
+
+// The zip reader's failure to unpack an entry of `package`: a failed write as
+// it is, anything else as a damaged package.
+std::string unpack_failure(const std::string& package, const char* zmsg) {
+  static constexpr char kWrite[] = "cannot write ";
+  if (std::strncmp(zmsg, kWrite, sizeof kWrite - 1) == 0)
+    return std::string("Cannot write ") + (zmsg + sizeof kWrite - 1);
+  return damaged_package(package, zmsg);
+}
+
+// Extracts one entry of `package` to `target` through its temporary and puts
+// it in place: 0, 1 with a message, 2 cancelled.
+int extract_and_place(ZipReader* zip, const std::string& package, uint32_t index, const std::string& target,
+                      std::string* msg) {
   char zmsg[1024];
   int rc = zip_extract(zip, index, target.c_str(), zmsg, sizeof zmsg);
   if (rc == -2) return 2;
   if (rc != 0) {
-    *msg = zmsg;
+    *msg = unpack_failure(package, zmsg);
     return 1;
   }
   if (file_replace((target + ".tmp").c_str(), target.c_str()) != 0) {
@@ -244,7 +262,7 @@ unsigned scan_file(const std::string& path, const char* name, Found113Paths* pat
     if (*digest != '\0') return hashed && std::strcmp(hex, digest) == 0;
     return static_cast<bool>(by_contents());
   };
-  std::string reason;
+  std::string reason, obb_reason;
   unsigned flags = 0;
   auto record = [&](char* slot) {
     if (paths == nullptr || slot[0] != '\0') return true;
@@ -258,12 +276,19 @@ unsigned scan_file(const std::string& path, const char* name, Found113Paths* pat
   if (matches(apk_digest, [&] { return game_package_check(GameFileRole::kApk113, path.c_str(), &reason); })) {
     if (record(paths != nullptr ? paths->apk : nullptr)) flags |= kFound113Apk;
   } else if (matches(obb_digest, [&] {
-               return std::strcmp(name, kDataFile113Name) == 0 && game_data_file_check(path.c_str(), &reason);
+               return std::strcmp(name, kDataFile113Name) == 0 && game_data_file_check(path.c_str(), &obb_reason);
              })) {
     if (record(paths != nullptr ? paths->data_file : nullptr)) flags |= kFound113DataFile;
   } else if (matches(lib_digest,
                      [&] { return game_library_check(GameFileRole::kLibrary113, path.c_str(), &reason); })) {
     flags |= kFound113Library;
+  } else if (std::strcmp(name, kDataFile113Name) == 0) {
+    flags |= kFound113BadDataFile;
+    if (paths != nullptr && paths->bad_data_file[0] == '\0') {
+      if (*obb_digest != '\0') obb_reason = "its SHA-256 is not the one of the 1.1.3 data file";
+      copy_message(paths->bad_data_file, sizeof paths->bad_data_file, path);
+      copy_message(paths->bad_data_reason, sizeof paths->bad_data_reason, obb_reason);
+    }
   }
   return flags;
 }
@@ -276,7 +301,7 @@ int import_version_113(const char* apk, const char* data_file, std::string* msg)
   if (!paths_complete(vp, msg)) return 1;
   ZipGuard apk_zip;
   if (zip_open(&apk_zip.zip, apk) != 0) {
-    *msg = std::string("Cannot read the zip structure of ") + apk;
+    *msg = damaged_package(apk, "it is not a readable zip archive");
     return 1;
   }
   int lib = zip_find(&apk_zip.zip, "lib/armeabi/libgamecore.so");
@@ -314,7 +339,7 @@ int import_version_113(const char* apk, const char* data_file, std::string* msg)
   int rc = zip_extract(&apk_zip.zip, static_cast<uint32_t>(lib), library.c_str(), zmsg, sizeof zmsg);
   if (rc == -2) return 2;
   if (rc != 0) {
-    *msg = zmsg;
+    *msg = unpack_failure(apk, zmsg);
     return 1;
   }
   std::string detail;
@@ -332,7 +357,7 @@ int import_version_113(const char* apk, const char* data_file, std::string* msg)
     return 1;
   }
   for (const RawEntry& r : raw) {
-    rc = extract_and_place(&apk_zip.zip, r.index, std::string(vp.raw_folder) + "/" + r.file, msg);
+    rc = extract_and_place(&apk_zip.zip, apk, r.index, std::string(vp.raw_folder) + "/" + r.file, msg);
     if (rc != 0) return rc;
   }
   set_stage("copying the 1.1.3 data file");
@@ -365,11 +390,17 @@ int version_120(const char* folder, std::string* msg) {
   }
   const std::string closing = "\nin " + dir + "\n\n" + kNeeds120;
   if (missing > 0) {
-    unsigned flags = import_find_113(folder, nullptr);
+    Found113Paths found;
+    unsigned flags = import_find_113(folder, &found);
     if (flags != 0) {
       char d[kImportMessageSize];
-      import_describe_113(flags, d, sizeof d);
+      import_describe_113(flags, &found, d, sizeof d);
       *msg = d;
+    } else if (missing == 3) {
+      *msg = "No game files were found in " + dir +
+             ".\n\nVersion 1.2.0 (Google Play, Android arm64) needs base.apk, split_config.arm64_v8a.apk and "
+             "split_asset_pack.apk.\nVersion 1.1.3 needs the game APK and its data file " +
+             kDataFile113Name + " (the data file may be in a subfolder).";
     } else {
       *msg = m + closing;
     }
@@ -401,6 +432,8 @@ int version_120(const char* folder, std::string* msg) {
              prefix8(got) + "\n";
         wrong = true;
       }
+      // Each checked package shows, however fast the check was.
+      import_progress_show(P().percent, true);
       continue;
     }
     FILE* f = open_regular_file(path.c_str());
@@ -416,6 +449,7 @@ int version_120(const char* folder, std::string* msg) {
     }
     struct stat st;
     if (stat(path.c_str(), &st) == 0) import_progress_add(static_cast<uint64_t>(st.st_size));
+    import_progress_show(P().percent, true);
     if (import_cancel_requested()) return 2;
   }
   if (wrong) {
@@ -423,12 +457,14 @@ int version_120(const char* folder, std::string* msg) {
     return 1;
   }
 
-  ZipGuard base, split, assets;
-  if (zip_open(&base.zip, (dir + "/base.apk").c_str()) != 0 ||
-      zip_open(&split.zip, (dir + "/split_config.arm64_v8a.apk").c_str()) != 0 ||
-      zip_open(&assets.zip, (dir + "/split_asset_pack.apk").c_str()) != 0) {
-    *msg = "Cannot read the zip structure of the APK files in " + dir;
-    return 1;
+  ZipGuard zips[3];
+  ZipGuard &base = zips[0], &split = zips[1], &assets = zips[2];
+  for (int i = 0; i < 3; ++i) {
+    const std::string path = dir + "/" + kPackages120[i];
+    if (zip_open(&zips[i].zip, path.c_str()) != 0) {
+      *msg = damaged_package(path, "it is not a readable zip archive");
+      return 1;
+    }
   }
   const int lib = zip_find(&split.zip, "lib/arm64-v8a/libgamecore.so");
   const int obb = zip_find(&assets.zip, "assets/main.obb");
@@ -455,21 +491,23 @@ int version_120(const char* folder, std::string* msg) {
 
   struct Extracted {
     ZipReader* zip;
+    std::string package;
     int index;
     std::string target;
     GameFileRole role;
     const char* name;
   };
   const Extracted parts[2] = {
-      {&split.zip, lib, vp.engine_library, GameFileRole::kLibrary120, "libgamecore.so"},
-      {&assets.zip, obb, vp.data_file, GameFileRole::kDataFile120, "main.obb"},
+      {&split.zip, dir + "/split_config.arm64_v8a.apk", lib, vp.engine_library, GameFileRole::kLibrary120,
+       "libgamecore.so"},
+      {&assets.zip, dir + "/split_asset_pack.apk", obb, vp.data_file, GameFileRole::kDataFile120, "main.obb"},
   };
   for (const Extracted& x : parts) {
     char zmsg[1024];
     int rc = zip_extract(x.zip, static_cast<uint32_t>(x.index), x.target.c_str(), zmsg, sizeof zmsg);
     if (rc == -2) return 2;
     if (rc != 0) {
-      *msg = zmsg;
+      *msg = unpack_failure(x.package, zmsg);
       return 1;
     }
     const std::string temporary = x.target + ".tmp";
@@ -490,7 +528,7 @@ int version_120(const char* folder, std::string* msg) {
     }
   }
   for (const RawEntry& r : raw) {
-    int rc = extract_and_place(&base.zip, r.index, std::string(vp.raw_folder) + "/" + r.file, msg);
+    int rc = extract_and_place(&base.zip, dir + "/base.apk", r.index, std::string(vp.raw_folder) + "/" + r.file, msg);
     if (rc != 0) return rc;
   }
   if (!line.succeeded(msg)) return 1;
@@ -551,7 +589,11 @@ unsigned import_scan_113(const char* folder, int depth, Found113Paths* paths) {
       if (depth == 0) flags |= import_scan_113(path.c_str(), 1, paths);
       continue;
     }
-    if (!S_ISREG(r.st.st_mode) || static_cast<uint64_t>(r.st.st_size) < kScanMinSize) continue;
+    // A file under the data file's name is checked whatever its size, so that
+    // a wrong one is named as such.
+    if (!S_ISREG(r.st.st_mode) ||
+        (static_cast<uint64_t>(r.st.st_size) < kScanMinSize && std::strcmp(name, kDataFile113Name) != 0))
+      continue;
     bool skipped = false;
     if (depth == 0)
       for (const char* s : kSkippedAtTop)
@@ -566,6 +608,8 @@ unsigned import_find_113(const char* folder, Found113Paths* paths) {
   if (paths != nullptr) {
     paths->apk[0] = '\0';
     paths->data_file[0] = '\0';
+    paths->bad_data_file[0] = '\0';
+    paths->bad_data_reason[0] = '\0';
   }
   unsigned flags = import_scan_113(folder, 0, paths);
   const std::string library = std::string(folder) + "/lib/armeabi/libgamecore.so";
@@ -587,15 +631,20 @@ unsigned import_find_113(const char* folder, Found113Paths* paths) {
   return flags;
 }
 
-void import_describe_113(unsigned flags, char* message, size_t size) {
+void import_describe_113(unsigned flags, const Found113Paths* paths, char* message, size_t size) {
   std::string m = "These are the files of Tessera Realms version 1.1.3:\n";
   char line[256];
   std::snprintf(line, sizeof line, "   %s %s%s\n", (flags & kFound113Apk) ? "found:  " : "missing:", "the game APK",
                 "");
   m += line;
-  std::snprintf(line, sizeof line, "   %s %s%s\n",
-                (flags & kFound113DataFile) ? "found:  " : "missing:", "the data file ", kDataFile113Name);
-  m += line;
+  if (!(flags & kFound113DataFile) && (flags & kFound113BadDataFile) && paths != nullptr &&
+      paths->bad_data_file[0] != '\0') {
+    m += std::string("   not usable: the data file ") + paths->bad_data_file + " (" + paths->bad_data_reason + ")\n";
+  } else {
+    std::snprintf(line, sizeof line, "   %s %s%s\n",
+                  (flags & kFound113DataFile) ? "found:  " : "missing:", "the data file ", kDataFile113Name);
+    m += line;
+  }
   if (flags & kFound113Library) m += "   found:   its engine library (lib/armeabi/libgamecore.so)\n";
   m += "\nVersion 1.1.3 needs both the game APK and the data file (Google Play keeps it in "
        "Android/obb/com.orvane.android_googleplay.tsl_gp/). Put them in one folder (the data file may stay in its "
@@ -674,6 +723,18 @@ int import_game_files(const char* folder, char* message, size_t size) {
   game_digests_refresh();
   std::string msg;
   const std::string dir = folder;
+  const StatResult where = stat_of(dir);
+  if (!where.ok || !S_ISDIR(where.st.st_mode)) {
+    const int error = errno;
+    if (where.ok)
+      msg = dir + " is a file, not a folder: choose the folder that holds your game files.";
+    else if (error == ENOENT || error == ENOTDIR)
+      msg = "There is no folder " + dir + ".";
+    else
+      msg = "The folder " + dir + " cannot be read (" + std::strerror(error) + ").";
+    copy_message(message, size, msg);
+    return 1;
+  }
   bool set120 = true;
   for (const char* name : kPackages120)
     if (!is_regular(dir + "/" + name)) set120 = false;
@@ -699,7 +760,7 @@ int import_game_files(const char* folder, char* message, size_t size) {
     rc = version_120(folder, &msg);
   } else if (flags != 0) {
     char d[kImportMessageSize];
-    import_describe_113(flags, d, sizeof d);
+    import_describe_113(flags, &found, d, sizeof d);
     msg = d;
     rc = 1;
   } else {

@@ -47,10 +47,13 @@ void import_progress_window_destroy();
 // Found 1.1.3 files.
 constexpr unsigned kFound113Apk = 1;
 constexpr unsigned kFound113DataFile = 2;
+constexpr unsigned kFound113BadDataFile = 4;  // a file under the data file's name that is not one
 constexpr unsigned kFound113Library = 0x80;
 struct Found113Paths {
   char apk[kImportFoundPathSize];
   char data_file[kImportFoundPathSize];
+  char bad_data_file[kImportFoundPathSize];  // the first such file, and why it is not the data file
+  char bad_data_reason[128];
 };
 
 // 0 done, 1 failed (with a message), 2 cancelled. Reads the playing mask,
@@ -59,7 +62,9 @@ int import_game_files(const char* folder, char* message, size_t size);
 int import_version_120(const char* folder, char* message, size_t size);
 unsigned import_find_113(const char* folder, Found113Paths* paths);
 unsigned import_scan_113(const char* folder, int depth, Found113Paths* paths);
-void import_describe_113(unsigned flags, char* message, size_t size);
+// The player's message on the 1.1.3 files found; paths (may be null) name a
+// file under the data file's name that is not the data file.
+void import_describe_113(unsigned flags, const Found113Paths* paths, char* message, size_t size);
 // Copies a file to "<to>.tmp", checks it, and puts it in place of `to`.
 // 0, -1 with a message, -2 cancelled; no temporary is left on failure.
 int import_copy_verified(const char* from, const char* to, char* message, size_t size);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/canvas.h"
 #include "host/datadir.h"
 #include "host/import.h"
 #include "runtime/host_layer.h"
@@ -19,6 +20,7 @@ namespace {
 
 ImportProgress g_progress = {0, {0, 0}, {0, 0}, false, "", 0, -1, "", 0, nullptr, false, 0, 0, 0, false, false};
 bool g_window_failed_logged = false;
+Canvas g_canvas;  // the window's picture, painted here and copied to its surface
 
 #if TRX_TEST_HOOKS
 ImportTestProgressHook g_test_hook = nullptr;
@@ -39,20 +41,34 @@ bool quit_requested() {
   return false;
 }
 
+// The bar, and above it the phase at its left and the percent at its right.
 void paint(int percent) {
   SDL_Window* w = g_progress.window;
+  percent = std::clamp(percent, 0, 100);
   char title[128];
   std::snprintf(title, sizeof title, "Importing game files... %d%% (%s)", percent, g_progress.stage);
   SDL_SetWindowTitle(w, title);
   SDL_Surface* s = SDL_GetWindowSurface(w);
   if (s == nullptr) return;
   const int width = s->w, height = s->h;
-  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 30, 30, 40));
-  SDL_Rect bar = {width / 20, height / 2 - height / 8, width - width / 10, height / 4};
-  SDL_FillRect(s, &bar, SDL_MapRGB(s->format, 70, 70, 90));
-  SDL_Rect done = bar;
-  done.w = bar.w * std::clamp(percent, 0, 100) / 100;
-  if (done.w > 0) SDL_FillRect(s, &done, SDL_MapRGB(s->format, 90, 160, 255));
+  canvas_resize(&g_canvas, width, height, canvas_rgba(30, 30, 40, 255));
+  if (g_canvas.pixels == nullptr) return;
+  const int bar_x = width / 20, bar_y = height / 2 - height / 8, bar_w = width - width / 10, bar_h = height / 4;
+  canvas_fill_rect(&g_canvas, bar_x, bar_y, bar_w, bar_h, canvas_rgba(70, 70, 90, 255));
+  canvas_fill_rect(&g_canvas, bar_x, bar_y, bar_w * percent / 100, bar_h, canvas_rgba(90, 160, 255, 255));
+  const float size = static_cast<float>(height) / 5.0f;
+  const int text_y = std::max(0, (bar_y - canvas_text_height(size)) / 2);
+  const uint32_t text = canvas_rgba(220, 220, 230, 255);
+  char number[8];
+  std::snprintf(number, sizeof number, "%d%%", percent);
+  canvas_draw_text(&g_canvas, bar_x, text_y, size, g_progress.stage, text);
+  canvas_draw_text(&g_canvas, bar_x + bar_w - canvas_text_width(size, number), text_y, size, number, text);
+  SDL_Surface* picture =
+      SDL_CreateRGBSurfaceWithFormatFrom(g_canvas.pixels, width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (picture == nullptr) return;
+  SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+  SDL_BlitSurface(picture, nullptr, s, nullptr);
+  SDL_FreeSurface(picture);
   SDL_UpdateWindowSurface(w);
 }
 
@@ -126,6 +142,7 @@ void import_progress_window_destroy() {
   SDL_HideWindow(p.window);
   SDL_DestroyWindow(p.window);
   p.window = nullptr;
+  canvas_free(&g_canvas);
   for (int i = 0; i < 5; ++i) {
     dialog_pump_events();
     SDL_Delay(20);

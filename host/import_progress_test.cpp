@@ -8,6 +8,8 @@
 #include <string>
 
 #include "host/import.h"
+#include "support/import_fixtures.h"
+#include "support/stand_in_fonts.h"
 
 namespace {
 
@@ -81,6 +83,39 @@ TEST_F(ProgressWindow, PaintsTheBarAtThePercent) {
 
   import_progress_window_destroy();
   EXPECT_EQ(p_->window, nullptr);
+}
+
+// The text row above the bar (rows 0 to 26): the phase from the bar's left
+// edge, the percent ending at its right edge.
+TEST_F(ProgressWindow, ThePhaseAndThePercentAreDrawnAboveTheBar) {
+  TempFolder fonts;
+  stand_in_fonts_make(fonts / "fonts");
+  import_progress_window_open();
+  ASSERT_NE(p_->window, nullptr);
+  // Lit pixels of a box of the text row, as a string of 0 and 1.
+  auto lit = [&](int x0, int x1) {
+    std::string bits;
+    for (int y = 0; y < 27; ++y)
+      for (int x = x0; x < x1; ++x) bits += pixel(x, y) == kBackground ? '0' : '1';
+    return bits;
+  };
+  auto any = [](const std::string& bits) { return bits.find('1') != std::string::npos; };
+  std::snprintf(p_->stage, sizeof p_->stage, "%s", "checking files");
+  import_progress_show(37, true);
+  const std::string phase = lit(0, 240), number = lit(400, 480);
+  EXPECT_TRUE(any(phase));
+  EXPECT_TRUE(any(number));
+  EXPECT_FALSE(any(lit(0, 24)));     // nothing left of the bar's edge
+  EXPECT_FALSE(any(lit(456, 480)));  // nor right of it
+  EXPECT_EQ(pixel(24, 27), kDone);   // the bar stays where it was
+
+  import_progress_show(38, true);
+  EXPECT_EQ(lit(0, 240), phase);
+  EXPECT_NE(lit(400, 480), number);
+  std::snprintf(p_->stage, sizeof p_->stage, "%s", "unpacking");
+  import_progress_show(38, true);
+  EXPECT_NE(lit(0, 240), phase);
+  stand_in_fonts_drop();
 }
 
 TEST_F(ProgressWindow, QuitOrClosingTheWindowCancels) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,8 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kObb = "main.113.com.orvane.android_googleplay.tsl_gp.obb";
 
 // The child's environment: ours without the variables that steer the data
 // folder or the import, plus `set` (an empty value removes a variable).
@@ -154,9 +157,19 @@ TEST_F(RlImport, Success) {
   EXPECT_EQ(r.exit_code, 0) << r.log;
   EXPECT_EQ(check_protocol(r), "progress 1.00 Done");
   EXPECT_GE(r.lines.size(), 3u);  // the slowed blocks give progress lines
-  EXPECT_NE(r.log.find("rl-import: game imported from " + folder.string() + " (versions 0x1)\n"), std::string::npos)
-      << r.log;
-  EXPECT_NE(r.log.find("rl-import: v113 imported from " + older.string() + " (versions 0x2)\n"), std::string::npos);
+  // The check phase moves from 0 to its half, one line per checked package
+  // whose percent changed.
+  std::vector<std::string> checking;
+  for (const std::string& line : r.lines)
+    if (line.size() > 14 && line.find(" Importing (checking files)") == 13) checking.push_back(line.substr(9, 4));
+  EXPECT_GE(checking.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(checking.begin(), checking.end()));
+  if (!checking.empty()) {
+    EXPECT_EQ(checking.front(), "0.00");
+    EXPECT_EQ(checking.back(), "0.50");
+  }
+  EXPECT_NE(r.log.find("rl-import: version 1.2.0 imported from " + folder.string() + "\n"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("rl-import: version 1.1.3 imported from " + older.string() + "\n"), std::string::npos);
   EXPECT_EQ(read_file(data_ / "config.txt"), "import=trx-1.2.0\nimport=trx-1.1.3\n");
 
   // Already imported: the same again, and only the Done line stands out.
@@ -165,17 +178,31 @@ TEST_F(RlImport, Success) {
   EXPECT_EQ(check_protocol(r), "progress 1.00 Done");
 }
 
-TEST_F(RlImport, Failures) {
-  const fs::path missing = tmp_ / "missing", wrong = tmp_ / "wrong", only113 = tmp_ / "only113";
+// Each case a folder made of the fixtures: the final line, the exit code and
+// a part of the whole message (the text the import's dialog shows, here in
+// the failure's log).
+TEST_F(RlImport, FoldersAgainstTheirMessages) {
+  const std::string apk113 = "packages/v113/tessera113.apk", obb113 = "packages/v113/obb/" + std::string(kObb);
+  auto folder = [&](const std::string& name, const std::map<std::string, std::string>& files) {
+    const fs::path f = tmp_ / name;
+    fs::create_directories(f);
+    for (const auto& [file, from] : files) {
+      fs::create_directories((f / file).parent_path());
+      fs::copy_file(import_fixture(from), f / file);
+    }
+    return f.string();
+  };
+  const fs::path missing = tmp_ / "missing", wrong = tmp_ / "wrong", damaged = tmp_ / "damaged";
   put_120(missing, {{"base.apk", ""}, {"split_asset_pack.apk", ""}});
   put_120(wrong, {{"base.apk", "bad/base_notzip.apk"}, {"split_config.arm64_v8a.apk", "bad/split_nolib.apk"}});
-  fs::create_directories(only113);
-  fs::copy_file(import_fixture("packages/v113/tessera113.apk"), only113 / "tessera113.apk");
-  fs::copy_file(import_fixture("packages/v113/obb/main.113.com.orvane.android_googleplay.tsl_gp.obb"),
-                only113 / "main.113.com.orvane.android_googleplay.tsl_gp.obb");
-  const fs::path apk_only = tmp_ / "apk-only";
-  fs::create_directories(apk_only);
-  fs::copy_file(import_fixture("packages/v113/tessera113.apk"), apk_only / "tessera113.apk");
+  put_120(damaged, {{"split_config.arm64_v8a.apk", "bad/split_crc.apk"}});
+  const std::string only113 = folder("only113", {{"tessera113.apk", apk113}, {"obb/" + std::string(kObb), obb113}});
+  const std::string apk_only = folder("apk-only", {{"tessera113.apk", apk113}});
+  const std::string bad_obb =
+      folder("bad-obb", {{"tessera113.apk", apk113}, {kObb, "packages/bad/" + std::string(kObb)}});
+  const std::string empty = folder("empty", {});
+  const std::string a_file = (tmp_ / "a-file").string();
+  write_file(a_file, "not a folder");
   const fs::path good = tmp_ / "good";
   put_120(good);
 
@@ -183,33 +210,95 @@ TEST_F(RlImport, Failures) {
     std::vector<std::string> args;
     std::string last;
     int exit_code;
+    std::string message;  // a part of the whole message ("" for none)
+    bool cut = false;     // a long first line: the final line begins with `last`
   } cases[] = {
+      {{good.string()}, "progress 1.00 Done", 0, ""},
+      {{only113}, "progress 1.00 Done", 0, ""},
       {{missing.string()},
        "wrong-input game Missing from this folder: base.apk, split_asset_pack.apk (Google Play version 1.2.0).",
-       1},
+       1,
+       "Missing: base.apk\nMissing: split_asset_pack.apk\n\nin " + missing.string()},
       {{wrong.string()},
-       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk.",
-       1},
-      {{}, "wrong-input game No folder was given.", 1},
-      {{""}, "wrong-input game No folder was given.", 1},
-      {{only113.string()},
-       "wrong-input game No version 1.2.0 here: it needs base.apk, split_config.arm64_v8a.apk and "
-       "split_asset_pack.apk from Google Play.",
-       1},
-      {{good.string(), apk_only.string()},
+       "wrong-input game Not the Google Play version 1.2.0 file: base.apk, split_config.arm64_v8a.apk (in " +
+           wrong.string() + ").",
+       1,
+       "Wrong file: base.apk\n   not a readable zip archive\n"},
+      {{damaged.string()},
+       "wrong-input game The package split_config.arm64_v8a.apk in " + damaged.string() + " is damaged: ",
+       1,
+       "The package split_config.arm64_v8a.apk in " + damaged.string() +
+           " is damaged: lib/arm64-v8a/libgamecore.so: could not be unpacked (damaged or unsupported zip entry).",
+       true},
+      {{bad_obb},
+       "wrong-input game The 1.1.3 data file is not usable: " + bad_obb + "/" + kObb + " (not a readable zip archive).",
+       1,
+       "   found:   the game APK\n   not usable: the data file " + bad_obb + "/" + kObb +
+           " (not a readable zip archive)\n"},
+      {{apk_only},
+       "wrong-input game Version 1.1.3 needs both its APK and its .obb data file in this folder.",
+       1,
+       "   missing: the data file " + std::string(kObb)},
+      {{good.string(), apk_only},
        "wrong-input v113 Version 1.1.3 needs both its APK and its .obb data file in this folder.",
-       1},
+       1,
+       ""},
+      {{empty},
+       "wrong-input game No game files in this folder: version 1.2.0 needs base.apk, split_config.arm64_v8a.apk and "
+       "split_asset_pack.apk, version 1.1.3 its APK and its .obb data file.",
+       1,
+       "No game files were found in " + empty +
+           ".\n\nVersion 1.2.0 (Google Play, Android arm64) needs base.apk, split_config.arm64_v8a.apk and "
+           "split_asset_pack.apk.\nVersion 1.1.3 needs the game APK and its data file " +
+           kObb},
       {{(tmp_ / "nowhere").string()},
-       "wrong-input game Missing from this folder: base.apk, split_config.arm64_v8a.apk, split_asset_pack.apk "
-       "(Google Play version 1.2.0).",
-       1},
+       "wrong-input game There is no folder " + (tmp_ / "nowhere").string() + ".",
+       1,
+       ""},
+      {{a_file},
+       "wrong-input game " + a_file + " is a file, not a folder: choose the folder that holds your game files.",
+       1,
+       ""},
+      {{}, "wrong-input game No folder was given.", 1, ""},
+      {{""}, "wrong-input game No folder was given.", 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.last);
+    fs::remove_all(data_);
+    fs::create_directories(data_);
     Result r = run(c.args, env());
     EXPECT_EQ(r.exit_code, c.exit_code) << r.log;
-    EXPECT_EQ(check_protocol(r), c.last);
+    const std::string last = check_protocol(r);
+    EXPECT_EQ(c.cut ? last.substr(0, c.last.size()) : last, c.last);
+    EXPECT_EQ(r.log.find("0x"), std::string::npos) << r.log;
+    if (!c.message.empty()) {
+      const size_t failed = r.log.find("failed:\n");
+      ASSERT_NE(failed, std::string::npos) << r.log;
+      EXPECT_NE(r.log.find(c.message, failed), std::string::npos) << r.log;
+    }
   }
+}
+
+// What a success imported is named in its log line.
+TEST_F(RlImport, TheLogNamesTheVersionsImported) {
+  const fs::path both = tmp_ / "both";
+  put_120(both);
+  fs::create_directories(both / "old");
+  fs::copy_file(import_fixture("packages/v113/tessera113.apk"), both / "old" / "tessera113.apk");
+  fs::copy_file(import_fixture("packages/v113/obb/" + std::string(kObb)), both / "old" / kObb);
+  Result r = run({both.string()}, env());
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_NE(r.log.find("rl-import: versions 1.2.0 and 1.1.3 imported from " + both.string() + "\n"), std::string::npos)
+      << r.log;
+  EXPECT_EQ(read_file(data_ / "config.txt"), "import=trx-1.2.0\nimport=trx-1.1.3\n");
+
+  fs::remove_all(data_);
+  fs::create_directories(data_);
+  r = run({(both / "old").string()}, env());
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_NE(r.log.find("rl-import: version 1.1.3 imported from " + (both / "old").string() + "\n"), std::string::npos)
+      << r.log;
+  EXPECT_EQ(read_file(data_ / "config.txt"), "import=trx-1.1.3\n");
 }
 
 TEST_F(RlImport, TheFailureLogCarriesTheWholeMessage) {

@@ -69,13 +69,19 @@ std::string collect_lines(const std::string& message, const std::string& prefix)
   return out;
 }
 
-std::string rl_summary(const std::string& message) {
+std::string rl_summary(const std::string& message, const char* folder) {
   std::string items = collect_lines(message, "Missing: ");
   if (!items.empty()) return "Missing from this folder: " + items + " (Google Play version 1.2.0).";
   items = collect_lines(message, "Wrong file: ");
-  if (!items.empty()) return "Not the Google Play version 1.2.0 file: " + items + ".";
-  if (message.rfind("These are the files of Tessera Realms version 1.1.3", 0) == 0)
+  if (!items.empty()) return "Not the Google Play version 1.2.0 file: " + items + " (in " + folder + ").";
+  if (message.rfind("No game files were found", 0) == 0)
+    return "No game files in this folder: version 1.2.0 needs base.apk, split_config.arm64_v8a.apk and "
+           "split_asset_pack.apk, version 1.1.3 its APK and its .obb data file.";
+  if (message.rfind("These are the files of Tessera Realms version 1.1.3", 0) == 0) {
+    items = collect_lines(message, "   not usable: the data file ");
+    if (!items.empty()) return "The 1.1.3 data file is not usable: " + items + ".";
     return "Version 1.1.3 needs both its APK and its .obb data file in this folder.";
+  }
   std::string first = message.substr(0, message.find('\n'));
   if (first.size() > 160) first = first.substr(0, 157) + "...";
   return first;
@@ -87,6 +93,13 @@ void rl_print_final(const char* label, const std::string& text) {
     if (c == '\r' || c == '\n') c = ' ';
   std::printf("%s %s %s\n", "wrong-input", label, line.c_str());
   std::fflush(stdout);
+}
+
+// "version 1.2.0", "version 1.1.3" or "versions 1.2.0 and 1.1.3".
+std::string versions_imported(unsigned mask) {
+  if ((mask & 3) == 3) return "versions 1.2.0 and 1.1.3";
+  if (mask & 2) return "version 1.1.3";
+  return (mask & 1) ? "version 1.2.0" : "nothing";
 }
 
 }  // namespace
@@ -240,36 +253,23 @@ int import_rl_main(const char* folder_120, const char* folder_113) {
     rl_print_final("game", "No folder was given.");
     return 1;
   }
-  const char* label = "game";
-  char message[kImportMessageSize];
-  import_progress_reset();
-  int rc = import_game_files(folder_120, message, sizeof message);
-  std::string failure;
-  if (rc == 0 && (p->imported_mask & 1)) {
-    std::fprintf(stderr, "rl-import: %s imported from %s (versions %#x)\n", "game", folder_120, p->imported_mask);
-    if (folder_113 == nullptr || *folder_113 == '\0') {
-      std::printf("progress 1.00 Done\n");
-      std::fflush(stdout);
-      return 0;
-    }
+  // Each folder in turn; whatever a folder holds of either version is imported.
+  const struct {
+    const char* label;
+    const char* folder;
+  } runs[2] = {{"game", folder_120}, {"v113", folder_113}};
+  for (const auto& run : runs) {
+    if (run.folder == nullptr || *run.folder == '\0') continue;
+    char message[kImportMessageSize];
     import_progress_reset();
-    rc = import_game_files(folder_113, message, sizeof message);
-    if (rc == 0) {
-      std::fprintf(stderr, "rl-import: %s imported from %s (versions %#x)\n", "v113", folder_113, p->imported_mask);
-      std::printf("progress 1.00 Done\n");
-      std::fflush(stdout);
-      return 0;
+    if (import_game_files(run.folder, message, sizeof message) != 0) {
+      std::fprintf(stderr, "rl-import: %s failed:\n%s\n", run.label, message);
+      rl_print_final(run.label, rl_summary(message, run.folder));
+      return 1;
     }
-    label = "v113";
-    failure = message;
-  } else if (rc == 0) {
-    failure =
-        "No version 1.2.0 here: it needs base.apk, split_config.arm64_v8a.apk and split_asset_pack.apk from Google "
-        "Play.";
-  } else {
-    failure = message;
+    std::fprintf(stderr, "rl-import: %s imported from %s\n", versions_imported(p->imported_mask).c_str(), run.folder);
   }
-  std::fprintf(stderr, "rl-import: %s failed:\n%s\n", label, failure.c_str());
-  rl_print_final(label, rl_summary(failure));
-  return 1;
+  std::printf("progress 1.00 Done\n");
+  std::fflush(stdout);
+  return 0;
 }

@@ -185,12 +185,25 @@ TEST_F(Import, ScanFindsFilesInTheFolderAndItsDirectSubfolders) {
   fs::remove(folder / kObb113);
   fs::copy_file(pkg(std::string("bad/") + kObb113), folder / kObb113);  // not a zip
   fs::copy_file(pkg(std::string("v113/obb/") + kObb113), folder / "other-name.obb");
-  EXPECT_EQ(import_find_113(folder.c_str(), nullptr), kFound113Apk);
+  EXPECT_EQ(import_find_113(folder.c_str(), &found), kFound113Apk | kFound113BadDataFile);
+  EXPECT_EQ(std::string(found.bad_data_file), (folder / kObb113).string());
+  EXPECT_STREQ(found.bad_data_reason, "not a readable zip archive");
+  EXPECT_STREQ(found.data_file, "");
 
   // The unpacked library at lib/armeabi is recognised.
   fs::create_directories(folder / "lib" / "armeabi");
   fs::copy_file(import_fixture("elf/lib113.so"), folder / "lib" / "armeabi" / "libgamecore.so");
-  EXPECT_EQ(import_find_113(folder.c_str(), nullptr), kFound113Apk | kFound113Library);
+  EXPECT_EQ(import_find_113(folder.c_str(), nullptr), kFound113Apk | kFound113BadDataFile | kFound113Library);
+
+  // Under its name a data file is checked whatever its size; a good one
+  // elsewhere leaves the flag of the bad one beside its own.
+  write_file(folder / kObb113, "short");
+  EXPECT_EQ(import_find_113(folder.c_str(), &found), kFound113Apk | kFound113BadDataFile | kFound113Library);
+  fs::create_directories(folder / "obb");
+  fs::copy_file(pkg(std::string("v113/obb/") + kObb113), folder / "obb" / kObb113);
+  EXPECT_EQ(import_find_113(folder.c_str(), &found),
+            kFound113Apk | kFound113DataFile | kFound113BadDataFile | kFound113Library);
+  EXPECT_EQ(std::string(found.data_file), (folder / "obb" / kObb113).string());
 }
 
 TEST_F(Import, TheApkAloneIsDescribed) {
@@ -221,6 +234,46 @@ TEST_F(Import, MissingPackagesAreListed) {
   EXPECT_EQ(run(folder, &msg), 1);
   EXPECT_EQ(msg, "Missing: split_config.arm64_v8a.apk\nMissing: split_asset_pack.apk\n\nin " + folder.string() +
                      "\n\n" + kNeeds);
+}
+
+// The messages the dialog shows (and "--rl-import" logs) when a folder holds
+// nothing to import.
+TEST_F(Import, FoldersWithoutGameFilesSayWhy) {
+  const fs::path empty = tmp_ / "empty", file = tmp_ / "a-file", nowhere = tmp_ / "nowhere";
+  fs::create_directories(empty);
+  write_file(file, "x");
+  const fs::path bad_obb = tmp_ / "bad-obb";
+  fs::create_directories(bad_obb);
+  fs::copy_file(pkg(std::string("bad/") + kObb113), bad_obb / kObb113);
+  const struct {
+    fs::path folder;
+    std::string message;
+  } cases[] = {
+      {nowhere, "There is no folder " + nowhere.string() + "."},
+      {nowhere / "below", "There is no folder " + (nowhere / "below").string() + "."},
+      {file, file.string() + " is a file, not a folder: choose the folder that holds your game files."},
+      {file / "below", "There is no folder " + (file / "below").string() + "."},
+      {empty, "No game files were found in " + empty.string() +
+                  ".\n\nVersion 1.2.0 (Google Play, Android arm64) needs base.apk, split_config.arm64_v8a.apk and "
+                  "split_asset_pack.apk.\nVersion 1.1.3 needs the game APK and its data file "
+                  "main.113.com.orvane.android_googleplay.tsl_gp.obb (the data file may be in a subfolder)."},
+      {bad_obb,
+       "These are the files of Tessera Realms version 1.1.3:\n"
+       "   missing: the game APK\n"
+       "   not usable: the data file " +
+           (bad_obb / kObb113).string() +
+           " (not a readable zip archive)\n"
+           "\nVersion 1.1.3 needs both the game APK and the data file (Google Play keeps it in "
+           "Android/obb/com.orvane.android_googleplay.tsl_gp/). Put them in one folder (the data file may stay in "
+           "its own subfolder) and choose that folder."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string msg;
+    EXPECT_EQ(run(c.folder, &msg), 1);
+    EXPECT_EQ(msg, c.message);
+    EXPECT_FALSE(fs::exists(data_ / "config.txt"));
+  }
 }
 
 TEST_F(Import, OneWrongFileBlockPerWrongPackage) {
@@ -297,6 +350,15 @@ TEST_F(Import, TheDigestPathImports) {
                                        digests.substr(digests.find("v113-obb ") + 9, 8) + "...)");
   EXPECT_FALSE(fs::exists(tmp_ / "copy.obb.tmp"));
   EXPECT_FALSE(fs::exists(tmp_ / "copy.obb"));
+
+  // With the table a file under the data file's name is known by its digest.
+  ASSERT_EQ(game_digests_set_text(digests.c_str()), 0);
+  const fs::path other = tmp_ / "other";
+  fs::create_directories(other);
+  fs::copy_file(pkg("v120/split_asset_pack.apk"), other / kObb113);  // a zip, but not the table's
+  Found113Paths found{};
+  EXPECT_EQ(import_find_113(other.c_str(), &found), kFound113BadDataFile);
+  EXPECT_STREQ(found.bad_data_reason, "its SHA-256 is not the one of the 1.1.3 data file");
 }
 
 TEST_F(Import, TestDigestVariableReplacesTheTableForARun) {
@@ -350,7 +412,9 @@ TEST_F(Import, ExtractionFailureKeepsTheLineUntilAFileIsReplaced) {
   put_120(broken_lib, {{"split_config.arm64_v8a.apk", "bad/split_crc.apk"}});
   std::string msg;
   EXPECT_EQ(run(broken_lib, &msg), 1);
-  EXPECT_EQ(msg, "lib/arm64-v8a/libgamecore.so: could not be unpacked (damaged or unsupported zip entry)");
+  EXPECT_EQ(msg, "The package split_config.arm64_v8a.apk in " + broken_lib.string() +
+                     " is damaged: lib/arm64-v8a/libgamecore.so: could not be unpacked (damaged or unsupported zip "
+                     "entry).");
   EXPECT_EQ(datadir_version_imported(0), 1);
   EXPECT_EQ(datadir_version_ready(0), 1);
   EXPECT_TRUE(read_file(library) == before);
@@ -361,7 +425,8 @@ TEST_F(Import, ExtractionFailureKeepsTheLineUntilAFileIsReplaced) {
   const fs::path broken_obb = tmp_ / "broken-obb";
   put_120(broken_obb, {{"split_asset_pack.apk", "bad/assets_crc.apk"}});
   EXPECT_EQ(run(broken_obb, &msg), 1);
-  EXPECT_EQ(msg, "assets/main.obb: could not be unpacked (damaged or unsupported zip entry)");
+  EXPECT_EQ(msg, "The package split_asset_pack.apk in " + broken_obb.string() +
+                     " is damaged: assets/main.obb: could not be unpacked (damaged or unsupported zip entry).");
   EXPECT_NE(fs::last_write_time(library), stamp);
   EXPECT_EQ(datadir_version_imported(0), 0);
   EXPECT_EQ(datadir_version_ready(0), 0);
@@ -606,6 +671,17 @@ TEST_F(FirstRun, FailuresAndTheBoxes) {
   EXPECT_EQ(first_run(), 1);
   EXPECT_TRUE(logged("import failed:\nMissing: base.apk\n")) << log_;
   EXPECT_FALSE(logged("dialog"));
+
+  // A folder without game files names the files of both versions.
+  const fs::path empty = tmp_ / "empty";
+  fs::create_directories(empty);
+  setenv("TRX_IMPORT_DIR", empty.c_str(), 1);
+  EXPECT_EQ(first_run(), 1);
+  EXPECT_TRUE(logged("import failed:\nNo game files were found in " + empty.string() + ".\n")) << log_;
+  EXPECT_TRUE(
+      logged("base.apk, split_config.arm64_v8a.apk and split_asset_pack.apk.\nVersion 1.1.3 needs the game "
+             "APK and its data file main.113.com.orvane.android_googleplay.tsl_gp.obb"))
+      << log_;
 }
 
 }  // namespace
