@@ -684,8 +684,7 @@ void warm_start() {
   bool listed = blocks > 0;
   if (!listed && (env_set("TRX_LAUNCHER") || env_set("TRX113_JITUSER"))) {
     const char* dir = std::getenv("TRX113_JITDIR");
-    if (dir == nullptr) dir = std::getenv("TRX113_DATA");
-    if (dir == nullptr) dir = "build/v113-data";
+    if (dir == nullptr || *dir == '\0') dir = guest_data_folder_113();
     char path[kPathSize];
     if (std::snprintf(path, sizeof path, "%s/jit-warm.blocks", dir) < static_cast<int>(sizeof path)) {
       listed = true;
