@@ -154,7 +154,7 @@ TEST(GpuStartup, BackEndsInTurnAndTheirFailures) {
     const char* gpu;
     bool refuse;
     int rc;
-    const char* error;   // gpu_start_error()
+    const char* error;    // gpu_start_error()
     const char* backend;  // the adapter taken
   } cases[] = {
       {nullptr, false, 0, "", "), backend 8\n"},

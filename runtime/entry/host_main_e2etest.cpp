@@ -205,7 +205,9 @@ TEST_F(EndToEndTest, PictureOrAClearNoWithoutTrxGpu) {
        1,
        "no WebGPU device: vulkan: refused (TRX_GPU_REFUSE); gles: refused (TRX_GPU_REFUSE)\n"},
       {"no display",
-       {{"TRX_GPU", std::nullopt}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+       {{"TRX_GPU", std::nullopt},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
         {"SDL_VIDEODRIVER", std::nullopt}},
        1,
        no_display},
@@ -214,7 +216,8 @@ TEST_F(EndToEndTest, PictureOrAClearNoWithoutTrxGpu) {
     SCOPED_TRACE(c.name);
     fs::remove(dir_ / "shot.png");
     start(TRX_FIXTURE_PROGRAM,
-          {"--size", "320x240", "--frames", "12", "--fixed-clock", "--tap", "2:100:60", "--shot", "10:shot.png"}, c.env);
+          {"--size", "320x240", "--frames", "12", "--fixed-clock", "--tap", "2:100:60", "--shot", "10:shot.png"},
+          c.env);
     ASSERT_EQ(wait_exit(120), c.exit_code) << log();
     const std::string text = log();
     EXPECT_NE(text.find(c.line), std::string::npos) << text;
