@@ -54,6 +54,12 @@ void backend_release_bind_group(WGPUBindGroup g) {
 const TextureGpuBackend kBackend = {backend_ready,           backend_create_texture, backend_write_texture,
                                     backend_release_texture, backend_release_view,   backend_release_bind_group};
 
+// A message's text (WGPU_STRLEN: up to its terminating zero).
+std::string view_text(WGPUStringView v) {
+  if (v.data == nullptr) return {};
+  return v.length == WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
+}
+
 // One record per start-up attempt: a request that outlives its wait is
 // answered at the instance's release at the latest, into a record that is
 // still there and that no later attempt reads.
@@ -66,7 +72,7 @@ void on_adapter(WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUString
   if (status == WGPURequestAdapterStatus_Success) {
     r->adapter = adapter;
   } else {
-    r->message.assign(message.data ? message.data : "", message.data ? message.length : 0);
+    r->message = view_text(message);
     gl_log("adapter request failed: %.*s\n", static_cast<int>(r->message.size()), r->message.data());
   }
 }
@@ -79,7 +85,7 @@ void on_device(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView
   if (status == WGPURequestDeviceStatus_Success) {
     r->device = device;
   } else {
-    r->message.assign(message.data ? message.data : "", message.data ? message.length : 0);
+    r->message = view_text(message);
     gl_log("device request failed: %.*s\n", static_cast<int>(r->message.size()), r->message.data());
   }
 }
