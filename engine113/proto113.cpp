@@ -111,7 +111,7 @@ int trx113_proto_main(int argc, char** argv) {
   const bool gpu = !shots.empty() || every > 0;
   if (gpu) {
     if (gpu_init(nullptr, width, height) != 0) {
-      std::fputs("no WebGPU device\n", stderr);
+      std::fprintf(stderr, "no WebGPU device: %s\n", gpu_start_error());
       return 1;
     }
   } else {

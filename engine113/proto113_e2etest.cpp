@@ -54,11 +54,16 @@ class Proto113 : public ::testing::Test {
   void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
   // The driver with the library, the three paths (unless `paths` is false)
-  // and the arguments, in the folder, with the environment given ("NAME=value").
+  // and the arguments, in the folder, with the environment given ("NAME=value",
+  // or "NAME" alone to remove it).
   Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}, bool paths = true,
               const std::string& library = lib::kPath) {
-    std::string command = "cd '" + dir_ + "' && env TRX_NO_PACE=1 TRX113_DATA='" + data_ + "'";
-    for (const std::string& e : env) command += " '" + e + "'";
+    std::string command = "cd '" + dir_ + "' && env";
+    for (const std::string& e : env)
+      if (e.find('=') == std::string::npos) command += " -u '" + e + "'";
+    command += " TRX_NO_PACE=1 TRX113_DATA='" + data_ + "'";
+    for (const std::string& e : env)
+      if (e.find('=') != std::string::npos) command += " '" + e + "'";
     command += std::string(" '") + TRX113_PROTO_DRIVER + "' '" + TRX113_LIBRARY_FILE + "'";
     if (paths) command += " '" + library + "' '" + dir_ + "/main.113.obb' '" + raw_ + "'";
     for (const std::string& a : args) command += " '" + a + "'";
@@ -185,6 +190,40 @@ TEST_F(Proto113, ShotsShowTheFramesColours) {
   EXPECT_EQ(centre("shot00059.png"), 0xE0C050u);  // 60 x 8 wraps round
   struct stat st;
   EXPECT_NE(stat((dir_ + "/shot00030.png").c_str(), &st), 0);
+}
+
+// Without TRX_GPU (CTest sets it to gles) the renderer passes over Dawn's
+// Vulkan, which has no driver here, to OpenGL ES and the shot holds the
+// frame's colour; with every back end refused, or without the display the
+// offscreen OpenGL ES needs, the run ends with 1 and names each back end.
+TEST_F(Proto113, PictureOrAClearNoWithoutTrxGpu) {
+  struct Case {
+    std::vector<std::string> env;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"TRX_GPU"}, 0, "[gl1] vulkan back end: no adapter ("},
+      {{"TRX_GPU", "TRX_GPU_REFUSE=1"},
+       1,
+       "no WebGPU device: vulkan: refused (TRX_GPU_REFUSE); gles: refused (TRX_GPU_REFUSE)\n"},
+      {{"TRX_GPU", "DISPLAY", "WAYLAND_DISPLAY"}, 1, "no WebGPU device: vulkan: no adapter ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.env));
+    std::remove((dir_ + "/a.png").c_str());
+    const Outcome r = run({"3", "--shot", "1:a.png"}, c.env);
+    EXPECT_EQ(r.status, c.status) << r.log;
+    EXPECT_THAT(r.log, HasSubstr(c.line));
+    EXPECT_THAT(r.log, Not(HasSubstr("), backend 1\n")));
+    if (c.status == 0) {
+      EXPECT_THAT(r.log, HasSubstr("), backend 8\n"));
+      EXPECT_EQ(centre("a.png"), 0x100000u) << r.log;
+    } else {
+      EXPECT_THAT(r.log, HasSubstr("; gles: "));
+      EXPECT_EQ(centre("a.png"), 0xFFFFFFFFu) << "no shot";
+    }
+  }
 }
 
 TEST_F(Proto113, TapsReachTheGameScaledAndMapped) {

@@ -703,6 +703,7 @@ void warm_start() {
 }
 
 int run(const Win113Options& o) {
+  if (window_no_display()) return 1;
   // 1.-2.
   input_key_name_callbacks_set(scancode_name, scancode_from_name);
   settings_start_113();

@@ -32,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace lib = gamecore113::main_library;
 
 std::string read_file(const fs::path& path) {
@@ -75,8 +76,8 @@ class Win113Launcher : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // Starts bin/trx with the arguments in the root folder; the log goes to
-  // log.txt.
-  pid_t start(const std::vector<std::string>& args) {
+  // log.txt. `changes` adds variables ("NAME=value") or removes them ("NAME").
+  pid_t start(const std::vector<std::string>& args, const std::vector<std::string>& changes = {}) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
       if (std::strncmp(*e, "TRX", 3) != 0 && std::strncmp(*e, "SDL_", 4) != 0) env.emplace_back(*e);
@@ -85,6 +86,11 @@ class Win113Launcher : public ::testing::Test {
     env.push_back("TRX_GPU=gles");
     env.push_back("SDL_AUDIODRIVER=disk");
     env.push_back("SDL_DISKAUDIOFILE=" + (root_ / "audio.raw").string());
+    for (const std::string& change : changes) {
+      const std::string name = change.substr(0, change.find('='));
+      std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+      if (change.find('=') != std::string::npos) env.push_back(change);
+    }
     std::vector<std::string> words = {(bin_ / "trx").string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
@@ -193,6 +199,47 @@ TEST_F(Win113Launcher, AHandOverKeepsItsFilesInTheWorkingFolder) {
   log = read_file(root_ / "log.txt");
   EXPECT_EQ(log.substr(0, log.find('\n') + 1), "unknown option --frame\n") << log;
   EXPECT_THAT(log, HasSubstr("usage: "));
+}
+
+// Without TRX_GPU the 1.1.3 window draws through OpenGL ES past Dawn's
+// Vulkan, which has no driver here; with every back end refused, or without
+// a display, the run ends with 1 and says why.
+TEST_F(Win113Launcher, PictureOrAClearNoWithoutTrxGpu) {
+  struct Case {
+    std::vector<std::string> changes;
+    int status;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{"TRX_GPU"}, 0, "[gl1] vulkan back end: no adapter ("},
+      {{"TRX_GPU", "TRX_GPU_REFUSE=1"},
+       1,
+       "no WebGPU device: vulkan: refused (TRX_GPU_REFUSE); gles: refused (TRX_GPU_REFUSE)\n"},
+      {{"TRX_GPU", "DISPLAY", "WAYLAND_DISPLAY"},
+       1,
+       "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland display.\n"
+       "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.changes));
+    fs::remove(root_ / "a.png");
+    const pid_t pid = start({"--frames", "8", "--shot", "5:a.png"}, c.changes);
+    ASSERT_GT(pid, 0);
+    const int status = wait_for(pid);
+    const std::string log = read_file(root_ / "log.txt");
+    EXPECT_EQ(status, c.status) << log;
+    EXPECT_THAT(log, HasSubstr("launcher: playing 1.1.3 from "));
+    EXPECT_THAT(log, HasSubstr(c.line));
+    EXPECT_THAT(log, Not(HasSubstr("), backend 1\n")));
+    if (c.status == 0) {
+      EXPECT_THAT(log, HasSubstr("), backend 8\n"));
+      // Frame 5 is the stand-in's 6th render call: red 6 x 8.
+      EXPECT_EQ(centre(root_ / "a.png"), 0x300000u) << log;
+    } else {
+      EXPECT_THAT(log, Not(HasSubstr("WebGPU ready")));
+      EXPECT_FALSE(fs::exists(root_ / "a.png"));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -364,3 +365,15 @@ void window_test_mouse_buttons_set(WindowMouseButtonsFn fn) { g_window.mouse_but
 #endif
 
 void window_reset_for_tests() { g_window = WindowState{}; }
+
+bool window_no_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    if (v != nullptr && *v != '\0') return false;
+  }
+  std::fputs(
+      "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland display.\n"
+      "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n",
+      stderr);
+  return true;
+}

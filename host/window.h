@@ -77,6 +77,11 @@ int window_windowed_sizes(const WindowRect* usable, const WindowBorders& borders
 // sorted.
 int window_unique_sizes(const WindowSize* modes, int count, WindowSize* out, int max);
 
+// Whether there is no display to open a window on: DISPLAY and
+// WAYLAND_DISPLAY unset or empty, and no SDL_VIDEODRIVER chosen. Then tells
+// so on standard error, with the import that needs no display.
+bool window_no_display();
+
 #if TRX_TEST_HOOKS
 // Replaces the global mouse-button query of the fit (null: SDL's).
 using WindowMouseButtonsFn = uint32_t (*)();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "render/frame_lists.h"
 #include "render/gpu_handle.h"
@@ -110,6 +111,15 @@ void gpu_uncaptured_error_callback(const WGPUDevice* device, WGPUErrorType type,
                                    void* userdata1, void* userdata2);
 // The back end TRX_GPU and TRX_GPU_CPU ask for.
 WGPUBackendType gpu_backend_from_env();
+// The back ends a start-up tries, in turn: the one asked for, else Vulkan
+// and then OpenGL ES.
+constexpr size_t kGpuMaxBackendsTried = 2;
+std::vector<WGPUBackendType> gpu_backends_to_try();
+// A back end's TRX_GPU name.
+const char* gpu_backend_name(WGPUBackendType type);
+// Why the last gpu_init failed: each back end tried and why it gave no
+// device ("vulkan: no adapter (...); gles: ..."); empty after a success.
+const char* gpu_start_error();
 // The present mode for the vsync and low-latency settings and the modes a
 // surface offers.
 WGPUPresentMode gpu_choose_present_mode(bool vsync, bool low_latency, bool mailbox, bool immediate);

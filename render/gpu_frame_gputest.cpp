@@ -114,15 +114,22 @@ TEST(GpuStartup, OpenGlBackEndOnRequest) {
 }
 
 TEST(GpuStartup, BackEndTableOfTheEnvironment) {
+  const std::vector<WGPUBackendType> in_turn = {WGPUBackendType_Vulkan, WGPUBackendType_OpenGLES};
   struct Case {
     const char* gpu;
     const char* cpu;
     WGPUBackendType want;
-  } cases[] = {{"d3d11", nullptr, WGPUBackendType_D3D11},    {"d3d12", nullptr, WGPUBackendType_D3D12},
-               {"metal", nullptr, WGPUBackendType_Metal},    {"vulkan", nullptr, WGPUBackendType_Vulkan},
-               {"gl", nullptr, WGPUBackendType_OpenGL},      {"gles", nullptr, WGPUBackendType_OpenGLES},
-               {"GLES", nullptr, WGPUBackendType_Undefined}, {nullptr, nullptr, WGPUBackendType_Undefined},
-               {"gles", "1", WGPUBackendType_Vulkan},        {nullptr, "", WGPUBackendType_Vulkan}};
+    std::vector<WGPUBackendType> tried;
+  } cases[] = {{"d3d11", nullptr, WGPUBackendType_D3D11, {WGPUBackendType_D3D11}},
+               {"d3d12", nullptr, WGPUBackendType_D3D12, {WGPUBackendType_D3D12}},
+               {"metal", nullptr, WGPUBackendType_Metal, {WGPUBackendType_Metal}},
+               {"vulkan", nullptr, WGPUBackendType_Vulkan, {WGPUBackendType_Vulkan}},
+               {"gl", nullptr, WGPUBackendType_OpenGL, {WGPUBackendType_OpenGL}},
+               {"gles", nullptr, WGPUBackendType_OpenGLES, {WGPUBackendType_OpenGLES}},
+               {"GLES", nullptr, WGPUBackendType_Undefined, in_turn},
+               {nullptr, nullptr, WGPUBackendType_Undefined, in_turn},
+               {"gles", "1", WGPUBackendType_Vulkan, {WGPUBackendType_Vulkan}},
+               {nullptr, "", WGPUBackendType_Vulkan, {WGPUBackendType_Vulkan}}};
   for (const Case& c : cases) {
     if (c.gpu)
       setenv("TRX_GPU", c.gpu, 1);
@@ -133,9 +140,54 @@ TEST(GpuStartup, BackEndTableOfTheEnvironment) {
     else
       unsetenv("TRX_GPU_CPU");
     EXPECT_EQ(gpu_backend_from_env(), c.want) << (c.gpu ? c.gpu : "(unset)");
+    EXPECT_EQ(gpu_backends_to_try(), c.tried) << (c.gpu ? c.gpu : "(unset)");
+    EXPECT_LE(c.tried.size(), kGpuMaxBackendsTried);
   }
   unsetenv("TRX_GPU_CPU");
   setenv("TRX_GPU", "gles", 1);
+}
+
+// Without TRX_GPU the start-up tries Vulkan, which Debian's software driver
+// does not give, then OpenGL ES; every back end refused is a clear failure.
+TEST(GpuStartup, BackEndsInTurnAndTheirFailures) {
+  struct Case {
+    const char* gpu;
+    bool refuse;
+    int rc;
+    const char* error;    // gpu_start_error()
+    const char* backend;  // the adapter taken
+  } cases[] = {
+      {nullptr, false, 0, "", "), backend 8\n"},
+      {"gles", false, 0, "", "), backend 8\n"},
+      {"vulkan", false, -1, "vulkan: no adapter (", nullptr},
+      {nullptr, true, -1, "vulkan: refused (TRX_GPU_REFUSE); gles: refused (TRX_GPU_REFUSE)", nullptr},
+      {"gles", true, -1, "gles: refused (TRX_GPU_REFUSE)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gpu ? c.gpu : "(unset)") + (c.refuse ? " refused" : ""));
+    reset_presentation();
+    if (c.gpu)
+      setenv("TRX_GPU", c.gpu, 1);
+    else
+      unsetenv("TRX_GPU");
+    if (c.refuse) setenv("TRX_GPU_REFUSE", "1", 1);
+    testing::internal::CaptureStderr();
+    const int rc = gpu_init(nullptr, 16, 16);
+    std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("TRX_GPU_REFUSE");
+    EXPECT_EQ(rc, c.rc) << log;
+    EXPECT_EQ(std::string(gpu_start_error()).rfind(c.error, 0), 0u) << gpu_start_error();
+    EXPECT_EQ(gpu_state.ready, rc == 0 ? 1 : 0);
+    EXPECT_FALSE(contains(log, "), backend 1\n")) << "the Null adapter: " << log;
+    if (c.backend) {
+      EXPECT_TRUE(contains(log, c.backend)) << log;
+    } else {
+      EXPECT_FALSE(contains(log, "WebGPU ready")) << log;
+    }
+    gpu_shutdown();
+  }
+  setenv("TRX_GPU", "gles", 1);
+  reset_presentation();
 }
 
 TEST(GpuStartup, TargetSizeRules) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "render/gl_enums.h"
 #include "render/gpu.h"
@@ -52,27 +54,61 @@ void backend_release_bind_group(WGPUBindGroup g) {
 const TextureGpuBackend kBackend = {backend_ready,           backend_create_texture, backend_write_texture,
                                     backend_release_texture, backend_release_view,   backend_release_bind_group};
 
+// A message's text (WGPU_STRLEN: up to its terminating zero).
+std::string view_text(WGPUStringView v) {
+  if (v.data == nullptr) return {};
+  return v.length == WGPU_STRLEN ? std::string(v.data) : std::string(v.data, v.length);
+}
+
+// One record per start-up attempt: a request that outlives its wait is
+// answered at the instance's release at the latest, into a record that is
+// still there and that no later attempt reads.
 struct AdapterResult {
   WGPUAdapter adapter = nullptr;
+  std::string message;
 };
 void on_adapter(WGPURequestAdapterStatus status, WGPUAdapter adapter, WGPUStringView message, void* userdata1, void*) {
   auto* r = static_cast<AdapterResult*>(userdata1);
   if (status == WGPURequestAdapterStatus_Success) {
     r->adapter = adapter;
   } else {
-    gl_log("adapter request failed: %.*s\n", static_cast<int>(message.length), message.data ? message.data : "");
+    r->message = view_text(message);
+    gl_log("adapter request failed: %.*s\n", static_cast<int>(r->message.size()), r->message.data());
   }
 }
 struct DeviceResult {
   WGPUDevice device = nullptr;
+  std::string message;
 };
 void on_device(WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView message, void* userdata1, void*) {
   auto* r = static_cast<DeviceResult*>(userdata1);
   if (status == WGPURequestDeviceStatus_Success) {
     r->device = device;
   } else {
-    gl_log("device request failed: %.*s\n", static_cast<int>(message.length), message.data ? message.data : "");
+    r->message = view_text(message);
+    gl_log("device request failed: %.*s\n", static_cast<int>(r->message.size()), r->message.data());
   }
+}
+
+// Why the last start-up failed.
+std::string g_start_error;
+
+// TRX_GPU's names of the back ends.
+const struct {
+  const char* name;
+  WGPUBackendType type;
+} kBackendNames[] = {{"d3d11", WGPUBackendType_D3D11}, {"d3d12", WGPUBackendType_D3D12},
+                     {"metal", WGPUBackendType_Metal}, {"vulkan", WGPUBackendType_Vulkan},
+                     {"gl", WGPUBackendType_OpenGL},   {"gles", WGPUBackendType_OpenGLES}};
+
+// Test builds: TRX_GPU_REFUSE refuses every back end.
+bool refuse_every_backend() {
+#if TRX_TEST_HOOKS
+  return std::getenv("TRX_GPU_REFUSE") != nullptr;
+#else
+  log_test_hook_ignored("TRX_GPU_REFUSE");
+  return false;
+#endif
 }
 }  // namespace
 
@@ -140,6 +176,77 @@ const char* present_mode_name(WGPUPresentMode m) {
       return "Fifo";
   }
 }
+
+// Asks for an adapter and a device of one back end into gpu_state; empty on
+// success, else why it failed (the adapter released).
+std::string start_backend(size_t attempt, WGPUBackendType type) {
+  GpuState& g = gpu_state;
+  constexpr uint64_t kWait = 5000000000ull;
+  static AdapterResult adapters[kGpuMaxBackendsTried];
+  static DeviceResult devices[kGpuMaxBackendsTried];
+  AdapterResult& ar = adapters[attempt];
+  DeviceResult& dr = devices[attempt];
+  ar = AdapterResult{};
+  dr = DeviceResult{};
+
+  WGPURequestAdapterOptions opts{};
+  opts.featureLevel = WGPUFeatureLevel_Compatibility;
+  opts.powerPreference = WGPUPowerPreference_HighPerformance;
+  opts.forceFallbackAdapter = 0;
+  opts.backendType = type;
+  opts.compatibleSurface = g.surface.get();
+  WGPURequestAdapterCallbackInfo aci{};
+  aci.mode = WGPUCallbackMode_WaitAnyOnly;
+  aci.callback = on_adapter;
+  aci.userdata1 = &ar;
+  const bool answered = gpu_wait(wgpuInstanceRequestAdapter(g.instance.get(), &opts, aci), kWait);
+  g.adapter.reset(ar.adapter);
+  if (!g.adapter) return answered ? "no adapter (" + ar.message + ")" : "no adapter within 5 s";
+
+  WGPUAdapterInfo info{};
+  WGPUBackendType got = WGPUBackendType_Undefined;
+  if (wgpuAdapterGetInfo(g.adapter.get(), &info) == WGPUStatus_Success) {
+    got = info.backendType;
+    gl_log("adapter: %.*s (%.*s), backend %d\n", static_cast<int>(info.device.length),
+           info.device.data ? info.device.data : "", static_cast<int>(info.description.length),
+           info.description.data ? info.description.data : "", static_cast<int>(info.backendType));
+    wgpuAdapterInfoFreeMembers(info);
+  } else {
+    gl_log("adapter: %.*s (%.*s), backend %d\n", 0, "", 0, "", 0);
+  }
+  if (got != type) {
+    g.adapter.reset();
+    return got == WGPUBackendType_Null ? std::string("only the Null adapter, which draws nothing")
+                                       : std::string("the adapter is of back end ") + gpu_backend_name(got);
+  }
+
+  WGPULimits adapter_limits;
+  std::memset(&adapter_limits, 0, sizeof adapter_limits);
+  WGPULimits required;
+  std::memset(&required, 0xFF, sizeof required);
+  required.nextInChain = nullptr;
+  bool pass_limits = false;
+  if (wgpuAdapterGetLimits(g.adapter.get(), &adapter_limits) == WGPUStatus_Success &&
+      adapter_limits.maxTextureDimension2D > 4096) {
+    required.maxTextureDimension2D = std::min<uint32_t>(adapter_limits.maxTextureDimension2D, 16384);
+    pass_limits = true;
+  }
+
+  WGPUDeviceDescriptor dd{};
+  dd.requiredLimits = pass_limits ? &required : nullptr;
+  dd.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
+  dd.deviceLostCallbackInfo.callback = gpu_device_lost_callback;
+  dd.uncapturedErrorCallbackInfo.callback = gpu_uncaptured_error_callback;
+  WGPURequestDeviceCallbackInfo dci{};
+  dci.mode = WGPUCallbackMode_WaitAnyOnly;
+  dci.callback = on_device;
+  dci.userdata1 = &dr;
+  const bool device_answered = gpu_wait(wgpuAdapterRequestDevice(g.adapter.get(), &dd, dci), kWait);
+  g.device.reset(dr.device);
+  if (g.device) return {};
+  g.adapter.reset();
+  return device_answered ? "no device (" + dr.message + ")" : "no device within 5 s";
+}
 }  // namespace
 
 bool gpu_wait(WGPUFuture future, uint64_t timeout_ns) {
@@ -152,16 +259,24 @@ WGPUBackendType gpu_backend_from_env() {
   if (std::getenv("TRX_GPU_CPU") != nullptr) return WGPUBackendType_Vulkan;
   const char* v = std::getenv("TRX_GPU");
   if (v == nullptr) return WGPUBackendType_Undefined;
-  static const struct {
-    const char* name;
-    WGPUBackendType type;
-  } kNames[] = {{"d3d11", WGPUBackendType_D3D11}, {"d3d12", WGPUBackendType_D3D12},
-                {"metal", WGPUBackendType_Metal}, {"vulkan", WGPUBackendType_Vulkan},
-                {"gl", WGPUBackendType_OpenGL},   {"gles", WGPUBackendType_OpenGLES}};
-  for (const auto& n : kNames)
+  for (const auto& n : kBackendNames)
     if (std::strcmp(v, n.name) == 0) return n.type;
   return WGPUBackendType_Undefined;
 }
+
+std::vector<WGPUBackendType> gpu_backends_to_try() {
+  const WGPUBackendType asked = gpu_backend_from_env();
+  if (asked != WGPUBackendType_Undefined) return {asked};
+  return {WGPUBackendType_Vulkan, WGPUBackendType_OpenGLES};
+}
+
+const char* gpu_backend_name(WGPUBackendType type) {
+  for (const auto& n : kBackendNames)
+    if (n.type == type) return n.name;
+  return type == WGPUBackendType_Null ? "null" : "undefined";
+}
+
+const char* gpu_start_error() { return g_start_error.c_str(); }
 
 WGPUTextureFormat gpu_choose_surface_format(const WGPUTextureFormat* formats, size_t count) {
   for (size_t i = 0; i < count; ++i)
@@ -234,7 +349,7 @@ int gpu_create_for_window(SDL_Window* window, GpuSuspendFn, GpuSuspendFn) {
   SDL_GetWindowSizeInPixels(window, &w, &h);
   log_printf("SDL video driver %s, window %dx%d pixels\n", driver, w, h);
   if (gpu_init(&src, w, h) != 0) {
-    std::fprintf(stderr, "no WebGPU device\n");
+    std::fprintf(stderr, "no WebGPU device: %s\n", gpu_start_error());
     return 1;
   }
   return 0;
@@ -246,9 +361,11 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   p.drawable_w = clamp_size(width);
   p.drawable_h = clamp_size(height);
 
+  g_start_error.clear();
   if (!webgpu::load()) {
     gl_log("CreateInstance failed\n");
     gl_log("%s\n", webgpu::load_error());
+    g_start_error = webgpu::load_error();
     return -1;
   }
   WGPUInstanceDescriptor idesc{};
@@ -257,6 +374,7 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   g.instance.reset(wgpuCreateInstance(&idesc));
   if (!g.instance) {
     gl_log("CreateInstance failed\n");
+    g_start_error = "no WebGPU instance";
     return -1;
   }
 
@@ -264,66 +382,31 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
     g.surface.reset(create_surface(*source));
     if (!g.surface) {
       gl_log("CreateSurface failed\n");
+      g_start_error = "no surface for the window";
       return -1;
     }
   } else {
     g.surface.reset();
   }
 
-  WGPURequestAdapterOptions opts{};
-  opts.featureLevel = WGPUFeatureLevel_Compatibility;
-  opts.powerPreference = WGPUPowerPreference_HighPerformance;
-  opts.forceFallbackAdapter = 0;
-  opts.backendType = gpu_backend_from_env();
-  opts.compatibleSurface = g.surface.get();
-  // Static: a request that outlives its wait is answered at the instance's
-  // release at the latest, into a record that is still there.
-  static AdapterResult ar;
-  ar = AdapterResult{};
-  WGPURequestAdapterCallbackInfo aci{};
-  aci.mode = WGPUCallbackMode_WaitAnyOnly;
-  aci.callback = on_adapter;
-  aci.userdata1 = &ar;
-  gpu_wait(wgpuInstanceRequestAdapter(g.instance.get(), &opts, aci), 5000000000ull);
-  g.adapter.reset(ar.adapter);
-  if (!g.adapter) return -1;
-
-  WGPUAdapterInfo info{};
-  if (wgpuAdapterGetInfo(g.adapter.get(), &info) == WGPUStatus_Success) {
-    gl_log("adapter: %.*s (%.*s), backend %d\n", static_cast<int>(info.device.length),
-           info.device.data ? info.device.data : "", static_cast<int>(info.description.length),
-           info.description.data ? info.description.data : "", static_cast<int>(info.backendType));
-    wgpuAdapterInfoFreeMembers(info);
-  } else {
-    gl_log("adapter: %.*s (%.*s), backend %d\n", 0, "", 0, "", 0);
+  // The back ends in turn, until one gives a device. Dawn's Null adapter
+  // draws nothing: it is never taken.
+  const bool refuse = refuse_every_backend();
+  std::string failures;
+  g.device.reset();
+  g.adapter.reset();
+  const std::vector<WGPUBackendType> order = gpu_backends_to_try();
+  for (size_t i = 0; i < order.size(); ++i) {
+    const WGPUBackendType type = order[i];
+    std::string why = refuse ? "refused (TRX_GPU_REFUSE)" : start_backend(i, type);
+    if (why.empty()) break;
+    gl_log("%s back end: %s\n", gpu_backend_name(type), why.c_str());
+    failures += (failures.empty() ? "" : "; ") + std::string(gpu_backend_name(type)) + ": " + why;
   }
-
-  WGPULimits adapter_limits;
-  std::memset(&adapter_limits, 0, sizeof adapter_limits);
-  WGPULimits required;
-  std::memset(&required, 0xFF, sizeof required);
-  required.nextInChain = nullptr;
-  bool pass_limits = false;
-  if (wgpuAdapterGetLimits(g.adapter.get(), &adapter_limits) == WGPUStatus_Success &&
-      adapter_limits.maxTextureDimension2D > 4096) {
-    required.maxTextureDimension2D = std::min<uint32_t>(adapter_limits.maxTextureDimension2D, 16384);
-    pass_limits = true;
+  if (!g.device) {
+    g_start_error = failures;
+    return -1;
   }
-
-  WGPUDeviceDescriptor dd{};
-  dd.requiredLimits = pass_limits ? &required : nullptr;
-  dd.deviceLostCallbackInfo.mode = WGPUCallbackMode_AllowSpontaneous;
-  dd.deviceLostCallbackInfo.callback = gpu_device_lost_callback;
-  dd.uncapturedErrorCallbackInfo.callback = gpu_uncaptured_error_callback;
-  static DeviceResult dr;
-  dr = DeviceResult{};
-  WGPURequestDeviceCallbackInfo dci{};
-  dci.mode = WGPUCallbackMode_WaitAnyOnly;
-  dci.callback = on_device;
-  dci.userdata1 = &dr;
-  gpu_wait(wgpuAdapterRequestDevice(g.adapter.get(), &dd, dci), 5000000000ull);
-  g.device.reset(dr.device);
-  if (!g.device) return -1;
 
   g.queue.reset(wgpuDeviceGetQueue(g.device.get()));
   WGPULimits device_limits;
@@ -343,7 +426,10 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   }
 
   texture_set_gpu_backend(&kBackend);
-  if (!gpu_create_fixed_objects()) return -1;
+  if (!gpu_create_fixed_objects()) {
+    g_start_error = "the shaders and pipelines could not be made";
+    return -1;
+  }
 
   g.ready = 1;
   static const uint8_t kWhite[4] = {0xFF, 0xFF, 0xFF, 0xFF};

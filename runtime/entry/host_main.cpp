@@ -437,6 +437,8 @@ int host_main(int argc, char** argv) {
     return o.error_code;
   }
 
+  if (window_no_display()) return kExitFailure;
+
   // 9-13. The call trace, SDL, the error box, gamepads.
   if (env_set("TRX_TRACE_IMPORTS")) guest_set_trace_imports(true);
   SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");

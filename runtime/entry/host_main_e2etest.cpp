@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,9 +70,9 @@ class EndToEndTest : public testing::Test {
 
   // Starts the program in the test's folder on the stand-in library (the
   // data file and raw folder given relative to it); its standard error goes
-  // to log.txt.
+  // to log.txt. A variable of extra_env without a value is removed.
   void start(const char* program, const std::vector<std::string>& options,
-             const std::map<std::string, std::string>& extra_env = {}) {
+             const std::map<std::string, std::optional<std::string>>& extra_env = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
@@ -79,7 +80,12 @@ class EndToEndTest : public testing::Test {
       if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     env["TRX_NO_DIALOGS"] = "1";
-    for (const auto& [name, value] : extra_env) env[name] = value;
+    for (const auto& [name, value] : extra_env) {
+      if (value)
+        env[name] = *value;
+      else
+        env.erase(name);
+    }
     std::vector<std::string> env_text;
     for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
     std::vector<std::string> args{program, TRX_STANDIN_GAME, "main.obb", "raw"};
@@ -176,6 +182,59 @@ TEST_F(EndToEndTest, DeveloperRunClicksTakesAShotAndEnds) {
   EXPECT_TRUE(is_marker(shot.at(94, 54)));
   EXPECT_TRUE(is_black(shot.at(112, 60)));  // and only there (16 x 16)
   EXPECT_TRUE(is_black(shot.at(100, 72)));
+}
+
+// Without TRX_GPU (CTest sets it to gles) the start-up passes over Dawn's
+// Vulkan, which has no driver here, to OpenGL ES and draws the stand-in's
+// marker; with every back end refused, or without a display, the run ends
+// with 1 and says why.
+TEST_F(EndToEndTest, PictureOrAClearNoWithoutTrxGpu) {
+  const std::string no_display =
+      "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland display.\n"
+      "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> env;
+    int exit_code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"unset", {{"TRX_GPU", std::nullopt}}, 0, "[gl1] vulkan back end: no adapter ("},
+      {"refused",
+       {{"TRX_GPU", std::nullopt}, {"TRX_GPU_REFUSE", "1"}},
+       1,
+       "no WebGPU device: vulkan: refused (TRX_GPU_REFUSE); gles: refused (TRX_GPU_REFUSE)\n"},
+      {"no display",
+       {{"TRX_GPU", std::nullopt},
+        {"DISPLAY", std::nullopt},
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"SDL_VIDEODRIVER", std::nullopt}},
+       1,
+       no_display},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "shot.png");
+    start(TRX_FIXTURE_PROGRAM,
+          {"--size", "320x240", "--frames", "12", "--fixed-clock", "--tap", "2:100:60", "--shot", "10:shot.png"},
+          c.env);
+    ASSERT_EQ(wait_exit(120), c.exit_code) << log();
+    const std::string text = log();
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_EQ(text.find("), backend 1\n"), std::string::npos) << "the Null adapter: " << text;
+    if (c.exit_code != 0) {
+      EXPECT_EQ(text.find("WebGPU ready"), std::string::npos) << text;
+      EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
+      continue;
+    }
+    EXPECT_NE(text.find("), backend 8\n"), std::string::npos) << text;
+    const Image shot = load_png(dir_ / "shot.png");
+    ASSERT_EQ(shot.w, 320) << text;
+    EXPECT_TRUE(is_marker(shot.at(100, 60))) << text;
+    EXPECT_TRUE(is_black(shot.at(5, 5)));
+  }
+  // Only the display's words, nothing of SDL's or the import's.
+  EXPECT_EQ(log(), no_display);
 }
 
 // Real X input: xdotool focuses the window, clicks, presses F12 and then

@@ -326,8 +326,9 @@ class ProgramTest : public testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   // trx in the test's folder with an empty data folder, no dialogs and SDL's
-  // dummy drivers; none of our variables leak in.
-  ProgramRun run(const std::vector<std::string>& args) {
+  // dummy drivers; none of our variables leak in; the variables `unset` are
+  // removed last.
+  ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& unset = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
@@ -339,6 +340,7 @@ class ProgramTest : public testing::Test {
     env["TRX_NO_DIALOGS"] = "1";
     env["SDL_VIDEODRIVER"] = "dummy";
     env["SDL_AUDIODRIVER"] = "dummy";
+    for (const std::string& name : unset) env.erase(name);
     std::vector<std::string> env_text;
     for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -474,6 +476,31 @@ TEST_F(ProgramTest, DeveloperRunThatCannotDrawEndsWithCodeOne) {
   EXPECT_NE(r.err.find("unsupported SDL video driver dummy\n"), std::string::npos) << r.err;
   // The settings were read (and written, being new) before the window opened.
   EXPECT_TRUE(fs::exists(root_ / "trx-data" / "settings.ini"));
+}
+
+// Without a display a run says so and names the import that needs none,
+// before SDL, the first-run dialog or the settings; that import still runs.
+TEST_F(ProgramTest, WithoutADisplayTheRunSaysSoAndEndsWithCodeOne) {
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  const std::string said =
+      "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland display.\n"
+      "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"lib.so", "main.obb", "raw", "--frames", "3"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ProgramRun r = run(args, no_display);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.err, said);
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(fs::exists(root_ / "data" / "settings.ini"));
+    EXPECT_FALSE(fs::exists(root_ / "trx-data"));
+  }
+  // A usage error is still one.
+  EXPECT_EQ(run({"lib.so"}, no_display).exit_code, 2);
+  const ProgramRun import = run({"--rl-import"}, no_display);
+  EXPECT_EQ(import.exit_code, 1) << import.err;
+  EXPECT_EQ(import.out, "wrong-input game No folder was given.\n");
 }
 
 TEST_F(ProgramTest, CommandLineImportWithoutAFolder) {
