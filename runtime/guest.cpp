@@ -1,6 +1,7 @@
 #include "runtime/guest.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "runtime/crashlog.h"
 #include "runtime/guest_dispatch.h"
@@ -453,13 +455,20 @@ const char* guest_thunk_name(uint64_t address) {
   return slot >= 0 ? g_thunk_names[slot] : nullptr;
 }
 
+namespace {
+std::atomic<GuestFatalReport> g_fatal_report{nullptr};
+std::atomic<std::thread::id> g_fatal_thread{};
+}  // namespace
+
+void guest_fatal_report_set(GuestFatalReport report) { g_fatal_report.store(report); }
+
 void guest_fatal(const char* format, ...) {
-  std::fputs("FATAL: ", stderr);
+  char reason[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(reason, sizeof reason, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "FATAL: %s\n", reason);
   if (GuestContext* ctx = t_current_context) {
     uint64_t base = guest_image_base();
     std::fprintf(stderr, "  x0=%llx x1=%llx x2=%llx x3=%llx lr=%llx sp=%llx (img %llx)\n",
@@ -469,7 +478,15 @@ void guest_fatal(const char* format, ...) {
                  static_cast<unsigned long long>(base));
   }
   std::fflush(stderr);
-  std::abort();
+  std::thread::id none{};
+  const std::thread::id self = std::this_thread::get_id();
+  if (!g_fatal_thread.compare_exchange_strong(none, self) && none != self) {
+    // Another thread reports and ends the process.
+    for (;;) pause();
+  }
+  if (none != self)
+    if (GuestFatalReport report = g_fatal_report.load()) report(reason);
+  _exit(kExitFailure);
 }
 
 void guest_fatal_jump_table(GuestContext*, uint64_t site_offset, uint64_t value) {
