@@ -146,7 +146,12 @@ int dialog_box_columns(SDL_Window* parent) {
 
 int dialog_show_message_box(const SDL_MessageBoxData* box, int* button) {
   SDL_MessageBoxData fitted = *box;
-  const std::string text = dialog_wrap_text(box->message, dialog_box_columns(box->window));
+  // SDL's X11 box over a parent window lands off its centre by the window's
+  // position, past the screen's edge; without one it is centred on the
+  // first display.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) fitted.window = nullptr;
+  const std::string text = dialog_wrap_text(box->message, dialog_box_columns(fitted.window));
   fitted.message = text.c_str();
   DialogSignalScope scope;
   return SDL_ShowMessageBox(&fitted, button);

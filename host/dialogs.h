@@ -22,7 +22,8 @@ int dialog_box_columns(SDL_Window* parent);
 int dialog_box_columns_for_width(int width);
 
 // SDL_ShowMessageBox with the text wrapped to dialog_box_columns, inside a
-// DialogSignalScope. SDL's result.
+// DialogSignalScope; on X11 without its parent window (SDL places a box over
+// one off the screen), centred on the first display. SDL's result.
 int dialog_show_message_box(const SDL_MessageBoxData* box, int* button);
 // The same for SDL_ShowSimpleMessageBox.
 int dialog_show_simple_message_box(Uint32 flags, const char* title, const char* text, SDL_Window* parent);

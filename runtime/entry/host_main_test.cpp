@@ -346,7 +346,8 @@ TEST_F(ProgramTest, UsageErrorsEndWithCodeTwo) {
 // A malformed scripted-run option stops the program before anything starts.
 TEST_F(ProgramTest, MalformedScriptedOptionStopsWithItsUsage) {
   const ProgramRun r = run({"lib.so", "main.obb", "raw", "--frames", "3", "--tap", "1:2"});
-  EXPECT_EQ(r.signal, SIGABRT);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "FATAL: --tap N:x:y\n");
   EXPECT_FALSE(fs::exists(root_ / "trx-data"));
 }
