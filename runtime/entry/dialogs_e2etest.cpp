@@ -54,6 +54,10 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
   return rc == 0 ? pid : -1;
 }
 
+// Windows come and go while the test looks at them: a request about one
+// that is gone fails, and the test reads it as not there.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 struct Box {
   Window window = 0;
   int x = 0, y = 0, w = 0, h = 0;
@@ -90,6 +94,7 @@ class DialogEndToEndTest : public testing::Test {
 
   // An X server of its own with a screen of w x h; false when none starts.
   bool start_server(int w, int h) {
+    XSetErrorHandler(ignore_x_errors);
     // Display numbers apart from those of xvfb-run's other test programs.
     for (int attempt = 0; attempt < 20 && display_ == nullptr; ++attempt) {
       const int number = 1300 + (getpid() * 7 + attempt * 31) % 600;
@@ -164,8 +169,8 @@ class DialogEndToEndTest : public testing::Test {
       int format = 0;
       unsigned long items = 0, left = 0;
       unsigned char* value = nullptr;
-      if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1024, False,
-                             AnyPropertyType, &type, &format, &items, &left, &value) == Success &&
+      if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 1024, False, AnyPropertyType,
+                             &type, &format, &items, &left, &value) == Success &&
           value != nullptr) {
         std::string name(reinterpret_cast<const char*>(value), format == 8 ? items : 0);
         XFree(value);
@@ -207,8 +212,7 @@ class DialogEndToEndTest : public testing::Test {
   // The whole screen, also written to `name` in the working folder.
   Shot screenshot(const std::string& name) const {
     Shot shot;
-    XImage* image =
-        XGetImage(display_, DefaultRootWindow(display_), 0, 0, screen_w_, screen_h_, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, screen_w_, screen_h_, AllPlanes, ZPixmap);
     if (image == nullptr) return shot;
     shot.w = screen_w_;
     shot.h = screen_h_;
@@ -268,6 +272,29 @@ class DialogEndToEndTest : public testing::Test {
     EXPECT_GE(runs, lines);
   }
 
+  // Return pressed on the box (its default button), as X events sent to it.
+  void press_return(const Box& box) const {
+    XSetInputFocus(display_, box.window, RevertToParent, CurrentTime);
+    XEvent e{};
+    e.xkey.type = KeyPress;
+    e.xkey.display = display_;
+    e.xkey.window = box.window;
+    e.xkey.root = DefaultRootWindow(display_);
+    e.xkey.keycode = XKeysymToKeycode(display_, XK_Return);
+    e.xkey.same_screen = True;
+    XSendEvent(display_, box.window, True, KeyPressMask, &e);
+    e.xkey.type = KeyRelease;
+    XSendEvent(display_, box.window, True, KeyReleaseMask, &e);
+    XFlush(display_);
+  }
+
+  // Whether the window named `title` is gone within 2 s.
+  bool gone(const std::string& title) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (find_box(title) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !find_box(title).has_value();
+  }
+
   fs::path dir_;
   pid_t pid_ = -1;
   pid_t server_ = -1;
@@ -305,11 +332,31 @@ TEST_F(DialogEndToEndTest, FirstRunBoxFitsTheScreenAndEndsOnSigterm) {
     EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
     EXPECT_NE(log().find("dialog: SIGTERM while a dialog was open; quitting\n"), std::string::npos) << log();
     // The box, shown by a process of SDL's own, ends with the program.
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
-    while (find_box("Tessera Realms (recomp)") && Clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(find_box("Tessera Realms (recomp)").has_value());
+    EXPECT_TRUE(gone("Tessera Realms (recomp)"));
   }
+}
+
+// "Choose folder..." opens the folder picker (zenity); Ctrl+C (SIGINT) while
+// it is open ends the program and the picker.
+TEST_F(DialogEndToEndTest, InterruptWhileTheFolderPickerIsOpenEndsBoth) {
+  if (std::system("command -v zenity >/dev/null 2>&1") != 0) GTEST_SKIP() << "zenity not installed";
+  ASSERT_TRUE(start_server(1280, 800)) << read_file(dir_ / "xvfb.txt");
+  start({});
+  const std::optional<Box> box = wait_box("Tessera Realms (recomp)", 30000);
+  ASSERT_TRUE(box.has_value()) << log();
+  const std::string picker = "Choose the folder with your game files";
+  std::optional<Box> open;
+  for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+    press_return(*box);
+    open = wait_box(picker, 20000);
+  }
+  ASSERT_TRUE(open.has_value()) << log();
+  const auto sent = Clock::now();
+  kill(pid_, SIGINT);
+  EXPECT_EQ(wait_exit(2000), 1) << log();
+  EXPECT_LT(Clock::now() - sent, std::chrono::seconds(2));
+  EXPECT_NE(log().find("dialog: interrupted (SIGINT) while a dialog was open; quitting\n"), std::string::npos) << log();
+  EXPECT_TRUE(gone(picker));
 }
 
 // A game function that is not built yet, reached through the dispatcher in
@@ -339,22 +386,9 @@ TEST_F(DialogEndToEndTest, FunctionNotBuiltYetShowsTheFatalErrorBox) {
   EXPECT_GT(box->x, 0);
   EXPECT_LT(box->x + box->w, 1280);
   // The box's OK button takes Return.
-  XSetInputFocus(display_, box->window, RevertToParent, CurrentTime);
-  const KeyCode enter = XKeysymToKeycode(display_, XK_Return);
   bool closed = false;
   for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-    XSetInputFocus(display_, box->window, RevertToParent, CurrentTime);
-    XEvent e{};
-    e.xkey.type = KeyPress;
-    e.xkey.display = display_;
-    e.xkey.window = box->window;
-    e.xkey.root = DefaultRootWindow(display_);
-    e.xkey.keycode = enter;
-    e.xkey.same_screen = True;
-    XSendEvent(display_, box->window, True, KeyPressMask, &e);
-    e.xkey.type = KeyRelease;
-    XSendEvent(display_, box->window, True, KeyReleaseMask, &e);
-    XFlush(display_);
+    press_return(*box);
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (!closed && Clock::now() < deadline) {
       closed = log().find("error box closed\n") != std::string::npos;
