@@ -1,7 +1,6 @@
 #include "runtime/guest.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 #include "runtime/crashlog.h"
 #include "runtime/guest_dispatch.h"
@@ -457,7 +455,6 @@ const char* guest_thunk_name(uint64_t address) {
 
 namespace {
 std::atomic<GuestFatalReport> g_fatal_report{nullptr};
-std::atomic<std::thread::id> g_fatal_thread{};
 }  // namespace
 
 void guest_fatal_report_set(GuestFatalReport report) { g_fatal_report.store(report); }
@@ -478,15 +475,7 @@ void guest_fatal(const char* format, ...) {
                  static_cast<unsigned long long>(base));
   }
   std::fflush(stderr);
-  std::thread::id none{};
-  const std::thread::id self = std::this_thread::get_id();
-  if (!g_fatal_thread.compare_exchange_strong(none, self) && none != self) {
-    // Another thread reports and ends the process.
-    for (;;) pause();
-  }
-  if (none != self)
-    if (GuestFatalReport report = g_fatal_report.load()) report(reason);
-  _exit(kExitFailure);
+  crashlog_fatal_end(reason, g_fatal_report.load());
 }
 
 void guest_fatal_jump_table(GuestContext*, uint64_t site_offset, uint64_t value) {
