@@ -32,8 +32,8 @@ int dialog_show_simple_message_box(Uint32 flags, const char* title, const char* 
 // code 1 and a line on standard error, as they end it in play (where they
 // become SDL's quit event); a modal dialog would keep that event waiting.
 // A message box SDL shows in a child process of its own ends with the
-// program, and so does the child named by dialog_signal_child. Nests; main
-// thread.
+// program, and so does the child named by dialog_signal_child. Nests; one
+// thread at a time (the main thread, or the one that shows a fatal error).
 class DialogSignalScope {
  public:
   DialogSignalScope();
@@ -41,6 +41,6 @@ class DialogSignalScope {
   DialogSignalScope(const DialogSignalScope&) = delete;
   DialogSignalScope& operator=(const DialogSignalScope&) = delete;
 };
-// The dialog program (zenity) that the innermost scope ends with the
+// The dialog program (zenity) that a signal under a scope ends with the
 // program; 0 for none.
 void dialog_signal_child(pid_t pid);

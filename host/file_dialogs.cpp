@@ -144,6 +144,7 @@ void file_dialog_show(FileDialogKind kind, const char* title, const FileDialogFi
     if (done == pid || (done < 0 && errno != EINTR)) break;
     SDL_Delay(kPollMs);
   }
+  dialog_signal_child(0);
   close(out[0]);
   if (quit) {
     SDL_Event e{};
