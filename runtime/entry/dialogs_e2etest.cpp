@@ -4,12 +4,10 @@
 // open; a game function that is not built yet shows the fatal error box,
 // or with dialogs off only its lines, and ends the program with exit code 1.
 // The screenshots stay beside the test (dialog_*.png) for a reviewer's eye.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros (None, Bool) would hide.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <spawn.h>
 #include <stb/stb_image_write.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,33 +23,20 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The program or server with `env`, its standard error in `err`.
 pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const fs::path& err,
             const fs::path& cwd) {
-  std::vector<std::string> a = args, e;
-  for (const auto& [name, value] : env) e.push_back(name + "=" + value);
-  std::vector<char*> argv, envp;
-  for (std::string& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : env) entries.push_back(name + "=" + value);
+  return child_spawn(args, entries, err, "/dev/null", cwd);
 }
 
 // Windows come and go while the test looks at them: a request about one
@@ -123,12 +108,7 @@ class DialogEndToEndTest : public testing::Test {
   // The program on the test's server with dialogs on; its standard error
   // goes to log.txt.
   void start(const std::vector<std::string>& args, const std::map<std::string, std::string>& extra = {}) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      const size_t eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
+    std::map<std::string, std::string> env = child_environment();
     env.erase("TRX_NO_DIALOGS");
     env.erase("TRX_NO_ERROR_BOX");
     env["DISPLAY"] = display_name_;
@@ -145,19 +125,9 @@ class DialogEndToEndTest : public testing::Test {
   // The exit code, or -1 when the program did not end within `ms` (it is
   // then killed) or ended by a signal.
   int wait_exit(int ms) {
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int code = child_wait_exit(pid_, std::chrono::milliseconds(ms));
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
   }
 
   std::string log() const { return read_file(dir_ / "log.txt"); }
