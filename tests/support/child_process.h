@@ -31,9 +31,8 @@ inline std::map<std::string, std::string> child_environment() {
 // Starts args[0] (a path, or a name looked up in PATH) with `env` ("NAME=value"
 // entries), its standard output and error written to `out` and `err`, in
 // `cwd` when given. The process id, or -1.
-inline pid_t child_spawn(std::vector<std::string> args, std::vector<std::string> env,
-                         const std::filesystem::path& err, const std::filesystem::path& out = "/dev/null",
-                         const std::filesystem::path& cwd = {}) {
+inline pid_t child_spawn(std::vector<std::string> args, std::vector<std::string> env, const std::filesystem::path& err,
+                         const std::filesystem::path& out = "/dev/null", const std::filesystem::path& cwd = {}) {
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
