@@ -20,8 +20,9 @@ TEST(GuestFatal113DeathTest, ShowsTheBoxAndEndsWithCodeOne) {
     const char* expected;
   };
   const Case kCases[] = {
-      {true, "^FATAL: bad JNI handle 0x40\nbox \\[Tessera Realms: fatal error\\] \\[The game stopped: bad JNI handle "
-             "0x40\\."},
+      {true,
+       "^FATAL: bad JNI handle 0x40\nbox \\[Tessera Realms: fatal error\\] \\[The game stopped: bad JNI handle "
+       "0x40\\."},
       {false, "^FATAL: bad JNI handle 0x40\n$"},
   };
   for (const Case& c : kCases) {
