@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/save_write.h"
+#include "runtime/crashlog.h"
+
 void guest_fatal_113(const char* format, ...) {
   // One write, so that the line stays whole beside other threads' output.
   char line[1024] = "FATAL: ";
@@ -25,7 +28,8 @@ void guest_fatal_113(const char* format, ...) {
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
-  std::abort();
+  line[length - 1] = '\0';
+  crashlog_fatal_end(line + kPrefix, guest_fatal_box);
 }
 
 void log_printf_113(const char* format, ...) {

@@ -30,6 +30,7 @@
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/dialog_switch.h"
+#include "host/dialogs.h"
 #include "host/edittext.h"
 #include "host/menu.h"
 #include "host/save_write.h"
@@ -989,7 +990,7 @@ int trx113_remove_version(int version) { return version == 1 ? -1 : datadir_remo
 
 void trx113_error_box(const char* title, const char* text) {
   if (dialog_disabled() != 0) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+  dialog_show_simple_message_box(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
 void trx113_text_entry_open(const char* text, int length) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/datadir.h"
+#include "host/dialogs.h"
 #include "runtime/log.h"
 
 extern char** environ;
@@ -114,6 +115,9 @@ void file_dialog_show(FileDialogKind kind, const char* title, const FileDialogFi
     return;
   }
 
+  // A signal ends the program, and zenity with it.
+  DialogSignalScope scope;
+  dialog_signal_child(pid);
   std::string answer;
   bool open = true, quit = false, too_long = false;
   int status = 0;
@@ -140,6 +144,7 @@ void file_dialog_show(FileDialogKind kind, const char* title, const FileDialogFi
     if (done == pid || (done < 0 && errno != EINTR)) break;
     SDL_Delay(kPollMs);
   }
+  dialog_signal_child(0);
   close(out[0]);
   if (quit) {
     SDL_Event e{};

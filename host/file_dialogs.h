@@ -2,7 +2,9 @@
 // Debian's zenity, started without a shell, its answer read from its output.
 // While it is open the SDL events are pumped every 30 ms; a quit request
 // that arrives meanwhile is pushed back as a quit event after the dialog
-// closed. Without zenity the dialog counts as cancelled (and is logged).
+// closed, while SIGINT and SIGTERM end the program and zenity at once
+// (DialogSignalScope). Without zenity the dialog counts as cancelled (and is
+// logged).
 #pragma once
 
 enum class FileDialogKind { kFolder, kOpenFile, kSaveFile };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/datadir.h"
+#include "host/dialogs.h"
 #include "host/file_dialogs.h"
 #include "host/import.h"
 #include "runtime/data_path.h"
@@ -121,7 +122,7 @@ int dialog_message_box(const char* title, const char* text, const char* first_bu
   box.numbuttons = second_button != nullptr ? 2 : 1;
   box.buttons = buttons;
   int chosen = 1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0) return 1;
+  if (dialog_show_message_box(&box, &chosen) != 0) return 1;
   dialog_pump_events();
   return chosen == 0 ? 0 : 1;
 }

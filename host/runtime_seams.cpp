@@ -10,6 +10,7 @@
 #include "host/save_checks.h"
 #include "host/save_write.h"
 #include "runtime/enh_hook_game.h"
+#include "runtime/guest.h"
 #include "runtime/input_seams.h"
 #include "runtime/java_methods.h"
 #include "runtime/libc_shims.h"
@@ -34,4 +35,5 @@ void host_runtime_seams_install() {
   enh_hook_game_seams_set(&kGameHooks);
   enh_hook_dispatchers_install();
   datadir_save_steps_install();
+  guest_fatal_report_set(guest_fatal_box);
 }

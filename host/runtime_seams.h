@@ -8,5 +8,6 @@
 // modal-handler slot and picture shift for the input state, what enh_hook_game
 // uses of the language pack, the rule tweaks and the save checks, and the
 // ten hook dispatchers of the controller UI and the enhancements; and, for
-// the host's own start-up, the save steps of datadir_init.
+// the host's own start-up, the save steps of datadir_init; and the fatal
+// error box as guest_fatal's report.
 void host_runtime_seams_install();

@@ -201,6 +201,21 @@ std::atomic<FatalErrorBoxFn> g_fatal_box{nullptr};
 
 void log_fatal_error_box_set(FatalErrorBoxFn box) { g_fatal_box.store(box); }
 
+void log_fatal_error_box_show(const char* title, const char* text) {
+  FatalErrorBoxFn box = g_fatal_box.load();
+  if (box != nullptr && dialog_disabled() == 0) box(title, text);
+}
+
+void guest_fatal_box(const char* reason) {
+  std::string text = std::string("The game stopped: ") + reason + ".";
+  struct stat st {};
+  char path[4096];
+  const ssize_t n =
+      fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode) ? readlink("/proc/self/fd/2", path, sizeof path - 1) : -1;
+  if (n > 0) text += std::string("\n\nThe crash log is in ") + std::string(path, static_cast<size_t>(n)) + ".";
+  log_fatal_error_box_show("Tessera Realms: fatal error", text.c_str());
+}
+
 void log_fatal_error(const char* title, const char* format, ...) {
   char text[2048];
   va_list args;
@@ -209,8 +224,7 @@ void log_fatal_error(const char* title, const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "ERROR: %s: %s\n", title, text);
   std::fflush(stderr);
-  FatalErrorBoxFn box = g_fatal_box.load();
-  if (box != nullptr && dialog_disabled() == 0) box(title, text);
+  log_fatal_error_box_show(title, text);
   _exit(1);
 }
 

@@ -34,6 +34,12 @@ void save_write_failed(const char* path, int error, int opened_for_write);
 // program's start-up once SDL runs.
 using FatalErrorBoxFn = void (*)(const char* title, const char* text);
 void log_fatal_error_box_set(FatalErrorBoxFn box);
+// Shows the installed box unless dialogs are switched off.
+void log_fatal_error_box_show(const char* title, const char* text);
+// The report of guest_fatal: the fatal error box naming the reason, and the
+// file that holds the program's log (with the crash log) when standard
+// error is one.
+void guest_fatal_box(const char* reason);
 
 // The save layer's notices of the game's start and of the shut-down: empty.
 void save_hook_game_start();

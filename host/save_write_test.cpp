@@ -1,7 +1,9 @@
 #include "host/save_write.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/guest.h"
 #include "support/test_files.h"
 
 namespace {
@@ -222,6 +225,66 @@ TEST(FatalErrorBoxDeathTest, ShownUnlessDialogsAreSwitchedOff) {
         },
         testing::ExitedWithCode(1), expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+fs::path g_box_file;
+
+void box_to_file(const char* title, const char* text) {
+  std::ofstream(g_box_file) << "[" << title << "] [" << text << "]";
+}
+
+// guest_fatal's report: the box names the reason, and the file standard error
+// goes to when it is one; exit code 1 whether or not a box is shown.
+TEST(GuestFatalBoxDeathTest, NamesTheReasonAndTheLogFile) {
+  // The same folder in a death test's child, which may run the test again.
+  if (std::getenv("TRX_GUEST_FATAL_TEST_DIR") == nullptr)
+    setenv("TRX_GUEST_FATAL_TEST_DIR",
+           (fs::temp_directory_path() / ("trx-guest-fatal-" + std::to_string(getpid()))).c_str(), 1);
+  const fs::path dir = std::getenv("TRX_GUEST_FATAL_TEST_DIR");
+  fs::create_directories(dir);
+  g_box_file = dir / "box.txt";
+  const fs::path log = dir / "err.log";
+  struct Case {
+    bool stderr_to_file;
+    bool dialogs;
+    std::string box;  // "" for none
+  };
+  const Case kCases[] = {
+      {true, true,
+       "[Tessera Realms: fatal error] [The game stopped: Game::Later() (+0x40) is not built yet.\n\nThe crash log is "
+       "in " +
+           log.string() + ".]"},
+      {false, true, "[Tessera Realms: fatal error] [The game stopped: Game::Later() (+0x40) is not built yet.]"},
+      {true, false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.stderr_to_file ? "to a file" : "to a pipe") + (c.dialogs ? "" : ", no dialogs"));
+    fs::remove(g_box_file);
+    fs::remove(log);
+    EXPECT_EXIT(
+        {
+          unsetenv("TRX_NO_DIALOGS");
+          unsetenv("TRX_NO_ERROR_BOX");
+          if (!c.dialogs) setenv("TRX_NO_DIALOGS", "1", 1);
+          int pipe_fds[2];
+          const int fd = c.stderr_to_file ? open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                                          : (pipe(pipe_fds) == 0 ? pipe_fds[1] : -1);
+          if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(9);
+          log_fatal_error_box_set(box_to_file);
+          guest_fatal_report_set(guest_fatal_box);
+          guest_fatal("%s (+%#x) is not built yet", "Game::Later()", 0x40);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EQ(fs::exists(g_box_file) ? read_file(g_box_file) : "", c.box);
+    if (c.stderr_to_file) {
+      EXPECT_EQ(read_file(log), "FATAL: Game::Later() (+0x40) is not built yet\n");
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

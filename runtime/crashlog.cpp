@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #if !defined(__x86_64__)
 #error "the crash log reads x86-64 registers and page-fault bits"
@@ -369,6 +370,19 @@ void crashlog_filter(int signal, siginfo_t* info, void* context) {
   if (fault.code == 0 || !g_reporter.compare_exchange_strong(none, tid)) return pass_through(signal, tid);
   report(fault, static_cast<ucontext_t*>(context), tid);
   pass_through(signal, tid);
+}
+
+void crashlog_fatal_end(const char* reason, void (*report)(const char* reason)) {
+  static std::atomic<std::thread::id> reporter{};
+  std::thread::id none{};
+  const std::thread::id self = std::this_thread::get_id();
+  if (reporter.compare_exchange_strong(none, self)) {
+    if (report != nullptr) report(reason);
+  } else if (none != self) {
+    // Another thread reports and ends the process.
+    for (;;) pause();
+  }
+  _exit(1);
 }
 
 void crashlog_set_first_check(CrashlogFirstCheck check) { g_first_check.store(check); }

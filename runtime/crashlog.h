@@ -57,6 +57,12 @@ void crashlog_set_first_check(CrashlogFirstCheck check);
 using CrashlogPassOn = bool (*)(int signal, const siginfo_t* info, const void* context);
 void crashlog_set_pass_on(CrashlogPassOn check);
 
+// The end of a fatal stop (guest_fatal) whose lines are written: the first
+// call of the process runs `report` (null: none) with the reason, a call on
+// another thread meanwhile waits for the end; then exit code 1 without
+// clean-up.
+[[noreturn]] void crashlog_fatal_end(const char* reason, void (*report)(const char* reason));
+
 // Called by the host layer on every thread it starts, first and last thing:
 // while the crash log is installed, the thread gets an alternate signal
 // stack (so a stack overflow can still be reported) and its stack's low end

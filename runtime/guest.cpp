@@ -453,13 +453,19 @@ const char* guest_thunk_name(uint64_t address) {
   return slot >= 0 ? g_thunk_names[slot] : nullptr;
 }
 
+namespace {
+std::atomic<GuestFatalReport> g_fatal_report{nullptr};
+}  // namespace
+
+void guest_fatal_report_set(GuestFatalReport report) { g_fatal_report.store(report); }
+
 void guest_fatal(const char* format, ...) {
-  std::fputs("FATAL: ", stderr);
+  char reason[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(reason, sizeof reason, format, args);
   va_end(args);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "FATAL: %s\n", reason);
   if (GuestContext* ctx = t_current_context) {
     uint64_t base = guest_image_base();
     std::fprintf(stderr, "  x0=%llx x1=%llx x2=%llx x3=%llx lr=%llx sp=%llx (img %llx)\n",
@@ -469,7 +475,7 @@ void guest_fatal(const char* format, ...) {
                  static_cast<unsigned long long>(base));
   }
   std::fflush(stderr);
-  std::abort();
+  crashlog_fatal_end(reason, g_fatal_report.load());
 }
 
 void guest_fatal_jump_table(GuestContext*, uint64_t site_offset, uint64_t value) {

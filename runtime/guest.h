@@ -265,7 +265,15 @@ struct GuestDispatchMaps {
 };
 void guest_set_dispatch_maps(const GuestDispatchMaps* maps);
 
+// The fatal stop of game-facing faults: "FATAL: " and the message, then the
+// current context's registers, on standard error; then the installed report
+// (the host's fatal error box) with the message, and the process ends with
+// exit code 1 without clean-up. Only the first call of the process reports;
+// a later one on another thread prints its lines and waits for the end.
 [[noreturn]] void guest_fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What guest_fatal shows the player (null: nothing); any thread.
+using GuestFatalReport = void (*)(const char* reason);
+void guest_fatal_report_set(GuestFatalReport report);
 [[noreturn]] void guest_fatal_jump_table(GuestContext* ctx, uint64_t site_offset, uint64_t value);
 [[noreturn]] void guest_fatal_trap(GuestContext* ctx, uint64_t site_offset);
 [[noreturn]] void guest_fatal_unimplemented(GuestContext* ctx, uint64_t site_offset);

@@ -16,6 +16,7 @@
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/datadir_saves.h"
+#include "host/dialogs.h"
 #include "host/edittext.h"
 #include "host/import.h"
 #include "host/menu.h"
@@ -371,7 +372,7 @@ bool host_volume_override() { return g_volume_override; }
 void error_box_show(const char* title, const char* text) {
   if (dialog_disabled() != 0) return;
   log_printf("error box shown\n");
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, window_get()) != 0)
+  if (dialog_show_simple_message_box(SDL_MESSAGEBOX_ERROR, title, text, window_get()) != 0)
     log_printf("error box: %s\n", SDL_GetError());
   else
     log_printf("error box closed\n");

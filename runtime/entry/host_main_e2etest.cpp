@@ -2,9 +2,7 @@
 // real X server (CTest runs this under xvfb-run, with TRX_GPU=gles): the
 // whole start-up, frame loop, renderer and shut-down, driven by SDL events
 // the stand-in pushes or by real X input from xdotool.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/test_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -73,12 +70,7 @@ class EndToEndTest : public testing::Test {
   // to log.txt. A variable of extra_env without a value is removed.
   void start(const char* program, const std::vector<std::string>& options,
              const std::map<std::string, std::optional<std::string>>& extra_env = {}) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      const size_t eq = entry.find('=');
-      if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
+    std::map<std::string, std::string> env = child_environment();
     env["TRX_NO_DIALOGS"] = "1";
     for (const auto& [name, value] : extra_env) {
       if (value)
@@ -96,38 +88,15 @@ class EndToEndTest : public testing::Test {
 
   static pid_t spawn(std::vector<std::string> args, std::vector<std::string> env, const fs::path& err,
                      const fs::path& out = "/dev/null", const fs::path& cwd = {}) {
-    std::vector<char*> argv, envp;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return child_spawn(std::move(args), std::move(env), err, out, cwd);
   }
 
   // The exit code, or -1 when the program did not end in time (it is then
   // killed) or ended by a signal.
   int wait_exit(int seconds) {
-    int status = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int code = child_wait_exit(pid_, std::chrono::seconds(seconds));
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
   }
 
   std::string log() const { return read_file(dir_ / "log.txt"); }

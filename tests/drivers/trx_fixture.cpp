@@ -3,16 +3,35 @@
 // developer run's game library. With TRX_FIXTURE_CLICK=x,y set, the stand-in
 // pushes SDL events as a player would: a left click at window position
 // (x, y) during its 5th to 7th renders, and F12 at its 20th. With
-// TRX_FIXTURE_TONE set, the stand-in plays its tone through OpenSL ES.
+// TRX_FIXTURE_TONE set, the stand-in plays its tone through OpenSL ES. With
+// TRX_FIXTURE_FATAL set, its 3rd render calls through the dispatcher, as the
+// game's code would: "pending" a function that is not built yet (a pending
+// entry of the stand-in's own), "nothing" an address that is no function.
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/entry/host_main.h"
+#include "runtime/guest.h"
+#include "runtime/image.h"
 #include "support/standin_game.h"
 
 namespace {
+
+constexpr uint64_t kPendingOffset = 0x419f00;
+void fixture_pending(GuestContext* ctx, uint64_t guest_target);
+GUEST_PENDING(fixture_pending, kPendingOffset, "Fixture::NotBuiltYet()");
+
+const char* g_fatal = nullptr;
+
+void call_into_nothing_or_pending(int n) {
+  if (n != 3) return;
+  const uint64_t offset = std::strcmp(g_fatal, "pending") == 0 ? kPendingOffset : kPendingOffset + 4;
+  const uint64_t args[1] = {0};
+  guest_call(guest_current_context(), guest_image_base() + offset, 1, args);
+}
 
 int g_click_x = 0, g_click_y = 0;
 
@@ -52,9 +71,11 @@ void on_render(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  StandinGame game;
+  StandinGame game({{kPendingOffset, fixture_pending}});
   game.tone = std::getenv("TRX_FIXTURE_TONE") != nullptr;
   const char* click = std::getenv("TRX_FIXTURE_CLICK");
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
+  g_fatal = std::getenv("TRX_FIXTURE_FATAL");
+  if (g_fatal != nullptr) game.on_render = call_into_nothing_or_pending;
   return host_main(argc, argv);
 }
