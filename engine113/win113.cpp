@@ -748,8 +748,8 @@ int run(const Win113Options& o) {
   input_set_virtual_pads_only(o.frames >= 0 || env_set("TRX_VIRTUAL_PAD") || env_set("TRX_HIDDEN_WINDOW"));
   // 7.
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+  if (window_video_unusable(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER))) {
+    SDL_Quit();
     return 1;
   }
   // 8.

@@ -366,14 +366,35 @@ void window_test_mouse_buttons_set(WindowMouseButtonsFn fn) { g_window.mouse_but
 
 void window_reset_for_tests() { g_window = WindowState{}; }
 
+namespace {
+constexpr char kImportWithoutDisplay[] = "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n";
+}  // namespace
+
 bool window_no_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
     const char* v = std::getenv(name);
     if (v != nullptr && *v != '\0') return false;
   }
-  std::fputs(
-      "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland display.\n"
-      "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n",
-      stderr);
+  std::fprintf(stderr,
+               "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland "
+               "display.\n%s",
+               kImportWithoutDisplay);
+  return true;
+}
+
+bool window_video_unusable(int init_result) {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  const char* current = init_result == 0 ? SDL_GetCurrentVideoDriver() : nullptr;
+  const bool fell_back = init_result == 0 && (chosen == nullptr || *chosen == '\0') && current != nullptr &&
+                         (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0);
+  if (init_result == 0 && !fell_back) return false;
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') continue;
+    std::fprintf(stderr, "no display found (%s=%s cannot be opened): the game needs an X11 or Wayland display.\n%s",
+                 name, v, kImportWithoutDisplay);
+    break;
+  }
+  if (init_result != 0) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
   return true;
 }

@@ -82,6 +82,13 @@ int window_unique_sizes(const WindowSize* modes, int count, WindowSize* out, int
 // so on standard error, with the import that needs no display.
 bool window_no_display();
 
+// After SDL's video start (init_result: SDL_Init's): whether it opened no
+// display: it failed ("SDL_Init: <error>" on standard error), or, with no
+// SDL_VIDEODRIVER chosen, it fell back to a driver without one. Where
+// DISPLAY or WAYLAND_DISPLAY names a display, says first that it could not
+// be opened, with the import that needs none.
+bool window_video_unusable(int init_result);
+
 #if TRX_TEST_HOOKS
 // Replaces the global mouse-button query of the fit (null: SDL's).
 using WindowMouseButtonsFn = uint32_t (*)();

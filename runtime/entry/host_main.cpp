@@ -444,8 +444,8 @@ int host_main(int argc, char** argv) {
   if (env_set("TRX_TRACE_IMPORTS")) guest_set_trace_imports(true);
   SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON", "1");
   SDL_SetHint("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+  if (window_video_unusable(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS))) {
+    SDL_Quit();
     return kExitFailure;
   }
   log_fatal_error_box_set(error_box_show);

@@ -328,7 +328,8 @@ class ProgramTest : public testing::Test {
   // trx in the test's folder with an empty data folder, no dialogs and SDL's
   // dummy drivers; none of our variables leak in; the variables `unset` are
   // removed last.
-  ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& unset = {}) {
+  // changes: a name alone is removed from the environment, NAME=value set.
+  ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& changes = {}) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
@@ -340,7 +341,13 @@ class ProgramTest : public testing::Test {
     env["TRX_NO_DIALOGS"] = "1";
     env["SDL_VIDEODRIVER"] = "dummy";
     env["SDL_AUDIODRIVER"] = "dummy";
-    for (const std::string& name : unset) env.erase(name);
+    for (const std::string& change : changes) {
+      const size_t eq = change.find('=');
+      if (eq == std::string::npos)
+        env.erase(change);
+      else
+        env[change.substr(0, eq)] = change.substr(eq + 1);
+    }
     std::vector<std::string> env_text;
     for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
     std::vector<char*> envp;
@@ -496,6 +503,16 @@ TEST_F(ProgramTest, WithoutADisplayTheRunSaysSoAndEndsWithCodeOne) {
     EXPECT_FALSE(fs::exists(root_ / "data" / "settings.ini"));
     EXPECT_FALSE(fs::exists(root_ / "trx-data"));
   }
+  // A display named but not there.
+  const ProgramRun absent =
+      run({"lib.so", "main.obb", "raw", "--frames", "3"}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:9999"});
+  EXPECT_EQ(absent.signal, 0);
+  EXPECT_EQ(absent.exit_code, 1) << absent.err;
+  EXPECT_EQ(absent.err.substr(absent.err.find("no display")),
+            "no display found (DISPLAY=:9999 cannot be opened): the game needs an X11 or Wayland display.\n"
+            "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n")
+      << absent.err;
+  EXPECT_FALSE(fs::exists(root_ / "trx-data"));
   // A usage error is still one.
   EXPECT_EQ(run({"lib.so"}, no_display).exit_code, 2);
   const ProgramRun import = run({"--rl-import"}, no_display);
