@@ -11,6 +11,7 @@
 #include "runtime/frame_count.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+#include "runtime/input_router.h"
 #include "runtime/input_state.h"
 #include "runtime/jni.h"
 #include "runtime/libc_time.h"
@@ -151,13 +152,7 @@ bool force_rand(uint32_t n, uint32_t* out) {
 void script_key_handler_set(ScriptKeyHostFn handler) { g_handler = handler; }
 ScriptKeyHostFn script_key_handler() { return g_handler; }
 
-int script_action_index(const char* name) {
-  if (name == nullptr) return -1;
-  if (std::strcmp(name, "confirm") == 0) return 4;
-  for (int i = 0; i < kPadActionCount; ++i)
-    if (std::strcmp(name, kActionNames[i]) == 0) return i;
-  return -1;
-}
+int script_action_index(const char* name) { return input_script_action(name); }
 
 bool script_key_known(const char* name) {
   if (starts_with(name, "gp-") && script_action_index(name + 3) >= 0) return true;
