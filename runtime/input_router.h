@@ -54,30 +54,31 @@ struct InputRouteUi {
   void (*run_hold_set)(int mask, bool on);
 };
 
-// One engine's way through the router.
+// One engine's way through the router; the flags left out are off, the
+// callbacks left out (where null is allowed) do nothing.
 struct InputRoute {
-  InputRouteState* state;
-  const InputRouteUi* ui;
-  uint64_t (*now_ms)();
-  float (*pixel_density)();       // drawable pixels per window unit
-  void (*log)(const char* line);  // the engine's log
-  void (*menu_toggle)();
-  void (*screenshot)();                 // F12
-  void (*touch_press)();                // a game touch begins
-  void (*pad_used)(SDL_JoystickID id);  // a pad's press or stick (null: nothing)
-  void (*size_changed)(int w, int h);   // after W and H took the new drawable size
-  void (*focus_lost)();                 // null: nothing
-  void (*pad_removed)();                // before its triggers are released
-  bool clamp_to_drawable;               // mouse positions clamped to 0..W, 0..H
-  bool shift_esc_as_esc;                // the first Shift+Esc goes on as a plain Esc
-  bool repeats_go_on;                   // a repeat of F12 or of the menu key goes on to the key's other uses
-  bool ijkl_first;                      // I, J, K, L hold the right stick before fast-forward and run
-  bool fast_forward_mask;               // keyboard and gamepad fast-forward holds combine (ff_mask)
-  bool script_shift_keys;               // "scs-N": the scancode with Shift
-  bool script_pad_triggers;             // "pad-100" and above: the triggers as axes; else buttons 0..255
-  SDL_JoystickID script_pad_id;         // the joystick id of scripted "pad-N" events
-  bool click_rounds;                    // scripted clicks round to window units (else truncate)
-  bool click_release_moves;             // a scripted click's release moves the pointer too
+  InputRouteState* state = nullptr;
+  const InputRouteUi* ui = nullptr;
+  uint64_t (*now_ms)() = nullptr;
+  float (*pixel_density)() = nullptr;       // drawable pixels per window unit
+  void (*log)(const char* line) = nullptr;  // the engine's log
+  void (*menu_toggle)() = nullptr;
+  void (*screenshot)() = nullptr;                 // F12
+  void (*touch_press)() = nullptr;                // a game touch begins
+  void (*pad_used)(SDL_JoystickID id) = nullptr;  // a pad's press or stick (null: nothing)
+  void (*size_changed)(int w, int h) = nullptr;   // after W and H took the new drawable size
+  void (*focus_lost)() = nullptr;                 // null: nothing
+  void (*pad_removed)() = nullptr;                // before its triggers are released
+  bool clamp_to_drawable = false;                 // mouse positions clamped to 0..W, 0..H
+  bool shift_esc_as_esc = false;                  // the first Shift+Esc goes on as a plain Esc
+  bool repeats_go_on = false;                     // a repeat of F12 or of the menu key goes on to the key's other uses
+  bool ijkl_first = false;                        // I, J, K, L hold the right stick before fast-forward and run
+  bool fast_forward_mask = false;                 // keyboard and gamepad fast-forward holds combine (ff_mask)
+  bool script_shift_keys = false;                 // "scs-N": the scancode with Shift
+  bool script_pad_triggers = false;               // "pad-100" and above: the triggers as axes; else buttons 0..255
+  SDL_JoystickID script_pad_id = -1;              // the joystick id of scripted "pad-N" events
+  bool click_rounds = false;                      // scripted clicks round to window units (else truncate)
+  bool click_release_moves = false;               // a scripted click's release moves the pointer too
 };
 
 // One event as the loop drains it (window events of other windows dropped).

@@ -101,18 +101,15 @@ const InputRoute kRoute = {
     .touch_press = padui_on_touch,
     .pad_used = pad_type_update,
     .size_changed = size_changed,
-    .focus_lost = nullptr,
     .pad_removed = release_pad_actions,
     .clamp_to_drawable = true,
     .shift_esc_as_esc = true,
     .repeats_go_on = true,
-    .ijkl_first = false,
     .fast_forward_mask = true,
     .script_shift_keys = true,
     .script_pad_triggers = true,
     .script_pad_id = kScriptPadEventId,
     .click_rounds = true,
-    .click_release_moves = false,
 };
 
 // ---- Frames ---------------------------------------------------------------------------
