@@ -30,6 +30,7 @@
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/dialog_switch.h"
+#include "host/display_watch.h"
 #include "host/edittext.h"
 #include "host/input_route_ui.h"
 #include "host/menu.h"
@@ -499,6 +500,7 @@ int run(const Win113Options& o) {
   // 16.
   g.stats_start = now_ms();
   g.deadline = pace_now();
+  display_watch_start(g.window);
 
   while (!g.quit) {
     if (o.frames >= 0 && g.j >= o.frames) break;
@@ -518,6 +520,7 @@ int run(const Win113Options& o) {
     // 3.
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) input_route_event(kRoute, e);
+    display_check_window(g.window, g.window_id);
     // 4.
     float lx = 0, ly = 0;
     if (input_longpress_poll(now_ms_u(), host_ui_open(), &lx, &ly) != 0) {
@@ -551,6 +554,7 @@ int run(const Win113Options& o) {
   }
 
   // Shut-down.
+  display_watch_stop();
   if (menu_is_open()) menu_close();
   window_remember_size();
   if (g_settings.window_width != start_width || g_settings.window_height != start_height) settings_save();

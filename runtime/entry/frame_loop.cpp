@@ -11,6 +11,7 @@
 #include "enhance/padui_overlays.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
+#include "host/display_watch.h"
 #include "host/edittext.h"
 #include "host/input_route_ui.h"
 #include "host/menu.h"
@@ -275,6 +276,7 @@ bool host_loop_pass() {
   }
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) host_dispatch_event(e);
+  display_check_window(h.window, h.window_id);
   window_fit_when_released();
 
   float lx = 0, ly = 0;
@@ -321,8 +323,10 @@ bool host_loop_pass() {
 }
 
 void host_loop_run() {
+  display_watch_start(g_host.window);
   while (g_host.frame_limit < 0 || g_host.l < g_host.frame_limit)
     if (!host_loop_pass()) break;
+  display_watch_stop();
 }
 
 #if TRX_TEST_HOOKS
