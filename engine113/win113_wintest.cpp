@@ -394,19 +394,11 @@ double monotonic_ms() {
 // play or behind the settings menu: the loop says so and ends with 1 within
 // 2 s (an alarm ends a run that does not).
 TEST_F(Win113Window, ARunWhoseXServerIsKilledEndsWithItsLine) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> args;
-  };
-  const Case cases[] = {
-      {"in play", {}},
-      {"behind the settings menu", {"--key", "5:f1:1000000"}},
-  };
-  for (const Case& c : cases) {
+  for (const DisplayLossCase& c : display_loss_cases()) {
     OwnXvfb x;
     ASSERT_TRUE(x.start()) << "Xvfb";
     const pid_t server = x.pid();
-    const Outcome r = run(c.args, {"DISPLAY=" + x.display()}, [server](int frame, int) {
+    const Outcome r = run(c.options, {"DISPLAY=" + x.display()}, [server](int frame, int) {
       static bool killed = false;
       if (frame < 10 || killed) return;
       killed = true;

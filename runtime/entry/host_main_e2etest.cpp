@@ -160,15 +160,7 @@ class EndToEndTest : public testing::Test {
 // The X server goes away under a run, in play or behind the settings menu:
 // the program says so and ends with 1, within 2 s.
 TEST_F(EndToEndTest, ARunWhoseXServerIsKilledEndsWithItsLine) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> options;
-  };
-  const Case cases[] = {
-      {"in play", {}},
-      {"behind the settings menu", {"--key", "5:f1:1000000"}},
-  };
-  for (const Case& c : cases) {
+  for (const DisplayLossCase& c : display_loss_cases()) {
     OwnXvfb x;
     ASSERT_TRUE(x.start()) << "Xvfb";
     std::vector<std::string> options = {"--size", "320x240"};

@@ -70,3 +70,17 @@ class OwnXvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// The runs whose X server a test kills: in play, and behind the settings
+// menu (F1 scripted at frame 5), as options both programs take.
+struct DisplayLossCase {
+  const char* what;
+  std::vector<std::string> options;
+};
+inline const std::vector<DisplayLossCase>& display_loss_cases() {
+  static const std::vector<DisplayLossCase> cases = {
+      {"in play", {}},
+      {"behind the settings menu", {"--key", "5:f1:1000000"}},
+  };
+  return cases;
+}
