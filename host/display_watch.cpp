@@ -13,7 +13,8 @@
 
 namespace {
 
-std::thread g_watch;
+// Never destroyed: an exit while it runs must not end in std::terminate.
+std::thread* g_watch = nullptr;
 int g_stop[2] = {-1, -1};
 std::atomic<bool> g_exiting{false};
 
@@ -43,7 +44,7 @@ void display_lost_exit() {
 }
 
 void display_watch_start(SDL_Window* window) {
-  if (window == nullptr || g_watch.joinable()) return;
+  if (window == nullptr || g_watch != nullptr) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
@@ -57,15 +58,17 @@ void display_watch_start(SDL_Window* window) {
   set_io_handler(io_error);
   const int fd = connection_number(info.info.x11.display);
   if (fd < 0 || pipe2(g_stop, O_CLOEXEC) != 0) return;
-  g_watch = std::thread(watch, fd, g_stop[0]);
+  g_watch = new std::thread(watch, fd, g_stop[0]);
 }
 
 void display_watch_stop() {
-  if (!g_watch.joinable()) return;
+  if (g_watch == nullptr) return;
   const char c = 0;
   const ssize_t n = write(g_stop[1], &c, 1);
   (void)n;
-  g_watch.join();
+  g_watch->join();
+  delete g_watch;
+  g_watch = nullptr;
   close(g_stop[0]);
   close(g_stop[1]);
   g_stop[0] = g_stop[1] = -1;

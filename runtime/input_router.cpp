@@ -21,8 +21,8 @@ namespace {
 constexpr const char* kActionNames[kPadActionCount] = {"up", "down", "left", "right", "a", "b",
                                                        "x",  "l",    "r",    "start", "y"};
 
-void logf(const InputRoute& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void logf(const InputRoute& r, const char* format, ...) {
+void route_log(const InputRoute& r, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void route_log(const InputRoute& r, const char* format, ...) {
   char line[512];
   va_list args;
   va_start(args, format);
@@ -65,7 +65,7 @@ void key_down(const InputRoute& r, const SDL_KeyboardEvent& key) {
         s.quit = true;
       return;
     }
-    logf(r, "Shift+Esc: press again within 2 s to quit\n");
+    route_log(r, "Shift+Esc: press again within 2 s to quit\n");
     if (!r.shift_esc_as_esc) return;
     plain = true;
   }
@@ -198,7 +198,7 @@ void pad_axis(const InputRoute& r, const SDL_ControllerAxisEvent& e) {
     case SDL_CONTROLLER_AXIS_LEFTX:
     case SDL_CONTROLLER_AXIS_LEFTY:
       input_pad_stick_axis(e.which, e.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : 0, v, &s.left_stick[0], &s.left_stick[1]);
-      if (s.log_pad) logf(r, "gamepad: stick (%.2f, %.2f)\n", s.left_stick[0], s.left_stick[1]);
+      if (s.log_pad) route_log(r, "gamepad: stick (%.2f, %.2f)\n", s.left_stick[0], s.left_stick[1]);
       if (r.ui->menu_open()) {
         input_stick_menu_keys(s.left_stick[0], s.left_stick[1], s.menu_stick_keys, menu_stick_key,
                               const_cast<InputRoute*>(&r));
@@ -212,7 +212,7 @@ void pad_axis(const InputRoute& r, const SDL_ControllerAxisEvent& e) {
       const bool right = e.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
       const int t = input_pad_trigger(e.which, right ? 1 : 0, e.value);
       if (t < 0) break;
-      if (s.log_pad) logf(r, "gamepad: %s trigger %s\n", right ? "right" : "left", t != 0 ? "down" : "up");
+      if (s.log_pad) route_log(r, "gamepad: %s trigger %s\n", right ? "right" : "left", t != 0 ? "down" : "up");
       if (t != 0) pad_used(r, e.which);
       input_route_pad_button(r, right ? kInputButtonRightTrigger : kInputButtonLeftTrigger, t != 0,
                              e.which == kInputFixedActionPadId);
@@ -231,12 +231,12 @@ void open_pad(const InputRoute& r, int device_index, const char* suffix) {
   if (input_gamepad_allowed(device_index) == 0) return;
   SDL_GameController* pad = SDL_GameControllerOpen(device_index);
   if (pad == nullptr) {
-    logf(r, "gamepad: %s %s%s\n", "cannot open", SDL_GetError(), suffix);
+    route_log(r, "gamepad: %s %s%s\n", "cannot open", SDL_GetError(), suffix);
     return;
   }
   r.state->pads.push_back(pad);
   const char* name = SDL_GameControllerName(pad);
-  logf(r, "gamepad: %s %s%s\n", "opened", name != nullptr ? name : "", suffix);
+  route_log(r, "gamepad: %s %s%s\n", "opened", name != nullptr ? name : "", suffix);
 }
 
 void pad_removed(const InputRoute& r, SDL_JoystickID id) {
@@ -252,7 +252,7 @@ void pad_removed(const InputRoute& r, SDL_JoystickID id) {
   if ((released & 2) != 0) input_route_pad_button(r, kInputButtonRightTrigger, false, fixed);
   s.left_stick[0] = s.left_stick[1] = 0.0f;
   input_stick_dpad_set(0.0f, 0.0f);
-  logf(r, "gamepad: removed\n");
+  route_log(r, "gamepad: removed\n");
 }
 
 // ---- Window ------------------------------------------------------------------------------
@@ -412,7 +412,7 @@ void input_route_event(const InputRoute& r, const SDL_Event& e) {
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-      if (s.log_pad) logf(r, "gamepad: button %d %s\n", e.cbutton.button, down ? "down" : "up");
+      if (s.log_pad) route_log(r, "gamepad: button %d %s\n", e.cbutton.button, down ? "down" : "up");
       if (down) pad_used(r, e.cbutton.which);
       input_route_pad_button(r, e.cbutton.button, down, e.cbutton.which == kInputFixedActionPadId);
       break;

@@ -20,8 +20,8 @@ constexpr SDL_JoystickID kInputFixedActionPadId = 0x7ffff00d;
 struct InputRouteState {
   SDL_Window* window = nullptr;
   uint32_t window_id = 0;
-  int W = 0, H = 0;  // drawable size in pixels
-  bool quit = false;
+  int W = 0, H = 0;   // drawable size in pixels
+  bool quit = false;  // the loop ends (also set by the menu's quit)
   bool minimized = false, focused = true;
   bool pressed = false;          // the left button is down on the game: a touch is active
   bool pressed_in_text = false;  // the left button went down on the text entry
