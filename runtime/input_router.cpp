@@ -541,6 +541,10 @@ int input_script_action(const char* name) {
   return -1;
 }
 
+const char* input_script_action_name(int action) {
+  return action >= 0 && action < kPadActionCount ? kActionNames[action] : "";
+}
+
 int input_key_action(int scancode) {
   const int action = input_action_for_key(scancode);
   return action >= 0 && action <= 10 ? action : -1;

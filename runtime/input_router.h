@@ -105,6 +105,8 @@ bool input_screenshot_path(const char* data_folder, const char* program, int fra
 // The pad action of a scripted name (up 0, down 1, left 2, right 3, a or
 // confirm 4, b 5, x 6, l 7, r 8, start 9, y 10), -1 when none.
 int input_script_action(const char* name);
+// The scripted name of a pad action 0..10 ("" for others).
+const char* input_script_action_name(int action);
 // The pad action 0..10 bound to a key (-1 for none or a higher action).
 int input_key_action(int scancode);
 // I, J, K, L as the right stick's up, left, down, right slots (0, 2, 1, 3),

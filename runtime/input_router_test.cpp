@@ -322,6 +322,15 @@ TEST(InputRouterKeys, KeyActionKeepsTheMenusPadActionsOnly) {
   input_bindings_reset();
 }
 
+TEST(InputRouterKeys, ActionNamesAndIndicesAgree) {
+  for (int action = 0; action < kPadActionCount; ++action)
+    EXPECT_EQ(input_script_action(input_script_action_name(action)), action) << action;
+  EXPECT_EQ(input_script_action("confirm"), 4);
+  for (int action : {-1, kPadActionCount}) EXPECT_STREQ(input_script_action_name(action), "") << action;
+  EXPECT_EQ(input_script_action(""), -1);
+  EXPECT_EQ(input_script_action(nullptr), -1);
+}
+
 TEST(InputRouterKeys, IjklAreTheRightSticksSlots) {
   const int expected[] = {0, 2, 1, 3};  // I up, J left, K down, L right
   for (int sc = 12; sc <= 15; ++sc) EXPECT_EQ(input_ijkl_slot(sc), expected[sc - 12]) << sc;

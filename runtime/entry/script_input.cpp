@@ -22,7 +22,6 @@ namespace {
 
 ScriptKeyHostFn g_handler = nullptr;
 
-constexpr const char* kActionNames[] = {"up", "down", "left", "right", "a", "b", "x", "l", "r", "start", "y"};
 constexpr const char* kStick2Names[] = {"stick2-up", "stick2-down", "stick2-left", "stick2-right"};
 
 int stick2_slot(const char* name) {
@@ -54,7 +53,7 @@ Walker g_walker;
 
 void walker_release() {
   if (g_walker.held < 0) return;
-  script_key_press(kActionNames[g_walker.held], 0);
+  script_key_press(input_script_action_name(g_walker.held), 0);
   g_walker.held = -1;
 }
 
@@ -245,7 +244,7 @@ void script_goto_step(int l) {
   const int direction = w.vertical ? (w.target_y >= p.y ? kDown : kUp) : (w.target_x >= p.x ? kRight : kLeft);
   if (direction != w.held) {
     walker_release();
-    script_key_press(kActionNames[direction], 1);
+    script_key_press(input_script_action_name(direction), 1);
     w.held = direction;
   }
 }
