@@ -31,7 +31,9 @@
 #include "host/datadir_move.h"
 #include "host/dialog_switch.h"
 #include "host/dialogs.h"
+#include "host/display_watch.h"
 #include "host/edittext.h"
+#include "host/input_route_ui.h"
 #include "host/menu.h"
 #include "host/save_write.h"
 #include "host/settings.h"
@@ -41,6 +43,7 @@
 #include "runtime/alsa_messages.h"
 #include "runtime/input_bindings.h"
 #include "runtime/input_longpress.h"
+#include "runtime/input_router.h"
 #include "runtime/input_state.h"
 #include "runtime/java_state.h"
 #include "runtime/touch_queue.h"
@@ -51,8 +54,6 @@ constexpr const char* kUsage =
     "usage: %s <libgamecore.so> <main.113.obb> <res/raw dir> [--size WxH] [--frames N] [--shot N:file.png] [--mute] "
     "[--key N:name:len]\n";
 constexpr const char* kKeyUsage = "--key N:name:len\n";
-constexpr const char* kActionNames[kPadActionCount] = {"up", "down", "left", "right", "a", "b",
-                                                       "x",  "l",    "r",    "start", "y"};
 constexpr size_t kPathSize = 1400;
 
 // The callbacks the main program hands over.
@@ -64,15 +65,10 @@ SaveIoFn g_save_export = nullptr;
 std::atomic<float> g_gain{1.0f};
 std::atomic<Win113MixFn> g_mix{nullptr};
 
-// The front end's state (main thread).
-struct Front {
-  SDL_Window* window = nullptr;
-  uint32_t window_id = 0;
-  int W = 0, H = 0;
+// The front end's state (main thread), the router's part included.
+struct Front : InputRouteState {
   SDL_AudioDeviceID audio = 0;
-  bool quit = false, paused = false, minimized = false, focused = true;
-  bool pressed = false;          // the left button is the finger and it is down
-  bool pressed_in_text = false;  // the left button went down on the text entry
+  bool paused = false;
   double deadline = 0;
   int j = 0;
   int keys_done = -1;  // the last frame whose scripted keys ran
@@ -85,9 +81,6 @@ struct Front {
   double warm_budget = 0;
   bool no_pace = false, no_vsync = false;
   bool launcher = false, datadir = false;
-  int menu_stick_keys[4] = {};
-  float left_stick[2] = {}, right_stick[2] = {};
-  std::vector<SDL_GameController*> pads;
   int sleeps = 0;
 };
 Front g;
@@ -135,12 +128,6 @@ float pixel_density() {
   return ww > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
 }
 
-void release_held_touch(float x, float y) {
-  if (!g.pressed) return;
-  input_touch_queue_push(kTouchRelease, x, y);
-  g.pressed = false;
-}
-
 const char* scancode_name(int scancode) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return "";
   return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
@@ -163,72 +150,9 @@ void menu_toggle() {
   menu_open();
 }
 
-// ---- Gamepads ---------------------------------------------------------------------------
+// ---- The router's engine parts ---------------------------------------------------------
 
-int gamepad_allowed(int device_index) {
-  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
-  if (id < 0) return 0;
-  return input_gamepad_allowed_pad(id, SDL_JoystickIsVirtual(device_index) == SDL_TRUE,
-                                   SDL_GameControllerNameForIndex(device_index));
-}
-
-void open_pad(int device_index, const char* suffix) {
-  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
-  if (id >= 0 && SDL_GameControllerFromInstanceID(id) != nullptr) return;
-  if (gamepad_allowed(device_index) == 0) return;
-  SDL_GameController* pad = SDL_GameControllerOpen(device_index);
-  if (pad == nullptr) {
-    log_printf_113("gamepad: %s %s%s\n", "cannot open", SDL_GetError(), suffix);
-    return;
-  }
-  g.pads.push_back(pad);
-  const char* name = SDL_GameControllerName(pad);
-  log_printf_113("gamepad: %s %s%s\n", "opened", name != nullptr ? name : "", suffix);
-}
-
-void pad_removed(SDL_JoystickID id) {
-  if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id)) {
-    g.pads.erase(std::remove(g.pads.begin(), g.pads.end(), pad), g.pads.end());
-    SDL_GameControllerClose(pad);
-  }
-  trx113_padui_reset();
-  const int released = input_pad_removed(id);
-  if ((released & 1) != 0) trx113_pad_button(kInputButtonLeftTrigger, false);
-  if ((released & 2) != 0) trx113_pad_button(kInputButtonRightTrigger, false);
-  g.left_stick[0] = g.left_stick[1] = 0.0f;
-  trx113_stick_dpad_set(0.0f, 0.0f);
-  log_printf_113("gamepad: removed\n");
-}
-
-void pad_axis(const SDL_ControllerAxisEvent& e) {
-  const float v = std::max(static_cast<float>(e.value) / 32767.0f, -1.0f);
-  switch (e.axis) {
-    case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
-      const bool right = e.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-      const int t = input_pad_trigger(e.which, right ? 1 : 0, e.value);
-      if (t >= 0) trx113_pad_button(right ? kInputButtonRightTrigger : kInputButtonLeftTrigger, t != 0);
-      break;
-    }
-    case SDL_CONTROLLER_AXIS_RIGHTX:
-    case SDL_CONTROLLER_AXIS_RIGHTY:
-      g.right_stick[e.axis == SDL_CONTROLLER_AXIS_RIGHTY ? 1 : 0] = v;
-      if (!menu_is_open()) input_right_stick_set(g.right_stick[0], g.right_stick[1]);
-      break;
-    case SDL_CONTROLLER_AXIS_LEFTX:
-    case SDL_CONTROLLER_AXIS_LEFTY:
-      input_pad_stick_axis(e.which, e.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : 0, v, &g.left_stick[0], &g.left_stick[1]);
-      if (menu_is_open())
-        input_stick_menu_keys(g.left_stick[0], g.left_stick[1], g.menu_stick_keys, trx113_menu_stick_key, nullptr);
-      else
-        trx113_stick_dpad_set(g.left_stick[0], g.left_stick[1]);
-      break;
-    default:
-      break;
-  }
-}
-
-// ---- Keys ----------------------------------------------------------------------------------
+void log_line(const char* line) { log_printf_113("%s", line); }
 
 void screenshot_request() {
   char path[kPathSize];
@@ -240,233 +164,36 @@ void screenshot_request() {
   log_printf_113("F12: %s\n", path);
 }
 
-void key_down(const SDL_KeyboardEvent& key) {
-  const int sc = key.keysym.scancode;
-  const bool repeat = key.repeat != 0;
-  const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
-  const bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-  if (sc == SDL_SCANCODE_ESCAPE && shift && !repeat) {
-    if (input_second_press_2s(now_ms_u(), 0) != 0) {
-      if (datadir_move_running() != 0)
-        SDL_Log("datadir: move in progress: Shift+Esc waits until it is done");
-      else
-        g.quit = true;
-    } else {
-      log_printf_113("Shift+Esc: press again within 2 s to quit\n");
-    }
-    return;
-  }
-  if (window_fullscreen_key(sc, alt, repeat)) {
-    window_toggle_fullscreen();
-    return;
-  }
-  if (sc == SDL_SCANCODE_F12) {
-    if (!repeat) screenshot_request();
-    return;
-  }
-  if (!repeat && menu_capture_key(sc)) return;
-  const int action = input_action_for_key(sc);
-  if (action == 11) {
-    if (!repeat) menu_toggle();
-  } else if (menu_is_open()) {
-    const int pad = input_key_action(sc);
-    if (pad >= 0 && !repeat) menu_pad_button(pad, true, now_ms_u());
-  } else if (edittext_is_open()) {
-    if (sc == SDL_SCANCODE_BACKSPACE) {
-      edittext_key(1);
-    } else if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && !repeat) {
-      edittext_key(2);
-    } else if (sc == SDL_SCANCODE_ESCAPE && !repeat) {
-      edittext_key(3);
-    } else if (sc == SDL_SCANCODE_UP || sc == SDL_SCANCODE_DOWN || sc == SDL_SCANCODE_LEFT ||
-               sc == SDL_SCANCODE_RIGHT) {
-      const int pad = input_key_action(sc);
-      if (pad >= 0 && !repeat) input_pad_button_set(0, pad, 1);
-    }
-  } else if (const int slot = input_ijkl_slot(sc); slot >= 0) {
-    input_right_stick_key_set(slot, 1);
-  } else if (action == 12) {
-    if (!repeat) tweak_fast_forward_key(true);
-  } else if (action == 13) {
-    tweak_run_hold_set(1, true);
-  } else {
-    const int pad = input_key_action(sc);
-    if (pad >= 0 && !repeat) input_pad_button_set(0, pad, 1);
-  }
-  edittext_text_input_sync();
+void size_changed(int w, int h) {
+  gpu_resize(w, h);
+  guest_size_change_113(w, h);
+  menu_mouse_reset();
 }
 
-void key_up(const SDL_KeyboardEvent& key) {
-  const int sc = key.keysym.scancode;
-  const int action = input_action_for_key(sc);
-  if (action == 12) tweak_fast_forward_key(false);
-  if (action == 13) tweak_run_hold_set(1, false);
-  if (const int slot = input_ijkl_slot(sc); slot >= 0) input_right_stick_key_set(slot, 0);
-  if (const int pad = input_key_action(sc); pad >= 0) {
-    input_pad_button_set(0, pad, 0);
-    menu_pad_button(pad, false, now_ms_u());
-  }
-}
-
-// ---- Mouse and fingers --------------------------------------------------------------------
-
-// kind 0 button down, 1 motion, 2 button up.
-void mouse(int kind, int ex, int ey, uint8_t button) {
-  const float density = pixel_density();
-  const float x = static_cast<float>(ex) * density, y = static_cast<float>(ey) * density;
-  const bool left = button == SDL_BUTTON_LEFT;
-  if (input_longpress_mouse(kind, x, y, g.W, g.H, host_ui_open(), now_ms_u()) != 0) return;
-  if (kind == 0 && !g.focused) {
-    g.focused = true;  // the click that focuses the window stays out of the game
-    return;
-  }
-  if (menu_is_open()) {
-    menu_mouse(x, y, kind == 2 && left);
-    release_held_touch(x, y);
-    return;
-  }
-  if (edittext_is_open()) {
-    if (kind == 0 && left) {
-      g.pressed_in_text = true;
-    } else if (kind == 2 && left && g.pressed_in_text) {
-      edittext_mouse(x, y);
-      g.pressed_in_text = false;
-    }
-    edittext_text_input_sync();
-    release_held_touch(x, y);
-    return;
-  }
-  if (kind == 0 && left) {
-    padui_on_touch_113();
-    input_touch_queue_push(kTouchPress, x, y);
-    g.pressed = true;
-  } else if (kind == 1 && g.pressed) {
-    input_touch_queue_push(kTouchMove, x, y);
-  } else if (kind == 2 && left && g.pressed) {
-    input_touch_queue_push(kTouchRelease, x, y);
-    g.pressed = false;
-  }
-}
-
-void window_event(const SDL_WindowEvent& e) {
-  switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED: {
-      int w = e.data1, h = e.data2;
-      if (g.window != nullptr) SDL_GetWindowSizeInPixels(g.window, &w, &h);
-      g.W = w;
-      g.H = h;
-      gpu_resize(w, h);
-      guest_size_change_113(w, h);
-      menu_mouse_reset();
-      break;
-    }
-    case SDL_WINDOWEVENT_MINIMIZED:
-      g.minimized = true;
-      break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
-      g.minimized = false;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      g.focused = true;
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      g.focused = false;
-      trx113_padui_reset();
-      break;
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-      window_fit("display");
-      break;
-    default:
-      break;
-  }
-}
-
-void handle_event(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_QUIT:
-      if (datadir_move_running() != 0)
-        SDL_Log("datadir: move in progress: the window stays open until it is done");
-      else
-        g.quit = true;
-      break;
-    case SDL_WINDOWEVENT:
-      if (e.window.windowID == g.window_id) window_event(e.window);
-      break;
-    case SDL_KEYDOWN:
-      key_down(e.key);
-      break;
-    case SDL_KEYUP:
-      key_up(e.key);
-      break;
-    case SDL_TEXTINPUT:
-      edittext_type(e.text.text);
-      break;
-    case SDL_MOUSEMOTION:
-      mouse(1, e.motion.x, e.motion.y, 0);
-      break;
-    case SDL_MOUSEBUTTONDOWN:
-      mouse(0, e.button.x, e.button.y, e.button.button);
-      break;
-    case SDL_MOUSEBUTTONUP:
-      mouse(2, e.button.x, e.button.y, e.button.button);
-      break;
-    case SDL_CONTROLLERAXISMOTION:
-      pad_axis(e.caxis);
-      break;
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-      trx113_pad_button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
-      break;
-    case SDL_CONTROLLERDEVICEADDED:
-      open_pad(e.cdevice.which, "");
-      break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-      pad_removed(e.cdevice.which);
-      break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      const int kind = e.type == SDL_FINGERDOWN ? 0 : e.type == SDL_FINGERMOTION ? 1 : 2;
-      input_longpress_touch(kind, e.tfinger.fingerId, e.tfinger.x * static_cast<float>(g.W),
-                            e.tfinger.y * static_cast<float>(g.H), host_ui_open(), now_ms_u());
-      break;
-    }
-    default:
-      break;
-  }
-}
+const InputRoute kRoute = {
+    .state = &g,
+    .ui = &kInputRouteHostUi,
+    .now_ms = now_ms_u,
+    .pixel_density = pixel_density,
+    .log = log_line,
+    .menu_toggle = menu_toggle,
+    .screenshot = screenshot_request,
+    .touch_press = padui_on_touch_113,
+    .size_changed = size_changed,
+    .focus_lost = trx113_padui_reset,
+    .pad_removed = trx113_padui_reset,
+    .ijkl_first = true,
+    .script_pad_id = -1,
+    .click_release_moves = true,
+};
 
 // ---- Scripted keys ---------------------------------------------------------------------------
-
-void push_key(int scancode, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = g.window_id;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = static_cast<SDL_Scancode>(scancode);
-  e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode));
-  SDL_PushEvent(&e);
-}
-
-// A whole "<prefix><number>" with the number in [low, high].
-bool named_number(const char* name, const char* prefix, long long low, long long high, long long* out) {
-  const size_t n = std::strlen(prefix);
-  return std::strncmp(name, prefix, n) == 0 && whole_number(name + n, low, high, out);
-}
 
 void scripted_key(const Win113Key& k) {
   const char* name = k.name;
   const bool down = k.down;
-  long long number = 0;
-  int a = 0, b = 0, used = 0;
-  if (std::strcmp(name, "f1") == 0) {
-    if (down) menu_toggle();
-  } else if (std::strcmp(name, "f11") == 0) {
-    if (down) window_toggle_fullscreen();
-  } else if (std::strcmp(name, "f12") == 0) {
-    if (down) push_key(SDL_SCANCODE_F12, true);
-  } else if (std::strcmp(name, "tab") == 0 || std::strcmp(name, "ff") == 0) {
+  if (input_route_script_key(kRoute, name, down ? 1 : 0)) return;
+  if (std::strcmp(name, "tab") == 0 || std::strcmp(name, "ff") == 0) {
     if (!menu_is_open()) tweak_fast_forward_set(down);
   } else if (std::strcmp(name, "run") == 0) {
     tweak_run_hold_set(4, down);
@@ -476,40 +203,7 @@ void scripted_key(const Win113Key& k) {
     const int slot = input_script_key_index(name + 7);
     input_right_stick_key_set(slot, down ? 1 : 0);
   } else if (const int action = input_script_key_index(name); action >= 0) {
-    if (menu_is_open())
-      menu_pad_button(action, down, now_ms_u());
-    else
-      input_pad_button_set(2, action, down ? 1 : 0);
-  } else if (std::sscanf(name, "size-%dx%d%n", &a, &b, &used) == 2 && name[used] == '\0' && a >= 1 && b >= 1) {
-    if (down && g.window != nullptr) SDL_SetWindowSize(g.window, a, b);
-  } else if (std::sscanf(name, "click-%d-%d%n", &a, &b, &used) == 2 && name[used] == '\0') {
-    const float density = pixel_density();
-    const int x = static_cast<int>(static_cast<float>(a) / density);
-    const int y = static_cast<int>(static_cast<float>(b) / density);
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = g.window_id;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-    e = SDL_Event{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = g.window_id;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-  } else if (named_number(name, "sc-", 0, SDL_NUM_SCANCODES - 1, &number)) {
-    push_key(static_cast<int>(number), down);
-  } else if (named_number(name, "pad-", 0, 255, &number)) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.which = -1;
-    e.cbutton.button = static_cast<uint8_t>(number);
-    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
+    input_pad_button_set(2, action, down ? 1 : 0);
   } else {
     log_printf_113("--key: unknown key %s\n", name);
   }
@@ -809,6 +503,7 @@ int run(const Win113Options& o) {
   // 16.
   g.stats_start = now_ms();
   g.deadline = pace_now();
+  display_watch_start(g.window);
 
   while (!g.quit) {
     if (o.frames >= 0 && g.j >= o.frames) break;
@@ -823,20 +518,19 @@ int run(const Win113Options& o) {
     // 2.
     if (g.first) {
       g.first = false;
-      const int n = SDL_NumJoysticks();
-      for (int i = 0; i < n; ++i)
-        if (SDL_IsGameController(i)) open_pad(i, " (present at start)");
+      input_route_open_present_pads(kRoute);
     }
     // 3.
     SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) handle_event(e);
+    while (SDL_PollEvent(&e) != 0) input_route_event(kRoute, e);
+    display_check_window(g.window, g.window_id);
     // 4.
     float lx = 0, ly = 0;
     if (input_longpress_poll(now_ms_u(), host_ui_open(), &lx, &ly) != 0) {
       padui_reset();
       window_remember_size();
       menu_open();
-      release_held_touch(lx, ly);
+      input_route_release_touch(kRoute, lx, ly);
     }
     window_fit_when_released();
     // 5.
@@ -863,6 +557,7 @@ int run(const Win113Options& o) {
   }
 
   // Shut-down.
+  display_watch_stop();
   if (menu_is_open()) menu_close();
   window_remember_size();
   if (g_settings.window_width != start_width || g_settings.window_height != start_height) settings_save();
@@ -872,8 +567,7 @@ int run(const Win113Options& o) {
   if (g_sleep_hook != nullptr) log_printf_113("pace: %d sleeps\n", g.sleeps);
 #endif
   gpu_shutdown();
-  for (SDL_GameController* pad : g.pads) SDL_GameControllerClose(pad);
-  g.pads.clear();
+  input_route_close_pads(g);
   if (g.audio != 0) SDL_CloseAudioDevice(g.audio);
   g.audio = 0;
   SDL_Quit();
@@ -1000,36 +694,14 @@ void trx113_text_entry_open(const char* text, int length) {
 
 // ---- Input dispatch ----------------------------------------------------------------------------
 
-void trx113_pad_button(int button, bool down) {
-  if (down && menu_capture_pad_button(button)) return;
-  const int action = input_action_for_button(button);
-  if (action == 13) {
-    tweak_run_hold_set(2, down);
-  } else if (action == 12) {
-    if (down && menu_is_open()) return;
-    tweak_fast_forward_key(down);
-  } else if (action == 11) {
-    if (down) menu_toggle();
-  } else if (action >= 0 && action <= 10) {
-    if (menu_is_open())
-      menu_pad_button(action, down, now_ms_u());
-    else
-      input_pad_button_set(1, action, down ? 1 : 0);
-  }
-}
+void trx113_pad_button(int button, bool down) { input_route_pad_button(kRoute, button, down, false); }
 
 void trx113_menu_stick_key(int action, int down, void*) { menu_pad_button(action, down != 0, now_ms_u()); }
 void trx113_pad_button_set(int source, int action, int down) { input_pad_button_set(source, action, down); }
 void trx113_stick_dpad_set(float x, float y) { input_stick_dpad_set(x, y); }
 void trx113_padui_reset() { padui_reset(); }
 
-int input_script_key_index(const char* name) {
-  if (name == nullptr) return -1;
-  if (std::strcmp(name, "confirm") == 0) return 4;
-  for (int i = 0; i < kPadActionCount; ++i)
-    if (std::strcmp(name, kActionNames[i]) == 0) return i;
-  return -1;
-}
+int input_script_key_index(const char* name) { return input_script_action(name); }
 
 // ---- Audio -------------------------------------------------------------------------------------
 
@@ -1060,21 +732,7 @@ void trx113_audio_pull(void*, uint8_t* stream, int bytes) {
 // ---- Screenshots -------------------------------------------------------------------------------
 
 bool win113_screenshot_path(const char* data_folder, int frame, char* out, size_t size) {
-  int n;
-  if (data_folder != nullptr && data_folder[0] != '\0') {
-    char folder[kPathSize];
-    n = std::snprintf(folder, sizeof folder, "%s/screenshots", data_folder);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof folder) return false;
-    mkdir(folder, 0777);
-    const time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    n = std::snprintf(out, size, "%s/%s-%04d%02d%02d-%02d%02d%02d-%05d.png", folder, "trx113", tm.tm_year + 1900,
-                      tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, frame);
-  } else {
-    n = std::snprintf(out, size, "%s-shot-%05d.png", "trx113", frame);
-  }
-  return n >= 0 && static_cast<size_t>(n) < size;
+  return input_screenshot_path(data_folder, "trx113", frame, out, size);
 }
 
 #if TRX_TEST_HOOKS

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "runtime/input_bindings.h"
 #include "runtime/input_state.h"
 #include "runtime/java_state.h"
+#include "support/own_xvfb.h"
 
 namespace {
 
@@ -380,6 +382,36 @@ TEST_F(Win113Window, GameTextBoxOpensTheTextEntry) {
   ASSERT_EQ(r.status, 0) << r.log;
   // The typed character replaces the selected initial text; Return is OK.
   EXPECT_EQ(r.notes, "open typing\nbox running\nresult d done not typing\n");
+}
+
+double monotonic_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The X server goes away under the run (the child kills it at frame 10), in
+// play or behind the settings menu: the loop says so and ends with 1 within
+// 2 s (an alarm ends a run that does not).
+TEST_F(Win113Window, ARunWhoseXServerIsKilledEndsWithItsLine) {
+  for (const DisplayLossCase& c : display_loss_cases()) {
+    OwnXvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb";
+    const pid_t server = x.pid();
+    const Outcome r = run(c.options, {"DISPLAY=" + x.display()}, [server](int frame, int) {
+      static bool killed = false;
+      if (frame < 10 || killed) return;
+      killed = true;
+      note(std::to_string(monotonic_ms()));
+      kill(server, SIGKILL);
+      alarm(10);
+    });
+    const double ended = monotonic_ms();
+    EXPECT_EQ(r.status, 1) << c.what << ": " << r.log;
+    ASSERT_FALSE(r.notes.empty()) << c.what << ": " << r.log;
+    EXPECT_LT(ended - std::stod(r.notes), 2000.0) << c.what;
+    EXPECT_THAT(r.log, HasSubstr("display lost: the window or the X server went away\n")) << c.what;
+  }
 }
 
 TEST_F(Win113Window, BadKeyEndsBeforeTheWindow) {

@@ -237,12 +237,6 @@ char* menu_copy_cut(char* out, size_t size, const char* text);
 // with a whole character (a sequence cut by a byte-wise copy goes).
 void menu_trim_to_char(char* text, size_t size);
 
-// Input helpers of the frame loop: the pad action 0..10 bound to a key (-1
-// for none or a higher action); I, J, K, L as the right stick's up, left,
-// down, right slots (0, 2, 1, 3), -1 for other keys.
-int input_key_action(int scancode);
-int input_ijkl_slot(int scancode);
-
 // Closed, no callbacks, every field as at program start, the system
 // language and TRX_LOG_TOUCH unread (tests).
 void menu_reset_for_tests();

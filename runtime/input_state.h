@@ -61,7 +61,7 @@ void input_set_virtual_pads_only(bool on);
 // Whether a newly added pad may be opened: with virtual pads only, a real
 // pad is refused, logged the first time its id is seen. pad_id is the
 // joystick instance id, name may be null. The host asks with SDL's device
-// index (input_gamepad_allowed, runtime/entry/input_gamepad.h).
+// index (input_gamepad_allowed, runtime/input_router.h).
 int input_gamepad_allowed_pad(int32_t pad_id, bool is_virtual, const char* name);
 
 // ---- Helpers of the event loop ---------------------------------------------------

@@ -11,39 +11,33 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/input_router.h"
+
 constexpr uint64_t kHostFrameNs = 16666667;
 // A frame later than this against its deadline restarts the schedule.
 constexpr uint64_t kHostLateLimitNs = 100000000;
 // The wait of a pass without a frame (minimized, or unfocused and paused).
 constexpr int kHostPauseWaitMs = 100;
 // The joystick id that marks the pad with fixed default actions.
-constexpr SDL_JoystickID kFixedActionPadId = 0x7ffff00d;
+constexpr SDL_JoystickID kFixedActionPadId = kInputFixedActionPadId;
+// The joystick id the scripted gamepad buttons and triggers ("pad-N") carry:
+// no pad SDL opens has it, and they go through the player's bindings.
+constexpr SDL_JoystickID kScriptPadEventId = 0x7ffff00e;
 constexpr size_t kScreenshotPathSize = 1400;
 
-// The start-up state handed to the loop and the loop's own state.
-struct HostLoop {
-  SDL_Window* window = nullptr;
-  uint32_t window_id = 0;
-  int W = 0, H = 0;      // drawable size in pixels
+// The start-up state handed to the loop and the loop's own state (the
+// router's part included).
+struct HostLoop : InputRouteState {
   int frame_limit = -1;  // -1: no limit
   bool run_unfocused = false;
   int end_frame = -1;      // the script's end: the loop leaves after this loop frame (-1 none)
   double slow_ms = 0;      // TRX_SLOW; 0 off
-  bool quit = false;       // also set by the menu's quit callback
-  bool log_pad = false;    // TRX_LOG_PAD
   bool log_touch = false;  // TRX_LOG_TOUCH
 
   int32_t l = 0;  // loop frames drawn, menu frames included
   uint64_t deadline_ns = 0;
-  bool minimized = false, focused = true;
-  bool pressed = false;          // the left button is down on the game: a touch is active
-  bool pressed_in_text = false;  // the left button went down on the text entry
   int suspended = 0;
   bool game_frame_ran = false;
-  uint32_t ff_mask = 0;         // fast-forward held: bit 0 keyboard, bit 1 gamepad
-  int menu_stick_keys[4] = {};  // the left stick as the menu's direction keys
-  float right_stick[2] = {};
-  float left_stick[2] = {};
   int safe_area_bottom = 0;
   bool first_pass = true;
   bool stall_noted = false;
@@ -70,10 +64,11 @@ bool host_loop_pass();
 // schedule, a later one restarts it from now.
 uint64_t host_pacing(uint64_t deadline, uint64_t now, uint64_t* sleep_ns);
 
-// An event as the loop drains it: window events of another window are
-// dropped, the rest handled.
+// An event as the loop drains it, through the router: window events of
+// another window are dropped, the rest handled.
 void host_dispatch_event(const SDL_Event& event);
-void host_handle_event(const SDL_Event& event);
+// The 1.2.0 loop's way through the input router.
+const InputRoute& host_input_route();
 
 // Pause and resume of the game (also handed to the renderer).
 void game_suspend();
@@ -87,8 +82,6 @@ void pad_button_event(int button, bool down, bool fixed_pad);
 // 2 Nintendo, 0 any other.
 int pad_type_for(SDL_GameControllerType type);
 void pad_type_update(SDL_JoystickID id);
-// The menu's stick keys (key 0..3 = up, down, left, right).
-void menu_stick_key(int key, int pressed, void* user);
 // The bottom inset of the window's safe area in drawable pixels: SDL2 has
 // no safe area, so 0.
 int window_safe_area_bottom(int H);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/own_xvfb.h"
 #include "support/test_files.h"
 
 namespace {
@@ -130,6 +131,26 @@ class EndToEndTest : public testing::Test {
   fs::path dir_;
   pid_t pid_ = -1;
 };
+
+// The X server goes away under a run, in play or behind the settings menu:
+// the program says so and ends with 1, within 2 s.
+TEST_F(EndToEndTest, ARunWhoseXServerIsKilledEndsWithItsLine) {
+  for (const DisplayLossCase& c : display_loss_cases()) {
+    OwnXvfb x;
+    ASSERT_TRUE(x.start()) << "Xvfb";
+    std::vector<std::string> options = {"--size", "320x240"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    start(TRX_FIXTURE_PROGRAM, options, {{"DISPLAY", x.display()}});
+    ASSERT_TRUE(wait_log("frame 2 ")) << log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    x.kill_now();
+    const auto killed = Clock::now();
+    EXPECT_EQ(wait_exit(10), 1) << c.what << ": " << log();
+    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(2)) << c.what;
+    EXPECT_NE(log().find("display lost: the window or the X server went away\n"), std::string::npos)
+        << c.what << ": " << log();
+  }
+}
 
 // The stand-in pushes a click at (100, 60) and later F12 as SDL events.
 TEST_F(EndToEndTest, DeveloperRunClicksTakesAShotAndEnds) {

@@ -11,6 +11,7 @@
 #include "runtime/frame_count.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+#include "runtime/input_router.h"
 #include "runtime/input_state.h"
 #include "runtime/jni.h"
 #include "runtime/libc_time.h"
@@ -21,7 +22,6 @@ namespace {
 
 ScriptKeyHostFn g_handler = nullptr;
 
-constexpr const char* kActionNames[] = {"up", "down", "left", "right", "a", "b", "x", "l", "r", "start", "y"};
 constexpr const char* kStick2Names[] = {"stick2-up", "stick2-down", "stick2-left", "stick2-right"};
 
 int stick2_slot(const char* name) {
@@ -53,7 +53,7 @@ Walker g_walker;
 
 void walker_release() {
   if (g_walker.held < 0) return;
-  script_key_press(kActionNames[g_walker.held], 0);
+  script_key_press(input_script_action_name(g_walker.held), 0);
   g_walker.held = -1;
 }
 
@@ -151,13 +151,7 @@ bool force_rand(uint32_t n, uint32_t* out) {
 void script_key_handler_set(ScriptKeyHostFn handler) { g_handler = handler; }
 ScriptKeyHostFn script_key_handler() { return g_handler; }
 
-int script_action_index(const char* name) {
-  if (name == nullptr) return -1;
-  if (std::strcmp(name, "confirm") == 0) return 4;
-  for (int i = 0; i < kPadActionCount; ++i)
-    if (std::strcmp(name, kActionNames[i]) == 0) return i;
-  return -1;
-}
+int script_action_index(const char* name) { return input_script_action(name); }
 
 bool script_key_known(const char* name) {
   if (starts_with(name, "gp-") && script_action_index(name + 3) >= 0) return true;
@@ -250,7 +244,7 @@ void script_goto_step(int l) {
   const int direction = w.vertical ? (w.target_y >= p.y ? kDown : kUp) : (w.target_x >= p.x ? kRight : kLeft);
   if (direction != w.held) {
     walker_release();
-    script_key_press(kActionNames[direction], 1);
+    script_key_press(input_script_action_name(direction), 1);
     w.held = direction;
   }
 }

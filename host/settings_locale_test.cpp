@@ -3,44 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/menu.h"
 #include "host/settings.h"
-#include "runtime/input_bindings.h"
 
 namespace {
-
-TEST(MenuInput, KeyActionKeepsTheMenusPadActionsOnly) {
-  input_bindings_reset();
-  struct Case {
-    int scancode;
-    int action;
-  };
-  const Case cases[] = {
-      {82, 0},    // Up
-      {26, 0},    // W: up's second key
-      {22, 1},    // S: down's second key
-      {40, 4},    // Enter: a
-      {88, 4},    // keypad Enter: a as well
-      {41, 5},    // Esc: b
-      {25, 10},   // V: y
-      {58, -1},   // F1: the menu action (11) is no pad action
-      {43, -1},   // Tab: fast-forward (12)
-      {225, -1},  // left Shift: run (13)
-      {12, -1},   // I: nothing bound
-      {0, -1},   {-3, -1},
-  };
-  for (const Case& c : cases) EXPECT_EQ(input_key_action(c.scancode), c.action) << c.scancode;
-  // A rebound key follows its binding.
-  input_bind_key(6, 0, 82);
-  EXPECT_EQ(input_key_action(82), 6);
-  input_bindings_reset();
-}
-
-TEST(MenuInput, IjklAreTheRightSticksSlots) {
-  const int expected[] = {0, 2, 1, 3};  // I up, J left, K down, L right
-  for (int sc = 12; sc <= 15; ++sc) EXPECT_EQ(input_ijkl_slot(sc), expected[sc - 12]) << sc;
-  for (int sc : {11, 16, 0, -1, 82}) EXPECT_EQ(input_ijkl_slot(sc), -1) << sc;
-}
 
 TEST(SettingsLanguage, FirstLocaleTheGameHasWins) {
   struct Case {
