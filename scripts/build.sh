@@ -62,8 +62,9 @@ fi
 # Reads ninja's output: its status lines (marked through NINJA_STATUS: done,
 # total, what) become the progress; everything else passes, but for "no work
 # to do" and the status lines of a re-configure after files were added or
-# moved. The check of the globbed folders runs on every build and is not
-# work.
+# moved. Steps that run on every build (the check of the globbed folders,
+# the fuzzers' build of their own, quiet when it has nothing to do) are no
+# reason to say that it builds.
 export NINJA_STATUS='@trx-status %f %t '
 progress() {
   local tty=$1 line said=0 shown=0 drawn=0 done total=0 last=0 what width=80 pct
@@ -73,6 +74,7 @@ progress() {
       done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
       case $what in "Re-checking globbed directories"* | "Re-running CMake"*) continue ;; esac
       if [ "$said" = 0 ]; then
+        case $what in "Performing "*" step for '"* | "No "*" step for '"* | "Completed '"*) continue ;; esac
         echo "build: building into $name ..."
         said=1
       fi
