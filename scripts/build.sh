@@ -69,6 +69,7 @@ export NINJA_STATUS='@trx-status %f %t '
 progress() {
   local tty=$1 line said=0 shown=0 drawn=0 done total=0 last=0 what width=80 pct
   [ "$tty" = 0 ] || width=$(tput cols 2>/dev/null || echo 80)
+  [ "$width" -ge 20 ] 2>/dev/null || width=80
   while IFS= read -r line; do
     if [[ $line =~ ^@trx-status\ ([0-9]+)\ ([0-9]+)\ (.*)$ ]]; then
       done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
