@@ -67,12 +67,12 @@ fi
 # reason to say that it builds.
 export NINJA_STATUS='@trx-status %f %t '
 progress() {
-  local tty=$1 line said=0 shown=0 drawn=0 done total=0 last=0 what width=80 pct
+  local tty=$1 line said=0 shown=0 drawn=0 finished total=0 last=0 what width=80 pct
   [ "$tty" = 0 ] || width=$(tput cols 2>/dev/null || echo 80)
   [ "$width" -ge 20 ] 2>/dev/null || width=80
   while IFS= read -r line; do
     if [[ $line =~ ^@trx-status\ ([0-9]+)\ ([0-9]+)\ (.*)$ ]]; then
-      done=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
+      finished=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
       case $what in "Re-checking globbed directories"* | "Re-running CMake"*) continue ;; esac
       if [ "$said" = 0 ]; then
         case $what in "Performing "*" step for '"* | "No "*" step for '"* | "Completed '"*) continue ;; esac
@@ -81,14 +81,14 @@ progress() {
       fi
       # ninja starts again with another total after a re-configure.
       [ "$total" = "$last" ] || shown=0 last=$total
-      pct=$((done * 100 / total))
+      pct=$((finished * 100 / total))
       if [ "$tty" = 1 ]; then
-        line="build: $pct% ($done/$total) ${what##*/}"
+        line="build: $pct% ($finished/$total) ${what##*/}"
         printf '\r\033[K%s' "${line:0:width-1}"
         drawn=1
       elif [ $((pct / 10)) -gt "$shown" ]; then
         shown=$((pct / 10))
-        echo "build: $pct% ($done/$total)"
+        echo "build: $pct% ($finished/$total)"
       fi
       continue
     fi

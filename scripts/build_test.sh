@@ -24,7 +24,8 @@ count() { grep -cE -- "$1" "$dir/out" || true; }
 prepare() {
   dir="$work/$case"
   mkdir -p "$dir/bin" "$dir/home"
-  : >"$dir/calls" >"$dir/ninja"
+  : >"$dir/calls"
+  : >"$dir/ninja"
   cat >"$dir/bin/cmake" <<'EOF'
 #!/bin/bash
 echo "cmake $*" >>"$CALLS"
