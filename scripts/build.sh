@@ -74,6 +74,7 @@ progress() {
     if [[ $line =~ ^@trx-status\ ([0-9]+)\ ([0-9]+)\ (.*)$ ]]; then
       finished=${BASH_REMATCH[1]} total=${BASH_REMATCH[2]} what=${BASH_REMATCH[3]}
       case $what in "Re-checking globbed directories"* | "Re-running CMake"*) continue ;; esac
+      [ "$total" -gt 0 ] || continue
       if [ "$said" = 0 ]; then
         case $what in "Performing "*" step for '"* | "No "*" step for '"* | "Completed '"*) continue ;; esac
         echo "build: building into $name ..."
