@@ -124,7 +124,7 @@ std::vector<float> ref_mix(RefPlayer& p, int frames) {
   for (int i = 0; i < frames && !p.buffers.empty(); ++i) {
     const uint64_t u = static_cast<uint64_t>(p.position);
     const float t = static_cast<float>(p.position - static_cast<double>(u));
-    float x0[2], x1[2], x2[2], xm1[2];
+    float x0[2] = {}, x1[2] = {}, x2[2] = {}, xm1[2] = {};
     frame(u, x0);
     if (!frame(u + 1, x1)) std::memcpy(x1, x0, sizeof x1);
     if (!frame(u + 2, x2)) std::memcpy(x2, x1, sizeof x2);

@@ -20,6 +20,13 @@ fail() {
 has() { grep -qF -- "$2" "$dir/$1"; }
 line_of() { grep -nF -- "$1" "$dir/out" | head -1 | cut -d: -f1 || true; }
 
+# A stand-in tool, its script read from standard input. Only these are made
+# executable: the other tools are links to the system's own.
+stand_in() {
+  cat >"$dir/bin/$1"
+  chmod +x "$dir/bin/$1"
+}
+
 # A fresh folder with the stand-ins; $1 = "npm" to have npm on the PATH.
 prepare() {
   dir="$work/$case"
@@ -29,7 +36,7 @@ prepare() {
     ln -s "$(command -v "$tool")" "$dir/bin/$tool"
   done
   ln -s "$python" "$dir/bin/python3"
-  cat >"$dir/bin/dpkg-query" <<'EOF'
+  stand_in dpkg-query <<'EOF'
 #!/bin/bash
 package=${!#}
 for m in $FAKE_MISSING; do
@@ -37,24 +44,24 @@ for m in $FAKE_MISSING; do
 done
 printf 'install ok installed'
 EOF
-  cat >"$dir/bin/id" <<'EOF'
+  stand_in id <<'EOF'
 #!/bin/bash
 [ "$1" = -u ] && echo "$FAKE_UID"
 EOF
-  cat >"$dir/bin/sudo" <<'EOF'
+  stand_in sudo <<'EOF'
 #!/bin/bash
 echo "sudo $*" >>"$CALLS"
 echo "[sudo] password for tester:" >&2
 exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
 EOF
-  cat >"$dir/bin/apt-get" <<'EOF'
+  stand_in apt-get <<'EOF'
 #!/bin/bash
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND-})" >>"$CALLS"
 for a in "$@"; do case $a in -q*|--quiet*) exit 0 ;; esac; done
 echo "Get:1 http://deb.debian.org/debian bookworm/main $1 [1 kB]"
 EOF
   if [ "${1-}" = npm ]; then
-    cat >"$dir/bin/npm" <<'EOF'
+    stand_in npm <<'EOF'
 #!/bin/bash
 echo "npm $*" >>"$CALLS"
 quiet=0 previous=
@@ -73,7 +80,6 @@ case $FAKE_NPM in
 esac
 EOF
   fi
-  chmod +x "$dir/bin/"*
 }
 
 dawn_cached() {
