@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -508,10 +509,10 @@ TEST_F(ProgramTest, WithoutADisplayTheRunSaysSoAndEndsWithCodeOne) {
       run({"lib.so", "main.obb", "raw", "--frames", "3"}, {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DISPLAY=:9999"});
   EXPECT_EQ(absent.signal, 0);
   EXPECT_EQ(absent.exit_code, 1) << absent.err;
-  EXPECT_EQ(absent.err.substr(absent.err.find("no display")),
-            "no display found (DISPLAY=:9999 cannot be opened): the game needs an X11 or Wayland display.\n"
-            "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n")
-      << absent.err;
+  EXPECT_THAT(absent.err,
+              testing::HasSubstr(
+                  "no display found (DISPLAY=:9999 cannot be opened): the game needs an X11 or Wayland display.\n"
+                  "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n"));
   EXPECT_FALSE(fs::exists(root_ / "trx-data"));
   // A usage error is still one.
   EXPECT_EQ(run({"lib.so"}, no_display).exit_code, 2);
