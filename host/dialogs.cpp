@@ -153,8 +153,20 @@ int dialog_show_message_box(const SDL_MessageBoxData* box, int* button) {
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) fitted.window = nullptr;
   const std::string text = dialog_wrap_text(box->message, dialog_box_columns(fitted.window));
   fitted.message = text.c_str();
+  // Without a display SDL's zenity fallback fails in a way that reads as a
+  // closed box: such a box is not shown.
+  bool display = false;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    display = display || (v != nullptr && *v != '\0');
+  }
   DialogSignalScope scope;
-  return SDL_ShowMessageBox(&fitted, button);
+  const int shown = display ? SDL_ShowMessageBox(&fitted, button) : SDL_SetError("no display to show it on");
+  // Whatever the caller then takes as the answer, the player's text is not lost.
+  if (shown != 0)
+    log_printf("dialog: the box \"%s\" cannot be shown (%s); its text:\n%s\n", box->title != nullptr ? box->title : "",
+               SDL_GetError(), box->message != nullptr ? box->message : "");
+  return shown;
 }
 
 int dialog_show_simple_message_box(Uint32 flags, const char* title, const char* text, SDL_Window* parent) {

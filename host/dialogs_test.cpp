@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -59,6 +60,22 @@ TEST(DialogWrapText, KeepsEveryWordOfALongMessage) {
 TEST(DialogBoxColumns, FollowTheUsableWidth) {
   const std::pair<int, int> kCases[] = {{1280, 100}, {1024, 100}, {800, 80}, {640, 62}, {100, 20}, {0, 20}};
   for (const auto& [width, columns] : kCases) EXPECT_EQ(dialog_box_columns_for_width(width), columns) << width;
+}
+
+// A box that cannot be shown (no display to show it on) still gives its
+// text to the log.
+TEST(DialogShow, ABoxThatCannotBeShownLogsItsText) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  testing::internal::CaptureStderr();
+  const int shown = dialog_show_simple_message_box(SDL_MESSAGEBOX_ERROR, "Tessera Realms: test",
+                                                   "The first line.\nThe second line.", nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  if (display != nullptr) setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_NE(shown, 0);
+  EXPECT_NE(log.find("dialog: the box \"Tessera Realms: test\" cannot be shown ("), std::string::npos) << log;
+  EXPECT_NE(log.find("The first line.\nThe second line.\n"), std::string::npos) << log;
 }
 
 }  // namespace
