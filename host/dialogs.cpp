@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/datadir.h"
+#include "host/window.h"
 #include "runtime/log.h"
 
 namespace {
@@ -155,13 +156,9 @@ int dialog_show_message_box(const SDL_MessageBoxData* box, int* button) {
   fitted.message = text.c_str();
   // Without a display SDL's zenity fallback fails in a way that reads as a
   // closed box: such a box is not shown.
-  bool display = false;
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* v = std::getenv(name);
-    display = display || (v != nullptr && *v != '\0');
-  }
   DialogSignalScope scope;
-  const int shown = display ? SDL_ShowMessageBox(&fitted, button) : SDL_SetError("no display to show it on");
+  const int shown = window_display_named() != nullptr ? SDL_ShowMessageBox(&fitted, button)
+                                                      : SDL_SetError("no display to show it on");
   // Whatever the caller then takes as the answer, the player's text is not lost.
   if (shown != 0)
     log_printf("dialog: the box \"%s\" cannot be shown (%s); its text:\n%s\n", box->title != nullptr ? box->title : "",

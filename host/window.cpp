@@ -368,13 +368,21 @@ void window_reset_for_tests() { g_window = WindowState{}; }
 
 namespace {
 constexpr char kImportWithoutDisplay[] = "To import the game files without one: trx --rl-import FOLDER [FOLDER-113]\n";
+
+bool env_named(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
+}
 }  // namespace
 
+const char* window_display_named() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"})
+    if (env_named(name)) return name;
+  return nullptr;
+}
+
 bool window_no_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
-    const char* v = std::getenv(name);
-    if (v != nullptr && *v != '\0') return false;
-  }
+  if (window_display_named() != nullptr || env_named("SDL_VIDEODRIVER")) return false;
   std::fprintf(stderr,
                "no display found (DISPLAY and WAYLAND_DISPLAY are not set): the game needs an X11 or Wayland "
                "display.\n%s",
@@ -383,18 +391,13 @@ bool window_no_display() {
 }
 
 bool window_video_unusable(int init_result) {
-  const char* chosen = std::getenv("SDL_VIDEODRIVER");
   const char* current = init_result == 0 ? SDL_GetCurrentVideoDriver() : nullptr;
-  const bool fell_back = init_result == 0 && (chosen == nullptr || *chosen == '\0') && current != nullptr &&
+  const bool fell_back = init_result == 0 && !env_named("SDL_VIDEODRIVER") && current != nullptr &&
                          (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0);
   if (init_result == 0 && !fell_back) return false;
-  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
-    const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0') continue;
+  if (const char* name = window_display_named())
     std::fprintf(stderr, "no display found (%s=%s cannot be opened): the game needs an X11 or Wayland display.\n%s",
-                 name, v, kImportWithoutDisplay);
-    break;
-  }
+                 name, std::getenv(name), kImportWithoutDisplay);
   if (init_result != 0) std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
   return true;
 }

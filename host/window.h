@@ -82,6 +82,10 @@ int window_unique_sizes(const WindowSize* modes, int count, WindowSize* out, int
 // so on standard error, with the import that needs no display.
 bool window_no_display();
 
+// The variable naming the display (WAYLAND_DISPLAY, else DISPLAY) when one
+// is set and not empty; null when neither is.
+const char* window_display_named();
+
 // After SDL's video start (init_result: SDL_Init's): whether it opened no
 // display: it failed ("SDL_Init: <error>" on standard error), or, with no
 // SDL_VIDEODRIVER chosen, it fell back to a driver without one. Where

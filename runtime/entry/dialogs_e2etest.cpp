@@ -58,11 +58,7 @@ class DialogEndToEndTest : public testing::Test {
  protected:
   void SetUp() override {
     if (std::strlen(TRX_STANDIN_GAME) == 0) GTEST_SKIP() << "built without the AArch64 cross compiler";
-    dir_ = fs::temp_directory_path() / ("trx-dialog-e2e-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "raw");
-    write_file(dir_ / "main.obb", "");
+    dir_ = child_run_folder("trx-dialog-e2e");
   }
   void TearDown() override {
     if (pid_ > 0) {

@@ -52,11 +52,7 @@ class EndToEndTest : public testing::Test {
   void SetUp() override {
     if (std::strlen(TRX_STANDIN_GAME) == 0) GTEST_SKIP() << "built without the AArch64 cross compiler";
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server (CTest runs these under xvfb-run)";
-    dir_ = fs::temp_directory_path() / ("trx-e2e-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "raw");
-    write_file(dir_ / "main.obb", "");
+    dir_ = child_run_folder("trx-e2e");
   }
   void TearDown() override {
     if (pid_ > 0) {

@@ -716,13 +716,13 @@ const char* script_time_parse(const char* value) {
 int script_current_tag() { return g_current_tag; }
 
 bool script_option(const char* option, const char* value) {
-  const ScriptOptionInfo* spec = find_option(option);
-  if (spec == nullptr) return false;
+  const ScriptOptionInfo* info = find_option(option);
+  if (info == nullptr) return false;
   g_reading_option = option;
   g_reading_value = value;
-  const char* text = spec->usage;
+  const char* text = info->usage;
   if (value == nullptr) usage(text);
-  if (spec->timed) {
+  if (info->timed) {
     timed_option(option, script_time_parse(value), text);
     return true;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,7 +16,22 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_files.h"
+
 extern char** environ;
+
+// A fresh folder for the current test's run of the stand-in game:
+// <temp>/<prefix>-<pid>-<test name>, holding the empty data file main.obb
+// and the raw folder.
+inline std::filesystem::path child_run_folder(const std::string& prefix) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + "-" + std::to_string(getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "raw");
+  write_file(dir / "main.obb", "");
+  return dir;
+}
 
 // This process's environment, by name.
 inline std::map<std::string, std::string> child_environment() {
