@@ -8,6 +8,26 @@
 constexpr int32_t kSpriteRecords = 256;
 constexpr int32_t kSpriteLayers = 12;
 
+// Command types of the add operations. The window and line types, which only
+// EntrySet's callers make, come from the scene provider
+// (SceneRole::kSpriteDrawTypes); any other type draws nothing.
+enum : int32_t {
+  kSpriteCmdImage = 2,         // ImgSet: the whole image
+  kSpriteCmdImagePart = 3,     // ImgUVSet: a source rectangle
+  kSpriteCmdBox = 4,           // BoxSet: an outline
+  kSpriteCmdFilledBox = 5,     // BoxFSet
+  kSpriteCmdString = 7,        // StrSet: one line, a copy of the text
+  kSpriteCmdAnime = 10,        // AnmSet
+  kSpriteCmdLayout = 11,       // LayoutSet: a layout-table entry
+  kSpriteCmdStringBreak = 12,  // StrBreakSet: with line breaks, the caller's text
+};
+constexpr int32_t kSpriteFontHeight = 12;     // GetFontH
+constexpr int32_t kSpriteTopLeft = 9;         // the alignment of the string forms without one
+constexpr int32_t kSpriteOpaque = 255;        // the alpha of the image forms without one
+constexpr int32_t kSpriteWindowAlpha = 255;   // a window panel's alpha at the replay
+constexpr int32_t kSpriteUnboundWidth = -1;   // the width DrawStringMultiLine gets
+constexpr int32_t kSpriteTextMemoryType = 1;  // where StrSet's copies live
+
 struct SpriteRecord {
   int32_t type;
   float x, y;

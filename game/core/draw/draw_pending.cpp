@@ -2,6 +2,7 @@
 // replay calls, not built yet.
 #include "game/core/draw/draw_pending.guest.h"
 
+GUEST_NAMED_PENDING(GameClass_SetColor, "GameClass::SetColor(KelGraphics3D*, int)");
 GUEST_NAMED_PENDING(GameClass_DrawString_graphics, "GameClass::DrawString(char const*, int, int, int)");
 GUEST_NAMED_PENDING(GameClass_DrawStringMultiLine_graphics,
                     "GameClass::DrawStringMultiLine(char const*, int, int, int, int)");
