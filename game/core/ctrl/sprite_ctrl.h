@@ -44,8 +44,14 @@ struct SpriteRecord {
   uint64_t text;   // char*: types 7 and 12, owned by the registry
   uint64_t anime;  // KelAnmCtrl*: type 10
 };
+static_assert(offsetof(SpriteRecord, x) == 4);
+static_assert(offsetof(SpriteRecord, u) == 12);
 static_assert(offsetof(SpriteRecord, layer) == 20);
+static_assert(offsetof(SpriteRecord, color) == 24);
+static_assert(offsetof(SpriteRecord, width) == 28);
 static_assert(offsetof(SpriteRecord, layout_id) == 36);
+static_assert(offsetof(SpriteRecord, texture_index) == 40);
+static_assert(offsetof(SpriteRecord, option) == 44);
 static_assert(offsetof(SpriteRecord, alpha) == 48);
 static_assert(offsetof(SpriteRecord, link) == 56);
 static_assert(offsetof(SpriteRecord, text) == 64);
