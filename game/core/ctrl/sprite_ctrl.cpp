@@ -10,7 +10,7 @@
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/draw_pending.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/shims_pending.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/resource/texture.h"
@@ -132,9 +132,9 @@ void add_string_copy(GuestContext* ctx, GuestCaller caller, int32_t align) {
   SpriteRecord* r = add_string(ctx, kSpriteCmdString, align);
   if (r == nullptr) return;
   GuestFrame frame(ctx, caller, 16);
-  call_args(frame, ctx, App_setMemoryListType, {kSpriteTextMemoryType});
+  call_args(frame, ctx, App_setMemoryListType, {app_address(), kSpriteTextMemoryType});
   const uint64_t copy = call_game_strdup(frame, ctx, text);
-  call_args(frame, ctx, App_resetMemoryListType, {});
+  call_args(frame, ctx, App_resetMemoryListType, {app_address()});
   r->text = copy;
 }
 

@@ -1,6 +1,6 @@
 // Functions of the App and of the game object's drawing shims that the
 // game object's controllers call, not built yet.
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/shims_pending.guest.h"
 
 GUEST_NAMED_PENDING(App_setMemoryListType, "App::setMemoryListType(int)");
 GUEST_NAMED_PENDING(App_resetMemoryListType, "App::resetMemoryListType()");
