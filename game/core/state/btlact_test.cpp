@@ -1,11 +1,12 @@
 // BTLACT::Init on a record filled with 0xA5: every field at its initial value,
 // the identity and the kept words as they were, both animation controls reset.
+#include "game/core/state/btlact.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "game/core/state/btlact.guest.h"
-#include "game/core/state/btlact.h"
 #include "support/game_object_fixture.h"
 
 namespace {

@@ -4,6 +4,8 @@
 // Safe forms: the language switches leave the font alone while the App has
 // none; SetPackFile takes a missing (null) name as an empty one and copies at
 // most 256 bytes of it.
+#include "game/core/top/game_object.h"
+
 #include <cstring>
 
 #include "game/battle/battle_class.guest.h"
@@ -13,7 +15,6 @@
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/save/save_pending.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/game_object.h"
 #include "game/core/top/game_object.guest.h"
 #include "game/core/top/top_pending.guest.h"
 #include "game/core/top/top_provider.h"
@@ -38,7 +39,7 @@ namespace {
 
 GameClass* game_of(uint64_t self) { return guest_ptr<GameClass>(self); }
 template <typename T>
-uint64_t member(uint64_t self, const T GameClass::* field) {
+uint64_t member(uint64_t self, const T GameClass::*field) {
   return guest_addr(&(game_of(self)->*field));
 }
 
@@ -67,14 +68,28 @@ void game_apply_language(GuestFrame& frame, GuestContext* ctx, uint64_t self, in
   };
   Pair p{};
   switch (outcome) {
-    case kLanguage2Font2: p = {2, 2}; break;
-    case kLanguage3FontN: p = {3, lang}; break;
-    case kLanguage4FontN: p = {4, lang}; break;
-    case kLanguage5FontN: p = {5, lang}; break;
-    case kLanguageNFontN: p = {lang, lang}; break;
-    case kLanguage1FontN: p = {1, lang}; break;
-    case kLanguage1Font: return;  // language 1, the font unchanged
-    default: return;
+    case kLanguage2Font2:
+      p = {2, 2};
+      break;
+    case kLanguage3FontN:
+      p = {3, lang};
+      break;
+    case kLanguage4FontN:
+      p = {4, lang};
+      break;
+    case kLanguage5FontN:
+      p = {5, lang};
+      break;
+    case kLanguageNFontN:
+      p = {lang, lang};
+      break;
+    case kLanguage1FontN:
+      p = {1, lang};
+      break;
+    case kLanguage1Font:
+      return;  // language 1, the font unchanged
+    default:
+      return;
   }
   game_of(self)->language = p.language;
   set_font_language(frame, ctx, self, p.font);
@@ -143,10 +158,17 @@ GUEST_NAMED(GameClass_EndScene, "GameClass::EndScene(int)") {
       call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {member(self, &GameClass::palette_ctrl), 11});
       call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {member(self, &GameClass::palette_ctrl), 13});
       break;
-    case kSceneTitle: call_args(frame, ctx, GameClass_TitleSceneEnd, {self}); break;
-    case kSceneField: call_args(frame, ctx, FieldClass_FieldSceneEnd, {member(self, &GameClass::field)}); break;
-    case kSceneBattle: call_args(frame, ctx, BattleClass_BattleSceneEnd, {member(self, &GameClass::battle)}); break;
-    default: break;
+    case kSceneTitle:
+      call_args(frame, ctx, GameClass_TitleSceneEnd, {self});
+      break;
+    case kSceneField:
+      call_args(frame, ctx, FieldClass_FieldSceneEnd, {member(self, &GameClass::field)});
+      break;
+    case kSceneBattle:
+      call_args(frame, ctx, BattleClass_BattleSceneEnd, {member(self, &GameClass::battle)});
+      break;
+    default:
+      break;
   }
 }
 

@@ -19,6 +19,8 @@
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/game_object.guest.h"
+#include "game/engine/graphics/images.guest.h"
+#include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
@@ -26,6 +28,7 @@
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/math/math_helpers.guest.h"
+#include "render/frame_lists.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
 #include "runtime/jni.h"
@@ -161,7 +164,7 @@ TEST_F(GameObject, ReleaseFinalisesTheControlsInUseOnce) {
   call(GameClass_release, {game_addr()});
   EXPECT_EQ(blocks_of_type(10), 0);
   for (const KelObjectAllocater* p : {&game().anm_manager, &game().obj_manager, &game().efc_manager,
-                                       &game().particle_manager, &game().sprite_manager}) {
+                                      &game().particle_manager, &game().sprite_manager}) {
     EXPECT_EQ(p->controls, 0u);
     EXPECT_EQ(p->count, 0);
     EXPECT_EQ(p->head, 0u);
@@ -279,7 +282,7 @@ TEST_F(GameObject, LanguageSwitches) {
   // SetLanguage over the activity's language codes: (game language, font language).
   const struct {
     int32_t lang, language, font;
-  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3},  {4, 4, 4},   {5, 1, 5},
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2},  {3, 3, 3},  {4, 4, 4},  {5, 1, 5},
                {6, 5, 6}, {7, 5, 7}, {8, 1, 99}, {9, 1, 99}, {-1, 1, 99}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
@@ -379,6 +382,56 @@ TEST_F(GameObject, MemoryListForwarders) {
   EXPECT_EQ(memory_lists().block_count, 0);
   call(App_initMemoryList, {app_addr()});
   EXPECT_EQ(memory_lists().stack_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameObject, ScreenRatiosFromTheScreen) {
+  KelGraphics3D& g = make_graphics(1280, 720);
+  graphics_state().view = g.view;
+  call(App_setScreenRatioFromScreen, {app_addr()});
+  EXPECT_EQ(app().screen_ratio[0], 2.0f);
+  EXPECT_EQ(app().screen_ratio[1], 1.875f);
+  EXPECT_EQ(app().screen_scale, 2.0f);  // the larger ratio
+  EXPECT_EQ(app().screen_ratio_adjust[0], 1.0f);
+  EXPECT_EQ(app().screen_ratio_adjust[1], 2.0f / 1.875f);
+  EXPECT_EQ(app().scaled_up, 1);
+  resize(320, 192);
+  call(App_setScreenRatioFromScreen, {app_addr()});
+  EXPECT_EQ(app().screen_scale, 0.5f);
+  EXPECT_EQ(app().scaled_up, 0);
+}
+
+// App::fillRect on the game object's drawing object: its colour becomes the
+// drawing colour, one quad in that colour reaches the renderer.
+TEST_F(GameObject, FillRectInAColour) {
+  KelGraphics3D& g = make_graphics(640, 384);
+  game().graphics = graphics_addr();
+  gl_frame_clear_lists();
+  call(App_fillRect, {app_addr(), 10, 20, 30, 40, 0x336699ccu});
+  EXPECT_EQ(g.color, 0x336699ccu);
+  ASSERT_EQ(gl_frame.draws.size(), 1u);
+  const FrameVertex& v = gl_frame.vertices[gl_frame.draws[0].first];
+  EXPECT_FLOAT_EQ(v.col[0], 0x33 / 255.0f);
+  EXPECT_FLOAT_EQ(v.col[3], 0xcc / 255.0f);
+}
+
+// App::stringWidth measures with the game object's drawing object and its font.
+TEST_F(GameObject, StringWidthOnTheGameDrawingObject) {
+  use_fonts();
+  KelGraphics3D& g = make_graphics(640, 384);
+  call(App_initFont, {app_addr(), graphics_addr()});
+  g.font = app().font;
+  game().graphics = graphics_addr();
+  const uint64_t text = this->text("Bartz");
+  const int32_t direct = static_cast<int32_t>(call(KelGraphics3D_GetStringWidth, {graphics_addr(), text}));
+  call(App_stringWidth, {app_addr(), text});
+  EXPECT_GT(w0(), 0);
+  EXPECT_EQ(w0(), direct);
+  call(App_stringWidth, {app_addr(), this->text("Bartz Butz")});
+  EXPECT_GT(w0(), direct);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include "game/engine/provider.h"
 
 enum class TopRole : int {
-  kLanguageOutcomes,  // int32[9]: outcome of each language 0-8 (LanguageOutcome)
-  kFontLanguages,     // int32[6]: font language of each language index 0-5
-  kLogicalScreen,     // float[2]: the logical screen's width and height
+  kLanguageOutcomes,   // int32[9]: outcome of each language 0-8 (LanguageOutcome)
+  kFontLanguages,      // int32[6]: font language of each language index 0-5
+  kLogicalScreen,      // float[2]: the logical screen's width and height
   kBattlerWaitTimers,  // int32[4]: BTLACT waitRate and statusTimer[3] after Init
   kBattlerIntervals,   // int32[2]: BTLACT statusInterval after Init
   kBattlerHandItems,   // int32[2]: BTLACT handItem after Init
