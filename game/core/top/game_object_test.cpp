@@ -18,6 +18,7 @@
 #include "game/battle/battle_class.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/app.guest.h"
+#include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_object.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
@@ -319,6 +320,7 @@ TEST_F(GameObject, LanguageWithoutAFontSetsTheGameLanguageAlone) {
 }
 
 TEST_F(GameObject, PackFileNameFromTheActivity) {
+  init_app();
   JniRecorder jni;
   const std::string long_name(300, 'p');
   const struct {
@@ -432,6 +434,41 @@ TEST_F(GameObject, StringWidthOnTheGameDrawingObject) {
   EXPECT_EQ(w0(), direct);
   call(App_stringWidth, {app_addr(), this->text("Bartz Butz")});
   EXPECT_GT(w0(), direct);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine managers reached through g_App, and texture n of the table.
+TEST_F(GameObject, ManagerAccessors) {
+  init_app();
+  GameClass& g = game();
+  const struct {
+    GuestFn fn;
+    uint64_t want;
+  } cases[] = {
+      {GetFileManager, at(g.file_manager)},
+      {GetTextureManager, at(g.texture_manager)},
+      {GetAnmManager, at(g.anm_manager)},
+      {GetObjManager, at(g.obj_manager)},
+      {GetEfcManager, at(g.efc_manager)},
+      {GetParticleManager, at(g.particle_manager)},
+      {GetSpriteManager, at(g.sprite_manager)},
+      {GetSoundManager, at(g.sound_manager)},
+      {GetSoundDataManager, at(g.sound_data_manager)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call(c.fn), c.want);
+  const uint64_t textures = g.texture_manager.textures;
+  const struct {
+    int32_t n;
+    uint64_t want;
+  } texture_cases[] = {{0, textures},
+                       {12, textures + 12 * sizeof(KelTexture)},
+                       {511, textures + 511 * sizeof(KelTexture)},
+                       {512, 0},
+                       {-1, 0}};
+  for (const auto& c : texture_cases) EXPECT_EQ(call(GetTexture, {static_cast<uint32_t>(c.n)}), c.want) << c.n;
 }
 
 }  // namespace
