@@ -338,6 +338,12 @@ TEST_F(GameObject, PackFileNameFromTheActivity) {
     EXPECT_EQ(std::string(guest_ptr<const char>(m.file_name)), c.stored);
     EXPECT_EQ(game().window_primitive.list_count, 2);
   }
+  // No name from the activity: an empty one.
+  jni.answer("getPackFileName", [](GuestContext* ctx) { ctx->x[0] = 0; });
+  call(GameClass_SetPackFile, {game_addr(), 0x5c});
+  ASSERT_NE(game().file_manager.file_name, 0u);
+  EXPECT_EQ(std::string(guest_ptr<const char>(game().file_manager.file_name)), "");
+
   std::vector<char> out(16, 'x');
   jni.answer("getPackFileName", [&](GuestContext* ctx) { ctx->x[0] = guest_addr(jni_byte_array_from("tsl.pk", 6)); });
   call(GameClass_GetPackFileName, {game_addr(), guest_addr(out.data())});
