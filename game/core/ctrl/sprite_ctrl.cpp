@@ -9,8 +9,9 @@
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/draw_pending.guest.h"
+#include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/shims_pending.guest.h"
+#include "game/core/top/top_pending.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/resource/texture.h"

@@ -247,6 +247,33 @@ TEST_F(SpriteCtrlTest, AddFormsFillTheFieldsTheyName) {
   }
 }
 
+// StrSet keeps a copy made in memory-list type 1, whatever type is current;
+// the current type is back afterwards.
+TEST_F(SpriteCtrlTest, StrSetCopiesTheText) {
+  char source[] = "copied";
+  call(setMemoryListType, {4});
+  call(SpriteClass_StrSet, {reg(), guest_addr(source), 10, 20, 3, 0x11223344, 18});
+  call(SpriteClass_StrSet_topleft, {reg(), guest_addr(source), w(-1), 2, 5, kRed});
+  EXPECT_EQ(memory_lists().current, 4);
+  call(resetMemoryListType);
+  std::strcpy(source, "later");
+  ASSERT_EQ(last(), 1);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(rec(i).text, 0u);
+    EXPECT_NE(rec(i).text, guest_addr(source));
+    EXPECT_STREQ(guest_ptr<char>(rec(i).text), "copied");
+    EXPECT_EQ(guest_ptr<MemoryBlockHeader>(call(getMemoryHeader, {rec(i).text}))->type, 1);
+    EXPECT_EQ(rec(i).type, 7);
+  }
+  EXPECT_EQ(rec(0).option, 18);
+  EXPECT_EQ(rec(0).x, 10);
+  EXPECT_EQ(rec(0).color, 0x11223344u);
+  EXPECT_EQ(rec(1).option, 9);
+  EXPECT_EQ(rec(1).x, -1);
+  EXPECT_EQ(rec(1).layer, 5);
+}
+
 // Boxes and UV images smaller than 1 x 1 add nothing.
 TEST_F(SpriteCtrlTest, SmallBoxesAndImagesAddNothing) {
   struct Size {
@@ -472,12 +499,14 @@ TEST_F(SpriteCtrlTest, DrawAndResetFreeTheStrings) {
   const int32_t blocks = memory_lists().block_count;
   for (GuestFn empty : {SpriteClass_Draw, SpriteClass_Reset}) {
     SCOPED_TRACE(empty == SpriteClass_Draw ? "Draw" : "Reset");
+    call(SpriteClass_StrSet, {reg(), text("copy"), 10, 20, 12, kRed, 9});
+    call(SpriteClass_StrSet_topleft, {reg(), text("copy"), 10, 20, w(-1), kRed});
     call(SpriteClass_StrBreakSet, {reg(), game_text("owned"), 10, 20, 12, kRed, 9});
     call(SpriteClass_StrBreakSet_topleft, {reg(), game_text("owned"), 10, 20, w(-1), kRed});
     guest_ptr<SpriteRecord>(call(SpriteClass_EntrySet, {reg(), 3}))->text = game_text("left in a record");
     guest_ptr<SpriteRecord>(call(SpriteClass_EntrySet, {reg(), 3}))->text = 0;
     image_at(5, 0);
-    EXPECT_EQ(memory_lists().block_count, blocks + 3);
+    EXPECT_EQ(memory_lists().block_count, blocks + 5);
     gl_frame_clear_lists();
     call(empty, {reg(), self(), tm().textures});
     EXPECT_EQ(memory_lists().block_count, blocks);
