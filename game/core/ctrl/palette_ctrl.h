@@ -21,7 +21,7 @@ static_assert(offsetof(PaletteColorSet, add_color) == 20);
 static_assert(sizeof(PaletteColorSet) == 36);
 
 struct PaletteWork {
-  uint32_t flags;  // bit 0 a change runs, bit 2 it is paused
+  uint32_t flags;      // bit 0 a change runs, bit 2 it is paused
   int32_t event_kind;  // 0 none, 1 one blend, 2 back and forth
   int32_t counter;
   int32_t length;
@@ -32,7 +32,11 @@ struct PaletteWork {
   PaletteColorSet start_colors;   // set 0
   PaletteColorSet target_colors;  // set 1
 };
+static_assert(offsetof(PaletteWork, event_kind) == 4);
 static_assert(offsetof(PaletteWork, counter) == 8);
+static_assert(offsetof(PaletteWork, length) == 12);
+static_assert(offsetof(PaletteWork, repeat) == 16);
+static_assert(offsetof(PaletteWork, phase) == 20);
 static_assert(offsetof(PaletteWork, delay) == 24);
 static_assert(offsetof(PaletteWork, spare_colors) == 28);
 static_assert(offsetof(PaletteWork, start_colors) == 64);

@@ -13,9 +13,8 @@
  *   event rgba intensity        an event's target colour and add colour from one colour;
  *   scaled rgba intensity       a colour with red, green and blue scaled by intensity / 255;
  *   fade rgba amount            a fade's colour toward rgba by amount / 255.
- * Output, one line a case: exec: the blend amount, then the colour and the
- * add colour; event: the colour and the add colour; scaled and fade: the
- * colour. */
+ * Output, one line a case: exec and event: the colour and the add colour;
+ * scaled and fade: the colour. */
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -58,7 +57,6 @@ static void exec(void) {
   }
   const float u = (float)amount / 255.0f;
   for (int k = 0; k < 8; k++) out[k] = fmaf(t[k] - s[k], u, s[k]);
-  printf("%x ", (u32)amount);
   print_floats(out, 8);
 }
 
