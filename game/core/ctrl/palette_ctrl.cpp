@@ -10,8 +10,8 @@
 #include "game/core/ctrl/palette_ctrl.h"
 
 #include "game/core/ctrl/palette_ctrl.guest.h"
+#include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/app_pending.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/resource_provider.h"
@@ -199,12 +199,12 @@ void read_image(GuestContext* ctx, GuestCaller caller, bool png) {
   frame.call(GetTexture);
   const uint64_t t = guest_pointer(ctx, 0);
   if (t == 0) return;
-  call_args(frame, ctx, App_setMemoryListType, {kImageMemoryList});
+  call_args(frame, ctx, App_setMemoryListType, {app_address(), kImageMemoryList});
   frame.call(GetFileManager);
   const uint64_t files = guest_pointer(ctx, 0);
   call_args(frame, ctx, png ? KelTexture_LoadTextureFromPNGFile : KelTexture_LoadTextureFromICPFile, {t, name, files});
   if (!png) call_args(frame, ctx, GameClass_SetDbgTextureFilter, {game_address(), t});
-  frame.call(App_resetMemoryListType);
+  call_args(frame, ctx, App_resetMemoryListType, {app_address()});
 }
 
 }  // namespace

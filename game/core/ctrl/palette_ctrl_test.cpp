@@ -29,6 +29,7 @@
 #include "game/math/guest_math.h"
 #include "render/gl_context.h"
 #include "render/gl_enums.h"
+#include "render/texture_table.h"
 #include "support/aarch64_reference.h"
 #include "support/game_object_fixture.h"
 #include "support/image_files.h"
@@ -60,23 +61,15 @@ std::vector<uint32_t> words(std::initializer_list<color4f> colours) {
 }
 bool same(const color4f& a, const color4f& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The game object with its file manager and its 512 textures, memory
-// control on.
+// The game object as App::initApp builds it: its file manager, its 512
+// textures (none loaded) and its palette slots.
 class PaletteCtrlTest : public GameObjectTest {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
     image().write(kUnpackShifts, std::array<int32_t, 2>{-16, -8});
     call(SetStorageDirectory);
-    call(startMemoryCtrlUse);
-    call(initMemoryList);
-    call(KelFileManager_Initialize, {at(game().file_manager)});
-    call(KelTextureManager_Create, {at(game().texture_manager), kPaletteSlots});
-  }
-  void TearDown() override {
-    call(KelTextureManager_Release, {at(game().texture_manager)});
-    call(KelFileManager_Release, {at(game().file_manager)});
-    GameObjectTest::TearDown();
+    init_app();
   }
 
   uint64_t self() { return guest_addr(&game().palette_ctrl); }
@@ -638,9 +631,7 @@ TEST_F(PaletteCtrlTest, BlendsMatchTheAarch64Reference) {
 // blended colour as the environment colour and the blended add colour as the
 // vertex colour.
 TEST_F(PaletteCtrlTest, EventColoursReachTheTextureEnvironment) {
-  KelGraphics3D g;
-  std::memset(static_cast<void*>(&g), 0xa5, sizeof g);
-  call(KelGraphics3D_ctor, {guest_addr(&g)});
+  KelGraphics3D& g = make_graphics(640, 384);
   const int n = 90;
   uint32_t name = 0;
   gl("glGenTextures", {1, guest_addr(&name)});
@@ -669,6 +660,82 @@ TEST_F(PaletteCtrlTest, EventColoursReachTheTextureEnvironment) {
   EXPECT_EQ(gl_context.color[2], want_add.b);
   EXPECT_EQ(gl_context.color[3], want.a) << "the alpha is the colour's";
   gl("glDeleteTextures", {1, guest_addr(&name)});
+}
+
+// ---- images ----------------------------------------------------------------
+
+// The memory list current each time texels reach the GPU (the stand-in GPU
+// behind it).
+std::vector<int32_t>& upload_lists() {
+  static std::vector<int32_t> lists;
+  return lists;
+}
+const TextureGpuBackend* list_watching_gpu() {
+  static const TextureGpuBackend backend = [] {
+    TextureGpuBackend b = *FakeGpu::backend();
+    b.write_texture = [](WGPUTexture t, const uint8_t* rgba, int32_t w, int32_t h) {
+      upload_lists().push_back(memory_lists().current);
+      FakeGpu::backend()->write_texture(t, rgba, w, h);
+    };
+    return b;
+  }();
+  return &backend;
+}
+
+// PNG and ICP images from the game's pack into their textures, under memory
+// list 11 and with the list restored after, the slot reset; a missing file
+// leaves the texture released.
+TEST_F(PaletteCtrlTest, ImagesLoadFromThePack) {
+  texture_set_gpu_backend(list_watching_gpu());
+  const std::string png = png_of(3, 2, std::vector<uint8_t>(3 * 2 * 4, 0x5a));
+  const std::string icp = icp_file(1, 6, 3, 8, 4, icp_png(palette_and_indices(8, 4)));
+  const Pack p = pack_build({{"img/a.png", png}, {"img/b.icp", icp}}, true, 2);
+  const std::vector<uint8_t> bytes = p.scrambled(0x42);
+  write_file(root_ / "main.obb", std::string(bytes.begin(), bytes.end()));
+  java_data_file_set((root_ / "main.obb").c_str());
+  ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, 0x42}) & 0xff, 1u);
+  auto list_of = [](uint64_t block) {
+    return guest_read<int32_t>(block - sizeof(MemoryBlockHeader) + offsetof(MemoryBlockHeader, type));
+  };
+
+  struct Case {
+    GuestFn load;
+    const char* name;
+    int n;
+    bool loads;
+    int32_t format, width;
+  };
+  const Case cases[] = {{PaletteCtrlClass_ReadResourceImageForPNG, "img/a.png", 7, true, kTextureRgba, 3},
+                        {PaletteCtrlClass_ReadResourceImageForICP, "img/b.icp", 12, true, kTexturePaletted, 6},
+                        {PaletteCtrlClass_ReadResourceImageForPNG, "img/missing.png", 8, false, 0, 0},
+                        {PaletteCtrlClass_ReadResourceImageForICP, "img/a.png", 13, false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    event(c.n, 2, 0x11223344u, 255, 5, false, 0);
+    slot(c.n).flags = 1;
+    name_texture(c.n);
+    upload_lists().clear();
+    const int32_t list = memory_lists().current, depth = memory_lists().stack_count;
+    call(c.load, {self(), text(c.name), n_arg(c.n)});
+    EXPECT_EQ(memory_lists().current, list);
+    EXPECT_EQ(memory_lists().stack_count, depth);
+    EXPECT_EQ(upload_lists(), c.loads ? std::vector<int32_t>{11} : std::vector<int32_t>{});
+    EXPECT_EQ(slot(c.n).flags, 0u);
+    EXPECT_EQ(slot(c.n).event_kind, 0) << "the slot reset";
+    const KelTexture& t = texture(c.n);
+    EXPECT_EQ(t.texture_name != 0, c.loads);
+    if (!c.loads) continue;
+    EXPECT_EQ(t.format, c.format);
+    EXPECT_EQ(t.image_width, c.width);
+    EXPECT_STREQ(guest_ptr<const char>(t.file_name), c.name);
+    EXPECT_EQ(list_of(t.file_name), 11);
+    EXPECT_EQ(list_of(t.pixels), 11);
+  }
+  // A second load into a loaded slot releases the old texture first.
+  const uint32_t old = texture(7).texture_name;
+  call(PaletteCtrlClass_ReadResourceImageForPNG, {self(), text("img/a.png"), 7});
+  EXPECT_NE(texture(7).texture_name, 0u);
+  EXPECT_TRUE(old == texture(7).texture_name || !gl_ctx_is_texture(old)) << "the old texture deleted";
 }
 
 }  // namespace
