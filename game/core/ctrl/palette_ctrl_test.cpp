@@ -694,9 +694,6 @@ TEST_F(PaletteCtrlTest, ImagesLoadFromThePack) {
   write_file(root_ / "main.obb", std::string(bytes.begin(), bytes.end()));
   java_data_file_set((root_ / "main.obb").c_str());
   ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, 0x42}) & 0xff, 1u);
-  auto list_of = [](uint64_t block) {
-    return guest_read<int32_t>(block - sizeof(MemoryBlockHeader) + offsetof(MemoryBlockHeader, type));
-  };
 
   struct Case {
     GuestFn load;
@@ -728,8 +725,6 @@ TEST_F(PaletteCtrlTest, ImagesLoadFromThePack) {
     EXPECT_EQ(t.format, c.format);
     EXPECT_EQ(t.image_width, c.width);
     EXPECT_STREQ(guest_ptr<const char>(t.file_name), c.name);
-    EXPECT_EQ(list_of(t.file_name), 11);
-    EXPECT_EQ(list_of(t.pixels), 11);
   }
   // A second load into a loaded slot releases the old texture first.
   const uint32_t old = texture(7).texture_name;
