@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/top/game_shims.guest.h"
+#include "game/core/top/interim_fixture.h"
+#include "game/engine/graphics/images.guest.h"
+#include "game/engine/platform/files.guest.h"
+#include "render/gl_enums.h"
+#include "support/address_limit.h"
+#include "support/jni_recorder.h"
+#include "support/test_files.h"
+
+namespace {
+
+class GameShimsTest : public GameTopTest {
+ protected:
+  static const MemoryBlockHeader& header(uint64_t data) {
+    return *guest_ptr<MemoryBlockHeader>(data - kMemoryBlockHeaderSize);
+  }
+  static void expect_colour(const FrameVertex& v, uint32_t rgba) {
+    for (int k = 0; k < 4; ++k)
+      EXPECT_FLOAT_EQ(v.col[k], static_cast<float>((rgba >> (24 - 8 * k)) & 0xff) / 255.0f) << k;
+  }
+  // Every vertex of draw d in the colour.
+  static void expect_draw_colour(const DrawRecord& d, uint32_t rgba) {
+    for (uint32_t i = 0; i < d.count; ++i) expect_colour(gl_frame.vertices[d.first + i], rgba);
+  }
+  // A font with the glyphs of "abAB" attached to the graphics.
+  void attach_font() {
+    create(1.0f, 24);
+    set_size(16);
+    f().shadow = 0;
+    prepare("abAB");
+    g().font = font_;
+  }
+};
+
+// drawStringColor draws in its own colour and leaves the game object's, so
+// the next fillRect and drawString are in the game's colour again.
+TEST_F(GameShimsTest, DrawStringColorLeavesTheColourForTheNextFill) {
+  attach_font();
+  call(GameClass_setColor, {game(), 0x11223344});
+  EXPECT_EQ(game_->color, 0x11223344u);
+  EXPECT_EQ(g().color, 0x11223344u);
+  gl_frame_clear_lists();
+
+  call(GameClass_drawStringColor, {game(), text("ab"), 10, 20, 0xff0000ff});
+  EXPECT_EQ(game_->color, 0x11223344u);
+  EXPECT_EQ(g().color, 0xff0000ffu);
+  const size_t text_draws = gl_frame.draws.size();
+  ASSERT_GE(text_draws, 1u);
+  call(GameClass_fillRect, {game(), 1, 2, 30, 40});
+  ASSERT_EQ(gl_frame.draws.size(), text_draws + 1);
+  call(GameClass_drawString, {game(), text("AB"), 50, 60});
+  ASSERT_GT(gl_frame.draws.size(), text_draws + 1);
+
+  for (size_t i = 0; i < text_draws; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gl_frame.draws[i].texture, static_cast<int32_t>(f().atlas.texture_name));
+    expect_draw_colour(gl_frame.draws[i], 0xff0000ff);
+  }
+  const DrawRecord& rect = gl_frame.draws[text_draws];
+  EXPECT_EQ(rect.texture, -1);
+  EXPECT_EQ(positions(submitted(rect, gl::TRIANGLE_STRIP)),
+            (std::vector<std::array<float, 2>>{{1, 2}, {31, 2}, {1, 42}, {31, 42}}));
+  expect_draw_colour(rect, 0x11223344);
+  for (size_t i = text_draws + 1; i < gl_frame.draws.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gl_frame.draws[i].texture, static_cast<int32_t>(f().atlas.texture_name));
+    expect_draw_colour(gl_frame.draws[i], 0x11223344);
+  }
+  EXPECT_EQ(g().color, 0x11223344u);
+}
+
+// The shapes set the graphics' colour from the game object's first, whatever
+// the graphics held.
+TEST_F(GameShimsTest, ShapesDrawInTheGameColour) {
+  struct Case {
+    const char* what;
+    GuestFn fn;
+    uint32_t mode;
+    std::vector<std::array<float, 2>> want;
+  };
+  const Case cases[] = {
+      {"fillRect", GameClass_fillRect, gl::TRIANGLE_STRIP, {{10, 20}, {40, 20}, {10, 60}, {40, 60}}},
+      {"drawRect",
+       GameClass_drawRect,
+       gl::LINE_LOOP,
+       {{10.25f, 20.25f}, {39.75f, 20.25f}, {39.75f, 59.75f}, {10.25f, 59.75f}}},
+      {"drawLine", GameClass_drawLine, gl::LINES, {{10, 20}, {30, 40}}},
+  };
+  game_->color = 0x80604020;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g().color = 0xffffffff;
+    gl_frame_clear_lists();
+    call(c.fn, {game(), 10, 20, 30, 40});
+    ASSERT_EQ(gl_frame.draws.size(), 1u);
+    EXPECT_EQ(g().color, 0x80604020u);
+    EXPECT_EQ(positions(submitted(gl_frame.draws[0], c.mode)), c.want);
+    expect_draw_colour(gl_frame.draws[0], 0x80604020);
+  }
+}
+
+TEST_F(GameShimsTest, StringWidthIsTheGraphicsWidth) {
+  attach_font();
+  const uint32_t want = static_cast<uint32_t>(call(KelGraphics3D_GetStringWidth, {self(), text("abAB")}));
+  ASSERT_GT(want, 0u);
+  EXPECT_EQ(call(GameClass_stringWidth, {game(), text("abAB")}), want);
+  EXPECT_EQ(call(GameClass_stringWidth, {game(), text("")}), 0u);
+}
+
+// ---- Files -------------------------------------------------------------------------------------
+
+class GameFilesTest : public GameShimsTest {
+ protected:
+  void SetUp() override {
+    GameShimsTest::SetUp();
+    write_file(storage_path("data.bin"), "0123456789");
+  }
+};
+
+TEST_F(GameFilesTest, DataFilesThroughTheFileManager) {
+  EXPECT_EQ(call(GameClass_isFileExist, {game(), text("data.bin")}) & 0xff, 0u)
+      << "the file table lists no files before it is set up";
+
+  call(setMemoryListType, {2});
+  call(GameClass_CreateDataBuffer, {game(), text("data.bin")});
+  bytearray b = guest_bytearray_result(ctx());
+  ASSERT_NE(b.data, 0u);
+  EXPECT_EQ(b.size, 10);
+  EXPECT_TRUE(b.loaded);
+  EXPECT_EQ(std::string(guest_ptr<const char>(b.data), 10), "0123456789");
+  EXPECT_EQ(header(b.data).type, 2);
+  call(bytearray_free, {guest_addr(&b)});
+
+  call(GameClass_loadDataBuffer, {game(), text("data.bin")});
+  b = guest_bytearray_result(ctx());
+  ASSERT_NE(b.data, 0u);
+  EXPECT_EQ(b.size, 10);
+  EXPECT_FALSE(b.loaded) << "the owned flag cleared";
+  call(bytearray_free, {guest_addr(&b)});
+
+  call(GameClass_CreateDataBuffer, {game(), text("none.bin")});
+  EXPECT_EQ(guest_bytearray_result(ctx()).data, 0u);
+}
+
+// loadData and loadDataRange copy a range inside the file; anything else
+// (a missing file, a range beyond its end, negative numbers, a sum beyond
+// the int range) answers false or an empty bytearray and leaves nothing
+// allocated.
+TEST_F(GameFilesTest, RangesInsideTheFileOnly) {
+  struct Case {
+    const char* name;
+    int32_t offset, size;
+    std::string want;  // "" with ok false: refused
+    bool ok;
+  };
+  const Case cases[] = {
+      {"data.bin", 0, 4, "0123", true}, {"data.bin", 6, 4, "6789", true},    {"data.bin", 10, 0, "", true},
+      {"data.bin", 7, 4, "", false},    {"data.bin", 11, 0, "", false},      {"data.bin", -1, 2, "", false},
+      {"data.bin", 2, -1, "", false},   {"data.bin", INT_MAX, 2, "", false}, {"data.bin", 2, INT_MAX, "", false},
+      {"none.bin", 0, 1, "", false},
+  };
+  call(setMemoryListType, {2});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.offset) + " " + std::to_string(c.size));
+    const int32_t before = memory_lists().block_count;
+    char dst[16];
+    std::memset(dst, '#', sizeof dst);
+    const uint64_t r = call(GameClass_loadData, {game(), text(c.name), static_cast<uint32_t>(c.offset), guest_addr(dst),
+                                                 static_cast<uint32_t>(c.size)});
+    EXPECT_EQ(r & 0xff, c.ok ? 1u : 0u);
+    const std::string copied(dst, c.want.size());
+    EXPECT_EQ(copied, c.want);
+    EXPECT_EQ(dst[c.want.size()], '#') << "nothing beyond the range";
+    EXPECT_EQ(memory_lists().block_count, before) << "the loaded file is freed";
+
+    if (c.size == INT_MAX) continue;  // loadDataRange would allocate it first
+    call(GameClass_loadDataRange,
+         {game(), text(c.name), static_cast<uint32_t>(c.offset), static_cast<uint32_t>(c.size)});
+    bytearray b = guest_bytearray_result(ctx());
+    EXPECT_EQ(b.data != 0, c.ok);
+    if (b.data == 0) {
+      EXPECT_EQ(b.size, 0);
+      EXPECT_EQ(memory_lists().block_count, before);
+      continue;
+    }
+    EXPECT_EQ(b.size, c.size);
+    EXPECT_EQ(header(b.data).type, 2) << "the current memory-list type";
+    EXPECT_EQ(std::string(guest_ptr<const char>(b.data), static_cast<size_t>(b.size)), c.want);
+    EXPECT_EQ(memory_lists().block_count, before + 1) << "only the new bytearray";
+    call(bytearray_free, {guest_addr(&b)});
+  }
+}
+
+// loadDataRange's own allocation fails: an empty bytearray, nothing kept. In a child, under an address-space limit.
+class GameFilesDeathTest : public GameFilesTest {};
+
+TEST_F(GameFilesDeathTest, AFailedRangeAllocationLoadsNothing) {
+  auto loaded = [&] {
+    const int32_t before = memory_lists().block_count;
+    call(GameClass_loadDataRange, {game(), text("data.bin"), 0, 256u << 20});
+    const bytearray b = guest_bytearray_result(ctx());
+    if (b.data != 0 || b.size != 0) return 1;
+    if (memory_lists().block_count != before) return 2;
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(under_address_limit(64 * 1024, loaded)), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GameFilesTest, SaveFileCalls) {
+  EXPECT_EQ(call(GameClass_makeSaveFile, {game(), text("slot.sav"), 16}) & 0xff, 1u);
+  EXPECT_EQ(read_file(save_path("slot.sav")), std::string(16, '\0'));
+  EXPECT_EQ(call(GameClass_saveData, {game(), text("slot.sav"), 4, text("abcd"), 4}) & 0xff, 1u);
+  EXPECT_EQ(read_file(save_path("slot.sav")), std::string(4, '\0') + "abcd" + std::string(8, '\0'));
+  EXPECT_EQ(call(GameClass_saveData, {game(), text("none.sav"), 0, text("x"), 1}) & 0xff, 0u)
+      << "a file that cannot be opened";
+  EXPECT_FALSE(std::filesystem::exists(save_path("none.sav")));
+  EXPECT_EQ(read_file(storage_path("data.bin")), "0123456789") << "data files are not save files";
+}
+
+// ---- Memory and the program -----------------------------------------------------------------------
+
+TEST_F(GameShimsTest, MemoryFiguresKeyWordAndTheEnd) {
+  JniRecorder jni;
+  jni.answer("getFreeMemory", [](GuestContext* c) { c->x[0] = 0x100000000ull; });
+  jni.answer("getTotalMemory", [](GuestContext* c) { c->x[0] = 0x300000005ull; });
+  EXPECT_EQ(call(GameClass_getUseMemorySize, {game()}), 0x200000005ull);
+  EXPECT_EQ(call(GameClass_getFreeMemorySize, {game()}), 0x100000000ull);
+
+  app_->keyState = 0x400020;
+  ctx()->x[0] = game();
+  EXPECT_EQ(call(GameClass_getAppKeyWord, {game()}), 0x400020u);
+
+  std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(game_), reinterpret_cast<uint8_t*>(game_) + sizeof(GameClass));
+  ctx()->x[0] = game();
+  ctx()->x[30] = kReturnMarker;
+  const GuestContext regs = *ctx();
+  call(GameClass_terminate, {game()});
+  EXPECT_EQ(std::memcmp(before.data(), game_, sizeof(GameClass)), 0);
+  EXPECT_EQ(std::memcmp(regs.x, ctx()->x, sizeof regs.x), 0);
+}
+
+}  // namespace
