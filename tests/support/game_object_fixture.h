@@ -2,7 +2,9 @@
 // engine fixture (synthetic image, context, JNI, folders, renderer), g_App's
 // image word pointing at an App, and a zero-filled GameClass that the App
 // owns, as the game's code reaches them (g_App->game). Tests that need the
-// game object as App::initApp builds it call init_app().
+// game object as App::initApp builds it call init_app(). GameObjectOver<B>
+// puts the same over another fixture of the engine's tests (the drawing
+// fixture's graphics and font).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,21 +18,22 @@
 #include "runtime/game_object.h"
 #include "support/engine_fixture.h"
 
-class GameObjectTest : public EngineTest {
+template <typename Base>
+class GameObjectOver : public Base {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    Base::SetUp();
     app_ = std::make_unique<App>();
     std::memset(app_.get(), 0, sizeof(App));
     own_game_ = std::make_unique<GameClass>();
     std::memset(own_game_.get(), 0, sizeof(GameClass));
-    image().write(kGameClassPointer, guest_addr(app_.get()));
+    this->image().write(kGameClassPointer, guest_addr(app_.get()));
     app_->game = guest_addr(own_game_.get());
     own_game_->app = guest_addr(app_.get());
   }
   void TearDown() override {
-    image().write(kGameClassPointer, uint64_t{0});
-    EngineTest::TearDown();
+    this->image().write(kGameClassPointer, uint64_t{0});
+    Base::TearDown();
   }
 
   App& app() { return *app_; }
@@ -47,3 +50,4 @@ class GameObjectTest : public EngineTest {
   std::unique_ptr<App> app_;
   std::unique_ptr<GameClass> own_game_;
 };
+using GameObjectTest = GameObjectOver<EngineTest>;

@@ -8,8 +8,10 @@
 // any other, loadDataRange an empty bytearray.
 #include <cstring>
 
+#include "game/core/top/app.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/core/top/game_class.h"
 #include "game/core/top/game_shims.guest.h"
-#include "game/core/top/interim_records.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
@@ -25,8 +27,6 @@ using namespace engine;
 namespace {
 
 GameClass* game_of(uint64_t self) { return guest_ptr<GameClass>(self); }
-// The application's game object.
-uint64_t app_game() { return guest_ptr<App>(app_address())->game; }
 
 // The graphics object's current colour, then `draw` on it with x1.. as given.
 void in_colour(GuestFrame& frame, GuestContext* ctx, uint64_t graphics, uint32_t colour, GuestFn draw) {
@@ -47,7 +47,7 @@ void shape(GuestContext* ctx, GuestCaller caller, GuestFn draw) {
 void draw_text(GuestContext* ctx, GuestCaller caller, uint32_t colour) {
   GuestFrame frame(ctx, caller, 16);
   guest_set_word(ctx, 4, 9);
-  in_colour(frame, ctx, game_of(app_game())->graphics, colour, KelGraphics3D_DrawString);
+  in_colour(frame, ctx, game_of(game_address())->graphics, colour, KelGraphics3D_DrawString);
 }
 
 // CreateDataBuffer(name) of the game object into the bytearray at `out`.
@@ -101,7 +101,7 @@ GUEST_NAMED(GameClass_drawStringColor, "GameClass::drawStringColor(char*, int, i
 
 GUEST_NAMED(GameClass_stringWidth, "GameClass::stringWidth(char*)") {
   GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, game_of(app_game())->graphics);
+  guest_set_pointer(ctx, 0, game_of(game_address())->graphics);
   frame.call(KelGraphics3D_GetStringWidth);
 }
 
@@ -111,13 +111,15 @@ GUEST_NAMED(GameClass_stringWidth, "GameClass::stringWidth(char*)") {
 // data 0 when it cannot be loaded.
 GUEST_NAMED(GameClass_CreateDataBuffer, "GameClass::CreateDataBuffer(char const*)") {
   GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, guest_pointer(ctx, 0) + offsetof(GameClass, fileManager));
+  guest_set_pointer(ctx, 0, guest_pointer(ctx, 0) + offsetof(GameClass, file_manager));
   frame.call(KelFileManager_LoadFile);
 }
 
 GUEST_NAMED(GameClass_isFileExist, "GameClass::isFileExist(char*)") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, app_game() + offsetof(GameClass, fileManager));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 1);
+  frame.call(GetFileManager);
+  guest_set_pointer(ctx, 1, ctx->x[19]);
   frame.call(KelFileManager_IsFileExist);
 }
 
@@ -210,17 +212,8 @@ GUEST_NAMED(GameClass_getFreeMemorySize, "GameClass::getFreeMemorySize()") {
 // The application's first key word, which the main scene clears at every
 // update.
 GUEST_NAMED(GameClass_getAppKeyWord, "GameClass::getAppKeyWord()") {
-  guest_return_word(ctx, guest_ptr<App>(game_of(guest_pointer(ctx, 0))->app)->keyState);
+  guest_return_word(ctx, guest_ptr<App>(game_of(guest_pointer(ctx, 0))->app)->key_state);
 }
 
 // Nothing to do on this platform.
 GUEST_NAMED(GameClass_terminate, "GameClass::terminate()") {}
-
-GUEST_NAMED(GameClass_initWithApp, "GameClass::initWithApp(App*)") {
-  game_of(guest_pointer(ctx, 0))->app = guest_pointer(ctx, 1);
-  GameClass_init(ctx);  // a tail call
-}
-
-GUEST_NAMED(GameClass_releaseGame, "GameClass::releaseGame()") {
-  GameClass_release(ctx);  // a tail call
-}

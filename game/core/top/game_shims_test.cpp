@@ -8,21 +8,18 @@
 #include <vector>
 
 #include "game/core/top/game_shims.guest.h"
-#include "game/core/top/interim_fixture.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "render/gl_enums.h"
 #include "support/address_limit.h"
+#include "support/game_drawing_fixture.h"
 #include "support/jni_recorder.h"
 #include "support/test_files.h"
 
 namespace {
 
-class GameShimsTest : public GameTopTest {
+class GameShimsTest : public GameDrawingTest {
  protected:
-  static const MemoryBlockHeader& header(uint64_t data) {
-    return *guest_ptr<MemoryBlockHeader>(data - kMemoryBlockHeaderSize);
-  }
   static void expect_colour(const FrameVertex& v, uint32_t rgba) {
     for (int k = 0; k < 4; ++k)
       EXPECT_FLOAT_EQ(v.col[k], static_cast<float>((rgba >> (24 - 8 * k)) & 0xff) / 255.0f) << k;
@@ -45,19 +42,19 @@ class GameShimsTest : public GameTopTest {
 // the next fillRect and drawString are in the game's colour again.
 TEST_F(GameShimsTest, DrawStringColorLeavesTheColourForTheNextFill) {
   attach_font();
-  call(GameClass_setColor, {game(), 0x11223344});
-  EXPECT_EQ(game_->color, 0x11223344u);
+  call(GameClass_setColor, {game_addr(), 0x11223344});
+  EXPECT_EQ(game().color, 0x11223344u);
   EXPECT_EQ(g().color, 0x11223344u);
   gl_frame_clear_lists();
 
-  call(GameClass_drawStringColor, {game(), text("ab"), 10, 20, 0xff0000ff});
-  EXPECT_EQ(game_->color, 0x11223344u);
+  call(GameClass_drawStringColor, {game_addr(), text("ab"), 10, 20, 0xff0000ff});
+  EXPECT_EQ(game().color, 0x11223344u);
   EXPECT_EQ(g().color, 0xff0000ffu);
   const size_t text_draws = gl_frame.draws.size();
   ASSERT_GE(text_draws, 1u);
-  call(GameClass_fillRect, {game(), 1, 2, 30, 40});
+  call(GameClass_fillRect, {game_addr(), 1, 2, 30, 40});
   ASSERT_EQ(gl_frame.draws.size(), text_draws + 1);
-  call(GameClass_drawString, {game(), text("AB"), 50, 60});
+  call(GameClass_drawString, {game_addr(), text("AB"), 50, 60});
   ASSERT_GT(gl_frame.draws.size(), text_draws + 1);
 
   for (size_t i = 0; i < text_draws; ++i) {
@@ -95,12 +92,12 @@ TEST_F(GameShimsTest, ShapesDrawInTheGameColour) {
        {{10.25f, 20.25f}, {39.75f, 20.25f}, {39.75f, 59.75f}, {10.25f, 59.75f}}},
       {"drawLine", GameClass_drawLine, gl::LINES, {{10, 20}, {30, 40}}},
   };
-  game_->color = 0x80604020;
+  game().color = 0x80604020;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g().color = 0xffffffff;
     gl_frame_clear_lists();
-    call(c.fn, {game(), 10, 20, 30, 40});
+    call(c.fn, {game_addr(), 10, 20, 30, 40});
     ASSERT_EQ(gl_frame.draws.size(), 1u);
     EXPECT_EQ(g().color, 0x80604020u);
     EXPECT_EQ(positions(submitted(gl_frame.draws[0], c.mode)), c.want);
@@ -112,8 +109,8 @@ TEST_F(GameShimsTest, StringWidthIsTheGraphicsWidth) {
   attach_font();
   const uint32_t want = static_cast<uint32_t>(call(KelGraphics3D_GetStringWidth, {self(), text("abAB")}));
   ASSERT_GT(want, 0u);
-  EXPECT_EQ(call(GameClass_stringWidth, {game(), text("abAB")}), want);
-  EXPECT_EQ(call(GameClass_stringWidth, {game(), text("")}), 0u);
+  EXPECT_EQ(call(GameClass_stringWidth, {game_addr(), text("abAB")}), want);
+  EXPECT_EQ(call(GameClass_stringWidth, {game_addr(), text("")}), 0u);
 }
 
 // ---- Files -------------------------------------------------------------------------------------
@@ -127,11 +124,11 @@ class GameFilesTest : public GameShimsTest {
 };
 
 TEST_F(GameFilesTest, DataFilesThroughTheFileManager) {
-  EXPECT_EQ(call(GameClass_isFileExist, {game(), text("data.bin")}) & 0xff, 0u)
+  EXPECT_EQ(call(GameClass_isFileExist, {game_addr(), text("data.bin")}) & 0xff, 0u)
       << "the file table lists no files before it is set up";
 
   call(setMemoryListType, {2});
-  call(GameClass_CreateDataBuffer, {game(), text("data.bin")});
+  call(GameClass_CreateDataBuffer, {game_addr(), text("data.bin")});
   bytearray b = guest_bytearray_result(ctx());
   ASSERT_NE(b.data, 0u);
   EXPECT_EQ(b.size, 10);
@@ -140,14 +137,14 @@ TEST_F(GameFilesTest, DataFilesThroughTheFileManager) {
   EXPECT_EQ(header(b.data).type, 2);
   call(bytearray_free, {guest_addr(&b)});
 
-  call(GameClass_loadDataBuffer, {game(), text("data.bin")});
+  call(GameClass_loadDataBuffer, {game_addr(), text("data.bin")});
   b = guest_bytearray_result(ctx());
   ASSERT_NE(b.data, 0u);
   EXPECT_EQ(b.size, 10);
   EXPECT_FALSE(b.loaded) << "the owned flag cleared";
   call(bytearray_free, {guest_addr(&b)});
 
-  call(GameClass_CreateDataBuffer, {game(), text("none.bin")});
+  call(GameClass_CreateDataBuffer, {game_addr(), text("none.bin")});
   EXPECT_EQ(guest_bytearray_result(ctx()).data, 0u);
 }
 
@@ -174,8 +171,8 @@ TEST_F(GameFilesTest, RangesInsideTheFileOnly) {
     const int32_t before = memory_lists().block_count;
     char dst[16];
     std::memset(dst, '#', sizeof dst);
-    const uint64_t r = call(GameClass_loadData, {game(), text(c.name), static_cast<uint32_t>(c.offset), guest_addr(dst),
-                                                 static_cast<uint32_t>(c.size)});
+    const uint64_t r = call(GameClass_loadData, {game_addr(), text(c.name), static_cast<uint32_t>(c.offset),
+                                                 guest_addr(dst), static_cast<uint32_t>(c.size)});
     EXPECT_EQ(r & 0xff, c.ok ? 1u : 0u);
     const std::string copied(dst, c.want.size());
     EXPECT_EQ(copied, c.want);
@@ -184,7 +181,7 @@ TEST_F(GameFilesTest, RangesInsideTheFileOnly) {
 
     if (c.size == INT_MAX) continue;  // loadDataRange would allocate it first
     call(GameClass_loadDataRange,
-         {game(), text(c.name), static_cast<uint32_t>(c.offset), static_cast<uint32_t>(c.size)});
+         {game_addr(), text(c.name), static_cast<uint32_t>(c.offset), static_cast<uint32_t>(c.size)});
     bytearray b = guest_bytearray_result(ctx());
     EXPECT_EQ(b.data != 0, c.ok);
     if (b.data == 0) {
@@ -206,7 +203,7 @@ class GameFilesDeathTest : public GameFilesTest {};
 TEST_F(GameFilesDeathTest, AFailedRangeAllocationLoadsNothing) {
   auto loaded = [&] {
     const int32_t before = memory_lists().block_count;
-    call(GameClass_loadDataRange, {game(), text("data.bin"), 0, 256u << 20});
+    call(GameClass_loadDataRange, {game_addr(), text("data.bin"), 0, 256u << 20});
     const bytearray b = guest_bytearray_result(ctx());
     if (b.data != 0 || b.size != 0) return 1;
     if (memory_lists().block_count != before) return 2;
@@ -216,11 +213,11 @@ TEST_F(GameFilesDeathTest, AFailedRangeAllocationLoadsNothing) {
 }
 
 TEST_F(GameFilesTest, SaveFileCalls) {
-  EXPECT_EQ(call(GameClass_makeSaveFile, {game(), text("slot.sav"), 16}) & 0xff, 1u);
+  EXPECT_EQ(call(GameClass_makeSaveFile, {game_addr(), text("slot.sav"), 16}) & 0xff, 1u);
   EXPECT_EQ(read_file(save_path("slot.sav")), std::string(16, '\0'));
-  EXPECT_EQ(call(GameClass_saveData, {game(), text("slot.sav"), 4, text("abcd"), 4}) & 0xff, 1u);
+  EXPECT_EQ(call(GameClass_saveData, {game_addr(), text("slot.sav"), 4, text("abcd"), 4}) & 0xff, 1u);
   EXPECT_EQ(read_file(save_path("slot.sav")), std::string(4, '\0') + "abcd" + std::string(8, '\0'));
-  EXPECT_EQ(call(GameClass_saveData, {game(), text("none.sav"), 0, text("x"), 1}) & 0xff, 0u)
+  EXPECT_EQ(call(GameClass_saveData, {game_addr(), text("none.sav"), 0, text("x"), 1}) & 0xff, 0u)
       << "a file that cannot be opened";
   EXPECT_FALSE(std::filesystem::exists(save_path("none.sav")));
   EXPECT_EQ(read_file(storage_path("data.bin")), "0123456789") << "data files are not save files";
@@ -232,19 +229,20 @@ TEST_F(GameShimsTest, MemoryFiguresKeyWordAndTheEnd) {
   JniRecorder jni;
   jni.answer("getFreeMemory", [](GuestContext* c) { c->x[0] = 0x100000000ull; });
   jni.answer("getTotalMemory", [](GuestContext* c) { c->x[0] = 0x300000005ull; });
-  EXPECT_EQ(call(GameClass_getUseMemorySize, {game()}), 0x200000005ull);
-  EXPECT_EQ(call(GameClass_getFreeMemorySize, {game()}), 0x100000000ull);
+  EXPECT_EQ(call(GameClass_getUseMemorySize, {game_addr()}), 0x200000005ull);
+  EXPECT_EQ(call(GameClass_getFreeMemorySize, {game_addr()}), 0x100000000ull);
 
-  app_->keyState = 0x400020;
-  ctx()->x[0] = game();
-  EXPECT_EQ(call(GameClass_getAppKeyWord, {game()}), 0x400020u);
+  app().key_state = 0x400020;
+  ctx()->x[0] = game_addr();
+  EXPECT_EQ(call(GameClass_getAppKeyWord, {game_addr()}), 0x400020u);
 
-  std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(game_), reinterpret_cast<uint8_t*>(game_) + sizeof(GameClass));
-  ctx()->x[0] = game();
+  std::vector<uint8_t> before(reinterpret_cast<uint8_t*>(&game()),
+                              reinterpret_cast<uint8_t*>(&game()) + sizeof(GameClass));
+  ctx()->x[0] = game_addr();
   ctx()->x[30] = kReturnMarker;
   const GuestContext regs = *ctx();
-  call(GameClass_terminate, {game()});
-  EXPECT_EQ(std::memcmp(before.data(), game_, sizeof(GameClass)), 0);
+  call(GameClass_terminate, {game_addr()});
+  EXPECT_EQ(std::memcmp(before.data(), &game(), sizeof(GameClass)), 0);
   EXPECT_EQ(std::memcmp(regs.x, ctx()->x, sizeof regs.x), 0);
 }
 

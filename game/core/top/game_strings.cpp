@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/core/top/app.h"
+#include "game/core/top/game_class.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/core/top/game_strings.guest.h"
-#include "game/core/top/interim_records.h"
+#include "game/core/top/strings_provider.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/libc_calls.h"
@@ -65,9 +67,6 @@ void pack(GuestFrame& frame, GuestContext* ctx, uint64_t self, Length length, ui
   }
 }
 
-// The game object of the application (g_App's game).
-uint64_t app_game() { return guest_ptr<App>(app_address())->game; }
-
 void free_bytes(GuestFrame& frame, GuestContext* ctx, uint64_t array) {
   guest_set_pointer(ctx, 0, array);
   frame.call(bytearray_free);
@@ -78,7 +77,7 @@ bool load_named(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const uint64_t name = buf(self)->name;
   if (name == 0) return false;
   call_set_memory_type(frame, ctx, 1);
-  guest_set_pointer(ctx, 0, app_game());
+  guest_set_pointer(ctx, 0, game_address());
   guest_set_pointer(ctx, 1, name);
   frame.call(GameClass_CreateDataBuffer);
   const bytearray b = guest_bytearray_result(ctx);
@@ -113,9 +112,11 @@ int32_t circle_4096(float (*fn)(float), int32_t degrees) {
 // RecordErrorText and RecordMessageText: the first message of its kind
 // (at most 127 characters), and the stream it was meant for.
 void record_text(GuestContext* ctx, uint64_t text, uint64_t stream_slot, uint64_t stream) {
+  constexpr int64_t kSize = sizeof(App::error_text);
+  static_assert(sizeof(App::message_text) == kSize);
   if (guest_read<uint8_t>(text) != 0) return;
-  format_from(ctx, text, kAppTextSize, guest_pointer(ctx, 0), 1);
-  guest_write<uint8_t>(text + kAppTextSize - 1, 0);
+  format_from(ctx, text, kSize, guest_pointer(ctx, 0), 1);
+  guest_write<uint8_t>(text + kSize - 1, 0);
   guest_write<uint64_t>(stream_slot, stream);
 }
 
@@ -235,9 +236,10 @@ GUEST_NAMED(BufferControl_Release, "BufferControl::Release()") {
 // memory-list type 0.
 GUEST_NAMED(GameClass_sprintf, "GameClass::_sprintf(char const*, ...)") {
   GuestFrame frame(ctx, kPlace, 16);
-  const uint64_t text = guest_pointer(ctx, 0) + offsetof(GameClass, textBuffer);
-  format_from(ctx, text, kGameTextBufferSize, guest_pointer(ctx, 1), 2);
-  guest_write<uint8_t>(text + kGameTextBufferSize - 1, 0);
+  constexpr int64_t kSize = sizeof(GameClass::text_buffer);
+  const uint64_t text = guest_pointer(ctx, 0) + offsetof(GameClass, text_buffer);
+  format_from(ctx, text, kSize, guest_pointer(ctx, 1), 2);
+  guest_write<uint8_t>(text + kSize - 1, 0);
   guest_set_pointer(ctx, 0, text);
   frame.call(STRDUP_TMP_);
 }
@@ -253,7 +255,8 @@ GUEST_NAMED(FormatToBuffer, "FormatToBuffer(char*, int, char const*, ...)") {
 GUEST_NAMED(FormatFixedText, "FormatFixedText(char*, int, ...)") {
   const int32_t size = guest_int(ctx, 1);
   const int64_t bound = size == -1 ? INT64_MAX : size;
-  guest_return_int(ctx, format_from(ctx, guest_pointer(ctx, 0), bound, top_role(TopRole::kNumberTextFormat), 2));
+  guest_return_int(ctx,
+                   format_from(ctx, guest_pointer(ctx, 0), bound, strings_role(StringsRole::kNumberTextFormat), 2));
 }
 
 // The further argument, then the value.
@@ -269,20 +272,20 @@ GUEST_NAMED(FormatNumberText, "FormatNumberText(char*, int, int)") {
 }
 
 GUEST_NAMED(RecordErrorText, "RecordErrorText(char*, ...)") {
-  App* app = guest_ptr<App>(app_address());
-  record_text(ctx, guest_addr(app->errorText), guest_addr(&app->errorStream),
+  App* app = app_object();
+  record_text(ctx, guest_addr(app->error_text), guest_addr(&app->error_stream),
               guest_addr(guest_stdio_area) + 2 * kGuestFileRecordSize);
 }
 
 GUEST_NAMED(RecordMessageText, "RecordMessageText(char*, ...)") {
-  App* app = guest_ptr<App>(app_address());
-  record_text(ctx, guest_addr(app->messageText), guest_addr(&app->messageStream),
+  App* app = app_object();
+  record_text(ctx, guest_addr(app->message_text), guest_addr(&app->message_stream),
               guest_addr(guest_stdio_area) + kGuestFileRecordSize);
 }
 
 GUEST_NAMED(GetErrorText, "GetErrorText()") {
-  App* app = guest_ptr<App>(app_address());
-  guest_return_pointer(ctx, app->errorText[0] != 0 ? guest_addr(app->errorText) : 0);
+  const App* app = app_object();
+  guest_return_pointer(ctx, app->error_text[0] != 0 ? guest_addr(app->error_text) : 0);
 }
 
 // ---- Numbers and colours --------------------------------------------------------------------
@@ -347,9 +350,4 @@ GUEST_NAMED(SubString, "SubString(char*, int, int)") {
     guest_write<uint8_t>(copy + ctx->x[20], 0);
   }
   guest_return_pointer(ctx, copy);
-}
-
-uint64_t top_role(TopRole) {
-  static const char kFormat[] = "%d%d";
-  return guest_addr(kFormat);
 }

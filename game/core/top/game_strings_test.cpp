@@ -14,20 +14,17 @@
 #include <vector>
 
 #include "game/core/top/game_strings.guest.h"
-#include "game/core/top/interim_fixture.h"
 #include "runtime/libc_shims.h"
 #include "support/aarch64_reference.h"
 #include "support/address_limit.h"
+#include "support/game_drawing_fixture.h"
 #include "support/page_end.h"
 #include "support/test_files.h"
 
 namespace {
 
-class GameStringsTest : public GameTopTest {
+class GameStringsTest : public GameDrawingTest {
  protected:
-  static const MemoryBlockHeader& header(uint64_t data) {
-    return *guest_ptr<MemoryBlockHeader>(data - kMemoryBlockHeaderSize);
-  }
   std::string str(uint64_t p) const { return guest_ptr<const char>(p); }
 };
 
@@ -300,11 +297,11 @@ TEST_F(GameStringsTest, SprintfFormatsIntoTheTextBufferAndCopies) {
   ctx()->x[2] = static_cast<uint64_t>(-12);
   ctx()->x[3] = text("ab");
   guest_set_double(ctx(), 0, 2.5);
-  const uint64_t r = call(GameClass_sprintf, {game(), text("%d|%s|%.2f")});
+  const uint64_t r = call(GameClass_sprintf, {game_addr(), text("%d|%s|%.2f")});
   ASSERT_NE(r, 0u);
   EXPECT_EQ(str(r), "-12|ab|2.50");
-  EXPECT_EQ(std::string(game_->textBuffer), "-12|ab|2.50");
-  EXPECT_NE(r, guest_addr(game_->textBuffer));
+  EXPECT_EQ(std::string(game().text_buffer), "-12|ab|2.50");
+  EXPECT_NE(r, guest_addr(game().text_buffer));
   EXPECT_EQ(header(r).type, 0);
   EXPECT_EQ(memory_lists().current, 2) << "the type is restored";
 
@@ -314,11 +311,11 @@ TEST_F(GameStringsTest, SprintfFormatsIntoTheTextBufferAndCopies) {
   };
   for (const Case c : {Case{510, 510}, Case{511, 511}, Case{512, 511}, Case{2000, 511}}) {
     SCOPED_TRACE(c.length);
-    std::memset(game_->textBuffer, 'Q', sizeof game_->textBuffer);
+    std::memset(game().text_buffer, 'Q', sizeof game().text_buffer);
     const std::string s(c.length, 'k');
-    const uint64_t cut = call(GameClass_sprintf, {game(), text("%s"), text(s)});
+    const uint64_t cut = call(GameClass_sprintf, {game_addr(), text("%s"), text(s)});
     EXPECT_EQ(str(cut), s.substr(0, c.kept));
-    EXPECT_EQ(game_->textBuffer[511], 0);
+    EXPECT_EQ(game().text_buffer[511], 0);
   }
 }
 
@@ -364,17 +361,17 @@ TEST_F(GameStringsTest, RecordedTextsKeepTheFirst) {
   call(RecordErrorText, {text("error %d")});
   ctx()->x[1] = 8;
   call(RecordErrorText, {text("error %d")});
-  EXPECT_EQ(std::string(app_->errorText), "error 7");
-  EXPECT_EQ(app_->errorStream, guest_addr(guest_stdio_area) + 2 * kGuestFileRecordSize) << "stderr";
-  EXPECT_EQ(call(GetErrorText), guest_addr(app_->errorText));
-  EXPECT_EQ(app_->messageText[0], 0);
+  EXPECT_EQ(std::string(app().error_text), "error 7");
+  EXPECT_EQ(app().error_stream, guest_addr(guest_stdio_area) + 2 * kGuestFileRecordSize) << "stderr";
+  EXPECT_EQ(call(GetErrorText), guest_addr(app().error_text));
+  EXPECT_EQ(app().message_text[0], 0);
 
   const std::string long_text(300, 'm');
   call(RecordMessageText, {text("%s"), text(long_text)});
-  EXPECT_EQ(std::string(app_->messageText), long_text.substr(0, 127));
-  EXPECT_EQ(app_->messageStream, guest_addr(guest_stdio_area) + kGuestFileRecordSize) << "stdout";
+  EXPECT_EQ(std::string(app().message_text), long_text.substr(0, 127));
+  EXPECT_EQ(app().message_stream, guest_addr(guest_stdio_area) + kGuestFileRecordSize) << "stdout";
   call(RecordMessageText, {text("other")});
-  EXPECT_EQ(std::string(app_->messageText), long_text.substr(0, 127));
+  EXPECT_EQ(std::string(app().message_text), long_text.substr(0, 127));
 }
 
 // ---- Numbers and colours -----------------------------------------------------------------------
@@ -386,10 +383,10 @@ TEST_F(GameStringsTest, ColoursPack) {
   for (const Case c : {Case{255, 0, 0, 128, 0xff000080u}, Case{0x12, 0x34, 0x56, 0x78, 0x12345678u},
                        Case{0, 0, 0, 0, 0u}, Case{255, 255, 255, 255, 0xffffffffu}}) {
     ctx()->x[0] = ~0ull;
-    EXPECT_EQ(call(GameClass_GetColor, {game(), c.r, c.g, c.b, c.a}), uint64_t{c.want}) << std::hex << c.want;
+    EXPECT_EQ(call(GameClass_GetColor, {game_addr(), c.r, c.g, c.b, c.a}), uint64_t{c.want}) << std::hex << c.want;
   }
-  EXPECT_EQ(call(GameClass_GetColorRGB, {game(), 0x123456}), 0x123456ffu);
-  EXPECT_EQ(call(GameClass_GetColorRGB, {game(), 0}), 0xffu);
+  EXPECT_EQ(call(GameClass_GetColorRGB, {game_addr(), 0x123456}), 0x123456ffu);
+  EXPECT_EQ(call(GameClass_GetColorRGB, {game_addr(), 0}), 0xffu);
 }
 
 // The values the game relies on, exactly.
