@@ -10,10 +10,13 @@
 #include "game/core/top/game_shims.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/file_manager.guest.h"
 #include "render/gl_enums.h"
+#include "runtime/jni.h"
 #include "support/address_limit.h"
 #include "support/game_drawing_fixture.h"
 #include "support/jni_recorder.h"
+#include "support/pack_builder.h"
 #include "support/test_files.h"
 
 namespace {
@@ -115,17 +118,36 @@ TEST_F(GameShimsTest, StringWidthIsTheGraphicsWidth) {
 
 // ---- Files -------------------------------------------------------------------------------------
 
+// The game's file manager over a pack that holds data.bin; loose.bin is a
+// file of the storage folder only.
 class GameFilesTest : public GameShimsTest {
  protected:
   void SetUp() override {
     GameShimsTest::SetUp();
-    write_file(storage_path("data.bin"), "0123456789");
+    const std::filesystem::path pack = root_ / "main.obb";
+    java_data_file_set(pack.c_str());
+    const Pack p = pack_build({{"data.bin", "0123456789"}, {"other.bin", "abc"}}, true, 2);
+    const std::vector<uint8_t> bytes = p.scrambled(0x5a);
+    write_file(pack, std::string(bytes.begin(), bytes.end()));
+    write_file(storage_path("loose.bin"), "loose");
+    call(KelFileManager_Initialize, {manager()});
+    ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {manager(), text("main.obb"), 1, 0x5a}) & 0xff, 1u);
   }
+  void TearDown() override {
+    call(KelFileManager_Release, {manager()});
+    GameShimsTest::TearDown();
+  }
+  uint64_t manager() { return at(game().file_manager); }
 };
 
 TEST_F(GameFilesTest, DataFilesThroughTheFileManager) {
-  EXPECT_EQ(call(GameClass_isFileExist, {game_addr(), text("data.bin")}) & 0xff, 0u)
-      << "the file table lists no files before it is set up";
+  struct Exists {
+    const char* name;
+    bool listed;
+  };
+  for (const Exists e :
+       {Exists{"data.bin", true}, Exists{"other.bin", true}, Exists{"loose.bin", false}, Exists{"none.bin", false}})
+    EXPECT_EQ(call(GameClass_isFileExist, {game_addr(), text(e.name)}) & 0xff, e.listed ? 1u : 0u) << e.name;
 
   call(setMemoryListType, {2});
   call(GameClass_CreateDataBuffer, {game_addr(), text("data.bin")});
@@ -142,6 +164,12 @@ TEST_F(GameFilesTest, DataFilesThroughTheFileManager) {
   ASSERT_NE(b.data, 0u);
   EXPECT_EQ(b.size, 10);
   EXPECT_FALSE(b.loaded) << "the owned flag cleared";
+  call(bytearray_free, {guest_addr(&b)});
+
+  call(GameClass_CreateDataBuffer, {game_addr(), text("loose.bin")});
+  b = guest_bytearray_result(ctx());
+  ASSERT_NE(b.data, 0u) << "a file the table does not list, from the storage folder";
+  EXPECT_EQ(std::string(guest_ptr<const char>(b.data), static_cast<size_t>(b.size)), "loose");
   call(bytearray_free, {guest_addr(&b)});
 
   call(GameClass_CreateDataBuffer, {game_addr(), text("none.bin")});
@@ -220,7 +248,7 @@ TEST_F(GameFilesTest, SaveFileCalls) {
   EXPECT_EQ(call(GameClass_saveData, {game_addr(), text("none.sav"), 0, text("x"), 1}) & 0xff, 0u)
       << "a file that cannot be opened";
   EXPECT_FALSE(std::filesystem::exists(save_path("none.sav")));
-  EXPECT_EQ(read_file(storage_path("data.bin")), "0123456789") << "data files are not save files";
+  EXPECT_FALSE(std::filesystem::exists(storage_path("slot.sav"))) << "save files live in the save folder";
 }
 
 // ---- Memory and the program -----------------------------------------------------------------------
