@@ -235,11 +235,11 @@ GUEST_NAMED(BufferControl_Release, "BufferControl::Release()") {
 // Into the game object's 512-byte text buffer, returned as a copy in
 // memory-list type 0.
 GUEST_NAMED(GameClass_sprintf, "GameClass::_sprintf(char const*, ...)") {
-  GuestFrame frame(ctx, kPlace, 16);
   constexpr int64_t kSize = sizeof(GameClass::text_buffer);
   const uint64_t text = guest_pointer(ctx, 0) + offsetof(GameClass, text_buffer);
-  format_from(ctx, text, kSize, guest_pointer(ctx, 1), 2);
+  format_from(ctx, text, kSize, guest_pointer(ctx, 1), 2);  // before the frame: stack arguments are at sp
   guest_write<uint8_t>(text + kSize - 1, 0);
+  GuestFrame frame(ctx, kPlace, 16);
   guest_set_pointer(ctx, 0, text);
   frame.call(STRDUP_TMP_);
 }

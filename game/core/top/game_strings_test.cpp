@@ -305,6 +305,15 @@ TEST_F(GameStringsTest, SprintfFormatsIntoTheTextBufferAndCopies) {
   EXPECT_EQ(header(r).type, 0);
   EXPECT_EQ(memory_lists().current, 2) << "the type is restored";
 
+  // Arguments past x7 from the caller's stack.
+  for (int i = 2; i < 8; ++i) ctx()->x[i] = static_cast<uint64_t>(i);
+  ctx()->sp -= 16;
+  guest_write<uint64_t>(ctx()->sp, 8);
+  guest_write<uint64_t>(ctx()->sp + 8, 9);
+  const uint64_t many = call(GameClass_sprintf, {game_addr(), text("%d%d%d%d%d%d%d%d")});
+  ctx()->sp += 16;
+  EXPECT_EQ(str(many), "23456789");
+
   struct Case {
     size_t length;
     size_t kept;
