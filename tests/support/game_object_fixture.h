@@ -2,9 +2,7 @@
 // engine fixture (synthetic image, context, JNI, folders, renderer), g_App's
 // image word pointing at an App, and a zero-filled GameClass that the App
 // owns, as the game's code reaches them (g_App->game). Tests that need the
-// game object as App::initApp builds it call init_app(). GameObjectOver<B>
-// puts the same over another fixture of the engine's tests (the drawing
-// fixture's graphics and font).
+// game object as App::initApp builds it call init_app().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,22 +16,21 @@
 #include "runtime/game_object.h"
 #include "support/engine_fixture.h"
 
-template <typename Base>
-class GameObjectOver : public Base {
+class GameObjectTest : public EngineTest {
  protected:
   void SetUp() override {
-    Base::SetUp();
+    EngineTest::SetUp();
     app_ = std::make_unique<App>();
     std::memset(app_.get(), 0, sizeof(App));
     own_game_ = std::make_unique<GameClass>();
     std::memset(own_game_.get(), 0, sizeof(GameClass));
-    this->image().write(kGameClassPointer, guest_addr(app_.get()));
+    image().write(kGameClassPointer, guest_addr(app_.get()));
     app_->game = guest_addr(own_game_.get());
     own_game_->app = guest_addr(app_.get());
   }
   void TearDown() override {
-    this->image().write(kGameClassPointer, uint64_t{0});
-    Base::TearDown();
+    image().write(kGameClassPointer, uint64_t{0});
+    EngineTest::TearDown();
   }
 
   App& app() { return *app_; }
@@ -50,4 +47,3 @@ class GameObjectOver : public Base {
   std::unique_ptr<App> app_;
   std::unique_ptr<GameClass> own_game_;
 };
-using GameObjectTest = GameObjectOver<EngineTest>;
