@@ -11,6 +11,7 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/core/top/game_object.guest.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/images.guest.h"
@@ -217,3 +218,13 @@ GUEST_NAMED(GameClass_getAppKeyWord, "GameClass::getAppKeyWord()") {
 
 // Nothing to do on this platform.
 GUEST_NAMED(GameClass_terminate, "GameClass::terminate()") {}
+
+// The application back pointer, then the game object's construction.
+GUEST_NAMED(GameClass_initWithApp, "GameClass::initWithApp(App*)") {
+  game_of(guest_pointer(ctx, 0))->app = guest_pointer(ctx, 1);
+  GameClass_init(ctx);  // a tail call
+}
+
+GUEST_NAMED(GameClass_releaseGame, "GameClass::releaseGame()") {
+  GameClass_release(ctx);  // a tail call
+}

@@ -274,4 +274,20 @@ TEST_F(GameShimsTest, MemoryFiguresKeyWordAndTheEnd) {
   EXPECT_EQ(std::memcmp(regs.x, ctx()->x, sizeof regs.x), 0);
 }
 
+// initWithApp stores the back pointer and builds the game object;
+// releaseGame takes it apart again.
+TEST_F(GameShimsTest, InitWithAppAndReleaseGame) {
+  game().app = 0;
+  call(GameClass_initWithApp, {game_addr(), guest_addr(&app())});
+  EXPECT_EQ(game().app, guest_addr(&app()));
+  EXPECT_EQ(game().line_width_limit, 640) << "GameClass::init ran";
+  EXPECT_EQ(game().party_ids[2][7], -1);
+  EXPECT_EQ(game().anm_manager.count, 1024);
+  EXPECT_NE(game().anm_manager.controls, 0u);
+  call(GameClass_releaseGame, {game_addr()});
+  EXPECT_EQ(game().anm_manager.count, 0) << "GameClass::release ran";
+  EXPECT_EQ(game().anm_manager.controls, 0u);
+  EXPECT_EQ(game().sprite_manager.controls, 0u);
+}
+
 }  // namespace

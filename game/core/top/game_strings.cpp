@@ -17,7 +17,7 @@
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/core/top/game_strings.guest.h"
-#include "game/core/top/strings_provider.h"
+#include "game/core/top/top_provider.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/libc_calls.h"
@@ -255,8 +255,7 @@ GUEST_NAMED(FormatToBuffer, "FormatToBuffer(char*, int, char const*, ...)") {
 GUEST_NAMED(FormatFixedText, "FormatFixedText(char*, int, ...)") {
   const int32_t size = guest_int(ctx, 1);
   const int64_t bound = size == -1 ? INT64_MAX : size;
-  guest_return_int(ctx,
-                   format_from(ctx, guest_pointer(ctx, 0), bound, strings_role(StringsRole::kNumberTextFormat), 2));
+  guest_return_int(ctx, format_from(ctx, guest_pointer(ctx, 0), bound, top_role(TopRole::kNumberTextFormat), 2));
 }
 
 // The further argument, then the value.
