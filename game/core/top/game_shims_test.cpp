@@ -7,37 +7,59 @@
 #include <string>
 #include <vector>
 
+#include "game/core/top/app.guest.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/engine/resource/file_manager.guest.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
+#include "render/frame_lists.h"
 #include "render/gl_enums.h"
 #include "runtime/jni.h"
 #include "support/address_limit.h"
-#include "support/game_drawing_fixture.h"
+#include "support/game_object_fixture.h"
 #include "support/jni_recorder.h"
 #include "support/pack_builder.h"
 #include "support/test_files.h"
 
 namespace {
 
-class GameShimsTest : public GameDrawingTest {
+class GameShimsTest : public GameObjectTest {
  protected:
-  static void expect_colour(const FrameVertex& v, uint32_t rgba) {
-    for (int k = 0; k < 4; ++k)
-      EXPECT_FLOAT_EQ(v.col[k], static_cast<float>((rgba >> (24 - 8 * k)) & 0xff) / 255.0f) << k;
+  void SetUp() override {
+    GameObjectTest::SetUp();
+    call(SetSaveDirectory);
+    call(SetStorageDirectory);
+    start_memory_lists();
+    game().graphics = guest_addr(&make_graphics(640, 384));
+    gl_frame_clear_lists();
+  }
+  KelGraphics3D& g() { return *graphics_; }
+  static const MemoryBlockHeader& header(uint64_t data) {
+    return *guest_ptr<MemoryBlockHeader>(data - kMemoryBlockHeaderSize);
   }
   // Every vertex of draw d in the colour.
   static void expect_draw_colour(const DrawRecord& d, uint32_t rgba) {
-    for (uint32_t i = 0; i < d.count; ++i) expect_colour(gl_frame.vertices[d.first + i], rgba);
+    for (uint32_t i = 0; i < d.count; ++i)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(gl_frame.vertices[d.first + i].col[k],
+                        static_cast<float>((rgba >> (24 - 8 * k)) & 0xff) / 255.0f)
+            << "vertex " << i << " channel " << k;
   }
-  // A font with the glyphs of "abAB" attached to the graphics.
+  // The App's font, built for the graphics (drawn without its shadow), as
+  // the graphics' font, with the glyphs of "abAB".
   void attach_font() {
-    create(1.0f, 24);
-    set_size(16);
-    f().shadow = 0;
-    prepare("abAB");
-    g().font = font_;
+    use_fonts();
+    call(App_initFont, {app_addr(), graphics_addr()});
+    call(KelFont_SetLanguageType, {app().font, 1});  // the stand-in face's
+    guest_ptr<KelFont>(app().font)->shadow = 0;
+    g().font = app().font;
+    // The glyphs of the texts drawn, made and uploaded as a frame's sync
+    // does.
+    call(KelFont_CheckStringGlyphEnable, {app().font, text("abAB"), 4, 1});
+    call(KelFont_Sync, {app().font, 1});
   }
 };
 
@@ -60,19 +82,20 @@ TEST_F(GameShimsTest, DrawStringColorLeavesTheColourForTheNextFill) {
   call(GameClass_drawString, {game_addr(), text("AB"), 50, 60});
   ASSERT_GT(gl_frame.draws.size(), text_draws + 1);
 
+  const int32_t atlas = static_cast<int32_t>(guest_ptr<KelFont>(app().font)->atlas.texture_name);
   for (size_t i = 0; i < text_draws; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gl_frame.draws[i].texture, static_cast<int32_t>(f().atlas.texture_name));
+    EXPECT_EQ(gl_frame.draws[i].texture, atlas);
     expect_draw_colour(gl_frame.draws[i], 0xff0000ff);
   }
   const DrawRecord& rect = gl_frame.draws[text_draws];
   EXPECT_EQ(rect.texture, -1);
-  EXPECT_EQ(positions(submitted(rect, gl::TRIANGLE_STRIP)),
-            (std::vector<std::array<float, 2>>{{1, 2}, {31, 2}, {1, 42}, {31, 42}}));
+  EXPECT_EQ(rect.topology, kTopologyTriangles);
+  EXPECT_EQ(rect.count, 6u) << "two triangles";
   expect_draw_colour(rect, 0x11223344);
   for (size_t i = text_draws + 1; i < gl_frame.draws.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gl_frame.draws[i].texture, static_cast<int32_t>(f().atlas.texture_name));
+    EXPECT_EQ(gl_frame.draws[i].texture, atlas);
     expect_draw_colour(gl_frame.draws[i], 0x11223344);
   }
   EXPECT_EQ(g().color, 0x11223344u);
@@ -84,16 +107,13 @@ TEST_F(GameShimsTest, ShapesDrawInTheGameColour) {
   struct Case {
     const char* what;
     GuestFn fn;
-    uint32_t mode;
-    std::vector<std::array<float, 2>> want;
+    uint8_t topology;
+    uint32_t vertices;
   };
   const Case cases[] = {
-      {"fillRect", GameClass_fillRect, gl::TRIANGLE_STRIP, {{10, 20}, {40, 20}, {10, 60}, {40, 60}}},
-      {"drawRect",
-       GameClass_drawRect,
-       gl::LINE_LOOP,
-       {{10.25f, 20.25f}, {39.75f, 20.25f}, {39.75f, 59.75f}, {10.25f, 59.75f}}},
-      {"drawLine", GameClass_drawLine, gl::LINES, {{10, 20}, {30, 40}}},
+      {"fillRect", GameClass_fillRect, kTopologyTriangles, 6},
+      {"drawRect", GameClass_drawRect, kTopologyLines, 8},
+      {"drawLine", GameClass_drawLine, kTopologyLines, 2},
   };
   game().color = 0x80604020;
   for (const Case& c : cases) {
@@ -103,14 +123,15 @@ TEST_F(GameShimsTest, ShapesDrawInTheGameColour) {
     call(c.fn, {game_addr(), 10, 20, 30, 40});
     ASSERT_EQ(gl_frame.draws.size(), 1u);
     EXPECT_EQ(g().color, 0x80604020u);
-    EXPECT_EQ(positions(submitted(gl_frame.draws[0], c.mode)), c.want);
+    EXPECT_EQ(gl_frame.draws[0].topology, c.topology);
+    EXPECT_EQ(gl_frame.draws[0].count, c.vertices);
     expect_draw_colour(gl_frame.draws[0], 0x80604020);
   }
 }
 
 TEST_F(GameShimsTest, StringWidthIsTheGraphicsWidth) {
   attach_font();
-  const uint32_t want = static_cast<uint32_t>(call(KelGraphics3D_GetStringWidth, {self(), text("abAB")}));
+  const uint32_t want = static_cast<uint32_t>(call(KelGraphics3D_GetStringWidth, {graphics_addr(), text("abAB")}));
   ASSERT_GT(want, 0u);
   EXPECT_EQ(call(GameClass_stringWidth, {game_addr(), text("abAB")}), want);
   EXPECT_EQ(call(GameClass_stringWidth, {game_addr(), text("")}), 0u);

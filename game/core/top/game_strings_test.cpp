@@ -14,17 +14,27 @@
 #include <vector>
 
 #include "game/core/top/game_strings.guest.h"
+#include "game/engine/platform/files.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "runtime/libc_shims.h"
 #include "support/aarch64_reference.h"
 #include "support/address_limit.h"
-#include "support/game_drawing_fixture.h"
+#include "support/game_object_fixture.h"
 #include "support/page_end.h"
 #include "support/test_files.h"
 
 namespace {
 
-class GameStringsTest : public GameDrawingTest {
+class GameStringsTest : public GameObjectTest {
  protected:
+  void SetUp() override {
+    GameObjectTest::SetUp();
+    call(SetStorageDirectory);
+    start_memory_lists();
+  }
+  static const MemoryBlockHeader& header(uint64_t data) {
+    return *guest_ptr<MemoryBlockHeader>(data - kMemoryBlockHeaderSize);
+  }
   std::string str(uint64_t p) const { return guest_ptr<const char>(p); }
 };
 
