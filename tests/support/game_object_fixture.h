@@ -83,9 +83,9 @@ class GameObjectOver : public Base {
   // The game allocator as during the game: memory control on and the lists
   // set up (which initMemoryList leaves to the first allocation).
   void start_memory_lists() {
-    call(startMemoryCtrlUse);
-    call(initMemoryList);
-    call(FREE_, {call(MALLOC_, {1})});
+    this->call(startMemoryCtrlUse);
+    this->call(initMemoryList);
+    this->call(FREE_, {this->call(MALLOC_, {1})});
   }
 
   App& app() { return *app_; }

@@ -11,7 +11,7 @@
 #include "game/core/draw/draw_pending.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/resource/texture.h"

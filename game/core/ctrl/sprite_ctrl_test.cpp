@@ -73,9 +73,7 @@ class SpriteCtrlTest : public GameObjectOver<DrawingTest> {
  protected:
   void SetUp() override {
     GameObjectOver<DrawingTest>::SetUp();
-    call(startMemoryCtrlUse);
-    call(initMemoryList);
-    call(FREE_, {call(MALLOC_, {1})});
+    start_memory_lists();
     game().graphics = self();
     // The third has no GL name; the fourth lies past the table's count.
     textures_ = {texture(16, 8, 16, 16), texture(4, 4, 4, 4), KelTexture{}, texture(4, 4, 4, 4)};
