@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -98,9 +98,7 @@ class SoundCtrlTest : public SoundTestOn<GameObjectTest> {
   uint64_t game_files() { return guest_addr(&game().file_manager); }
   uint64_t sound_manager_addr() { return guest_addr(&game().sound_manager); }
   KelSoundSource& source(int t) { return guest_ptr<KelSoundSource>(game().sound_manager.sources)[t]; }
-  OpenSlObject* player(int t) {
-    return source(t).player != 0 ? guest_ptr<OpenSlObject>(source(t).player) : nullptr;
-  }
+  OpenSlObject* player(int t) { return source(t).player != 0 ? guest_ptr<OpenSlObject>(source(t).player) : nullptr; }
   void serve_game(const std::vector<PackFile>& files) { serve(files, game_files()); }
 
   // The requests, as the game's code posts them.
@@ -110,9 +108,7 @@ class SoundCtrlTest : public SoundTestOn<GameObjectTest> {
   void reserve_jingle(int id) { call(SoundCtrlClass_ReserveJINGLE, {ctrl_addr(), static_cast<uint32_t>(id)}); }
   void reserve_se(int id) { call(SoundCtrlClass_ReserveSE, {ctrl_addr(), static_cast<uint32_t>(id)}); }
   void reserve_se2(int id) { call(SoundCtrlClass_ReserveSE2, {ctrl_addr(), static_cast<uint32_t>(id)}); }
-  void stop(int track, bool forget) {
-    call(SoundCtrlClass_Stop, {ctrl_addr(), static_cast<uint32_t>(track), forget});
-  }
+  void stop(int track, bool forget) { call(SoundCtrlClass_Stop, {ctrl_addr(), static_cast<uint32_t>(track), forget}); }
   void fade_set(int mode, int length) {
     call(SoundCtrlClass_BGMFadeSet, {ctrl_addr(), static_cast<uint32_t>(mode), static_cast<uint32_t>(length)});
   }
@@ -142,7 +138,9 @@ class SoundCtrlTest : public SoundTestOn<GameObjectTest> {
     const KelSoundBuffer* b = guest_ptr<KelSoundBuffer>(guest_read<uint64_t>(source(t).list));
     std::string name = b->name != 0 ? guest_ptr<const char>(b->name) : "?";
     name = name.substr(name.find('/') + 1);
-    const char* state = p->play_state == kSlPlayPlaying ? "playing" : p->play_state == kSlPlayPaused ? "paused" : "stopped";
+    const char* state = p->play_state == kSlPlayPlaying  ? "playing"
+                        : p->play_state == kSlPlayPaused ? "paused"
+                                                         : "stopped";
     std::string since;
     for (uint64_t f = kFirstFrame; f <= frame_ && source(t).start_time != 0; ++f)
       if (kEpochMs + f * 1000 / 60 == source(t).start_time) since = " since f" + std::to_string(f - kFirstFrame);
@@ -204,7 +202,8 @@ TEST_F(SoundCtrlTest, TheRequestsOfAFrameTakeEffectAtItsSync) {
        },
        "f9 posted -1- pending --- bgm 0 | snd00_005 stopped | snd02_010 playing since f9 | -"},
       {[&] { reserve_se2(11); },
-       "f10 posted --1 pending --- bgm 0 | snd00_005 stopped | snd02_010 playing since f9 | snd02_011 playing since f10"},
+       "f10 posted --1 pending --- bgm 0 | snd00_005 stopped | snd02_010 playing since f9 | snd02_011 playing since "
+       "f10"},
       {[&] { reserve_bgm(6); },
        "f11 posted 1-- pending --- bgm 6 | snd00_006 playing since f11 | snd02_010 playing since f9 | snd02_011 "
        "playing since f10"},
@@ -225,8 +224,9 @@ TEST_F(SoundCtrlTest, TheRequestsOfAFrameTakeEffectAtItsSync) {
   ctrl().suspended = 0;
   reserve_se2(10);  // not taken: the waiting batch runs first
   frame();
-  EXPECT_EQ(line("-"), "f25 posted - pending --1 bgm 6 | snd00_006 playing since f11 | snd02_009 playing since f25 | "
-                       "snd02_011 stopped");
+  EXPECT_EQ(line("-"),
+            "f25 posted - pending --1 bgm 6 | snd00_006 playing since f11 | snd02_009 playing since f25 | "
+            "snd02_011 stopped");
   // What the starts left: the last ids, the played flags, the music's start time.
   EXPECT_EQ(ctrl().last_id[0], 6);
   EXPECT_EQ(ctrl().last_id[1], 9);
@@ -234,7 +234,6 @@ TEST_F(SoundCtrlTest, TheRequestsOfAFrameTakeEffectAtItsSync) {
   EXPECT_EQ(flags(ctrl().played), "111");
   EXPECT_EQ(ctrl().music_start_time, kEpochMs + (kFirstFrame + 11) * 1000 / 60);
 }
-
 
 // The level KelSoundSource::SetVolume gives the volume interface for v.
 int32_t level_of(float v) {
@@ -296,13 +295,35 @@ TEST_F(SoundCtrlTest, VolumesGoToTheirTracksAndSources) {
     std::function<void()> set;
     int32_t volumes[3];
   } cases[] = {
-      {"SetBGMVolume(50)", [&] { call(SoundCtrlClass_SetBGMVolume, {ctrl_addr(), 50}); }, {50, 100, 100}},
-      {"SetSEVolume(30)", [&] { call(SoundCtrlClass_SetSEVolume, {ctrl_addr(), 30}); }, {50, 30, 30}},
-      {"SetVolume(70)", [&] { call(SoundCtrlClass_SetVolume, {ctrl_addr(), 70}); }, {70, 70, 70}},
-      {"SetTrackVolume(20, 2)", [&] { call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 20, 2}); }, {70, 70, 20}},
-      {"SetTrackVolume(10, 3)", [&] { call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 3}); }, {70, 70, 20}},
+      {"SetBGMVolume(50)",
+       [&] {
+         call(SoundCtrlClass_SetBGMVolume, {ctrl_addr(), 50});
+       },
+       {50, 100, 100}},
+      {"SetSEVolume(30)",
+       [&] {
+         call(SoundCtrlClass_SetSEVolume, {ctrl_addr(), 30});
+       },
+       {50, 30, 30}},
+      {"SetVolume(70)",
+       [&] {
+         call(SoundCtrlClass_SetVolume, {ctrl_addr(), 70});
+       },
+       {70, 70, 70}},
+      {"SetTrackVolume(20, 2)",
+       [&] {
+         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 20, 2});
+       },
+       {70, 70, 20}},
+      {"SetTrackVolume(10, 3)",
+       [&] {
+         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 3});
+       },
+       {70, 70, 20}},
       {"SetTrackVolume(10, -1)",
-       [&] { call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 0xffffffffu}); },
+       [&] {
+         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 0xffffffffu});
+       },
        {70, 70, 20}},
       {"pending music volume 40",
        [&] {
@@ -463,9 +484,8 @@ TEST_F(SoundCtrlTest, TheMusicVersionSettingTriesTheAlternativeNameFirst) {
     int32_t setting, track, kind, id;
     const char* played;
   } cases[] = {
-      {1, 0, 0, 5, "snd00_005_alt playing"}, {1, 0, 0, 6, "snd00_006 playing"},
-      {1, 0, 1, 3, "snd01_003_alt playing"}, {1, 1, 2, 9, "snd02_009 playing"},
-      {0, 0, 0, 5, "snd00_005 playing"},     {2, 0, 0, 5, "snd00_005 playing"},
+      {1, 0, 0, 5, "snd00_005_alt playing"}, {1, 0, 0, 6, "snd00_006 playing"}, {1, 0, 1, 3, "snd01_003_alt playing"},
+      {1, 1, 2, 9, "snd02_009 playing"},     {0, 0, 0, 5, "snd00_005 playing"}, {2, 0, 0, 5, "snd00_005 playing"},
       {0, 0, 1, 3, "snd01_003 playing"},
   };
   for (const Case& c : cases) {
@@ -606,7 +626,6 @@ TEST_F(SoundCtrlTest, TheOggReadAheadServesAStreamedBgm) {
   EXPECT_LT(g_game_reads, g_reads);
   EXPECT_FALSE(silent(heard));
 }
-
 
 // A nonzero answer at the Update entry returns at once: the batch waits.
 int answer_update(GuestContext*, uint64_t site) { return site == kSoundCtrlUpdate ? 1 : 0; }
