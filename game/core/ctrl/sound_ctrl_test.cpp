@@ -52,10 +52,6 @@ std::string loop_file(int count, const std::string& entries) {
   return s + entries;
 }
 
-// The game object's sound: its file manager over a pack the test serves,
-// its sound manager (3 sources, 6 buffers) and sound-data manager (8
-// slots) made as the last boot step makes them, engineReady set, the sound
-// controller initialised; the fixed clock at frame 600.
 // Whether the game function of this name is registered as not built yet.
 bool pending(const char* name) {
   for (uint64_t i = 0; i < guest_named_function_count; ++i)
@@ -69,6 +65,10 @@ bool loop_table_reading_pending() {
          pending("App::resetMemoryListType()");
 }
 
+// The game object's sound: its file manager over a pack the test serves,
+// its sound manager (3 sources, 6 buffers) and sound-data manager (8
+// slots) made as the last boot step makes them, engineReady set, the sound
+// controller initialised; the fixed clock at frame 600.
 class SoundCtrlTest : public SoundTestOn<GameObjectTest> {
  protected:
   void SetUp() override {
