@@ -290,55 +290,32 @@ TEST_F(SoundCtrlTest, AMusicFadeStepsTheVolumeOncePerFrame) {
 // The volume setters: each stores the track volumes and gives volume / 100
 // to the sources concerned; a pending music volume is applied by Update.
 TEST_F(SoundCtrlTest, VolumesGoToTheirTracksAndSources) {
-  struct Case {
+  auto expect_volumes = [&](const char* what, const int32_t(&volumes)[3]) {
+    for (int t = 0; t < 3; ++t) {
+      EXPECT_EQ(ctrl().volume[t], volumes[t]) << what << ", track " << t;
+      EXPECT_FLOAT_EQ(source(t).volume, static_cast<float>(volumes[t]) / 100.0f) << what << ", track " << t;
+    }
+  };
+  const struct Case {
     const char* what;
-    std::function<void()> set;
+    GuestFn fn;
+    uint32_t volume, track;
     int32_t volumes[3];
   } cases[] = {
-      {"SetBGMVolume(50)",
-       [&] {
-         call(SoundCtrlClass_SetBGMVolume, {ctrl_addr(), 50});
-       },
-       {50, 100, 100}},
-      {"SetSEVolume(30)",
-       [&] {
-         call(SoundCtrlClass_SetSEVolume, {ctrl_addr(), 30});
-       },
-       {50, 30, 30}},
-      {"SetVolume(70)",
-       [&] {
-         call(SoundCtrlClass_SetVolume, {ctrl_addr(), 70});
-       },
-       {70, 70, 70}},
-      {"SetTrackVolume(20, 2)",
-       [&] {
-         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 20, 2});
-       },
-       {70, 70, 20}},
-      {"SetTrackVolume(10, 3)",
-       [&] {
-         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 3});
-       },
-       {70, 70, 20}},
-      {"SetTrackVolume(10, -1)",
-       [&] {
-         call(SoundCtrlClass_SetTrackVolume, {ctrl_addr(), 10, 0xffffffffu});
-       },
-       {70, 70, 20}},
-      {"pending music volume 40",
-       [&] {
-         ctrl().pending_music_volume = 40;
-         frame();
-       },
-       {40, 70, 20}},
+      {"SetBGMVolume(50)", SoundCtrlClass_SetBGMVolume, 50, 0, {50, 100, 100}},
+      {"SetSEVolume(30)", SoundCtrlClass_SetSEVolume, 30, 0, {50, 30, 30}},
+      {"SetVolume(70)", SoundCtrlClass_SetVolume, 70, 0, {70, 70, 70}},
+      {"SetTrackVolume(20, 2)", SoundCtrlClass_SetTrackVolume, 20, 2, {70, 70, 20}},
+      {"SetTrackVolume(10, 3)", SoundCtrlClass_SetTrackVolume, 10, 3, {70, 70, 20}},
+      {"SetTrackVolume(10, -1)", SoundCtrlClass_SetTrackVolume, 10, 0xffffffffu, {70, 70, 20}},
   };
   for (const Case& c : cases) {
-    c.set();
-    for (int t = 0; t < 3; ++t) {
-      EXPECT_EQ(ctrl().volume[t], c.volumes[t]) << c.what << ", track " << t;
-      EXPECT_FLOAT_EQ(source(t).volume, static_cast<float>(c.volumes[t]) / 100.0f) << c.what << ", track " << t;
-    }
+    call(c.fn, {ctrl_addr(), c.volume, c.track});
+    expect_volumes(c.what, c.volumes);
   }
+  ctrl().pending_music_volume = 40;
+  frame();
+  expect_volumes("pending music volume 40", {40, 70, 20});
   EXPECT_EQ(ctrl().pending_music_volume, -1);
 }
 
