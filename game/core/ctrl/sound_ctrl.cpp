@@ -17,8 +17,8 @@
 #include <cstring>
 
 #include "game/core/ctrl/sound_ctrl.guest.h"
+#include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/top/app_pending.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_class_pending.guest.h"
 #include "game/engine/platform/buffers.guest.h"
@@ -275,13 +275,12 @@ GUEST_NAMED(SoundCtrlClass_ReadResourceSound, "SoundCtrlClass::ReadResourceSound
   const uint64_t self = guest_pointer(ctx, 0);
   ctx->x[19] = self;
   frame.call(SoundCtrlClass_FreeResourceSound);
-  guest_set_word(ctx, 0, kLoopTableMemoryType);
-  frame.call(App_setMemoryListType);
+  call_args(frame, ctx, App_setMemoryListType, {app_address(), kLoopTableMemoryType});
   read_loop_table(frame, ctx, sound_role(SoundRole::kBgmLoopFile), ctx->x[19] + kBgmCount, ctx->x[19] + kBgmTable,
                   frame.local(0));
   read_loop_table(frame, ctx, sound_role(SoundRole::kSeLoopFile), ctx->x[19] + kSeCount, ctx->x[19] + kSeTable,
                   frame.local(0));
-  frame.call(App_resetMemoryListType);
+  call_args(frame, ctx, App_resetMemoryListType, {app_address()});
   guest_return_bool(ctx, true);
 }
 
