@@ -20,7 +20,7 @@
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
-#include "game/core/top/game_class_pending.guest.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/files.guest.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,15 +50,6 @@ std::string loop_file(int count, const std::string& entries) {
   s.push_back(static_cast<char>(count & 0xff));
   return s + entries;
 }
-
-// Whether the game function of this name is registered as not built yet.
-bool pending(const char* name) {
-  for (uint64_t i = 0; i < guest_named_function_count; ++i)
-    if (std::strcmp(guest_named_functions[i].name, name) == 0) return guest_named_functions[i].pending;
-  return false;
-}
-// The loop tables are read through the game object's data-file load.
-bool loop_table_reading_pending() { return pending("GameClass::CreateDataBuffer(char const*)"); }
 
 // The game object's sound: its file manager over a pack the test serves,
 // its sound manager (3 sources, 6 buffers) and sound-data manager (8
@@ -375,7 +365,6 @@ const std::vector<PackFile> with_loop_files(const std::string* bgm, const std::s
 // table use those defaults; entries the file is too short for (and a count
 // it is too short for) read as 0.
 TEST_F(SoundCtrlTest, LoopTablesFromThePack) {
-  if (loop_table_reading_pending()) GTEST_SKIP() << "the game object's data-file load is not built yet";
   const std::string bgm_full = loop_file(4, std::string("\x01\x00\x01\x00", 4));
   const std::string se_full = loop_file(3, std::string("\x00\x01\x05", 3));
   const std::string bgm_short = loop_file(10, "\x01\x01\x01");
@@ -427,7 +416,6 @@ TEST_F(SoundCtrlTest, LoopTablesFromThePack) {
 // a file that has gone missing leaves the BGM table as it was and the SE
 // table empty.
 TEST_F(SoundCtrlTest, ReadingTheLoopTablesAgainFreesTheOldOnes) {
-  if (loop_table_reading_pending()) GTEST_SKIP() << "the game object's data-file load is not built yet";
   const std::string bgm = loop_file(4, std::string("\x01\x00\x01\x00", 4)), se = loop_file(3, "\x01\x01\x01");
   serve_game(with_loop_files(&bgm, &se));
   ASSERT_TRUE(read_resource_sound());
