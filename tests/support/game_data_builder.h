@@ -58,7 +58,8 @@ inline std::vector<uint8_t> patterned(int seed, size_t n) {
 }
 inline Record patterned_record(int seed, int texts, size_t fixed) {
   Record r;
-  for (int t = 0; t < texts; ++t) r.texts.push_back(std::string(static_cast<size_t>(1 + (seed * 7 + t * 3) % 20), static_cast<char>('a' + t)));
+  for (int t = 0; t < texts; ++t)
+    r.texts.push_back(std::string(static_cast<size_t>(1 + (seed * 7 + t * 3) % 20), static_cast<char>('a' + t)));
   r.fixed = patterned(seed, fixed);
   return r;
 }
@@ -107,23 +108,23 @@ inline Section table_section(const std::vector<Record>& records, int count = -1)
 // One story part: four texts, the per-part values and the 46-byte start block.
 struct StoryPart {
   std::array<std::string, 4> texts{"label", "title", "sub", ""};
-  int16_t valueA = 0, valueB = 0, valueC = 0;
+  int16_t value_a = 0, value_b = 0, value_c = 0;
   uint8_t flags = 0, slot = 0, order = 0;
-  uint32_t longA = 0, longB = 0;
-  uint8_t byteC = 0;
+  uint32_t long_a = 0, long_b = 0;
+  uint8_t byte_c = 0;
   std::array<uint8_t, kStartBlock> start{};
 };
 inline StoryPart story_part(int seed) {
   StoryPart p;
   const std::vector<uint8_t> v = patterned(seed, 64);
-  p.valueA = static_cast<int16_t>(v[0] << 8 | v[1]);
-  p.valueB = static_cast<int16_t>(v[2] << 8 | v[3]);
-  p.valueC = static_cast<int16_t>(v[4] << 8 | v[5]);
+  p.value_a = static_cast<int16_t>(v[0] << 8 | v[1]);
+  p.value_b = static_cast<int16_t>(v[2] << 8 | v[3]);
+  p.value_c = static_cast<int16_t>(v[4] << 8 | v[5]);
   p.slot = static_cast<uint8_t>(seed % 6);
   p.order = static_cast<uint8_t>(v[8]);
-  p.longA = uint32_t{v[9]} << 24 | uint32_t{v[10]} << 16 | uint32_t{v[11]} << 8 | v[12];
-  p.longB = uint32_t{v[13]} << 24 | uint32_t{v[14]} << 16 | uint32_t{v[15]} << 8 | v[16];
-  p.byteC = v[17];
+  p.long_a = uint32_t{v[9]} << 24 | uint32_t{v[10]} << 16 | uint32_t{v[11]} << 8 | v[12];
+  p.long_b = uint32_t{v[13]} << 24 | uint32_t{v[14]} << 16 | uint32_t{v[15]} << 8 | v[16];
+  p.byte_c = v[17];
   for (size_t k = 0; k < kStartBlock; ++k) p.start[k] = v[18 + k];
   return p;
 }
@@ -135,8 +136,10 @@ inline Section story_section(const std::vector<StoryPart>& parts, int count = -1
     s.record_at.push_back(b.size());
     for (const std::string& t : p.texts) b.text(t);
     s.fixed_at.push_back(b.size());
-    b.be16(static_cast<uint16_t>(p.valueA)).be16(static_cast<uint16_t>(p.valueB)).be16(static_cast<uint16_t>(p.valueC));
-    b.u8(p.flags).u8(p.slot).u8(p.order).be32(p.longA).be32(p.longB).u8(p.byteC);
+    b.be16(static_cast<uint16_t>(p.value_a))
+        .be16(static_cast<uint16_t>(p.value_b))
+        .be16(static_cast<uint16_t>(p.value_c));
+    b.u8(p.flags).u8(p.slot).u8(p.order).be32(p.long_a).be32(p.long_b).u8(p.byte_c);
     b.raw(std::vector<uint8_t>(p.start.begin(), p.start.end()));
   }
   s.bytes = b.b;
@@ -230,8 +233,8 @@ class MasterDataBuilder {
       m.section_at[word] = m.bytes.size();
       m.put_le32(static_cast<size_t>(word), static_cast<uint32_t>(m.bytes.size()));
       m.bytes.insert(m.bytes.end(), s.bytes.begin(), s.bytes.end());
-      const bool raw = word == kLevelWord || word == kMagicLinkWord || word == kWeaponAnimeWord ||
-                       word == kFieldTableWord;
+      const bool raw =
+          word == kLevelWord || word == kMagicLinkWord || word == kWeaponAnimeWord || word == kFieldTableWord;
       if (raw && word != kLevelWord) m.put_le32(static_cast<size_t>(word + 4), static_cast<uint32_t>(m.bytes.size()));
       m.sections[word] = s;
     }

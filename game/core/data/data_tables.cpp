@@ -53,54 +53,54 @@ void fill_magic(TableReader& r, MGC_DATA& m) {
   m.level = static_cast<uint8_t>(r.ubyte());
   m.param1 = r.int_big();
   m.param2 = static_cast<uint8_t>(r.ubyte());
-  m.mpCost = static_cast<uint8_t>(r.ubyte());
+  m.mp_cost = static_cast<uint8_t>(r.ubyte());
   m.param3 = static_cast<uint8_t>(r.ubyte());
   m.param4 = static_cast<uint16_t>(r.short_big());
   m.param5 = static_cast<uint16_t>(r.short_big());
-  m.useFlags = static_cast<uint8_t>(r.ubyte());
+  m.use_flags = static_cast<uint8_t>(r.ubyte());
   m.param9 = static_cast<uint8_t>(r.ubyte());
   for (int k = 0; k <= 10; ++k) {
     if (k == 7) {
-      m.valueLong = r.int_big();
+      m.value_long = r.int_big();
     } else if (k == 10) {
-      m.valueWord = static_cast<uint16_t>(r.short_big());
+      m.value_word = static_cast<uint16_t>(r.short_big());
     } else {
       m.value[k] = static_cast<uint16_t>(r.ubyte());
     }
   }
   m.param6 = static_cast<uint8_t>(r.ubyte());
   m.param7 = static_cast<uint8_t>(r.ubyte());
-  m.conditionByte = static_cast<uint8_t>(r.ubyte());
-  m.conditionMask = static_cast<uint16_t>(r.short_big());
+  m.condition_byte = static_cast<uint8_t>(r.ubyte());
+  m.condition_mask = static_cast<uint16_t>(r.short_big());
   m.param8 = static_cast<uint16_t>(r.short_big());
   for (int k = 0; k < 3; ++k) {
-    m.pairValue[k] = static_cast<uint16_t>(r.short_big());
-    m.pairByte[k] = static_cast<uint8_t>(r.ubyte());
+    m.pair_value[k] = static_cast<uint16_t>(r.short_big());
+    m.pair_byte[k] = static_cast<uint8_t>(r.ubyte());
   }
-  m.pairValue[3] = static_cast<uint16_t>(r.ubyte());
-  m.pairByte[3] = static_cast<uint8_t>(r.ubyte());
+  m.pair_value[3] = static_cast<uint16_t>(r.ubyte());
+  m.pair_byte[3] = static_cast<uint8_t>(r.ubyte());
   for (uint8_t& b : m.param10) b = static_cast<uint8_t>(r.ubyte());
   m.param11 = static_cast<uint16_t>(r.short_big());
 }
 
 void fill_job(TableReader& r, JOB_DATA& j) {
   r.skip_texts(2);
-  j.memberMask = static_cast<uint8_t>(r.ubyte());
+  j.member_mask = static_cast<uint8_t>(r.ubyte());
   for (int k = 0; k < 2; ++k) {
-    j.modelJob[k] = static_cast<uint8_t>(r.ubyte());
-    j.modelPose[k] = static_cast<uint8_t>(r.ubyte());
+    j.model_job[k] = static_cast<uint8_t>(r.ubyte());
+    j.model_pose[k] = static_cast<uint8_t>(r.ubyte());
   }
-  j.equipKinds = r.int_big();
-  j.hpRate = static_cast<uint8_t>(r.ubyte());
-  j.mpRate = static_cast<uint8_t>(r.ubyte());
-  for (uint8_t& b : j.statRate) b = static_cast<uint8_t>(r.ubyte());
-  j.equipGroup = static_cast<uint8_t>(r.ubyte());
+  j.equip_kinds = r.int_big();
+  j.hp_rate = static_cast<uint8_t>(r.ubyte());
+  j.mp_rate = static_cast<uint8_t>(r.ubyte());
+  for (uint8_t& b : j.stat_rate) b = static_cast<uint8_t>(r.ubyte());
+  j.equip_group = static_cast<uint8_t>(r.ubyte());
   j.slots = static_cast<uint8_t>(r.ubyte());
-  for (uint8_t& b : j.innateAbility) b = static_cast<uint8_t>(r.ubyte());
+  for (uint8_t& b : j.innate_ability) b = static_cast<uint8_t>(r.ubyte());
   for (int k = 0; k < kJobLevels; ++k) {
-    j.apTable[k] = static_cast<int16_t>(r.short_big());
-    j.rewardKind[k] = static_cast<uint8_t>(r.ubyte());
-    j.rewardValue[k] = static_cast<int16_t>(r.short_big());
+    j.ap_table[k] = static_cast<int16_t>(r.short_big());
+    j.reward_kind[k] = static_cast<uint8_t>(r.ubyte());
+    j.reward_value[k] = static_cast<int16_t>(r.short_big());
   }
   j.param1 = static_cast<uint8_t>(r.ubyte());
   j.flags = static_cast<uint8_t>(r.ubyte());
@@ -115,36 +115,36 @@ void fill_command(TableReader& r, COMMANDABILITY_DATA& c) {
   c.param5 = static_cast<uint16_t>(r.short_big());
   c.param6 = static_cast<uint16_t>(r.short_big());
   c.param7 = static_cast<uint8_t>(r.ubyte());
-  c.commandFlags = static_cast<uint16_t>(r.short_big());
-  c.magicCategory = r.int_big();
+  c.command_flags = static_cast<uint16_t>(r.short_big());
+  c.magic_category = r.int_big();
   c.param8 = static_cast<uint16_t>(r.short_big());
   c.param9 = static_cast<uint8_t>(r.ubyte());
   c.param10 = static_cast<uint16_t>(r.short_big());
-  c.memberMask = static_cast<uint8_t>(r.ubyte());
+  c.member_mask = static_cast<uint8_t>(r.ubyte());
   c.order = static_cast<uint8_t>(r.ubyte());
   c.flags = static_cast<uint8_t>(r.ubyte());
 }
 
 void fill_passive(TableReader& r, PASSIVEABILITY_DATA& p) {
   r.skip_texts(2);
-  p.slotSize = static_cast<uint8_t>(r.ubyte());
-  p.statMask = static_cast<uint8_t>(r.ubyte());
-  p.statAdd = static_cast<uint8_t>(r.ubyte());
-  p.statRate = static_cast<uint8_t>(r.ubyte());
+  p.slot_size = static_cast<uint8_t>(r.ubyte());
+  p.stat_mask = static_cast<uint8_t>(r.ubyte());
+  p.stat_add = static_cast<uint8_t>(r.ubyte());
+  p.stat_rate = static_cast<uint8_t>(r.ubyte());
   p.group = static_cast<uint8_t>(r.ubyte());
   p.rank = static_cast<uint8_t>(r.ubyte());
   p.command = static_cast<uint8_t>(r.ubyte());
-  p.magicLevel = static_cast<uint16_t>(r.short_big());
-  p.equipKinds = r.int_big();
+  p.magic_level = static_cast<uint16_t>(r.short_big());
+  p.equip_kinds = r.int_big();
   p.guard = static_cast<int16_t>(r.short_big());
   p.rule = static_cast<int16_t>(r.short_big());
   p.attr = static_cast<uint8_t>(r.ubyte());
   for (int k = 0; k < 2; ++k) {
     p.effect[k] = static_cast<uint8_t>(r.ubyte());
-    p.effectValue[k] = static_cast<uint8_t>(r.ubyte());
+    p.effect_value[k] = static_cast<uint8_t>(r.ubyte());
   }
-  p.menuOrder = static_cast<uint8_t>(r.ubyte());
-  p.menuKind = static_cast<uint8_t>(r.ubyte());
+  p.menu_order = static_cast<uint8_t>(r.ubyte());
+  p.menu_kind = static_cast<uint8_t>(r.ubyte());
 }
 
 void fill_fusion(TableReader& r, FUSION_DATA& f) {
@@ -190,30 +190,30 @@ void fill_item(TableReader& r, ITEM_DATA& it) {
   it.kind = static_cast<uint8_t>(r.ubyte());
   it.price = r.int_big();
   it.param1 = static_cast<uint8_t>(r.ubyte());
-  it.passiveAbility = static_cast<uint8_t>(r.ubyte());
+  it.passive_ability = static_cast<uint8_t>(r.ubyte());
   it.param2 = static_cast<uint16_t>(r.short_big());
   it.param3 = static_cast<uint16_t>(r.short_big());
   it.param4 = static_cast<uint8_t>(r.ubyte());
   it.param5 = static_cast<uint8_t>(r.ubyte());
-  it.useFlags = static_cast<uint16_t>(r.short_big());
-  it.flagWord2 = static_cast<uint16_t>(r.short_big());
-  it.flagWord3 = static_cast<uint16_t>(r.short_big());
-  it.equipFlags = static_cast<uint16_t>(r.short_big());
+  it.use_flags = static_cast<uint16_t>(r.short_big());
+  it.flag_word2 = static_cast<uint16_t>(r.short_big());
+  it.flag_word3 = static_cast<uint16_t>(r.short_big());
+  it.equip_flags = static_cast<uint16_t>(r.short_big());
   it.element = static_cast<uint8_t>(r.ubyte());
-  it.elementGuard[0] = it.element;
-  for (int k = 1; k < 4; ++k) it.elementGuard[k] = static_cast<uint8_t>(r.ubyte());
+  it.element_guard[0] = it.element;
+  for (int k = 1; k < 4; ++k) it.element_guard[k] = static_cast<uint8_t>(r.ubyte());
   it.flags = static_cast<uint16_t>(r.short_big());
   it.type = static_cast<uint8_t>(r.ubyte());
   it.status = static_cast<uint8_t>(r.ubyte());
   it.attr = r.int24();
   for (uint16_t& p : it.power) p = static_cast<uint16_t>(r.ubyte());
-  for (int16_t& s : it.statUp) s = static_cast<int16_t>(r.sbyte());
+  for (int16_t& s : it.stat_up) s = static_cast<int16_t>(r.sbyte());
   it.effect = static_cast<uint16_t>(r.ubyte());
-  it.effectValue = static_cast<uint16_t>(r.ubyte());
+  it.effect_value = static_cast<uint16_t>(r.ubyte());
   for (uint16_t& p : it.param6) p = static_cast<uint16_t>(r.ubyte());
   it.param7 = static_cast<uint16_t>(r.short_big());
   it.param8 = static_cast<int16_t>(r.sbyte());
-  it.equipJobs = r.int24();
+  it.equip_jobs = r.int24();
 }
 
 // Record i of a table of `count` records, or null.
@@ -237,23 +237,23 @@ GUEST_NAMED(GameClass_LoadItemData, "GameClass::LoadItemData(char*)") {
   if (r.open(kMasterItems, &count)) {
     for (; read < count && read < kItemCount; ++read) {
       r.skip_texts(2);
-      fill_item(r, r.g()->itemData[read]);
+      fill_item(r, r.g()->items[read]);
       if (r.overrun()) break;
     }
     r.close();
   }
-  for (int32_t i = read; i < kItemCount; ++i) r.g()->itemData[i].kind = 25;
+  for (int32_t i = read; i < kItemCount; ++i) r.g()->items[i].kind = 25;
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadMagicData, "GameClass::LoadMagicData(char*)") {
-  load_table<MGC_DATA>(ctx, kPlace, "magic table", kMasterMagic, &GameClass::magicCount, &GameClass::magicData,
+  load_table<MGC_DATA>(ctx, kPlace, "magic table", kMasterMagic, &GameClass::magic_count, &GameClass::mgc_table,
                        fill_magic);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadJobData, "GameClass::LoadJobData(char*)") {
-  load_table<JOB_DATA>(ctx, kPlace, "job table", kMasterJobs, &GameClass::jobCount, &GameClass::jobData, fill_job);
+  load_table<JOB_DATA>(ctx, kPlace, "job table", kMasterJobs, &GameClass::job_count, &GameClass::job_table, fill_job);
   guest_return_bool(ctx, true);
 }
 
@@ -261,37 +261,37 @@ GUEST_NAMED(GameClass_LoadJobData, "GameClass::LoadJobData(char*)") {
 // left zero.
 GUEST_NAMED(GameClass_LoadCommandAbility, "GameClass::LoadCommandAbility(char*)") {
   load_table<COMMANDABILITY_DATA>(ctx, kPlace, "command ability table", kMasterCommand,
-                                  &GameClass::commandAbilityCount, &GameClass::commandAbilityData, fill_command);
+                                  &GameClass::command_ability_count, &GameClass::command_ability_data, fill_command);
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   GameClass* g = game_of(ctx->x[19]);
   DataFailureScope scope("command ability table");
-  ctx->x[20] = static_cast<uint32_t>(g->commandAbilityCount > 0 ? g->commandAbilityCount : 0);
+  ctx->x[20] = static_cast<uint32_t>(g->command_ability_count > 0 ? g->command_ability_count : 0);
   guest_set_word(ctx, 0, static_cast<uint32_t>(ctx->x[20]));
   frame.call(MALLOC_);
-  game_of(ctx->x[19])->menuCommandActive = guest_pointer(ctx, 0);
+  game_of(ctx->x[19])->command_list_flags = guest_pointer(ctx, 0);
   guest_set_word(ctx, 0, static_cast<uint32_t>(ctx->x[20] * 4));
   frame.call(MALLOC_);
   g = game_of(ctx->x[19]);
-  g->menuCommandList = guest_pointer(ctx, 0);
-  if (g->menuCommandActive == 0 || g->menuCommandList == 0) data_failure_record("no memory for the command lists");
+  g->command_list_ids = guest_pointer(ctx, 0);
+  if (g->command_list_flags == 0 || g->command_list_ids == 0) data_failure_record("no memory for the command lists");
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadPassiveAbility, "GameClass::LoadPassiveAbility(char*)") {
   load_table<PASSIVEABILITY_DATA>(ctx, kPlace, "passive ability table", kMasterPassive,
-                                  &GameClass::passiveAbilityCount, &GameClass::passiveAbilityData, fill_passive);
+                                  &GameClass::passive_ability_count, &GameClass::passive_ability_data, fill_passive);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadFusionData, "GameClass::LoadFusionData(char*)") {
-  load_table<FUSION_DATA>(ctx, kPlace, "fusion table", kMasterFusions, &GameClass::fusionCount,
-                          &GameClass::fusionData, fill_fusion);
+  load_table<FUSION_DATA>(ctx, kPlace, "fusion table", kMasterFusions, &GameClass::fusion_count,
+                          &GameClass::fusion_data, fill_fusion);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadMonsterData, "GameClass::LoadMonsterData(char*)") {
-  load_table<ENEMY_DATA>(ctx, kPlace, "enemy table", kMasterEnemies, &GameClass::enemyCount, &GameClass::enemyData,
+  load_table<ENEMY_DATA>(ctx, kPlace, "enemy table", kMasterEnemies, &GameClass::enemy_count, &GameClass::enemy_data,
                          fill_enemy);
   guest_return_bool(ctx, true);
 }
@@ -302,47 +302,47 @@ GUEST_NAMED(GameClass_LoadMonsterData, "GameClass::LoadMonsterData(char*)") {
 GUEST_NAMED(GameClass_GetItemData, "GameClass::GetItemData(int)") {
   const uint64_t game = guest_pointer(ctx, 0);
   const uint32_t i = guest_uint(ctx, 1);
-  guest_return_pointer(ctx, i < kItemCount ? game + offsetof(GameClass, itemData) + i * sizeof(ITEM_DATA) : 0);
+  guest_return_pointer(ctx, i < kItemCount ? game + offsetof(GameClass, items) + i * sizeof(ITEM_DATA) : 0);
 }
 
 GUEST_NAMED(GameClass_GetMgcData, "GameClass::GetMgcData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
-  guest_return_pointer(ctx, record(g->magicData, g->magicCount, guest_int(ctx, 1), sizeof(MGC_DATA)));
+  guest_return_pointer(ctx, record(g->mgc_table, g->magic_count, guest_int(ctx, 1), sizeof(MGC_DATA)));
 }
 
 GUEST_NAMED(GameClass_GetJobData, "GameClass::GetJobData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
-  guest_return_pointer(ctx, record(g->jobData, g->jobCount, guest_int(ctx, 1), sizeof(JOB_DATA)));
+  guest_return_pointer(ctx, record(g->job_table, g->job_count, guest_int(ctx, 1), sizeof(JOB_DATA)));
 }
 
 GUEST_NAMED(GameClass_GetCommandAbilityData, "GameClass::GetCommandAbilityData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
   guest_return_pointer(
-      ctx, record(g->commandAbilityData, g->commandAbilityCount, guest_int(ctx, 1), sizeof(COMMANDABILITY_DATA)));
+      ctx, record(g->command_ability_data, g->command_ability_count, guest_int(ctx, 1), sizeof(COMMANDABILITY_DATA)));
 }
 
 GUEST_NAMED(GameClass_GetPassiveAbilityData, "GameClass::GetPassiveAbilityData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
   guest_return_pointer(
-      ctx, record(g->passiveAbilityData, g->passiveAbilityCount, guest_int(ctx, 1), sizeof(PASSIVEABILITY_DATA)));
+      ctx, record(g->passive_ability_data, g->passive_ability_count, guest_int(ctx, 1), sizeof(PASSIVEABILITY_DATA)));
 }
 
 GUEST_NAMED(GameClass_GetEnemyData, "GameClass::GetEnemyData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
-  guest_return_pointer(ctx, record(g->enemyData, g->enemyCount, guest_int(ctx, 1), sizeof(ENEMY_DATA)));
+  guest_return_pointer(ctx, record(g->enemy_data, g->enemy_count, guest_int(ctx, 1), sizeof(ENEMY_DATA)));
 }
 
 GUEST_NAMED(GameClass_GetFusionData, "GameClass::GetFusionData(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
-  guest_return_pointer(ctx, record(g->fusionData, g->fusionCount, guest_int(ctx, 1), sizeof(FUSION_DATA)));
+  guest_return_pointer(ctx, record(g->fusion_data, g->fusion_count, guest_int(ctx, 1), sizeof(FUSION_DATA)));
 }
 
 // The first fusion record, from record 0 up, whose magic is m; null when none.
 GUEST_NAMED(GameClass_GetFusionToInvokeMagic, "GameClass::GetFusionToInvokeMagic(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
   const int32_t m = guest_int(ctx, 1);
-  for (int32_t i = 0; i < g->fusionCount && g->fusionData != 0; ++i) {
-    const uint64_t f = g->fusionData + static_cast<uint64_t>(i) * sizeof(FUSION_DATA);
+  for (int32_t i = 0; i < g->fusion_count && g->fusion_data != 0; ++i) {
+    const uint64_t f = g->fusion_data + static_cast<uint64_t>(i) * sizeof(FUSION_DATA);
     if (guest_ptr<FUSION_DATA>(f)->magic == m) {
       guest_return_pointer(ctx, f);
       return;
@@ -355,7 +355,7 @@ GUEST_NAMED(GameClass_GetFusionToInvokeMagic, "GameClass::GetFusionToInvokeMagic
 GUEST_NAMED(GameClass_GetMapName, "GameClass::GetMapName(int)") {
   const GameClass* g = game_of(guest_pointer(ctx, 0));
   const int32_t i = guest_int(ctx, 1);
-  const MyLocalStringArray& names = g->mapNames;
+  const MyLocalStringArray& names = g->map_names;
   if (i > 0 && i < names.count && names.entries != 0) {
     guest_return_pointer(ctx, guest_read<uint64_t>(names.entries + 8 * static_cast<uint64_t>(i)));
     return;

@@ -1,7 +1,6 @@
-// The data reader's and loaders' tests: the engine fixture with memory
-// control on and memory list 2 current (as while the master data loads), a
-// zero-filled game object, and files loaded into tracked game allocations as
-// the file manager leaves them.
+// The data reader's and loaders' tests: the game object fixture with memory
+// control on and memory list 2 current (as while the master data loads), and
+// files loaded into tracked game allocations as the file manager leaves them.
 #pragma once
 
 #include <cstring>
@@ -14,27 +13,30 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/scene/tracked_block.h"
-#include "support/engine_fixture.h"
 #include "support/game_data_builder.h"
+#include "support/game_object_fixture.h"
 
-class DataTest : public EngineTest {
+class DataTest : public GameObjectTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GameObjectTest::SetUp();
     rom_reader_reset_for_tests();
     call(startMemoryCtrlUse);
     call(initMemoryList);
     call(MALLOC_, {1});  // the first tracked allocation initialises the lists
     call(setMemoryListType, {2});
-    game_.reset(new GameClass{});
   }
   void TearDown() override {
     rom_reader_reset_for_tests();
-    EngineTest::TearDown();
+    GameObjectTest::TearDown();
   }
 
-  uint64_t game() const { return guest_addr(game_.get()); }
-  GameClass& g() { return *game_; }
+  // The game object zero-filled again, with the failures recorded so far.
+  void fresh_game() {
+    std::memset(&game(), 0, sizeof(GameClass));
+    game().app = app_addr();
+    data_failures_clear();
+  }
 
   // The bytes in a new tracked block of exactly their size.
   uint64_t load(const std::vector<uint8_t>& bytes) {
@@ -45,7 +47,7 @@ class DataTest : public EngineTest {
   }
   // A call of a GameClass method on the game object.
   uint64_t method(GuestFn fn, std::initializer_list<uint64_t> args = {}) {
-    std::vector<uint64_t> x{game()};
+    std::vector<uint64_t> x{game_addr()};
     x.insert(x.end(), args.begin(), args.end());
     return call_with(fn, x);
   }
@@ -57,6 +59,4 @@ class DataTest : public EngineTest {
   // The memory-list type of the tracked block whose data p is.
   static int32_t tracked_type(uint64_t p) { return guest_read<MemoryBlockHeader>(p - kMemoryBlockHeaderSize).type; }
   std::string text_at(uint64_t p) const { return p != 0 ? std::string(guest_ptr<const char>(p)) : "(null)"; }
-
-  std::unique_ptr<GameClass> game_;
 };

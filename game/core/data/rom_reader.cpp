@@ -37,7 +37,7 @@ std::vector<Extent> g_extents;
 std::vector<std::string> g_failures;
 const char* g_scope = nullptr;
 
-GameRomReader& reader(uint64_t game) { return guest_ptr<GameClass>(game)->romReader; }
+GameRomReader& reader(uint64_t game) { return guest_ptr<GameClass>(game)->rom_reader; }
 
 enum class Take { kClosed, kPast, kInside };
 
@@ -45,8 +45,8 @@ enum class Take { kClosed, kPast, kInside };
 // negative n) raises the overrun flag.
 Take take(uint64_t game, int64_t n, uint64_t* at) {
   const GameRomReader& r = reader(game);
-  if (r.romBuffer == 0) return Take::kClosed;
-  const uint64_t p = r.romBuffer + static_cast<uint64_t>(static_cast<int64_t>(r.romPoint));
+  if (r.rom_buffer == 0) return Take::kClosed;
+  const uint64_t p = r.rom_buffer + static_cast<uint64_t>(static_cast<int64_t>(r.rom_point));
   const bool bounded = g_bound.game == game && g_bound.end != 0;
   if (n < 0 || (bounded && (p < g_bound.begin || p > g_bound.end || static_cast<uint64_t>(n) > g_bound.end - p))) {
     if (g_bound.game == game) g_bound.overrun = true;
@@ -57,7 +57,7 @@ Take take(uint64_t game, int64_t n, uint64_t* at) {
 }
 void advance(uint64_t game, int32_t n) {
   GameRomReader& r = reader(game);
-  r.romPoint = arm::add(r.romPoint, n);
+  r.rom_point = arm::add(r.rom_point, n);
 }
 
 uint32_t byte_at(uint64_t p) { return guest_read<uint8_t>(p); }
@@ -158,8 +158,8 @@ void data_failures_clear() { g_failures.clear(); }
 GUEST_NAMED(GameClass_SetRomRead, "GameClass::SetRomRead(char*, int)") {
   const uint64_t game = guest_pointer(ctx, 0), buffer = guest_pointer(ctx, 1);
   GameRomReader& r = reader(game);
-  r.romBuffer = buffer;
-  r.romPoint = guest_int(ctx, 2);
+  r.rom_buffer = buffer;
+  r.rom_point = guest_int(ctx, 2);
   const bool overrun = g_bound.game == game && g_bound.overrun;
   g_bound = {game, 0, 0, overrun};
   uint64_t begin = 0, end = 0;
@@ -172,8 +172,8 @@ GUEST_NAMED(GameClass_SetRomRead, "GameClass::SetRomRead(char*, int)") {
 GUEST_NAMED(GameClass_CloseRomRead, "GameClass::CloseRomRead()") {
   const uint64_t game = guest_pointer(ctx, 0);
   GameRomReader& r = reader(game);
-  r.romBuffer = 0;
-  r.romPoint = -1;
+  r.rom_buffer = 0;
+  r.rom_point = -1;
   if (g_bound.game == game) {
     if (g_bound.overrun) data_failure_record("a read reached past the end of its data");
     g_bound = {game, 0, 0, false};
@@ -181,7 +181,7 @@ GUEST_NAMED(GameClass_CloseRomRead, "GameClass::CloseRomRead()") {
 }
 
 GUEST_NAMED(GameClass_GetRomPoint, "GameClass::GetRomPoint()") {
-  guest_return_int(ctx, reader(guest_pointer(ctx, 0)).romPoint);
+  guest_return_int(ctx, reader(guest_pointer(ctx, 0)).rom_point);
 }
 
 // Bounded like a read: a skip past the end (or before the start) stays put.
@@ -194,9 +194,9 @@ GUEST_NAMED(GameClass_RomReadSkip, "GameClass::RomReadSkip(int)") {
     return;
   }
   const GameRomReader& r = reader(game);
-  if (r.romBuffer == 0) return;
+  if (r.rom_buffer == 0) return;
   const bool bounded = g_bound.game == game && g_bound.end != 0;
-  const uint64_t p = r.romBuffer + static_cast<uint64_t>(static_cast<int64_t>(arm::add(r.romPoint, n)));
+  const uint64_t p = r.rom_buffer + static_cast<uint64_t>(static_cast<int64_t>(arm::add(r.rom_point, n)));
   if (bounded && (p < g_bound.begin || p > g_bound.end)) {
     g_bound.overrun = true;
     return;

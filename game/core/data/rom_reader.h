@@ -7,7 +7,7 @@
 // holds the buffer, else the end of the live tracked allocation whose data
 // the buffer is, else none (the cursor is then unbounded). A read that would
 // reach past the end, or before the start, returns 0 (an empty string, copies
-// nothing), leaves romPoint where it was and raises the cursor's overrun
+// nothing), leaves rom_point where it was and raises the cursor's overrun
 // flag; CloseRomRead hands the flag to the data failure record and clears it.
 #pragma once
 
@@ -17,12 +17,12 @@
 #include <vector>
 
 struct GameRomReader {
-  uint64_t romBuffer;  // char*: the buffer being decoded, null while closed
-  int32_t romPoint;    // the next read's byte position; -1 after CloseRomRead
+  uint64_t rom_buffer;  // char*: the buffer being decoded, null while closed
+  int32_t rom_point;    // the next read's byte position; -1 after CloseRomRead
   uint8_t pad12[4];
 };
 static_assert(sizeof(GameRomReader) == 16);
-static_assert(offsetof(GameRomReader, romPoint) == 8);
+static_assert(offsetof(GameRomReader, rom_point) == 8);
 
 // int*, length: passed by value in two registers.
 struct intarray {

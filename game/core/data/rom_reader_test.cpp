@@ -12,7 +12,7 @@ namespace {
 
 class RomReaderTest : public DataTest {
  protected:
-  int32_t point() const { return game_->romReader.romPoint; }
+  int32_t point() { return game().rom_reader.rom_point; }
   void set(uint64_t buffer, int32_t at) { method(GameClass_SetRomRead, {buffer, static_cast<uint32_t>(at)}); }
   void close() { method(GameClass_CloseRomRead); }
 };
@@ -92,8 +92,8 @@ TEST_F(RomReaderTest, CursorOperations) {
       EXPECT_EQ(got, c.want);
     }
     EXPECT_EQ(point(), c.point_after);
-    EXPECT_EQ(rom_reader_overrun(game()), c.overrun);
-    EXPECT_EQ(game_->romReader.romBuffer, c.at == kClosed ? 0 : buffer);
+    EXPECT_EQ(rom_reader_overrun(game_addr()), c.overrun);
+    EXPECT_EQ(game().rom_reader.rom_buffer, c.at == kClosed ? 0 : buffer);
   }
 }
 
@@ -108,7 +108,7 @@ TEST_F(RomReaderTest, RomReadCopiesWithoutConsultingTheSize) {
   method(GameClass_RomRead, {guest_addr(dst + 3), 6, 2});
   EXPECT_EQ(std::vector<uint8_t>(dst, dst + 6), (std::vector<uint8_t>{2, 3, 4, 0xee, 0xee, 0xee}));
   EXPECT_EQ(point(), 4);
-  EXPECT_TRUE(rom_reader_overrun(game()));
+  EXPECT_TRUE(rom_reader_overrun(game_addr()));
   // Closed: nothing.
   close();
   method(GameClass_RomRead, {guest_addr(dst), 6, 1});
@@ -122,7 +122,7 @@ TEST_F(RomReaderTest, CloseRecordsAnOverrunOnce) {
   set(buffer, 0);
   EXPECT_EQ(method(GameClass_RomReadUByte), 1u);
   EXPECT_EQ(method(GameClass_RomReadUByte), 0u);
-  EXPECT_TRUE(rom_reader_overrun(game()));
+  EXPECT_TRUE(rom_reader_overrun(game_addr()));
   EXPECT_EQ(data_failure_count(), 0u);
   {
     DataFailureScope scope("test table");
@@ -130,7 +130,7 @@ TEST_F(RomReaderTest, CloseRecordsAnOverrunOnce) {
   }
   ASSERT_EQ(data_failure_count(), 1u);
   EXPECT_EQ(data_failures()[0].rfind("test table: ", 0), 0u) << data_failures()[0];
-  EXPECT_FALSE(rom_reader_overrun(game()));
+  EXPECT_FALSE(rom_reader_overrun(game_addr()));
   set(buffer, 0);
   close();
   EXPECT_EQ(data_failure_count(), 1u);
@@ -144,7 +144,7 @@ TEST_F(RomReaderTest, BoundsOfTheBuffer) {
   set(guest_addr(file.data() + 2), 1);
   EXPECT_EQ(method(GameClass_RomReadUByte), 13u);
   EXPECT_EQ(method(GameClass_RomReadUByte), 0u);  // byte 4: past the noted size
-  EXPECT_TRUE(rom_reader_overrun(game()));
+  EXPECT_TRUE(rom_reader_overrun(game_addr()));
   set(guest_addr(file.data() + 2), -2);  // before the buffer but inside the file
   EXPECT_EQ(method(GameClass_RomReadUByte), 10u);
   close();
@@ -153,7 +153,7 @@ TEST_F(RomReaderTest, BoundsOfTheBuffer) {
   set(guest_addr(file.data() + 2), 2);
   EXPECT_EQ(method(GameClass_RomReadUByte), 14u);
   EXPECT_EQ(rom_reader_bound().end, 0u);
-  EXPECT_FALSE(rom_reader_overrun(game()));
+  EXPECT_FALSE(rom_reader_overrun(game_addr()));
 }
 
 TEST_F(RomReaderTest, ValuesAtAnOffset) {

@@ -19,10 +19,10 @@ struct StoryArray {
   uint64_t entry_size;
 };
 constexpr StoryArray kStoryArrays[] = {
-    {&GameClass::storyText1, 8}, {&GameClass::storyText2, 8},  {&GameClass::storyText0, 8},
-    {&GameClass::storySlot, 4},  {&GameClass::storyOrder, 4},  {&GameClass::storyValueA, 4},
-    {&GameClass::storyValueB, 4}, {&GameClass::storyValueC, 4}, {&GameClass::storyLongA, 4},
-    {&GameClass::storyLongB, 4}, {&GameClass::storyByteC, 4},  {&GameClass::storyTable, 4},
+    {&GameClass::story_text1, 8},   {&GameClass::story_text2, 8},   {&GameClass::story_text0, 8},
+    {&GameClass::story_slot, 4},    {&GameClass::story_order, 4},   {&GameClass::story_value_a, 4},
+    {&GameClass::story_value_b, 4}, {&GameClass::story_value_c, 4}, {&GameClass::story_long_a, 4},
+    {&GameClass::story_long_b, 4},  {&GameClass::story_byte_c, 4},  {&GameClass::story_table, 4},
 };
 
 void set_entry(uint64_t array, int32_t i, int32_t value) {
@@ -60,27 +60,27 @@ void unpack_start(TableReader& r) {
     p13[k][1] = static_cast<int32_t>(r.ubyte());
   }
   GameClass* g = r.g();
-  g->startParam1 = p1;
-  g->startParam2 = p2;
-  g->startParam3 = p3;
-  g->startMember0 = member0;
-  g->startMember1 = member1;
-  g->startPartySet = party_set;
-  g->startItemBag = item_bag;
-  g->startLevelCap = level_cap;
-  g->startParam4 = p4;
-  g->startParam5 = p5;
-  g->startJobLevelMax = job_level_max;
-  g->startParam6 = p6;
-  g->startParam7 = p7;
-  for (int k = 0; k < 8; ++k) g->startParam8[k] = p8[k];
-  g->startParam9 = p9;
-  g->startParam10 = p10;
-  for (int k = 0; k < 2; ++k) g->startParam11[k] = p11[k];
+  g->start_param1 = p1;
+  g->start_param2 = p2;
+  g->start_param3 = p3;
+  g->start_member0 = member0;
+  g->start_member1 = member1;
+  g->start_party_set = party_set;
+  g->start_item_bag = item_bag;
+  g->start_level_cap = level_cap;
+  g->start_param4 = p4;
+  g->start_param5 = p5;
+  g->start_job_level_max = job_level_max;
+  g->start_param6 = p6;
+  g->start_param7 = p7;
+  for (int k = 0; k < 8; ++k) g->start_param8[k] = p8[k];
+  g->start_param9 = p9;
+  g->start_param10 = p10;
+  for (int k = 0; k < 2; ++k) g->start_param11[k] = p11[k];
   for (int k = 0; k < 3; ++k) {
-    g->startParam12[k] = p12[k];
-    g->startParam13[k][0] = p13[k][0];
-    g->startParam13[k][1] = p13[k][1];
+    g->start_param12[k] = p12[k];
+    g->start_param13[k][0] = p13[k][0];
+    g->start_param13[k][1] = p13[k][1];
   }
 }
 
@@ -96,20 +96,20 @@ void read_part(TableReader& r, int32_t i) {
   const int32_t long_b = static_cast<int32_t>(r.int_big());
   const int32_t byte_c = static_cast<int32_t>(r.ubyte());
   GameClass* g = r.g();
-  set_entry(g->storyValueA, i, a);
-  set_entry(g->storyValueB, i, b);
-  set_entry(g->storyValueC, i, c);
-  set_entry(g->storyTable, i, static_cast<int32_t>(flags));
+  set_entry(g->story_value_a, i, a);
+  set_entry(g->story_value_b, i, b);
+  set_entry(g->story_value_c, i, c);
+  set_entry(g->story_table, i, static_cast<int32_t>(flags));
   const uint32_t bit = 1u << (static_cast<uint32_t>(i) & 31);
-  if ((flags & 0x80) != 0) g->storyMaskHigh |= bit;
-  if ((flags & 0x08) != 0) g->storyMaskLow |= bit;
-  set_entry(g->storySlot, i, slot);
-  set_entry(g->storyOrder, i, order);
-  set_entry(g->storyLongA, i, long_a);
-  set_entry(g->storyLongB, i, long_b);
-  set_entry(g->storyByteC, i, byte_c);
-  if (i == g->storyNo) {
-    g->storyFlags = static_cast<int32_t>(flags);
+  if ((flags & 0x80) != 0) g->story_mask_high |= bit;
+  if ((flags & 0x08) != 0) g->story_mask_low |= bit;
+  set_entry(g->story_slot, i, slot);
+  set_entry(g->story_order, i, order);
+  set_entry(g->story_long_a, i, long_a);
+  set_entry(g->story_long_b, i, long_b);
+  set_entry(g->story_byte_c, i, byte_c);
+  if (i == g->story_no) {
+    g->story_flags = static_cast<int32_t>(flags);
     unpack_start(r);
   } else {
     r.skip(kStartBlockSize);
@@ -123,13 +123,13 @@ GUEST_NAMED(GameClass_LoadScenarioData, "GameClass::LoadScenarioData(char*)") {
   DataFailureScope scope("story table");
   TableReader r(frame, ctx);
   GameClass* g = r.g();
-  g->storyNo = 0;
-  g->storyLoadedNo = 0;
-  g->storyMaskHigh = 0;
-  g->storyMaskLow = 0;
+  g->story_no = 0;
+  g->story_loaded_no = 0;
+  g->story_mask_high = 0;
+  g->story_mask_low = 0;
   int32_t count = 0;
   const bool opened = r.open(kMasterStory, &count);
-  r.g()->storyCount = count;
+  r.g()->story_count = count;
   if (opened) {
     bool allocated = true;
     for (const StoryArray& a : kStoryArrays) {
@@ -143,16 +143,16 @@ GUEST_NAMED(GameClass_LoadScenarioData, "GameClass::LoadScenarioData(char*)") {
       read_part(r, i);
       if (r.overrun()) break;
     }
-    if (i < count) r.g()->storyCount = i;
+    if (i < count) r.g()->story_count = i;
     r.close();
   }
   g = r.g();
-  if (g->storyCount <= 0) {
+  if (g->story_count <= 0) {
     data_failure_record("no story part");
   } else {
-    const int32_t slot = guest_read<int32_t>(g->storySlot + 4 * static_cast<uint64_t>(g->storyNo));
-    guest_write<int32_t>(ctx->x[19] + offsetof(GameClass, field) + kFieldBaseSlot, slot);
-    guest_write<int32_t>(ctx->x[19] + offsetof(GameClass, field) + kFieldScenarioSlot, slot);
+    const int32_t slot = guest_read<int32_t>(g->story_slot + 4 * static_cast<uint64_t>(g->story_no));
+    g->field.base_slot = slot;
+    g->field.scenario_slot = slot;
   }
   guest_return_bool(ctx, true);
 }

@@ -19,58 +19,56 @@ class StoryTableTest : public DataTest {
     EXPECT_EQ(method(GameClass_LoadScenarioData, {load(m.bytes)}), 1u);
   }
   int32_t entry(uint64_t array, int i) const { return guest_read<int32_t>(array + 4 * static_cast<uint64_t>(i)); }
-  int32_t field_word(uint64_t offset) const {
-    return guest_read<int32_t>(guest_addr(game_.get()) + offsetof(GameClass, field) + offset);
-  }
 };
 
 // Three parts, their values kept per part; the start block of part 0
 // unpacked, those of parts 1 and 2 skipped (46 bytes each, so that the next
 // part reads right).
 TEST_F(StoryTableTest, PartsAndTheStartBlock) {
-  g().storyNo = 4;
-  g().storyLoadedNo = 3;
-  g().storyReached = 7;
-  g().storyMaskHigh = 0xffffffff;
+  game().story_no = 4;
+  game().story_loaded_no = 3;
+  game().story_reached = 7;
+  game().story_mask_high = 0xffffffff;
   std::vector<StoryPart> parts = {story_part(1), story_part(2), story_part(3)};
   parts[0].slot = 2;
   parts[2].flags = 0x88;
   load_story(parts);
   EXPECT_EQ(data_failure_count(), 0u);
-  EXPECT_EQ(g().storyCount, 3);
-  EXPECT_EQ(g().storyNo, 0);
-  EXPECT_EQ(g().storyLoadedNo, 0);
-  EXPECT_EQ(g().storyReached, 7);
+  EXPECT_EQ(game().story_count, 3);
+  EXPECT_EQ(game().story_no, 0);
+  EXPECT_EQ(game().story_loaded_no, 0);
+  EXPECT_EQ(game().story_reached, 7);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const StoryPart& p = parts[static_cast<size_t>(i)];
-    EXPECT_EQ(entry(g().storyValueA, i), p.valueA);
-    EXPECT_EQ(entry(g().storyValueB, i), p.valueB);
-    EXPECT_EQ(entry(g().storyValueC, i), p.valueC);
-    EXPECT_EQ(entry(g().storyTable, i), p.flags);
-    EXPECT_EQ(entry(g().storySlot, i), p.slot);
-    EXPECT_EQ(entry(g().storyOrder, i), p.order);
-    EXPECT_EQ(entry(g().storyLongA, i), static_cast<int32_t>(p.longA));
-    EXPECT_EQ(entry(g().storyLongB, i), static_cast<int32_t>(p.longB));
-    EXPECT_EQ(entry(g().storyByteC, i), p.byteC);
+    EXPECT_EQ(entry(game().story_value_a, i), p.value_a);
+    EXPECT_EQ(entry(game().story_value_b, i), p.value_b);
+    EXPECT_EQ(entry(game().story_value_c, i), p.value_c);
+    EXPECT_EQ(entry(game().story_table, i), p.flags);
+    EXPECT_EQ(entry(game().story_slot, i), p.slot);
+    EXPECT_EQ(entry(game().story_order, i), p.order);
+    EXPECT_EQ(entry(game().story_long_a, i), static_cast<int32_t>(p.long_a));
+    EXPECT_EQ(entry(game().story_long_b, i), static_cast<int32_t>(p.long_b));
+    EXPECT_EQ(entry(game().story_byte_c, i), p.byte_c);
   }
   // Flags 0x88 on part 2: bit 2 of both masks, 136 in the table.
-  EXPECT_EQ(entry(g().storyTable, 2), 136);
-  EXPECT_EQ(g().storyMaskHigh, 1u << 2);
-  EXPECT_EQ(g().storyMaskLow, 1u << 2);
-  EXPECT_EQ(g().storyFlags, parts[0].flags);
+  EXPECT_EQ(entry(game().story_table, 2), 136);
+  EXPECT_EQ(game().story_mask_high, 1u << 2);
+  EXPECT_EQ(game().story_mask_low, 1u << 2);
+  EXPECT_EQ(game().story_flags, parts[0].flags);
   // The arrays: one entry per part, in memory list 2; the text pointers empty.
-  for (uint64_t a : {g().storySlot, g().storyOrder, g().storyValueA, g().storyTable, g().storyByteC}) {
+  for (uint64_t a :
+       {game().story_slot, game().story_order, game().story_value_a, game().story_table, game().story_byte_c}) {
     EXPECT_EQ(tracked_size(a), 12);
     EXPECT_EQ(tracked_type(a), 2);
   }
-  for (uint64_t a : {g().storyText0, g().storyText1, g().storyText2}) {
+  for (uint64_t a : {game().story_text0, game().story_text1, game().story_text2}) {
     EXPECT_EQ(tracked_size(a), 24);
     EXPECT_EQ(guest_read<uint64_t>(a), 0u);
   }
   // Part 0's slot in both scenario-slot words of the field.
-  EXPECT_EQ(field_word(kFieldBaseSlot), 2);
-  EXPECT_EQ(field_word(kFieldScenarioSlot), 2);
+  EXPECT_EQ(game().field.base_slot, 2);
+  EXPECT_EQ(game().field.scenario_slot, 2);
 
   // The start block of part 0: signed 16-bit values and signed bytes
   // sign-extended, the other bytes zero-extended, the index bytes through the
@@ -86,35 +84,35 @@ TEST_F(StoryTableTest, PartsAndTheStartBlock) {
     int32_t got, want;
   };
   const Field fields[] = {
-      {"startParam1", g().startParam1, be16(0)},
-      {"startParam2", g().startParam2, be16(2)},
-      {"startParam3", g().startParam3, s[4]},
-      {"startMember0", g().startMember0, s[5]},
-      {"startMember1", g().startMember1, s[6]},
-      {"startPartySet", g().startPartySet, s[7]},
-      {"startItemBag", g().startItemBag, s[8]},
-      {"startLevelCap", g().startLevelCap, s[9]},
-      {"startParam4", g().startParam4, s[10]},
-      {"startParam5", g().startParam5, be32(11)},
-      {"startJobLevelMax", g().startJobLevelMax, s[15]},
-      {"startParam6", g().startParam6, s[16]},
-      {"startParam7", g().startParam7, be16(17)},
-      {"startParam9", g().startParam9, be32(27)},
-      {"startParam10", g().startParam10, be32(31)},
-      {"startParam11[0]", g().startParam11[0], s[35]},
-      {"startParam11[1]", g().startParam11[1], s[36]},
-      {"startParam12[0]", g().startParam12[0], sbyte(37)},
-      {"startParam13[0][0]", g().startParam13[0][0], s[38]},
-      {"startParam13[0][1]", g().startParam13[0][1], s[39]},
-      {"startParam12[1]", g().startParam12[1], sbyte(40)},
-      {"startParam13[1][0]", g().startParam13[1][0], s[41]},
-      {"startParam13[1][1]", g().startParam13[1][1], s[42]},
-      {"startParam12[2]", g().startParam12[2], sbyte(43)},
-      {"startParam13[2][0]", g().startParam13[2][0], s[44]},
-      {"startParam13[2][1]", g().startParam13[2][1], s[45]},
+      {"start_param1", game().start_param1, be16(0)},
+      {"start_param2", game().start_param2, be16(2)},
+      {"start_param3", game().start_param3, s[4]},
+      {"start_member0", game().start_member0, s[5]},
+      {"start_member1", game().start_member1, s[6]},
+      {"start_party_set", game().start_party_set, s[7]},
+      {"start_item_bag", game().start_item_bag, s[8]},
+      {"start_level_cap", game().start_level_cap, s[9]},
+      {"start_param4", game().start_param4, s[10]},
+      {"start_param5", game().start_param5, be32(11)},
+      {"start_job_level_max", game().start_job_level_max, s[15]},
+      {"start_param6", game().start_param6, s[16]},
+      {"start_param7", game().start_param7, be16(17)},
+      {"start_param9", game().start_param9, be32(27)},
+      {"start_param10", game().start_param10, be32(31)},
+      {"start_param11[0]", game().start_param11[0], s[35]},
+      {"start_param11[1]", game().start_param11[1], s[36]},
+      {"start_param12[0]", game().start_param12[0], sbyte(37)},
+      {"start_param13[0][0]", game().start_param13[0][0], s[38]},
+      {"start_param13[0][1]", game().start_param13[0][1], s[39]},
+      {"start_param12[1]", game().start_param12[1], sbyte(40)},
+      {"start_param13[1][0]", game().start_param13[1][0], s[41]},
+      {"start_param13[1][1]", game().start_param13[1][1], s[42]},
+      {"start_param12[2]", game().start_param12[2], sbyte(43)},
+      {"start_param13[2][0]", game().start_param13[2][0], s[44]},
+      {"start_param13[2][1]", game().start_param13[2][1], s[45]},
   };
   for (const Field& f : fields) EXPECT_EQ(f.got, f.want) << f.name;
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(g().startParam8[k], s[19 + k]) << "startParam8 " << k;
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(game().start_param8[k], s[19 + k]) << "start_param8 " << k;
 }
 
 TEST_F(StoryTableTest, SignedAndUnsignedStartBytes) {
@@ -128,17 +126,19 @@ TEST_F(StoryTableTest, SignedAndUnsignedStartBytes) {
   const Case cases[] = {
       {"offset 37 signed", 37, 0xff, nullptr, -1},
       {"offset 38 unsigned", 38, 0xff, nullptr, 255},
-      {"offset 5 unsigned", 5, 0xff, &GameClass::startMember0, 255},
-      {"offset 17 signed word", 17, 0xff, &GameClass::startParam7, -1},
+      {"offset 5 unsigned", 5, 0xff, &GameClass::start_member0, 255},
+      {"offset 17 signed word", 17, 0xff, &GameClass::start_param7, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game_.reset(new GameClass{});
+    fresh_game();
     StoryPart part;
     part.start[static_cast<size_t>(c.at)] = c.byte;
     if (c.at == 17) part.start[18] = 0xff;
     load_story({part});
-    const int32_t got = c.at == 37 ? g().startParam12[0] : c.at == 38 ? g().startParam13[0][0] : g().*c.field;
+    const int32_t got = c.at == 37   ? game().start_param12[0]
+                        : c.at == 38 ? game().start_param13[0][0]
+                                     : game().*c.field;
     EXPECT_EQ(got, c.want);
   }
 }
@@ -152,19 +152,19 @@ TEST_F(StoryTableTest, MaskBitsWrapAtThirtyTwo) {
   parts[5].start[0] = 0x12;  // never unpacked
   parts[0].start[0] = 0x7f;
   load_story(parts);
-  EXPECT_EQ(g().storyCount, 34);
-  EXPECT_EQ(g().storyMaskHigh, 1u << 1);
-  EXPECT_EQ(g().storyMaskLow, 1u << 0);
-  EXPECT_EQ(g().startParam1 >> 8, 0x7f);
+  EXPECT_EQ(game().story_count, 34);
+  EXPECT_EQ(game().story_mask_high, 1u << 1);
+  EXPECT_EQ(game().story_mask_low, 1u << 0);
+  EXPECT_EQ(game().start_param1 >> 8, 0x7f);
 
-  game_.reset(new GameClass{});
+  fresh_game();
   StoryPart one;
   one.start[9] = 41;
   one.slot = 5;
   load_story({one});
-  EXPECT_EQ(g().storyCount, 1);
-  EXPECT_EQ(g().startLevelCap, 41);
-  EXPECT_EQ(field_word(kFieldScenarioSlot), 5);
+  EXPECT_EQ(game().story_count, 1);
+  EXPECT_EQ(game().start_level_cap, 41);
+  EXPECT_EQ(game().field.scenario_slot, 5);
 }
 
 // Parts running past the file stop the table at the last whole part.
@@ -174,10 +174,10 @@ TEST_F(StoryTableTest, PartsPastTheFile) {
   MasterData m = b.build();
   m.bytes.resize(m.bytes.size() - 1);
   EXPECT_EQ(method(GameClass_LoadScenarioData, {load(m.bytes)}), 1u);
-  EXPECT_EQ(g().storyCount, 1);
+  EXPECT_EQ(game().story_count, 1);
   ASSERT_EQ(data_failure_count(), 1u);
   EXPECT_EQ(data_failures()[0], "story table: a read reached past the end of its data");
-  EXPECT_EQ(g().romReader.romPoint, -1);
+  EXPECT_EQ(game().rom_reader.rom_point, -1);
 }
 
 }  // namespace

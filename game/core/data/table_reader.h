@@ -109,4 +109,3 @@ class TableReader {
   GuestFrame& frame_;
   GuestContext* ctx_;
 };
-

@@ -23,7 +23,7 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
-    engine_value("start parameter table", "GameClass::LoadScenarioData (startParam11)", kStartParamTable),
+    engine_value("start parameter table", "GameClass::LoadScenarioData (start_param11)", kStartParamTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 
