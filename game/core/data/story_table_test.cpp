@@ -66,7 +66,7 @@ TEST_F(StoryTableTest, PartsAndTheStartBlock) {
     EXPECT_EQ(tracked_size(a), 24);
     EXPECT_EQ(guest_read<uint64_t>(a), 0u);
   }
-  // Part 0's slot in both scenario-slot words of the field.
+  // Story part 0's slot in both scenario-slot words of the field.
   EXPECT_EQ(game().field.base_slot, 2);
   EXPECT_EQ(game().field.scenario_slot, 2);
 
