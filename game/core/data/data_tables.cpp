@@ -240,7 +240,10 @@ GUEST_NAMED(GameClass_LoadItemData, "GameClass::LoadItemData(char*)") {
     for (; read < count && read < kItemCount; ++read) {
       r.skip_texts(2);
       fill_item(r, r.g()->items[read]);
-      if (r.overrun()) break;
+      if (r.overrun()) {
+        r.g()->items[read] = ITEM_DATA{};  // cut short by the file's end: unused
+        break;
+      }
     }
     r.close();
   }
