@@ -1,6 +1,6 @@
 // The game object's read cursor, the operations on a value at an explicit
-// offset of a buffer, one entry of a packed resource, a whole data file and
-// the exchange sort of an id array by its keys.
+// offset of a buffer, one entry of a packed resource and the exchange sort of
+// an id array by its keys.
 //
 // Bad input: the cursor is bounded by its buffer's known end (rom_reader.h).
 // A string read with a negative 16-bit length gives an empty string and moves
@@ -14,10 +14,7 @@
 
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/top/game_class.h"
-#include "game/core/top/top_pending.guest.h"
 #include "game/engine/platform/buffers.guest.h"
-#include "game/engine/platform/bytearray.h"
-#include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/memory_list_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -283,7 +280,7 @@ GUEST_NAMED(GameClass_SetStringToBuff, "GameClass::SetStringToBuff(char const*, 
   without_this(ctx, SetStringToBuff, 3);
 }
 
-// ---- Packs and data files ----------------------------------------------------------------
+// ---- Packs ----------------------------------------------------------------
 
 // A copy of entry i: from the little-endian offset at 4 + 4i to the one after
 // it. A negative index is no entry.
@@ -312,30 +309,6 @@ GUEST_NAMED(GameClass_GetPackEntry, "GameClass::GetPackEntry(char*, int)") {
   ctx->x[21] = guest_pointer(ctx, 0);
   if (ctx->x[21] != 0 && ctx->x[20] != 0) call_memcpy(frame, ctx, ctx->x[21], ctx->x[19], ctx->x[20]);
   guest_return_pointer(ctx, ctx->x[21]);
-}
-
-// A bytearray of `size` bytes filled from the offset of the named data file;
-// returned whether or not the read succeeded.
-GUEST_NAMED(GameClass_ReadDataFile, "GameClass::ReadDataFile(char const*, int, int)") {
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = guest_uint(ctx, 2);
-  ctx->x[22] = guest_uint(ctx, 3);
-  const uint64_t result = frame.local(0);
-  guest_write<bytearray>(result, bytearray{});
-  guest_set_pointer(ctx, 0, result);
-  guest_set_word(ctx, 1, static_cast<uint32_t>(ctx->x[22]));
-  frame.call(bytearray_new_byte);
-  const bytearray made = guest_read<bytearray>(result);
-  guest_set_pointer(ctx, 0, ctx->x[19]);
-  guest_set_pointer(ctx, 1, ctx->x[20]);
-  guest_set_word(ctx, 2, static_cast<uint32_t>(ctx->x[21]));
-  guest_set_pointer(ctx, 3, made.data);
-  guest_set_word(ctx, 4, static_cast<uint32_t>(ctx->x[22]));
-  frame.call(GameClass_loadData);
-  const bytearray b = guest_read<bytearray>(result);
-  guest_return_bytearray(ctx, b.data, b.size, b.loaded);
 }
 
 // ---- Sorting ---------------------------------------------------------------------------

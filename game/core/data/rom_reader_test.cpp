@@ -2,12 +2,18 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "game/core/data/data_file.guest.h"
 #include "game/core/data/data_test_fixture.h"
 #include "game/core/data/rom_reader.guest.h"
+#include "game/engine/platform/bytearray.h"
+#include "game/engine/resource/file_manager.guest.h"
+#include "runtime/jni.h"
+#include "support/pack_builder.h"
 
 namespace {
 
@@ -265,6 +271,39 @@ TEST_F(RomReaderTest, IndexSortExchangeRule) {
   std::vector<int32_t> keys = {2, 1}, ids = {5, 6};
   method(GameClass_IndexSort, {guest_addr(keys.data()), 0, guest_addr(ids.data()), 2, 1});
   EXPECT_EQ(keys, (std::vector<int32_t>{2, 1}));
+}
+
+// A data file's range into a new bytearray of the size asked; a read that
+// fails leaves the bytes as allocated.
+TEST_F(RomReaderTest, ReadDataFile) {
+  const std::filesystem::path pack = root_ / "main.obb";
+  java_data_file_set(pack.c_str());
+  const std::vector<uint8_t> bytes = pack_build({{"data.bin", "0123456789"}}, true, 2).scrambled(0x33);
+  write_file(pack, std::string(bytes.begin(), bytes.end()));
+  const uint64_t manager = guest_addr(&game().file_manager);
+  call(KelFileManager_Initialize, {manager});
+  ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {manager, text("main.obb"), 1, 0x33}) & 0xff, 1u);
+  struct Case {
+    const char* name;
+    int32_t offset, size;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"data.bin", 2, 4, "2345"},
+      {"data.bin", 8, 4, std::string(4, '\0')},
+      {"none.bin", 0, 3, std::string(3, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.offset));
+    method(GameClass_ReadDataFile, {text(c.name), static_cast<uint32_t>(c.offset), static_cast<uint32_t>(c.size)});
+    const bytearray b = guest_bytearray_result(ctx());
+    ASSERT_NE(b.data, 0u);
+    EXPECT_EQ(b.size, c.size);
+    EXPECT_TRUE(b.loaded);
+    EXPECT_EQ(std::string(guest_ptr<const char>(b.data), static_cast<size_t>(b.size)), c.want);
+    EXPECT_EQ(tracked_type(b.data), 2);
+  }
+  call(KelFileManager_Release, {manager});
 }
 
 }  // namespace
