@@ -4,8 +4,6 @@
 // registry refuses the duplicate offset until then).
 #include "runtime/game_pending.guest.h"
 
-GUEST_PENDING(SoundCtrlClass_Suspend, 0x419f3c, "SoundCtrlClass::Suspend");
-GUEST_PENDING(SoundCtrlClass_Resume, 0x419f7c, "SoundCtrlClass::Resume");
 GUEST_PENDING(FieldClass_SetNextMode, 0x3b1a84, "FieldClass::SetNextMode");
 GUEST_PENDING(FieldClass_SetMenuNameInput, 0x3be0d0, "FieldClass::SetMenuNameInput");
 GUEST_PENDING(FieldClass_SetMapChange, 0x3afde4, "FieldClass::SetMapChange");

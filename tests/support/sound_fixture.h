@@ -1,6 +1,8 @@
 // The shared fixture of the engine's sound tests: the engine fixture with
 // memory control on, a file manager over a pack the test serves (the real
 // pack reader and Java side), and KelSoundDataReader records in test memory.
+// SoundTestOn<Base> puts the same over another fixture that derives from the
+// engine fixture (the game object's, for the game's sound controller).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,10 +25,15 @@
 #include "support/sound_files.h"
 #include "support/test_files.h"
 
-class SoundTest : public EngineTest {
+template <typename Base>
+class SoundTestOn : public Base {
  protected:
+  using Base::call;
+  using Base::root_;
+  using Base::text;
+
   void SetUp() override {
-    EngineTest::SetUp();
+    Base::SetUp();
     oggahead_reset_for_tests();
     call(SetStorageDirectory);
     call(startMemoryCtrlUse);
@@ -38,14 +45,15 @@ class SoundTest : public EngineTest {
   void TearDown() override {
     call(KelFileManager_Release, {files()});
     oggahead_reset_for_tests();
-    EngineTest::TearDown();
+    Base::TearDown();
   }
 
-  // The file manager over a pack of these files.
-  void serve(const std::vector<PackFile>& pack_files) {
+  // The file manager (the fixture's, or the one at `manager`) over a pack of these files.
+  void serve(const std::vector<PackFile>& pack_files, uint64_t manager = 0) {
     const Pack p = pack_build(pack_files, false, 3);
     write_file(pack_path_, std::string(p.bytes.begin(), p.bytes.end()));
-    ASSERT_TRUE((call(KelFileManager_SetFileInfo_ModeOnePack, {files(), text("main.obb"), 0, 0}) & 0xff) != 0);
+    const uint64_t m = manager != 0 ? manager : files();
+    ASSERT_TRUE((call(KelFileManager_SetFileInfo_ModeOnePack, {m, text("main.obb"), 0, 0}) & 0xff) != 0);
   }
   uint64_t files() { return guest_addr(manager_.data()); }
 
@@ -83,3 +91,5 @@ class SoundTest : public EngineTest {
   std::filesystem::path pack_path_;
   std::vector<uint64_t> manager_ = std::vector<uint64_t>(10, 0);
 };
+
+using SoundTest = SoundTestOn<EngineTest>;

@@ -41,6 +41,7 @@ struct SoundCtrlClass {
   uint8_t batch_ready;
   uint8_t pad5[3];
   int32_t se_loop_count;
+  uint32_t pad5b;
   uint64_t se_loop_table;  // u8 per sound-effect id: nonzero loops
   int32_t bgm_loop_count;
   uint32_t pad6;
