@@ -151,7 +151,7 @@ GUEST_NAMED(GameClass_loadDataBuffer, "GameClass::loadDataBuffer(char*)") {
 // when the file cannot be loaded or does not hold the range.
 GUEST_NAMED(GameClass_loadData, "GameClass::loadData(char*, int, void*, int)") {
   constexpr uint64_t kFile = 0;
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21));
   const uint64_t self = guest_pointer(ctx, 0), name = guest_pointer(ctx, 1);
   ctx->x[19] = guest_uint(ctx, 2);
   ctx->x[20] = guest_pointer(ctx, 3);
@@ -175,7 +175,7 @@ GUEST_NAMED(GameClass_loadData, "GameClass::loadData(char*, int, void*, int)") {
 // be loaded or does not hold the range.
 GUEST_NAMED(GameClass_loadDataRange, "GameClass::loadDataRange(char*, int, int)") {
   constexpr uint64_t kOut = 0, kFile = 16;
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);

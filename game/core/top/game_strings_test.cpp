@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/core/data/rom_reader.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.h"
@@ -185,11 +186,7 @@ TEST_F(StringArrayDeathTest, AFailedBlockLeavesTheEntries) {
 
 // n ints of the current memory-list type, or none; free empties it.
 TEST_F(GameStringsTest, IntArrays) {
-  struct IntArray {
-    uint64_t data;
-    int32_t length;
-    uint32_t pad;
-  } a{};
+  intarray a{};
   struct Case {
     int32_t n;
     bool made;
@@ -198,7 +195,7 @@ TEST_F(GameStringsTest, IntArrays) {
   call(setMemoryListType, {2});
   for (const Case c : {Case{5, true, 20}, Case{0, true, 1}, Case{0x20000000, false, 0}}) {
     SCOPED_TRACE(c.n);
-    a = {0x1234, 77, 0};
+    a = {0x1234, 77, {}};
     const int32_t before = memory_lists().block_count;
     call(intarray_new_array, {guest_addr(&a), static_cast<uint32_t>(c.n)});
     EXPECT_EQ(a.data != 0, c.made);
