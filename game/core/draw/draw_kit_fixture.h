@@ -1,0 +1,92 @@
+// The drawing kit's tests: the drawing fixture's graphics object as the game
+// object's `graphics`, a texture manager whose entries 1, 2 and 3 hold
+// images of one flat colour each, an interface image set whose UV cells the
+// test writes, and the window primitive with its two index lists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/core/top/game_class.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.h"
+#include "game/engine/scene/primitive.guest.h"
+#include "game/engine/scene/primitive.h"
+#include "runtime/guest_hooks.h"
+#include "support/drawing_fixture.h"
+
+class DrawKitTest : public DrawingTest {
+ protected:
+  static constexpr int kCells = 200;
+  // Entry n's texel colour (r, g, b) and the GL names of the entries.
+  static constexpr std::array<std::array<uint8_t, 3>, 4> kEntryColour = {
+      {{0, 0, 0}, {200, 40, 40}, {40, 200, 40}, {40, 40, 200}}};
+
+  void SetUp() override {
+    DrawingTest::SetUp();
+    game_.assign(sizeof(GameClass), 0);
+    gc()->graphics = self();
+    textures_.resize(4);
+    for (int n = 1; n < 4; ++n) {
+      const std::array<uint8_t, 3> c = kEntryColour[n];
+      textures_[n] = texture(64, 64, 64, 64, [c](int, int) { return std::array<uint8_t, 4>{c[0], c[1], c[2], 255}; });
+    }
+    uint64_t* manager = reinterpret_cast<uint64_t*>(gc()->textureManager);
+    manager[0] = guest_addr(textures_.data());
+    reinterpret_cast<int32_t*>(gc()->textureManager)[2] = 4;
+    parts_.assign(10 * kCells, 0);
+    anm_ = {};
+    anm_.part_table = guest_addr(parts_.data());
+    anm_.part_count = kCells;
+    anm_.texture_count = 2;
+    list_ = {guest_addr(&textures_[1]), guest_addr(&textures_[2])};
+    ctrl_ = {};
+    ctrl_.image_list = guest_addr(list_.data());
+    ctrl_.image_count = 2;
+    gc()->uiAnmData = guest_addr(&anm_);
+    gc()->uiAnmCtrl = guest_addr(&ctrl_);
+    call(KelElementPrimitive_Init, {prim(), 2, 4, 1, 48});
+    guest_hooks_reset_for_tests();
+  }
+  void TearDown() override {
+    call(KelElementPrimitive_Release, {prim()});
+    guest_hooks_reset_for_tests();
+    DrawingTest::TearDown();
+  }
+
+  GameClass* gc() { return reinterpret_cast<GameClass*>(game_.data()); }
+  uint64_t game() { return guest_addr(game_.data()); }
+  uint64_t prim() { return guest_addr(&gc()->windowPrimitive); }
+  uint32_t name(int entry) const { return textures_[entry].texture_name; }
+  // UV cell n: texture number, u, v, width, height.
+  void cell(int n, int16_t t, int16_t u, int16_t v, int16_t w, int16_t h) {
+    const int16_t c[5] = {t, u, v, w, h};
+    std::memcpy(parts_.data() + 10 * n, c, sizeof c);
+  }
+  // A call with arguments past the eighth on the guest stack, one 8-byte slot each.
+  uint64_t call_stack(GuestFn fn, std::initializer_list<uint64_t> x, std::initializer_list<uint64_t> stack,
+                      std::initializer_list<float> s = {}) {
+    const uint64_t room = 16 * ((stack.size() * 8 + 15) / 16);
+    ctx()->sp -= room;
+    uint64_t at = ctx()->sp;
+    for (uint64_t v : stack) {
+      guest_write<uint64_t>(at, v);
+      at += 8;
+    }
+    const uint64_t r = call(fn, x, s);
+    ctx()->sp += room;
+    return r;
+  }
+
+  std::vector<uint8_t> game_;
+  std::vector<KelTexture> textures_;
+  std::vector<uint8_t> parts_;
+  KelAnmData anm_{};
+  std::array<uint64_t, 2> list_{};
+  KelAnmCtrl ctrl_{};
+};
