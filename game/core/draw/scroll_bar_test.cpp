@@ -101,9 +101,17 @@ TEST_F(ScrollBarTest, SixPieces) {
   // x 50, y 20, length 120.
   const Case cases[] = {
       // avail 120 - 6 - 8 = 106, travel 0, thumb 106.
-      {"one page", 0, 0, 4, {{50, 26, 10, 106}, {50, 20, 16, 6}, {50, 132, 18, 8}, {52, 29, 6, 99}, {52, 26, 6, 3}, {52, 128, 6, 4}}},
+      {"one page",
+       0,
+       0,
+       4,
+       {{50, 26, 10, 106}, {50, 20, 16, 6}, {50, 132, 18, 8}, {52, 29, 6, 99}, {52, 26, 6, 3}, {52, 128, 6, 4}}},
       // Scrolled to the end: caps 13 (7) and 14 (8): avail 105, travel 52, thumb 53, offset 52.
-      {"at the end", 4, 4, 4, {{50, 27, 10, 105}, {50, 20, 17, 7}, {50, 132, 18, 8}, {52, 82, 6, 46}, {52, 79, 6, 3}, {52, 128, 6, 4}}},
+      {"at the end",
+       4,
+       4,
+       4,
+       {{50, 27, 10, 105}, {50, 20, 17, 7}, {50, 132, 18, 8}, {52, 82, 6, 46}, {52, 79, 6, 3}, {52, 128, 6, 4}}},
       // Top: caps 12 (6) and 15 (9): avail 105, travel 104, thumb 7 (no middle).
       {"long list", 0, 400, 2, {{50, 26, 10, 105}, {50, 20, 16, 6}, {50, 131, 19, 9}, {52, 26, 6, 3}, {52, 29, 6, 4}}},
   };
@@ -145,8 +153,8 @@ TEST_F(ScrollBarTest, ControllerLookSites) {
     if (at == 0x3ea424) {
       // Over the whole bar, as the controller look stretches it.
       guest_set_float(c, 1, static_cast<float>(static_cast<int32_t>(c->x[22])));
-      const int32_t h = static_cast<int32_t>(c->x[21]) + guest_read<int16_t>(c->x[27] + 8) +
-                        guest_read<int16_t>(c->x[28] + 8);
+      const int32_t h =
+          static_cast<int32_t>(c->x[21]) + guest_read<int16_t>(c->x[27] + 8) + guest_read<int16_t>(c->x[28] + 8);
       guest_set_float(c, 3, static_cast<float>(h));
     } else {
       guest_set_float(c, 1, -1000.0f);

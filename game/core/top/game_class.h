@@ -22,6 +22,8 @@ struct GameClass {
   uint32_t pad5;
   uint64_t uiAnmData;  // KelAnmData[]
   uint64_t uiAnmCtrl;  // KelAnmCtrl[]
+  uint8_t pad6[0x4de00 - 0x17618];
+  uint64_t systemMessages;  // char*[]: the system message table's entries
 };
 static_assert(offsetof(GameClass, graphics) == 0x172f8);
 static_assert(offsetof(GameClass, frameCounter) == 0x17540);
