@@ -17,16 +17,16 @@ namespace draw {
 
 inline GameClass* game(uint64_t gc) { return guest_ptr<GameClass>(gc); }
 inline uint64_t graphics_of(uint64_t gc) { return game(gc)->graphics; }
-inline uint64_t texture_manager_of(uint64_t gc) { return gc + offsetof(GameClass, textureManager); }
-inline uint64_t window_primitive_of(uint64_t gc) { return gc + offsetof(GameClass, windowPrimitive); }
+inline uint64_t texture_manager_of(uint64_t gc) { return gc + offsetof(GameClass, texture_manager); }
+inline uint64_t window_primitive_of(uint64_t gc) { return gc + offsetof(GameClass, window_primitive); }
 inline uint64_t sprite_of(uint64_t gc) { return gc + offsetof(GameClass, sprite); }
-inline uint32_t frame_counter(uint64_t gc) { return game(gc)->frameCounter; }
-inline int32_t line_width_limit(uint64_t gc) { return game(gc)->lineWidthLimit; }
+inline uint32_t frame_counter(uint64_t gc) { return static_cast<uint32_t>(game(gc)->frame_counter); }
+inline int32_t line_width_limit(uint64_t gc) { return game(gc)->line_width_limit; }
 // Interface image set n and the texture list of its animation control.
 inline uint64_t ui_anm_data(uint64_t gc, int n = 0) {
-  return game(gc)->uiAnmData + sizeof(KelAnmData) * static_cast<uint64_t>(n);
+  return game(gc)->ui_anm_data + sizeof(KelAnmData) * static_cast<uint64_t>(n);
 }
-inline uint64_t ui_textures(uint64_t gc, int n = 0) { return guest_ptr<KelAnmCtrl>(game(gc)->uiAnmCtrl)[n].image_list; }
+inline uint64_t ui_textures(uint64_t gc, int n = 0) { return guest_ptr<KelAnmCtrl>(game(gc)->ui_anm_ctrl)[n].image_list; }
 // The texture array of the texture manager (its first field).
 inline uint64_t texture_array(uint64_t gc) { return guest_read<uint64_t>(texture_manager_of(gc)); }
 

@@ -36,9 +36,8 @@ class DrawKitTest : public DrawingTest {
       const std::array<uint8_t, 3> c = kEntryColour[n];
       textures_[n] = texture(64, 64, 64, 64, [c](int, int) { return std::array<uint8_t, 4>{c[0], c[1], c[2], 255}; });
     }
-    uint64_t* manager = reinterpret_cast<uint64_t*>(gc()->textureManager);
-    manager[0] = guest_addr(textures_.data());
-    reinterpret_cast<int32_t*>(gc()->textureManager)[2] = 4;
+    gc()->texture_manager.textures = guest_addr(textures_.data());
+    gc()->texture_manager.texture_count = 4;
     parts_.assign(10 * kCells, 0);
     anm_ = {};
     anm_.part_table = guest_addr(parts_.data());
@@ -48,8 +47,8 @@ class DrawKitTest : public DrawingTest {
     ctrl_ = {};
     ctrl_.image_list = guest_addr(list_.data());
     ctrl_.image_count = 2;
-    gc()->uiAnmData = guest_addr(&anm_);
-    gc()->uiAnmCtrl = guest_addr(&ctrl_);
+    gc()->ui_anm_data = guest_addr(&anm_);
+    gc()->ui_anm_ctrl = guest_addr(&ctrl_);
     call(KelElementPrimitive_Init, {prim(), 2, 4, 1, 48});
     guest_hooks_reset_for_tests();
   }
@@ -61,7 +60,7 @@ class DrawKitTest : public DrawingTest {
 
   GameClass* gc() { return reinterpret_cast<GameClass*>(game_.data()); }
   uint64_t game() { return guest_addr(game_.data()); }
-  uint64_t prim() { return guest_addr(&gc()->windowPrimitive); }
+  uint64_t prim() { return guest_addr(&gc()->window_primitive); }
   uint32_t name(int entry) const { return textures_[entry].texture_name; }
   // UV cell n: texture number, u, v, width, height.
   void cell(int n, int16_t t, int16_t u, int16_t v, int16_t w, int16_t h) {

@@ -15,6 +15,4 @@ GUEST_NAMED_PENDING(App_stringWidth, "App::stringWidth(char const*)");
 GUEST_NAMED_PENDING(replace, "replace(char*, char, char)");
 GUEST_NAMED_PENDING(FormatToBuffer, "FormatToBuffer(char*, int, char const*, ...)");
 GUEST_NAMED_PENDING(SpriteClass_ImgUVSet, "SpriteClass::ImgUVSet(int, int, int, int, int, int, int, int, int, int)");
-GUEST_NAMED_PENDING(SpriteClass_GetRegistry, "SpriteClass::GetRegistry()");
 GUEST_NAMED_PENDING(SpriteClass_Draw, "SpriteClass::Draw(KelGraphics3D*, KelTexture*)");
-GUEST_NAMED_PENDING(SpriteClass_Reset, "SpriteClass::Reset()");

@@ -4,6 +4,7 @@
 // flush and two arithmetic helpers.
 #include <algorithm>
 
+#include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/kit_pending.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.h"
@@ -53,7 +54,7 @@ void aligned_string(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t 
 
 // The system message table's entry n, as stored.
 uint64_t system_message(uint64_t gc, int n) {
-  return guest_read<uint64_t>(game(gc)->systemMessages + 8ull * static_cast<uint64_t>(n));
+  return guest_read<uint64_t>(game(gc)->system_messages + 8ull * static_cast<uint64_t>(n));
 }
 
 // The hand cursor, UV cell 0, at (x, y) on the game's graphics, draw mode 9,

@@ -315,7 +315,7 @@ TEST_F(WindowsTest, PulseDrawnColours) {
   EXPECT_EQ(dark[0] >> 8 & 0xff, 49u);     // trunc(123 x 0.4)
   EXPECT_EQ(bright[0] >> 8 & 0xff, 159u);  // trunc(123 x 1.3)
   for (const Case& c : {Case{30, dark}, Case{45, bright}}) {
-    gc()->frameCounter = c.n;
+    gc()->frame_counter = static_cast<int32_t>(c.n);
     gl_frame_clear_lists();
     border(30, 40, 80, 50, 0x90, 1, 0, true);
     ASSERT_EQ(fills().size(), 2u);

@@ -1,29 +1,356 @@
-// The game object: the fields the drawing helpers read, at their places.
+// GameClass, the one game object: a flat record in guest memory holding the
+// engine managers, the scene objects and the whole game state, allocated by
+// App::initApp under memory-list type 1 and never moved. Groups of fields
+// belong to the subsystems that use them; each is at the offset the game
+// library gives it. reservedN spans hold fields not placed yet; their owners
+// name them at their offsets.
+//
+// Placed by their group's order where no offset is given: ui_anm_file,
+// ui_anm_ctrl, ui_anm_data (before the memory counters), system_save,
+// system_save_dirty, line_width_limit, resume_pending, resume_progress,
+// dialog_remain (after dialog_open) and text_buffer (last).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "game/battle/battle_class.h"
+#include "game/core/ctrl/palette_ctrl.h"
+#include "game/core/ctrl/sound_ctrl.h"
+#include "game/core/ctrl/sprite_ctrl.h"
+#include "game/core/state/member_status.h"
+#include "game/engine/resource/file_manager.h"
+#include "game/engine/resource/texture.h"
 #include "game/engine/scene/primitive.h"
+#include "game/engine/scene/scene_pool.h"
+#include "game/engine/sound/sound_data_manager.h"
+#include "game/engine/sound/sound_manager.h"
+#include "game/field/field_class.h"
+#include "game/menu/menu_class.h"
+#include "runtime/game_object.h"
+
+// Scenes of the scene machine.
+enum : int32_t {
+  kSceneBoot = 0,
+  kSceneTitle = 1,
+  kSceneField = 3,
+  kSceneBattle = 4,
+  kSceneError = 6,
+};
 
 struct GameClass {
-  uint64_t app;  // App*
-  uint8_t pad0[0x2000 - 8];
-  uint8_t sprite[0x4000];  // SpriteClass
-  uint8_t pad1[0x172f8 - 0x6000];
+  uint64_t app;  // App* back pointer
+  int32_t game_variant;  // also the battle layout mode (0, 1)
+  int32_t language;  // 1 unless set otherwise
+  uint32_t color;  // current drawing colour of the shims, 0xRRGGBBAA
+  uint8_t boot_done;
+  uint8_t reserved0[3];
+  int32_t boot_step;
+  int32_t step_repeat;  // step bodies per 30 ms slice
+  int32_t step_time_add;
+  int32_t step_time;
+  KelTexture capture_texture;
+  int32_t reserve_soft[2];
+  uint8_t reserved1[8];
+  SoundCtrlClass sound_ctrl;
+  uint8_t reserved2[8];
+  PaletteCtrlClass palette_ctrl;
+  SpriteClass sprite;
+  uint8_t reserved3[2112];
+  uint8_t draw_request;
+  uint8_t reserved4[3];
+  int32_t player_anime_speed;
+  uint8_t reserved5[4];
+  int32_t exp_rate;  // reward percentages
+  int32_t money_rate;
+  int32_t jp_rate;
+  uint8_t reserved6[8];
+  uint64_t title_items;  // the title's item list
+  uint8_t reserved7[8];
+  int32_t title_cursor[2];
+  uint8_t reserved8[12];
+  int32_t title_selected;
+  uint8_t reserved9[2280];
   uint64_t graphics;  // KelGraphics3D* of the current frame
-  KelElementPrimitive windowPrimitive;
-  uint8_t pad2[0x17400 - 0x17378];
-  uint8_t textureManager[24];  // KelTextureManager
-  uint8_t pad3[0x17540 - 0x17418];
-  uint32_t frameCounter;
-  uint8_t pad4[0x17600 - 0x17544];
-  int32_t lineWidthLimit;
-  uint32_t pad5;
-  uint64_t uiAnmData;  // KelAnmData[]
-  uint64_t uiAnmCtrl;  // KelAnmCtrl[]
-  uint8_t pad6[0x4de00 - 0x17618];
-  uint64_t systemMessages;  // char*[]: the system message table's entries
+  KelElementPrimitive window_primitive;
+  uint8_t reserved10[48];
+  KelFileManager file_manager;
+  KelTextureManager texture_manager;
+  KelObjectAllocater anm_manager;  // KelAnmCtrl pool
+  KelObjectAllocater efc_manager;  // KelEfcCtrl pool
+  KelObjectAllocater obj_manager;  // KelObjCtrl pool
+  KelObjectAllocater particle_manager;  // KelParticle pool
+  KelObjectAllocater sprite_manager;  // KelSprite pool
+  KelSoundManager sound_manager;
+  KelSoundDataManager sound_data_manager;
+  uint8_t engine_ready;
+  uint8_t reserved11[7];
+  int64_t play_time_clock;
+  uint8_t reserved12[16];
+  int32_t frame_counter;
+  uint32_t key_state;
+  uint32_t key_trigger;
+  uint32_t key_repeat;
+  uint32_t key_repeat_base;
+  int32_t key_repeat_wait;
+  uint8_t reserved13[16];
+  uint32_t main_func_count;
+  uint8_t reserved14[4];
+  uint64_t system_save;  // the cached system block of the save
+  uint8_t system_save_dirty;
+  uint8_t reserved15[3];
+  int32_t line_width_limit;
+  uint8_t resume_pending;
+  uint8_t reserved16[3];
+  int32_t resume_progress;
+  uint8_t reserved17[112];
+  int32_t scene;
+  int32_t previous_scene;
+  int32_t next_scene;
+  uint8_t scene_force;
+  uint8_t reserved18[3];
+  int32_t battle_return_scene;  // scene to return to after a battle
+  uint8_t reserved19[4];
+  uint64_t error_message;
+  uint8_t reserved20[28];
+  int32_t title_state;
+  uint8_t reserved21[24];
+  int32_t temp_kind;  // the temporary list
+  int32_t temp_count;
+  int32_t temp_cursor;
+  int32_t temp_cursor_copy;
+  int32_t temp_row_offset;
+  int32_t temp_header;
+  int32_t temp_cursor_copy2;
+  int32_t temp_entries[640];
+  int16_t temp_icons[640];
+  uint8_t temp_selection[84];
+  int64_t sort_keys[640];
+  uint8_t sort_stack[1284];  // the quicksort stack
+  int32_t shop_type;  // the shop record
+  int32_t shop_count;
+  int32_t shop_word_a;
+  int32_t shop_word_b;
+  int32_t shop_byte_c;
+  int32_t shop_goods[64];
+  uint8_t reserved22[8];
+  int32_t story_no;  // story-part (scenario) number
+  uint8_t reserved23[332];
+  int64_t play_time_ms;
+  int32_t config[9];  // configuration settings
+  uint32_t minimap_setting;
+  uint8_t reserved24[20];
+  uint32_t flags_kind5;
+  uint8_t reserved25[4];
+  int32_t member_count;
+  MEMBER_STATUS members[kMemberRecords];
+  uint64_t default_names;  // const char* per member id
+  uint8_t reserved26[16];
+  uint64_t level_table;
+  uint8_t reserved27[32];
+  int32_t bag_sort_order;
+  int32_t party_set;  // party set in use, 0-2
+  int32_t party_ids[3][8];  // -1 empty slot
+  int32_t money[3];
+  uint8_t spell_bits[3][32];
+  uint8_t reserved28[48];
+  uint32_t job_bits;
+  int32_t select_ability_count;
+  int32_t select_ability_ids[128];
+  uint8_t party_entry[3];  // member bits 0-23
+  uint8_t reserved29[1];
+  int32_t item_bag;  // current item bag
+  uint8_t reserved30[15364];
+  uint64_t bag_counts;  // s32[640] by item id
+  uint64_t bag_order;  // s32[640] ids in display order
+  int32_t teleport[4];
+  uint8_t reserved31[40];
+  uint8_t items[640][96];  // ITEM_DATA records
+  uint8_t reserved32[64];
+  uint64_t mgc_table;
+  uint8_t reserved33[104];
+  int32_t command_list_count;
+  uint8_t reserved34[4];
+  uint64_t command_list_flags;
+  uint64_t command_list_ids;
+  uint8_t reserved35[24];
+  MenuClass menu;
+  FieldClass field;
+  BattleClass battle;
+  uint8_t reserved36[32];
+  uint8_t field_blocking;
+  uint8_t reserved37[1119];
+  int32_t job_count;
+  uint8_t reserved38[4];
+  uint64_t job_table;
+  uint8_t reserved39[40];
+  uint64_t system_messages;  // const char* per system message
+  uint8_t reserved40[44];
+  int32_t help_small_font_column;
+  uint8_t reserved41[40];
+  uint64_t layout_table;
+  uint64_t ui_anm_file;  // the interface animation file: data, size, flag
+  int32_t ui_anm_file_size;
+  uint8_t ui_anm_file_owned;
+  uint8_t reserved42[3];
+  uint64_t ui_anm_ctrl;  // KelAnmCtrl[]: one control per animation of the file
+  uint64_t ui_anm_data;  // KelAnmData[]: one data object per animation of the file
+  uint64_t system_data_source;  // FieldClass::system_data is set from it
+  uint8_t reserved43[16];
+  uint64_t battle_anime_pack;
+  uint64_t battle_effect_pack;
+  uint32_t menu_result_flags;
+  int32_t memory[5];  // memory counters
+  uint8_t reserved44[32];
+  uint64_t dialog_widget;
+  uint8_t dialog_open;
+  uint8_t dialog_remain;
+  uint8_t reserved45[70];
+  uint8_t battle_script_buffer[32];  // BufferControl
+  uint8_t reserved46[32];
+  uint64_t weapon_anime_table;
+  uint8_t reserved47[328];
+  uint8_t save_scene_open;
+  uint8_t reserved48[35];
+  int32_t save_scene_state;
+  uint8_t reserved49[8];
+  int32_t save_scene_variant;
+  uint8_t reserved50[1160];
+  uint8_t member_blocks[9760];  // one block of eight member records
+  uint8_t reserved51[177196];
+  int32_t help_column_count;
+  uint8_t reserved52[4];
+  uint64_t help_row_counts;
+  char text_buffer[512];  // GameClass::_sprintf's buffer
 };
-static_assert(offsetof(GameClass, graphics) == 0x172f8);
-static_assert(offsetof(GameClass, frameCounter) == 0x17540);
+static_assert(offsetof(GameClass, app) == 0);
+static_assert(offsetof(GameClass, game_variant) == 8);
+static_assert(offsetof(GameClass, language) == 12);
+static_assert(offsetof(GameClass, color) == 16);
+static_assert(offsetof(GameClass, boot_done) == 20);
+static_assert(offsetof(GameClass, boot_step) == 24);
+static_assert(offsetof(GameClass, step_repeat) == 28);
+static_assert(offsetof(GameClass, step_time_add) == 32);
+static_assert(offsetof(GameClass, step_time) == 36);
+static_assert(offsetof(GameClass, capture_texture) == 40);
+static_assert(offsetof(GameClass, reserve_soft) == 160);
+static_assert(offsetof(GameClass, sound_ctrl) == 176);
+static_assert(offsetof(GameClass, palette_ctrl) == 384);
+static_assert(offsetof(GameClass, sprite) == 70016);
+static_assert(offsetof(GameClass, draw_request) == 92616);
+static_assert(offsetof(GameClass, player_anime_speed) == 92620);
+static_assert(offsetof(GameClass, exp_rate) == 92628);
+static_assert(offsetof(GameClass, money_rate) == 92632);
+static_assert(offsetof(GameClass, jp_rate) == 92636);
+static_assert(offsetof(GameClass, title_items) == 92648);
+static_assert(offsetof(GameClass, title_cursor) == 92664);
+static_assert(offsetof(GameClass, title_selected) == 92684);
+static_assert(offsetof(GameClass, graphics) == 94968);
+static_assert(offsetof(GameClass, window_primitive) == 94976);
+static_assert(offsetof(GameClass, file_manager) == 95144);
+static_assert(offsetof(GameClass, texture_manager) == 95224);
+static_assert(offsetof(GameClass, anm_manager) == 95248);
+static_assert(offsetof(GameClass, efc_manager) == 95288);
+static_assert(offsetof(GameClass, obj_manager) == 95328);
+static_assert(offsetof(GameClass, particle_manager) == 95368);
+static_assert(offsetof(GameClass, sprite_manager) == 95408);
+static_assert(offsetof(GameClass, sound_manager) == 95448);
+static_assert(offsetof(GameClass, sound_data_manager) == 95488);
+static_assert(offsetof(GameClass, engine_ready) == 95520);
+static_assert(offsetof(GameClass, play_time_clock) == 95528);
+static_assert(offsetof(GameClass, frame_counter) == 95552);
+static_assert(offsetof(GameClass, key_state) == 95556);
+static_assert(offsetof(GameClass, key_trigger) == 95560);
+static_assert(offsetof(GameClass, key_repeat) == 95564);
+static_assert(offsetof(GameClass, key_repeat_base) == 95568);
+static_assert(offsetof(GameClass, key_repeat_wait) == 95572);
+static_assert(offsetof(GameClass, main_func_count) == 95592);
+static_assert(offsetof(GameClass, system_save) == 95600);
+static_assert(offsetof(GameClass, system_save_dirty) == 95608);
+static_assert(offsetof(GameClass, line_width_limit) == 95612);
+static_assert(offsetof(GameClass, resume_pending) == 95616);
+static_assert(offsetof(GameClass, resume_progress) == 95620);
+static_assert(offsetof(GameClass, scene) == 95736);
+static_assert(offsetof(GameClass, previous_scene) == 95740);
+static_assert(offsetof(GameClass, next_scene) == 95744);
+static_assert(offsetof(GameClass, scene_force) == 95748);
+static_assert(offsetof(GameClass, battle_return_scene) == 95752);
+static_assert(offsetof(GameClass, error_message) == 95760);
+static_assert(offsetof(GameClass, title_state) == 95796);
+static_assert(offsetof(GameClass, temp_kind) == 95824);
+static_assert(offsetof(GameClass, temp_count) == 95828);
+static_assert(offsetof(GameClass, temp_cursor) == 95832);
+static_assert(offsetof(GameClass, temp_cursor_copy) == 95836);
+static_assert(offsetof(GameClass, temp_row_offset) == 95840);
+static_assert(offsetof(GameClass, temp_header) == 95844);
+static_assert(offsetof(GameClass, temp_cursor_copy2) == 95848);
+static_assert(offsetof(GameClass, temp_entries) == 95852);
+static_assert(offsetof(GameClass, temp_icons) == 98412);
+static_assert(offsetof(GameClass, temp_selection) == 99692);
+static_assert(offsetof(GameClass, sort_keys) == 99776);
+static_assert(offsetof(GameClass, sort_stack) == 104896);
+static_assert(offsetof(GameClass, shop_type) == 106180);
+static_assert(offsetof(GameClass, shop_count) == 106184);
+static_assert(offsetof(GameClass, shop_word_a) == 106188);
+static_assert(offsetof(GameClass, shop_word_b) == 106192);
+static_assert(offsetof(GameClass, shop_byte_c) == 106196);
+static_assert(offsetof(GameClass, shop_goods) == 106200);
+static_assert(offsetof(GameClass, story_no) == 106464);
+static_assert(offsetof(GameClass, play_time_ms) == 106800);
+static_assert(offsetof(GameClass, config) == 106808);
+static_assert(offsetof(GameClass, minimap_setting) == 106844);
+static_assert(offsetof(GameClass, flags_kind5) == 106868);
+static_assert(offsetof(GameClass, member_count) == 106876);
+static_assert(offsetof(GameClass, members) == 106880);
+static_assert(offsetof(GameClass, default_names) == 136160);
+static_assert(offsetof(GameClass, level_table) == 136184);
+static_assert(offsetof(GameClass, bag_sort_order) == 136224);
+static_assert(offsetof(GameClass, party_set) == 136228);
+static_assert(offsetof(GameClass, party_ids) == 136232);
+static_assert(offsetof(GameClass, money) == 136328);
+static_assert(offsetof(GameClass, spell_bits) == 136340);
+static_assert(offsetof(GameClass, job_bits) == 136484);
+static_assert(offsetof(GameClass, select_ability_count) == 136488);
+static_assert(offsetof(GameClass, select_ability_ids) == 136492);
+static_assert(offsetof(GameClass, party_entry) == 137004);
+static_assert(offsetof(GameClass, item_bag) == 137008);
+static_assert(offsetof(GameClass, bag_counts) == 152376);
+static_assert(offsetof(GameClass, bag_order) == 152384);
+static_assert(offsetof(GameClass, teleport) == 152392);
+static_assert(offsetof(GameClass, items) == 152448);
+static_assert(offsetof(GameClass, mgc_table) == 213952);
+static_assert(offsetof(GameClass, command_list_count) == 214064);
+static_assert(offsetof(GameClass, command_list_flags) == 214072);
+static_assert(offsetof(GameClass, command_list_ids) == 214080);
+static_assert(offsetof(GameClass, menu) == 214112);
+static_assert(offsetof(GameClass, field) == 217296);
+static_assert(offsetof(GameClass, battle) == 281984);
+static_assert(offsetof(GameClass, field_blocking) == 317800);
+static_assert(offsetof(GameClass, job_count) == 318920);
+static_assert(offsetof(GameClass, job_table) == 318928);
+static_assert(offsetof(GameClass, system_messages) == 318976);
+static_assert(offsetof(GameClass, help_small_font_column) == 319028);
+static_assert(offsetof(GameClass, layout_table) == 319072);
+static_assert(offsetof(GameClass, ui_anm_file) == 319080);
+static_assert(offsetof(GameClass, ui_anm_ctrl) == 319096);
+static_assert(offsetof(GameClass, ui_anm_data) == 319104);
+static_assert(offsetof(GameClass, system_data_source) == 319112);
+static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
+static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
+static_assert(offsetof(GameClass, menu_result_flags) == 319152);
+static_assert(offsetof(GameClass, memory) == 319156);
+static_assert(offsetof(GameClass, dialog_widget) == 319208);
+static_assert(offsetof(GameClass, dialog_open) == 319216);
+static_assert(offsetof(GameClass, dialog_remain) == 319217);
+static_assert(offsetof(GameClass, battle_script_buffer) == 319288);
+static_assert(offsetof(GameClass, weapon_anime_table) == 319352);
+static_assert(offsetof(GameClass, save_scene_open) == 319688);
+static_assert(offsetof(GameClass, save_scene_state) == 319724);
+static_assert(offsetof(GameClass, save_scene_variant) == 319736);
+static_assert(offsetof(GameClass, member_blocks) == 320900);
+static_assert(offsetof(GameClass, help_column_count) == 507856);
+static_assert(offsetof(GameClass, help_row_counts) == 507864);
+static_assert(offsetof(GameClass, text_buffer) == 507872);
+static_assert(sizeof(GameClass) == 508384);
+static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
+static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);

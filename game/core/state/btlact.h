@@ -1,0 +1,179 @@
+// BTLACT, one combatant's battle state: identity and member link, the
+// parameters copied in at the start of a battle, status words and timers,
+// the command and the action stack, the screen position and two animation
+// controls. The battle object holds 13: 0-4 the party, 5-12 the enemies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "game/engine/scene/anm_ctrl.h"
+
+constexpr int32_t kBattlers = 13;
+
+struct BtlActionEntry {
+  uint8_t bytes[32];  // action id 0-33 and its values
+};
+
+struct BTLACT {
+  uint8_t in_use;
+  uint8_t pad0[3];
+  int32_t id;       // battler id 0-12
+  uint64_t member;  // MEMBER_STATUS* of a party battler; 0 for enemies
+  int32_t unit_no;  // member id, or enemy kind
+  int32_t side;     // 0 party, 1 enemy
+  int32_t auto_action;
+  int32_t model[3];
+  int32_t level;
+  int32_t max_hp, hp, max_mp, mp;
+  int32_t stat[4];
+  int32_t attack;
+  int32_t enemy_param;
+  int32_t hit;
+  int32_t defence[4];
+  int32_t speed;
+  int32_t weapon_element;
+  int32_t element_weak, element_resist, element_immune, element_absorb;
+  int32_t weapon_status;
+  int32_t status_param[2];
+  int32_t weapon_flags;
+  int32_t weapon_type;
+  int32_t armour_flags;
+  int32_t equip_param;
+  int32_t equip_attr;
+  int32_t row;
+  int32_t enemy_kind_bits;
+  int32_t action_rate;  // percent; 100
+  int32_t action_param[2];
+  uint32_t status[4];
+  int32_t hit_count;
+  int32_t damage[3];
+  int32_t status_work[25];
+  int32_t atb_rate;
+  int32_t wait_rate;
+  int32_t status_timer[3];
+  int32_t status_interval[2];
+  uint8_t action_flag;
+  uint8_t pad1[3];
+  int32_t action_value;
+  uint8_t dual_wield;
+  uint8_t pad2[3];
+  int32_t hand_mode;
+  int32_t hand_item[2];
+  int32_t hand_attr[2];
+  int32_t command_value;
+  int32_t hand_in_use;
+  int32_t effect_id;
+  // The effect work: twelve words, of which words 2-5 hold the wait effect.
+  int32_t effect_work[2];
+  uint64_t wait_effect;       // KelEfcCtrl*
+  uint64_t wait_effect_data;  // 8 bytes of the wait effect
+  int32_t effect_work2[6];
+  int32_t magic_status[18];
+  int32_t param_buff[46];
+  int32_t ability_count;
+  int32_t ability_list[64];  // -1 empty
+  int32_t ability_work[17];
+  int32_t ability_limits[4];
+  int32_t atb_count;
+  int32_t atb_wait;
+  int32_t command_state[2];
+  int32_t command[21];
+  int32_t target, target2;
+  int32_t menu_work[25];
+  int32_t guard_work[8];
+  int32_t guard_link[2];
+  int32_t guard_value;
+  uint8_t action_busy;
+  uint8_t status_shown;
+  uint8_t action_reset;
+  uint8_t pad3;
+  BtlActionEntry action_stack[8];
+  int32_t action_index;
+  int32_t action_work[5];
+  int32_t action_link[2];
+  uint8_t flags[8];
+  uint8_t hit_mark[2];
+  uint8_t hit_flag;
+  uint8_t pad4;
+  int32_t hit_value;
+  int32_t wait_anim;
+  int32_t base_x, base_y;
+  int32_t base_param;
+  uint64_t object;  // KelObjCtrl*
+  KelAnmCtrl anim[2];
+  int32_t transform_kind;  // which animation control is copied into the object
+  uint8_t shown;
+  uint8_t pad5[3];
+  int32_t shown_param;
+  uint8_t effect_flag;
+  uint8_t shake_follow;  // follows the battle shake
+  uint8_t pad6[2];
+};
+static_assert(offsetof(BTLACT, id) == 4);
+static_assert(offsetof(BTLACT, member) == 8);
+static_assert(offsetof(BTLACT, unit_no) == 16);
+static_assert(offsetof(BTLACT, side) == 20);
+static_assert(offsetof(BTLACT, auto_action) == 24);
+static_assert(offsetof(BTLACT, model) == 28);
+static_assert(offsetof(BTLACT, level) == 40);
+static_assert(offsetof(BTLACT, max_hp) == 44);
+static_assert(offsetof(BTLACT, hp) == 48);
+static_assert(offsetof(BTLACT, max_mp) == 52);
+static_assert(offsetof(BTLACT, mp) == 56);
+static_assert(offsetof(BTLACT, stat) == 60);
+static_assert(offsetof(BTLACT, speed) == 104);
+static_assert(offsetof(BTLACT, weapon_element) == 108);
+static_assert(offsetof(BTLACT, element_weak) == 112);
+static_assert(offsetof(BTLACT, weapon_status) == 128);
+static_assert(offsetof(BTLACT, weapon_flags) == 140);
+static_assert(offsetof(BTLACT, weapon_type) == 144);
+static_assert(offsetof(BTLACT, armour_flags) == 148);
+static_assert(offsetof(BTLACT, equip_param) == 152);
+static_assert(offsetof(BTLACT, equip_attr) == 156);
+static_assert(offsetof(BTLACT, row) == 160);
+static_assert(offsetof(BTLACT, enemy_kind_bits) == 164);
+static_assert(offsetof(BTLACT, action_rate) == 168);
+static_assert(offsetof(BTLACT, action_param) == 172);
+static_assert(offsetof(BTLACT, status) == 180);
+static_assert(offsetof(BTLACT, atb_rate) == 312);
+static_assert(offsetof(BTLACT, wait_rate) == 316);
+static_assert(offsetof(BTLACT, status_timer) == 320);
+static_assert(offsetof(BTLACT, status_interval) == 332);
+static_assert(offsetof(BTLACT, hand_mode) == 352);
+static_assert(offsetof(BTLACT, hand_item) == 356);
+static_assert(offsetof(BTLACT, hand_attr) == 364);
+static_assert(offsetof(BTLACT, effect_id) == 380);
+static_assert(offsetof(BTLACT, wait_effect) == 392);
+static_assert(offsetof(BTLACT, wait_effect_data) == 400);
+static_assert(offsetof(BTLACT, effect_work2) == 408);
+static_assert(offsetof(BTLACT, magic_status) == 432);
+static_assert(offsetof(BTLACT, param_buff) == 504);
+static_assert(offsetof(BTLACT, ability_list) == 692);
+static_assert(offsetof(BTLACT, atb_count) == 1032);
+static_assert(offsetof(BTLACT, atb_wait) == 1036);
+static_assert(offsetof(BTLACT, command) == 1048);
+static_assert(offsetof(BTLACT, target) == 1132);
+static_assert(offsetof(BTLACT, menu_work) == 1140);
+static_assert(offsetof(BTLACT, guard_work) == 1240);
+static_assert(offsetof(BTLACT, guard_link) == 1272);
+static_assert(offsetof(BTLACT, guard_value) == 1280);
+static_assert(offsetof(BTLACT, action_busy) == 1284);
+static_assert(offsetof(BTLACT, status_shown) == 1285);
+static_assert(offsetof(BTLACT, action_reset) == 1286);
+static_assert(offsetof(BTLACT, action_stack) == 1288);
+static_assert(offsetof(BTLACT, action_index) == 1544);
+static_assert(offsetof(BTLACT, flags) == 1576);
+static_assert(offsetof(BTLACT, wait_anim) == 1592);
+static_assert(offsetof(BTLACT, base_x) == 1596);
+static_assert(offsetof(BTLACT, base_y) == 1600);
+static_assert(offsetof(BTLACT, base_param) == 1604);
+static_assert(offsetof(BTLACT, object) == 1608);
+static_assert(offsetof(BTLACT, anim) == 1616);
+static_assert(offsetof(BTLACT, anim) + sizeof(KelAnmCtrl) == 1856);
+static_assert(offsetof(BTLACT, transform_kind) == 2096);
+static_assert(offsetof(BTLACT, shown) == 2100);
+static_assert(offsetof(BTLACT, shown_param) == 2104);
+static_assert(offsetof(BTLACT, effect_flag) == 2108);
+static_assert(offsetof(BTLACT, shake_follow) == 2109);
+static_assert(sizeof(BTLACT) == 2112);

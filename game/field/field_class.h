@@ -1,0 +1,37 @@
+// FieldClass, the field scene object held by the game object (at its
+// +217296), with the fields other subsystems read at fixed offsets; the
+// field's own fields are added at their offsets by the field code.
+// reservedN spans hold fields not placed yet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct FieldClass {
+  uint8_t state_byte;  // a new game sets it to 0
+  uint8_t reserved0[1459];
+  int32_t map_no;  // current map number
+  uint8_t reserved1[54905];
+  uint8_t item_block;  // nonzero blocks items with use flag 2
+  uint8_t reserved2[2098];
+  int32_t scenario_no;
+  int32_t run_counter[2];  // positive while something runs; walk input while [1] is
+  uint8_t reserved3[5968];
+  uint64_t system_data;  // the system data buffer (SystemData record)
+  uint8_t reserved4[24];
+  uint64_t slide_pad;
+  uint64_t pad_buttons[2];  // the slide pad's two touch buttons
+  uint8_t reserved5[16];
+  uint64_t list_control;  // the message window and the battle list
+  uint8_t reserved6[160];
+};
+static_assert(offsetof(FieldClass, state_byte) == 0);
+static_assert(offsetof(FieldClass, map_no) == 1460);
+static_assert(offsetof(FieldClass, item_block) == 56369);
+static_assert(offsetof(FieldClass, scenario_no) == 58468);
+static_assert(offsetof(FieldClass, run_counter) == 58472);
+static_assert(offsetof(FieldClass, system_data) == 64448);
+static_assert(offsetof(FieldClass, slide_pad) == 64480);
+static_assert(offsetof(FieldClass, pad_buttons) == 64488);
+static_assert(offsetof(FieldClass, list_control) == 64520);
+static_assert(sizeof(FieldClass) == 64688);

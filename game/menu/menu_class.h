@@ -1,0 +1,36 @@
+// MenuClass, the field menu object held by the game object (at its +214112),
+// with the fields other subsystems read at fixed offsets; the menus' own
+// fields are added at their offsets by the menu code. reservedN spans hold
+// fields not placed yet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct MenuClass {
+  uint8_t is_open;  // 1 while the field menu is open
+  uint8_t reserved0[15];
+  int32_t battle_menu_mode;
+  uint8_t reserved1[8];
+  uint32_t menu_change_flags;  // bit 0 enables the field's menu switch
+  uint8_t reserved2[16];
+  int32_t selected_member;
+  uint8_t reserved3[4];
+  int32_t selected_row;
+  uint8_t reserved4[4];
+  int32_t target_mode;
+  uint8_t reserved5[624];
+  int32_t target_kind;
+  uint8_t reserved6[2400];
+  uint64_t target_list;  // the target list widget
+  uint8_t reserved7[80];
+};
+static_assert(offsetof(MenuClass, is_open) == 0);
+static_assert(offsetof(MenuClass, battle_menu_mode) == 16);
+static_assert(offsetof(MenuClass, menu_change_flags) == 28);
+static_assert(offsetof(MenuClass, selected_member) == 48);
+static_assert(offsetof(MenuClass, selected_row) == 56);
+static_assert(offsetof(MenuClass, target_mode) == 64);
+static_assert(offsetof(MenuClass, target_kind) == 692);
+static_assert(offsetof(MenuClass, target_list) == 3096);
+static_assert(sizeof(MenuClass) == 3184);
