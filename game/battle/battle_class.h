@@ -16,13 +16,13 @@ struct BattleClass {
   uint8_t bg_fade;  // background fade under way
   uint8_t reserved1[7];
   uint64_t bg_effect[2];  // KelEfcCtrl*: the two background effect controls
-  uint8_t tap_wait;  // tap wait active
+  uint8_t tap_wait;       // tap wait active
   uint8_t reserved2[3];
   uint8_t tap_wait_param[8];  // byte 3 options, s32 at 4 steps before a tap counts
   uint8_t reserved3[4];
   uint64_t boss_dead_work;
   uint8_t screen_effect[3][44];  // over the background, the field, everything
-  float tint[4];  // whole-screen tint of the step
+  float tint[4];                 // whole-screen tint of the step
   int32_t bg_shake[7];
   int32_t battle_shake[7];
   uint8_t field_param[56];  // battle-field parameters
@@ -59,9 +59,9 @@ struct BattleClass {
   uint8_t menu_next_allowed;
   uint8_t auto_battle;  // kept from battle to battle
   uint8_t reserved9[2];
-  uint64_t widget;  // MenuWidget*
-  uint64_t side_list;  // JobsMenuItemListControl*
-  uint64_t auto_cancel;  // JobsMenuButton*
+  uint64_t widget;         // MenuWidget*
+  uint64_t side_list;      // JobsMenuItemListControl*
+  uint64_t auto_cancel;    // JobsMenuButton*
   uint64_t command_lists;  // JobsMenuListControl[6]
   uint64_t command_work[2];
   uint64_t equip_work;
@@ -141,7 +141,7 @@ struct BattleClass {
   int32_t action_queue_head;
   int32_t action_queue_tail;
   uint64_t action_queue[13];  // BTLACT* ring
-  uint64_t queue_copy[13];  // BTLACT*
+  uint64_t queue_copy[13];    // BTLACT*
   int32_t action_sequence;
   int32_t action_start_word;
   int32_t acting[13];  // battler ids, -1 free

@@ -179,7 +179,8 @@ TEST_F(PaletteTest, DisposeOutsideTheTableTouchesNothing) {
   game().sprite.last = 77;
   dirty(0);
   dirty(511);
-  for (int n : {-1, 512, 0x7fffffff}) call(PaletteCtrlClass_DisposeImage, {at(game().palette_ctrl), uint64_t(uint32_t(n))});
+  for (int n : {-1, 512, 0x7fffffff})
+    call(PaletteCtrlClass_DisposeImage, {at(game().palette_ctrl), uint64_t(uint32_t(n))});
   EXPECT_EQ(game().sprite.last, 77);
   EXPECT_EQ(game().palette_ctrl.slot[0].counter, 0x3C3C3C3C);
   EXPECT_EQ(game().palette_ctrl.slot[511].counter, 0x3C3C3C3C);

@@ -44,6 +44,7 @@ GUEST_NAMED(PaletteCtrlClass_DisposeImage, "PaletteCtrlClass::DisposeImage(int)"
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t n = guest_int(ctx, 1);
   const uint64_t texture = call_args(frame, ctx, GetTexture, {static_cast<uint64_t>(static_cast<uint32_t>(n))});
-  if (texture != 0 && guest_ptr<KelTexture>(texture)->texture_name != 0) call_args(frame, ctx, KelTexture_Release, {texture});
+  if (texture != 0 && guest_ptr<KelTexture>(texture)->texture_name != 0)
+    call_args(frame, ctx, KelTexture_Release, {texture});
   palette_reset_slot(self, n);
 }

@@ -21,7 +21,7 @@ static_assert(offsetof(PaletteColorSet, add_color) == 20);
 static_assert(sizeof(PaletteColorSet) == 36);
 
 struct PaletteWork {
-  uint32_t flags;  // bit 0 a change runs, bit 2 it is paused
+  uint32_t flags;      // bit 0 a change runs, bit 2 it is paused
   int32_t event_kind;  // 0 none, 1 one blend, 2 back and forth
   int32_t counter;
   int32_t length;

@@ -26,7 +26,7 @@ struct SoundCtrlClass {
   uint8_t batch_flag[3];
   uint8_t starting[3];  // set while Update starts the track's sound
   uint8_t pad2[2];
-  int32_t volume[3];            // 0 to 100
+  int32_t volume[3];             // 0 to 100
   int32_t pending_music_volume;  // -1 for none
   int32_t current_bgm;           // BGM playing on track 0; 0 after silence, a jingle or a forgetting stop
   int32_t reserved0;             // cleared by Init, not used

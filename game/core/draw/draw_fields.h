@@ -26,7 +26,9 @@ inline int32_t line_width_limit(uint64_t gc) { return game(gc)->line_width_limit
 inline uint64_t ui_anm_data(uint64_t gc, int n = 0) {
   return game(gc)->ui_anm_data + sizeof(KelAnmData) * static_cast<uint64_t>(n);
 }
-inline uint64_t ui_textures(uint64_t gc, int n = 0) { return guest_ptr<KelAnmCtrl>(game(gc)->ui_anm_ctrl)[n].image_list; }
+inline uint64_t ui_textures(uint64_t gc, int n = 0) {
+  return guest_ptr<KelAnmCtrl>(game(gc)->ui_anm_ctrl)[n].image_list;
+}
 // The texture array of the texture manager (its first field).
 inline uint64_t texture_array(uint64_t gc) { return guest_read<uint64_t>(texture_manager_of(gc)); }
 

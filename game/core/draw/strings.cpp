@@ -88,8 +88,8 @@ void cursor_sprite(GuestContext* ctx, GuestCaller caller, int32_t x, int32_t y, 
 }
 
 // KelGraphics3D::DrawImage on the game's graphics, unscaled.
-void picture(GuestContext* ctx, GuestCaller caller, uint64_t tex, int32_t x, int32_t y, int32_t u, int32_t v,
-             int32_t w, int32_t h, int32_t flags, int32_t alpha) {
+void picture(GuestContext* ctx, GuestCaller caller, uint64_t tex, int32_t x, int32_t y, int32_t u, int32_t v, int32_t w,
+             int32_t h, int32_t flags, int32_t alpha) {
   const uint64_t gc = guest_pointer(ctx, 0);
   GuestFrame frame(ctx, caller, 16);
   call_args_float(frame, ctx, KelGraphics3D_DrawImage, {graphics_of(gc), tex, word(flags), word(alpha)},
@@ -225,8 +225,8 @@ GUEST_NAMED(GameClass_DrawIcon, "GameClass::DrawIcon(KelGraphics3D*, int, float,
 }
 
 GUEST_NAMED(GameClass_DrawCursor, "GameClass::DrawCursor(int, int, int, int)") {
-  draw_hand_cursor(ctx, kPlace, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3), guest_int(ctx, 4), false,
-                   true, 0);
+  draw_hand_cursor(ctx, kPlace, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3), guest_int(ctx, 4), false, true,
+                   0);
 }
 
 GUEST_NAMED(GameClass_DrawCursor_sway, "GameClass::DrawCursor(int, int, int, int, bool)") {
@@ -235,8 +235,8 @@ GUEST_NAMED(GameClass_DrawCursor_sway, "GameClass::DrawCursor(int, int, int, int
 }
 
 GUEST_NAMED(GameClass_DrawHandCursor_sway, "GameClass::DrawHandCursor(int, int, bool)") {
-  draw_hand_cursor(ctx, kPlace, guest_int(ctx, 1), guest_int(ctx, 2), 0, 255, (guest_uint(ctx, 3) & 0xff) != 0,
-                   true, 0);
+  draw_hand_cursor(ctx, kPlace, guest_int(ctx, 1), guest_int(ctx, 2), 0, 255, (guest_uint(ctx, 3) & 0xff) != 0, true,
+                   0);
 }
 
 GUEST_NAMED(GameClass_DrawHandCursor, "GameClass::DrawHandCursor(int, int)") {
@@ -277,7 +277,8 @@ GUEST_NAMED(GameClass_DrawTexture_whole, "GameClass::DrawTexture(KelTexture&, in
 }
 
 // g is not used.
-GUEST_NAMED(GameClass_DrawTexture_whole_graphics, "GameClass::DrawTexture(KelGraphics3D*, KelTexture&, int, int, int, int)") {
+GUEST_NAMED(GameClass_DrawTexture_whole_graphics,
+            "GameClass::DrawTexture(KelGraphics3D*, KelTexture&, int, int, int, int)") {
   whole_picture(ctx, kPlace, guest_pointer(ctx, 2), guest_int(ctx, 3), guest_int(ctx, 4), guest_int(ctx, 5),
                 guest_int(ctx, 6));
 }

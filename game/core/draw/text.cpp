@@ -11,12 +11,12 @@
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/state_provider.h"
+#include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/engine/text/font_text.guest.h"
 #include "game/engine/text/local_strings.guest.h"
-#include "game/engine/graphics/graphics3d.h"
 #include "runtime/arith.h"
 
 namespace draw {
@@ -79,8 +79,7 @@ uint64_t join(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t a, uin
 void string_size(GuestFrame& frame, GuestContext* ctx, uint64_t font, uint64_t text, int32_t width, uint64_t scratch,
                  uint64_t lines) {
   for (int k = 0; k < 3; ++k) guest_write<int32_t>(scratch + 4ull * static_cast<uint64_t>(k), 0);
-  call_args(frame, ctx, KelFont_GetStringSizeR,
-            {font, text, scratch, scratch + 4, word(width), scratch + 8, lines});
+  call_args(frame, ctx, KelFont_GetStringSizeR, {font, text, scratch, scratch + 4, word(width), scratch + 8, lines});
 }
 
 }  // namespace draw
@@ -94,9 +93,7 @@ const char kEmpty[] = "";
 // The breaking of the game object at lineWidthLimit, measured with
 // GameClass::GetStringWidth on a copy of the bytes.
 int32_t break_at_limit(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t text, const LineSink& line) {
-  const CharSize size = [&](uint64_t p) {
-    return static_cast<int32_t>(call_args(frame, ctx, GetUTF8Size, {p}));
-  };
+  const CharSize size = [&](uint64_t p) { return static_cast<int32_t>(call_args(frame, ctx, GetUTF8Size, {p})); };
   const Measure measure = [&](uint64_t p, int32_t n) {
     std::string piece(guest_ptr<char>(p), static_cast<size_t>(n));
     return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetStringWidth, {gc, guest_addr(piece.data())}));
@@ -190,7 +187,8 @@ GUEST_NAMED(GameClass_CalcStrLineCount, "GameClass::CalcStrLineCount(KelFont&, c
 
 // x1 g, x2 text, w3 x, w4 y, w5 align, w6 width (below 1: no limit). Each
 // line with GameClass::DrawString, which draws on the game's graphics.
-GUEST_NAMED(GameClass_DrawStringMultiLine, "GameClass::DrawStringMultiLine(KelGraphics3D*, char const*, int, int, int, int)") {
+GUEST_NAMED(GameClass_DrawStringMultiLine,
+            "GameClass::DrawStringMultiLine(KelGraphics3D*, char const*, int, int, int, int)") {
   const uint64_t gc = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1), text = guest_pointer(ctx, 2);
   const int32_t x = guest_int(ctx, 3), align = guest_int(ctx, 5), width = guest_int(ctx, 6);
   int32_t y = guest_int(ctx, 4);
@@ -260,8 +258,7 @@ GUEST_NAMED(GameClass_StrIndexOfChar, "GameClass::StrIndexOfChar(char const*, ch
   guest_return_int(ctx, index_of_char(guest_pointer(ctx, 1), static_cast<char>(guest_uint(ctx, 2)), 0));
 }
 GUEST_NAMED(GameClass_StrIndexOfChar_from, "GameClass::StrIndexOfChar(char const*, char, int)") {
-  guest_return_int(ctx,
-                   index_of_char(guest_pointer(ctx, 1), static_cast<char>(guest_uint(ctx, 2)), guest_int(ctx, 3)));
+  guest_return_int(ctx, index_of_char(guest_pointer(ctx, 1), static_cast<char>(guest_uint(ctx, 2)), guest_int(ctx, 3)));
 }
 GUEST_NAMED(GameClass_StrSub, "GameClass::StrSub(char const*, int, int)") {
   GuestFrame frame(ctx, kPlace, 16);

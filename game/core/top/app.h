@@ -15,8 +15,8 @@
 #include "runtime/image.h"
 
 struct App {
-  uint64_t game;  // GameClass*; null until initApp succeeds
-  uint64_t font;  // KelFont*; null until initFont
+  uint64_t game;                    // GameClass*; null until initApp succeeds
+  uint64_t font;                    // KelFont*; null until initFont
   int32_t font_width, font_height;  // destination size when the font was built
   uint64_t graphics;                // KelGraphics3D* of the current run or draw
   uint8_t reserved0[4];

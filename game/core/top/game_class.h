@@ -39,10 +39,10 @@ enum : int32_t {
 };
 
 struct GameClass {
-  uint64_t app;  // App* back pointer
+  uint64_t app;          // App* back pointer
   int32_t game_variant;  // also the battle layout mode (0, 1)
-  int32_t language;  // 1 unless set otherwise
-  uint32_t color;  // current drawing colour of the shims, 0xRRGGBBAA
+  int32_t language;      // 1 unless set otherwise
+  uint32_t color;        // current drawing colour of the shims, 0xRRGGBBAA
   uint8_t boot_done;
   uint8_t reserved0[3];
   int32_t boot_step;
@@ -76,11 +76,11 @@ struct GameClass {
   uint8_t reserved10[48];
   KelFileManager file_manager;
   KelTextureManager texture_manager;
-  KelObjectAllocater anm_manager;  // KelAnmCtrl pool
-  KelObjectAllocater efc_manager;  // KelEfcCtrl pool
-  KelObjectAllocater obj_manager;  // KelObjCtrl pool
+  KelObjectAllocater anm_manager;       // KelAnmCtrl pool
+  KelObjectAllocater efc_manager;       // KelEfcCtrl pool
+  KelObjectAllocater obj_manager;       // KelObjCtrl pool
   KelObjectAllocater particle_manager;  // KelParticle pool
-  KelObjectAllocater sprite_manager;  // KelSprite pool
+  KelObjectAllocater sprite_manager;    // KelSprite pool
   KelSoundManager sound_manager;
   KelSoundDataManager sound_data_manager;
   uint8_t engine_ready;
@@ -127,7 +127,7 @@ struct GameClass {
   uint8_t temp_selection[84];
   int64_t sort_keys[640];
   uint8_t sort_stack[1284];  // the quicksort stack
-  int32_t shop_type;  // the shop record
+  int32_t shop_type;         // the shop record
   int32_t shop_count;
   int32_t shop_word_a;
   int32_t shop_word_b;
@@ -149,7 +149,7 @@ struct GameClass {
   uint64_t level_table;
   uint8_t reserved27[32];
   int32_t bag_sort_order;
-  int32_t party_set;  // party set in use, 0-2
+  int32_t party_set;        // party set in use, 0-2
   int32_t party_ids[3][8];  // -1 empty slot
   int32_t money[3];
   uint8_t spell_bits[3][32];
@@ -162,7 +162,7 @@ struct GameClass {
   int32_t item_bag;  // current item bag
   uint8_t reserved30[15364];
   uint64_t bag_counts;  // s32[640] by item id
-  uint64_t bag_order;  // s32[640] ids in display order
+  uint64_t bag_order;   // s32[640] ids in display order
   int32_t teleport[4];
   uint8_t reserved31[40];
   uint8_t items[640][96];  // ITEM_DATA records
@@ -193,8 +193,8 @@ struct GameClass {
   int32_t ui_anm_file_size;
   uint8_t ui_anm_file_owned;
   uint8_t reserved42[3];
-  uint64_t ui_anm_ctrl;  // KelAnmCtrl[]: one control per animation of the file
-  uint64_t ui_anm_data;  // KelAnmData[]: one data object per animation of the file
+  uint64_t ui_anm_ctrl;         // KelAnmCtrl[]: one control per animation of the file
+  uint64_t ui_anm_data;         // KelAnmData[]: one data object per animation of the file
   uint64_t system_data_source;  // FieldClass::system_data is set from it
   uint8_t reserved43[16];
   uint64_t battle_anime_pack;

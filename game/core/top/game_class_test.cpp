@@ -1,6 +1,8 @@
 // The game object's layout as the other subsystems and the host address it:
 // a distinct pattern written at each offset they name, read back through the
 // record's fields; the App's words as the pad UI and the battle reach them.
+#include "game/core/top/game_class.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "game/core/top/app.h"
-#include "game/core/top/game_class.h"
 
 namespace {
 
@@ -30,8 +31,10 @@ struct FieldCase {
   size_t width;
 };
 
-#define FIELD(R, off, expr) \
-  FieldCase<R> { #expr, off, [](const R& r) { return bits_of(r.expr); }, sizeof(std::declval<R>().expr) }
+#define FIELD(R, off, expr)                                                                 \
+  FieldCase<R> {                                                                            \
+#expr, off, [](const R& r) { return bits_of(r.expr); }, sizeof(std::declval <R>().expr) \
+  }
 #define GAME(off, expr) FIELD(GameClass, off, expr)
 
 // Writes pattern i at every case's offset, then reads every field back.
@@ -194,24 +197,42 @@ TEST(GameClassLayout, FieldsAtTheOffsetsOtherSubsystemsUse) {
 TEST(GameClassLayout, BattlerRecordFields) {
 #define ACT(off, expr) FIELD(BTLACT, off, expr)
   check_layout<BTLACT>({
-      ACT(0, in_use),          ACT(4, id),
-      ACT(8, member),          ACT(16, unit_no),
-      ACT(20, side),           ACT(28, model[0]),
-      ACT(40, level),          ACT(48, hp),
-      ACT(104, speed),         ACT(160, row),
-      ACT(168, action_rate),   ACT(180, status[0]),
-      ACT(192, status[3]),     ACT(312, atb_rate),
-      ACT(316, wait_rate),     ACT(332, status_interval[0]),
-      ACT(380, effect_id),     ACT(392, wait_effect),
-      ACT(400, wait_effect_data), ACT(432, magic_status[0]),
-      ACT(1032, atb_count),    ACT(1036, atb_wait),
-      ACT(1284, action_busy),  ACT(1288, action_stack[0].bytes[0]),
-      ACT(1544, action_index), ACT(1576, flags[0]),
-      ACT(1596, base_x),       ACT(1600, base_y),
-      ACT(1608, object),       ACT(1616, anim[0].allocated),
-      ACT(1856, anim[1].allocated), ACT(2096, transform_kind),
-      ACT(2100, shown),        ACT(2104, shown_param),
-      ACT(2108, effect_flag),  ACT(2109, shake_follow),
+      ACT(0, in_use),
+      ACT(4, id),
+      ACT(8, member),
+      ACT(16, unit_no),
+      ACT(20, side),
+      ACT(28, model[0]),
+      ACT(40, level),
+      ACT(48, hp),
+      ACT(104, speed),
+      ACT(160, row),
+      ACT(168, action_rate),
+      ACT(180, status[0]),
+      ACT(192, status[3]),
+      ACT(312, atb_rate),
+      ACT(316, wait_rate),
+      ACT(332, status_interval[0]),
+      ACT(380, effect_id),
+      ACT(392, wait_effect),
+      ACT(400, wait_effect_data),
+      ACT(432, magic_status[0]),
+      ACT(1032, atb_count),
+      ACT(1036, atb_wait),
+      ACT(1284, action_busy),
+      ACT(1288, action_stack[0].bytes[0]),
+      ACT(1544, action_index),
+      ACT(1576, flags[0]),
+      ACT(1596, base_x),
+      ACT(1600, base_y),
+      ACT(1608, object),
+      ACT(1616, anim[0].allocated),
+      ACT(1856, anim[1].allocated),
+      ACT(2096, transform_kind),
+      ACT(2100, shown),
+      ACT(2104, shown_param),
+      ACT(2108, effect_flag),
+      ACT(2109, shake_follow),
   });
 #undef ACT
 }
