@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -32,10 +34,7 @@ class DrawKitTest : public DrawingTest {
     game_.assign(sizeof(GameClass), 0);
     gc()->graphics = self();
     textures_.resize(4);
-    for (int n = 1; n < 4; ++n) {
-      const std::array<uint8_t, 3> c = kEntryColour[n];
-      textures_[n] = texture(64, 64, 64, 64, [c](int, int) { return std::array<uint8_t, 4>{c[0], c[1], c[2], 255}; });
-    }
+    make_textures();
     gc()->texture_manager.textures = guest_addr(textures_.data());
     gc()->texture_manager.texture_count = 4;
     parts_.assign(10 * kCells, 0);
@@ -58,6 +57,13 @@ class DrawKitTest : public DrawingTest {
     DrawingTest::TearDown();
   }
 
+  // Entries 1, 2 and 3: 64 x 64 images of one colour each, on the current GPU.
+  void make_textures() {
+    for (int n = 1; n < 4; ++n) {
+      const std::array<uint8_t, 3> c = kEntryColour[n];
+      textures_[n] = texture(64, 64, 64, 64, [c](int, int) { return std::array<uint8_t, 4>{c[0], c[1], c[2], 255}; });
+    }
+  }
   GameClass* gc() { return reinterpret_cast<GameClass*>(game_.data()); }
   uint64_t game() { return guest_addr(game_.data()); }
   uint64_t prim() { return guest_addr(&gc()->window_primitive); }
@@ -66,6 +72,18 @@ class DrawKitTest : public DrawingTest {
   void cell(int n, int16_t t, int16_t u, int16_t v, int16_t w, int16_t h) {
     const int16_t c[5] = {t, u, v, w, h};
     std::memcpy(parts_.data() + 10 * n, c, sizeof c);
+  }
+  // The rectangle (x, y, w, h) that `count` vertices of the frame list from
+  // `first` span, rounded to whole units.
+  static std::array<int, 4> bounds(uint32_t first, uint32_t count) {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (uint32_t k = 0; k < count; ++k) {
+      const FrameVertex& v = gl_frame.vertices[first + k];
+      x0 = std::min(x0, v.pos[0]), y0 = std::min(y0, v.pos[1]);
+      x1 = std::max(x1, v.pos[0]), y1 = std::max(y1, v.pos[1]);
+    }
+    return {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+            static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
   }
   // A call with arguments past the eighth on the guest stack, one 8-byte slot each.
   uint64_t call_stack(GuestFn fn, std::initializer_list<uint64_t> x, std::initializer_list<uint64_t> stack,

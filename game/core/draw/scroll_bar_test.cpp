@@ -52,15 +52,7 @@ class ScrollBarTest : public DrawKitTest {
     std::vector<Piece> out;
     for (const DrawRecord& d : gl_frame.draws) {
       const std::vector<FrameVertex> v = submitted(d, gl::TRIANGLE_STRIP);
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (const FrameVertex& f : v) {
-        x0 = std::min(x0, f.pos[0]), y0 = std::min(y0, f.pos[1]);
-        x1 = std::max(x1, f.pos[0]), y1 = std::max(y1, f.pos[1]);
-      }
-      out.push_back({d.texture,
-                     {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                      static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))},
-                     v[0].col[3]});
+      out.push_back({d.texture, bounds(d.first, d.count), v[0].col[3]});
     }
     return out;
   }

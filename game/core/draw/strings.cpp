@@ -114,7 +114,7 @@ GUEST_NAMED(GameClass_DrawString, "GameClass::DrawString(KelGraphics3D*, char co
   aligned_string(frame, ctx, gc, text, x, y, align);
 }
 
-GUEST_NAMED(GameClass_DrawString_text, "GameClass::DrawString(char const*, int, int, int)") {
+GUEST_NAMED(GameClass_DrawString_graphics, "GameClass::DrawString(char const*, int, int, int)") {
   const uint64_t gc = guest_pointer(ctx, 0), text = guest_pointer(ctx, 1);
   const int32_t x = guest_int(ctx, 2), y = guest_int(ctx, 3), align = guest_int(ctx, 4);
   GuestFrame frame(ctx, kPlace, 16);
@@ -146,7 +146,7 @@ GUEST_NAMED(GameClass_DrawValueString, "GameClass::DrawValueString(int, int, int
   const uint32_t value = guest_uint(ctx, 1);
   const int32_t x = guest_int(ctx, 2), y = guest_int(ctx, 3), align = guest_int(ctx, 4);
   GuestFrame frame(ctx, kPlace, 16);
-  const uint64_t text = call_args(frame, ctx, GameClass__sprintf, {gc, guest_image_addr(kNumberFormat), value});
+  const uint64_t text = call_args(frame, ctx, GameClass_sprintf, {gc, guest_image_addr(kNumberFormat), value});
   aligned_string(frame, ctx, gc, text, x, y, align);
 }
 
@@ -169,7 +169,7 @@ GUEST_NAMED(GameClass_DrawPlayTime, "GameClass::DrawPlayTime(KelGraphics3D*, int
   const int32_t xs = sub(xr, string_width(frame, ctx, gc, separator));
   if ((frame_counter(gc) & 12) != 0 || steady) draw_text(frame, ctx, gc, separator, xs, y);
   const uint64_t hours =
-      call_args(frame, ctx, GameClass__sprintf, {gc, guest_image_addr(kNumberFormat), word(arm::div(t, 3600))});
+      call_args(frame, ctx, GameClass_sprintf, {gc, guest_image_addr(kNumberFormat), word(arm::div(t, 3600))});
   draw_text(frame, ctx, gc, hours, sub(xs, string_width(frame, ctx, gc, hours)), y);
 }
 
@@ -183,7 +183,7 @@ GUEST_NAMED(GameClass_CreateStrParseMessage,
 }
 
 // g is not used.
-GUEST_NAMED(GameClass_SetColor_graphics, "GameClass::SetColor(KelGraphics3D*, int)") {
+GUEST_NAMED(GameClass_SetColor, "GameClass::SetColor(KelGraphics3D*, int)") {
   guest_set_word(ctx, 1, guest_uint(ctx, 2));
   GameClass_setColor(ctx);  // a tail call
 }

@@ -31,17 +31,8 @@ class StringsTest : public DrawKitTest {
   static std::vector<Drawn> drawn() {
     std::vector<Drawn> out;
     for (const DrawRecord& d : gl_frame.draws) {
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (uint32_t k = 0; k < d.count; ++k) {
-        const FrameVertex& v = gl_frame.vertices[d.first + k];
-        x0 = std::min(x0, v.pos[0]), y0 = std::min(y0, v.pos[1]);
-        x1 = std::max(x1, v.pos[0]), y1 = std::max(y1, v.pos[1]);
-      }
       const FrameVertex& v = gl_frame.vertices[d.first];
-      out.push_back({d.texture,
-                     {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                      static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))},
-                     {v.col[0], v.col[1], v.col[2], v.col[3]}});
+      out.push_back({d.texture, bounds(d.first, d.count), {v.col[0], v.col[1], v.col[2], v.col[3]}});
     }
     return out;
   }
@@ -58,8 +49,8 @@ TEST_F(StringsTest, CursorSlides) {
   struct Case {
     int32_t c, offset;
   };
-  const Case cases[] = {{0, 3}, {3, 3}, {4, 2}, {11, 1}, {12, 0}, {15, 0}, {16, 3}, {-1, 3},
-                        {-4, 4}, {-15, 6}, {-16, 3}, {INT32_MIN, 3}};
+  const Case cases[] = {{0, 3},  {3, 3},  {4, 2},  {11, 1},  {12, 0},  {15, 0},
+                        {16, 3}, {-1, 3}, {-4, 4}, {-15, 6}, {-16, 3}, {INT32_MIN, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.c);
     gc()->frame_counter = c.c;
@@ -77,8 +68,8 @@ TEST_F(StringsTest, CursorSlides) {
   }
   // Without sway at x.
   gc()->frame_counter = 0;
-  for (GuestFn fn : {GameClass_DrawCursor, GameClass_DrawCursor_sway, GameClass_DrawHandCursor,
-                     GameClass_DrawHandCursor_sway}) {
+  for (GuestFn fn :
+       {GameClass_DrawCursor, GameClass_DrawCursor_sway, GameClass_DrawHandCursor, GameClass_DrawHandCursor_sway}) {
     gl_frame_clear_lists();
     call(fn, {game(), 100, 50, 0, 255, 0});
     EXPECT_EQ(only_x(), 100);
@@ -141,17 +132,42 @@ TEST_F(StringsTest, Pictures) {
     float alpha;
   };
   const Case cases[] = {
-      {"whole", [&] { call(GameClass_DrawTexture_whole, {game(), tex, 5, 6, 0, 0x80}); }, {5, 6, 40, 30}, 0x80 / 255.0f},
-      {"whole, g", [&] { call(GameClass_DrawTexture_whole_graphics, {game(), 0, tex, 5, 6, 0, 0x80}); },
-       {5, 6, 40, 30}, 0x80 / 255.0f},
-      {"pointer", [&] { call(GameClass_DrawTexture_pointer, {game(), tex, 7, 8}); }, {7, 8, 40, 30}, 1.0f},
-      {"rectangle", [&] { call_stack(GameClass_DrawTexture_rect, {game(), tex, 5, 6, 1, 2, 20, 10}, {0, 0x40}); },
-       {5, 6, 20, 10}, 0x40 / 255.0f},
+      {"whole",
+       [&] {
+         call(GameClass_DrawTexture_whole, {game(), tex, 5, 6, 0, 0x80});
+       },
+       {5, 6, 40, 30},
+       0x80 / 255.0f},
+      {"whole, g",
+       [&] {
+         call(GameClass_DrawTexture_whole_graphics, {game(), 0, tex, 5, 6, 0, 0x80});
+       },
+       {5, 6, 40, 30},
+       0x80 / 255.0f},
+      {"pointer",
+       [&] {
+         call(GameClass_DrawTexture_pointer, {game(), tex, 7, 8});
+       },
+       {7, 8, 40, 30},
+       1.0f},
+      {"rectangle",
+       [&] {
+         call_stack(GameClass_DrawTexture_rect, {game(), tex, 5, 6, 1, 2, 20, 10}, {0, 0x40});
+       },
+       {5, 6, 20, 10},
+       0x40 / 255.0f},
       {"rectangle, g",
-       [&] { call_stack(GameClass_DrawTexture_rect_graphics, {game(), 0, tex, 5, 6, 1, 2, 20}, {10, 0, 0x40}); },
-       {5, 6, 20, 10}, 0x40 / 255.0f},
-      {"rectangle, plain", [&] { call(GameClass_DrawTexture_rect_plain, {game(), tex, 5, 6, 1, 2, 20, 10}); },
-       {5, 6, 20, 10}, 1.0f},
+       [&] {
+         call_stack(GameClass_DrawTexture_rect_graphics, {game(), 0, tex, 5, 6, 1, 2, 20}, {10, 0, 0x40});
+       },
+       {5, 6, 20, 10},
+       0x40 / 255.0f},
+      {"rectangle, plain",
+       [&] {
+         call(GameClass_DrawTexture_rect_plain, {game(), tex, 5, 6, 1, 2, 20, 10});
+       },
+       {5, 6, 20, 10},
+       1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,19 +199,15 @@ TEST_F(StringsTest, Spline) {
     int32_t p0, p1, p2, p3, t, want;
   };
   const Case cases[] = {
-      {0, 100, 200, 300, 0, 100},
-      {0, 100, 200, 300, 128, 150},
-      {0, 100, 200, 300, 256, 200},
-      {0, -100, -200, -300, 128, -150},  // the arithmetic shift of a negative sum
-      {0, 0, 100, 100, 128, 50},
-      {0, 0, 100, 300, 64, 1},        // p0 = p1: the start tangent corrected
-      {0, 100, 200, 200, 192, 189},   // p2 = p3: the end tangent corrected
-      {-50, -20, 40, 10, 100, 5},
-      {INT32_MAX, INT32_MIN, 7, -7, 256, 7},  // wrapping tangents weigh 0 at t = 256
+      {0, 100, 200, 300, 0, 100},   {0, 100, 200, 300, 128, 150},
+      {0, 100, 200, 300, 256, 200}, {0, -100, -200, -300, 128, -150},       // the arithmetic shift of a negative sum
+      {0, 0, 100, 100, 128, 50},    {0, 0, 100, 300, 64, 1},                // p0 = p1: the start tangent corrected
+      {0, 100, 200, 200, 192, 189},                                         // p2 = p3: the end tangent corrected
+      {-50, -20, 40, 10, 100, 5},   {INT32_MAX, INT32_MIN, 7, -7, 256, 7},  // wrapping tangents weigh 0 at t = 256
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<int32_t>(call(GameClass_CalcSpline,
-                                        {game(), word(c.p0), word(c.p1), word(c.p2), word(c.p3), word(c.t)})),
+    EXPECT_EQ(static_cast<int32_t>(
+                  call(GameClass_CalcSpline, {game(), word(c.p0), word(c.p1), word(c.p2), word(c.p3), word(c.t)})),
               c.want)
         << c.p0 << " " << c.p1 << " " << c.p2 << " " << c.p3 << " t " << c.t;
   }

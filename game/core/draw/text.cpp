@@ -71,7 +71,7 @@ uint64_t temp_copy(GuestFrame& frame, GuestContext* ctx, uint64_t from, int32_t 
 }
 
 uint64_t join(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t a, uint64_t b) {
-  return call_args(frame, ctx, GameClass__sprintf, {gc, state_role(StateRole::kJoinFormat), a, b});
+  return call_args(frame, ctx, GameClass_sprintf, {gc, state_role(StateRole::kJoinFormat), a, b});
 }
 
 // GetStringSizeR(font, text, w, h, width, count, lines) into four ints of
@@ -221,7 +221,7 @@ GUEST_NAMED(GameClass_DrawStringMultiLine_graphics, "GameClass::DrawStringMultiL
              guest_uint(ctx, 5)});
 }
 
-GUEST_NAMED(GameClass_SetColor, "GameClass::SetColor(int)") {
+GUEST_NAMED(GameClass_SetColor_int, "GameClass::SetColor(int)") {
   GameClass_setColor(ctx);  // a tail call
 }
 

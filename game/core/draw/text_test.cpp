@@ -2,6 +2,8 @@
 // characters, tabs and line breaks, a character wider than the limit, long
 // lines and cut sequences; the wrapped line count and line copies of the
 // font; the string utilities.
+#include "game/core/draw/text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "game/core/draw/draw_kit_fixture.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
-#include "game/core/draw/text.h"
 #include "game/engine/text/font_text.guest.h"
 #include "game/engine/text/local_strings.guest.h"
 
@@ -82,7 +83,11 @@ TEST_F(TextTest, BreakingAtTheLimit) {
 TEST_F(TextTest, BreakingStopsAtTheTerminator) {
   EXPECT_EQ(lines("a\xe3\x81", 640), (Lines{"a\xe3\x81"}));
   EXPECT_EQ(lines("\xe3", 640), (Lines{"\xe3"}));
-  EXPECT_EQ(lines("\xff\xfe" "a", 640), (Lines{"\xff\xfe" "a"}));
+  EXPECT_EQ(lines("\xff\xfe"
+                  "a",
+                  640),
+            (Lines{"\xff\xfe"
+                   "a"}));
   EXPECT_EQ(lines("\xe3\x81", 0), (Lines{"\xe3\x81"}));
 }
 
@@ -96,8 +101,8 @@ TEST_F(TextTest, LineCountAndLineCopies) {
   for (const Case& c : {Case{"ab\ncd", -1, 2}, Case{"ab\ncd", 0, 2}, Case{"abc", 640, 1}, Case{"", 640, 0},
                         Case{std::string(300, 'm') + "\n" + std::string(300, 'm'), -1, 2}}) {
     SCOPED_TRACE(c.text.substr(0, 8));
-    EXPECT_EQ(static_cast<int32_t>(call(GameClass_CalcStrLineCount, {game(), font_, text(c.text),
-                                                                     static_cast<uint32_t>(c.width)})),
+    EXPECT_EQ(static_cast<int32_t>(
+                  call(GameClass_CalcStrLineCount, {game(), font_, text(c.text), static_cast<uint32_t>(c.width)})),
               c.count);
   }
   // A narrow width wraps a sentence into the same lines the count gives.
@@ -153,9 +158,15 @@ TEST_F(TextTest, StringUtilities) {
     x.insert(x.end(), f.args.begin(), f.args.end());
     uint64_t r = 0;
     switch (x.size()) {
-      case 2: r = call(f.fn, {x[0], x[1]}); break;
-      case 3: r = call(f.fn, {x[0], x[1], x[2]}); break;
-      default: r = call(f.fn, {x[0], x[1], x[2], x[3]}); break;
+      case 2:
+        r = call(f.fn, {x[0], x[1]});
+        break;
+      case 3:
+        r = call(f.fn, {x[0], x[1], x[2]});
+        break;
+      default:
+        r = call(f.fn, {x[0], x[1], x[2], x[3]});
+        break;
     }
     EXPECT_EQ(static_cast<int32_t>(r), f.want) << "case " << k;
   }
@@ -163,8 +174,8 @@ TEST_F(TextTest, StringUtilities) {
     int32_t start, end;
     const char* want;
   };
-  for (const Sub& s : {Sub{1, 4, "bca"}, Sub{0, 6, "abcabc"}, Sub{-3, 2, "ab"}, Sub{4, 100, "bc"}, Sub{5, 2, ""},
-                       Sub{9, 12, ""}}) {
+  for (const Sub& s :
+       {Sub{1, 4, "bca"}, Sub{0, 6, "abcabc"}, Sub{-3, 2, "ab"}, Sub{4, 100, "bc"}, Sub{5, 2, ""}, Sub{9, 12, ""}}) {
     EXPECT_EQ(str(call(GameClass_StrSub, {game(), t, static_cast<uint32_t>(s.start), static_cast<uint32_t>(s.end)})),
               s.want)
         << s.start << ".." << s.end;

@@ -46,16 +46,7 @@ class WindowsTest : public DrawKitTest {
   // The quads of a draw of triangles as (x, y, w, h).
   static Rects quads(const DrawRecord& d) {
     Rects out;
-    for (uint32_t q = 0; q + 6 <= d.count; q += 6) {
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      for (uint32_t k = 0; k < 6; ++k) {
-        const FrameVertex& v = gl_frame.vertices[d.first + q + k];
-        x0 = std::min(x0, v.pos[0]), y0 = std::min(y0, v.pos[1]);
-        x1 = std::max(x1, v.pos[0]), y1 = std::max(y1, v.pos[1]);
-      }
-      out.push_back({static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
-                     static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))});
-    }
+    for (uint32_t q = 0; q + 6 <= d.count; q += 6) out.push_back(bounds(d.first + q, 6));
     return out;
   }
   // The four corner colours of a filled rectangle's strip as 0xRRGGBBAA.
