@@ -108,8 +108,7 @@ void BM_WindowsAndScrollBars(benchmark::State& state) {
                                     static_cast<uint32_t>(10 + 90 * (k / 5)), 200, 80, 255});
     for (int k = 0; k < 4; ++k)
       s.call_stack(GameClass_DrawScrollBar,
-                   {s.gc(), g, static_cast<uint32_t>(k * 7), 40, 10, static_cast<uint32_t>(600 - 20 * k), 20, 300},
-                   0);
+                   {s.gc(), g, static_cast<uint32_t>(k * 7), 40, 10, static_cast<uint32_t>(600 - 20 * k), 20, 300}, 0);
     gl_frame_clear_lists();
   }
   benchmark::DoNotOptimize(gl_frame.draws.size());

@@ -3,7 +3,6 @@
 // the real WebGPU back end, and the pixels read back: the bands' colours,
 // the frames' corner and edge texels and the bar's alpha of 160.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cmath>
@@ -18,8 +17,8 @@
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/math/colours.guest.h"
 #include "game/math/math_types.h"
-#include "render/gpu.h"
 #include "render/gpu_test_util.h"
+#include "support/drawing_gpu.h"
 
 namespace {
 
@@ -33,14 +32,7 @@ class WindowsGpuTest : public DrawKitTest {
     // The stand-in GPU's textures go before the real back end comes.
     for (uint32_t n : names_) gl("glDeleteTextures", {1, a(&n)});
     names_.clear();
-    texture_set_gpu_backend(nullptr);
-    FakeGpu::current() = nullptr;
-    setenv("TRX_GPU", "gles", 1);
-    gpu_shutdown();
-    gputest::reset_presentation();
-    gpu_frame_reset_for_tests();
-    ASSERT_EQ(gpu_init(nullptr, 640, 384), 0);
-    gl_frame_discard();
+    ASSERT_EQ(drawing_gpu_start(), 0);
     make_textures();  // on the real back end
     // Frames: corners 8 x 8 of texture number 0, edges 4 thick of number 1.
     for (int s : {20, 28, 44}) {
@@ -58,8 +50,7 @@ class WindowsGpuTest : public DrawKitTest {
     cell(19, 0, 0, 0, 6, 4);
   }
   void TearDown() override {
-    gpu_shutdown();
-    gputest::reset_presentation();
+    drawing_gpu_end();
     DrawKitTest::TearDown();
   }
   static uint64_t word(int v) { return static_cast<uint32_t>(v); }
