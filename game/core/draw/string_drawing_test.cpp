@@ -1,0 +1,207 @@
+// The aligned, outlined, numeric and multi-line strings and the play time,
+// each compared in the frame lists with the same text drawn where it should
+// land by KelGraphics3D::DrawString (left-aligned) on the real font; the
+// marker removal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/draw/draw_kit_fixture.h"
+#include "game/core/draw/strings.guest.h"
+#include "game/core/draw/text.guest.h"
+#include "game/core/state/state_provider.h"
+#include "game/engine/graphics/images.guest.h"
+#include "game/engine/text/font_text.guest.h"
+
+namespace {
+
+constexpr uint64_t kNumberFormat = 0x7001e;
+
+class StringDrawingTest : public DrawKitTest {
+ protected:
+  void SetUp() override {
+    DrawKitTest::SetUp();
+    create(1.0f, 24);
+    set_size(24);
+    g().font = font_;
+    gc()->color = 0x336699ff;
+    image().write(kNumberFormat, std::array<char, 3>{'%', 'd', 0});
+    messages_.assign(8, 0);
+    messages_[4] = text(":");
+    gc()->system_messages = guest_addr(messages_.data());
+  }
+  int32_t width(const std::string& s) { return static_cast<int32_t>(call(KelFont_GetStringWidth, {font_, text(s)})); }
+  int32_t font_size() { return static_cast<int32_t>(call(KelGraphics3D_GetFontSize, {self()})); }
+  // Positions and colours of every vertex drawn by `draw`.
+  static std::vector<std::array<float, 6>> vertices(const std::function<void()>& draw) {
+    gl_frame_clear_lists();
+    draw();
+    std::vector<std::array<float, 6>> out;
+    for (const FrameVertex& v : gl_frame.vertices)
+      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
+    return out;
+  }
+  // The texts at their top-left corners, left-aligned, in order.
+  struct At {
+    std::string text;
+    int32_t x, y;
+    uint32_t colour;
+  };
+  std::vector<std::array<float, 6>> reference(const std::vector<At>& at) {
+    for (const At& a : at) prepare(a.text);  // the glyphs in the atlas before either draw
+    auto out = vertices([&] {
+      for (const At& a : at) {
+        g().color = a.colour;
+        call(KelGraphics3D_DrawString, {self(), text(a.text), static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y), 9});
+      }
+    });
+    EXPECT_FALSE(out.empty());
+    return out;
+  }
+  static uint64_t word(int v) { return static_cast<uint32_t>(v); }
+  std::vector<uint64_t> messages_;
+};
+
+// Bit 2 centres (and wins over 4), 4 right-aligns, 0x10 centres vertically
+// (and wins over 0x20), 0x20 bottom-aligns; other bits do nothing.
+TEST_F(StringDrawingTest, Alignment) {
+  const std::string s = "Align";
+  const int32_t w = width(s), f = font_size();
+  ASSERT_GT(w, 10);
+  struct Case {
+    int32_t align, x, y;
+  };
+  const Case cases[] = {{0, 100, 50},          {9, 100, 50},           {2, 100 - (w >> 1), 50},
+                        {4, 100 - w, 50},      {6, 100 - (w >> 1), 50}, {0x10, 100, 50 - f / 2},
+                        {0x20, 100, 50 - f},   {0x30, 100, 50 - f / 2}, {0x12, 100 - (w >> 1), 50 - f / 2},
+                        {0x24, 100 - w, 50 - f}, {0x40 | 0x80 | 1, 100, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.align);
+    const auto want = reference({{s, c.x, c.y, gc()->color}});
+    EXPECT_EQ(vertices([&] { call(GameClass_DrawString_graphics, {game(), text(s), 100, 50, word(c.align)}); }), want);
+    EXPECT_EQ(vertices([&] { call(GameClass_DrawString, {game(), 0, text(s), 100, 50, word(c.align)}); }), want);
+  }
+  // An empty text right-aligned stays at x: the next text drawn after it in
+  // the same place matches.
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawString_graphics, {game(), text(""), 100, 50, 4});
+              call(GameClass_DrawString_graphics, {game(), text(s), 100, 50, 0});
+            }),
+            reference({{s, 100, 50, gc()->color}}));
+}
+
+// Eight copies in the edge colour in their order, then the text; the drop
+// shadow off for them and on afterwards, the colour left at the text's.
+TEST_F(StringDrawingTest, EdgeStringOrder) {
+  f().shadow = 0;
+  const uint32_t edge = 0x000000ff, colour = 0xffcc00ff;
+  std::vector<At> at;
+  for (auto d : std::vector<std::array<int, 2>>{{-1, 1}, {-1, 0}, {-1, -1}, {0, 1}, {0, -1}, {1, 1}, {1, 0}, {1, -1}})
+    at.push_back({"Edge", 40 + d[0], 60 + d[1], edge});
+  at.push_back({"Edge", 40, 60, colour});
+  const auto want = reference(at);
+  f().shadow = 0;
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawEdgeString, {game(), text("Edge"), 40, 60, 0, colour, edge}); }), want);
+  EXPECT_EQ(f().shadow, 1);
+  EXPECT_EQ(gc()->color, colour);
+  // With the shadow on before, the copies are still drawn without it.
+  f().shadow = 1;
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawEdgeString, {game(), text("Edge"), 40, 60, 0, colour, edge}); }), want);
+}
+
+// The number format read from the image.
+TEST_F(StringDrawingTest, ValueString) {
+  const int32_t w = width("-1234");
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawValueString, {game(), word(-1234), 300, 20, 4}); }),
+            reference({{"-1234", 300 - w, 20, gc()->color}}));
+  image().write(kNumberFormat, std::array<char, 5>{'<', '%', 'd', '>', 0});
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawValueString, {game(), 7, 300, 20, 0}); }),
+            reference({{"<7>", 300, 20, gc()->color}}));
+}
+
+// Minutes right-aligned at x, the separator left of them, the hours left of
+// that; the separator hidden while bits 2 and 3 of frameCounter are clear
+// (unless steady), its room kept.
+TEST_F(StringDrawingTest, PlayTime) {
+  struct Case {
+    int32_t seconds;
+    uint32_t counter;
+    bool steady;
+    const char *hours, *minutes;
+    bool separator;
+  };
+  const Case cases[] = {
+      {359999, 4, false, "99", "59", true}, {400000, 4, false, "99", "59", true}, {59, 4, false, "0", "00", true},
+      {3600 * 12 + 60 * 7, 16, false, "12", "07", false}, {3600 * 12 + 60 * 7, 20, false, "12", "07", true},
+      {3600 * 12 + 60 * 7, 16, true, "12", "07", true},   {-5, 8, false, "0", "00", true},
+      {INT32_MIN, 0, false, "0", "00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.seconds << " at " << c.counter);
+    gc()->frame_counter = static_cast<int32_t>(c.counter);
+    const int32_t xr = 500 - width(c.minutes), xs = xr - width(":");
+    std::vector<At> at = {{c.minutes, xr, 30, gc()->color}};
+    if (c.separator) at.push_back({":", xs, 30, gc()->color});
+    at.push_back({c.hours, xs - width(c.hours), 30, gc()->color});
+    const auto want = reference(at);
+    EXPECT_EQ(vertices([&] {
+                call(GameClass_DrawPlayTime, {game(), 0, word(c.seconds), 500, 30, c.steady ? 1u : 0u});
+              }),
+              want);
+  }
+}
+
+// Wrapped by the font: align 0x12 centres each line on x and the block on y;
+// width -1 breaks only at the line breaks; the step is the font size + 2.
+TEST_F(StringDrawingTest, MultiLine) {
+  const std::string one = std::string(60, 'w'), two = "and a second line";
+  const std::string s = one + "\n" + two;
+  int32_t w = 0, h = 0, n = 0;
+  call(KelFont_GetStringSizeR, {font_, text(s), guest_addr(&w), guest_addr(&h), word(-1), guest_addr(&n), 0});
+  ASSERT_EQ(n, 2);
+  ASSERT_GT(width(one), 640);
+  const int32_t step = static_cast<int32_t>(f().current_size) + 2, y0 = 200 - (h >> 1);
+  const auto want = reference({{one, 320 - (width(one) >> 1), y0, gc()->color},
+                               {two, 320 - (width(two) >> 1), y0 + step, gc()->color}});
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawStringMultiLine, {game(), self(), text(s), 320, 200, 0x12, word(-1)});
+            }),
+            want);
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawStringMultiLine_graphics, {game(), text(s), 320, 200, 0x12, word(-1)});
+            }),
+            want);
+  // Bottom-aligned (0x20), left-aligned lines.
+  const auto bottom = reference({{one, 10, 300 - h, gc()->color}, {two, 10, 300 - h + step, gc()->color}});
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawStringMultiLine, {game(), self(), text(s), 10, 300, 0x20, word(-1)});
+            }),
+            bottom);
+  // Without a font, and for an empty text, nothing.
+  EXPECT_TRUE(vertices([&] {
+                call(GameClass_DrawStringMultiLine, {game(), self(), text(""), 10, 300, 0, 100});
+              }).empty());
+  g().font = 0;
+  EXPECT_TRUE(vertices([&] {
+                call(GameClass_DrawStringMultiLine, {game(), self(), text(s), 10, 300, 0, 100});
+              }).empty());
+}
+
+// The first byte of every occurrence removed; an empty marker leaves the
+// text; the result is frame-temporary.
+TEST_F(StringDrawingTest, MarkerRemoval) {
+  struct Case {
+    const char *text, *marker, *want;
+  };
+  for (const Case& c : {Case{"a\nb\nc\n", "\n", "abc"}, Case{"no marker", "#", "no marker"},
+                        Case{"axyb xy", "xy", "ayb y"}, Case{"keep", "", "keep"}, Case{"", "\n", ""},
+                        Case{"##", "#", ""}}) {
+    const uint64_t r = call(GameClass_MesCut, {game(), text(c.text), text(c.marker)});
+    ASSERT_NE(r, 0u);
+    EXPECT_STREQ(guest_ptr<char>(r), c.want) << c.text;
+  }
+}
+
+}  // namespace
