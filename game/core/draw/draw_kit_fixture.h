@@ -1,5 +1,5 @@
-// The drawing kit's tests: the drawing fixture's graphics object as the game
-// object's `graphics`, a texture manager whose entries 1, 2 and 3 hold
+// The drawing kit's tests: a game object that g_App leads to, the drawing
+// fixture's graphics object as its `graphics`, a texture manager whose entries 1, 2 and 3 hold
 // images of one flat colour each, an interface image set whose UV cells the
 // test writes, and the window primitive with its two index lists.
 #pragma once
@@ -14,11 +14,13 @@
 #include <memory>
 #include <vector>
 
+#include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
+#include "runtime/game_object.h"
 #include "runtime/guest_hooks.h"
 #include "support/drawing_fixture.h"
 
@@ -33,6 +35,11 @@ class DrawKitTest : public DrawingTest {
     DrawingTest::SetUp();
     game_.assign(sizeof(GameClass), 0);
     gc()->graphics = self();
+    // g_App leads to the game object, as the game's code reaches it.
+    app_ = {};
+    app_.game = game();
+    gc()->app = guest_addr(&app_);
+    image().write(kGameClassPointer, guest_addr(&app_));
     textures_.resize(4);
     make_textures();
     gc()->texture_manager.textures = guest_addr(textures_.data());
@@ -54,6 +61,7 @@ class DrawKitTest : public DrawingTest {
   void TearDown() override {
     call(KelElementPrimitive_Release, {prim()});
     guest_hooks_reset_for_tests();
+    image().write(kGameClassPointer, uint64_t{0});
     DrawingTest::TearDown();
   }
 
@@ -100,6 +108,7 @@ class DrawKitTest : public DrawingTest {
     return r;
   }
 
+  App app_{};
   std::vector<uint8_t> game_;
   std::vector<KelTexture> textures_;
   std::vector<uint8_t> parts_;
