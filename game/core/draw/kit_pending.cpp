@@ -11,7 +11,6 @@ GUEST_NAMED_PENDING(GameClass_setColor, "GameClass::setColor(int)");
 GUEST_NAMED_PENDING(GameClass_fillRect, "GameClass::fillRect(int, int, int, int)");
 GUEST_NAMED_PENDING(GameClass_drawLine, "GameClass::drawLine(int, int, int, int)");
 GUEST_NAMED_PENDING(GameClass_sprintf, "GameClass::_sprintf(char const*, ...)");
-GUEST_NAMED_PENDING(App_stringWidth, "App::stringWidth(char const*)");
 GUEST_NAMED_PENDING(replace, "replace(char*, char, char)");
 GUEST_NAMED_PENDING(FormatToBuffer, "FormatToBuffer(char*, int, char const*, ...)");
 GUEST_NAMED_PENDING(SpriteClass_ImgUVSet, "SpriteClass::ImgUVSet(int, int, int, int, int, int, int, int, int, int)");
