@@ -2,7 +2,11 @@
 // engine fixture (synthetic image, context, JNI, folders, renderer), g_App's
 // image word pointing at an App, and a zero-filled GameClass that the App
 // owns, as the game's code reaches them (g_App->game). Tests that need the
-// game object as App::initApp builds it call init_app().
+// game object as App::initApp builds it (on the real allocator, memory
+// control on) call init_app(); the fixture releases it with App::releaseApp,
+// which ends the current scene (leave it at 0, 2 or above 4 unless that
+// scene's end is built). use_fonts() gives the Java side its stand-in fonts
+// (for the App's font); make_graphics() a drawing object on a view.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,10 +15,15 @@
 #include <cstring>
 #include <memory>
 
+#include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/memory_lists.guest.h"
 #include "runtime/game_object.h"
 #include "support/engine_fixture.h"
+#include "support/stand_in_fonts.h"
 
 class GameObjectTest : public EngineTest {
  protected:
@@ -29,9 +38,45 @@ class GameObjectTest : public EngineTest {
     own_game_->app = guest_addr(app_.get());
   }
   void TearDown() override {
+    // The fixture's own game object is not the allocator's to free.
+    if (!initialised_) app_->game = 0;
+    if (app_->game != 0 || app_->font != 0) call(App_releaseApp, {app_addr()});
+    if (fonts_) stand_in_fonts_drop();
     image().write(kGameClassPointer, uint64_t{0});
     EngineTest::TearDown();
   }
+
+  // App::initApp as MainScene::Initialize runs it; the game object is then
+  // the allocator's.
+  void init_app() {
+    call(startMemoryCtrlUse);
+    call(App_initApp, {app_addr()});
+    initialised_ = true;
+  }
+  void use_fonts() {
+    stand_in_fonts_make(root_ / "fonts");
+    fonts_ = true;
+  }
+  // A drawing object whose destination is a view of width x height pixels,
+  // its viewport the whole view.
+  KelGraphics3D& make_graphics(int32_t width, int32_t height) {
+    if (!graphics_) {
+      graphics_ = std::make_unique<KelGraphics3D>();
+      view_ = std::make_unique<KelView>();
+      std::memset(static_cast<void*>(view_.get()), 0, sizeof(KelView));
+      call(KelGraphics3D_ctor, {guest_addr(graphics_.get())});
+      graphics_->view = guest_addr(view_.get());
+    }
+    resize(width, height);
+    return *graphics_;
+  }
+  void resize(int32_t width, int32_t height) {
+    view_->width = width;
+    view_->height = height;
+    call(KelGraphics3D_SetViewPort,
+         {graphics_addr(), 0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
+  }
+  uint64_t graphics_addr() { return guest_addr(graphics_.get()); }
 
   App& app() { return *app_; }
   uint64_t app_addr() { return guest_addr(app_.get()); }
@@ -46,4 +91,7 @@ class GameObjectTest : public EngineTest {
 
   std::unique_ptr<App> app_;
   std::unique_ptr<GameClass> own_game_;
+  std::unique_ptr<KelGraphics3D> graphics_;
+  std::unique_ptr<KelView> view_;
+  bool initialised_ = false, fonts_ = false;
 };

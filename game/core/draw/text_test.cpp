@@ -91,6 +91,46 @@ TEST_F(TextTest, BreakingStopsAtTheTerminator) {
   EXPECT_EQ(lines("\xe3\x81", 0), (Lines{"\xe3\x81"}));
 }
 
+// The game object's breaking at lineWidthLimit, measured in the graphics
+// object's current font: the count, and the lines as frame-temporary copies
+// (a line of any length whole) in an array of the current memory list.
+TEST_F(TextTest, TokenCountAndSplitString) {
+  g().font = font_;
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t limit;
+    Lines want;
+  };
+  const Case cases[] = {
+      {"two words and a break", "ab\ncd", 640, {"ab", "cd"}},
+      {"a trailing break adds none", "ab\n", 640, {"ab"}},
+      {"one tab", "\t", 640, {""}},
+      {"empty", "", 640, {}},
+      {"a 200-byte line", std::string(200, 'i'), 100000, {std::string(200, 'i')}},
+      {"characters wider than the limit", "WW", 3, {"W", "W"}},
+      {"the dialog's width", "The quick brown fox jumps over the lazy dog and keeps on running far away", 617,
+       lines("The quick brown fox jumps over the lazy dog and keeps on running far away", 617)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gc()->line_width_limit = c.limit;
+    const uint64_t t = text(c.text), sep = text("\n");
+    EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetTokenCount, {game(), t, sep})),
+              static_cast<int32_t>(c.want.size()));
+    int32_t count = -1;
+    const uint64_t array = call(GameClass_SplitString, {game(), t, sep, guest_addr(&count)});
+    ASSERT_EQ(count, static_cast<int32_t>(c.want.size()));
+    ASSERT_NE(array, 0u);
+    Lines got;
+    for (int32_t i = 0; i < count; ++i) got.push_back(str(guest_read<uint64_t>(array + 8ull * i)));
+    EXPECT_EQ(got, c.want);
+  }
+  EXPECT_GT(lines("The quick brown fox jumps over the lazy dog and keeps on running far away", 617).size(), 1u);
+  // The width is the graphics object's measure of the text.
+  EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetStringWidth, {game(), text("Width")})), width("Width"));
+}
+
 // The font's wrapped line count, and the copies of its lines.
 TEST_F(TextTest, LineCountAndLineCopies) {
   struct Case {

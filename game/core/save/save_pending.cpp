@@ -1,0 +1,5 @@
+// Functions of the save scene that the game object calls before they are
+// built.
+#include "game/core/save/save_pending.guest.h"
+
+GUEST_NAMED_PENDING(GameClass_EndSaveScene, "GameClass::EndSaveScene()");

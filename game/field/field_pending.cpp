@@ -1,0 +1,4 @@
+// Functions of the field that the game object calls before they are built.
+#include "game/field/field_pending.guest.h"
+
+GUEST_NAMED_PENDING(FieldClass_FieldSceneEnd, "FieldClass::FieldSceneEnd()");
