@@ -54,7 +54,8 @@ class StringDrawingTest : public DrawKitTest {
     auto out = vertices([&] {
       for (const At& a : at) {
         g().color = a.colour;
-        call(KelGraphics3D_DrawString, {self(), text(a.text), static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y), 9});
+        call(KelGraphics3D_DrawString,
+             {self(), text(a.text), static_cast<uint32_t>(a.x), static_cast<uint32_t>(a.y), 9});
       }
     });
     EXPECT_FALSE(out.empty());
@@ -73,10 +74,17 @@ TEST_F(StringDrawingTest, Alignment) {
   struct Case {
     int32_t align, x, y;
   };
-  const Case cases[] = {{0, 100, 50},          {9, 100, 50},           {2, 100 - (w >> 1), 50},
-                        {4, 100 - w, 50},      {6, 100 - (w >> 1), 50}, {0x10, 100, 50 - f / 2},
-                        {0x20, 100, 50 - f},   {0x30, 100, 50 - f / 2}, {0x12, 100 - (w >> 1), 50 - f / 2},
-                        {0x24, 100 - w, 50 - f}, {0x40 | 0x80 | 1, 100, 50}};
+  const Case cases[] = {{0, 100, 50},
+                        {9, 100, 50},
+                        {2, 100 - (w >> 1), 50},
+                        {4, 100 - w, 50},
+                        {6, 100 - (w >> 1), 50},
+                        {0x10, 100, 50 - f / 2},
+                        {0x20, 100, 50 - f},
+                        {0x30, 100, 50 - f / 2},
+                        {0x12, 100 - (w >> 1), 50 - f / 2},
+                        {0x24, 100 - w, 50 - f},
+                        {0x40 | 0x80 | 1, 100, 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.align);
     const auto want = reference({{s, c.x, c.y, gc()->color}});
@@ -114,10 +122,14 @@ TEST_F(StringDrawingTest, EdgeStringOrder) {
 // The number format read from the image.
 TEST_F(StringDrawingTest, ValueString) {
   const int32_t w = width("-1234");
-  EXPECT_EQ(vertices([&] { call(GameClass_DrawValueString, {game(), word(-1234), 300, 20, 4}); }),
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawValueString, {game(), word(-1234), 300, 20, 4});
+            }),
             reference({{"-1234", 300 - w, 20, gc()->color}}));
   image().write(kNumberFormat, std::array<char, 5>{'<', '%', 'd', '>', 0});
-  EXPECT_EQ(vertices([&] { call(GameClass_DrawValueString, {game(), 7, 300, 20, 0}); }),
+  EXPECT_EQ(vertices([&] {
+              call(GameClass_DrawValueString, {game(), 7, 300, 20, 0});
+            }),
             reference({{"<7>", 300, 20, gc()->color}}));
 }
 
@@ -133,9 +145,13 @@ TEST_F(StringDrawingTest, PlayTime) {
     bool separator;
   };
   const Case cases[] = {
-      {359999, 4, false, "99", "59", true}, {400000, 4, false, "99", "59", true}, {59, 4, false, "0", "00", true},
-      {3600 * 12 + 60 * 7, 16, false, "12", "07", false}, {3600 * 12 + 60 * 7, 20, false, "12", "07", true},
-      {3600 * 12 + 60 * 7, 16, true, "12", "07", true},   {-5, 8, false, "0", "00", true},
+      {359999, 4, false, "99", "59", true},
+      {400000, 4, false, "99", "59", true},
+      {59, 4, false, "0", "00", true},
+      {3600 * 12 + 60 * 7, 16, false, "12", "07", false},
+      {3600 * 12 + 60 * 7, 20, false, "12", "07", true},
+      {3600 * 12 + 60 * 7, 16, true, "12", "07", true},
+      {-5, 8, false, "0", "00", true},
       {INT32_MIN, 0, false, "0", "00", false},
   };
   for (const Case& c : cases) {
@@ -163,8 +179,8 @@ TEST_F(StringDrawingTest, MultiLine) {
   ASSERT_EQ(n, 2);
   ASSERT_GT(width(one), 640);
   const int32_t step = static_cast<int32_t>(f().current_size) + 2, y0 = 200 - (h >> 1);
-  const auto want = reference({{one, 320 - (width(one) >> 1), y0, gc()->color},
-                               {two, 320 - (width(two) >> 1), y0 + step, gc()->color}});
+  const auto want = reference(
+      {{one, 320 - (width(one) >> 1), y0, gc()->color}, {two, 320 - (width(two) >> 1), y0 + step, gc()->color}});
   EXPECT_EQ(vertices([&] {
               call(GameClass_DrawStringMultiLine, {game(), self(), text(s), 320, 200, 0x12, word(-1)});
             }),
@@ -195,12 +211,28 @@ TEST_F(StringDrawingTest, MarkerRemoval) {
   struct Case {
     const char *text, *marker, *want;
   };
-  for (const Case& c : {Case{"a\nb\nc\n", "\n", "abc"}, Case{"no marker", "#", "no marker"},
-                        Case{"axyb xy", "xy", "ayb y"}, Case{"keep", "", "keep"}, Case{"", "\n", ""},
-                        Case{"##", "#", ""}}) {
+  for (const Case& c :
+       {Case{"a\nb\nc\n", "\n", "abc"}, Case{"no marker", "#", "no marker"}, Case{"axyb xy", "xy", "ayb y"},
+        Case{"keep", "", "keep"}, Case{"", "\n", ""}, Case{"##", "#", ""}}) {
     const uint64_t r = call(GameClass_MesCut, {game(), text(c.text), text(c.marker)});
     ASSERT_NE(r, 0u);
     EXPECT_STREQ(guest_ptr<char>(r), c.want) << c.text;
+  }
+}
+
+// The split lines joined again: tabs and line breaks gone, nothing else.
+TEST_F(StringDrawingTest, SplitStringJoin) {
+  struct Case {
+    int32_t limit;
+    const char *text, *want;
+  };
+  const char* long_text = "The quick brown fox jumps over the lazy dog and keeps on running far away";
+  for (const Case& c :
+       {Case{640, "ab\ncd\tef", "abcdef"}, Case{640, "", ""}, Case{617, long_text, long_text}, Case{3, "WW\n", "WW"}}) {
+    gc()->line_width_limit = c.limit;
+    const uint64_t r = call(GameClass_SplitStringJoin, {game(), text(c.text), text("\n")});
+    ASSERT_NE(r, 0u);
+    EXPECT_STREQ(guest_ptr<char>(r), c.want);
   }
 }
 
