@@ -13,6 +13,7 @@
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/engine/graphics/images.guest.h"
+#include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/text/font_text.guest.h"
 
 namespace {
@@ -218,6 +219,23 @@ TEST_F(StringDrawingTest, MarkerRemoval) {
     ASSERT_NE(r, 0u);
     EXPECT_STREQ(guest_ptr<char>(r), c.want) << c.text;
   }
+}
+
+// The colour, fill and line wrappers: the shims in the current colour, g not
+// used by SetColor.
+TEST_F(StringDrawingTest, ColourFillAndLine) {
+  call(GameClass_SetColor, {game(), 0, 0x11223344});
+  EXPECT_EQ(gc()->color, 0x11223344u);
+  call(GameClass_SetColor_int, {game(), 0x55667788});
+  EXPECT_EQ(gc()->color, 0x55667788u);
+  EXPECT_EQ(g().color, 0x55667788u);
+  const auto fill = vertices([&] { call(GameClass_FillRect, {game(), 10, 20, 30, 40}); });
+  ASSERT_FALSE(fill.empty());
+  EXPECT_EQ(fill, vertices([&] { call(KelGraphics3D_FillRect, {self(), 10, 20, 30, 40}); }));
+  EXPECT_NEAR(fill[0][2], 0x55 / 255.0f, 1e-6);
+  const auto line = vertices([&] { call(GameClass_DrawLine, {game(), 1, 2, 300, 200}); });
+  ASSERT_FALSE(line.empty());
+  EXPECT_EQ(line, vertices([&] { call(KelGraphics3D_DrawLine_int, {self(), 1, 2, 300, 200}); }));
 }
 
 // The split lines joined again: tabs and line breaks gone, nothing else.
