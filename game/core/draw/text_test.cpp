@@ -44,18 +44,19 @@ class TextTest : public DrawKitTest {
 };
 
 using Lines = std::vector<std::string>;
+// A text broken at a limit into its lines.
+struct Breaking {
+  const char* what;
+  std::string text;
+  int32_t limit;
+  Lines want;
+};
 
 TEST_F(TextTest, BreakingAtTheLimit) {
   const std::string kana = "\xe2\x82\xac";  // a 3-byte character the face has
   ASSERT_GT(width(kana), 3);
   ASSERT_GT(width("a" + kana), width("a"));
-  struct Case {
-    const char* what;
-    std::string text;
-    int32_t limit;
-    Lines want;
-  };
-  const Case cases[] = {
+  const Breaking cases[] = {
       {"empty", "", 640, {}},
       {"two words and a break", "ab\ncd", 640, {"ab", "cd"}},
       {"a trailing break adds none", "ab\n", 640, {"ab"}},
@@ -72,7 +73,7 @@ TEST_F(TextTest, BreakingAtTheLimit) {
       {"a zero limit", "ab", 0, {"a", "b"}},
       {"a negative limit", "ab", -10, {"a", "b"}},
   };
-  for (const Case& c : cases) {
+  for (const Breaking& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(lines(c.text, c.limit), c.want);
   }
@@ -96,13 +97,7 @@ TEST_F(TextTest, BreakingStopsAtTheTerminator) {
 // (a line of any length whole) in an array of the current memory list.
 TEST_F(TextTest, TokenCountAndSplitString) {
   g().font = font_;
-  struct Case {
-    const char* what;
-    std::string text;
-    int32_t limit;
-    Lines want;
-  };
-  const Case cases[] = {
+  const Breaking cases[] = {
       {"two words and a break", "ab\ncd", 640, {"ab", "cd"}},
       {"a trailing break adds none", "ab\n", 640, {"ab"}},
       {"one tab", "\t", 640, {""}},
@@ -112,7 +107,7 @@ TEST_F(TextTest, TokenCountAndSplitString) {
       {"the dialog's width", "The quick brown fox jumps over the lazy dog and keeps on running far away", 617,
        lines("The quick brown fox jumps over the lazy dog and keeps on running far away", 617)},
   };
-  for (const Case& c : cases) {
+  for (const Breaking& c : cases) {
     SCOPED_TRACE(c.what);
     gc()->line_width_limit = c.limit;
     const uint64_t t = text(c.text), sep = text("\n");
