@@ -1,7 +1,10 @@
-// Functions of the game top level that App and the game object call before
-// they are built.
+// Functions of the game top level that App, the game object and its
+// controllers call before they are built.
 #include "game/core/top/top_pending.guest.h"
 
 GUEST_NAMED_PENDING(GameClass_run, "GameClass::run(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_draw, "GameClass::draw(KelGraphics3D*, bool)");
 GUEST_NAMED_PENDING(GameClass_TitleSceneEnd, "GameClass::TitleSceneEnd()");
+GUEST_NAMED_PENDING(GameClass_fillRect, "GameClass::fillRect(int, int, int, int)");
+GUEST_NAMED_PENDING(GameClass_drawRect, "GameClass::drawRect(int, int, int, int)");
+GUEST_NAMED_PENDING(GameClass_drawLine, "GameClass::drawLine(int, int, int, int)");
