@@ -9,8 +9,12 @@
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/draw_pending.guest.h"
+#include "game/core/draw/strings.guest.h"
+#include "game/core/draw/text.guest.h"
+#include "game/core/draw/windows.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/core/top/top_pending.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"

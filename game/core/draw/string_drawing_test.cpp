@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/draw_kit_fixture.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
+#include "game/core/draw/windows.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
+#include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/text/font_text.guest.h"
 
 namespace {
@@ -236,6 +239,97 @@ TEST_F(StringDrawingTest, ColourFillAndLine) {
   const auto line = vertices([&] { call(GameClass_DrawLine, {game(), 1, 2, 300, 200}); });
   ASSERT_FALSE(line.empty());
   EXPECT_EQ(line, vertices([&] { call(KelGraphics3D_DrawLine_int, {self(), 1, 2, 300, 200}); }));
+}
+
+// The hand cursor queued as an image command: entry 1's (8, 40, 16, 16);
+// with sway two units right while bit 3 of frameCounter is clear.
+TEST_F(StringDrawingTest, CursorSprite) {
+  SpriteClass& sprite = gc()->sprite;
+  struct Case {
+    GuestFn fn;
+    std::vector<uint64_t> args;
+    uint32_t counter;
+    int32_t x, flags, alpha;
+  };
+  const Case cases[] = {
+      {GameClass_SetCursorSprite_all, {100, 50, 3, 1, 0x80, 1}, 8, 100, 1, 0x80},
+      {GameClass_SetCursorSprite_all, {100, 50, 3, 1, 0x80, 1}, 16, 102, 1, 0x80},
+      {GameClass_SetCursorSprite_all, {100, 50, 3, 1, 0x80, 0}, 16, 100, 1, 0x80},
+      {GameClass_SetCursorSprite_flags, {100, 50, 3, 2, 0x40}, 16, 100, 2, 0x40},
+      {GameClass_SetCursorSprite_sway, {100, 50, 3, 1}, 0, 102, 0, 255},
+      {GameClass_SetCursorSprite_sway, {100, 50, 3, 1}, 15, 100, 0, 255},
+      {GameClass_SetCursorSprite, {100, 50, 3}, 0, 100, 0, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.counter << " " << c.x);
+    call(SpriteClass_Init, {guest_addr(&sprite)});
+    gc()->frame_counter = static_cast<int32_t>(c.counter);
+    std::vector<uint64_t> x = {game()};
+    x.insert(x.end(), c.args.begin(), c.args.end());
+    switch (x.size()) {
+      case 4:
+        call(c.fn, {x[0], x[1], x[2], x[3]});
+        break;
+      case 5:
+        call(c.fn, {x[0], x[1], x[2], x[3], x[4]});
+        break;
+      case 6:
+        call(c.fn, {x[0], x[1], x[2], x[3], x[4], x[5]});
+        break;
+      default:
+        call(c.fn, {x[0], x[1], x[2], x[3], x[4], x[5], x[6]});
+        break;
+    }
+    ASSERT_EQ(sprite.last, 0);
+    const SpriteRecord& r = sprite.records[0];
+    EXPECT_EQ(r.texture_index, 1);
+    EXPECT_EQ(r.x, static_cast<float>(c.x));
+    EXPECT_EQ(r.y, 50.0f);
+    EXPECT_EQ((std::array<float, 4>{r.u, r.v, r.width, r.height}), (std::array<float, 4>{8, 40, 16, 16}));
+    EXPECT_EQ(r.layer, 3);
+    EXPECT_EQ(r.option, c.flags);
+    EXPECT_EQ(r.alpha, c.alpha);
+  }
+  // Replayed on the game's graphics with the texture manager's textures, then
+  // emptied.
+  gl_frame_clear_lists();
+  call(GameClass_DrawSprite, {game()});
+  ASSERT_EQ(gl_frame.draws.size(), 1u);
+  EXPECT_EQ(gl_frame.draws[0].texture, static_cast<int32_t>(name(1)));
+  EXPECT_EQ(bounds(gl_frame.draws[0].first, gl_frame.draws[0].count), (std::array<int, 4>{100, 50, 16, 16}));
+  EXPECT_EQ(sprite.last, -1);
+}
+
+// The registry's string, multi-line and window commands replay through the
+// kit, as the same calls made directly draw.
+TEST_F(StringDrawingTest, RegistryReplays) {
+  SpriteClass& sprite = gc()->sprite;
+  const uint64_t registry = guest_addr(&sprite);
+  call(SpriteClass_Init, {registry});
+  const uint32_t colour = 0x80ff40ff;
+  const std::string s = "Replayed";
+  const auto line = reference({{s, 200 - (width(s) >> 1), 100, colour}});
+  call(SpriteClass_StrSet, {registry, text(s), 200, 100, 2, colour, 2});
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawSprite, {game()}); }), line);
+
+  const std::string two = "first\nsecond";
+  int32_t w = 0, h = 0, n = 0;
+  call(KelFont_GetStringSizeR, {font_, text(two), guest_addr(&w), guest_addr(&h), word(-1), guest_addr(&n), 0});
+  ASSERT_EQ(n, 2);
+  const int32_t step = static_cast<int32_t>(f().current_size) + 2;
+  const auto lines = reference({{"first", 30, 40, colour}, {"second", 30, 40 + step, colour}});
+  call(SpriteClass_StrBreakSet, {registry, call(STRDUP_, {text(two)}), 30, 40, 1, colour, 0});
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawSprite, {game()}); }), lines);
+
+  const auto window = vertices([&] { call(GameClass_DrawWindow, {game(), self(), 20, 30, 200, 100, 255}); });
+  ASSERT_FALSE(window.empty());
+  const uint64_t r = call(SpriteClass_EntrySet, {registry, 4});
+  ASSERT_NE(r, 0u);
+  SpriteRecord* rec = guest_ptr<SpriteRecord>(r);
+  rec->type = 6;  // the window type of the scene provider
+  rec->x = 20, rec->y = 30, rec->width = 200, rec->height = 100;
+  EXPECT_EQ(vertices([&] { call(GameClass_DrawSprite, {game()}); }), window);
+  EXPECT_EQ(sprite.last, -1);
 }
 
 // The split lines joined again: tabs and line breaks gone, nothing else.

@@ -5,6 +5,3 @@
 GUEST_NAMED_PENDING(GameClass_run, "GameClass::run(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_draw, "GameClass::draw(KelGraphics3D*, bool)");
 GUEST_NAMED_PENDING(GameClass_TitleSceneEnd, "GameClass::TitleSceneEnd()");
-GUEST_NAMED_PENDING(GameClass_fillRect, "GameClass::fillRect(int, int, int, int)");
-GUEST_NAMED_PENDING(GameClass_drawRect, "GameClass::drawRect(int, int, int, int)");
-GUEST_NAMED_PENDING(GameClass_drawLine, "GameClass::drawLine(int, int, int, int)");
