@@ -1,6 +1,6 @@
-// The values of subsystem 9's roles, each with its role, its users and the
-// chosen value; none has a symbol the Parts name, so the chosen values serve
-// with every library.
+// The values of the game state's roles, each with its role, its users and
+// the chosen value; none has a symbol in the game's library, so the chosen
+// values serve with every library.
 #include "game/core/state/state_provider.h"
 
 #include <array>
@@ -20,10 +20,80 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
   return t;
 }();
 
+// ---- Item bags and money -----------------------------------------------------------
+
+// The dungeons start with nothing to reset.
+constexpr int32_t kDungeonStart[4] = {0, 0, 0, 0};
+
+// ---- Character images ----------------------------------------------------------------
+
+// Format C is format B: its fallback is the same name with variant 0.
+constexpr char kCharaJobName[] = "chr/job%03d_%02d";
+
+// ---- The message tables and the tags ----------------------------------------------------
+
+// Names of four letters and a terminator each, by kind number: field variable,
+// substitution text, job, battle value (kind 6), party member, item, magic,
+// member, command ability, passive ability, substitution value, battle value
+// (kind 3).
+constexpr char kTagKindNames[48] = "tmp\0usm\0job\0bsv\0pty\0ite\0mgc\0cha\0cmd\0pas\0usv\0blv";
+
+// ---- The layout table ---------------------------------------------------------------------
+
+// Sixty-four 16 x 16 pictures in rows of sixteen on texture-manager entry 1.
+constexpr std::array<std::array<int32_t, 4>, 64> kInterfaceRects = [] {
+  std::array<std::array<int32_t, 4>, 64> t{};
+  for (int i = 0; i < 64; ++i) t[i] = {16 * (i % 16), 16 * (i / 16), 16, 16};
+  return t;
+}();
+// One icon cell per item kind, after the status icons' cells (60-103).
+constexpr std::array<int32_t, 32> kItemKindIcons = [] {
+  std::array<int32_t, 32> t{};
+  for (int k = 0; k < 32; ++k) t[k] = 110 + k;
+  return t;
+}();
+
+// ---- The member panel ---------------------------------------------------------------------
+
+// KO, stone, then four further conditions; cells after the item kinds' icons.
+constexpr std::array<std::array<uint32_t, 2>, 6> kConditionIcons = {
+    {{0x80, 150}, {0x40, 151}, {0x01, 152}, {0x02, 153}, {0x04, 154}, {0x08, 155}}};
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
     engine_value("start parameter table", "GameClass::LoadScenarioData (start_param11)", kStartParamTable),
+    // ---- the drawing kit ----
+    engine_text("minutes format", "GameClass::DrawPlayTime", "%02d"),
+    engine_text("join format", "GameClass::MesCut, GameClass::SplitStringJoin", "%s%s"),
+    // ---- end of the drawing kit ----
+    // Item bags and money.
+    engine_value("dungeon start values", "GameClass::InitDegeonReset", kDungeonStart),
+    // Character images.
+    engine_text("pose image name", "GameClass::LoadCharaImage (with the pose name)", "chr/pose%03d_%02d"),
+    engine_text("job image name", "GameClass::LoadCharaImage", kCharaJobName),
+    engine_text("job image fallback name", "GameClass::LoadCharaImage (no job image of the variant)", kCharaJobName),
+    engine_text("alternative image name", "GameClass::LoadCharaImageAlt", "chr/alt%03d_%02d"),
+    engine_text("alternative image fallback name", "GameClass::LoadCharaImageAlt", "chr/alt%03d"),
+    // The message tables and the tags.
+    engine_text("message file name", "GameClass::LoadMessageData", "message.bin"),
+    engine_text("story message file format", "GameClass::ReadStoryMessageData", "message_story%03d.bin"),
+    engine_text("empty text", "GameClass::SettingMessageData, GameClass::GetSystemMessage, the tags", ""),
+    engine_value("tag kind names", "GameClass::StrRegularToType, GameClass::StrGetRegularNumber", kTagKindNames),
+    engine_text("tag opening characters", "GameClass::StrGetTagEnd", "<"),
+    engine_text("tag closing characters", "GameClass::StrGetTagEnd", ">"),
+    engine_text("tag number format", "GameClass::StrGetRegularName, GameClass::GetUserMemberString", "%d"),
+    engine_text("no value text", "GameClass::GetUserMemberString (T1)", "---"),
+    engine_text("no job level text", "GameClass::GetUserMemberString (T2)", "-"),
+    engine_text("job level format", "GameClass::GetUserMemberString (job level out of 20)", "%d/%d"),
+    engine_text("AP done format", "GameClass::GetUserMemberString (AP progress at the cap)", "%s%s%s"),
+    engine_text("AP progress format", "GameClass::GetUserMemberString (AP progress)", "%d%s%d"),
+    // The layout table.
+    engine_value("interface rectangles", "GameClass::DrawLayoutData (interface picture), GameClass::DrawLayoutImage",
+                 kInterfaceRects),
+    engine_value("item kind icons", "GameClass::DrawLayoutData (item)", kItemKindIcons),
+    // The member panel.
+    engine_value("condition icons", "GameClass::DrawMemberInfo, GameClass::DrawMemberInfoSub", kConditionIcons),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

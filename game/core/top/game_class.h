@@ -5,7 +5,8 @@
 // library gives it. reservedN spans hold fields not placed yet; their owners
 // name them at their offsets.
 //
-// Placed by their group's order where no offset is given: system_save,
+// Placed by their group's order where no offset is given: ui_anm_file,
+// ui_anm_ctrl, ui_anm_data (before the memory counters), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
 // dialog_remain (after dialog_open) and text_buffer (last); the story-part
 // table around story_no and the read cursor after it; the data tables'
@@ -247,7 +248,12 @@ struct GameClass {
   int32_t help_small_font_column;
   uint8_t reserved41[40];
   uint64_t layout_table;
-  uint8_t reserved42[32];
+  uint64_t ui_anm_file;  // the interface animation file: data, size, flag
+  int32_t ui_anm_file_size;
+  uint8_t ui_anm_file_owned;
+  uint8_t reserved42[3];
+  uint64_t ui_anm_ctrl;         // KelAnmCtrl[]: one control per animation of the file
+  uint64_t ui_anm_data;         // KelAnmData[]: one data object per animation of the file
   uint64_t system_data_source;  // FieldClass::system_data is set from it
   uint8_t reserved43[16];
   uint64_t battle_anime_pack;
@@ -397,6 +403,9 @@ static_assert(offsetof(GameClass, job_table) == 318928);
 static_assert(offsetof(GameClass, system_messages) == 318976);
 static_assert(offsetof(GameClass, help_small_font_column) == 319028);
 static_assert(offsetof(GameClass, layout_table) == 319072);
+static_assert(offsetof(GameClass, ui_anm_file) == 319080);
+static_assert(offsetof(GameClass, ui_anm_ctrl) == 319096);
+static_assert(offsetof(GameClass, ui_anm_data) == 319104);
 static_assert(offsetof(GameClass, system_data_source) == 319112);
 static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
 static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
