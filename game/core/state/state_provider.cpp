@@ -20,10 +20,17 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
   return t;
 }();
 
+// ---- Item bags and money -----------------------------------------------------------
+
+// The dungeons start with nothing to reset.
+constexpr int32_t kDungeonStart[4] = {0, 0, 0, 0};
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
     engine_value("start parameter table", "GameClass::LoadScenarioData (start_param11)", kStartParamTable),
+    // Item bags and money.
+    engine_value("dungeon start values", "GameClass::InitDegeonReset", kDungeonStart),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

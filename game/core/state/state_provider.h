@@ -11,6 +11,8 @@ enum class StateRole : int {
   // The data reader and the data tables.
   kMapNameDefault,   // text: GetMapName's name for index 0 and indices outside the map names
   kStartParamTable,  // 256 int32: the values the story table's start-block index bytes select
+  // Item bags and money.
+  kDungeonStart,  // 4 int32: the event script's four dungeon values at their start
   // (further roles of the subsystem follow)
   kCount,
 };
