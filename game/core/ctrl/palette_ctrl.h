@@ -32,7 +32,11 @@ struct PaletteWork {
   PaletteColorSet start_colors;   // set 0
   PaletteColorSet target_colors;  // set 1
 };
+static_assert(offsetof(PaletteWork, event_kind) == 4);
 static_assert(offsetof(PaletteWork, counter) == 8);
+static_assert(offsetof(PaletteWork, length) == 12);
+static_assert(offsetof(PaletteWork, repeat) == 16);
+static_assert(offsetof(PaletteWork, phase) == 20);
 static_assert(offsetof(PaletteWork, delay) == 24);
 static_assert(offsetof(PaletteWork, spare_colors) == 28);
 static_assert(offsetof(PaletteWork, start_colors) == 64);
