@@ -14,6 +14,7 @@
 
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/files.guest.h"
@@ -361,6 +362,3 @@ GUEST_NAMED(GameClass_IndexSort, "GameClass::IndexSort(intarray, intarray, bool)
     }
   }
 }
-
-// Built with the game's file shims.
-GUEST_NAMED_PENDING(GameClass_loadData, "GameClass::loadData(char*, int, void*, int)");

@@ -13,8 +13,8 @@
 #include "game/core/state/items.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/top/game_class.h"
-#include "game/menu/item_sort.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/menu/item_sort.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 

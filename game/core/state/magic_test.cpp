@@ -39,7 +39,9 @@ class MagicTest : public DataTest {
     b.insert(b.end(), extra.begin(), extra.end());
     game().magic_link_table = load(b);
   }
-  bool learned(int32_t m) { return method(GameClass_IsMagicLearn_member, {member_addr(), static_cast<uint32_t>(m)}) != 0; }
+  bool learned(int32_t m) {
+    return method(GameClass_IsMagicLearn_member, {member_addr(), static_cast<uint32_t>(m)}) != 0;
+  }
   bool usable(int32_t m) { return method(GameClass_IsUseMagic_member, {member_addr(), static_cast<uint32_t>(m)}) != 0; }
 
   std::vector<MGC_DATA> magic_;

@@ -29,6 +29,10 @@ const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
     engine_value("start parameter table", "GameClass::LoadScenarioData (start_param11)", kStartParamTable),
+    // ---- the drawing kit ----
+    engine_text("minutes format", "GameClass::DrawPlayTime", "%02d"),
+    engine_text("join format", "GameClass::MesCut, GameClass::SplitStringJoin", "%s%s"),
+    // ---- end of the drawing kit ----
     // Item bags and money.
     engine_value("dungeon start values", "GameClass::InitDegeonReset", kDungeonStart),
 };

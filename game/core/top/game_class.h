@@ -5,7 +5,9 @@
 // library gives it. reservedN spans hold fields not placed yet; their owners
 // name them at their offsets.
 //
-// Placed by their group's order where no offset is given: system_save,
+// Placed by their group's order where no offset is given: ui_anm_file,
+// ui_anm_ctrl, ui_anm_data (after the memory counters: the entries
+// after layout_table are the resource table's), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
 // dialog_remain (after dialog_open) and text_buffer (last); the story-part
 // table around story_no and the read cursor after it; the data tables'
@@ -257,8 +259,13 @@ struct GameClass {
   uint64_t battle_anime_pack;
   uint64_t battle_effect_pack;
   uint32_t menu_result_flags;
-  int32_t memory[5];  // memory counters
-  uint8_t reserved44[32];
+  int32_t memory[5];     // memory counters
+  uint64_t ui_anm_file;  // the interface animation file: data, size, flag
+  int32_t ui_anm_file_size;
+  uint8_t ui_anm_file_owned;
+  uint8_t reserved44[3];
+  uint64_t ui_anm_ctrl;  // KelAnmCtrl[]: one control per animation of the file
+  uint64_t ui_anm_data;  // KelAnmData[]: one data object per animation of the file
   uint64_t dialog_widget;
   uint8_t dialog_open;
   uint8_t dialog_remain;
@@ -411,6 +418,9 @@ static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
 static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
 static_assert(offsetof(GameClass, menu_result_flags) == 319152);
 static_assert(offsetof(GameClass, memory) == 319156);
+static_assert(offsetof(GameClass, ui_anm_file) == 319176);
+static_assert(offsetof(GameClass, ui_anm_ctrl) == 319192);
+static_assert(offsetof(GameClass, ui_anm_data) == 319200);
 static_assert(offsetof(GameClass, dialog_widget) == 319208);
 static_assert(offsetof(GameClass, dialog_open) == 319216);
 static_assert(offsetof(GameClass, dialog_remain) == 319217);
