@@ -25,6 +25,11 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
 // The dungeons start with nothing to reset.
 constexpr int32_t kDungeonStart[4] = {0, 0, 0, 0};
 
+// ---- Character images ----------------------------------------------------------------
+
+// Format C is format B: its fallback is the same name with variant 0.
+constexpr char kCharaJobName[] = "chr/job%03d_%02d";
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
@@ -35,6 +40,12 @@ const EngineRole kRoles[] = {
     // ---- end of the drawing kit ----
     // Item bags and money.
     engine_value("dungeon start values", "GameClass::InitDegeonReset", kDungeonStart),
+    // Character images.
+    engine_text("pose image name", "GameClass::LoadCharaImage (with the pose name)", "chr/pose%03d_%02d"),
+    engine_text("job image name", "GameClass::LoadCharaImage", kCharaJobName),
+    engine_text("job image fallback name", "GameClass::LoadCharaImage (no job image of the variant)", kCharaJobName),
+    engine_text("alternative image name", "GameClass::LoadCharaImageAlt", "chr/alt%03d_%02d"),
+    engine_text("alternative image fallback name", "GameClass::LoadCharaImageAlt", "chr/alt%03d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

@@ -17,6 +17,12 @@ enum class StateRole : int {
   // ---- end of the drawing kit ----
   // Item bags and money.
   kDungeonStart,  // 4 int32: the event script's four dungeon values at their start
+  // Character images.
+  kCharaPoseName,     // printf, (job, variant): format A, a pose image
+  kCharaJobName,      // printf, (job, variant): format B, a job image
+  kCharaJobBaseName,  // printf, (job, 0): format C, format B's fallback
+  kCharaAltName,      // printf, (a, b): format D
+  kCharaAltBaseName,  // printf, (a): format E, format D's fallback
   // (further roles of the subsystem follow)
   kCount,
 };
