@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/draw/chara_model.guest.h"
+#include "game/core/draw/model_file.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -123,9 +124,9 @@ class CharaModelTest : public GameObjectTest {
     std::array<int32_t, 3> out{-7, -7, -7};  // kind, job, variant
     ctx()->sp -= 16;
     guest_write<uint64_t>(ctx()->sp, stand ? 1 : 0);
-    call(GameClass_GetPlayerJobModelParam, {game_addr(), guest_addr(&member()), guest_addr(&out[0]),
-                                            guest_addr(&out[1]), guest_addr(&out[2]), keep, use_job,
-                                            static_cast<uint32_t>(flags)});
+    call(GameClass_GetPlayerJobModelParam,
+         {game_addr(), guest_addr(&member()), guest_addr(&out[0]), guest_addr(&out[1]), guest_addr(&out[2]), keep,
+          use_job, static_cast<uint32_t>(flags)});
     ctx()->sp += 16;
     return out;
   }
@@ -242,8 +243,8 @@ TEST_F(CharaModelTest, ImageNameFallbacks) {
   for (const Case& c : cases) {
     EXPECT_EQ(load(kSlot, c.job, c.variant, c.pose_name), c.loads) << c.name;
     EXPECT_EQ(loaded_name(kSlot), c.file) << c.name;
-    EXPECT_EQ((call(GameClass_LoadCharaImageCheck, {game_addr(), kSlot, static_cast<uint32_t>(c.job),
-                                                    static_cast<uint32_t>(c.variant), c.pose_name}) &
+    EXPECT_EQ((call(GameClass_LoadCharaImageCheck,
+                    {game_addr(), kSlot, static_cast<uint32_t>(c.job), static_cast<uint32_t>(c.variant), c.pose_name}) &
                0xff) != 0,
               c.loads)
         << c.name;
