@@ -14,6 +14,7 @@
 
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/memory_list_calls.h"

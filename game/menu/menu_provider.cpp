@@ -1,0 +1,31 @@
+// The values of subsystem 15's roles, each with its role, its users and the
+// chosen value; none has a symbol the Parts name, so the chosen values serve
+// with every library.
+#include "game/menu/menu_provider.h"
+
+#include <array>
+#include <iterator>
+
+namespace {
+
+// ---- The item screen -----------------------------------------------------------------
+
+// Entry t is t: items that are not equipment sort by their use type.
+constexpr std::array<int32_t, 18> kUseTypeSortValues = [] {
+  std::array<int32_t, 18> t{};
+  for (int i = 0; i < 18; ++i) t[i] = i;
+  return t;
+}();
+
+const EngineRole kRoles[] = {
+    // The item screen.
+    engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
+};
+static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
+
+}  // namespace
+
+EngineProvider& menu_provider() {
+  static EngineProvider provider("menus", kRoles, static_cast<int>(std::size(kRoles)));
+  return provider;
+}

@@ -1,0 +1,15 @@
+// The provider of the menus (subsystem 15): the constants and tables of the
+// game's data that its Parts name by role (game/engine/provider.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/provider.h"
+
+enum class MenuRole : int {
+  kUseTypeSortValues,  // int32[18]: the sort value of each item use type 0-17
+  kCount,
+};
+
+EngineProvider& menu_provider();
+inline uint64_t menu_role(MenuRole r) { return menu_provider().role(static_cast<int>(r)); }
