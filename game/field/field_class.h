@@ -16,7 +16,9 @@ struct FieldClass {
   uint8_t reserved2[2098];
   int32_t scenario_no;
   int32_t run_counter[2];  // positive while something runs; walk input while [1] is
-  uint8_t reserved3[5968];
+  int32_t base_slot;       // the scenario slot of the story part being played
+  int32_t scenario_slot;   // the scenario slot (0-5) the per-slot flags and variables use
+  uint8_t reserved3[5960];
   uint64_t system_data;  // the system data buffer (SystemData record)
   uint8_t reserved4[24];
   uint64_t slide_pad;
@@ -30,6 +32,8 @@ static_assert(offsetof(FieldClass, map_no) == 1460);
 static_assert(offsetof(FieldClass, item_block) == 56369);
 static_assert(offsetof(FieldClass, scenario_no) == 58468);
 static_assert(offsetof(FieldClass, run_counter) == 58472);
+static_assert(offsetof(FieldClass, base_slot) == 58480);
+static_assert(offsetof(FieldClass, scenario_slot) == 58484);
 static_assert(offsetof(FieldClass, system_data) == 64448);
 static_assert(offsetof(FieldClass, slide_pad) == 64480);
 static_assert(offsetof(FieldClass, pad_buttons) == 64488);

@@ -77,6 +77,9 @@ class EngineTest : public GlHarness {
   // marker in x30 (which the function must leave as it found it).
   static constexpr uint64_t kReturnMarker = 0x5eed0000feedull;
   uint64_t call(GuestFn fn, std::initializer_list<uint64_t> x = {}, std::initializer_list<float> s = {}) {
+    return call_with(fn, std::vector<uint64_t>(x), std::vector<float>(s));
+  }
+  uint64_t call_with(GuestFn fn, const std::vector<uint64_t>& x, const std::vector<float>& s = {}) {
     int n = 0;
     for (uint64_t v : x) ctx_->x[n++] = v;
     n = 0;

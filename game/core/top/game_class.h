@@ -7,7 +7,10 @@
 //
 // Placed by their group's order where no offset is given: system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last).
+// dialog_remain (after dialog_open) and text_buffer (last); the story-part
+// table around story_no and the read cursor after it; the data tables'
+// counts and pointers around items and mgc_table in their order, map_names
+// after them.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,8 @@
 #include "game/core/ctrl/palette_ctrl.h"
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/ctrl/sprite_ctrl.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/data/rom_reader.h"
 #include "game/core/state/member_status.h"
 #include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/texture.h"
@@ -24,6 +29,7 @@
 #include "game/engine/scene/scene_pool.h"
 #include "game/engine/sound/sound_data_manager.h"
 #include "game/engine/sound/sound_manager.h"
+#include "game/engine/text/local_strings.h"
 #include "game/field/field_class.h"
 #include "game/menu/menu_class.h"
 #include "runtime/game_object.h"
@@ -132,9 +138,49 @@ struct GameClass {
   int32_t shop_word_b;
   int32_t shop_byte_c;
   int32_t shop_goods[64];
-  uint8_t reserved22[8];
-  int32_t story_no;  // story-part (scenario) number
-  uint8_t reserved23[332];
+  uint8_t reserved22[4];
+  int32_t story_count;  // the story-part table
+  int32_t story_no;     // story-part (scenario) number
+  int32_t story_reached;
+  int32_t story_loaded_no;
+  uint8_t pad23[4];
+  uint64_t story_text1;  // char*[story_count]
+  uint64_t story_text2;
+  uint64_t story_text0;
+  uint64_t story_slot;       // s32[story_count]
+  uint64_t story_order;      // s32[story_count]
+  int32_t start_param11[2];  // the current part's start values
+  int32_t start_param12[3];
+  int32_t start_param13[3][2];
+  int32_t start_param8[8];
+  int32_t start_param7;
+  int32_t start_param1;
+  int32_t start_param9;
+  int32_t start_param10;
+  int32_t start_level_cap;
+  int32_t start_param6;
+  int32_t start_job_level_max;
+  int32_t start_param4;
+  int32_t start_param5;
+  int32_t start_member0;
+  int32_t start_member1;
+  int32_t start_party_set;
+  int32_t start_item_bag;
+  int32_t story_flags;
+  uint32_t story_mask_high;
+  uint32_t story_mask_low;
+  uint8_t pad24[4];
+  uint64_t story_value_a;  // s32[story_count]
+  uint64_t story_value_b;
+  uint64_t story_value_c;
+  uint64_t story_table;
+  int32_t start_param2;
+  int32_t start_param3;
+  uint64_t story_long_a;  // s32[story_count]
+  uint64_t story_long_b;
+  uint64_t story_byte_c;
+  GameRomReader rom_reader;  // the read cursor
+  uint8_t reserved23[56];
   int64_t play_time_ms;
   int32_t config[9];  // configuration settings
   uint32_t minimap_setting;
@@ -164,10 +210,22 @@ struct GameClass {
   uint64_t bag_order;   // s32[640] ids in display order
   int32_t teleport[4];
   uint8_t reserved31[40];
-  uint8_t items[640][96];  // ITEM_DATA records
-  uint8_t reserved32[64];
-  uint64_t mgc_table;
-  uint8_t reserved33[104];
+  ITEM_DATA items[kItemCount];
+  uint64_t enemy_data;  // ENEMY_DATA[enemy_count]
+  int32_t enemy_count;
+  uint8_t reserved32[52];
+  uint64_t mgc_table;  // MGC_DATA[magic_count]
+  int32_t magic_count;
+  int32_t command_ability_count;
+  uint64_t command_ability_data;  // COMMANDABILITY_DATA[command_ability_count]
+  int32_t passive_ability_count;
+  uint8_t pad33[4];
+  uint64_t passive_ability_data;  // PASSIVEABILITY_DATA[passive_ability_count]
+  int32_t fusion_count;
+  uint8_t pad34[4];
+  uint64_t fusion_data;          // FUSION_DATA[fusion_count]
+  MyLocalStringArray map_names;  // the map names of the message tables
+  uint8_t reserved33[32];
   int32_t command_list_count;
   uint8_t reserved34[4];
   uint64_t command_list_flags;
@@ -289,7 +347,13 @@ static_assert(offsetof(GameClass, shop_word_a) == 106188);
 static_assert(offsetof(GameClass, shop_word_b) == 106192);
 static_assert(offsetof(GameClass, shop_byte_c) == 106196);
 static_assert(offsetof(GameClass, shop_goods) == 106200);
+static_assert(offsetof(GameClass, story_count) == 106460);
 static_assert(offsetof(GameClass, story_no) == 106464);
+static_assert(offsetof(GameClass, story_text1) == 106480);
+static_assert(offsetof(GameClass, start_param11) == 106520);
+static_assert(offsetof(GameClass, story_value_a) == 106664);
+static_assert(offsetof(GameClass, story_byte_c) == 106720);
+static_assert(offsetof(GameClass, rom_reader) == 106728);
 static_assert(offsetof(GameClass, play_time_ms) == 106800);
 static_assert(offsetof(GameClass, config) == 106808);
 static_assert(offsetof(GameClass, minimap_setting) == 106844);
@@ -312,7 +376,14 @@ static_assert(offsetof(GameClass, bag_counts) == 152376);
 static_assert(offsetof(GameClass, bag_order) == 152384);
 static_assert(offsetof(GameClass, teleport) == 152392);
 static_assert(offsetof(GameClass, items) == 152448);
+static_assert(offsetof(GameClass, enemy_data) == 213888);
+static_assert(offsetof(GameClass, enemy_count) == 213896);
 static_assert(offsetof(GameClass, mgc_table) == 213952);
+static_assert(offsetof(GameClass, magic_count) == 213960);
+static_assert(offsetof(GameClass, command_ability_data) == 213968);
+static_assert(offsetof(GameClass, passive_ability_data) == 213984);
+static_assert(offsetof(GameClass, fusion_data) == 214000);
+static_assert(offsetof(GameClass, map_names) == 214008);
 static_assert(offsetof(GameClass, command_list_count) == 214064);
 static_assert(offsetof(GameClass, command_list_flags) == 214072);
 static_assert(offsetof(GameClass, command_list_ids) == 214080);

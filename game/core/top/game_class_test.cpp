@@ -119,7 +119,7 @@ TEST(GameClassLayout, FieldsAtTheOffsetsOtherSubsystemsUse) {
       GAME(152384, bag_order),
       GAME(152392, teleport[0]),
       GAME(152404, teleport[3]),
-      GAME(152448 + 38, items[0][38]),
+      GAME(152448 + 38, items[0].equip_flags),
       GAME(0x343c0, mgc_table),
       GAME(214064, command_list_count),
       GAME(214072, command_list_flags),

@@ -14,6 +14,7 @@
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/platform/libc_calls.h"
+#include "game/engine/platform/memory_list_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/platform/platform_state.h"
@@ -38,17 +39,6 @@ uint32_t big32(uint64_t p) {
 uint32_t little32(uint64_t p) {
   return uint32_t{guest_read<uint8_t>(p + 3)} << 24 | uint32_t{guest_read<uint8_t>(p + 2)} << 16 |
          uint32_t{guest_read<uint8_t>(p + 1)} << 8 | guest_read<uint8_t>(p);
-}
-
-// A new _MALLOC copy of n bytes at src with a NUL after them.
-uint64_t copy_text(GuestFrame& frame, GuestContext* ctx, uint64_t src, int32_t n) {
-  guest_set_word(ctx, 0, static_cast<uint32_t>(arm::add(n, 1)));
-  frame.call(MALLOC_);
-  const uint64_t copy = guest_pointer(ctx, 0);
-  if (copy == 0) return 0;
-  if (n > 0) call_memcpy(frame, ctx, copy, src, static_cast<uint64_t>(n));
-  guest_write<uint8_t>(copy + static_cast<uint64_t>(n), 0);
-  return copy;
 }
 
 PlatformState& state() { return platform_state(); }
@@ -125,7 +115,7 @@ GUEST_NAMED(GetBuffToFloat, "GetBuffToFloat(char*, int)") {
 GUEST_NAMED(GetBuffToString, "GetBuffToString(char*, int)") {
   GuestFrame frame(ctx, kPlace, 32);
   const uint64_t at = guest_pointer(ctx, 0) + static_cast<int64_t>(guest_int(ctx, 1));
-  guest_return_pointer(ctx, copy_text(frame, ctx, at + 1, guest_read<uint8_t>(at)));
+  guest_return_pointer(ctx, call_text_copy(frame, ctx, at + 1, guest_read<uint8_t>(at)));
 }
 
 // ---- Writing at an offset ----------------------------------------------------------
@@ -214,7 +204,7 @@ GUEST_NAMED(ReadBuffString, "ReadBuffString()") {
   GuestFrame frame(ctx, kPlace, 32);
   const uint64_t at = cursor();
   const int32_t n = guest_read<uint8_t>(at);
-  const uint64_t copy = copy_text(frame, ctx, at + 1, n);
+  const uint64_t copy = call_text_copy(frame, ctx, at + 1, n);
   advance(n + 1);
   guest_return_pointer(ctx, copy);
 }
@@ -245,7 +235,7 @@ GUEST_NAMED(ReadBuffString2, "ReadBuffString2()") {
   const int32_t length =
       static_cast<int16_t>(static_cast<uint16_t>(guest_read<uint8_t>(at) << 8 | guest_read<uint8_t>(at + 1)));
   const int32_t n = length > 0 ? length : 0;
-  const uint64_t copy = copy_text(frame, ctx, at + 2, n);
+  const uint64_t copy = call_text_copy(frame, ctx, at + 2, n);
   advance(2 + n);
   guest_return_pointer(ctx, copy);
 }

@@ -1,0 +1,272 @@
+// Builds the data sets the game code reads, for the game code's tests. Now:
+// the master data file, a little-endian header of section offsets (64 bytes)
+// followed by its big-endian sections, one function per table. Each table's
+// records carry their texts and their fixed part as bytes (field values are
+// put at their file places by the callers, or patterned by the record
+// makers below so that every byte differs). The places of the header words,
+// the sections, the counts and every record are kept so that a test can
+// break one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace gamedata {
+
+// Big-endian values and length-byte texts appended to a byte vector.
+struct Bytes {
+  std::vector<uint8_t> b;
+  Bytes& u8(uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  Bytes& be16(uint32_t v) { return u8(v >> 8).u8(v); }
+  Bytes& be32(uint32_t v) { return be16(v >> 16).be16(v); }
+  Bytes& text(const std::string& s) {
+    u8(static_cast<uint32_t>(s.size()));
+    b.insert(b.end(), s.begin(), s.end());
+    return *this;
+  }
+  Bytes& raw(const std::vector<uint8_t>& v) {
+    b.insert(b.end(), v.begin(), v.end());
+    return *this;
+  }
+  size_t size() const { return b.size(); }
+};
+
+// Fixed-part sizes of the tables' records.
+constexpr size_t kItemFixed = 54, kMagicFixed = 54, kJobFixed = 126, kCommandFixed = 25, kPassiveFixed = 24,
+                 kFusionFixed = 9, kEnemyFixed = 64, kStoryValues = 18, kStartBlock = 46;
+
+// One record: its texts (each a length byte and the bytes) and its fixed
+// part. An enemy record marked absent is the single byte 0xFF.
+struct Record {
+  std::vector<std::string> texts;
+  std::vector<uint8_t> fixed;
+  bool absent = false;
+};
+
+// n bytes that differ from each other and from those of other seeds, high
+// bits set and clear: byte k of seed s.
+inline std::vector<uint8_t> patterned(int seed, size_t n) {
+  std::vector<uint8_t> out(n);
+  for (size_t k = 0; k < n; ++k) out[k] = static_cast<uint8_t>(0x91 + seed * 97 + static_cast<int>(k) * 29);
+  return out;
+}
+inline Record patterned_record(int seed, int texts, size_t fixed) {
+  Record r;
+  for (int t = 0; t < texts; ++t)
+    r.texts.push_back(std::string(static_cast<size_t>(1 + (seed * 7 + t * 3) % 20), static_cast<char>('a' + t)));
+  r.fixed = patterned(seed, fixed);
+  return r;
+}
+inline Record item_record(int seed) { return patterned_record(seed, 2, kItemFixed); }
+inline Record magic_record(int seed) { return patterned_record(seed, 2, kMagicFixed); }
+inline Record job_record(int seed) { return patterned_record(seed, 2, kJobFixed); }
+inline Record command_record(int seed) { return patterned_record(seed, 2, kCommandFixed); }
+inline Record passive_record(int seed) { return patterned_record(seed, 2, kPassiveFixed); }
+inline Record fusion_record(int seed) { return patterned_record(seed, 0, kFusionFixed); }
+inline Record enemy_record(int seed) { return patterned_record(seed, 1, kEnemyFixed); }
+inline Record absent_enemy() { return Record{{}, {}, true}; }
+// A fusion of magic m from parts (kind, id) x2 at the given rate.
+inline Record fusion(int16_t magic, uint8_t rate, uint8_t kind0, int16_t id0, uint8_t kind1, int16_t id1) {
+  Bytes f;
+  f.be16(static_cast<uint16_t>(magic)).u8(rate).u8(kind0).be16(static_cast<uint16_t>(id0));
+  f.u8(kind1).be16(static_cast<uint16_t>(id1));
+  return Record{{}, f.b};
+}
+
+// A table section: the signed 16-bit count (the records' number unless
+// given) and the records; the place of each record's first byte (its texts)
+// and of its fixed part, from the section's start.
+struct Section {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> record_at, fixed_at;
+};
+inline Section table_section(const std::vector<Record>& records, int count = -1) {
+  Section s;
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count >= 0 ? count : static_cast<int>(records.size())));
+  for (const Record& r : records) {
+    s.record_at.push_back(b.size());
+    if (r.absent) {
+      b.u8(0xff);
+      s.fixed_at.push_back(b.size());
+      continue;
+    }
+    for (const std::string& t : r.texts) b.text(t);
+    s.fixed_at.push_back(b.size());
+    b.raw(r.fixed);
+  }
+  s.bytes = b.b;
+  return s;
+}
+
+// One story part: four texts, the per-part values and the 46-byte start block.
+struct StoryPart {
+  std::array<std::string, 4> texts{"label", "title", "sub", ""};
+  int16_t value_a = 0, value_b = 0, value_c = 0;
+  uint8_t flags = 0, slot = 0, order = 0;
+  uint32_t long_a = 0, long_b = 0;
+  uint8_t byte_c = 0;
+  std::array<uint8_t, kStartBlock> start{};
+};
+inline StoryPart story_part(int seed) {
+  StoryPart p;
+  const std::vector<uint8_t> v = patterned(seed, 64);
+  p.value_a = static_cast<int16_t>(v[0] << 8 | v[1]);
+  p.value_b = static_cast<int16_t>(v[2] << 8 | v[3]);
+  p.value_c = static_cast<int16_t>(v[4] << 8 | v[5]);
+  p.slot = static_cast<uint8_t>(seed % 6);
+  p.order = static_cast<uint8_t>(v[8]);
+  p.long_a = uint32_t{v[9]} << 24 | uint32_t{v[10]} << 16 | uint32_t{v[11]} << 8 | v[12];
+  p.long_b = uint32_t{v[13]} << 24 | uint32_t{v[14]} << 16 | uint32_t{v[15]} << 8 | v[16];
+  p.byte_c = v[17];
+  for (size_t k = 0; k < kStartBlock; ++k) p.start[k] = v[18 + k];
+  return p;
+}
+inline Section story_section(const std::vector<StoryPart>& parts, int count = -1) {
+  Section s;
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count >= 0 ? count : static_cast<int>(parts.size())));
+  for (const StoryPart& p : parts) {
+    s.record_at.push_back(b.size());
+    for (const std::string& t : p.texts) b.text(t);
+    s.fixed_at.push_back(b.size());
+    b.be16(static_cast<uint16_t>(p.value_a))
+        .be16(static_cast<uint16_t>(p.value_b))
+        .be16(static_cast<uint16_t>(p.value_c));
+    b.u8(p.flags).u8(p.slot).u8(p.order).be32(p.long_a).be32(p.long_b).u8(p.byte_c);
+    b.raw(std::vector<uint8_t>(p.start.begin(), p.start.end()));
+  }
+  s.bytes = b.b;
+  return s;
+}
+
+// The level table: a 16-bit count and 9-byte entries {hp, mp, stat, exp}.
+struct Level {
+  int16_t hp, mp;
+  uint8_t stat;
+  uint32_t exp;
+};
+inline Section level_section(const std::vector<Level>& levels) {
+  Section s;
+  Bytes b;
+  b.be16(static_cast<uint16_t>(levels.size()));
+  for (const Level& l : levels) {
+    s.record_at.push_back(b.size());
+    s.fixed_at.push_back(b.size());
+    b.be16(static_cast<uint16_t>(l.hp)).be16(static_cast<uint16_t>(l.mp)).u8(l.stat).be32(l.exp);
+  }
+  s.bytes = b.b;
+  return s;
+}
+
+// Header bytes of the master data file.
+enum : int {
+  kStoryWord = 4,
+  kMagicWord = 8,
+  kPassiveWord = 12,
+  kCommandWord = 16,
+  kItemWord = 20,
+  kJobWord = 24,
+  kFusionWord = 28,
+  kLevelWord = 32,
+  kEnemyWord = 36,
+  kMagicLinkWord = 40,
+  kWeaponAnimeWord = 48,
+  kFieldTableWord = 56,
+  kHeaderBytes = 64,
+};
+
+// The assembled file and where its pieces are.
+struct MasterData {
+  std::vector<uint8_t> bytes;
+  std::map<int, size_t> section_at;  // by header word: where its section begins
+  std::map<int, Section> sections;
+
+  void put_le32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // Header word `word` set to `offset` (to break a section's place).
+  void set_offset(int word, int32_t offset) { put_le32(static_cast<size_t>(word), static_cast<uint32_t>(offset)); }
+  // The count of the section of `word` overwritten.
+  void set_count(int word, int16_t count) {
+    const size_t at = section_at.at(word);
+    bytes[at] = static_cast<uint8_t>(static_cast<uint16_t>(count) >> 8);
+    bytes[at + 1] = static_cast<uint8_t>(count);
+  }
+  // Absolute place of record r's fixed part in the section of `word`.
+  size_t fixed_at(int word, size_t r) const { return section_at.at(word) + sections.at(word).fixed_at.at(r); }
+  // The end of the section of `word` (where the next one begins, or the file's end).
+  size_t section_end(int word) const {
+    const size_t at = section_at.at(word);
+    size_t end = bytes.size();
+    for (const auto& [w, a] : section_at) {
+      if (a > at && a < end) end = a;
+    }
+    return end;
+  }
+};
+
+// Sections by header word; a raw section (levels, magic links, weapon
+// animations, field table) also gets its end in the following word. Every
+// word without a section points at the end of the file.
+class MasterDataBuilder {
+ public:
+  MasterDataBuilder& section(int word, Section s) {
+    sections_[word] = std::move(s);
+    return *this;
+  }
+  MasterDataBuilder& raw(int word, std::vector<uint8_t> bytes) {
+    Section s;
+    s.bytes = std::move(bytes);
+    return section(word, std::move(s));
+  }
+  MasterData build() const {
+    MasterData m;
+    m.bytes.assign(kHeaderBytes, 0);
+    for (const auto& [word, s] : sections_) {
+      m.section_at[word] = m.bytes.size();
+      m.put_le32(static_cast<size_t>(word), static_cast<uint32_t>(m.bytes.size()));
+      m.bytes.insert(m.bytes.end(), s.bytes.begin(), s.bytes.end());
+      const bool raw =
+          word == kLevelWord || word == kMagicLinkWord || word == kWeaponAnimeWord || word == kFieldTableWord;
+      if (raw && word != kLevelWord) m.put_le32(static_cast<size_t>(word + 4), static_cast<uint32_t>(m.bytes.size()));
+      m.sections[word] = s;
+    }
+    for (int word = 4; word < kHeaderBytes; word += 4) {
+      const bool end_word = word == kMagicLinkWord + 4 || word == kWeaponAnimeWord + 4 || word == kFieldTableWord + 4;
+      if (sections_.count(word) == 0 && !(end_word && sections_.count(word - 4) != 0))
+        m.put_le32(static_cast<size_t>(word), static_cast<uint32_t>(m.bytes.size()));
+    }
+    return m;
+  }
+
+ private:
+  std::map<int, Section> sections_;
+};
+
+// A small whole master data set: two or three records per table, every byte
+// of a fixed part patterned, the second enemy absent, three story parts.
+inline MasterDataBuilder small_master_data() {
+  MasterDataBuilder b;
+  b.section(kItemWord, table_section({item_record(0), item_record(1), item_record(2)}));
+  b.section(kMagicWord, table_section({magic_record(3), magic_record(4), magic_record(5)}));
+  b.section(kJobWord, table_section({job_record(6), job_record(7)}));
+  b.section(kCommandWord, table_section({command_record(8), command_record(9), command_record(10)}));
+  b.section(kPassiveWord, table_section({passive_record(11), passive_record(12)}));
+  b.section(kFusionWord, table_section({fusion_record(13), fusion_record(14), fusion_record(15)}));
+  b.section(kEnemyWord, table_section({enemy_record(16), absent_enemy(), enemy_record(17)}));
+  b.section(kStoryWord, story_section({story_part(18), story_part(19), story_part(20)}));
+  b.section(kLevelWord, level_section({{30, 5, 10, 0}, {42, 8, 11, 20}}));
+  b.raw(kMagicLinkWord, Bytes{}.be16(1).be16(3).be16(4).b);
+  b.raw(kWeaponAnimeWord, {1, 2, 3, 4});
+  b.raw(kFieldTableWord, {5, 6, 7, 8});
+  return b;
+}
+
+}  // namespace gamedata
