@@ -77,6 +77,13 @@ class GameObjectTest : public EngineTest {
          {graphics_addr(), 0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
   }
   uint64_t graphics_addr() { return guest_addr(graphics_.get()); }
+  // The game allocator as during the game: memory control on and the lists
+  // set up (which initMemoryList leaves to the first allocation).
+  void start_memory_lists() {
+    call(startMemoryCtrlUse);
+    call(initMemoryList);
+    call(FREE_, {call(MALLOC_, {1})});
+  }
 
   App& app() { return *app_; }
   uint64_t app_addr() { return guest_addr(app_.get()); }

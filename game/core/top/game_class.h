@@ -23,6 +23,7 @@
 #include "game/core/data/data_tables.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/state/member_status.h"
+#include "game/core/top/game_strings.h"
 #include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/primitive.h"
@@ -258,7 +259,7 @@ struct GameClass {
   uint8_t dialog_open;
   uint8_t dialog_remain;
   uint8_t reserved45[70];
-  uint8_t battle_script_buffer[32];  // BufferControl
+  BufferControl battle_script_buffer;
   uint8_t reserved46[32];
   uint64_t weapon_anime_table;
   uint8_t reserved47[328];

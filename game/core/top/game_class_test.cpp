@@ -182,7 +182,7 @@ TEST(GameClassLayout, FieldsAtTheOffsetsOtherSubsystemsUse) {
       GAME(319172, memory[4]),
       GAME(0x4dee8, dialog_widget),
       GAME(0x4def0, dialog_open),
-      GAME(319288, battle_script_buffer[0]),
+      GAME(319288, battle_script_buffer.name),
       GAME(319352, weapon_anime_table),
       GAME(0x4e0c8, save_scene_open),
       GAME(0x4e0ec, save_scene_state),

@@ -32,6 +32,9 @@ const EngineRole kRoles[] = {
     engine_value("battler status intervals", "BTLACT::Init", kIntervals),
     engine_value("battler hand items", "BTLACT::Init", kHandItems),
     engine_value("battler hand attributes", "BTLACT::Init", kHandAttrs),
+    // Two numbers side by side: FormatNumberText puts its further argument
+    // before the value, as one number text.
+    engine_text("number text format", "FormatNumberText, FormatFixedText", "%d%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 

@@ -14,6 +14,7 @@ enum class TopRole : int {
   kBattlerIntervals,   // int32[2]: BTLACT statusInterval after Init
   kBattlerHandItems,   // int32[2]: BTLACT handItem after Init
   kBattlerHandAttrs,   // int32[2]: BTLACT handAttr after Init
+  kNumberTextFormat,   // printf, two ints: FormatNumberText, FormatFixedText
   kCount,
 };
 
