@@ -132,8 +132,9 @@ struct GameClass {
   int16_t temp_icons[640];
   uint8_t temp_selection[84];
   int64_t sort_keys[640];
-  uint8_t sort_stack[1284];  // the quicksort stack
-  int32_t shop_type;         // the shop record
+  int16_t sort_stack[320][2];  // QuickSort's pending (low, high) ranges
+  int32_t sort_stack_count;
+  int32_t shop_type;  // the shop record
   int32_t shop_count;
   int32_t shop_word_a;
   int32_t shop_word_b;
@@ -194,22 +195,24 @@ struct GameClass {
   uint8_t reserved26[16];
   uint64_t level_table;
   uint8_t reserved27[32];
-  int32_t bag_sort_order;
+  int32_t bag_sort_order;   // the item sort mode, 0-2
   int32_t party_set;        // party set in use, 0-2
   int32_t party_ids[3][8];  // -1 empty slot
   int32_t money[3];
-  uint8_t spell_bits[3][32];
-  uint8_t reserved28[48];
+  uint8_t spell_bits[3][32];  // party-wide learned magic, a set per item bag
+  uint8_t learn_ability_global[3][16];
   uint32_t job_bits;
   int32_t select_ability_count;
   int32_t select_ability_ids[128];
   uint8_t party_entry[3];  // member bits 0-23
   uint8_t reserved29[1];
-  int32_t item_bag;  // current item bag
-  uint8_t reserved30[15364];
-  uint64_t bag_counts;  // s32[640] by item id
-  uint64_t bag_order;   // s32[640] ids in display order
-  int32_t teleport[4];
+  int32_t item_bag;            // current item bag
+  int32_t item_count[3][640];  // count of each item id, per bag
+  int32_t item_list[3][640];   // item ids in list order, 0 an empty position
+  uint8_t pad30[4];
+  uint64_t bag_counts;  // s32[640] by item id: item_count of the bag in use
+  uint64_t bag_order;   // s32[640] ids in display order: item_list of the bag in use
+  int32_t teleport[4];  // the event script's four dungeon values
   uint8_t reserved31[40];
   ITEM_DATA items[kItemCount];
   uint64_t enemy_data;  // ENEMY_DATA[enemy_count]
@@ -247,7 +250,8 @@ struct GameClass {
   int32_t help_small_font_column;
   uint8_t reserved41[40];
   uint64_t layout_table;
-  uint8_t reserved42[32];
+  uint64_t magic_link_table;  // the master data's magic-link section
+  uint8_t reserved42[24];
   uint64_t system_data_source;  // FieldClass::system_data is set from it
   uint8_t reserved43[16];
   uint64_t battle_anime_pack;
@@ -342,6 +346,7 @@ static_assert(offsetof(GameClass, temp_icons) == 98412);
 static_assert(offsetof(GameClass, temp_selection) == 99692);
 static_assert(offsetof(GameClass, sort_keys) == 99776);
 static_assert(offsetof(GameClass, sort_stack) == 104896);
+static_assert(offsetof(GameClass, sort_stack_count) == 106176);
 static_assert(offsetof(GameClass, shop_type) == 106180);
 static_assert(offsetof(GameClass, shop_count) == 106184);
 static_assert(offsetof(GameClass, shop_word_a) == 106188);
@@ -368,11 +373,14 @@ static_assert(offsetof(GameClass, party_set) == 136228);
 static_assert(offsetof(GameClass, party_ids) == 136232);
 static_assert(offsetof(GameClass, money) == 136328);
 static_assert(offsetof(GameClass, spell_bits) == 136340);
+static_assert(offsetof(GameClass, learn_ability_global) == 136436);
 static_assert(offsetof(GameClass, job_bits) == 136484);
 static_assert(offsetof(GameClass, select_ability_count) == 136488);
 static_assert(offsetof(GameClass, select_ability_ids) == 136492);
 static_assert(offsetof(GameClass, party_entry) == 137004);
 static_assert(offsetof(GameClass, item_bag) == 137008);
+static_assert(offsetof(GameClass, item_count) == 137012);
+static_assert(offsetof(GameClass, item_list) == 144692);
 static_assert(offsetof(GameClass, bag_counts) == 152376);
 static_assert(offsetof(GameClass, bag_order) == 152384);
 static_assert(offsetof(GameClass, teleport) == 152392);
@@ -397,6 +405,7 @@ static_assert(offsetof(GameClass, job_table) == 318928);
 static_assert(offsetof(GameClass, system_messages) == 318976);
 static_assert(offsetof(GameClass, help_small_font_column) == 319028);
 static_assert(offsetof(GameClass, layout_table) == 319072);
+static_assert(offsetof(GameClass, magic_link_table) == 319080);
 static_assert(offsetof(GameClass, system_data_source) == 319112);
 static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
 static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
