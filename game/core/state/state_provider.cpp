@@ -24,6 +24,10 @@ const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
     engine_value("start parameter table", "GameClass::LoadScenarioData (start_param11)", kStartParamTable),
+    // ---- the drawing kit ----
+    engine_text("minutes format", "GameClass::DrawPlayTime", "%02d"),
+    engine_text("join format", "GameClass::MesCut, GameClass::SplitStringJoin", "%s%s"),
+    // ---- end of the drawing kit ----
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

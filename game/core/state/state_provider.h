@@ -11,6 +11,10 @@ enum class StateRole : int {
   // The data reader and the data tables.
   kMapNameDefault,   // text: GetMapName's name for index 0 and indices outside the map names
   kStartParamTable,  // 256 int32: the values the story table's start-block index bytes select
+  // ---- the drawing kit ----
+  kMinutesFormat,  // printf, (minutes): the play time's minutes
+  kJoinFormat,     // printf, (text, text): the second right after the first
+  // ---- end of the drawing kit ----
   // (further roles of the subsystem follow)
   kCount,
 };

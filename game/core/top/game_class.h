@@ -5,9 +5,11 @@
 // library gives it. reservedN spans hold fields not placed yet; their owners
 // name them at their offsets.
 //
-// Placed by their group's order where no offset is given: system_save,
+// Placed by their group's order where no offset is given: ui_anm_file,
+// ui_anm_ctrl, ui_anm_data (before the memory counters), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last); the story-part
+// dialog_remain (after dialog_open) and text_buffer (last); magic_link_table
+// after system_data_source; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
@@ -250,10 +252,15 @@ struct GameClass {
   int32_t help_small_font_column;
   uint8_t reserved41[40];
   uint64_t layout_table;
-  uint64_t magic_link_table;  // the master data's magic-link section
-  uint8_t reserved42[24];
+  uint64_t ui_anm_file;  // the interface animation file: data, size, flag
+  int32_t ui_anm_file_size;
+  uint8_t ui_anm_file_owned;
+  uint8_t reserved42[3];
+  uint64_t ui_anm_ctrl;         // KelAnmCtrl[]: one control per animation of the file
+  uint64_t ui_anm_data;         // KelAnmData[]: one data object per animation of the file
   uint64_t system_data_source;  // FieldClass::system_data is set from it
-  uint8_t reserved43[16];
+  uint64_t magic_link_table;    // the master data's magic-link section
+  uint8_t reserved43[8];
   uint64_t battle_anime_pack;
   uint64_t battle_effect_pack;
   uint32_t menu_result_flags;
@@ -405,8 +412,11 @@ static_assert(offsetof(GameClass, job_table) == 318928);
 static_assert(offsetof(GameClass, system_messages) == 318976);
 static_assert(offsetof(GameClass, help_small_font_column) == 319028);
 static_assert(offsetof(GameClass, layout_table) == 319072);
-static_assert(offsetof(GameClass, magic_link_table) == 319080);
+static_assert(offsetof(GameClass, ui_anm_file) == 319080);
+static_assert(offsetof(GameClass, ui_anm_ctrl) == 319096);
+static_assert(offsetof(GameClass, ui_anm_data) == 319104);
 static_assert(offsetof(GameClass, system_data_source) == 319112);
+static_assert(offsetof(GameClass, magic_link_table) == 319120);
 static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
 static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
 static_assert(offsetof(GameClass, menu_result_flags) == 319152);

@@ -2,7 +2,6 @@
 // a line of text drawn through the engine under the game's 2-D matrices, on
 // the real WebGPU back end, and the pixels read back.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include "render/gpu.h"
 #include "render/gpu_test_util.h"
 #include "support/drawing_fixture.h"
+#include "support/drawing_gpu.h"
 
 namespace {
 
@@ -24,20 +24,10 @@ class DrawingGpuTest : public DrawingTest {
  protected:
   void SetUp() override {
     DrawingTest::SetUp();
-    texture_set_gpu_backend(nullptr);
-    FakeGpu::current() = nullptr;
-    setenv("TRX_GPU", "gles", 1);
-    gpu_shutdown();
-    gputest::reset_presentation();
-    gpu_frame_reset_for_tests();
-    ASSERT_EQ(gpu_init(nullptr, 640, 384), 0);
-    gl_frame_discard();
+    ASSERT_EQ(drawing_gpu_start(), 0);
   }
-  // The back end goes first, as the GPU tests' own fixture does: what the
-  // engine fixture releases afterwards is host state only.
   void TearDown() override {
-    gpu_shutdown();
-    gputest::reset_presentation();
+    drawing_gpu_end();
     DrawingTest::TearDown();
   }
 };
