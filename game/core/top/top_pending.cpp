@@ -5,4 +5,3 @@
 GUEST_NAMED_PENDING(GameClass_run, "GameClass::run(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_draw, "GameClass::draw(KelGraphics3D*, bool)");
 GUEST_NAMED_PENDING(GameClass_TitleSceneEnd, "GameClass::TitleSceneEnd()");
-GUEST_NAMED_PENDING(GameClass_loadData, "GameClass::loadData(char*, int, void*, int)");
