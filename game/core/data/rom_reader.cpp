@@ -14,7 +14,7 @@
 
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/top/game_class.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/game_shims.guest.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/files.guest.h"

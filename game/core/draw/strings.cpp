@@ -6,6 +6,8 @@
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/kit_pending.guest.h"
+#include "game/core/top/game_shims.guest.h"
+#include "game/core/top/game_strings.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.h"
 #include "game/core/state/state_provider.h"
@@ -54,7 +56,7 @@ void aligned_string(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t 
 
 // The system message table's entry n, as stored.
 uint64_t system_message(uint64_t gc, int n) {
-  return guest_read<uint64_t>(game(gc)->system_messages + 8ull * static_cast<uint64_t>(n));
+  return guest_read<uint64_t>(game(gc)->system_messages.entries + 8ull * static_cast<uint64_t>(n));
 }
 
 // The hand cursor, UV cell 0, at (x, y) on the game's graphics, draw mode 9,

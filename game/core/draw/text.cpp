@@ -8,6 +8,8 @@
 #include <string>
 
 #include "game/core/draw/kit_pending.guest.h"
+#include "game/core/top/game_shims.guest.h"
+#include "game/core/top/game_strings.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/state_provider.h"
