@@ -15,7 +15,7 @@ struct BattleClass {
   int32_t step_counter;  // +1 at the end of every main step
   uint8_t reserved0[4];
   MyLocalStringArray battle_messages;  // the battle's message texts
-  uint8_t bg_fade;  // background fade under way
+  uint8_t bg_fade;                     // background fade under way
   uint8_t reserved1[7];
   uint64_t bg_effect[2];  // KelEfcCtrl*: the two background effect controls
   uint8_t tap_wait;       // tap wait active

@@ -6,11 +6,11 @@
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/draw/kit_pending.guest.h"
-#include "game/core/top/game_shims.guest.h"
-#include "game/core/top/game_strings.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.h"
 #include "game/core/state/state_provider.h"
+#include "game/core/top/game_shims.guest.h"
+#include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/images.guest.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "game/core/draw/kit_pending.guest.h"
-#include "game/core/top/game_shims.guest.h"
-#include "game/core/top/game_strings.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/top/app.guest.h"
+#include "game/core/top/game_shims.guest.h"
+#include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/text/font.guest.h"

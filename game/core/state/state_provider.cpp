@@ -20,6 +20,14 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
   return t;
 }();
 
+// ---- The message tables and the tags ----------------------------------------------------
+
+// Names of four letters and a terminator each, by kind number: field variable,
+// substitution text, job, battle value (kind 6), party member, item, magic,
+// member, command ability, passive ability, substitution value, battle value
+// (kind 3).
+constexpr char kTagKindNames[48] = "tmp\0usm\0job\0bsv\0pty\0ite\0mgc\0cha\0cmd\0pas\0usv\0blv";
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
@@ -28,6 +36,19 @@ const EngineRole kRoles[] = {
     engine_text("minutes format", "GameClass::DrawPlayTime", "%02d"),
     engine_text("join format", "GameClass::MesCut, GameClass::SplitStringJoin", "%s%s"),
     // ---- end of the drawing kit ----
+    // The message tables and the tags.
+    engine_text("message file name", "GameClass::LoadMessageData", "message.bin"),
+    engine_text("story message file format", "GameClass::ReadStoryMessageData", "message_story%03d.bin"),
+    engine_text("empty text", "GameClass::SettingMessageData, GameClass::GetSystemMessage, the tags", ""),
+    engine_value("tag kind names", "GameClass::StrRegularToType, GameClass::StrGetRegularNumber", kTagKindNames),
+    engine_text("tag opening characters", "GameClass::StrGetTagEnd", "<"),
+    engine_text("tag closing characters", "GameClass::StrGetTagEnd", ">"),
+    engine_text("tag number format", "GameClass::StrGetRegularName, GameClass::GetUserMemberString", "%d"),
+    engine_text("no value text", "GameClass::GetUserMemberString (T1)", "---"),
+    engine_text("no job level text", "GameClass::GetUserMemberString (T2)", "-"),
+    engine_text("job level format", "GameClass::GetUserMemberString (job level out of 20)", "%d/%d"),
+    engine_text("AP done format", "GameClass::GetUserMemberString (AP progress at the cap)", "%s%s%s"),
+    engine_text("AP progress format", "GameClass::GetUserMemberString (AP progress)", "%d%s%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

@@ -15,6 +15,19 @@ enum class StateRole : int {
   kMinutesFormat,  // printf, (minutes): the play time's minutes
   kJoinFormat,     // printf, (text, text): the second right after the first
   // ---- end of the drawing kit ----
+  // The message tables and the tags.
+  kMessageFileName,     // text: the message file's name
+  kStoryMessageFormat,  // printf, (story part): a story part's message file name
+  kEmptyText,           // text: what an entry outside its message table reads as
+  kTagKindNames,        // 12 x char[4]: the tag kinds' names in kind order
+  kTagOpenChars,        // text: the characters that open a tag
+  kTagCloseChars,       // text: the characters that close a tag
+  kNumberFormat,        // printf, (int): a number in a tag's expansion
+  kFixedText1,          // text: a member field with no value (T1)
+  kFixedText2,          // text: a job without job levels (T2)
+  kJobLevelFormat,      // printf, (level, 20): job level out of 20
+  kApDoneFormat,        // printf, (text, text, text): AP progress of a job at its cap
+  kApProgressFormat,    // printf, (ap, text, next): AP progress of a job
   // (further roles of the subsystem follow)
   kCount,
 };

@@ -187,7 +187,7 @@ struct GameClass {
   uint64_t story_long_a;  // s32[story_count]
   uint64_t story_long_b;
   uint64_t story_byte_c;
-  GameRomReader rom_reader;  // the read cursor
+  GameRomReader rom_reader;        // the read cursor
   MyLocalStringArray story_texts;  // three strings per story part
   MyLocalStringArray map_names;    // one per map
   uint8_t reserved23[8];
@@ -234,7 +234,7 @@ struct GameClass {
   uint64_t passive_ability_data;  // PASSIVEABILITY_DATA[passive_ability_count]
   int32_t fusion_count;
   uint8_t pad34[4];
-  uint64_t fusion_data;          // FUSION_DATA[fusion_count]
+  uint64_t fusion_data;  // FUSION_DATA[fusion_count]
   uint8_t reserved33[56];
   int32_t command_list_count;
   uint8_t reserved34[4];
@@ -308,7 +308,7 @@ struct GameClass {
   uint8_t reserved52[4];
   uint64_t help_row_counts;  // s32[topics]: kept lines + 1
   uint64_t help_pages;       // char**[topics]: the kept lines, then an empty one
-  char text_buffer[512];  // GameClass::_sprintf's buffer
+  char text_buffer[512];     // GameClass::_sprintf's buffer
 };
 static_assert(offsetof(GameClass, app) == 0);
 static_assert(offsetof(GameClass, game_variant) == 8);
