@@ -1,7 +1,6 @@
 // The field's story message lists, owned by the game object.
-#include "game/field/field_messages.guest.h"
-
 #include "game/field/field_class.h"
+#include "game/field/field_messages.guest.h"
 
 GUEST_NAMED(FieldClass_SetMessageList, "FieldClass::SetMessageList(char const**, char const**)") {
   FieldClass* f = guest_ptr<FieldClass>(guest_pointer(ctx, 0));

@@ -1,11 +1,9 @@
 // Builds the data sets the game code reads, for the game code's tests: the
-// message files (below) and the master data file, a little-endian header of section offsets (64 bytes)
-// followed by its big-endian sections, one function per table. Each table's
-// records carry their texts and their fixed part as bytes (field values are
-// put at their file places by the callers, or patterned by the record
-// makers below so that every byte differs). The places of the header words,
-// the sections, the counts and every record are kept so that a test can
-// break one.
+// message files and the layout file (below) and the master data file, a little-endian header of section offsets (64
+// bytes) followed by its big-endian sections, one function per table. Each table's records carry their texts and their
+// fixed part as bytes (field values are put at their file places by the callers, or patterned by the record makers
+// below so that every byte differs). The places of the header words, the sections, the counts and every record are kept
+// so that a test can break one.
 #pragma once
 
 #include <array>
@@ -362,6 +360,30 @@ class MessageFileBuilder {
 // speaker per message.
 inline std::vector<uint8_t> story_message_file(const std::vector<std::vector<std::string>>& messages) {
   return message_section(messages);
+}
+
+// ---- The layout file -----------------------------------------------------------------------
+// A big-endian count, then 14-byte entries: type, param (s16), x (16 bits),
+// y (s16), u, v, w (16 bits), h (s16), flags.
+struct LayoutEntry {
+  uint8_t type = 0;
+  int16_t param = 0;
+  uint16_t x = 0;
+  int16_t y = 0;
+  uint8_t u = 0, v = 0;
+  uint16_t w = 0;
+  int16_t h = 0;
+  uint8_t flags = 0;
+};
+// The entries; the count stored is `count` (the number of entries when -1).
+inline std::vector<uint8_t> layout_file(const std::vector<LayoutEntry>& entries, int count = -1) {
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count < 0 ? static_cast<int>(entries.size()) : count));
+  for (const LayoutEntry& e : entries) {
+    b.u8(e.type).be16(static_cast<uint16_t>(e.param)).be16(e.x).be16(static_cast<uint16_t>(e.y)).u8(e.u).u8(e.v);
+    b.be16(e.w).be16(static_cast<uint16_t>(e.h)).u8(e.flags);
+  }
+  return b.b;
 }
 
 }  // namespace gamedata

@@ -11,7 +11,6 @@
 // Help ranges are clamped to the help lines; a range outside them, or one
 // whose last line is below its first line minus one, is an empty topic.
 #include "game/core/data/message_tables.guest.h"
-
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/data/rom_reader.h"
@@ -63,7 +62,9 @@ struct Cursor {
     const GameRomReader& r = game_of(game())->rom_reader;
     return r.rom_buffer + static_cast<uint64_t>(static_cast<int64_t>(r.rom_point));
   }
-  void set(uint64_t data, int32_t offset) { call_args(frame, ctx, GameClass_SetRomRead, {game(), data, uint32_t(offset)}); }
+  void set(uint64_t data, int32_t offset) {
+    call_args(frame, ctx, GameClass_SetRomRead, {game(), data, uint32_t(offset)});
+  }
   void close() { call_args(frame, ctx, GameClass_CloseRomRead, {game()}); }
   // A 16-bit big-endian value; false when it lies past the buffer's end.
   bool short_big(int32_t* v) {
@@ -372,7 +373,8 @@ GUEST_NAMED(GameClass_SettingMessageData, "GameClass::SettingMessageData()") {
   link_names(g->command_texts, g->command_ability_data, g->command_ability_count, sizeof(COMMANDABILITY_DATA));
   link_names(g->passive_texts, g->passive_ability_data, g->passive_ability_count, sizeof(PASSIVEABILITY_DATA));
   for (int32_t j = 0; g->enemy_data != 0 && j < g->enemy_count; ++j)
-    guest_write<uint64_t>(g->enemy_data + static_cast<uint64_t>(j) * sizeof(ENEMY_DATA), table_string(g->enemy_names, j));
+    guest_write<uint64_t>(g->enemy_data + static_cast<uint64_t>(j) * sizeof(ENEMY_DATA),
+                          table_string(g->enemy_names, j));
   for (int32_t j = 0; j < g->story_count; ++j) {
     const uint64_t at = 8 * static_cast<uint64_t>(j);
     const int64_t base = 3 * int64_t{j};
@@ -398,9 +400,9 @@ GUEST_NAMED(GameClass_ReadStoryMessageData, "GameClass::ReadStoryMessageData()")
     return;
   }
   ctx->x[20] = file.data;
-  int32_t count = file.size >= 2 ? static_cast<int16_t>(guest_read<uint8_t>(file.data) << 8 |
-                                                        guest_read<uint8_t>(file.data + 1))
-                                 : 0;
+  int32_t count = file.size >= 2
+                      ? static_cast<int16_t>(guest_read<uint8_t>(file.data) << 8 | guest_read<uint8_t>(file.data + 1))
+                      : 0;
   if (count < 0) count = 0;
   call_args(frame, ctx, MyLocalStringArray_free, {ctx->x[19] + offsetof(GameClass, story_messages)});
   for (uint64_t GameClass::*list : {&GameClass::story_message_text, &GameClass::story_message_name}) {
@@ -416,7 +418,8 @@ GUEST_NAMED(GameClass_ReadStoryMessageData, "GameClass::ReadStoryMessageData()")
   GameClass* g = game_of(ctx->x[19]);
   for (int32_t j = 0; j < count; ++j) {
     const uint64_t at = 8 * static_cast<uint64_t>(j);
-    if (g->story_message_text != 0) guest_write<uint64_t>(g->story_message_text + at, table_string(g->story_messages, 2 * int64_t{j}));
+    if (g->story_message_text != 0)
+      guest_write<uint64_t>(g->story_message_text + at, table_string(g->story_messages, 2 * int64_t{j}));
     if (g->story_message_name != 0)
       guest_write<uint64_t>(g->story_message_name + at, table_string(g->story_messages, 2 * int64_t{j} + 1));
   }

@@ -36,7 +36,8 @@ class MessageTablesTest : public DataTest {
   }
   static std::vector<std::string> strings(const MyLocalStringArray& a) {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < a.count; ++i) out.emplace_back(guest_ptr<const char>(guest_read<uint64_t>(a.entries + 8ull * i)));
+    for (int32_t i = 0; i < a.count; ++i)
+      out.emplace_back(guest_ptr<const char>(guest_read<uint64_t>(a.entries + 8ull * i)));
     return out;
   }
   void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -72,7 +73,9 @@ TEST_F(MessageTablesTest, SectionsKeepTheStringsOfTheLanguage) {
   const std::vector<Case> cases = {
       {"count 2, two strings, language 3", message_section(2, 2), 3, 2, {"e0l3s0", "e0l3s1", "e1l3s0", "e1l3s1"}},
       {"a length-0 string takes 3 bytes",
-       message_section(2, 1, [](int i, int l, int) { return i == 0 ? std::string() : message_text(i, l, 0); }), 5, 1,
+       message_section(2, 1, [](int i, int l, int) { return i == 0 ? std::string() : message_text(i, l, 0); }),
+       5,
+       1,
        {"", "e1l5s0"}},
       {"count 0x8000: no entries", message_section(2, 1, message_text, 0x8000), 0, 1, {}},
       {"language 6 selects no block", message_section(2, 2), 6, 2, {"", "", "", ""}},
@@ -131,12 +134,18 @@ TEST_F(MessageTablesTest, TheMessageFileFillsEveryTable) {
     MyLocalStringArray* table;
   };
   const std::vector<Table> tables = {
-      {kSystemMessageWord, 1, &game().system_messages},  {kBattleMessageWord, 1, &game().battle.battle_messages},
-      {kMemberNameWord, 1, &game().default_names},       {kItemTextWord, 2, &game().item_texts},
-      {kMagicTextWord, 2, &game().magic_texts},          {kJobTextWord, 2, &game().job_texts},
-      {kCommandTextWord, 2, &game().command_texts},      {kPassiveTextWord, 2, &game().passive_texts},
-      {kEnemyNameWord, 1, &game().enemy_names},          {kStoryTextWord, 3, &game().story_texts},
-      {kMapNameWord, 1, &game().map_names},              {kHelpLineWord, 1, &game().help_lines},
+      {kSystemMessageWord, 1, &game().system_messages},
+      {kBattleMessageWord, 1, &game().battle.battle_messages},
+      {kMemberNameWord, 1, &game().default_names},
+      {kItemTextWord, 2, &game().item_texts},
+      {kMagicTextWord, 2, &game().magic_texts},
+      {kJobTextWord, 2, &game().job_texts},
+      {kCommandTextWord, 2, &game().command_texts},
+      {kPassiveTextWord, 2, &game().passive_texts},
+      {kEnemyNameWord, 1, &game().enemy_names},
+      {kStoryTextWord, 3, &game().story_texts},
+      {kMapNameWord, 1, &game().map_names},
+      {kHelpLineWord, 1, &game().help_lines},
   };
   for (const Table& t : tables)
     b.section(t.word, message_section(2, t.per, [&](int i, int l, int s) {
@@ -189,10 +198,9 @@ TEST_F(MessageTablesTest, LinkingPointsTheRecordsAtTheTables) {
                                  .section(kEnemyNameWord, message_section({{"goblin"}, {"bat"}}))
                                  .section(kStoryTextWord, message_section({{"t0", "t1", "t2"}}))
                                  .build());
-  for (auto [word, per, table] : {std::tuple{kItemTextWord, 2, &game().item_texts},
-                                  std::tuple{kMagicTextWord, 2, &game().magic_texts},
-                                  std::tuple{kEnemyNameWord, 1, &game().enemy_names},
-                                  std::tuple{kStoryTextWord, 3, &game().story_texts}})
+  for (auto [word, per, table] :
+       {std::tuple{kItemTextWord, 2, &game().item_texts}, std::tuple{kMagicTextWord, 2, &game().magic_texts},
+        std::tuple{kEnemyNameWord, 1, &game().enemy_names}, std::tuple{kStoryTextWord, 3, &game().story_texts}})
     read(*table, file, guest_read<int32_t>(file + word), 0, per);
   std::vector<MGC_DATA> magic(2);
   std::vector<ENEMY_DATA> enemies(3);
@@ -225,7 +233,7 @@ TEST_F(MessageTablesTest, HelpTopicsKeepTheirLinesAndAnEmptyRow) {
   std::vector<std::vector<std::string>> lines;
   for (int i = 0; i < 30; ++i) lines.push_back({"line" + std::to_string(i)});
   for (int i : {3, 4, 5}) lines[static_cast<size_t>(i)][0] = "";  // topic 0: all empty
-  lines[25][0] = lines[26][0] = "";                                // topic 1's trailing empties
+  lines[25][0] = lines[26][0] = "";                               // topic 1's trailing empties
   const uint64_t file = load(MessageFileBuilder{}.section(kHelpLineWord, message_section(lines)).build());
   read(game().help_lines, file, guest_read<int32_t>(file + kHelpLineWord), 0, 1);
   struct Topic {
@@ -332,9 +340,9 @@ TEST_F(MessageTablesTest, SingleLanguageSections) {
     std::vector<uint8_t> file;
     std::vector<std::string> expected;
   };
-  for (const Case& c : {Case{"one-byte lengths", GameClass_LoadMessageData_single, one.b, {"ab", "", "xyz"}},
-                        Case{"two-byte lengths, a negative one ends it", GameClass_LoadMessageData2, two.b,
-                             {"cd", "", ""}}}) {
+  for (const Case& c :
+       {Case{"one-byte lengths", GameClass_LoadMessageData_single, one.b, {"ab", "", "xyz"}},
+        Case{"two-byte lengths, a negative one ends it", GameClass_LoadMessageData2, two.b, {"cd", "", ""}}}) {
     SCOPED_TRACE(c.name);
     const uint64_t file = load(with_prefix(c.file, 4));
     MyLocalStringArray out{};

@@ -8,13 +8,12 @@
 // outside 0-15 or never set, or a name never linked gives the empty text;
 // tags nested deeper than kMaxTagDepth expand to nothing. Joins are bounded
 // by GameClass::_sprintf's 511 bytes.
-#include "game/core/data/message_tags.guest.h"
-
 #include <cstring>
 
 #include "enhance/tweak_state.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/core/data/message_tables.guest.h"
+#include "game/core/data/message_tags.guest.h"
 #include "game/core/draw/draw_fields.h"
 #include "game/core/state/state_pending.guest.h"
 #include "game/core/state/state_provider.h"
@@ -155,10 +154,10 @@ struct MemberField {
   bool current;
 };
 constexpr MemberField kJobFields[] = {
-    {11, JobField::kLevel, true},      {12, JobField::kLevel, false},      {13, JobField::kLevelCap, true},
-    {14, JobField::kLevelCap, false},  {15, JobField::kLevelOf20, true},   {16, JobField::kLevelOf20, false},
-    {17, JobField::kAp, true},         {18, JobField::kAp, false},         {19, JobField::kApNext, true},
-    {20, JobField::kApNext, false},    {21, JobField::kApNeeded, true},    {22, JobField::kApProgress, true},
+    {11, JobField::kLevel, true},       {12, JobField::kLevel, false},    {13, JobField::kLevelCap, true},
+    {14, JobField::kLevelCap, false},   {15, JobField::kLevelOf20, true}, {16, JobField::kLevelOf20, false},
+    {17, JobField::kAp, true},          {18, JobField::kAp, false},       {19, JobField::kApNext, true},
+    {20, JobField::kApNext, false},     {21, JobField::kApNeeded, true},  {22, JobField::kApProgress, true},
     {23, JobField::kApProgress, false},
 };
 constexpr int32_t kFirstDerivedField = 24;
@@ -266,7 +265,8 @@ GUEST_NAMED(GameClass_StrParseMessage, "GameClass::StrParseMessage(char const*, 
 
 GUEST_NAMED(GameClass_StrParseMessage_text, "GameClass::StrParseMessage(char const*, char const**)") {
   GuestFrame frame(ctx, kPlace, 16);
-  call_args(frame, ctx, GameClass_StrParseMessage, {guest_pointer(ctx, 0), guest_pointer(ctx, 1), 0, guest_pointer(ctx, 2)});
+  call_args(frame, ctx, GameClass_StrParseMessage,
+            {guest_pointer(ctx, 0), guest_pointer(ctx, 1), 0, guest_pointer(ctx, 2)});
 }
 
 GUEST_NAMED(GameClass_StrParseWords, "GameClass::StrParseWords(char const*, int)") {
@@ -322,7 +322,8 @@ GUEST_NAMED(GameClass_StrParseRegular, "GameClass::StrParseRegular(char const*)"
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = name_or_empty(guest_pointer(ctx, 1));
-  const int32_t kind = static_cast<int32_t>(call_args(frame, ctx, GameClass_StrRegularToType, {ctx->x[19], ctx->x[20]}));
+  const int32_t kind =
+      static_cast<int32_t>(call_args(frame, ctx, GameClass_StrRegularToType, {ctx->x[19], ctx->x[20]}));
   const int32_t n = kind >= 0 ? static_cast<int32_t>(call_args(
                                     frame, ctx, ATOI, {ctx->x[20] + static_cast<uint64_t>(kind_name_length(kind))}))
                               : 0;
@@ -369,8 +370,8 @@ GUEST_NAMED(GameClass_StrGetRegularName, "GameClass::StrGetRegularName(int, int)
     case kBattleValue6:
     case kBattleValue3: {
       const uint32_t value_kind = kind == kBattleValue6 ? 6 : 3;
-      out = e.number(static_cast<int32_t>(call_args(frame, ctx, BattleClass_BSC_GetValue,
-                                                    {ctx->x[19] + offsetof(GameClass, battle), value_kind, uint32_t(n)})));
+      out = e.number(static_cast<int32_t>(call_args(
+          frame, ctx, BattleClass_BSC_GetValue, {ctx->x[19] + offsetof(GameClass, battle), value_kind, uint32_t(n)})));
       break;
     }
     case kPartyMember: {
@@ -470,8 +471,8 @@ GUEST_NAMED(GameClass_GetUserMemberString, "GameClass::GetUserMemberString(int)"
       if (int32_t{m.level} > g_tweak.highest_level_index - 1) {
         out = system_message(g, 119);
       } else {
-        const int32_t next = static_cast<int32_t>(
-            call_args(frame, ctx, GameClass_GetLvParam, {ctx->x[19], uint32_t(m.level + 1), 3}));
+        const int32_t next =
+            static_cast<int32_t>(call_args(frame, ctx, GameClass_GetLvParam, {ctx->x[19], uint32_t(m.level + 1), 3}));
         out = e.number(arm::sub(next, static_cast<int32_t>(guest_ptr<const MEMBER_STATUS>(ctx->x[20])->exp)));
       }
       break;
@@ -483,7 +484,8 @@ GUEST_NAMED(GameClass_GetUserMemberString, "GameClass::GetUserMemberString(int)"
       break;
     default:
       if (k >= kFirstDerivedField) {
-        const uint64_t word = ctx->x[20] + offsetof(MEMBER_STATUS, max_hp) + 4 * static_cast<uint64_t>(k - kDerivedBase);
+        const uint64_t word =
+            ctx->x[20] + offsetof(MEMBER_STATUS, max_hp) + 4 * static_cast<uint64_t>(k - kDerivedBase);
         out = e.number(guest_read<int32_t>(word));
       } else {
         for (const MemberField& f : kJobFields) {
@@ -512,8 +514,8 @@ GUEST_NAMED(GameClass_DrawFlagIcons, "GameClass::DrawFlagIcons(KelGraphics3D*, i
     if ((mask >> b & 1u) == 0) continue;
     guest_write<vector3>(position, {static_cast<float>(x), static_cast<float>(y), 0.0f});
     call_args(frame, ctx, KelAnmData_DrawUVData,
-              {draw::ui_anm_data(ctx->x[19]), ctx->x[20], draw::ui_textures(ctx->x[19]), uint32_t(kFlagIconBase + 2 * b), position,
-               9, 0, 0xFFFFFFFFu});
+              {draw::ui_anm_data(ctx->x[19]), ctx->x[20], draw::ui_textures(ctx->x[19]),
+               uint32_t(kFlagIconBase + 2 * b), position, 9, 0, 0xFFFFFFFFu});
     x = arm::add(x, 16);
   }
 }

@@ -76,7 +76,7 @@ TEST_F(MessageTagsTest, TagsExpandInTheirText) {
            {"<pty0>/<pty1>", "member2/"},  // slot 1 holds -1
            {"<job2>", "monk"},
            {"<job3>", ""},
-           {"<mgc0><cmd0><pas0>", ""},  // empty tables
+           {"<mgc0><cmd0><pas0>", ""},   // empty tables
            {"<usm2>", "a <cha1> kept"},  // not expanded again
            {"<usm3>", ""},               // never set
            {"<usm16>", ""},
@@ -162,15 +162,45 @@ TEST_F(MessageTagsTest, MemberFieldsAsText) {
   system_texts_[3] = "AP";
   system_texts_[12] = "--";
   system_texts_[105] = "MASTER";
-  for (int n : {3, 12, 105}) system_entries_[static_cast<size_t>(n)] = guest_addr(system_texts_[static_cast<size_t>(n)].c_str());
+  for (int n : {3, 12, 105})
+    system_entries_[static_cast<size_t>(n)] = guest_addr(system_texts_[static_cast<size_t>(n)].c_str());
   const std::vector<std::pair<int, std::string>> expected = {
-      {0, "Bart"},    {1, "knight"},    {2, "42"},     {3, "320"},     {4, "45"},         {5, "400"},
-      {6, "60"},      {7, "12345"},     {10, "77"},    {11, "3"},      {12, "MASTER"},    {13, "10"},
-      {14, "20"},     {15, "3/20"},     {16, "20/20"}, {17, "25"},     {18, "---"},       {19, "40"},
-      {20, "---"},    {21, "15"},       {22, "25AP40"}, {23, "--AP--"}, {24, "31"},        {25, "32"},
-      {26, "33"},     {27, "34"},       {28, "35"},    {29, "36"},     {30, "37"},        {31, "38"},
-      {32, "39"},     {33, std::to_string(0x00050004)}, {34, std::to_string(0x00070006)},
-      {35, std::to_string(0x00090008)}, {36, ""}, {-1, ""},
+      {0, "Bart"},
+      {1, "knight"},
+      {2, "42"},
+      {3, "320"},
+      {4, "45"},
+      {5, "400"},
+      {6, "60"},
+      {7, "12345"},
+      {10, "77"},
+      {11, "3"},
+      {12, "MASTER"},
+      {13, "10"},
+      {14, "20"},
+      {15, "3/20"},
+      {16, "20/20"},
+      {17, "25"},
+      {18, "---"},
+      {19, "40"},
+      {20, "---"},
+      {21, "15"},
+      {22, "25AP40"},
+      {23, "--AP--"},
+      {24, "31"},
+      {25, "32"},
+      {26, "33"},
+      {27, "34"},
+      {28, "35"},
+      {29, "36"},
+      {30, "37"},
+      {31, "38"},
+      {32, "39"},
+      {33, std::to_string(0x00050004)},
+      {34, std::to_string(0x00070006)},
+      {35, std::to_string(0x00090008)},
+      {36, ""},
+      {-1, ""},
   };
   for (const auto& [k, want] : expected) EXPECT_EQ(field(k), want) << "field " << k;
   // Fields 33-35: the words after the hand pairs.

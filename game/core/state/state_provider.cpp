@@ -28,6 +28,21 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
 // (kind 3).
 constexpr char kTagKindNames[48] = "tmp\0usm\0job\0bsv\0pty\0ite\0mgc\0cha\0cmd\0pas\0usv\0blv";
 
+// ---- The layout table ---------------------------------------------------------------------
+
+// Sixty-four 16 x 16 pictures in rows of sixteen on texture-manager entry 1.
+constexpr std::array<std::array<int32_t, 4>, 64> kInterfaceRects = [] {
+  std::array<std::array<int32_t, 4>, 64> t{};
+  for (int i = 0; i < 64; ++i) t[i] = {16 * (i % 16), 16 * (i / 16), 16, 16};
+  return t;
+}();
+// One icon cell per item kind, after the status icons' cells (60-103).
+constexpr std::array<int32_t, 32> kItemKindIcons = [] {
+  std::array<int32_t, 32> t{};
+  for (int k = 0; k < 32; ++k) t[k] = 110 + k;
+  return t;
+}();
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
@@ -49,6 +64,10 @@ const EngineRole kRoles[] = {
     engine_text("job level format", "GameClass::GetUserMemberString (job level out of 20)", "%d/%d"),
     engine_text("AP done format", "GameClass::GetUserMemberString (AP progress at the cap)", "%s%s%s"),
     engine_text("AP progress format", "GameClass::GetUserMemberString (AP progress)", "%d%s%d"),
+    // The layout table.
+    engine_value("interface rectangles", "GameClass::DrawLayoutData (interface picture), GameClass::DrawLayoutImage",
+                 kInterfaceRects),
+    engine_value("item kind icons", "GameClass::DrawLayoutData (item)", kItemKindIcons),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

@@ -28,6 +28,9 @@ enum class StateRole : int {
   kJobLevelFormat,      // printf, (level, 20): job level out of 20
   kApDoneFormat,        // printf, (text, text, text): AP progress of a job at its cap
   kApProgressFormat,    // printf, (ap, text, next): AP progress of a job
+  // The layout table.
+  kInterfaceRects,  // int32[64][4]: u, v, width, height of the interface pictures (texture-manager entry 1)
+  kItemKindIcons,   // int32[32]: the interface UV cell of each item kind's icon
   // (further roles of the subsystem follow)
   kCount,
 };
