@@ -7,6 +7,8 @@
 // which ends the current scene (leave it at 0, 2 or above 4 unless that
 // scene's end is built). use_fonts() gives the Java side its stand-in fonts
 // (for the App's font); make_graphics() a drawing object on a view.
+// GameObjectOver<B> puts the same over another fixture of the engine's tests
+// (the drawing fixture's graphics and font).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,36 +27,37 @@
 #include "support/engine_fixture.h"
 #include "support/stand_in_fonts.h"
 
-class GameObjectTest : public EngineTest {
+template <typename Base>
+class GameObjectOver : public Base {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    Base::SetUp();
     app_ = std::make_unique<App>();
     std::memset(app_.get(), 0, sizeof(App));
     own_game_ = std::make_unique<GameClass>();
     std::memset(own_game_.get(), 0, sizeof(GameClass));
-    image().write(kGameClassPointer, guest_addr(app_.get()));
+    this->image().write(kGameClassPointer, guest_addr(app_.get()));
     app_->game = guest_addr(own_game_.get());
     own_game_->app = guest_addr(app_.get());
   }
   void TearDown() override {
     // The fixture's own game object is not the allocator's to free.
     if (!initialised_) app_->game = 0;
-    if (app_->game != 0 || app_->font != 0) call(App_releaseApp, {app_addr()});
+    if (app_->game != 0 || app_->font != 0) this->call(App_releaseApp, {app_addr()});
     if (fonts_) stand_in_fonts_drop();
-    image().write(kGameClassPointer, uint64_t{0});
-    EngineTest::TearDown();
+    this->image().write(kGameClassPointer, uint64_t{0});
+    Base::TearDown();
   }
 
   // App::initApp as MainScene::Initialize runs it; the game object is then
   // the allocator's.
   void init_app() {
-    call(startMemoryCtrlUse);
-    call(App_initApp, {app_addr()});
+    this->call(startMemoryCtrlUse);
+    this->call(App_initApp, {app_addr()});
     initialised_ = true;
   }
   void use_fonts() {
-    stand_in_fonts_make(root_ / "fonts");
+    stand_in_fonts_make(this->root_ / "fonts");
     fonts_ = true;
   }
   // A drawing object whose destination is a view of width x height pixels,
@@ -64,7 +67,7 @@ class GameObjectTest : public EngineTest {
       graphics_ = std::make_unique<KelGraphics3D>();
       view_ = std::make_unique<KelView>();
       std::memset(static_cast<void*>(view_.get()), 0, sizeof(KelView));
-      call(KelGraphics3D_ctor, {guest_addr(graphics_.get())});
+      this->call(KelGraphics3D_ctor, {guest_addr(graphics_.get())});
       graphics_->view = guest_addr(view_.get());
     }
     resize(width, height);
@@ -73,16 +76,16 @@ class GameObjectTest : public EngineTest {
   void resize(int32_t width, int32_t height) {
     view_->width = width;
     view_->height = height;
-    call(KelGraphics3D_SetViewPort,
-         {graphics_addr(), 0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
+    this->call(KelGraphics3D_SetViewPort,
+               {graphics_addr(), 0, 0, static_cast<uint32_t>(width), static_cast<uint32_t>(height)});
   }
   uint64_t graphics_addr() { return guest_addr(graphics_.get()); }
   // The game allocator as during the game: memory control on and the lists
   // set up (which initMemoryList leaves to the first allocation).
   void start_memory_lists() {
-    call(startMemoryCtrlUse);
-    call(initMemoryList);
-    call(FREE_, {call(MALLOC_, {1})});
+    this->call(startMemoryCtrlUse);
+    this->call(initMemoryList);
+    this->call(FREE_, {this->call(MALLOC_, {1})});
   }
 
   App& app() { return *app_; }
@@ -102,3 +105,4 @@ class GameObjectTest : public EngineTest {
   std::unique_ptr<KelView> view_;
   bool initialised_ = false, fonts_ = false;
 };
+using GameObjectTest = GameObjectOver<EngineTest>;

@@ -11,33 +11,17 @@
 #include <cstring>
 #include <vector>
 
-#include "game/engine/graphics/graphics3d.guest.h"
-#include "game/engine/graphics/graphics3d.h"
-#include "game/engine/resource/texture.h"
 #include "game/engine/scene/efc_data.guest.h"
 #include "game/engine/scene/efc_data.h"
 #include "game/engine/scene/efc_draw.guest.h"
 #include "game/math/table_sine.h"
-#include "render/frame_lists.h"
-#include "render/gl_context.h"
-#include "render/gl_enums.h"
-#include "render/gpu.h"
-#include "render/overlay.h"
+#include "support/drawing_bench.h"
 #include "support/efc_blob.h"
-#include "support/guest_context.h"
-#include "support/synthetic_image.h"
 
 namespace {
 
-constexpr uint64_t kUnpackShifts = 0x6f798, kPackShifts = 0x6f6b8;  // the colour packings' shift counts
+constexpr uint64_t kPackShifts = 0x6f6b8;  // color4f::ToRGBA's shift counts
 constexpr int kLayers = 24;
-
-uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
-  int n = 0;
-  for (uint64_t a : args) ctx->x[n++] = a;
-  fn(ctx, 0);
-  return ctx->x[0];
-}
 
 efc_test::Effect effect() {
   using efc_test::Track;
@@ -67,11 +51,8 @@ efc_test::Effect effect() {
   return e;
 }
 
-struct Bench {
-  SyntheticImage image;
-  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
-  KelGraphics3D g;
-  KelTexture texture{};
+struct Bench : BenchDrawing {
+  KelTexture texture = BenchDrawing::texture(64, 64);
   std::vector<uint8_t> blob;
   KelEfcData d{};
   std::vector<KeyFrameParam> params;
@@ -79,49 +60,29 @@ struct Bench {
   vector3 position{0, 0, 0};
 
   Bench() {
-    gl_ctx_reset_for_tests();
-    gl_frame_discard();
-    gpu_presentation.drawable_w = gpu_presentation.target_w = 640;
-    gpu_presentation.drawable_h = gpu_presentation.target_h = 384;
-    image.write(kUnpackShifts, std::array<int32_t, 2>{-16, -8});
     image.write(kPackShifts, std::array<int32_t, 2>{16, 8});
     for (int k = 0; k < gmath::kSineTableEntries; ++k)
       image.write<float>(gmath::kSineTableOffset + 4 * k, static_cast<float>(std::sin(k * M_PI / 1440.0)));
-    std::memset(static_cast<void*>(&g), 0, sizeof g);
-    call(ctx, KelGraphics3D_ctor, {guest_addr(&g)});
-    call(ctx, KelGraphics3D_SetViewPort, {guest_addr(&g), 0, 0, 640, 384});
-    ctx->x[0] = guest_addr(&g);
-    guest_set_float(ctx, 0, 640);
-    guest_set_float(ctx, 1, 384);
-    KelGraphics3D_Set2DModeMatrix(ctx);
-    uint32_t name = 0;
-    gl_ctx_gen_textures(1, &name);
-    texture.texture_name = name;
-    texture.env_mode = static_cast<int32_t>(gl::MODULATE);
-    texture.color = {1, 1, 1, 1};
-    texture.texture_width = texture.texture_height = 64;
     const efc_test::Blob b = efc_test::build(effect());
     blob.assign(64, 0);
     blob.insert(blob.end(), b.bytes.begin(), b.bytes.end());
-    call(ctx, KelEfcData_SetData, {guest_addr(&d), guest_addr(blob.data()) + 64, 0});
+    call(KelEfcData_SetData, {guest_addr(&d), guest_addr(blob.data()) + 64, 0});
     d.screen_width = 640;
     d.screen_height = 384;
     params.assign(kLayers, KeyFrameParam{});
     refs.assign(kLayers, EfcRefObj{});
     for (EfcRefObj& r : refs) r.image = guest_addr(&texture);
   }
-  ~Bench() { gl_frame_discard(); }
 
   void evaluate(int32_t t) {
-    call(ctx, KelEfcData_SetViewParam, {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), 0, 0, 0});
+    call(KelEfcData_SetViewParam, {guest_addr(&d), guest_addr(params.data()), static_cast<uint32_t>(t), 0, 0, 0});
   }
   void draw() {
     ctx->sp -= 16;
     guest_write<uint64_t>(ctx->sp, 0);
     guest_write<uint64_t>(ctx->sp + 8, static_cast<uint32_t>(-1));
-    call(ctx, KelEfcData_Draw,
-         {guest_addr(&d), guest_addr(&g), guest_addr(refs.data()), guest_addr(params.data()), guest_addr(&position), 0,
-          0, 0xFFFFFFFFu});
+    call(KelEfcData_Draw, {guest_addr(&d), guest_addr(&g), guest_addr(refs.data()), guest_addr(params.data()),
+                           guest_addr(&position), 0, 0, 0xFFFFFFFFu});
     ctx->sp += 16;
     benchmark::DoNotOptimize(gl_frame.draws.size());
     gl_frame_clear_lists();
