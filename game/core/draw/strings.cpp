@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
-#include "game/core/draw/kit_pending.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.h"
 #include "game/core/state/state_provider.h"

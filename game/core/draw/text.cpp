@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/core/draw/kit_pending.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/state_provider.h"
