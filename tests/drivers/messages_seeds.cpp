@@ -7,7 +7,7 @@ using namespace gamedata;
 
 int main(int argc, char** argv) {
   const std::vector<std::vector<std::string>> system = {
-      {"plain"}, {"<cha0> got <ite<usv0>>"}, {"<usv15> of <usm2>"}, {"<pty0><job1><mgc0><cmd0><pas0>"},
+      {"plain"}, {"<cha0> got <ite<usv0>>"},         {"<usv15> of <usm2>"}, {"<pty0><job1><mgc0><cmd0><pas0>"},
       {"<cha3"}, {"a<ite<usv1>x>b\nline two <qqq1>"}};
   std::vector<std::vector<std::string>> lines;
   for (int i = 0; i < 40; ++i) lines.push_back({i % 7 == 6 ? "" : "help <usv" + std::to_string(i % 16) + ">"});

@@ -11,11 +11,10 @@
 // are absent; a substitution slot outside 0-15, an item of 640 or more, a
 // negative comparison index, a rectangle, texture, system message or item
 // kind outside its table draw nothing.
-#include "game/core/draw/layout.guest.h"
-
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/draw/draw_fields.h"
+#include "game/core/draw/layout.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/draw/windows.guest.h"
@@ -290,7 +289,8 @@ GUEST_NAMED(GameClass_GetLayoutDataParam, "GameClass::GetLayoutDataParam(int, in
 GUEST_NAMED(GameClass_GetLayoutParam, "GameClass::GetLayoutParam(int)") {
   const uint64_t out = ctx->x[8];
   const uint64_t e = entry_at(game_of(guest_pointer(ctx, 0)), guest_int(ctx, 1));
-  for (int32_t p = 0; p < kFields; ++p) guest_write<int32_t>(out + 4 * static_cast<uint64_t>(p), e != 0 ? entry_field(e, p) : 0);
+  for (int32_t p = 0; p < kFields; ++p)
+    guest_write<int32_t>(out + 4 * static_cast<uint64_t>(p), e != 0 ? entry_field(e, p) : 0);
 }
 
 // ---- Drawing entries ---------------------------------------------------------------------

@@ -85,7 +85,9 @@ class LayoutTest : public DrawKitTest {
     for (const DrawRecord& d : gl_frame.draws) out.push_back(bounds(d.first, d.count));
     return out;
   }
-  int32_t param(int n, int p) { return static_cast<int32_t>(call(GameClass_GetLayoutDataParam, {game(), word(n), word(p)})); }
+  int32_t param(int n, int p) {
+    return static_cast<int32_t>(call(GameClass_GetLayoutDataParam, {game(), word(n), word(p)}));
+  }
 
   std::vector<uint8_t> file_;
 };
@@ -95,10 +97,23 @@ TEST_F(LayoutTest, EntriesReadAsTheirFields) {
   struct Case {
     int n, p, want;
   };
-  for (const Case& c : std::vector<Case>{{0, 0, 7},   {0, 1, 2},   {0, 2, -240}, {0, 3, -5},  {0, 4, 3},
-                                         {0, 5, 4},   {0, 6, 20},  {0, 7, 10},   {0, 8, 0x12}, {1, 1, -3},
-                                         {1, 6, -2},  {1, 7, -7},  {3, 2, -1},   {0, 9, -1},  {0, -1, -1},
-                                         {-1, 0, -1}, {2, 0, -1}}) {  // entry 2 lies past the file's end
+  for (const Case& c : std::vector<Case>{{0, 0, 7},
+                                         {0, 1, 2},
+                                         {0, 2, -240},
+                                         {0, 3, -5},
+                                         {0, 4, 3},
+                                         {0, 5, 4},
+                                         {0, 6, 20},
+                                         {0, 7, 10},
+                                         {0, 8, 0x12},
+                                         {1, 1, -3},
+                                         {1, 6, -2},
+                                         {1, 7, -7},
+                                         {3, 2, -1},
+                                         {0, 9, -1},
+                                         {0, -1, -1},
+                                         {-1, 0, -1},
+                                         {2, 0, -1}}) {  // entry 2 lies past the file's end
     EXPECT_EQ(param(c.n, c.p), c.want) << c.n << "," << c.p;
   }
   std::array<int32_t, 9> out{};
@@ -114,7 +129,7 @@ TEST_F(LayoutTest, EntriesReadAsTheirFields) {
 // Pictures: x and w unsigned, the anchors, a texture or rectangle outside its table.
 TEST_F(LayoutTest, PicturesAtTheirAnchors) {
   use({
-      {7, 2, 0xff10, 30, 0, 0, 8, 6, 0},     // texture picture, x 65296
+      {7, 2, 0xff10, 30, 0, 0, 8, 6, 0},      // texture picture, x 65296
       {7, 2, 100, 30, 0, 0, 8, 6, 4 | 0x20},  // right, bottom
       {7, 2, 100, 30, 0, 0, 9, 7, 2 | 0x10},  // centre, middle
       {6, 3, 100, 30, 0, 0, 0, 0, 0},         // interface picture 3
@@ -236,7 +251,7 @@ TEST_F(LayoutTest, TextsThroughTheTextHook) {
   });
   for (int n = 0; n < 8; ++n) draw(n);
   const std::vector<TextHookLog::Seen> want = {
-      {0x3e8500, "System", 90, 2}, {0x3e8600, "Lenna", 40, 0}, {0x3e8728, "22", 40, 0},
+      {0x3e8500, "System", 90, 2}, {0x3e8600, "Lenna", 40, 0},  {0x3e8728, "22", 40, 0},
       {0x3e8728, "11", 40, 0},     {0x3e8728, "Picked", 40, 4},
   };
   ASSERT_EQ(g_log.seen.size(), want.size());
@@ -281,8 +296,8 @@ TEST_F(LayoutTest, HooksMoveTheDrawing) {
 TEST_F(LayoutTest, ListsWindowsNumbersAndPlayTime) {
   std::vector<LayoutEntry> entries(6, LayoutEntry{7, 2, 0, 0, 0, 0, 4, 4, 0});
   for (int i = 0; i < 6; ++i) entries[static_cast<size_t>(i)].x = static_cast<uint16_t>(10 * i);
-  entries.push_back({2, 0, 20, 20, 0, 0, 64, 48, 0});   // 6: window
-  entries.push_back({11, 3, 20, 20, 0, 0, 0, 0, 0});    // 7: number
+  entries.push_back({2, 0, 20, 20, 0, 0, 64, 48, 0});     // 6: window
+  entries.push_back({11, 3, 20, 20, 0, 0, 0, 0, 0});      // 7: number
   entries.push_back({10, 3, 200, 20, 0, 0, 0, 0, 0x80});  // 8: play time, blinking
   entries.push_back({10, 3, 200, 20, 0, 0, 0, 0, 0});     // 9: play time, steady
   use(entries);
