@@ -179,9 +179,12 @@ trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
 trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
            SOURCES enhance/tweak_state.cpp game/battle/battle_class.cpp game/battle/battle_pending.cpp
                    game/core/ctrl/palette_ctrl.cpp game/core/ctrl/sound_ctrl.cpp game/core/ctrl/sprite_ctrl.cpp
-                   game/core/data/data_tables.cpp game/core/data/rom_reader.cpp game/core/data/story_table.cpp
-                   game/core/save/save_pending.cpp game/core/state/state_provider.cpp game/core/top/app.cpp
-                   game/core/top/game_accessors.cpp game/core/top/game_object.cpp game/core/top/game_shims.cpp
+                   game/core/data/data_tables.cpp game/core/data/message_tables.cpp game/core/data/message_tags.cpp
+                   game/core/data/rom_reader.cpp game/core/data/story_table.cpp game/core/draw/layout.cpp
+                   game/core/draw/strings.cpp game/core/draw/text.cpp game/core/draw/windows.cpp
+                   game/core/save/save_pending.cpp game/core/state/state_pending.cpp
+                   game/core/state/state_provider.cpp game/core/top/app.cpp game/core/top/game_accessors.cpp
+                   game/core/top/game_object.cpp game/core/top/game_shims.cpp game/core/top/game_strings.cpp
                    game/core/top/top_pending.cpp game/core/top/top_provider.cpp game/engine/graphics/graphics3d.cpp
                    game/engine/graphics/images.cpp game/engine/graphics/shapes.cpp
                    game/engine/graphics/touch_panel.cpp game/engine/graphics/view.cpp
@@ -198,12 +201,12 @@ trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
                    game/engine/scene/scene_provider.cpp game/engine/scene/sprite.cpp game/engine/sound/ogg_reader.cpp
                    game/engine/sound/sound_data_manager.cpp game/engine/sound/sound_manager.cpp
                    game/engine/sound/sound_provider.cpp game/engine/sound/sound_readers.cpp game/engine/text/font.cpp
-                   game/engine/text/font_text.cpp game/engine/text/local_strings.cpp game/field/field_pending.cpp
-                   game/math/colours.cpp game/math/flip.cpp game/math/math_helpers.cpp game/math/matrix44.cpp
-                   game/math/projection.cpp game/math/quaternion.cpp game/math/rect.cpp game/math/table_sine.cpp
-                   game/math/vectors.cpp game/menu/menu_pending.cpp render/frame_lists.cpp render/gl_context.cpp
-                   render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp render/layout.cpp
-                   render/map_layers.cpp render/picture_shift_seam.cpp render/presentation.cpp
+                   game/engine/text/font_text.cpp game/engine/text/local_strings.cpp game/field/field_messages.cpp
+                   game/field/field_pending.cpp game/math/colours.cpp game/math/flip.cpp game/math/math_helpers.cpp
+                   game/math/matrix44.cpp game/math/projection.cpp game/math/quaternion.cpp game/math/rect.cpp
+                   game/math/table_sine.cpp game/math/vectors.cpp game/menu/menu_pending.cpp render/frame_lists.cpp
+                   render/gl_context.cpp render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp
+                   render/layout.cpp render/map_layers.cpp render/picture_shift_seam.cpp render/presentation.cpp
                    render/texture_dump.cpp render/texture_table.cpp render/upscale.cpp render/upscale_cache.cpp
                    render/upscale_image.cpp render/upscale_kernels.cpp render/upscale_worker.cpp
                    runtime/canvas_mode.cpp runtime/crashlog.cpp runtime/enh_hook_game.cpp runtime/fixed_clock.cpp
@@ -218,7 +221,8 @@ trx_fuzzer(messages game/core/data/messages_fuzz.cpp
            SOURCES enhance/tweak_state.cpp game/battle/battle_class.cpp game/battle/battle_pending.cpp
                    game/core/ctrl/palette_ctrl.cpp game/core/ctrl/sound_ctrl.cpp game/core/ctrl/sprite_ctrl.cpp
                    game/core/data/message_tables.cpp game/core/data/message_tags.cpp game/core/data/rom_reader.cpp
-                   game/core/save/save_pending.cpp game/core/state/state_pending.cpp
+                   game/core/draw/layout.cpp game/core/draw/strings.cpp game/core/draw/text.cpp
+                   game/core/draw/windows.cpp game/core/save/save_pending.cpp game/core/state/state_pending.cpp
                    game/core/state/state_provider.cpp game/core/top/app.cpp game/core/top/game_accessors.cpp
                    game/core/top/game_object.cpp game/core/top/game_shims.cpp game/core/top/game_strings.cpp
                    game/core/top/top_pending.cpp game/core/top/top_provider.cpp game/engine/graphics/graphics3d.cpp

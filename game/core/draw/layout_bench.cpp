@@ -17,22 +17,22 @@
 #include "game/core/draw/layout.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/platform/platform_provider.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.h"
-#include "render/frame_lists.h"
-#include "game/engine/platform/cxx_runtime.guest.h"
-#include "game/engine/platform/platform_provider.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/engine/text/font_text.guest.h"
+#include "render/frame_lists.h"
 #include "runtime/game_object.h"
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
-#include "support/stand_in_rasteriser.h"
 #include "support/bench_font.h"
 #include "support/drawing_bench.h"
 #include "support/game_data_builder.h"
+#include "support/stand_in_rasteriser.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ class LayoutScreen : public BenchDrawing {
     call(startMemoryCtrlUse, {});
     call(initMemoryList, {});
     game->graphics = graphics();
-    font = bench_font_create([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, &kStandIn, 0);
+    font =
+        bench_font_create([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, &kStandIn, 0);
     static const char kGlyphs[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
     call(KelFont_CheckStringGlyphEnable, {font, guest_addr(kGlyphs), sizeof kGlyphs - 1, 1});
     call(KelFont_Sync, {font, 1});

@@ -43,6 +43,12 @@ constexpr std::array<int32_t, 32> kItemKindIcons = [] {
   return t;
 }();
 
+// ---- The member panel ---------------------------------------------------------------------
+
+// KO, stone, then four further conditions; cells after the item kinds' icons.
+constexpr std::array<std::array<uint32_t, 2>, 6> kConditionIcons = {
+    {{0x80, 150}, {0x40, 151}, {0x01, 152}, {0x02, 153}, {0x04, 154}, {0x08, 155}}};
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
@@ -68,6 +74,8 @@ const EngineRole kRoles[] = {
     engine_value("interface rectangles", "GameClass::DrawLayoutData (interface picture), GameClass::DrawLayoutImage",
                  kInterfaceRects),
     engine_value("item kind icons", "GameClass::DrawLayoutData (item)", kItemKindIcons),
+    // The member panel.
+    engine_value("condition icons", "GameClass::DrawMemberInfo, GameClass::DrawMemberInfoSub", kConditionIcons),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

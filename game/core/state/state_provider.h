@@ -31,6 +31,8 @@ enum class StateRole : int {
   // The layout table.
   kInterfaceRects,  // int32[64][4]: u, v, width, height of the interface pictures (texture-manager entry 1)
   kItemKindIcons,   // int32[32]: the interface UV cell of each item kind's icon
+  // The member panel.
+  kConditionIcons,  // 6 x {uint32 condition mask, uint32 interface cell}
   // (further roles of the subsystem follow)
   kCount,
 };
