@@ -1,8 +1,7 @@
 // The job screen's mastery query, used by the save scene and the member
 // panels too.
-#include "game/menu/job_master.guest.h"
-
 #include "game/core/state/member_status.h"
+#include "game/menu/job_master.guest.h"
 
 // A job outside the member's twenty is never mastered.
 GUEST_NAMED(MenuClass_check_jobMaster, "MenuClass::check_jobMaster(MEMBER_STATUS*, int)") {

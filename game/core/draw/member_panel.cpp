@@ -1,11 +1,10 @@
 // A party member's information panel: layout entries that read the member
 // through the substitution slots, its figure posed by HP and condition, and
 // up to six condition icons.
-#include "game/core/draw/member_panel.guest.h"
-
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/draw/draw_fields.h"
 #include "game/core/draw/layout.guest.h"
+#include "game/core/draw/member_panel.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/core/state/state_provider.h"
@@ -130,9 +129,9 @@ GUEST_FUNCTION(GameClass_DrawMemberInfo, 0x3ef3f0,
     p.entries(7, 12, x, y);
   } else if (page == 1) {
     p.entry(13, x, y);
-    const bool mastered =
-        (call_args(frame, ctx, MenuClass_check_jobMaster,
-                   {ctx->x[19] + offsetof(GameClass, menu), ctx->x[20], word(p.m().job)}) & 0xff) != 0;
+    const bool mastered = (call_args(frame, ctx, MenuClass_check_jobMaster,
+                                     {ctx->x[19] + offsetof(GameClass, menu), ctx->x[20], word(p.m().job)}) &
+                           0xff) != 0;
     if (mastered) {
       p.colour(kYellow);
       p.entry(17, x, y);

@@ -72,7 +72,8 @@ GUEST_NAMED(GameClass_GetPartyMemberData, "GameClass::GetPartyMemberData(int)") 
   uint64_t record = 0;
   if (slot < 8) {
     const int32_t id = current_set(g)[slot];
-    if (id != -1) record = guest_addr(&g->members[0]) + static_cast<uint64_t>(static_cast<int64_t>(id)) * sizeof(MEMBER_STATUS);
+    if (id != -1)
+      record = guest_addr(&g->members[0]) + static_cast<uint64_t>(static_cast<int64_t>(id)) * sizeof(MEMBER_STATUS);
   }
   guest_return_pointer(ctx, record);
 }

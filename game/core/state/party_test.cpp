@@ -35,11 +35,13 @@ TEST_F(PartyTest, InitClearsTheStateAndKeepsIdentityBonusesModelsSlotsAndHands) 
     uint8_t value;
   };
   const Span cleared[] = {
-      {"max_hp_up2..equip_lock", offsetof(MEMBER_STATUS, max_hp_up2), offsetof(MEMBER_STATUS, learn_magic) - offsetof(MEMBER_STATUS, max_hp_up2), 0},
+      {"max_hp_up2..equip_lock", offsetof(MEMBER_STATUS, max_hp_up2),
+       offsetof(MEMBER_STATUS, learn_magic) - offsetof(MEMBER_STATUS, max_hp_up2), 0},
       {"learn_magic, learn_ability", offsetof(MEMBER_STATUS, learn_magic), 48, 0},
       {"jp..job_ap", offsetof(MEMBER_STATUS, jp), offsetof(MEMBER_STATUS, level) + 1 - offsetof(MEMBER_STATUS, jp), 0},
       {"hp..effect", offsetof(MEMBER_STATUS, hp), offsetof(MEMBER_STATUS, base_stat) - offsetof(MEMBER_STATUS, hp), 0},
-      {"job_stat..defence", offsetof(MEMBER_STATUS, job_stat), offsetof(MEMBER_STATUS, hand_attack) - offsetof(MEMBER_STATUS, job_stat), 0},
+      {"job_stat..defence", offsetof(MEMBER_STATUS, job_stat),
+       offsetof(MEMBER_STATUS, hand_attack) - offsetof(MEMBER_STATUS, job_stat), 0},
       {"cursor_memory 0-7", offsetof(MEMBER_STATUS, cursor_memory), 16, 0},
   };
   std::vector<bool> touched(sizeof(MEMBER_STATUS));
