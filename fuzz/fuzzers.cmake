@@ -223,3 +223,7 @@ trx_fuzzer(model game/core/draw/model_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS game/core/draw/testdata/model_seeds
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(messages game/core/data/messages_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/messages
+           LIBS vorbisfile vorbis ogg stb)

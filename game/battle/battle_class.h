@@ -9,11 +9,13 @@
 #include <cstdint>
 
 #include "game/core/state/btlact.h"
+#include "game/engine/text/local_strings.h"
 
 struct BattleClass {
   int32_t step_counter;  // +1 at the end of every main step
-  uint8_t reserved0[28];
-  uint8_t bg_fade;  // background fade under way
+  uint8_t reserved0[4];
+  MyLocalStringArray battle_messages;  // the battle's message texts
+  uint8_t bg_fade;                     // background fade under way
   uint8_t reserved1[7];
   uint64_t bg_effect[2];  // KelEfcCtrl*: the two background effect controls
   uint8_t tap_wait;       // tap wait active
@@ -164,6 +166,7 @@ struct BattleClass {
   int32_t script_word;
 };
 static_assert(offsetof(BattleClass, step_counter) == 0);
+static_assert(offsetof(BattleClass, battle_messages) == 8);
 static_assert(offsetof(BattleClass, bg_fade) == 32);
 static_assert(offsetof(BattleClass, bg_effect) == 40);
 static_assert(offsetof(BattleClass, tap_wait) == 56);

@@ -2,3 +2,4 @@
 #include "game/battle/battle_pending.guest.h"
 
 GUEST_NAMED_PENDING(BattleClass_BattleSceneEnd, "BattleClass::BattleSceneEnd()");
+GUEST_NAMED_PENDING(BattleClass_BSC_GetValue, "BattleClass::BSC_GetValue(int, int)");

@@ -9,7 +9,10 @@
 
 struct FieldClass {
   uint8_t state_byte;  // a new game sets it to 0
-  uint8_t reserved0[1459];
+  uint8_t reserved0[895];
+  uint64_t message_texts;  // const char**: story message n's text
+  uint64_t message_names;  // const char**: story message n's speaker
+  uint8_t reserved0b[548];
   int32_t map_no;  // current map number
   uint8_t reserved1[54905];
   uint8_t item_block;  // nonzero blocks items with use flag 2
@@ -28,6 +31,8 @@ struct FieldClass {
   uint8_t reserved6[160];
 };
 static_assert(offsetof(FieldClass, state_byte) == 0);
+static_assert(offsetof(FieldClass, message_texts) == 896);
+static_assert(offsetof(FieldClass, message_names) == 904);
 static_assert(offsetof(FieldClass, map_no) == 1460);
 static_assert(offsetof(FieldClass, item_block) == 56369);
 static_assert(offsetof(FieldClass, scenario_no) == 58468);

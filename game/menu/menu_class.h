@@ -21,7 +21,9 @@ struct MenuClass {
   int32_t target_mode;
   uint8_t reserved5[624];
   int32_t target_kind;
-  uint8_t reserved6[2400];
+  uint8_t reserved6[80];
+  int32_t compare_values[2][13];  // the member screens' stats before and after a change
+  uint8_t reserved6b[2216];
   uint64_t target_list;  // the target list widget
   uint8_t reserved7[80];
 };
@@ -32,5 +34,6 @@ static_assert(offsetof(MenuClass, selected_member) == 48);
 static_assert(offsetof(MenuClass, selected_row) == 56);
 static_assert(offsetof(MenuClass, target_mode) == 64);
 static_assert(offsetof(MenuClass, target_kind) == 692);
+static_assert(offsetof(MenuClass, compare_values) == 776);
 static_assert(offsetof(MenuClass, target_list) == 3096);
 static_assert(sizeof(MenuClass) == 3184);

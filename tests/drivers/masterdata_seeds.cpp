@@ -1,31 +1,12 @@
 // Writes the masterdata fuzzer's seeds, master data files of the game code's
 // data set builder, into the folder given.
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "support/game_data_builder.h"
+#include "support/seed_files.h"
 
 using namespace gamedata;
 
-namespace {
-
-bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-    return 2;
-  }
-  const std::string folder = argv[1];
-  std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+  SeedFiles seeds;
   seeds.emplace_back("small", small_master_data().build().bytes);
   std::vector<StoryPart> parts;
   for (int i = 0; i < 34; ++i) parts.push_back(story_part(i));
@@ -42,11 +23,5 @@ int main(int argc, char** argv) {
   MasterData cut = small_master_data().build();
   cut.bytes.resize(cut.section_end(kJobWord) - 3);
   seeds.emplace_back("cut", cut.bytes);
-  for (const auto& [name, bytes] : seeds) {
-    if (!write(folder + "/" + name, bytes)) {
-      std::perror((folder + "/" + name).c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return write_seed_files(argc, argv, seeds);
 }

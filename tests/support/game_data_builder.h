@@ -1,15 +1,14 @@
-// Builds the data sets the game code reads, for the game code's tests. Now:
-// the master data file, a little-endian header of section offsets (64 bytes)
-// followed by its big-endian sections, one function per table. Each table's
-// records carry their texts and their fixed part as bytes (field values are
-// put at their file places by the callers, or patterned by the record
-// makers below so that every byte differs). The places of the header words,
-// the sections, the counts and every record are kept so that a test can
-// break one.
+// Builds the data sets the game code reads, for the game code's tests: the
+// message files and the layout file (below) and the master data file, a little-endian header of section offsets (64
+// bytes) followed by its big-endian sections, one function per table. Each table's records carry their texts and their
+// fixed part as bytes (field values are put at their file places by the callers, or patterned by the record makers
+// below so that every byte differs). The places of the header words, the sections, the counts and every record are kept
+// so that a test can break one.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +281,124 @@ inline MasterDataBuilder small_master_data() {
   b.raw(kWeaponAnimeWord, {1, 2, 3, 4});
   b.raw(kFieldTableWord, {5, 6, 7, 8});
   return b;
+}
+
+// ---- Message files ---------------------------------------------------------------------------
+// A string table section: a signed 16-bit big-endian count, then per entry
+// six language blocks of `per` strings, each string a 16-bit big-endian
+// length, its bytes and one terminating byte. The help index: a count, then
+// the first and last help line of each topic.
+
+constexpr int kMessageLanguages = 6;
+
+// The text of entry i, language l, string s: "e<i>l<l>s<s>".
+inline std::string message_text(int i, int l, int s) {
+  return "e" + std::to_string(i) + "l" + std::to_string(l) + "s" + std::to_string(s);
+}
+inline Bytes& message_string(Bytes& b, const std::string& s) {
+  b.be16(static_cast<uint32_t>(s.size()));
+  b.b.insert(b.b.end(), s.begin(), s.end());
+  return b.u8(0);
+}
+// `entries` entries of `per` strings (text(i, l, s)); the count stored is
+// `count` (the number of entries when -1).
+inline std::vector<uint8_t> message_section(int entries, int per,
+                                            const std::function<std::string(int, int, int)>& text = message_text,
+                                            int count = -1) {
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count < 0 ? entries : count));
+  for (int i = 0; i < entries; ++i)
+    for (int l = 0; l < kMessageLanguages; ++l)
+      for (int s = 0; s < per; ++s) message_string(b, text(i, l, s));
+  return b.b;
+}
+// Every language the same texts: string s of entry i is texts[i][s].
+inline std::vector<uint8_t> message_section(const std::vector<std::vector<std::string>>& texts) {
+  const int per = texts.empty() ? 1 : static_cast<int>(texts[0].size());
+  return message_section(static_cast<int>(texts.size()), per, [&](int i, int, int s) {
+    return texts.at(static_cast<size_t>(i)).at(static_cast<size_t>(s));
+  });
+}
+inline std::vector<uint8_t> help_index_section(const std::vector<std::pair<int16_t, int16_t>>& topics) {
+  Bytes b;
+  b.be16(static_cast<uint16_t>(topics.size()));
+  for (const auto& [first, last] : topics) b.be16(static_cast<uint16_t>(first)).be16(static_cast<uint16_t>(last));
+  return b.b;
+}
+
+// Header words of the message file.
+enum : int {
+  kSystemMessageWord = 4,
+  kHelpLineWord = 12,
+  kBattleMessageWord = 16,
+  kMemberNameWord = 20,
+  kCommandTextWord = 24,
+  kItemTextWord = 28,
+  kJobTextWord = 32,
+  kMagicTextWord = 36,
+  kPassiveTextWord = 40,
+  kMapNameWord = 44,
+  kStoryTextWord = 48,
+  kEnemyNameWord = 52,
+  kHelpIndexWord = 56,
+  kMessageHeaderBytes = 64,
+};
+
+// The message file: a 64-byte little-endian header of section offsets, the
+// sections after it in word order; a word without a section points at the
+// file's end.
+class MessageFileBuilder {
+ public:
+  MessageFileBuilder& section(int word, std::vector<uint8_t> bytes) {
+    sections_[word] = std::move(bytes);
+    return *this;
+  }
+  std::vector<uint8_t> build() const {
+    std::vector<uint8_t> out(kMessageHeaderBytes, 0);
+    auto put = [&](int word, size_t v) {
+      for (int k = 0; k < 4; ++k) out[static_cast<size_t>(word + k)] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    for (const auto& [word, bytes] : sections_) {
+      put(word, out.size());
+      out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    for (int word = 0; word < kMessageHeaderBytes; word += 4)
+      if (sections_.count(word) == 0) put(word, out.size());
+    return out;
+  }
+
+ private:
+  std::map<int, std::vector<uint8_t>> sections_;
+};
+
+// A story part's message file: its section at offset 0, a text and a
+// speaker per message.
+inline std::vector<uint8_t> story_message_file(const std::vector<std::vector<std::string>>& messages) {
+  return message_section(messages);
+}
+
+// ---- The layout file -----------------------------------------------------------------------
+// A big-endian count, then 14-byte entries: type, param (s16), x (16 bits),
+// y (s16), u, v, w (16 bits), h (s16), flags.
+struct LayoutEntry {
+  uint8_t type = 0;
+  int16_t param = 0;
+  uint16_t x = 0;
+  int16_t y = 0;
+  uint8_t u = 0, v = 0;
+  uint16_t w = 0;
+  int16_t h = 0;
+  uint8_t flags = 0;
+};
+// The entries; the count stored is `count` (the number of entries when -1).
+inline std::vector<uint8_t> layout_file(const std::vector<LayoutEntry>& entries, int count = -1) {
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count < 0 ? static_cast<int>(entries.size()) : count));
+  for (const LayoutEntry& e : entries) {
+    b.u8(e.type).be16(static_cast<uint16_t>(e.param)).be16(e.x).be16(static_cast<uint16_t>(e.y)).u8(e.u).u8(e.v);
+    b.be16(e.w).be16(static_cast<uint16_t>(e.h)).u8(e.flags);
+  }
+  return b.b;
 }
 
 }  // namespace gamedata

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "game/core/ctrl/sprite_ctrl.guest.h"
-#include "game/core/draw/draw_pending.guest.h"
+#include "game/core/draw/layout.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/draw/windows.guest.h"

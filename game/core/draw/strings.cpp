@@ -55,7 +55,7 @@ void aligned_string(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t 
 
 // The system message table's entry n, as stored.
 uint64_t system_message(uint64_t gc, int n) {
-  return guest_read<uint64_t>(game(gc)->system_messages + 8ull * static_cast<uint64_t>(n));
+  return guest_read<uint64_t>(game(gc)->system_messages.entries + 8ull * static_cast<uint64_t>(n));
 }
 
 // The hand cursor, UV cell 0, at (x, y) on the game's graphics, draw mode 9,

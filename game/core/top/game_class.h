@@ -13,6 +13,10 @@
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
+// The message tables: the story texts and map names after the cursor, the
+// default names at the member names' offset, the other tables in their order
+// around the system messages; the substitution slots after the member blocks,
+// the help table's pages after its line counts.
 #pragma once
 
 #include <cstddef>
@@ -183,8 +187,10 @@ struct GameClass {
   uint64_t story_long_a;  // s32[story_count]
   uint64_t story_long_b;
   uint64_t story_byte_c;
-  GameRomReader rom_reader;  // the read cursor
-  uint8_t reserved23[56];
+  GameRomReader rom_reader;        // the read cursor
+  MyLocalStringArray story_texts;  // three strings per story part
+  MyLocalStringArray map_names;    // one per map
+  uint8_t reserved23[8];
   int64_t play_time_ms;
   int32_t config[9];  // configuration settings
   uint32_t minimap_setting;
@@ -193,8 +199,7 @@ struct GameClass {
   uint8_t reserved25[4];
   int32_t member_count;
   MEMBER_STATUS members[kMemberRecords];
-  uint64_t default_names;  // const char* per member id
-  uint8_t reserved26[16];
+  MyLocalStringArray default_names;  // default member names by member id
   uint64_t level_table;
   uint8_t reserved27[32];
   int32_t bag_sort_order;   // the item sort mode, 0-2
@@ -229,9 +234,8 @@ struct GameClass {
   uint64_t passive_ability_data;  // PASSIVEABILITY_DATA[passive_ability_count]
   int32_t fusion_count;
   uint8_t pad34[4];
-  uint64_t fusion_data;          // FUSION_DATA[fusion_count]
-  MyLocalStringArray map_names;  // the map names of the message tables
-  uint8_t reserved33[32];
+  uint64_t fusion_data;  // FUSION_DATA[fusion_count]
+  uint8_t reserved33[56];
   int32_t command_list_count;
   uint8_t reserved34[4];
   uint64_t command_list_flags;
@@ -242,15 +246,28 @@ struct GameClass {
   BattleClass battle;
   uint8_t reserved36[32];
   uint8_t field_blocking;
-  uint8_t reserved37[1119];
+  uint8_t reserved37[7];
+  MyLocalStringArray story_messages;  // the story part's messages: text, speaker
+  uint64_t story_message_text;        // const char*[count]: string 0 of each
+  uint64_t story_message_name;        // const char*[count]: string 1 of each
+  MyLocalStringArray item_texts;      // name, help text per item
+  MyLocalStringArray enemy_names;
+  MyLocalStringArray magic_texts;    // name, help text per magic
+  MyLocalStringArray command_texts;  // name, help text per command ability
+  MyLocalStringArray passive_texts;  // name, help text per passive ability
+  uint8_t reserved37b[952];
   int32_t job_count;
   uint8_t reserved38[4];
   uint64_t job_table;
-  uint8_t reserved39[40];
-  uint64_t system_messages;  // const char* per system message
-  uint8_t reserved40[44];
+  uint8_t reserved39[16];
+  MyLocalStringArray job_texts;        // name, help text per job
+  MyLocalStringArray system_messages;  // entries: const char* per system message
+  uint8_t reserved40[28];
   int32_t help_small_font_column;
-  uint8_t reserved41[40];
+  MyLocalStringArray help_lines;
+  int32_t help_index_count;  // help topics
+  int32_t help_index_last;   // help_index_count - 1
+  uint64_t help_index;       // u16[2 * help_index_count]: first and last line per topic
   uint64_t layout_table;
   uint64_t magic_link_table;  // the master data's magic-link section
   uint8_t reserved42[24];
@@ -281,11 +298,17 @@ struct GameClass {
   int32_t save_scene_variant;
   uint8_t reserved50[1160];
   uint8_t member_blocks[9760];  // one block of eight member records
-  uint8_t reserved51[177196];
-  int32_t help_column_count;
+  uint8_t reserved51[4];
+  int32_t user_value[16];       // substitution values of the message tags
+  uint64_t user_message[16];    // const char*: substitution texts, the caller's
+  uint64_t user_member;         // MEMBER_STATUS* whose fields the layout shows
+  uint64_t user_animation[16];  // KelAnmCtrl*: substitution animations
+  uint8_t reserved51b[176864];
+  int32_t help_column_count;  // the help table: topics
   uint8_t reserved52[4];
-  uint64_t help_row_counts;
-  char text_buffer[512];  // GameClass::_sprintf's buffer
+  uint64_t help_row_counts;  // s32[topics]: kept lines + 1
+  uint64_t help_pages;       // char**[topics]: the kept lines, then an empty one
+  char text_buffer[512];     // GameClass::_sprintf's buffer
 };
 static_assert(offsetof(GameClass, app) == 0);
 static_assert(offsetof(GameClass, game_variant) == 8);
@@ -367,6 +390,8 @@ static_assert(offsetof(GameClass, start_param11) == 106520);
 static_assert(offsetof(GameClass, story_value_a) == 106664);
 static_assert(offsetof(GameClass, story_byte_c) == 106720);
 static_assert(offsetof(GameClass, rom_reader) == 106728);
+static_assert(offsetof(GameClass, story_texts) == 106744);
+static_assert(offsetof(GameClass, map_names) == 106768);
 static_assert(offsetof(GameClass, play_time_ms) == 106800);
 static_assert(offsetof(GameClass, config) == 106808);
 static_assert(offsetof(GameClass, minimap_setting) == 106844);
@@ -399,7 +424,6 @@ static_assert(offsetof(GameClass, magic_count) == 213960);
 static_assert(offsetof(GameClass, command_ability_data) == 213968);
 static_assert(offsetof(GameClass, passive_ability_data) == 213984);
 static_assert(offsetof(GameClass, fusion_data) == 214000);
-static_assert(offsetof(GameClass, map_names) == 214008);
 static_assert(offsetof(GameClass, command_list_count) == 214064);
 static_assert(offsetof(GameClass, command_list_flags) == 214072);
 static_assert(offsetof(GameClass, command_list_ids) == 214080);
@@ -407,10 +431,23 @@ static_assert(offsetof(GameClass, menu) == 214112);
 static_assert(offsetof(GameClass, field) == 217296);
 static_assert(offsetof(GameClass, battle) == 281984);
 static_assert(offsetof(GameClass, field_blocking) == 317800);
+static_assert(offsetof(GameClass, story_messages) == 317808);
+static_assert(offsetof(GameClass, story_message_text) == 317832);
+static_assert(offsetof(GameClass, story_message_name) == 317840);
+static_assert(offsetof(GameClass, item_texts) == 317848);
+static_assert(offsetof(GameClass, enemy_names) == 317872);
+static_assert(offsetof(GameClass, magic_texts) == 317896);
+static_assert(offsetof(GameClass, command_texts) == 317920);
+static_assert(offsetof(GameClass, passive_texts) == 317944);
 static_assert(offsetof(GameClass, job_count) == 318920);
 static_assert(offsetof(GameClass, job_table) == 318928);
+static_assert(offsetof(GameClass, job_texts) == 318952);
 static_assert(offsetof(GameClass, system_messages) == 318976);
 static_assert(offsetof(GameClass, help_small_font_column) == 319028);
+static_assert(offsetof(GameClass, help_lines) == 319032);
+static_assert(offsetof(GameClass, help_index_count) == 319056);
+static_assert(offsetof(GameClass, help_index_last) == 319060);
+static_assert(offsetof(GameClass, help_index) == 319064);
 static_assert(offsetof(GameClass, layout_table) == 319072);
 static_assert(offsetof(GameClass, magic_link_table) == 319080);
 static_assert(offsetof(GameClass, system_data_source) == 319112);
@@ -430,9 +467,14 @@ static_assert(offsetof(GameClass, save_scene_open) == 319688);
 static_assert(offsetof(GameClass, save_scene_state) == 319724);
 static_assert(offsetof(GameClass, save_scene_variant) == 319736);
 static_assert(offsetof(GameClass, member_blocks) == 320900);
+static_assert(offsetof(GameClass, user_value) == 330664);
+static_assert(offsetof(GameClass, user_message) == 330728);
+static_assert(offsetof(GameClass, user_member) == 330856);
+static_assert(offsetof(GameClass, user_animation) == 330864);
 static_assert(offsetof(GameClass, help_column_count) == 507856);
 static_assert(offsetof(GameClass, help_row_counts) == 507864);
-static_assert(offsetof(GameClass, text_buffer) == 507872);
-static_assert(sizeof(GameClass) == 508384);
+static_assert(offsetof(GameClass, help_pages) == 507872);
+static_assert(offsetof(GameClass, text_buffer) == 507880);
+static_assert(sizeof(GameClass) == 508392);
 static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
 static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);

@@ -20,6 +20,7 @@
 #include "render/texture_table.h"
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
+#include "support/bench_font.h"
 #include "support/guest_context.h"
 #include "support/stand_in_rasteriser.h"
 #include "support/synthetic_image.h"
@@ -38,22 +39,11 @@ class Fonts {
   Fonts() {
     gl_ctx_reset_for_tests();
     gl_frame_discard();
-    java_font_rasteriser_set(&kStandIn);
-    jni_env_build();
-    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
-    font = call(operator_new, {sizeof(KelFont)});
-    call(KelFont_ctor, {font});
-    guest_ptr<KelFont>(font)->display_scale = 1.0f;
-    call(KelFont_Create, {font, 24});
-    guest_ptr<KelFont>(font)->shadow = 1;
-    guest_ptr<KelFont>(font)->language_type = 1;
-    call(KelFont_SetSize, {font, 16, 0});
+    font =
+        bench_font_create([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, &kStandIn, 1);
   }
   ~Fonts() {
-    call(KelFont_dtor, {font});
-    call(operator_delete, {font});
-    engine_jni_globals_set(0, 0);
-    jni_reset_for_tests();
+    bench_font_release([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, font);
     gl_frame_discard();
     texture_table_clear();
   }
