@@ -178,7 +178,7 @@ trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
            LIBS stb)
 trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
            SOURCES game/core/data/rom_reader.cpp game/core/data/data_tables.cpp game/core/data/story_table.cpp
-                   game/core/state/state_provider.cpp game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
+                   game/core/state/state_provider.cpp game/core/top/top_pending.cpp game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
                    game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
                    game/engine/platform/platform_provider.cpp game/engine/platform/platform_state.cpp
                    game/engine/platform/utility.cpp game/engine/provider.cpp game/engine/resource/file_manager.cpp

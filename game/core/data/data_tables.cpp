@@ -20,14 +20,12 @@
 namespace {
 
 // The common scheme: count, table, records until the count or the file's
-// end; `fill` reads record i (its texts too) into the table. The count read lands in
-// *count_field (lowered to the whole records read), the table in *data_field.
+// end; `fill` reads record i (its texts too) into the table. The count read
+// lands in *count_field (lowered to the whole records read), the table in
+// *data_field.
 template <typename Record, typename Fill>
-void load_table(GuestContext* ctx, GuestCaller caller, const char* table_name, int32_t header,
-                int32_t GameClass::*count_field, uint64_t GameClass::*data_field, Fill fill) {
-  GuestFrame frame(ctx, caller, 48, kLoaderSaves);
-  DataFailureScope scope(table_name);
-  TableReader r(frame, ctx);
+void read_table(TableReader& r, int32_t header, int32_t GameClass::*count_field, uint64_t GameClass::*data_field,
+                Fill fill) {
   int32_t count = 0;
   if (!r.open(header, &count)) {
     r.g()->*count_field = 0;
@@ -46,6 +44,12 @@ void load_table(GuestContext* ctx, GuestCaller caller, const char* table_name, i
   if (i < count) r.g()->*count_field = i;
   r.close();
 }
+
+// A loader's body: its frame, the failures named by its table.
+#define TABLE_LOADER(table_name)                   \
+  GuestFrame frame(ctx, kPlace, 48, kLoaderSaves); \
+  DataFailureScope scope(table_name);              \
+  TableReader r(frame, ctx)
 
 void fill_magic(TableReader& r, MGC_DATA& m) {
   r.skip_texts(2);
@@ -229,16 +233,17 @@ uint64_t record(uint64_t data, int32_t count, int32_t i, uint64_t size) {
 // The 640 records inside the game object; records from the count on get kind
 // 25, so that unused ids never stay in a bag.
 GUEST_NAMED(GameClass_LoadItemData, "GameClass::LoadItemData(char*)") {
-  GuestFrame frame(ctx, kPlace, 48, kLoaderSaves);
-  DataFailureScope scope("item table");
-  TableReader r(frame, ctx);
+  TABLE_LOADER("item table");
   int32_t count = 0;
   int32_t read = 0;
   if (r.open(kMasterItems, &count)) {
     for (; read < count && read < kItemCount; ++read) {
       r.skip_texts(2);
       fill_item(r, r.g()->items[read]);
-      if (r.overrun()) break;
+      if (r.overrun()) {
+        r.g()->items[read] = ITEM_DATA{};  // cut short by the file's end: unused
+        break;
+      }
     }
     r.close();
   }
@@ -247,52 +252,47 @@ GUEST_NAMED(GameClass_LoadItemData, "GameClass::LoadItemData(char*)") {
 }
 
 GUEST_NAMED(GameClass_LoadMagicData, "GameClass::LoadMagicData(char*)") {
-  load_table<MGC_DATA>(ctx, kPlace, "magic table", kMasterMagic, &GameClass::magic_count, &GameClass::mgc_table,
-                       fill_magic);
+  TABLE_LOADER("magic table");
+  read_table<MGC_DATA>(r, kMasterMagic, &GameClass::magic_count, &GameClass::mgc_table, fill_magic);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadJobData, "GameClass::LoadJobData(char*)") {
-  load_table<JOB_DATA>(ctx, kPlace, "job table", kMasterJobs, &GameClass::job_count, &GameClass::job_table, fill_job);
+  TABLE_LOADER("job table");
+  read_table<JOB_DATA>(r, kMasterJobs, &GameClass::job_count, &GameClass::job_table, fill_job);
   guest_return_bool(ctx, true);
 }
 
 // Also the menu's command lists, one byte and one s32 per command ability,
 // left zero.
 GUEST_NAMED(GameClass_LoadCommandAbility, "GameClass::LoadCommandAbility(char*)") {
-  load_table<COMMANDABILITY_DATA>(ctx, kPlace, "command ability table", kMasterCommand,
-                                  &GameClass::command_ability_count, &GameClass::command_ability_data, fill_command);
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  GameClass* g = game_of(ctx->x[19]);
-  DataFailureScope scope("command ability table");
-  ctx->x[20] = static_cast<uint32_t>(g->command_ability_count > 0 ? g->command_ability_count : 0);
-  guest_set_word(ctx, 0, static_cast<uint32_t>(ctx->x[20]));
-  frame.call(MALLOC_);
-  game_of(ctx->x[19])->command_list_flags = guest_pointer(ctx, 0);
-  guest_set_word(ctx, 0, static_cast<uint32_t>(ctx->x[20] * 4));
-  frame.call(MALLOC_);
-  g = game_of(ctx->x[19]);
-  g->command_list_ids = guest_pointer(ctx, 0);
-  if (g->command_list_flags == 0 || g->command_list_ids == 0) data_failure_record("no memory for the command lists");
+  TABLE_LOADER("command ability table");
+  read_table<COMMANDABILITY_DATA>(r, kMasterCommand, &GameClass::command_ability_count,
+                                  &GameClass::command_ability_data, fill_command);
+  const int32_t count = r.g()->command_ability_count > 0 ? r.g()->command_ability_count : 0;
+  const uint64_t flags = r.allocate(count, 1);
+  r.g()->command_list_flags = flags;
+  const uint64_t ids = r.allocate(count, 4);
+  r.g()->command_list_ids = ids;
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadPassiveAbility, "GameClass::LoadPassiveAbility(char*)") {
-  load_table<PASSIVEABILITY_DATA>(ctx, kPlace, "passive ability table", kMasterPassive,
-                                  &GameClass::passive_ability_count, &GameClass::passive_ability_data, fill_passive);
+  TABLE_LOADER("passive ability table");
+  read_table<PASSIVEABILITY_DATA>(r, kMasterPassive, &GameClass::passive_ability_count,
+                                  &GameClass::passive_ability_data, fill_passive);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadFusionData, "GameClass::LoadFusionData(char*)") {
-  load_table<FUSION_DATA>(ctx, kPlace, "fusion table", kMasterFusions, &GameClass::fusion_count,
-                          &GameClass::fusion_data, fill_fusion);
+  TABLE_LOADER("fusion table");
+  read_table<FUSION_DATA>(r, kMasterFusions, &GameClass::fusion_count, &GameClass::fusion_data, fill_fusion);
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(GameClass_LoadMonsterData, "GameClass::LoadMonsterData(char*)") {
-  load_table<ENEMY_DATA>(ctx, kPlace, "enemy table", kMasterEnemies, &GameClass::enemy_count, &GameClass::enemy_data,
-                         fill_enemy);
+  TABLE_LOADER("enemy table");
+  read_table<ENEMY_DATA>(r, kMasterEnemies, &GameClass::enemy_count, &GameClass::enemy_data, fill_enemy);
   guest_return_bool(ctx, true);
 }
 

@@ -466,6 +466,15 @@ TEST_F(DataTablesTest, DamagedMasterFiles) {
   EXPECT_EQ(method(GameClass_LoadMagicData, {load_master(m)}), 1u);
   EXPECT_EQ(game().magic_count, 2);
   ASSERT_EQ(data_failure_count(), 1u);
+  // An item cut short is an unused id like those after the count.
+  m = small_master_data().build();
+  m.bytes.resize(m.fixed_at(kItemWord, 1) + 30);
+  fresh_game();
+  EXPECT_EQ(method(GameClass_LoadItemData, {load_master(m)}), 1u);
+  EXPECT_EQ(game().items[0].kind, m.bytes[m.fixed_at(kItemWord, 0)]);
+  EXPECT_EQ(game().items[1].kind, 25);
+  EXPECT_EQ(game().items[1].price, 0u);
+  EXPECT_EQ(data_failure_count(), 1u);
   // An empty story table: recorded, no slot word read.
   MasterDataBuilder b = small_master_data();
   b.section(kStoryWord, story_section({}));

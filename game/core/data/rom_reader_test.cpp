@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <optional>
@@ -139,21 +140,27 @@ TEST_F(RomReaderTest, CloseRecordsAnOverrunOnce) {
 // The bound: a noted file bounds a cursor set inside it; memory the host does
 // not know is read unbounded, as the game reads it.
 TEST_F(RomReaderTest, BoundsOfTheBuffer) {
-  std::vector<uint8_t> file = {10, 11, 12, 13, 14, 15};
-  data_extent_note(guest_addr(file.data()), 4);
-  set(guest_addr(file.data() + 2), 1);
+  // A file in a page of its own, away from the heap (the bound's probe for a
+  // tracked block reads the bytes in front of the buffer).
+  void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  uint8_t* file = static_cast<uint8_t*>(page) + 256;
+  for (int i = 0; i < 6; ++i) file[i] = static_cast<uint8_t>(10 + i);
+  data_extent_note(guest_addr(file), 4);
+  set(guest_addr(file + 2), 1);
   EXPECT_EQ(method(GameClass_RomReadUByte), 13u);
   EXPECT_EQ(method(GameClass_RomReadUByte), 0u);  // byte 4: past the noted size
   EXPECT_TRUE(rom_reader_overrun(game_addr()));
-  set(guest_addr(file.data() + 2), -2);  // before the buffer but inside the file
+  set(guest_addr(file + 2), -2);  // before the buffer but inside the file
   EXPECT_EQ(method(GameClass_RomReadUByte), 10u);
   close();
   EXPECT_EQ(data_failure_count(), 1u);
-  data_extent_forget(guest_addr(file.data()));
-  set(guest_addr(file.data() + 2), 2);
+  data_extent_forget(guest_addr(file));
+  set(guest_addr(file + 2), 2);
   EXPECT_EQ(method(GameClass_RomReadUByte), 14u);
   EXPECT_EQ(rom_reader_bound().end, 0u);
   EXPECT_FALSE(rom_reader_overrun(game_addr()));
+  munmap(page, 4096);
 }
 
 TEST_F(RomReaderTest, ValuesAtAnOffset) {

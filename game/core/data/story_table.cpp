@@ -139,9 +139,15 @@ GUEST_NAMED(GameClass_LoadScenarioData, "GameClass::LoadScenarioData(char*)") {
     }
     int32_t i = 0;
     for (; allocated && i < count; ++i) {
+      // A part cut short by the file's end leaves no mask bit behind.
+      const uint32_t high = r.g()->story_mask_high, low = r.g()->story_mask_low;
       r.skip_texts(4);
       read_part(r, i);
-      if (r.overrun()) break;
+      if (r.overrun()) {
+        r.g()->story_mask_high = high;
+        r.g()->story_mask_low = low;
+        break;
+      }
     }
     if (i < count) r.g()->story_count = i;
     r.close();

@@ -169,8 +169,10 @@ TEST_F(StoryTableTest, MaskBitsWrapAtThirtyTwo) {
 
 // Parts running past the file stop the table at the last whole part.
 TEST_F(StoryTableTest, PartsPastTheFile) {
+  std::vector<StoryPart> parts = {story_part(1), story_part(2)};
+  parts[1].flags = 0x88;
   MasterDataBuilder b;
-  b.section(kStoryWord, story_section({story_part(1), story_part(2)}));
+  b.section(kStoryWord, story_section(parts));
   MasterData m = b.build();
   m.bytes.resize(m.bytes.size() - 1);
   EXPECT_EQ(method(GameClass_LoadScenarioData, {load(m.bytes)}), 1u);
@@ -178,6 +180,8 @@ TEST_F(StoryTableTest, PartsPastTheFile) {
   ASSERT_EQ(data_failure_count(), 1u);
   EXPECT_EQ(data_failures()[0], "story table: a read reached past the end of its data");
   EXPECT_EQ(game().rom_reader.rom_point, -1);
+  EXPECT_EQ(game().story_mask_high, 0u) << "no bit of the part cut short";
+  EXPECT_EQ(game().story_mask_low, 0u);
 }
 
 }  // namespace
