@@ -13,93 +13,39 @@
 
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/state/abilities.guest.h"
+#include "game/core/state/job_status.guest.h"
 #include "game/core/state/magic.guest.h"
+#include "game/core/state/member_rules.h"
 #include "game/core/top/game_class.h"
-#include "game/engine/resource/resource_calls.h"
 #include "runtime/guest_frame.h"
 
-using engine::call_args;
-
-GUEST_NAMED_PENDING(GameClass_SetJobStatus, "GameClass::SetJobStatus(MEMBER_STATUS&, bool)");
+using namespace member_rules;
 
 namespace {
 
-constexpr int32_t kLearnedAbilities = 128;
 constexpr int32_t kSlots = 6;
 constexpr int32_t kPassiveMax = 128;
 constexpr int32_t kCategories = 20;
 
-GameClass* game_at(GuestContext* ctx) { return guest_ptr<GameClass>(guest_pointer(ctx, 0)); }
-MEMBER_STATUS* member_arg(GuestContext* ctx) { return guest_ptr<MEMBER_STATUS>(guest_pointer(ctx, 1)); }
-// The record of a member id, null outside 0..23.
-MEMBER_STATUS* member_of(GameClass* g, int32_t id) {
-  return id >= 0 && id < kMemberRecords ? &g->members[id] : nullptr;
-}
-bool bit(const uint8_t* set, int32_t a) { return (set[a >> 3] >> (a & 7) & 1) != 0; }
-void set_bit(uint8_t* set, int32_t a, bool on) {
-  if (on)
-    set[a >> 3] |= static_cast<uint8_t>(1u << (a & 7));
-  else
-    set[a >> 3] &= static_cast<uint8_t>(~(1u << (a & 7)));
-}
 bool learnable(int32_t a) { return a >= 0 && a < kLearnedAbilities; }
-uint8_t* global_set(GameClass* g) { return g->learn_ability_global[g->item_bag]; }
-bool learned(GameClass* g, const MEMBER_STATUS& m, int32_t a) {
-  return learnable(a) && (bit(global_set(g), a) || bit(m.learn_ability, a));
-}
+uint8_t* global_set(GameClass* g) { return ability_global_set(g); }
+bool learned(GameClass* g, const MEMBER_STATUS& m, int32_t a) { return ability_learned(g, m, a); }
 int32_t slot_count(const MEMBER_STATUS& m) { return std::clamp<int32_t>(m.slot_count, 0, kSlots); }
 
-// The calls a rule makes into the data tables and the other rules, as the
-// game makes them: registers set, the callee's result in x0.
-class Rules {
+// The rules' calls, with the few this file makes more than once.
+class Rules : public RuleCalls {
  public:
-  Rules(GuestContext* ctx, GuestCaller caller) : frame_(ctx, caller, 16), ctx_(ctx), g_(game_at(ctx)) {}
-  GameClass* g() { return g_; }
-  const PASSIVEABILITY_DATA* passive(int32_t a) {
-    return guest_ptr<const PASSIVEABILITY_DATA>(
-        call_args(frame_, ctx_, GameClass_GetPassiveAbilityData, {guest_addr(g_), static_cast<uint32_t>(a)}));
-  }
-  const COMMANDABILITY_DATA* command(int32_t c) {
-    return guest_ptr<const COMMANDABILITY_DATA>(
-        call_args(frame_, ctx_, GameClass_GetCommandAbilityData, {guest_addr(g_), static_cast<uint32_t>(c)}));
-  }
-  const JOB_DATA* job(int32_t j) {
-    return guest_ptr<const JOB_DATA>(
-        call_args(frame_, ctx_, GameClass_GetJobData, {guest_addr(g_), static_cast<uint32_t>(j)}));
-  }
-  const ITEM_DATA* item(int32_t i) {
-    return guest_ptr<const ITEM_DATA>(
-        call_args(frame_, ctx_, GameClass_GetItemData, {guest_addr(g_), static_cast<uint32_t>(i)}));
-  }
-  const MGC_DATA* magic(int32_t m) {
-    return guest_ptr<const MGC_DATA>(
-        call_args(frame_, ctx_, GameClass_GetMgcData, {guest_addr(g_), static_cast<uint32_t>(m)}));
-  }
+  using RuleCalls::RuleCalls;
   bool magic_learned(MEMBER_STATUS& m, int32_t magic) {
-    return static_cast<uint32_t>(call_args(frame_, ctx_, GameClass_IsMagicLearn_member,
-                                           {guest_addr(g_), guest_addr(learner(m)), static_cast<uint32_t>(magic)})) !=
-           0;
+    MEMBER_STATUS* who = member_of(g(), m.id);
+    return static_cast<uint32_t>(call(GameClass_IsMagicLearn_member,
+                                      {guest_addr(who != nullptr ? who : &m), static_cast<uint32_t>(magic)})) != 0;
   }
-  // The record the member's id names; one without a valid id stands for itself.
-  MEMBER_STATUS* learner(MEMBER_STATUS& m) {
-    MEMBER_STATUS* r = member_of(g_, m.id);
-    return r != nullptr ? r : &m;
-  }
-  void call_member(GuestFn fn, MEMBER_STATUS& m, uint64_t arg) {
-    call_args(frame_, ctx_, fn, {guest_addr(g_), guest_addr(&m), arg});
-  }
-  void call_member(GuestFn fn, MEMBER_STATUS& m, uint64_t a1, uint64_t a2) {
-    call_args(frame_, ctx_, fn, {guest_addr(g_), guest_addr(&m), a1, a2});
-  }
+  void call_member(GuestFn fn, MEMBER_STATUS& m, uint64_t arg) { on(fn, m, {arg}); }
   int32_t slot_size(int32_t a) {
     const PASSIVEABILITY_DATA* p = a >= 1 ? passive(a) : nullptr;
     return p != nullptr ? p->slot_size : -1;
   }
-
- private:
-  GuestFrame frame_;
-  GuestContext* ctx_;
-  GameClass* g_;
 };
 
 // The first slot of the ability covering q.

@@ -3,65 +3,37 @@
 #include <array>
 #include <vector>
 
-#include "game/core/data/data_test_fixture.h"
 #include "game/core/state/abilities.guest.h"
-#include "game/core/state/items.guest.h"
+#include "game/core/state/member_rules_fixture.h"
 
 namespace {
 
 using Slots = std::array<int16_t, 6>;
 
-class AbilityTest : public DataTest {
+class AbilityTest : public MemberRulesTest {
  protected:
   void SetUp() override {
-    DataTest::SetUp();
-    passive_.resize(140);
-    command_.resize(8);
-    job_.resize(3);
-    magic_.resize(16);
-    game().passive_ability_data = guest_addr(passive_.data());
-    game().passive_ability_count = static_cast<int32_t>(passive_.size());
-    game().command_ability_data = guest_addr(command_.data());
-    game().command_ability_count = static_cast<int32_t>(command_.size());
-    game().job_table = guest_addr(job_.data());
-    game().job_count = static_cast<int32_t>(job_.size());
-    game().mgc_table = guest_addr(magic_.data());
-    game().magic_count = static_cast<int32_t>(magic_.size());
-    method(GameClass_SetUseItemBagNo, {0});
-    member().id = 3;
+    MemberRulesTest::SetUp();
     member().slot_count = 6;
   }
-  MEMBER_STATUS& member() { return game().members[3]; }
-  uint64_t member_addr() { return guest_addr(&member()); }
   PASSIVEABILITY_DATA& ability(int32_t a, uint8_t size = 1) {
     passive_[a].slot_size = size;
     return passive_[a];
   }
-  uint64_t on_member(GuestFn fn, std::initializer_list<uint64_t> args) {
-    std::vector<uint64_t> x{game_addr(), member_addr()};
-    x.insert(x.end(), args.begin(), args.end());
-    return call_with(fn, x);
-  }
-  static uint32_t w(int32_t v) { return static_cast<uint32_t>(v); }
   void slots(const Slots& s) { std::copy(s.begin(), s.end(), member().slot); }
   Slots slots() {
     Slots s;
-    std::copy(std::begin(game().members[3].slot), std::end(game().members[3].slot), s.begin());
+    std::copy(std::begin(member().slot), std::end(member().slot), s.begin());
     return s;
   }
   std::vector<int16_t> passives() {
-    const MEMBER_STATUS& m = game().members[3];
+    const MEMBER_STATUS& m = member();
     return std::vector<int16_t>(m.passive, m.passive + m.passive_count);
   }
-
-  std::vector<PASSIVEABILITY_DATA> passive_;
-  std::vector<COMMANDABILITY_DATA> command_;
-  std::vector<JOB_DATA> job_;
-  std::vector<MGC_DATA> magic_;
 };
 
 TEST_F(AbilityTest, LearnedSetsByMemberAndBag) {
-  member().learn_ability[1] = 0x04;  // ability 10
+  member().learn_ability[1] = 0x04;          // ability 10
   game().learn_ability_global[1][2] = 0x01;  // ability 16 in bag 1
   method(GameClass_SetUseItemBagNo, {1});
   struct Case {
@@ -98,8 +70,7 @@ TEST_F(AbilityTest, InnateListTakesTheBestLearnedUpgrade) {
   slots({7, 0, 0, 0, 0, 9});
   on_member(GameClass_InitMemberAbilitySlot, {0});
   EXPECT_EQ(member().innate_count, 3);
-  EXPECT_EQ((std::vector<int16_t>(member().innate, member().innate + 6)),
-            (std::vector<int16_t>{21, 30, 21, 0, 0, 0}));
+  EXPECT_EQ((std::vector<int16_t>(member().innate, member().innate + 6)), (std::vector<int16_t>{21, 30, 21, 0, 0, 0}));
   EXPECT_EQ(slots(), (Slots{7, 0, 0, 0, 0, 9}));
   on_member(GameClass_InitMemberAbilitySlot, {1});
   EXPECT_EQ(slots(), (Slots{}));
@@ -127,30 +98,59 @@ TEST_F(AbilityTest, SlotEditing) {
   } cases[] = {
       {"size 3 at 4 of 6", GameClass_SetMemberSlotAbility, {}, 6, 4, 10, 0, {}},
       {"size 3 at 3", GameClass_SetMemberSlotAbility, {}, 6, 3, 10, 1, {0, 0, 0, 10, -1, -2}},
-      {"overlap clears the run first", GameClass_SetMemberSlotAbility, {11, -1, 0, 0, 0, 0}, 6, 1, 11, 1,
+      {"overlap clears the run first",
+       GameClass_SetMemberSlotAbility,
+       {11, -1, 0, 0, 0, 0},
+       6,
+       1,
+       11,
+       1,
        {0, 11, -1, 0, 0, 0}},
-      {"over a run's later slot", GameClass_SetMemberSlotAbility, {10, -1, -2, 12, 0, 0}, 6, 2, 11, 1,
+      {"over a run's later slot",
+       GameClass_SetMemberSlotAbility,
+       {10, -1, -2, 12, 0, 0},
+       6,
+       2,
+       11,
+       1,
        {0, 0, 11, -1, 0, 0}},
       {"size 0 alone", GameClass_SetMemberSlotAbility, {}, 6, 5, 14, 1, {0, 0, 0, 0, 0, 14}},
       {"p negative", GameClass_SetMemberSlotAbility, {}, 6, -1, 12, 0, {}},
       {"ability 0", GameClass_SetMemberSlotAbility, {}, 6, 0, 0, 0, {}},
       {"ability outside the table", GameClass_SetMemberSlotAbility, {}, 6, 0, 500, 0, {}},
       {"past a slot count of 3", GameClass_SetMemberSlotAbility, {}, 3, 2, 11, 0, {}},
-      {"add: first free, later occupant cleared", GameClass_AddMemberSlotAbility, {12, 0, 13, 0, 0, 0}, 6, 0, 11,
-       1, {12, 11, -1, 0, 0, 0}},
+      {"add: first free, later occupant cleared",
+       GameClass_AddMemberSlotAbility,
+       {12, 0, 13, 0, 0, 0},
+       6,
+       0,
+       11,
+       1,
+       {12, 11, -1, 0, 0, 0}},
       {"add: no room", GameClass_AddMemberSlotAbility, {12, 13, 0, 0, 0, 0}, 4, 0, 10, 0, {12, 13, 0, 0, 0, 0}},
       {"add: no slots", GameClass_AddMemberSlotAbility, {}, 0, 0, 12, 0, {}},
-      {"release a run's last slot", GameClass_ReleaseMemberSlotAbility, {12, 10, -1, -2, 13, 0}, 6, 3, 0, 1,
+      {"release a run's last slot",
+       GameClass_ReleaseMemberSlotAbility,
+       {12, 10, -1, -2, 13, 0},
+       6,
+       3,
+       0,
+       1,
        {12, 0, 0, 0, 13, 0}},
-      {"release a free slot", GameClass_ReleaseMemberSlotAbility, {12, 0, 0, 0, 0, 0}, 6, 1, 0, 1,
-       {12, 0, 0, 0, 0, 0}},
-      {"release outside the slots", GameClass_ReleaseMemberSlotAbility, {12, 0, 0, 0, 0, 0}, 6, 9, 0, 1,
+      {"release a free slot", GameClass_ReleaseMemberSlotAbility, {12, 0, 0, 0, 0, 0}, 6, 1, 0, 1, {12, 0, 0, 0, 0, 0}},
+      {"release outside the slots",
+       GameClass_ReleaseMemberSlotAbility,
+       {12, 0, 0, 0, 0, 0},
+       6,
+       9,
+       0,
+       1,
        {12, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     slots(c.before);
     member().slot_count = c.count;
-    const uint64_t r = c.fn == GameClass_AddMemberSlotAbility ? on_member(c.fn, {w(c.a)})
+    const uint64_t r = c.fn == GameClass_AddMemberSlotAbility       ? on_member(c.fn, {w(c.a)})
                        : c.fn == GameClass_ReleaseMemberSlotAbility ? on_member(c.fn, {w(c.p)})
                                                                     : on_member(c.fn, {w(c.p), w(c.a)});
     EXPECT_EQ(r & 0xff, c.result) << c.what;
@@ -189,10 +189,8 @@ TEST_F(AbilityTest, SlotTests) {
     int32_t p, a;
     bool hit;
   } checks[] = {
-      {{15, -1, 0, 0, 0, 0}, 0, 12, true},
-      {{15, -1, 0, 0, 0, 0}, 1, 12, false},  // run started before p
-      {{0, 15, -1, 0, 0, 0}, 0, 10, true},
-      {{16, 0, 0, 0, 0, 0}, 0, 12, false},
+      {{15, -1, 0, 0, 0, 0}, 0, 12, true},   {{15, -1, 0, 0, 0, 0}, 1, 12, false},  // run started before p
+      {{0, 15, -1, 0, 0, 0}, 0, 10, true},   {{16, 0, 0, 0, 0, 0}, 0, 12, false},
       {{15, -1, 0, 0, 0, 0}, 4, 10, false},  // does not fit
       {{15, -1, 0, 0, 0, 0}, 0, 14, false},  // size 0
       {{15, -1, 0, 0, 0, 0}, -1, 12, false},
@@ -284,6 +282,58 @@ TEST_F(AbilityTest, AddPassiveAbilityListRules) {
   EXPECT_EQ(member().passive_count, 128);
   EXPECT_EQ(member().passive[127], 65);
   EXPECT_EQ(member().equip_kinds, 0x40u);
+}
+
+}  // namespace
+
+namespace {
+
+// Learning and forgetting rebuild the innate list and the member's status.
+TEST_F(AbilityTest, LearningRebuildsTheMember) {
+  job_[1].innate_ability[0] = 20;
+  job_[1].slots = 4;
+  ability(20).group = 2, passive_[20].rank = 1;
+  ability(25).group = 2, passive_[25].rank = 3, passive_[25].attr = 4;
+  passive_[25].equip_kinds = 0x200;
+  member().job = 1;
+  game().member_count = 5;
+  game().members[1].job = 1;
+  method(GameClass_LearnAbility, {3, 25});
+  EXPECT_NE(member().learn_ability[3] & 0x02, 0);
+  EXPECT_EQ(member().innate[0], 25);
+  EXPECT_EQ(member().slot_count, 4);
+  EXPECT_EQ(member().equip_kinds, 0x200u);  // 25 in effect through the innate list
+  method(GameClass_ForgetAbility, {3, 25});
+  EXPECT_EQ(member().learn_ability[3], 0);
+  EXPECT_EQ(member().innate[0], 20);
+  EXPECT_EQ(member().equip_kinds, 0u);
+  on_member(GameClass_LearnAbility_member, {25});
+  EXPECT_EQ(member().innate[0], 25);
+  // Outside 0..127 and an id outside the records: nothing.
+  on_member(GameClass_LearnAbility_member, {128});
+  method(GameClass_LearnAbility, {30, 25});
+  // The party-wide set rebuilds every member's status, not its innate list.
+  method(GameClass_ForgetAbility, {3, 25});
+  passive_[21].slot_size = 1;
+  passive_[21].equip_kinds = 0x40;
+  member().slot[0] = 21;
+  game().members[1].slot_count = 0;
+  method(GameClass_LearnAbilityGlobal, {21});
+  EXPECT_EQ(method(GameClass_IsLearnAbilityGlobal, {21}) & 0xff, 1u);
+  EXPECT_EQ(member().equip_kinds, 0x40u);
+  EXPECT_EQ(game().members[1].slot_count, 4);  // member 1 rebuilt too
+  member().slot[0] = 0;
+  method(GameClass_ForgetAbilityGlobal, {21});
+  EXPECT_EQ(method(GameClass_IsLearnAbilityGlobal, {21}) & 0xff, 0u);
+  EXPECT_EQ(member().equip_kinds, 0u);
+  member().slot[0] = 21;
+  method(GameClass_SetAllMemberJobStatus);
+  EXPECT_EQ(member().equip_kinds, 0x40u);
+  // RefreshMemberAbility: the innate list again, then the status.
+  member().learn_ability[3] = 0x02;
+  on_member(GameClass_RefreshMemberAbility, {});
+  EXPECT_EQ(member().innate[0], 25);
+  EXPECT_EQ(member().equip_kinds, 0x240u);
 }
 
 }  // namespace
