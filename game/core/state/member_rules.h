@@ -40,6 +40,8 @@ class RuleCalls {
   RuleCalls(GuestContext* ctx, GuestCaller caller) : frame_(ctx, caller, 16), ctx_(ctx), g_(game_at(ctx)) {}
   GameClass* g() { return g_; }
   uint64_t game() { return guest_addr(g_); }
+  GuestContext* context() { return ctx_; }
+  GuestFrame& frame() { return frame_; }
 
   // A method of the game object: x0 the game, then the arguments.
   uint64_t call(GuestFn fn, std::initializer_list<uint64_t> args = {}) {

@@ -23,6 +23,9 @@ enum class StateRole : int {
   kCharaJobBaseName,  // printf, (job, 0): format C, format B's fallback
   kCharaAltName,      // printf, (a, b): format D
   kCharaAltBaseName,  // printf, (a): format E, format D's fallback
+  // Member rules.
+  kSineTable,      // 65 int16: GetSin's quarter wave, entry i = sine of i / 256 of a turn
+  kItemKindIcons,  // 256 u8: the icon number of each item kind
   // (further roles of the subsystem follow)
   kCount,
 };
