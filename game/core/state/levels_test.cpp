@@ -47,8 +47,8 @@ class LevelsTest : public MemberRulesTest {
     g_seen = HookSeen{};
     guest_hook_install(GuestHook::kTweakLevel, level_hook);
     game().level_table =
-        load(level_section({{100, 10, 50, 0}, {200, 20, 60, 100}, {300, 30, 70, 250}, {400, 40, 80, 500},
-                            {500, 50, 90, 1000}})
+        load(level_section(
+                 {{100, 10, 50, 0}, {200, 20, 60, 100}, {300, 30, 70, 250}, {400, 40, 80, 500}, {500, 50, 90, 1000}})
                  .bytes);
     for (auto& set : game().party_ids)
       for (int32_t& id : set) id = -1;
@@ -73,10 +73,10 @@ class LevelsTest : public MemberRulesTest {
     rule_limits_bind({nullptr, nullptr, nullptr});
     MemberRulesTest::TearDown();
   }
-  bool slot_call(GuestFn fn, int32_t slot, int32_t amount) {
-    return (method(fn, {w(slot), w(amount)}) & 0xff) != 0;
+  bool slot_call(GuestFn fn, int32_t slot, int32_t amount) { return (method(fn, {w(slot), w(amount)}) & 0xff) != 0; }
+  std::vector<int32_t> temp_list() {
+    return std::vector<int32_t>(game().temp_entries, game().temp_entries + game().temp_count);
   }
-  std::vector<int32_t> temp_list() { return std::vector<int32_t>(game().temp_entries, game().temp_entries + game().temp_count); }
 };
 
 TEST_F(LevelsTest, AddExpKeepsWithinZeroAndTheCap) {
@@ -319,8 +319,8 @@ TEST_F(LevelsTest, PointsAndCounters) {
 }
 
 TEST_F(LevelsTest, ParabolaAndSine) {
-  const int32_t parabola[][4] = {{100, 0, 10, 0}, {100, 5, 10, 100}, {100, 10, 10, 0},
-                                 {100, 3, 10, 84}, {100, 3, 0, -1},  {-40, 2, 8, -30}};
+  const int32_t parabola[][4] = {{100, 0, 10, 0},  {100, 5, 10, 100}, {100, 10, 10, 0},
+                                 {100, 3, 10, 84}, {100, 3, 0, -1},   {-40, 2, 8, -30}};
   for (const auto& p : parabola)
     EXPECT_EQ(static_cast<int32_t>(method(GameClass_GetParabolaY, {w(p[0]), w(p[1]), w(p[2])})), p[3])
         << p[0] << "," << p[1] << "," << p[2];

@@ -49,9 +49,7 @@ bool append(GameClass* g, int32_t value) {
   return true;
 }
 
-bool use_magic(const MEMBER_STATUS& m, int32_t v) {
-  return v >= 0 && v < kUseMagicIds && bit(m.use_magic, v);
-}
+bool use_magic(const MEMBER_STATUS& m, int32_t v) { return v >= 0 && v < kUseMagicIds && bit(m.use_magic, v); }
 
 int32_t list_to_command(RuleCalls& r, MEMBER_STATUS& m, int32_t command, bool list_unlearned, bool skip_use_check) {
   GameClass* g = r.g();
@@ -181,8 +179,8 @@ GUEST_NAMED(GameClass_MakeList_Mgc, "GameClass::MakeList_Mgc(MEMBER_STATUS&, int
   g->temp_kind = 2;
   g->temp_cursor_copy2 = 0;
   std::fill(std::begin(g->temp_entries), std::end(g->temp_entries), 0);
-  const int32_t count = static_cast<int32_t>(
-      r.on(GameClass_MakeListToCommand, m, {static_cast<uint32_t>(command), 0, 1}));
+  const int32_t count =
+      static_cast<int32_t>(r.on(GameClass_MakeListToCommand, m, {static_cast<uint32_t>(command), 0, 1}));
   g->temp_count = count;
   const COMMANDABILITY_DATA* c = count > 0 ? r.command(command) : nullptr;
   if (c == nullptr) {

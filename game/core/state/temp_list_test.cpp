@@ -69,7 +69,7 @@ TEST_F(TempListTest, ItemsACommandTakes) {
     uint8_t kind;
     bool restrict_kind, takes;
   } cases[] = {
-      {0x100, 0x4, 3, false, true},  {0x100, 0x4, 3, true, false},  {0x100, 0x4, 0, true, true},
+      {0x100, 0x4, 3, false, true},  {0x100, 0x4, 3, true, false},   {0x100, 0x4, 0, true, true},
       {0x100, 0x4, 24, true, true},  {0x100, 0x40, 24, true, false}, {0x400, 0x40, 3, true, true},
       {0x800, 0x80, 3, true, true},  {0x1000, 0x100, 3, true, true}, {0x1000, 0x80, 3, true, false},
       {0x0, 0x1C4, 0, false, false},
