@@ -176,27 +176,44 @@ trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
                    render/picture_shift_seam.cpp
            SEEDS game/engine/scene/testdata/efc_seeds
            LIBS stb)
+# The game object with its engine managers and shims, the master data's
+# tables and what they call: the sources of the game code's fuzz targets.
+set(trx_game_fuzz_sources game/core/data/rom_reader.cpp game/core/data/data_tables.cpp game/core/data/story_table.cpp
+    game/engine/sound/sound_provider.cpp game/engine/graphics/touch_panel.cpp game/engine/graphics/view.cpp
+    game/core/top/top_provider.cpp game/engine/scene/scene_provider.cpp game/math/quaternion.cpp
+    game/engine/sound/ogg_reader.cpp game/engine/sound/sound_readers.cpp game/menu/menu_pending.cpp
+    game/math/projection.cpp game/field/field_pending.cpp game/math/matrix44.cpp game/engine/scene/efc_draw.cpp
+    game/engine/sound/sound_manager.cpp game/engine/sound/sound_data_manager.cpp game/engine/scene/efc_data.cpp
+    game/engine/scene/anm_data.cpp game/engine/scene/sprite.cpp game/engine/scene/particle.cpp
+    game/engine/scene/obj_ctrl.cpp game/engine/scene/efc_ctrl.cpp game/engine/scene/anm_ctrl.cpp
+    game/engine/scene/scene_pool.cpp game/math/flip.cpp game/engine/scene/primitive.cpp
+    game/engine/platform/platform_functions.cpp game/core/top/app.cpp game/engine/graphics/shapes.cpp
+    game/engine/graphics/graphics3d.cpp game/core/save/save_pending.cpp game/engine/graphics/images.cpp
+    game/core/ctrl/sprite_ctrl.cpp game/core/ctrl/sound_ctrl.cpp game/core/ctrl/palette_ctrl.cpp
+    game/battle/battle_pending.cpp game/battle/battle_class.cpp game/core/top/game_object.cpp
+    game/engine/resource/texture_manager.cpp game/core/top/game_accessors.cpp game/core/top/game_shims.cpp
+    game/core/state/state_provider.cpp game/core/top/top_pending.cpp game/engine/platform/buffers.cpp
+    game/engine/platform/cxx_runtime.cpp game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
+    game/engine/platform/platform_provider.cpp game/engine/platform/platform_state.cpp
+    game/engine/platform/utility.cpp game/engine/provider.cpp game/engine/resource/file_manager.cpp
+    game/engine/resource/readers.cpp game/engine/resource/resource_provider.cpp game/engine/resource/texture.cpp
+    game/engine/text/font.cpp game/engine/text/font_text.cpp game/engine/text/local_strings.cpp game/math/colours.cpp
+    game/math/math_helpers.cpp game/math/rect.cpp game/math/table_sine.cpp game/math/vectors.cpp
+    render/frame_lists.cpp render/gl_context.cpp render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp
+    render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp render/texture_table.cpp
+    render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp runtime/crashlog.cpp
+    runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp runtime/guest_data_imports.cpp
+    runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/guest_named.cpp runtime/host_layer.cpp
+    runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/jni.cpp
+    runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp runtime/opensl.cpp runtime/printf_shims.cpp
+    runtime/enh_hook_game.cpp render/upscale_image.cpp render/upscale_cache.cpp render/upscale_worker.cpp
+    runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp render/picture_shift_seam.cpp)
 trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
-           SOURCES game/core/data/rom_reader.cpp game/core/data/data_tables.cpp game/core/data/story_table.cpp
-                   game/core/state/state_provider.cpp game/core/top/top_pending.cpp game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp
-                   game/engine/platform/files.cpp game/engine/platform/memory_lists.cpp
-                   game/engine/platform/platform_provider.cpp game/engine/platform/platform_state.cpp
-                   game/engine/platform/utility.cpp game/engine/provider.cpp game/engine/resource/file_manager.cpp
-                   game/engine/resource/readers.cpp game/engine/resource/resource_provider.cpp
-                   game/engine/resource/texture.cpp game/engine/text/font.cpp game/engine/text/font_text.cpp
-                   game/engine/text/local_strings.cpp game/math/colours.cpp game/math/math_helpers.cpp
-                   game/math/rect.cpp game/math/table_sine.cpp game/math/vectors.cpp render/frame_lists.cpp
-                   render/gl_context.cpp render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp
-                   render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp
-                   render/texture_table.cpp render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp
-                   runtime/crashlog.cpp runtime/frame_count.cpp runtime/guest.cpp runtime/guest_args.cpp
-                   runtime/guest_data_imports.cpp runtime/guest_hooks.cpp runtime/hook_switches.cpp runtime/guest_named.cpp
-                   runtime/host_layer.cpp runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp
-                   runtime/java_state.cpp runtime/jni.cpp runtime/libc_shims.cpp runtime/loader.cpp
-                   runtime/math_shims.cpp
-                   runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
-                   render/upscale_image.cpp render/upscale_cache.cpp
-                   render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
-                   render/picture_shift_seam.cpp
+           SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/masterdata
-           LIBS stb)
+           LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(model game/core/draw/model_fuzz.cpp
+           SOURCES game/core/draw/model_file.cpp game/core/draw/chara_model.cpp game/core/top/game_strings.cpp
+                   ${trx_game_fuzz_sources}
+           SEEDS game/core/draw/testdata/model_seeds
+           LIBS vorbisfile vorbis ogg stb)

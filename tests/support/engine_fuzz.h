@@ -6,11 +6,14 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "game/engine/platform/platform_state.h"
 #include "runtime/guest.h"
 #include "runtime/guest_hooks.h"
+#include "runtime/image.h"
 #include "runtime/jni.h"
 #include "runtime/libc_shims.h"
 #include "runtime/log.h"
@@ -70,6 +74,18 @@ struct FuzzEngine {
     if (f == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
+  }
+  // A zeroed image with the colour unpacking and packing shifts, for the
+  // targets that draw.
+  static void map_colour_image() {
+    constexpr uint64_t kImageSize = 0x600000, kUnpackShifts = 0x6f798, kPackShifts = 0x6f6b8;
+    void* image = mmap(nullptr, kImageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (image == MAP_FAILED) std::abort();
+    guest_image.base = static_cast<uint8_t*>(image);
+    guest_image.size = kImageSize;
+    const int32_t shifts[4] = {-16, -8, 16, 8};
+    std::memcpy(guest_image.base + kUnpackShifts, shifts, 8);
+    std::memcpy(guest_image.base + kPackShifts, shifts + 2, 8);
   }
   void begin() {
     call(startMemoryCtrlUse);

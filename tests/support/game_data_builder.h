@@ -64,6 +64,21 @@ inline Record patterned_record(int seed, int texts, size_t fixed) {
   return r;
 }
 inline Record item_record(int seed) { return patterned_record(seed, 2, kItemFixed); }
+// An item record with the fields the item bags and their sort read (kind,
+// use type, use flags, the first two power bytes), every other byte 0.
+inline Record item_fields(uint8_t kind, uint8_t use_type = 0, uint16_t use_flags = 0, uint8_t power0 = 0,
+                          uint8_t power1 = 0) {
+  Record r;
+  r.texts = {"item", "help"};
+  r.fixed.assign(kItemFixed, 0);
+  r.fixed[0] = kind;
+  r.fixed[5] = use_type;
+  r.fixed[13] = static_cast<uint8_t>(use_flags >> 8);
+  r.fixed[14] = static_cast<uint8_t>(use_flags);
+  r.fixed[32] = power0;
+  r.fixed[33] = power1;
+  return r;
+}
 inline Record magic_record(int seed) { return patterned_record(seed, 2, kMagicFixed); }
 inline Record job_record(int seed) { return patterned_record(seed, 2, kJobFixed); }
 inline Record command_record(int seed) { return patterned_record(seed, 2, kCommandFixed); }

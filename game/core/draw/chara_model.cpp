@@ -4,16 +4,14 @@
 //
 // Bad input (the member records come from the save, the model file from the
 // player's game files): a character index outside 0-2 takes no job-record
-// model; the model file's section and entry counts and offsets are checked
-// against its tracked block before the animation is bound (a file that is
-// no tracked block binds none), and the animation is bound from the file's
-// start so that the engine checks it against the same extent.
+// model; the model file is read as model_file.cpp checks it.
 #include <cstring>
 
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/draw/chara_model.guest.h"
 #include "game/core/draw/draw_fields.h"
+#include "game/core/draw/model_file.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_shims.guest.h"
@@ -21,7 +19,6 @@
 #include "game/engine/resource/texture_manager.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_data.guest.h"
-#include "game/engine/scene/tracked_block.h"
 #include "runtime/arith.h"
 #include "runtime/guest_hooks.h"
 
@@ -62,40 +59,6 @@ ModelChoice choose_model(GuestFrame& frame, GuestContext* ctx, uint64_t gc, cons
 uint32_t model_key(const ModelChoice& c) {
   return static_cast<uint32_t>(c.pose & 0xFF) << 24 | static_cast<uint32_t>(c.variant & 0xFF) << 16 |
          static_cast<uint32_t>(c.job & 0xFFFF);
-}
-
-int32_t read_le32(uint64_t at) { return guest_read<int32_t>(at); }
-
-// The offset from the model file's start of animation `entry` of section
-// `section`: word 0 the section count, word 1 + s section s's offset, a
-// section its entry count and then one offset per entry. False when the
-// file has no such entry inside its extent.
-bool model_entry(uint64_t file, int32_t section, int32_t entry, int32_t* offset) {
-  const uint64_t end = file != 0 ? tracked_block_end(file) : 0;
-  if (end == 0) return false;
-  const int64_t size = static_cast<int64_t>(end - file);
-  auto word = [&](int64_t at, int32_t* v) {
-    if (at < 0 || at > size - 4) return false;
-    *v = read_le32(file + static_cast<uint64_t>(at));
-    return true;
-  };
-  int32_t sections = 0, base = 0, entries = 0, start = 0;
-  if (!word(0, &sections) || section < 0 || section >= sections) return false;
-  if (!word(4 * (1 + int64_t{section}), &base) || base < 0) return false;
-  if (!word(base, &entries) || entry < 0 || entry >= entries) return false;
-  if (!word(int64_t{base} + 4 * (1 + int64_t{entry}), &start) || start < 0) return false;
-  const int64_t total = int64_t{base} + start;
-  if (total > size) return false;
-  *offset = static_cast<int32_t>(total);
-  return true;
-}
-
-void set_model_anime(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t anm, int32_t section,
-                     int32_t entry) {
-  const uint64_t file = game(gc)->battle_anime_pack;  // the members' and enemies' model file
-  int32_t offset = 0;
-  if (!model_entry(file, section, entry, &offset)) return;
-  call_args(frame, ctx, KelAnmCtrl_SetAnimeData, {anm, file, word(offset)});
 }
 
 uint64_t slot_texture(GuestFrame& frame, GuestContext* ctx, uint64_t gc, int32_t slot) {
@@ -141,8 +104,9 @@ void draw_set_anime(GuestContext* ctx, GuestCaller caller, uint64_t gc, uint64_t
   GuestFrame frame(ctx, caller, 16 + 16);
   const uint64_t position = frame.local(0);
   guest_write<vector3>(position, {x, y, 0.0f});
-  call_args(frame, ctx, KelAnmData_Draw,
-            {ui_anm_data(gc, set), g, ui_textures(gc, set), word(anime), word(frame_no), position, word(param), colour});
+  call_args(
+      frame, ctx, KelAnmData_Draw,
+      {ui_anm_data(gc, set), g, ui_textures(gc, set), word(anime), word(frame_no), position, word(param), colour});
 }
 
 }  // namespace
@@ -194,7 +158,7 @@ GUEST_NAMED(GameClass_ReadPlayerJobModel,
   load_chara_image(ctx, kPlace, gc, slot, c.job, c.variant, stand_pose);
   const uint64_t texture = slot_texture(frame, ctx, gc, slot);
   if (holds_image(texture)) {
-    set_model_anime(frame, ctx, gc, anm, 0, c.pose);
+    model_anime_bind(frame, ctx, gc, anm, 0, c.pose);
     const App& app = *guest_ptr<const App>(game(gc)->app);
     KelAnmCtrl& control = *guest_ptr<KelAnmCtrl>(anm);
     control.scale.x = app.screen_ratio_adjust[0];
@@ -220,11 +184,6 @@ GUEST_NAMED(GameClass_GetPlayerJobModelParam,
   guest_write<int32_t>(variant, c.variant);
 }
 
-GUEST_NAMED(GameClass_SetPlayerModelAnime, "GameClass::SetPlayerModelAnime(KelAnmCtrl&, int, int)") {
-  GuestFrame frame(ctx, kPlace, 16);
-  set_model_anime(frame, ctx, guest_pointer(ctx, 0), guest_pointer(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3));
-}
-
 GUEST_NAMED(GameClass_GetIconRect, "GameClass::GetIconRect(int, int&, int&, int&, int&)") {
   const uint64_t gc = guest_pointer(ctx, 0);
   GuestFrame frame(ctx, kPlace, 16);
@@ -235,7 +194,8 @@ GUEST_NAMED(GameClass_GetIconRect, "GameClass::GetIconRect(int, int&, int&, int&
 
 // x1 g, w2 cell, s0 x, s1 y, w3..w6 a-d, w7 alpha, colour in the first
 // stack slot: cell n of set 0 at the whole-number position.
-GUEST_NAMED(GameClass_DrawIconEx, "GameClass::DrawIconEx(KelGraphics3D*, int, float, float, int, int, int, int, int, int)") {
+GUEST_NAMED(GameClass_DrawIconEx,
+            "GameClass::DrawIconEx(KelGraphics3D*, int, float, float, int, int, int, int, int, int)") {
   const uint32_t colour = (guest_read<uint32_t>(ctx->sp) & 0xFFFFFF00u) | guest_uint(ctx, 7);
   const uint64_t gc = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const int32_t n = guest_int(ctx, 2);
@@ -249,7 +209,8 @@ GUEST_NAMED(GameClass_DrawIconEx, "GameClass::DrawIconEx(KelGraphics3D*, int, fl
 
 // x1 g, w2 anime, w3 frame, s0 x, s1 y, w4 unused, w5 param, w6 alpha, w7
 // colour.
-GUEST_NAMED(GameClass_DrawIconAnime, "GameClass::DrawIconAnime(KelGraphics3D*, int, int, float, float, int, int, int, int)") {
+GUEST_NAMED(GameClass_DrawIconAnime,
+            "GameClass::DrawIconAnime(KelGraphics3D*, int, int, float, float, int, int, int, int)") {
   const uint32_t colour = (guest_uint(ctx, 7) & 0xFFFFFF00u) | guest_uint(ctx, 6);
   draw_set_anime(ctx, kPlace, guest_pointer(ctx, 0), guest_pointer(ctx, 1), 0, guest_int(ctx, 2), guest_int(ctx, 3),
                  guest_float(ctx, 0), guest_float(ctx, 1), guest_int(ctx, 5), colour);

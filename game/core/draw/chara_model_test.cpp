@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/core/draw/chara_model.guest.h"
+#include "game/core/draw/model_file.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -110,6 +111,14 @@ class CharaModelTest : public GameObjectTest {
   uint64_t anm_addr() { return guest_addr(&anm_); }
   uint64_t bound() const { return anm_.anm_data.data; }
   uint64_t slot_texture() { return call(GetTexture, {kSlot}); }
+  // The vertices the control's figure draws (animation 0) on a 640 x 384 view.
+  size_t figure_vertices() {
+    KelGraphics3D& g = make_graphics(640, 384);
+    gl_frame_clear_lists();
+    call(KelAnmCtrl_SetAnimeID, {anm_addr(), 0});
+    call(KelAnmCtrl_Draw, {anm_addr(), guest_addr(&g)});
+    return gl_frame.vertices.size();
+  }
   // ReadPlayerJobModel with standPose in the first stack slot.
   uint32_t read_model(uint32_t key, bool keep, bool use_job, int32_t flags, bool stand) {
     ctx()->sp -= 16;
@@ -123,9 +132,9 @@ class CharaModelTest : public GameObjectTest {
     std::array<int32_t, 3> out{-7, -7, -7};  // kind, job, variant
     ctx()->sp -= 16;
     guest_write<uint64_t>(ctx()->sp, stand ? 1 : 0);
-    call(GameClass_GetPlayerJobModelParam, {game_addr(), guest_addr(&member()), guest_addr(&out[0]),
-                                            guest_addr(&out[1]), guest_addr(&out[2]), keep, use_job,
-                                            static_cast<uint32_t>(flags)});
+    call(GameClass_GetPlayerJobModelParam,
+         {game_addr(), guest_addr(&member()), guest_addr(&out[0]), guest_addr(&out[1]), guest_addr(&out[2]), keep,
+          use_job, static_cast<uint32_t>(flags)});
     ctx()->sp += 16;
     return out;
   }
@@ -212,6 +221,7 @@ TEST_F(CharaModelTest, KeyMakesARepeatedCallFree) {
   EXPECT_EQ(anm_.scale.y, 0.75f);
   ASSERT_NE(anm_.image_list, 0u);
   EXPECT_EQ(guest_read<uint64_t>(anm_.image_list), slot_texture());
+  EXPECT_GT(figure_vertices(), 0u) << "the figure drawn with the slot's image";
 
   // The returned key again: nothing loads, nothing changes.
   anm_.scale.x = 3.0f;
@@ -242,8 +252,8 @@ TEST_F(CharaModelTest, ImageNameFallbacks) {
   for (const Case& c : cases) {
     EXPECT_EQ(load(kSlot, c.job, c.variant, c.pose_name), c.loads) << c.name;
     EXPECT_EQ(loaded_name(kSlot), c.file) << c.name;
-    EXPECT_EQ((call(GameClass_LoadCharaImageCheck, {game_addr(), kSlot, static_cast<uint32_t>(c.job),
-                                                    static_cast<uint32_t>(c.variant), c.pose_name}) &
+    EXPECT_EQ((call(GameClass_LoadCharaImageCheck,
+                    {game_addr(), kSlot, static_cast<uint32_t>(c.job), static_cast<uint32_t>(c.variant), c.pose_name}) &
                0xff) != 0,
               c.loads)
         << c.name;
@@ -264,6 +274,7 @@ TEST_F(CharaModelTest, ImageNameFallbacks) {
   EXPECT_EQ(read_model(0, false, false, 0, false), 0x00010000u | 42u);
   EXPECT_EQ(bound(), 0u);
   EXPECT_EQ(loaded_name(kSlot), "");
+  EXPECT_EQ(figure_vertices(), 0u);
 }
 
 TEST_F(CharaModelTest, ModelFileChecks) {

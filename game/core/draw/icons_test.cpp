@@ -152,10 +152,8 @@ TEST_F(IconTest, BattleIconHooks) {
     int layout_calls, ctrlui_calls;
     bool draws;
   } cases[] = {
-      {"both switches off", false, false, 1, 1, 0, 0, true},
-      {"layout answers", true, true, 1, 1, 1, 0, false},
-      {"controller look answers", true, true, 0, 1, 1, 1, false},
-      {"both answer 0", true, true, 0, 0, 1, 1, true},
+      {"both switches off", false, false, 1, 1, 0, 0, true},      {"layout answers", true, true, 1, 1, 1, 0, false},
+      {"controller look answers", true, true, 0, 1, 1, 1, false}, {"both answer 0", true, true, 0, 0, 1, 1, true},
       {"controller look alone", false, true, 1, 2, 0, 1, false},
   };
   for (const Case& c : cases) {

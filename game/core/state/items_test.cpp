@@ -1,20 +1,24 @@
 // Item bags, money, the bag sort with its keys, the parties' merge, the
 // waiting members and the list sort, on the game object's item records.
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 #include <vector>
 
+#include "game/core/data/data_tables.guest.h"
+#include "game/core/data/data_test_fixture.h"
 #include "game/core/state/items.guest.h"
 #include "game/menu/item_sort.guest.h"
-#include "support/game_object_fixture.h"
 
 namespace {
 
-class ItemBagTest : public GameObjectTest {
+using gamedata::item_fields;
+
+class ItemBagTest : public DataTest {
  protected:
   void SetUp() override {
-    GameObjectTest::SetUp();
+    DataTest::SetUp();
     method(GameClass_SetUseItemBagNo, {0});
   }
   int32_t method(GuestFn fn, std::initializer_list<uint64_t> args = {}) {
@@ -23,16 +27,18 @@ class ItemBagTest : public GameObjectTest {
     return static_cast<int32_t>(call_with(fn, x));
   }
   static uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
-  // Item record `id` with the fields the sort reads.
-  ITEM_DATA& item(int32_t id, uint8_t kind, uint8_t use_type = 0, uint16_t use_flags = 0, int16_t power0 = 0,
-                  int16_t power1 = 0) {
-    ITEM_DATA& it = game().items[id];
-    it.kind = kind;
-    it.param1 = use_type;
-    it.use_flags = use_flags;
-    it.power[0] = static_cast<uint16_t>(power0);
-    it.power[1] = static_cast<uint16_t>(power1);
-    return it;
+  // The item table of the game's data with these records (other ids below
+  // the last: kind 0), loaded as the boot load does.
+  void load_items(const std::map<int, gamedata::Record>& records) {
+    std::vector<gamedata::Record> table;
+    const int n = records.empty() ? 0 : records.rbegin()->first + 1;
+    for (int i = 0; i < n; ++i) {
+      const auto it = records.find(i);
+      table.push_back(it != records.end() ? it->second : item_fields(0));
+    }
+    const gamedata::MasterData m =
+        gamedata::MasterDataBuilder().section(gamedata::kItemWord, gamedata::table_section(table)).build();
+    ASSERT_EQ(method(GameClass_LoadItemData, {load(m.bytes)}), 1);
   }
   std::vector<int32_t> listed(int32_t bag) {
     std::vector<int32_t> ids;
@@ -80,10 +86,7 @@ TEST_F(ItemBagTest, SortValueOfAnItem) {
 
 TEST_F(ItemBagTest, AddItem) {
   GameClass& g = game();
-  item(5, 3);
-  item(6, 0);
-  item(7, 25);
-  item(8, 20);
+  load_items({{5, item_fields(3)}, {6, item_fields(0)}, {7, item_fields(25)}, {8, item_fields(20)}});
   struct Case {
     const char* name;
     int32_t id, old_count, n, count, result;
@@ -145,18 +148,20 @@ TEST_F(ItemBagTest, BagAndPartySetSelection) {
 
 TEST_F(ItemBagTest, SortItemByMode) {
   GameClass& g = game();
-  item(10, 0, 1, 0);      // kind 0, flag class 3
-  item(21, 0, 1, 0x1);    // flag class 0
-  item(22, 0, 1, 0x8);    // flag class 1
-  item(20, 0, 1, 0x209);  // 0x200 wins: flag class 2
-  item(11, 3, 0, 0, 0, 5);
-  item(30, 3, 0, 0, 1, 0);  // a larger sort value than 11's
-  item(31, 3, 0, 0, 0, 5);  // 11's value: the id decides
-  item(12, 20);
-  item(13, 15);
-  item(14, 24);
-  item(15, 25);
-  item(16, 30);
+  load_items({
+      {10, item_fields(0, 1, 0)},      // kind 0, flag class 3
+      {21, item_fields(0, 1, 0x1)},    // flag class 0
+      {22, item_fields(0, 1, 0x8)},    // flag class 1
+      {20, item_fields(0, 1, 0x209)},  // 0x200 wins: flag class 2
+      {11, item_fields(3, 0, 0, 0, 5)},
+      {30, item_fields(3, 0, 0, 1, 0)},  // a larger sort value than 11's
+      {31, item_fields(3, 0, 0, 0, 5)},  // 11's value: the id decides
+      {12, item_fields(20)},
+      {13, item_fields(15)},
+      {14, item_fields(24)},
+      {15, item_fields(25)},
+      {16, item_fields(30)},
+  });
   const int32_t held[] = {10, 21, 22, 20, 11, 30, 31, 12, 13, 14, 15, 16};
   // Kind 0 by flag class, then kinds 15 and 24; weapons by sort value, then id.
   const std::vector<int32_t> others{21, 22, 20, 10, 13, 14};
@@ -228,9 +233,7 @@ TEST_F(ItemBagTest, MoneyClamps) {
 
 TEST_F(ItemBagTest, MargePartyData) {
   GameClass& g = game();
-  item(11, 3);
-  item(12, 20);
-  item(7, 25);
+  load_items({{7, item_fields(25)}, {11, item_fields(3)}, {12, item_fields(20)}});
   g.money[0] = 60000000;
   g.money[1] = 30000000;
   g.money[2] = 20000000;

@@ -122,6 +122,33 @@ void record_text(GuestContext* ctx, uint64_t text, uint64_t stream_slot, uint64_
 
 }  // namespace
 
+// ---- intarray -----------------------------------------------------------------------------
+
+// intarray (the game ROM reader's int array): data (int*) at 0, length (s32)
+// at 8.
+constexpr uint64_t kIntArrayData = 0, kIntArrayLength = 8;
+
+// n ints in the current memory-list type; length n, or 0 when the allocation
+// fails (so too for a byte size that does not fit an int). An earlier array
+// is not freed.
+GUEST_NAMED(intarray_new_array, "intarray::new_array(int)") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const int32_t n = guest_int(ctx, 1);
+  const int64_t bytes = int64_t{n} * 4;
+  const uint64_t data = bytes > INT32_MAX ? 0 : call_game_malloc(frame, ctx, static_cast<int32_t>(bytes));
+  guest_write<uint64_t>(ctx->x[19] + kIntArrayData, data);
+  guest_write<int32_t>(ctx->x[19] + kIntArrayLength, data != 0 ? n : 0);
+}
+
+GUEST_NAMED(intarray_free, "intarray::free()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  call_game_free(frame, ctx, guest_read<uint64_t>(ctx->x[19] + kIntArrayData));
+  guest_write<uint64_t>(ctx->x[19] + kIntArrayData, 0);
+  guest_write<int32_t>(ctx->x[19] + kIntArrayLength, 0);
+}
+
 // ---- StringArray -------------------------------------------------------------------------
 
 // new_array, set and free are MyLocalStringArray's on the same record: an

@@ -181,6 +181,40 @@ TEST_F(StringArrayDeathTest, AFailedBlockLeavesTheEntries) {
   call(StringArray_free, {a()});
 }
 
+// ---- intarray ------------------------------------------------------------------------------
+
+// n ints of the current memory-list type, or none; free empties it.
+TEST_F(GameStringsTest, IntArrays) {
+  struct IntArray {
+    uint64_t data;
+    int32_t length;
+    uint32_t pad;
+  } a{};
+  struct Case {
+    int32_t n;
+    bool made;
+    int32_t bytes;
+  };
+  call(setMemoryListType, {2});
+  for (const Case c : {Case{5, true, 20}, Case{0, true, 1}, Case{0x20000000, false, 0}}) {
+    SCOPED_TRACE(c.n);
+    a = {0x1234, 77, 0};
+    const int32_t before = memory_lists().block_count;
+    call(intarray_new_array, {guest_addr(&a), static_cast<uint32_t>(c.n)});
+    EXPECT_EQ(a.data != 0, c.made);
+    EXPECT_EQ(a.length, c.made ? c.n : 0);
+    EXPECT_EQ(memory_lists().block_count, before + (c.made ? 1 : 0));
+    if (c.made) {
+      EXPECT_EQ(header(a.data).size, c.bytes);
+      EXPECT_EQ(header(a.data).type, 2);
+    }
+    call(intarray_free, {guest_addr(&a)});
+    EXPECT_EQ(a.data, 0u);
+    EXPECT_EQ(a.length, 0);
+    EXPECT_EQ(memory_lists().block_count, before);
+  }
+}
+
 // ---- BufferControl --------------------------------------------------------------------------
 
 class BufferControlTest : public GameStringsTest {

@@ -31,15 +31,7 @@ struct World {
   KelGraphics3D* g = new KelGraphics3D();
   KelTexture texture{};
   World() {
-    // A zeroed image with the colour unpacking and packing shifts.
-    constexpr uint64_t kImageSize = 0x600000, kUnpackShifts = 0x6f798, kPackShifts = 0x6f6b8;
-    void* image = mmap(nullptr, kImageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (image == MAP_FAILED) std::abort();
-    guest_image.base = static_cast<uint8_t*>(image);
-    guest_image.size = kImageSize;
-    const int32_t shifts[4] = {-16, -8, 16, 8};
-    std::memcpy(guest_image.base + kUnpackShifts, shifts, 8);
-    std::memcpy(guest_image.base + kPackShifts, shifts + 2, 8);
+    FuzzEngine::map_colour_image();
     engine.call(KelGraphics3D_ctor, {guest_addr(g)});
     engine.call(KelGraphics3D_SetViewPort, {guest_addr(g), 0, 0, 640, 384});
     texture.texture_name = 1;
