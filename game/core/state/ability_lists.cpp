@@ -113,8 +113,8 @@ GUEST_NAMED(GameClass_SortMemberSelectAbilityList, "GameClass::SortMemberSelectA
         uint32_t job_part = 1;
         for (int32_t j = 0; j < kJobs; ++j) {
           const int32_t at = static_cast<int32_t>(
-              r.call(GameClass_GetJobLearnAbilityIndex, {static_cast<uint32_t>(j), static_cast<uint32_t>(a),
-                                                         static_cast<uint32_t>(p->group)}));
+              r.call(GameClass_GetJobLearnAbilityIndex,
+                     {static_cast<uint32_t>(j), static_cast<uint32_t>(a), static_cast<uint32_t>(p->group)}));
           if (at >= 0) {
             job_part = static_cast<uint32_t>(j * 21 + at + 1);
             break;

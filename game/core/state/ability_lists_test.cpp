@@ -111,14 +111,14 @@ TEST_F(AbilityListTest, MenuCommands) {
     uint32_t category;
     uint8_t flags, member_mask, order;
   } commands[] = {
-      {1u << 1, 0, 0, 0},     // 0: not listable
-      {1u << 1, 3, 1, 9},     // 1: by the innate ability, active
-      {1u << 2, 3, 0, 1},     // 2: only a slotted ability without magic levels
-      {1u << 3, 3, 0, 2},     // 3: by a learned ability, inactive
-      {1u << 4, 3, 0, 3},     // 4: only an excluded ability
-      {1u << 5, 5, 0, 5},     // 5: by known magic, listed but inactive
-      {1u << 5, 5, 4, 6},     // 6: closed to the member
-      {1u << 1, 3, 0, 7},     // 7: member mask 0, open to every member
+      {1u << 1, 0, 0, 0},  // 0: not listable
+      {1u << 1, 3, 1, 9},  // 1: by the innate ability, active
+      {1u << 2, 3, 0, 1},  // 2: only a slotted ability without magic levels
+      {1u << 3, 3, 0, 2},  // 3: by a learned ability, inactive
+      {1u << 4, 3, 0, 3},  // 4: only an excluded ability
+      {1u << 5, 5, 0, 5},  // 5: by known magic, listed but inactive
+      {1u << 5, 5, 4, 6},  // 6: closed to the member
+      {1u << 1, 3, 0, 7},  // 7: member mask 0, open to every member
   };
   for (size_t c = 0; c < command_.size(); ++c) {
     command_[c].magic_category = commands[c].category;

@@ -282,3 +282,49 @@ TEST_F(JobStatusTest, LevelTableAndMenuValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Passive rates, the memory counters in place of the stats, the commands of
+// the abilities in effect, and the entry points by party slot and by id.
+TEST_F(JobStatusTest, PassiveRatesCommandsAndEntryPoints) {
+  member().job = 0;
+  member().slot_count = 2;
+  passive_[6].slot_size = 1, passive_[6].stat_mask = 0b101, passive_[6].stat_add = 3, passive_[6].stat_rate = 10;
+  passive_[6].command = 5;
+  passive_[7].slot_size = 1, passive_[7].stat_mask = 0b10, passive_[7].stat_rate = 1;
+  member().slot[0] = 6;
+  member().slot[1] = 7;
+  rebuild();
+  // HP 100 + 3 + 10 % of 100; stat 0: 50 + 3 + 10 % of 50; MP 10 + at least 1.
+  EXPECT_EQ(stats(), (std::vector<int32_t>{113, 11, 58, 50, 50, 50, 50}));
+  EXPECT_EQ(member().command_count, 4);
+  EXPECT_EQ(std::vector<uint16_t>(member().command, member().command + 4), (std::vector<uint16_t>{5, 2, 3, 4}));
+
+  // Stats from the memory counters (at most 255).
+  passive_[7].rule = 8;
+  passive_[7].stat_mask = 0;
+  const int32_t memory[5] = {20, 300, 40, 50, 60};
+  std::copy(memory, memory + 5, game().memory);
+  rebuild();
+  EXPECT_EQ(stats(), (std::vector<int32_t>{113, 10, 25, 255, 40, 50, 60}));  // stat 0: 20 + 3 + 2
+
+  // By party slot and by id.
+  for (auto& set : game().party_ids)
+    for (int32_t& id : set) id = -1;
+  game().party_ids[0][2] = kMember;
+  member().max_hp = 0;
+  method(GameClass_SetPartyMemberJobStatus, {2});
+  EXPECT_EQ(member().max_hp, 113);
+  member().max_hp = 0;
+  method(GameClass_SetPartyMemberJobStatus, {1});  // empty slot
+  method(GameClass_SetPartyMemberJobStatus, {9});
+  EXPECT_EQ(member().max_hp, 0);
+  method(GameClass_SetMemberEquipStatus, {w(kMember)});
+  EXPECT_EQ(member().max_hp, 113);
+  member().max_hp = 0;
+  method(GameClass_SetMemberEquipStatus, {30});
+  EXPECT_EQ(member().max_hp, 0);
+}
+
+}  // namespace
