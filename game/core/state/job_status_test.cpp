@@ -3,7 +3,10 @@
 // equipment, the job change and the level-table reader.
 #include <vector>
 
+#include "game/core/data/data_tables.guest.h"
+#include "game/core/state/abilities.guest.h"
 #include "game/core/state/job_status.guest.h"
+#include "game/core/state/levels.guest.h"
 #include "game/core/state/member_rules_fixture.h"
 #include "runtime/rule_limits.h"
 
@@ -325,6 +328,67 @@ TEST_F(JobStatusTest, PassiveRatesCommandsAndEntryPoints) {
   member().max_hp = 0;
   method(GameClass_SetMemberEquipStatus, {30});
   EXPECT_EQ(member().max_hp, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using gamedata::JobFields;
+using gamedata::MasterDataBuilder;
+using gamedata::PassiveFields;
+
+// Jobs and ranked passive abilities from a master data file through the
+// table loaders: AP gains two job levels, the ability reward upgrades the
+// innate ability, and the rebuild reads the loaded records.
+TEST_F(JobStatusTest, FromTheDataSetsTables) {
+  JobFields plain;
+  plain.slots = 2;
+  JobFields knight;
+  knight.flags = 1;
+  knight.hp_rate = 120;
+  knight.slots = 2;
+  knight.equip_kinds = 0x30;
+  knight.innate = {5, 0, 0, 0, 0, 0};
+  knight.levels[0] = {10, 1, 6};
+  knight.levels[1] = {20, 3, 1};
+  std::vector<gamedata::Record> passives(8, gamedata::passive_fields(PassiveFields{}));
+  PassiveFields innate;
+  innate.group = 1, innate.rank = 1, innate.command = 2, innate.magic_level = 1;
+  PassiveFields upgrade;
+  upgrade.group = 1, upgrade.rank = 3, upgrade.command = 2, upgrade.attr = 4, upgrade.equip_kinds = 0x100;
+  passives[5] = gamedata::passive_fields(innate);
+  passives[6] = gamedata::passive_fields(upgrade);
+  std::vector<gamedata::Record> commands(
+      4, gamedata::Record{{"command", "help"}, std::vector<uint8_t>(gamedata::kCommandFixed, 0)});
+  MasterDataBuilder b;
+  b.section(gamedata::kJobWord, gamedata::table_section({job_fields(plain), job_fields(knight)}));
+  b.section(gamedata::kPassiveWord, gamedata::table_section(passives));
+  b.section(gamedata::kCommandWord, gamedata::table_section(commands));
+  const uint64_t file = load(b.build().bytes);
+  for (GuestFn fn : {GameClass_LoadJobData, GameClass_LoadPassiveAbility, GameClass_LoadCommandAbility})
+    ASSERT_EQ(method(fn, {file}), 1u);
+  ASSERT_EQ(game().job_count, 2);
+  ASSERT_EQ(game().passive_ability_count, 8);
+
+  for (auto& set : game().party_ids)
+    for (int32_t& id : set) id = -1;
+  game().party_ids[0][0] = kMember;
+  member().job = 1;
+  member().job_level_max[1] = 20;
+  method(GameClass_InitMemberAbilitySlot, {member_addr(), 1});
+  EXPECT_EQ(member().innate[0], 5);
+  EXPECT_EQ(method(GameClass_AddAp, {0, 30}) & 0xff, 1u);
+  EXPECT_EQ(member().job_level[1], 2);  // level 2's AP entry is 0: no further
+  EXPECT_EQ(std::vector<int32_t>(game().temp_entries, game().temp_entries + game().temp_count),
+            (std::vector<int32_t>{1, 6, 3, 1}));
+  EXPECT_EQ(member().innate[0], 6);
+  EXPECT_EQ(member().slot_count, 3);
+  EXPECT_EQ(member().equip_kinds, 0x130u);
+  // 100 x 256 x 120 / 100 = 30720, + 2 % = 31334: 122.
+  EXPECT_EQ(member().max_hp, 122);
+  EXPECT_EQ(std::vector<uint16_t>(member().command, member().command + member().command_count),
+            (std::vector<uint16_t>{2, 2, 3, 4}));
 }
 
 }  // namespace
