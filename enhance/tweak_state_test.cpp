@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "enhance/hook_dispatchers.h"
 #include "enhance/wide_state.h"
 #include "runtime/guest_hooks.h"
+#include "runtime/rule_limits.h"
 
 namespace {
 
@@ -48,6 +50,25 @@ TEST(TweakSetters, KeepTheirRanges) {
   EXPECT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
   EXPECT_EQ(g_wide.turn_marker, 2);
   guest_hook_switch_set(kHookSwitchEnhance, false);
+}
+
+}  // namespace
+
+namespace {
+
+// The dispatchers' start-up binds the level-cap setting for the game's rules.
+TEST(TweakLevelCap, BoundForTheGameRules) {
+  enh_hook_dispatchers_install();
+  tweak_level_cap_set(255);
+  EXPECT_EQ(rule_highest_level_index(), 254);
+  EXPECT_EQ(rule_hp_limit(), 32767);
+  EXPECT_EQ(rule_mp_limit(), 9999);
+  tweak_level_cap_set(99);
+  EXPECT_EQ(rule_highest_level_index(), 98);
+  EXPECT_EQ(rule_hp_limit(), 9999);
+  EXPECT_EQ(rule_mp_limit(), 999);
+  guest_hooks_reset_for_tests();
+  rule_limits_bind({nullptr, nullptr, nullptr});
 }
 
 }  // namespace

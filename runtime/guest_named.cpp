@@ -72,6 +72,12 @@ uint64_t guest_named_place_address(GuestNamedPlace* place) {
   return address;
 }
 
+uint64_t guest_named_site(GuestNamedPlace* place, uint64_t distance) {
+  const uint64_t address = place->address.load(std::memory_order_acquire);
+  if (address == 0 || guest_thunk_name(address) != nullptr || address < guest_image_base()) return 0;
+  return address - guest_image_base() + distance;
+}
+
 uint64_t guest_named_address(GuestFn fn) {
   // A short scan: addresses are asked for when tables are built, not per call.
   for (uint64_t i = 0; i < guest_named_function_count; ++i)

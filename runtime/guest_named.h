@@ -24,6 +24,11 @@ GuestNamedPlacement guest_named_place(const GuestNamedEntry* rows, uint64_t coun
 // Forgets the placement: the rows' addresses go back to their thunks.
 void guest_named_unplace(const GuestNamedEntry* rows, uint64_t count);
 
+// The image offset of the point `distance` bytes into a function registered
+// by name, for a hook site given as entry + distance: the placed entry's
+// offset + distance, 0 while the loaded library has not placed the entry.
+uint64_t guest_named_site(GuestNamedPlace* place, uint64_t distance);
+
 // The dispatcher's table of placed functions, sorted by offset, distinct
 // offsets (runtime/guest.cpp): consulted after the function map and before
 // the import stubs. The generated maps' index is rebuilt with it; maps a test

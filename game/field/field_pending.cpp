@@ -3,3 +3,4 @@
 
 GUEST_NAMED_PENDING(FieldClass_FieldSceneEnd, "FieldClass::FieldSceneEnd()");
 GUEST_NAMED_PENDING(FieldClass_GetReferenceVariable, "FieldClass::GetReferenceVariable(int, int, int)");
+GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");

@@ -82,6 +82,51 @@ inline Record magic_record(int seed) { return patterned_record(seed, 2, kMagicFi
 inline Record job_record(int seed) { return patterned_record(seed, 2, kJobFixed); }
 inline Record command_record(int seed) { return patterned_record(seed, 2, kCommandFixed); }
 inline Record passive_record(int seed) { return patterned_record(seed, 2, kPassiveFixed); }
+// A job record with the fields the member rules read, every other byte 0.
+struct JobLevel {
+  int16_t ap = 0;
+  uint8_t reward_kind = 0;
+  int16_t reward_value = 0;
+};
+struct JobFields {
+  uint8_t member_mask = 0;
+  uint32_t equip_kinds = 0;
+  uint8_t hp_rate = 100, mp_rate = 100;
+  std::array<uint8_t, 5> stat_rate{100, 100, 100, 100, 100};
+  uint8_t slots = 0;
+  std::array<uint8_t, 6> innate{};
+  std::array<JobLevel, 20> levels{};
+  uint8_t flags = 0;  // bit 0: job levels
+};
+inline Record job_fields(const JobFields& j) {
+  Bytes f;
+  f.u8(j.member_mask).u8(0).u8(0).u8(0).u8(0).be32(j.equip_kinds).u8(j.hp_rate).u8(j.mp_rate);
+  for (uint8_t r : j.stat_rate) f.u8(r);
+  f.u8(0).u8(j.slots);
+  for (uint8_t a : j.innate) f.u8(a);
+  for (const JobLevel& l : j.levels)
+    f.be16(static_cast<uint16_t>(l.ap)).u8(l.reward_kind).be16(static_cast<uint16_t>(l.reward_value));
+  f.u8(0).u8(j.flags);
+  return Record{{"job", "help"}, f.b};
+}
+// A passive ability record with its fields in file order.
+struct PassiveFields {
+  uint8_t slot_size = 1, stat_mask = 0, stat_add = 0, stat_rate = 0, group = 0, rank = 0, command = 0;
+  uint16_t magic_level = 0;
+  uint32_t equip_kinds = 0;
+  int16_t guard = 0, rule = 0;
+  uint8_t attr = 0;
+  std::array<uint8_t, 2> effect{}, effect_value{};
+  uint8_t menu_order = 0, menu_kind = 0;
+};
+inline Record passive_fields(const PassiveFields& p) {
+  Bytes f;
+  f.u8(p.slot_size).u8(p.stat_mask).u8(p.stat_add).u8(p.stat_rate).u8(p.group).u8(p.rank).u8(p.command);
+  f.be16(p.magic_level).be32(p.equip_kinds).be16(static_cast<uint16_t>(p.guard)).be16(static_cast<uint16_t>(p.rule));
+  f.u8(p.attr).u8(p.effect[0]).u8(p.effect_value[0]).u8(p.effect[1]).u8(p.effect_value[1]);
+  f.u8(p.menu_order).u8(p.menu_kind);
+  return Record{{"ability", "help"}, f.b};
+}
 inline Record fusion_record(int seed) { return patterned_record(seed, 0, kFusionFixed); }
 inline Record enemy_record(int seed) { return patterned_record(seed, 1, kEnemyFixed); }
 inline Record absent_enemy() { return Record{{}, {}, true}; }

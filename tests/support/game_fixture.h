@@ -24,7 +24,8 @@ const char* game_fixture_nosections_path();
 // names clang mangles for AArch64, Fixture::Fixture() (C1 and C2 at one
 // address), Fixture::Name() const, Fixture::Sum(long, long),
 // Fixture::Read(void*, int) (also slot 0 of _ZTV7Fixture), MATH_ABS(int),
-// ChangeFormatCStringToUTF8NS(char const*) and named_game_other(int); its
+// ChangeFormatCStringToUTF8NS(char const*), GameClass::SetLV(int, int) and
+// named_game_other(int); its
 // data named_game_sum, named_game_abs and named_game_utf8 hold the addresses
 // of Fixture::Sum, MATH_ABS and ChangeFormatCStringToUTF8NS, and
 // named_game_object the address of slot 0 of _ZTV7Fixture. Null without clang.

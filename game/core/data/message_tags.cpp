@@ -10,12 +10,11 @@
 // by GameClass::_sprintf's 511 bytes.
 #include <cstring>
 
-#include "enhance/tweak_state.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/draw/draw_fields.h"
-#include "game/core/state/state_pending.guest.h"
+#include "game/core/state/job_status.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
@@ -27,6 +26,7 @@
 #include "game/math/math_types.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
+#include "runtime/rule_limits.h"
 
 namespace {
 
@@ -468,7 +468,7 @@ GUEST_NAMED(GameClass_GetUserMemberString, "GameClass::GetUserMemberString(int)"
       out = e.number(static_cast<int32_t>(m.exp));
       break;
     case 8:
-      if (int32_t{m.level} > g_tweak.highest_level_index - 1) {
+      if (int32_t{m.level} > rule_highest_level_index() - 1) {
         out = system_message(g, 119);
       } else {
         const int32_t next =

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "enhance/tweak_state.h"
 #include "game/core/data/data_test_fixture.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/draw/draw_kit_fixture.h"
 #include "render/frame_lists.h"
+#include "runtime/rule_limits.h"
 #include "support/page_end.h"
 
 namespace {
@@ -221,13 +221,13 @@ TEST_F(MessageTagsTest, MemberFieldsAsText) {
   // EXP to the next level at the level cap: system message 119.
   system_texts_[119] = "MAX";
   system_entries_[119] = guest_addr(system_texts_[119].c_str());
-  const int32_t cap = g_tweak.highest_level_index;
   for (auto [index, level] : {std::pair{98, 98}, std::pair{149, 149}, std::pair{149, 200}}) {
-    g_tweak.highest_level_index = index;
+    int32_t cap = index;
+    rule_limits_bind({&cap, nullptr, nullptr});
     m.level = static_cast<uint8_t>(level);
     EXPECT_EQ(field(8), "MAX") << index << " " << level;
   }
-  g_tweak.highest_level_index = cap;
+  rule_limits_bind({nullptr, nullptr, nullptr});
 }
 
 // Mask 5: icon 60 at x, icon 64 16 to the right; clear bits take no room.

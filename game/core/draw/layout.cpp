@@ -46,7 +46,6 @@ constexpr int32_t kSlots = 16;
 constexpr int32_t kItemRecords = 640;
 constexpr int32_t kItemKindNoIcon = 25;
 constexpr int32_t kInterfaceRects = 64;
-constexpr int32_t kItemKinds = 32;
 // The text drawings' hook sites: before each draw, and the site after it.
 constexpr uint64_t kEntryReadSite = 0x94;
 constexpr uint64_t kMessageTextSite = 0x260;
@@ -259,7 +258,7 @@ struct EntryDraw {
   void draw_item(int32_t v) {
     if (v < 1 || v >= kItemRecords) return;
     const int32_t kind = game()->items[v].kind;
-    if (kind != kItemKindNoIcon && kind < kItemKinds) {
+    if (kind != kItemKindNoIcon && kind < kItemKindIconCount) {
       const int32_t cell = guest_read<int32_t>(state_role(StateRole::kItemKindIcons) + 4 * static_cast<uint64_t>(kind));
       draw_cell(frame, ctx, gc(), g(), cell, x, y, position);
     }

@@ -34,7 +34,8 @@ class StringDrawingTest : public DrawKitTest {
     image().write(kNumberFormat, std::array<char, 3>{'%', 'd', 0});
     messages_.assign(8, 0);
     messages_[4] = text(":");
-    gc()->system_messages = guest_addr(messages_.data());
+    gc()->system_messages.entries = guest_addr(messages_.data());
+    gc()->system_messages.count = static_cast<int32_t>(messages_.size());
   }
   int32_t width(const std::string& s) { return static_cast<int32_t>(call(KelFont_GetStringWidth, {font_, text(s)})); }
   int32_t font_size() { return static_cast<int32_t>(call(KelGraphics3D_GetFontSize, {self()})); }

@@ -59,6 +59,17 @@ constexpr std::array<int32_t, 32> kItemKindIcons = [] {
 constexpr std::array<std::array<uint32_t, 2>, 6> kConditionIcons = {
     {{0x80, 150}, {0x40, 151}, {0x01, 152}, {0x02, 153}, {0x04, 154}, {0x08, 155}}};
 
+// ---- Member rules --------------------------------------------------------------------
+
+// A quarter wave at the scale 4096 (1.0 = 4096): entry i = round(4096 sin(2 pi i / 256)),
+// so that GetSin(64) is 4096. Worked out once; the table has no symbol.
+constexpr int16_t kSineTable[65] = {
+    0,    101,  201,  301,  401,  501,  601,  700,  799,  897,  995,  1092, 1189, 1285, 1380, 1474, 1567,
+    1660, 1751, 1842, 1931, 2019, 2106, 2191, 2276, 2359, 2440, 2520, 2598, 2675, 2751, 2824, 2896, 2967,
+    3035, 3102, 3166, 3229, 3290, 3349, 3406, 3461, 3513, 3564, 3612, 3659, 3703, 3745, 3784, 3822, 3857,
+    3889, 3920, 3948, 3973, 3996, 4017, 4036, 4052, 4065, 4076, 4085, 4091, 4095, 4096,
+};
+
 const EngineRole kRoles[] = {
     // The data reader and the data tables.
     engine_text("default map name", "GameClass::GetMapName", kMapNameDefault),
@@ -94,6 +105,8 @@ const EngineRole kRoles[] = {
     engine_value("item kind icons", "GameClass::DrawLayoutData (item)", kItemKindIcons),
     // The member panel.
     engine_value("condition icons", "GameClass::DrawMemberInfo, GameClass::DrawMemberInfoSub", kConditionIcons),
+    // Member rules.
+    engine_value("sine quarter wave", "GameClass::GetSin", kSineTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

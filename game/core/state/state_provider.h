@@ -41,9 +41,14 @@ enum class StateRole : int {
   kItemKindIcons,   // int32[32]: the interface UV cell of each item kind's icon
   // The member panel.
   kConditionIcons,  // 6 x {uint32 condition mask, uint32 interface cell}
+  // Member rules.
+  kSineTable,  // 65 int16: GetSin's quarter wave, entry i = sine of i / 256 of a turn
   // (further roles follow)
   kCount,
 };
+
+// Entries of kItemKindIcons: kinds from 32 on have no icon.
+constexpr int32_t kItemKindIconCount = 32;
 
 EngineProvider& state_provider();
 inline uint64_t state_role(StateRole r) { return state_provider().role(static_cast<int>(r)); }

@@ -136,7 +136,8 @@ struct GameClass {
   int32_t temp_cursor_copy2;
   int32_t temp_entries[640];
   int16_t temp_icons[640];
-  uint8_t temp_selection[84];
+  uint32_t temp_select_bits[20];  // bit i of word i / 32: entry i selectable
+  int32_t temp_param;             // MakeList's second argument
   int64_t sort_keys[640];
   int16_t sort_stack[320][2];  // QuickSort's pending (low, high) ranges
   int32_t sort_stack_count;
@@ -373,7 +374,8 @@ static_assert(offsetof(GameClass, temp_header) == 95844);
 static_assert(offsetof(GameClass, temp_cursor_copy2) == 95848);
 static_assert(offsetof(GameClass, temp_entries) == 95852);
 static_assert(offsetof(GameClass, temp_icons) == 98412);
-static_assert(offsetof(GameClass, temp_selection) == 99692);
+static_assert(offsetof(GameClass, temp_select_bits) == 99692);
+static_assert(offsetof(GameClass, temp_param) == 99772);
 static_assert(offsetof(GameClass, sort_keys) == 99776);
 static_assert(offsetof(GameClass, sort_stack) == 104896);
 static_assert(offsetof(GameClass, sort_stack_count) == 106176);

@@ -1,0 +1,26 @@
+#include "runtime/rule_limits.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<const int32_t*> g_level_index{nullptr};
+std::atomic<const int32_t*> g_hp{nullptr};
+std::atomic<const int32_t*> g_mp{nullptr};
+
+int32_t read_or(const std::atomic<const int32_t*>& p, int32_t fallback) {
+  const int32_t* v = p.load(std::memory_order_relaxed);
+  return v != nullptr ? *v : fallback;
+}
+
+}  // namespace
+
+void rule_limits_bind(const RuleLimitsSource& source) {
+  g_level_index.store(source.highest_level_index, std::memory_order_relaxed);
+  g_hp.store(source.hp_limit, std::memory_order_relaxed);
+  g_mp.store(source.mp_limit, std::memory_order_relaxed);
+}
+
+int32_t rule_highest_level_index() { return read_or(g_level_index, 98); }
+int32_t rule_hp_limit() { return read_or(g_hp, 9999); }
+int32_t rule_mp_limit() { return read_or(g_mp, 999); }
