@@ -173,7 +173,7 @@ TEST_F(InputStateTest, Triggers) {
   } kSteps[] = {
       {1, 0, 20000, 1},
       {1, 0, 15000, -1},
-      {1, 0, 9000, 0},  // the Part's sequence
+      {1, 0, 9000, 0},  // the game's sequence
       {1, 0, 19660, -1},
       {1, 0, 19661, 1},  // press above 19,660
       {1, 0, 9831, -1},

@@ -172,19 +172,19 @@ def read_arguments(tokens, k, line):
     raise Refusal(line, "unterminated argument list")
 
 
-def read_argument(form, index, spec, arg, line):
+def read_argument(form, index, want, arg, line):
     spelled = " ".join(t[1] for t in arg)
-    bad = Refusal(line, "%s argument %d must be %s, not '%s'" % (form, index + 1, ARG_WHAT[spec], spelled))
+    bad = Refusal(line, "%s argument %d must be %s, not '%s'" % (form, index + 1, ARG_WHAT[want], spelled))
     if len(arg) != 1:
         raise bad
     kind, text, _ = arg[0]
-    if spec == "cname" and kind == "id":
+    if want == "cname" and kind == "id":
         return text
-    if spec == "table" and kind == "id" and text in SHIM_TABLES:
+    if want == "table" and kind == "id" and text in SHIM_TABLES:
         return text
-    if spec == "string" and kind == "str" and text.startswith('"'):
+    if want == "string" and kind == "str" and text.startswith('"'):
         return text[1:-1]
-    if spec == "offset" and kind == "num" and re.fullmatch(r"0[xX][0-9a-fA-F]+|0|[1-9][0-9]*", text):
+    if want == "offset" and kind == "num" and re.fullmatch(r"0[xX][0-9a-fA-F]+|0|[1-9][0-9]*", text):
         return int(text, 0)
     raise bad
 
@@ -206,7 +206,7 @@ def registrations(tokens):
         if len(args) != len(specs):
             raise Refusal(line, "%s takes %d arguments (%s), not %d"
                           % (text, len(specs), ", ".join(specs), len(args)))
-        values = [read_argument(text, i, spec, arg, line) for i, (spec, arg) in enumerate(zip(specs, args))]
+        values = [read_argument(text, i, want, arg, line) for i, (want, arg) in enumerate(zip(specs, args))]
         found.append((form_kind, values, line))
     return found
 

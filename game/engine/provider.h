@@ -1,4 +1,4 @@
-// The values of the game's data that the Parts name by their role and not by
+// The values of the game's data that the game code reads by their role and not by
 // their place in the image: constants, texts and virtual tables. Each engine
 // subsystem has one provider that holds them (game/engine/*/..._provider.cpp).
 //
@@ -21,7 +21,7 @@
 struct EngineRole {
   const char* role;    // what it is
   const char* users;   // where it is read
-  const char* symbol;  // the library's symbol for it, or null when the Parts name none
+  const char* symbol;  // the library's symbol for it, or null when the library has none
   const void* chosen;  // the chosen value
   uint32_t size;       // bytes
 };
@@ -46,7 +46,7 @@ struct EngineSlot {
   uint64_t address() const;
 };
 
-// A class's virtual table, in the Parts' slot order. The provider's own is
+// A class's virtual table, in the game's slot order. The provider's own is
 // built in guest memory as the compiler lays one out (offset to top, type
 // information, then the slots: the guest addresses of the registered
 // functions, thunks for those the library does not place); with the

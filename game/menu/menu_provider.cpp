@@ -1,5 +1,5 @@
-// The values of subsystem 15's roles, each with its role, its users and the
-// chosen value; none has a symbol the Parts name, so the chosen values serve
+// The values of the roles of this provider, each with its role, its users and the
+// chosen value; none has a symbol in the game's library, so the chosen values serve
 // with every library.
 #include "game/menu/menu_provider.h"
 

@@ -1,5 +1,5 @@
-// The provider of the menus (subsystem 15): the constants and tables of the
-// game's data that its Parts name by role (game/engine/provider.h).
+// The provider of the menus: the constants and tables of the
+// game's data that the game code reads by role, not by place (game/engine/provider.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The values of subsystem 8's roles, each with its role, its users and the
+// The values of the roles of this provider, each with its role, its users and the
 // chosen value. The language numbers are the Java language codes of the
 // activity's answer (runtime/java_state.h: 0 ja, 1 en, 2 fr, 5 es, 6 zh-Hans,
 // 7 zh-Hant, 8 ko): 0-4 are their own game and font language, 5 is shown

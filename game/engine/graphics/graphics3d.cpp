@@ -4,7 +4,7 @@
 // projection matrices with eight saved levels, and the render state it caches
 // or sets. Every change of a matrix loads the whole current matrix into GL.
 //
-// Choices where the Parts leave it open: construction sets the fields it is
+// Choices made here: construction sets the fields it is
 // not asked to set to defined values (model-view mode, identity matrices,
 // zeroed saved levels and rectangle, white drawing colour, opaque black clear
 // colour, no font, unit destination scale, alpha test off). The Parts do not

@@ -4,7 +4,7 @@
 // textured quad drawn straight through OpenGL ES, a Java boolean query and
 // the JNI environment.
 //
-// Choices where the Parts leave it open: ReadBuffString2 with a negative
+// Choices made here: ReadBuffString2 with a negative
 // length field returns an empty string and moves past the length field only;
 // the colour blends limit every channel to 0 .. 255, and so does
 // ScaleColorBrightness (HSBColor leaves a brightened grey above 255).

@@ -279,7 +279,7 @@ TEST_F(BuffersTest, ScaleColorBrightnessKeepsAlpha) {
 }
 
 // The quad through the GL ES shims: in the frame lists as the renderer
-// records it, and the calls in the Part's order.
+// records it, and the calls in the game's order.
 TEST_F(BuffersTest, DrawTextureQuadDrawsOneQuadThroughGl) {
   static uint32_t name = 0;
   static const uint8_t pixels[16] = {};

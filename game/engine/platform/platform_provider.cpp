@@ -1,5 +1,5 @@
-// The values of subsystem 4's roles. Each is given with its role, its users
-// and the chosen value; none has a symbol the Parts name, so the chosen values
+// The values of the roles of this provider. Each is given with its role, its users
+// and the chosen value; none has a symbol in the game's library, so the chosen values
 // serve with every library.
 #include "game/engine/platform/platform_provider.h"
 

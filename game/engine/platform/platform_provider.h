@@ -1,5 +1,5 @@
-// The provider of the engine's graphics and platform (subsystem 4): the
-// constants and texts of the game's data that its Parts name by role, and the
+// The provider of the engine's graphics and platform: the
+// constants and texts of the game's data that the game code reads by role, not by place, and the
 // two JNI globals the game's JNI init entry sets (game/engine/provider.h).
 #pragma once
 
@@ -75,5 +75,5 @@ inline uint64_t platform_role(PlatformRole r) { return platform_provider().role(
 // JNI init entry stored, which every Java call of the engine reads.
 uint64_t engine_jni_env();
 uint64_t engine_activity_class();
-// The init entry's two stores (subsystem 8, and the engine's tests).
+// The init entry's two stores (the game's top level, and the engine's tests).
 void engine_jni_globals_set(uint64_t env, uint64_t activity_class);

@@ -9,7 +9,7 @@
 // read of a negative count fails (-1) instead of copying. A string whose
 // block cannot be allocated is returned as null without writing through it.
 //
-// Choices where the Parts leave it open: GetSeekPosition is a static member
+// Choices made here: GetSeekPosition is a static member
 // (its whence in w0); OpenAppFile passes -1 as Open's unused int.
 #include "game/engine/resource/readers.h"
 

@@ -1,8 +1,8 @@
-// The values of subsystem 5's roles, each with its role, its users and the
+// The values of the roles of this provider, each with its role, its users and the
 // chosen value. The Java method names are those the host's Java side answers
-// (the activity's methods); the signatures are those of the calls the Parts
-// describe. The readers' virtual tables name the registered functions in the
-// Parts' slot order.
+// (the activity's methods); the signatures are those of the game's calls.
+// The readers' virtual tables name the registered functions in the game's
+// slot order.
 #include "game/engine/resource/resource_provider.h"
 
 #include <iterator>
@@ -11,7 +11,7 @@
 
 namespace {
 
-// Behaves as RGBA (the Part allows 0 or 1); GL_MODULATE; adds nothing.
+// Behaves as RGBA (0 or 1 is allowed); GL_MODULATE; adds nothing.
 constexpr int32_t kDefaultFormat = 0;
 constexpr int32_t kDefaultEnvMode = 0x2100;
 constexpr float kDefaultAddColor[4] = {0, 0, 0, 0};

@@ -1,5 +1,5 @@
-// The provider of the engine's resources and text (subsystem 5): the texts of
-// the game's data that its Parts name by role, and the virtual tables of the
+// The provider of the engine's resources and text: the texts of
+// the game's data that the game code reads by role, not by place, and the virtual tables of the
 // readers (game/engine/provider.h).
 #pragma once
 

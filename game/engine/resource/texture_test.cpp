@@ -197,7 +197,7 @@ TEST_F(TextureTest, IcpImagesUploadTheirPaletteAndIndices) {
   EXPECT_EQ(gpu_texels(k.texture_name), want);
 }
 
-// ICP images the renderer would read past, and channel maps the Part leaves
+// ICP images the renderer would read past, and channel maps the game leaves
 // open, are refused; the texture ends released.
 TEST_F(TextureTest, IcpImagesThatAreRefused) {
   const std::vector<uint8_t> stream = palette_and_indices(8, 4);

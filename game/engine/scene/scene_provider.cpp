@@ -1,4 +1,4 @@
-// The values of subsystem 7's roles, each with its role, its users and the
+// The values of the roles of this provider, each with its role, its users and the
 // chosen value.
 #include "game/engine/scene/scene_provider.h"
 

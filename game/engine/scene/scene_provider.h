@@ -1,5 +1,5 @@
-// The provider of the engine's scene objects (subsystem 7): the constants and
-// tables of the game's data that its Parts name by role
+// The provider of the engine's scene objects: the constants and
+// tables of the game's data that the game code reads by role, not by place
 // (game/engine/provider.h).
 #pragma once
 

@@ -17,7 +17,7 @@
 // game releases the sound manager (and frees its sources) before the
 // sound-effect cache, whose buffers would otherwise reach the freed sources.
 //
-// Choices where the Parts leave it open (the values are the sound
+// Choices made here (the values are the sound
 // provider's): the volume level is -1000 x (ln 2 / ln(1 / (1 - x))) in double
 // precision, the ratio first, so that halving the volume gives exactly
 // -1000 mB; the load mode table maps 0 to automatic, 1 to

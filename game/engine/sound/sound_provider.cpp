@@ -1,8 +1,8 @@
-// The values of subsystem 6's roles, each with its role, its users and the
-// chosen value, and the decoders' virtual tables in the Parts' slot order.
+// The values of the roles of this provider, each with its role, its users and the
+// chosen value, and the decoders' virtual tables in the game's slot order.
 //
 // The two loop-table files and the two sound-file formats are names in the
-// game's file table that the Parts do not give: the chosen names follow the
+// game's file table that the game's data does not give: the chosen names follow the
 // shape the sound controller needs (a kind and an id in each sound file
 // name) and have to match the player's pack to find its files.
 #include "game/engine/sound/sound_provider.h"

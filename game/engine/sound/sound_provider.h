@@ -1,5 +1,5 @@
-// The provider of the engine's sound (subsystem 6): the constants and texts of
-// the game's data that its Parts name by role, and the virtual tables of the
+// The provider of the engine's sound: the constants and texts of
+// the game's data that the game code reads by role, not by place, and the virtual tables of the
 // sound decoders (game/engine/provider.h).
 #pragma once
 

@@ -14,7 +14,7 @@
 // second fmt or smpl chunk replaces the arrays of the first instead of
 // leaking them, and Open(name) closes the file an earlier Open(name) made.
 //
-// Choices where the Parts leave it open: the WAV decoder has no Release or
+// Choices made here: the WAV decoder has no Release or
 // Seek or Tell of its own (KelSoundFileReader's serve, as they do for the Ogg
 // decoder); Open(source) without a source fails.
 #include "game/engine/sound/sound_readers.h"
