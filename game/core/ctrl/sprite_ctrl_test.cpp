@@ -569,3 +569,45 @@ TEST_F(SpriteCtrlTest, BoxFSetLayoutHook) {
 }
 
 }  // namespace
+
+// Outlines, fills and lines in the record's colour (the game's current
+// colour afterwards), at positions and sizes truncated toward zero: BoxSet's
+// 5 x 5 as a 4 x 4 outline, BoxFSet's as 5 x 5, the provider's line type
+// from (x, y) to (u, v).
+TEST_F(SpriteCtrlTest, BoxesAndLinesInTheirColours) {
+  call(SpriteClass_BoxSet, {reg(), 10, 10, 5, 5, 0, kRed});
+  call(SpriteClass_BoxFSet, {reg(), 10, 10, 5, 5, 0, kGreen});
+  SpriteRecord* l = guest_ptr<SpriteRecord>(call(SpriteClass_EntrySet, {reg(), 0}));
+  l->type = draw_type(1);
+  l->x = 1.9f, l->y = -2.9f, l->u = 30.5f, l->v = 40.99f;
+  l->color = 0x10203040u;
+  SpriteRecord* f = guest_ptr<SpriteRecord>(call(SpriteClass_EntrySet, {reg(), 0}));
+  f->type = kSpriteCmdFilledBox;
+  f->x = -3.7f, f->y = 7.2f, f->width = 6.9f, f->height = 2.5f;
+  f->color = kRed;
+  draw();
+
+  ASSERT_EQ(gl_frame.draws.size(), 4u);
+  struct Want {
+    uint32_t mode;
+    uint8_t topology;
+    std::vector<std::array<float, 2>> at;
+    uint32_t colour;
+  };
+  const Want want[] = {
+      {gl::LINE_LOOP, kTopologyLines, {{10.25f, 10.25f}, {13.75f, 10.25f}, {13.75f, 13.75f}, {10.25f, 13.75f}}, kRed},
+      {gl::TRIANGLE_STRIP, kTopologyTriangles, {{10, 10}, {15, 10}, {10, 15}, {15, 15}}, kGreen},
+      {gl::LINES, kTopologyLines, {{1, -2}, {30, 40}}, 0x10203040u},
+      {gl::TRIANGLE_STRIP, kTopologyTriangles, {{-3, 7}, {3, 7}, {-3, 9}, {3, 9}}, kRed},
+  };
+  for (size_t k = 0; k < std::size(want); ++k) {
+    SCOPED_TRACE(k);
+    const DrawRecord& d = gl_frame.draws[k];
+    EXPECT_EQ(d.topology, want[k].topology);
+    EXPECT_EQ(d.texture, -1);
+    const std::vector<FrameVertex> v = submitted(d, want[k].mode);
+    EXPECT_EQ(positions(v), want[k].at);
+    for (const FrameVertex& x : v) expect_colour(x, want[k].colour);
+  }
+  EXPECT_EQ(game().color, kRed) << "the last colour set";
+}
