@@ -1,7 +1,10 @@
 // The drawing kit's tests: a game object that g_App leads to, the drawing
 // fixture's graphics object as its `graphics`, a texture manager whose entries 1, 2 and 3 hold
 // images of one flat colour each, an interface image set whose UV cells the
-// test writes, and the window primitive with its two index lists.
+// test writes, and the window primitive with its two index lists. The game
+// allocator runs as during the game, memory control on, so that the
+// frame-temporary copies the drawing makes sit on their lists, which the
+// engine fixture frees at the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.h"
 #include "game/engine/scene/primitive.guest.h"
@@ -33,6 +37,11 @@ class DrawKitTest : public DrawingTest {
 
   void SetUp() override {
     DrawingTest::SetUp();
+    // Memory control on and the lists set up (which initMemoryList leaves
+    // to the first allocation), as the game has them when it draws.
+    call(startMemoryCtrlUse);
+    call(initMemoryList);
+    call(FREE_, {call(MALLOC_, {1})});
     game_.assign(sizeof(GameClass), 0);
     gc()->graphics = self();
     // g_App leads to the game object, as the game's code reaches it.

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -18,6 +20,20 @@ using gmath::call_max;
 namespace {
 
 MemoryLists g;
+
+// The data addresses of the live tracked blocks, so that a block is told from
+// any other buffer without reading the bytes in front of the buffer.
+std::mutex live_lock;
+std::unordered_set<uint64_t> live;
+
+void live_add(uint64_t data) {
+  std::lock_guard<std::mutex> guard(live_lock);
+  live.insert(data);
+}
+void live_remove(uint64_t data) {
+  std::lock_guard<std::mutex> guard(live_lock);
+  live.erase(data);
+}
 
 // n rounded up to a multiple of 8, in 32 bits.
 int32_t round8(int32_t n) { return arm::add(n, 7) & ~7; }
@@ -57,6 +73,11 @@ void pop_type() {
 
 const MemoryLists& memory_lists() { return g; }
 
+bool memory_block_tracked(uint64_t data) {
+  std::lock_guard<std::mutex> guard(live_lock);
+  return live.count(data) != 0;
+}
+
 void memory_lists_reset_for_tests() {
   for (MemoryBlockHeader& head : g.heads) {
     uint64_t block = head.next;
@@ -67,6 +88,8 @@ void memory_lists_reset_for_tests() {
     }
   }
   g = MemoryLists{};
+  std::lock_guard<std::mutex> guard(live_lock);
+  live.clear();
 }
 
 GUEST_NAMED(startMemoryCtrlUse, "startMemoryCtrlUse()") { g.control = true; }
@@ -117,6 +140,7 @@ GUEST_NAMED(MALLOC_CTRL_, "_MALLOC_CTRL(int)") {
   g.serial = arm::add(g.serial, 1);
   g.block_count = arm::add(g.block_count, 1);
   g.bytes_in_use = arm::add(g.bytes_in_use, total);
+  live_add(h->data);
   guest_return_pointer(ctx, h->data);
 }
 
@@ -133,6 +157,7 @@ GUEST_FUNCTION(MALLOC_, 0x376514, "_MALLOC(int)") {
 GUEST_NAMED(FREE_CTRL_, "_FREE_CTRL(void*)") {
   GuestFrame frame(ctx, kPlace, 32);
   const uint64_t p = guest_pointer(ctx, 0);
+  live_remove(p);
   if (!g.control) {
     call_free(frame, ctx, p);
     return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/scene/tracked_block.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -240,6 +241,42 @@ TEST_F(MemoryListsTest, WithControlOffNothingIsCounted) {
   EXPECT_EQ(call(MALLOC_CTRL_, {static_cast<uint32_t>(-5)}), 0u);  // -5 widened: more than any heap
   EXPECT_EQ(blocks(), blocks_before);
   call(startMemoryCtrlUse);
+}
+
+// A live tracked block is known by its address alone: neither a block made
+// with control off, nor a freed one, nor a plain buffer whose front bytes
+// have a header's shape is taken for one, and no byte in front of them is read.
+TEST_F(MemoryListsTest, LiveTrackedBlocksAreKnownByTheirAddress) {
+  start();
+  const uint64_t a = malloc_(24), b = call(STRDUP_, {text("text")});
+  EXPECT_TRUE(memory_block_tracked(a));
+  EXPECT_TRUE(memory_block_tracked(b));
+  EXPECT_EQ(tracked_block_end(a), a + 24);
+  EXPECT_EQ(tracked_block_end(b), b + 5);
+  free_(a);
+  EXPECT_FALSE(memory_block_tracked(a));
+  EXPECT_EQ(tracked_block_end(a), 0u);
+  EXPECT_TRUE(memory_block_tracked(b));
+
+  // A buffer behind a copy of a header that names it.
+  std::vector<uint8_t> bytes(kHeader + 16, 0);
+  const uint64_t fake = guest_addr(bytes.data()) + kHeader;
+  MemoryBlockHeader h{};
+  h.data = fake;
+  h.size = 16;
+  std::memcpy(bytes.data(), &h, sizeof h);
+  EXPECT_FALSE(memory_block_tracked(fake));
+  EXPECT_EQ(tracked_block_end(fake), 0u);
+
+  call(endMemoryCtrlUse);
+  const uint64_t plain = malloc_(8);
+  EXPECT_FALSE(memory_block_tracked(plain));
+  EXPECT_EQ(tracked_block_end(plain), 0u);
+  free_(plain);
+  call(startMemoryCtrlUse);
+
+  call(releaseMemoryListALL);
+  EXPECT_FALSE(memory_block_tracked(b));
 }
 
 TEST_F(MemoryListsTest, TheUntrackedCompanions) {

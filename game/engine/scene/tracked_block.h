@@ -9,9 +9,11 @@
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 
-// The end of the tracked game allocation whose data `buffer` is, or 0.
+// The end of the tracked game allocation whose data `buffer` is, or 0. Only
+// a live tracked block's header is read: the bytes in front of any other
+// buffer belong to something else, or to nothing.
 inline uint64_t tracked_block_end(uint64_t buffer) {
-  if (buffer < kMemoryBlockHeaderSize) return 0;
+  if (buffer < kMemoryBlockHeaderSize || !memory_block_tracked(buffer)) return 0;
   const uint64_t header = buffer - kMemoryBlockHeaderSize;
   if (!guest_memory_readable(header, kMemoryBlockHeaderSize)) return 0;
   const MemoryBlockHeader h = guest_read<MemoryBlockHeader>(header);
