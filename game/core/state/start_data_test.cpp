@@ -21,7 +21,8 @@ class StartDataTest : public MemberRulesTest {
     call(SetStorageDirectory);
     // Entry L of the level table: EXP 10 L (L + 1).
     std::vector<Level> levels;
-    for (int32_t l = 0; l < 8; ++l) levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
+    for (int32_t l = 0; l < 8; ++l)
+      levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
     game().level_table = load(level_section(levels).bytes);
     game().start_level_cap = 7;
     set_names({"Alpha", "Beta", "Gamma", "Delta"});
