@@ -446,4 +446,55 @@ inline std::vector<uint8_t> layout_file(const std::vector<LayoutEntry>& entries,
   return b.b;
 }
 
+// ---- Start data ------------------------------------------------------------------------------
+// A little-endian header of two section offsets (bytes 4 and 8), then the
+// member section (a 16-bit count and 41-byte records after a text) and the
+// learning section (a byte B and per member an ability list and a magic
+// list, each a count byte and 16-bit ids), all big-endian.
+
+struct StartMember {
+  std::string text;
+  uint8_t chara = 0, job_mask = 0, job = 0, level = 1, hp_up2 = 0, mp_up2 = 0;
+  std::array<uint8_t, 5> stat_up{};
+  uint8_t main_hand = 0;
+  std::array<uint16_t, 5> equip{};
+  uint8_t equip_lock = 0;
+  std::array<int16_t, 6> abilities{};
+  uint8_t summary_index = 0, summary_byte = 0, start_byte = 0, default_pose = 0, model_extra = 0, job_flags = 0;
+};
+struct StartLearning {
+  std::vector<int16_t> abilities, magic;
+};
+constexpr size_t kStartHeader = 12, kStartRecordFixed = 41;
+
+// The file; `count` overrides the member count, and the lists follow B.
+inline std::vector<uint8_t> start_data_file(const std::vector<StartMember>& members, uint8_t lists_byte,
+                                            const std::vector<StartLearning>& lists, int count = -1) {
+  Bytes b;
+  b.raw(std::vector<uint8_t>(kStartHeader, 0));
+  b.be16(static_cast<uint16_t>(count < 0 ? static_cast<int>(members.size()) : count));
+  for (const StartMember& m : members) {
+    b.text(m.text).u8(m.chara).u8(m.job_mask).u8(m.job).u8(m.level).u8(m.hp_up2).u8(m.mp_up2);
+    for (uint8_t v : m.stat_up) b.u8(v);
+    b.u8(m.main_hand);
+    for (uint16_t v : m.equip) b.be16(v);
+    b.u8(m.equip_lock);
+    for (int16_t v : m.abilities) b.be16(static_cast<uint16_t>(v));
+    b.u8(m.summary_index).u8(m.summary_byte).u8(m.start_byte).u8(m.default_pose).u8(m.model_extra).u8(m.job_flags);
+  }
+  const size_t learn_at = b.size();
+  b.u8(lists_byte);
+  for (const StartLearning& l : lists) {
+    b.u8(static_cast<uint32_t>(l.abilities.size()));
+    for (int16_t v : l.abilities) b.be16(static_cast<uint16_t>(v));
+    b.u8(static_cast<uint32_t>(l.magic.size()));
+    for (int16_t v : l.magic) b.be16(static_cast<uint16_t>(v));
+  }
+  for (int i = 0; i < 4; ++i) {
+    b.b[4 + i] = static_cast<uint8_t>(kStartHeader >> (8 * i));
+    b.b[8 + i] = static_cast<uint8_t>(learn_at >> (8 * i));
+  }
+  return b.b;
+}
+
 }  // namespace gamedata

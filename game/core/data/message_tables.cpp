@@ -10,6 +10,8 @@
 // messages take an entry only below its table's count, else the empty text.
 // Help ranges are clamped to the help lines; a range outside them, or one
 // whose last line is below its first line minus one, is an empty topic.
+#include "game/core/data/message_tables.h"
+
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/data/rom_reader.guest.h"
@@ -45,12 +47,6 @@ constexpr int32_t kItemRecords = 640;
 
 GameClass* game_of(uint64_t game) { return guest_ptr<GameClass>(game); }
 uint64_t field_addr(uint64_t game, size_t offset) { return game + offset; }
-
-// String s of a loaded table, or the empty text outside it.
-uint64_t table_string(const MyLocalStringArray& a, int64_t i) {
-  if (i < 0 || i >= a.count || a.entries == 0) return state_role(StateRole::kEmptyText);
-  return guest_read<uint64_t>(a.entries + 8 * static_cast<uint64_t>(i));
-}
 
 // The cursor's calls on the game object in x19.
 struct Cursor {
@@ -278,6 +274,11 @@ void link_names(const MyLocalStringArray& texts, uint64_t records, int32_t count
 }
 
 }  // namespace
+
+uint64_t table_string(const MyLocalStringArray& a, int64_t i) {
+  if (i < 0 || i >= a.count || a.entries == 0) return state_role(StateRole::kEmptyText);
+  return guest_read<uint64_t>(a.entries + 8 * static_cast<uint64_t>(i));
+}
 
 // ---- Sections --------------------------------------------------------------------------
 

@@ -57,6 +57,13 @@ class TableReader {
   // extent.
   bool open(int32_t header, int32_t* count) {
     *count = 0;
+    if (!seek(header, 2)) return false;
+    *count = static_cast<int16_t>(short_big());
+    return true;
+  }
+  // Sets the cursor on the section of header byte `header`, which must hold
+  // `need` bytes inside the file's known extent; false as for open.
+  bool seek(int32_t header, int64_t need) {
     uint64_t begin = 0, end = 0;
     const bool known = data_extent_of(file(), &begin, &end);
     const int64_t size = known ? static_cast<int64_t>(end - file()) : 0;
@@ -66,7 +73,7 @@ class TableReader {
       return false;
     }
     const int32_t at = guest_read<int32_t>(file() + static_cast<uint64_t>(header));
-    if (known && (at < 0 || at + int64_t{2} > size)) {
+    if (known && (at < 0 || at + need > size)) {
       char what[96];
       std::snprintf(what, sizeof what, "section offset %d outside the file of %" PRId64 " bytes", at, size);
       data_failure_record(what);
@@ -77,7 +84,6 @@ class TableReader {
     guest_set_pointer(ctx_, 1, file());
     guest_set_word(ctx_, 2, static_cast<uint32_t>(at));
     frame_.call(GameClass_SetRomRead);
-    *count = static_cast<int16_t>(short_big());
     return true;
   }
   void close() {

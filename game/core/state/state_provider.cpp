@@ -107,6 +107,11 @@ const EngineRole kRoles[] = {
     engine_value("condition icons", "GameClass::DrawMemberInfo, GameClass::DrawMemberInfoSub", kConditionIcons),
     // Member rules.
     engine_value("sine quarter wave", "GameClass::GetSin", kSineTable),
+    // The new game.
+    engine_text("start data file name", "GameClass::ReadStartData", "core/start.bin"),
+    // The master data.
+    engine_text("level table method", "GameClass::SetupLevelTable", "setupLevelTbl"),
+    engine_text("level table method signature", "GameClass::SetupLevelTable", "([B)V"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

@@ -43,6 +43,11 @@ enum class StateRole : int {
   kConditionIcons,  // 6 x {uint32 condition mask, uint32 interface cell}
   // Member rules.
   kSineTable,  // 65 int16: GetSin's quarter wave, entry i = sine of i / 256 of a turn
+  // The new game.
+  kStartDataFileName,  // text: the start data file's name
+  // The master data.
+  kLevelTableMethod,     // text: the activity's static method given the level table
+  kLevelTableSignature,  // text: its signature, a byte array in, nothing out
   // (further roles follow)
   kCount,
 };
