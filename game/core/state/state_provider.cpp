@@ -107,6 +107,10 @@ const EngineRole kRoles[] = {
     engine_value("condition icons", "GameClass::DrawMemberInfo, GameClass::DrawMemberInfoSub", kConditionIcons),
     // Member rules.
     engine_value("sine quarter wave", "GameClass::GetSin", kSineTable),
+    // The story data.
+    engine_text("story data file format", "GameClass::LoadStoryGameData, GameClass::LoadStoryMapData",
+                "core/story%02d.bin"),
+    engine_text("data pack file format", "GameClass::ReadBuffPackAndHeaderMap", "core/map%02d_%02d.bin"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

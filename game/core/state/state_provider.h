@@ -43,6 +43,9 @@ enum class StateRole : int {
   kConditionIcons,  // 6 x {uint32 condition mask, uint32 interface cell}
   // Member rules.
   kSineTable,  // 65 int16: GetSin's quarter wave, entry i = sine of i / 256 of a turn
+  // The story data.
+  kStoryFileFormat,  // printf, (story part): a story part's story data file name
+  kMapPackFormat,    // printf, (story part, pack): a data pack's file name
   // (further roles follow)
   kCount,
 };
