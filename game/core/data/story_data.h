@@ -6,7 +6,7 @@
 #include <cstdint>
 
 struct MapDataEntry {
-  int32_t pack;    // the group's index: the data pack number
+  int32_t pack;  // the group's index: the data pack number
   int32_t mapId;
   int32_t size;    // bytes
   int32_t offset;  // byte offset in the pack

@@ -60,7 +60,8 @@ class StoryDataTest : public DataTest {
       const int32_t n = guest_read<int32_t>(ix.entryCount + 4u * g);
       const uint64_t rows = guest_read<uint64_t>(ix.groups + 8u * g);
       out.emplace_back();
-      for (int32_t i = 0; i < n; ++i) out.back().push_back(guest_read<MapDataEntry>(guest_read<uint64_t>(rows + 8u * i)));
+      for (int32_t i = 0; i < n; ++i)
+        out.back().push_back(guest_read<MapDataEntry>(guest_read<uint64_t>(rows + 8u * i)));
     }
     return out;
   }
@@ -78,7 +79,6 @@ class StoryDataTest : public DataTest {
   }
 };
 
-
 // Entries by width codes: pack = group, offsets the running sum in the group.
 TEST_F(StoryDataTest, IndexEntriesFollowTheWidthCodes) {
   struct Case {
@@ -92,11 +92,17 @@ TEST_F(StoryDataTest, IndexEntriesFollowTheWidthCodes) {
        map_index(1, 2, 2, {{{5, 100}, {6, 50}}, {{7, 70}}}),
        0,
        {{{0, 5, 100, 0}, {0, 6, 50, 100}}, {{1, 7, 70, 0}}}},
-      {"at an offset", map_index(2, 1, 4, {{{3, 9}}, {}, {{4, 1}, {5, 2}}}), 12,
+      {"at an offset",
+       map_index(2, 1, 4, {{{3, 9}}, {}, {{4, 1}, {5, 2}}}),
+       12,
        {{{0, 3, 9, 0}}, {}, {{2, 4, 1, 0}, {2, 5, 2, 1}}}},
-      {"size code 3 reads nothing", map_index(1, 1, 3, {{{1, 0}, {2, 0}, {3, 0}}}), 0,
+      {"size code 3 reads nothing",
+       map_index(1, 1, 3, {{{1, 0}, {2, 0}, {3, 0}}}),
+       0,
        {{{0, 1, 0, 0}, {0, 2, 0, 0}, {0, 3, 0, 0}}}},
-      {"id 0xFFFF, size 0x80000000", map_index(1, 2, 4, {{{0xFFFF, 0x80000000u}, {8, 4}}}), 0,
+      {"id 0xFFFF, size 0x80000000",
+       map_index(1, 2, 4, {{{0xFFFF, 0x80000000u}, {8, 4}}}),
+       0,
        {{{0, -1, INT32_MIN, 0}, {0, 8, 4, INT32_MIN}}}},
       {"signed byte ids", map_index(1, 1, 1, {{{0x80, 0x7f}}}), 0, {{{0, -128, 127, 0}}}},
       {"no groups", map_index(1, 1, 1, {}), 0, {}},
@@ -157,7 +163,8 @@ TEST_F(StoryDataTest, PacksStayInTheMapBuffer) {
   remove_storage(name_of(StateRole::kMapPackFormat, 3, 0));
   const uint64_t copy = method(GameClass_ReadBuffPackAndHeaderMap, {2});
   ASSERT_NE(copy, 0u) << "the held pack, not the removed file";
-  EXPECT_EQ(std::vector<uint8_t>(guest_ptr<uint8_t>(copy), guest_ptr<uint8_t>(copy) + 6), std::vector<uint8_t>(6, 0x11));
+  EXPECT_EQ(std::vector<uint8_t>(guest_ptr<uint8_t>(copy), guest_ptr<uint8_t>(copy) + 6),
+            std::vector<uint8_t>(6, 0x11));
   EXPECT_EQ(tracked_size(copy), 6);
   EXPECT_EQ(tracked_type(copy), 2) << "the caller's list";
   EXPECT_EQ(game().map_buffer.useCount, 1);
@@ -203,7 +210,7 @@ TEST_F(StoryDataTest, StoryLoadFailures) {
     const char* what;
     int32_t story;
   };
-  write_story(2, std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 9, 1});  // 9 entries of 2 bytes in 2 bytes
+  write_story(2, std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 9, 1});        // 9 entries of 2 bytes in 2 bytes
   write_story(3, std::vector<uint8_t>{0, 0, 0, 0, 4, 1, 1, 1, 0x7f, 0xff});  // a count cut short
   for (const Case& c : {Case{"story 99", 99}, Case{"story -1", -1}, Case{"story 4", 4}, Case{"damaged index", 2},
                         Case{"cut count", 3}, Case{"no story file", 0}}) {
