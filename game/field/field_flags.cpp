@@ -11,9 +11,9 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
+#include "game/engine/resource/resource_calls.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags.guest.h"
-#include "game/engine/resource/resource_calls.h"
 #include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
@@ -133,8 +133,10 @@ void clear_set(GuestContext* ctx, GuestCaller caller, const Clear (&set)[N]) {
   for (int32_t slot = 0; slot < kSlots; ++slot) {
     field_of(ctx->x[19])->scenario_slot = slot;
     for (const Clear& c : set) {
-      if (c.flag) clear_flags(frame, ctx, ctx->x[19], c.kind);
-      else clear_variables(frame, ctx, ctx->x[19], c.kind);
+      if (c.flag)
+        clear_flags(frame, ctx, ctx->x[19], c.kind);
+      else
+        clear_variables(frame, ctx, ctx->x[19], c.kind);
     }
   }
   field_of(ctx->x[19])->scenario_slot = static_cast<int32_t>(ctx->x[20]);
@@ -191,8 +193,10 @@ GUEST_FUNCTION(FieldClass_SetFlag, 0x3cc284, "FieldClass::SetFlag(int, int, bool
   const bool on = (ctx->x[3] & 0xff) != 0;
   const uint32_t mask = 1u << (static_cast<uint32_t>(index) & 31);
   uint64_t at = 0;
-  if (kind == 5) at = game_address() + offsetof(GameClass, flags_kind5);
-  else if (kind < kKinds && index >= 0) at = flag_cell(ctx, kSetFlag, field, kind, index / 32);
+  if (kind == 5)
+    at = game_address() + offsetof(GameClass, flags_kind5);
+  else if (kind < kKinds && index >= 0)
+    at = flag_cell(ctx, kSetFlag, field, kind, index / 32);
   if (at == 0) return;
   const uint32_t w = guest_read<uint32_t>(at);
   guest_write<uint32_t>(at, on ? (w | mask) : (w & ~mask));
@@ -226,16 +230,26 @@ GUEST_NAMED(FieldClass_GetVariable, "FieldClass::GetVariable(int, int)") {
     const uint8_t value = guest_read<uint8_t>(guest_image_addr(kSystemReadTable + static_cast<uint32_t>(index)));
     const FieldClass* f = field_of(field);
     switch (value) {
-      case 0: return guest_return_int(ctx, game_object()->story_no);
-      case 33: return guest_return_int(ctx, f->scenario_slot);
-      case 36: return guest_return_int(ctx, f->scenario_no);
-      case 39: return guest_return_int(ctx, f->run_counter[0]);
-      case 47: return guest_return_int(ctx, f->run_counter[1]);
-      case 42: return guest_return_int(ctx, f->save_menu_enabled != 0);
-      case 50: return guest_return_int(ctx, game_object()->language == 5 ? 1 : game_object()->language);
-      case 15: return guest_return_int(ctx, 1);
-      case 7: break;
-      default: guest_fatal_jump_table(ctx, kSystemReadTable + static_cast<uint32_t>(index), value);
+      case 0:
+        return guest_return_int(ctx, game_object()->story_no);
+      case 33:
+        return guest_return_int(ctx, f->scenario_slot);
+      case 36:
+        return guest_return_int(ctx, f->scenario_no);
+      case 39:
+        return guest_return_int(ctx, f->run_counter[0]);
+      case 47:
+        return guest_return_int(ctx, f->run_counter[1]);
+      case 42:
+        return guest_return_int(ctx, f->save_menu_enabled != 0);
+      case 50:
+        return guest_return_int(ctx, game_object()->language == 5 ? 1 : game_object()->language);
+      case 15:
+        return guest_return_int(ctx, 1);
+      case 7:
+        break;
+      default:
+        guest_fatal_jump_table(ctx, kSystemReadTable + static_cast<uint32_t>(index), value);
     }
   }
   diagnose(frame, ctx, kVariableFormat, static_cast<int32_t>(kind), index);
@@ -255,14 +269,28 @@ GUEST_FUNCTION(FieldClass_SetVariable, 0x3cc524, "FieldClass::SetVariable(int, i
   const uint8_t handler = guest_read<uint8_t>(guest_image_addr(kSystemWriteTable + static_cast<uint32_t>(index)));
   FieldClass* f = field_of(field);
   switch (handler) {
-    case 0: game_object()->story_no = value; break;
-    case 25: f->scenario_slot = value >= 255 ? f->base_slot : value; break;
-    case 29: f->scenario_no = value; break;
-    case 33: f->run_counter[0] = value; break;
-    case 31: f->run_counter[1] = value; break;
-    case 35: f->save_menu_enabled = value != 0 ? 1 : 0; break;
-    case 32: break;
-    default: guest_fatal_jump_table(ctx, kSystemWriteTable + static_cast<uint32_t>(index), handler);
+    case 0:
+      game_object()->story_no = value;
+      break;
+    case 25:
+      f->scenario_slot = value >= 255 ? f->base_slot : value;
+      break;
+    case 29:
+      f->scenario_no = value;
+      break;
+    case 33:
+      f->run_counter[0] = value;
+      break;
+    case 31:
+      f->run_counter[1] = value;
+      break;
+    case 35:
+      f->save_menu_enabled = value != 0 ? 1 : 0;
+      break;
+    case 32:
+      break;
+    default:
+      guest_fatal_jump_table(ctx, kSystemWriteTable + static_cast<uint32_t>(index), handler);
   }
 }
 

@@ -15,8 +15,8 @@ class FieldFlagsTest : public GameObjectTest {
   void SetUp() override {
     GameObjectTest::SetUp();
     const uint8_t get_flag[] = {0, 24, 21, 29, 34}, set_flag_value[] = {0, 14, 11, 17, 22},
-                  set_flag[] = {0, 30, 27, 33, 38}, is_flag[] = {0, 23, 20, 27, 32},
-                  get_var[] = {0, 36, 31, 38, 40}, set_var[] = {0, 26, 21, 28, 32};
+                  set_flag[] = {0, 30, 27, 33, 38}, is_flag[] = {0, 23, 20, 27, 32}, get_var[] = {0, 36, 31, 38, 40},
+                  set_var[] = {0, 26, 21, 28, 32};
     image().write_table(0x3191dc, get_flag);
     image().write_table(0x3191e1, set_flag_value);
     image().write_table(0x3191e6, set_flag);
@@ -43,7 +43,9 @@ class FieldFlagsTest : public GameObjectTest {
     x.insert(x.end(), args.begin(), args.end());
     return call_with(fn, x);
   }
-  int32_t get_var(int32_t kind, int32_t i) { return int32_t(fcall(FieldClass_GetVariable, {uint32_t(kind), uint32_t(i)})); }
+  int32_t get_var(int32_t kind, int32_t i) {
+    return int32_t(fcall(FieldClass_GetVariable, {uint32_t(kind), uint32_t(i)}));
+  }
   void set_var(int32_t kind, int32_t i, int32_t v) {
     fcall(FieldClass_SetVariable, {uint32_t(kind), uint32_t(i), uint32_t(v)});
   }
@@ -89,12 +91,18 @@ TEST_F(FieldFlagsTest, OutsideAKindNothingIsStored) {
     bool flag;
   };
   const Case cases[] = {
-      {"flag word past kind 0's size", 0, 0, 64, true}, {"negative flag index", 0, 0, -1, true},
-      {"flag kind 7", 0, 7, 1, true},                   {"flag kind -1", 0, -1, 1, true},
-      {"per-slot flag in slot 6", 6, 2, 1, true},       {"per-slot flag in slot -1", -1, 3, 1, true},
-      {"variable past kind 0's size", 0, 0, 100, false}, {"variable past V4", 0, 3, 24, false},
-      {"negative variable index", 0, 1, -1, false},     {"per-slot variable in slot 6", 6, 2, 0, false},
-      {"per-slot variable in slot 6, V5", 6, 4, 0, false}, {"variable kind 9", 0, 9, 0, false},
+      {"flag word past kind 0's size", 0, 0, 64, true},
+      {"negative flag index", 0, 0, -1, true},
+      {"flag kind 7", 0, 7, 1, true},
+      {"flag kind -1", 0, -1, 1, true},
+      {"per-slot flag in slot 6", 6, 2, 1, true},
+      {"per-slot flag in slot -1", -1, 3, 1, true},
+      {"variable past kind 0's size", 0, 0, 100, false},
+      {"variable past V4", 0, 3, 24, false},
+      {"negative variable index", 0, 1, -1, false},
+      {"per-slot variable in slot 6", 6, 2, 0, false},
+      {"per-slot variable in slot 6, V5", 6, 4, 0, false},
+      {"variable kind 9", 0, 9, 0, false},
       {"system value 8 written", 0, 5, 8, false},
   };
   for (const Case& c : cases) {

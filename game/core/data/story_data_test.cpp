@@ -247,4 +247,31 @@ TEST_F(StoryDataTest, StoryLoadEmptiesTheMapBuffer) {
   EXPECT_EQ(map_bytes(1, 4), std::vector<uint8_t>(4, 0x60)) << "loaded again";
 }
 
+// A whole story load: index, empty map buffer, messages, cleared flags and
+// variables, the part's slot current. With the image's kind tables zero
+// every kind addresses the first area.
+TEST_F(StoryDataTest, StoryLoadMakesThePartPlayable) {
+  uint32_t sizes[5] = {1, 1, 1, 1, 1};
+  image().write(0x45cb30, guest_addr(sizes));
+  image().write(0x45cb38, guest_addr(sizes));
+  story_table(4);
+  game().story_no = 3;
+  write_story(3, map_index(1, 1, 1, {{{2, 4}}}));
+  write_storage(name_of(StateRole::kStoryMessageFormat, 3), story_message_file({{"hi", "ann"}}));
+  game().field.flags_f1[0] = 0x7;
+  game().field.vars_v1[0] = 9;
+  game().field.scenario_slot = 1;
+  EXPECT_EQ(method(GameClass_LoadStoryGameData) & 0xff, 1u);
+  EXPECT_EQ(entries(), (std::vector<std::vector<MapDataEntry>>{{{0, 2, 4, 0}}}));
+  EXPECT_EQ(game().map_buffer.name, 0u);
+  EXPECT_EQ(text_at(guest_read<uint64_t>(game().field.message_texts)), "hi");
+  EXPECT_EQ(game().field.flags_f1[0], 0u);
+  EXPECT_EQ(game().field.vars_v1[0], 0);
+  EXPECT_EQ(game().story_loaded_no, 3);
+  EXPECT_EQ(game().field.base_slot, 3);
+  EXPECT_EQ(game().field.scenario_slot, 3);
+  image().write(0x45cb30, uint64_t{0});
+  image().write(0x45cb38, uint64_t{0});
+}
+
 }  // namespace
