@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/field/field_flags.guest.h"
+#include "runtime/image.h"
 #include "support/game_object_fixture.h"
 
 namespace {
@@ -237,6 +238,20 @@ TEST_F(FieldFlagsTest, IndexesAndNames) {
   EXPECT_EQ(std::string(guest_ptr<const char>(fcall(FieldClass_GetVariableName, {uint32_t(-1)}))), "?");
   EXPECT_EQ(fcall(FieldClass_GetFlagSize, {2}) & 0xffffffff, 16u);
   EXPECT_EQ(fcall(FieldClass_GetVariableSize, {0}) & 0xffffffff, 100u);
+}
+
+// Scripted runs reach the setters at their places in the image.
+TEST_F(FieldFlagsTest, SettersAtTheirImageOffsets) {
+  field().scenario_slot = 0;
+  const uint64_t flag_args[] = {field_addr(), 2, 30, 1};
+  guest_call(ctx(), guest_image_addr(0x3cc284), 4, flag_args);
+  EXPECT_EQ(field().flags_f3[0][0], 1u << 30);
+  const uint64_t var_args[] = {field_addr(), 1, 20, 0xfffffffa};
+  guest_call(ctx(), guest_image_addr(0x3cc524), 4, var_args);
+  EXPECT_EQ(field().vars_v2[20], -6);
+  const uint64_t past[] = {field_addr(), 1, 40, 5};  // V2 holds 32 values
+  guest_call(ctx(), guest_image_addr(0x3cc524), 4, past);
+  EXPECT_EQ(get_var(1, 40), 0);
 }
 
 }  // namespace
