@@ -7,5 +7,4 @@ GUEST_NAMED_PENDING(FieldClass_FieldSceneBoot, "FieldClass::FieldSceneBoot()");
 GUEST_NAMED_PENDING(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()");
 GUEST_NAMED_PENDING(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)");
 GUEST_NAMED_PENDING(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)");
-GUEST_NAMED_PENDING(FieldClass_GetMemberPosition, "FieldClass::GetMemberPosition(int)");
 GUEST_NAMED_PENDING(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)");
