@@ -2,5 +2,9 @@
 #include "game/field/field_pending.guest.h"
 
 GUEST_NAMED_PENDING(FieldClass_FieldSceneEnd, "FieldClass::FieldSceneEnd()");
-GUEST_NAMED_PENDING(FieldClass_GetReferenceVariable, "FieldClass::GetReferenceVariable(int, int, int)");
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
+GUEST_NAMED_PENDING(FieldClass_FieldSceneBoot, "FieldClass::FieldSceneBoot()");
+GUEST_NAMED_PENDING(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()");
+GUEST_NAMED_PENDING(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)");
+GUEST_NAMED_PENDING(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)");
+GUEST_NAMED_PENDING(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)");

@@ -496,5 +496,38 @@ inline std::vector<uint8_t> start_data_file(const std::vector<StartMember>& memb
   }
   return b.b;
 }
+// ---- Story data and data packs -------------------------------------------------------------
+// A value of a map index by its width code: 1, 2 or 4 bytes big-endian, none
+// for any other code.
+inline Bytes& by_width(Bytes& b, int code, uint32_t v) {
+  if (code == 1) b.u8(v);
+  if (code == 2) b.be16(v);
+  if (code == 4) b.be32(v);
+  return b;
+}
+struct MapIndexEntry {
+  uint32_t id;
+  uint32_t size;
+};
+// A map data index: 4 unread bytes, the three width codes, the group count
+// and each group's count and entries (id, size). A story data file is one
+// index at byte 0.
+inline std::vector<uint8_t> map_index(int count_width, int id_width, int size_width,
+                                      const std::vector<std::vector<MapIndexEntry>>& groups) {
+  Bytes b;
+  b.be32(0).u8(count_width).u8(id_width).u8(size_width).u8(static_cast<uint32_t>(groups.size()));
+  for (const auto& g : groups) {
+    by_width(b, count_width, static_cast<uint32_t>(g.size()));
+    for (const MapIndexEntry& e : g) by_width(by_width(b, id_width, e.id), size_width, e.size);
+  }
+  return b.b;
+}
+// A data pack: the maps' bytes one after another, map i filled with the
+// byte seed + i.
+inline std::vector<uint8_t> map_pack(const std::vector<uint32_t>& sizes, int seed) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < sizes.size(); ++i) out.insert(out.end(), sizes[i], static_cast<uint8_t>(seed + i));
+  return out;
+}
 
 }  // namespace gamedata

@@ -22,7 +22,7 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_data.guest.h"
-#include "game/field/field_pending.guest.h"
+#include "game/field/field_flags.guest.h"
 #include "game/math/math_types.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"

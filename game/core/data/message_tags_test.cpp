@@ -87,6 +87,21 @@ TEST_F(MessageTagsTest, TagsExpandInTheirText) {
   }
 }
 
+// A field variable of kind 2 names the member: variable 0 = 4 gives member 4.
+// With the image's kind tables zero, kind 2 addresses the first area.
+TEST_F(MessageTagsTest, FieldVariablesInTags) {
+  uint32_t sizes[5] = {8, 8, 8, 8, 8};
+  image().write(0x45cb38, guest_addr(sizes));
+  std::snprintf(game().members[4].name, sizeof game().members[4].name, "member4");
+  game().field.vars_v1[0] = 4;
+  game().field.vars_v1[1] = 25;
+  EXPECT_EQ(expand("<cha<tmp0>>"), "member4");
+  EXPECT_EQ(expand("<tmp0>"), "4");
+  EXPECT_EQ(expand("<cha<tmp1>>"), "");
+  EXPECT_EQ(expand("<tmp8>"), "0") << "past the kind's size";
+  image().write(0x45cb38, uint64_t{0});
+}
+
 TEST_F(MessageTagsTest, JoinsStayWithinTheTextBuffer) {
   const std::string long_text = std::string(600, 'a') + "<usv15>";
   const std::string out = expand(long_text);

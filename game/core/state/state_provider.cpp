@@ -112,6 +112,10 @@ const EngineRole kRoles[] = {
     // The master data.
     engine_text("level table method", "GameClass::SetupLevelTable", "setupLevelTbl"),
     engine_text("level table method signature", "GameClass::SetupLevelTable", "([B)V"),
+    // The story data.
+    engine_text("story data file format", "GameClass::LoadStoryGameData, GameClass::LoadStoryMapData",
+                "core/story%02d.bin"),
+    engine_text("data pack file format", "GameClass::ReadBuffPackAndHeaderMap", "core/map%02d_%02d.bin"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(StateRole::kCount));
 

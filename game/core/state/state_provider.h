@@ -48,6 +48,9 @@ enum class StateRole : int {
   // The master data.
   kLevelTableMethod,     // text: the activity's static method given the level table
   kLevelTableSignature,  // text: its signature, a byte array in, nothing out
+  // The story data.
+  kStoryFileFormat,  // printf, (story part): a story part's story data file name
+  kMapPackFormat,    // printf, (story part, pack): a data pack's file name
   // (further roles follow)
   kCount,
 };

@@ -16,7 +16,8 @@
 // The message tables: the story texts and map names after the cursor, the
 // default names at the member names' offset, the other tables in their order
 // around the system messages; the substitution slots after the member blocks,
-// the help table's pages after its line counts.
+// the help table's pages after its line counts. The map data index and the
+// map buffer, in their order, just before the battle script's buffer.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "game/core/ctrl/sprite_ctrl.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/rom_reader.h"
+#include "game/core/data/story_data.h"
 #include "game/core/state/member_status.h"
 #include "game/core/top/game_strings.h"
 #include "game/engine/resource/file_manager.h"
@@ -287,7 +289,9 @@ struct GameClass {
   uint64_t dialog_widget;
   uint8_t dialog_open;
   uint8_t dialog_remain;
-  uint8_t reserved45[70];
+  uint8_t reserved45[6];
+  MapDataIndex map_data_index;  // the loaded story part's map index
+  BufferControl map_buffer;     // the data pack held at the moment
   BufferControl battle_script_buffer;
   uint8_t reserved46[32];
   uint64_t weapon_anime_table;
@@ -463,6 +467,8 @@ static_assert(offsetof(GameClass, ui_anm_data) == 319200);
 static_assert(offsetof(GameClass, dialog_widget) == 319208);
 static_assert(offsetof(GameClass, dialog_open) == 319216);
 static_assert(offsetof(GameClass, dialog_remain) == 319217);
+static_assert(offsetof(GameClass, map_data_index) == 319224);
+static_assert(offsetof(GameClass, map_buffer) == 319256);
 static_assert(offsetof(GameClass, battle_script_buffer) == 319288);
 static_assert(offsetof(GameClass, weapon_anime_table) == 319352);
 static_assert(offsetof(GameClass, save_scene_open) == 319688);
