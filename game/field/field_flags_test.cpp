@@ -15,6 +15,9 @@ class FieldFlagsTest : public GameObjectTest {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
+    // Memory control on, as in the game: the frame-temporary texts land on
+    // list 0, which the fixture empties at the end.
+    start_memory_lists();
     const uint8_t get_flag[] = {0, 24, 21, 29, 34}, set_flag_value[] = {0, 14, 11, 17, 22},
                   set_flag[] = {0, 30, 27, 33, 38}, is_flag[] = {0, 23, 20, 27, 32}, get_var[] = {0, 36, 31, 38, 40},
                   set_var[] = {0, 26, 21, 28, 32};
