@@ -169,6 +169,13 @@ TEST_F(MessageTagsTest, MemberFieldsAsText) {
   m.job_ap[2] = 5;
   const int32_t derived[12] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 0x00050004, 0x00070006, 0x00090008};
   std::memcpy(&m.stat[3], derived, sizeof derived);
+  m.stat[0] = 151;  // shown halved above 100: 100 + 51 / 2 = 125
+  // Levels 1-150: entry L needs 500 x L EXP; the other columns differ from it.
+  std::vector<gamedata::Level> levels;
+  for (int l = 0; l < 150; ++l)
+    levels.push_back({static_cast<int16_t>(7 * l), static_cast<int16_t>(3 * l), static_cast<uint8_t>(l),
+                      static_cast<uint32_t>(500 * l)});
+  game().level_table = load(gamedata::level_section(levels).bytes);
   jobs_[0].flags = 1;
   jobs_[2].flags = 1;
   jobs_[0].ap_table[3] = 40;
@@ -188,6 +195,8 @@ TEST_F(MessageTagsTest, MemberFieldsAsText) {
       {5, "400"},
       {6, "60"},
       {7, "12345"},
+      {8, "8655"},  // entry 42's 21000 - 12345
+      {9, "171"},   // 42 / 4 + 33 + 125 + 3
       {10, "77"},
       {11, "3"},
       {12, "MASTER"},
@@ -233,14 +242,28 @@ TEST_F(MessageTagsTest, MemberFieldsAsText) {
   m.job_level[1] = 20;
   EXPECT_EQ(field(12), "MASTER");
 
-  // EXP to the next level at the level cap: system message 119.
+  // EXP to the next level: system message 119 from the level-cap index on,
+  // below it entry level + 1's EXP less the member's; the attack shown adds
+  // (level + 1) / 4 to the 33 + 125 + 3 = 161 above.
   system_texts_[119] = "MAX";
   system_entries_[119] = guest_addr(system_texts_[119].c_str());
-  for (auto [index, level] : {std::pair{98, 98}, std::pair{149, 149}, std::pair{149, 200}}) {
-    int32_t cap = index;
+  struct CapCase {
+    int32_t cap, level;
+    const char *to_next, *attack;
+  };
+  for (const CapCase& c : std::vector<CapCase>{
+           {98, 98, "MAX", "185"},      // 99 / 4 + 161
+           {98, 97, "36655", "185"},    // 49000 - 12345; 98 / 4 + 161
+           {149, 149, "MAX", "198"},    // 150 / 4 + 161
+           {149, 148, "62155", "198"},  // 74500 - 12345; 149 / 4 + 161
+           {149, 98, "37155", "185"},   // 49500 - 12345
+           {149, 200, "MAX", "211"},    // 201 / 4 + 161
+       }) {
+    int32_t cap = c.cap;
     rule_limits_bind({&cap, nullptr, nullptr});
-    m.level = static_cast<uint8_t>(level);
-    EXPECT_EQ(field(8), "MAX") << index << " " << level;
+    m.level = static_cast<uint8_t>(c.level);
+    EXPECT_EQ(field(8), c.to_next) << c.cap << " " << c.level;
+    EXPECT_EQ(field(9), c.attack) << c.cap << " " << c.level;
   }
   rule_limits_bind({nullptr, nullptr, nullptr});
 }
