@@ -228,3 +228,7 @@ trx_fuzzer(messages game/core/data/messages_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/messages
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(storydata game/core/data/storydata_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/storydata
+           LIBS vorbisfile vorbis ogg stb)

@@ -5,9 +5,12 @@
 // Safe forms (story files and packs are the player's): LoadStoryGameData
 // returns false first for a story number outside the story table, and for a
 // story file whose index does not fit it (map_index_fits), before the old
-// index is freed; nothing changes then. A map whose offset and size (in 64
+// index is freed; nothing changes then (entries that read no bytes count one
+// byte each against the file). A map whose offset and size (in 64
 // bits) do not lie inside its loaded pack gives null.
 #include "game/core/data/story_data.h"
+
+#include <algorithm>
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/core/data/message_tables.guest.h"
@@ -135,7 +138,9 @@ bool map_index_fits(const uint8_t* data, int64_t size, int64_t offset) {
     if (at + count_w > size) return false;
     const int64_t n = value(count_w);
     if (n < 0 || n * (8 + 16) > INT32_MAX) return false;
-    if (n * (id_w + size_w) > size - at) return false;
+    // An entry that reads no bytes counts one byte against the file, so that
+    // a few bytes cannot ask for millions of rows.
+    if (n * std::max(id_w + size_w, 1) > size - at) return false;
     at += n * (id_w + size_w);
   }
   return true;

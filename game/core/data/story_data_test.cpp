@@ -212,12 +212,15 @@ TEST_F(StoryDataTest, StoryLoadFailures) {
   };
   write_story(2, std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 9, 1});        // 9 entries of 2 bytes in 2 bytes
   write_story(3, std::vector<uint8_t>{0, 0, 0, 0, 4, 1, 1, 1, 0x7f, 0xff});  // a count cut short
-  for (const Case& c : {Case{"story 99", 99}, Case{"story -1", -1}, Case{"story 4", 4}, Case{"damaged index", 2},
-                        Case{"cut count", 3}, Case{"no story file", 0}}) {
+  // Four groups of 0x400002 entries that read no bytes, in 24 bytes.
+  write_story(4,
+              std::vector<uint8_t>{0, 0, 0, 0, 4, 3, 3, 4, 0, 0x40, 0, 2, 0, 0x40, 0, 2, 0, 0x40, 0, 2, 0, 0x40, 0, 2});
+  for (const Case& c : {Case{"story 99", 99}, Case{"story -1", -1}, Case{"story 4 (zero-width entries)", 4},
+                        Case{"damaged index", 2}, Case{"cut count", 3}, Case{"no story file", 0}}) {
     game().story_no = c.story;
     EXPECT_EQ(method(GameClass_LoadStoryGameData) & 0xff, 0u) << c.what;
     unchanged(c.what);
-    if (c.story >= 0 && c.story < 4) {
+    if (c.story >= 0 && c.story <= 4) {
       EXPECT_EQ(method(GameClass_LoadStoryMapData) & 0xff, 0u) << c.what;
     }
     unchanged(c.what);
