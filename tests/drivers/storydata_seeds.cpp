@@ -38,8 +38,9 @@ int main(int argc, char** argv) {
   const SeedFiles seeds = {
       {"whole", input(1, 3, {index, pack0, pack1, start})},
       {"index_only", input(0, 0, {index, pack0, pack1, start})},
-      {"wide", input(2, 3, {map_index(4, 4, 4, {{{1, 3}, {2, 0x80000000u}}, {{0xFFFF, 2}}}), map_pack({3}, 1),
-                            map_pack({2}, 2), start})},
+      {"wide", input(2, 3,
+                     {map_index(4, 4, 4, {{{1, 3}, {2, 0x80000000u}}, {{0xFFFF, 2}}}), map_pack({3}, 1),
+                      map_pack({2}, 2), start})},
       {"size_code_3", input(1, 1, {map_index(1, 1, 3, {{{1, 0}, {2, 0}}}), {}, {}, start})},
       {"damaged", input(1, 3, {std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 1, 1, 9, 1}, pack0, pack1, cut_start})},
       {"story_past_table", input(3, 3, {index, pack0, pack1, start_data_file({b}, 0, {}, 30)})},

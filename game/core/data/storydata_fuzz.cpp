@@ -52,8 +52,7 @@ const Files& files() {
     auto* out = new Files;
     out->master = gamedata::small_master_data().build().bytes;
     std::vector<gamedata::Level> levels;
-    for (int l = 0; l < 8; ++l)
-      levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
+    for (int l = 0; l < 8; ++l) levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
     out->levels = gamedata::level_section(levels).bytes;
     out->story_messages = gamedata::story_message_file({{"hi <cha0>", "ann"}});
     for (const char* n : kNames) out->names.push_back(guest_addr(n));
@@ -135,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Files& f = files();
   engine->call(setMemoryListType, {2});
   const uint64_t master = tracked_copy(engine, f.master);
-  for (GuestFn loader : {GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData,
-                         GameClass_LoadCommandAbility, GameClass_LoadPassiveAbility, GameClass_LoadFusionData,
-                         GameClass_LoadScenarioData, GameClass_LoadMonsterData})
+  for (GuestFn loader :
+       {GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData, GameClass_LoadCommandAbility,
+        GameClass_LoadPassiveAbility, GameClass_LoadFusionData, GameClass_LoadScenarioData, GameClass_LoadMonsterData})
     engine->call(loader, {g, master});
   game->level_table = tracked_copy(engine, f.levels);
   game->start_level_cap = 4;
@@ -169,7 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const MapDataEntry at = guest_read<MapDataEntry>(first);
         if (at.pack < 0 || at.pack >= kPacks || !has_pack[at.pack] || at.offset < 0 || at.size < 0 ||
             int64_t{at.offset} + at.size > int64_t(packs[at.pack].size()) ||
-            (at.size > 0 && std::memcmp(guest_ptr<uint8_t>(copy), packs[at.pack].data() + at.offset, size_t(at.size)) != 0))
+            (at.size > 0 &&
+             std::memcmp(guest_ptr<uint8_t>(copy), packs[at.pack].data() + at.offset, size_t(at.size)) != 0))
           std::abort();
       }
     }
