@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> start = start_data_file({a, b}, 4, {{{3, 4, 5}, {255, 256}}, {{}, {}}});
   const std::vector<uint8_t> index = map_index(1, 2, 2, {{{5, 100}, {6, 50}}, {{7, 70}}});
   const std::vector<uint8_t> pack0 = map_pack({100, 50}, 0x10), pack1 = map_pack({70}, 0x20);
-  std::vector<uint8_t> cut_start = start;
-  cut_start.resize(cut_start.size() - 5);
+  // The start data without its last five bytes.
+  const std::vector<uint8_t> cut_start(start.begin(), start.end() - 5);
   const SeedFiles seeds = {
       {"whole", input(1, 3, {index, pack0, pack1, start})},
       {"index_only", input(0, 0, {index, pack0, pack1, start})},
