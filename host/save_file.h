@@ -17,6 +17,26 @@ constexpr size_t kSaveInitialisedByte = 5;  // 3 once the game has set the file 
 constexpr size_t kSaveLastSlotByte = 13;    // the record used last (0..15)
 constexpr uint8_t kSaveRecordUsed = 3;
 
+// The system block (bytes 0..63): the magic "QV00" in bytes 0..3 (read as a
+// big-endian word), byte 5 the initialised mark, byte 13 the slot used last;
+// bytes 64..127 are not used.
+constexpr size_t kSaveSystemBlockSize = 64;
+constexpr uint32_t kSaveMagic = 0x51563030;  // "QV00"
+constexpr uint8_t kSaveInitialisedMark = 3;
+// The suspend record: a whole slot record, then the field's resume block up
+// to byte 23,195 and a check byte over bytes 1..23,195; the rest of the file
+// after it is not used.
+constexpr size_t kSaveSuspendAt = kSaveRecordsAt + kSaveSuspendRecord * kSaveRecordSize;
+constexpr size_t kSaveSuspendSize = 23197;
+constexpr size_t kSaveSuspendCheckByte = kSaveSuspendSize - 1;
+static_assert(kSaveSuspendAt == 228068);
+static_assert(kSaveSuspendAt + kSaveSuspendSize == 251265);
+// The 15 slot records (slots 0..14) side by side.
+constexpr size_t kSaveSlotsSize = kSaveSuspendRecord * kSaveRecordSize;
+static_assert(kSaveSlotsSize == 227940);
+// The check byte of a record: its last byte.
+constexpr size_t kSaveCheckByte = kSaveRecordSize - 1;
+
 // The record's bytes in a whole save (data of kSaveSize bytes).
 inline const uint8_t* save_record(const uint8_t* save, int record) {
   return save + kSaveRecordsAt + static_cast<size_t>(record) * kSaveRecordSize;
@@ -27,6 +47,9 @@ inline uint8_t* save_record(uint8_t* save, int record) {
 
 // The low 8 bits of the sum of a record's first 15,195 bytes.
 uint8_t save_record_check_byte(const uint8_t* record);
+// The suspend record's check byte: the low 8 bits of the sum of its bytes
+// 1..23,195.
+uint8_t save_suspend_check_byte(const uint8_t* suspend);
 // Byte 0 is 3 and the check byte matches.
 bool save_record_valid(const uint8_t* record);
 // The number of valid records of a save; 0 unless `length` is kSaveSize.
