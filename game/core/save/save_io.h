@@ -25,6 +25,33 @@
 namespace save_io {
 
 inline uint64_t file_name() { return top_role(TopRole::kSaveFileName); }
+
+constexpr int32_t kItemIds = 640;  // item ids 0..639
+constexpr int32_t kRecordSize = static_cast<int32_t>(kSaveRecordSize);
+// Slot n's first byte in the file; slots 0..15 exist.
+inline int64_t slot_offset(int32_t slot) {
+  return static_cast<int64_t>(kSaveRecordsAt + kSaveRecordSize * static_cast<uint32_t>(slot));
+}
+inline bool slot_ok(int32_t slot) { return slot >= 0 && slot < kSaveRecordCount; }
+
+// Big-endian fields of a record in guest memory, by byte offset.
+struct Bytes {
+  uint64_t at;
+  uint32_t u8(size_t o) const { return guest_read<uint8_t>(at + o); }
+  int32_t s8(size_t o) const { return static_cast<int8_t>(u8(o)); }
+  uint32_t u16(size_t o) const { return u8(o) << 8 | u8(o + 1); }
+  int32_t s16(size_t o) const { return static_cast<int16_t>(u16(o)); }
+  uint32_t u32(size_t o) const { return u16(o) << 16 | u16(o + 2); }
+  void put8(size_t o, uint32_t v) const { guest_write<uint8_t>(at + o, static_cast<uint8_t>(v)); }
+  void put16(size_t o, uint32_t v) const {
+    put8(o, v >> 8);
+    put8(o + 1, v);
+  }
+  void put32(size_t o, uint32_t v) const {
+    put16(o, v >> 16);
+    put16(o + 2, v);
+  }
+};
 inline GameClass* game_of(uint64_t self) { return guest_ptr<GameClass>(self); }
 
 // A new bytearray of n bytes (current memory-list type) into the 16 bytes at
@@ -78,6 +105,13 @@ inline bool write_range(GuestFrame& frame, GuestContext* ctx, uint64_t self, int
   return (engine::call_args(frame, ctx, GameClass_saveData,
                             {self, file_name(), static_cast<uint64_t>(offset), data, static_cast<uint64_t>(size)}) &
           0xff) != 0;
+}
+
+// What every save of the game notes first: bit 0 of saveFlags cleared, the
+// story part's bit (storyNo modulo 32) set in storySaveBits.
+inline void note_save(GameClass* g) {
+  g->save_flags &= ~1;
+  g->story_save_bits |= static_cast<int32_t>(1u << (static_cast<uint32_t>(g->story_no) & 31));
 }
 
 }  // namespace save_io

@@ -26,8 +26,8 @@ class SystemBlockTest : public SaveFileTest {
   }
   uint64_t init_block() { return call(GameClass_InitSystemSaveBuffer, {game_addr()}); }
   bool save(int32_t offset, int32_t value) {
-    return (call(GameClass_Save, {game_addr(), static_cast<uint32_t>(offset), static_cast<uint32_t>(value)}) &
-            0xff) != 0;
+    return (call(GameClass_Save, {game_addr(), static_cast<uint32_t>(offset), static_cast<uint32_t>(value)}) & 0xff) !=
+           0;
   }
   uint32_t load(int32_t offset) {
     return static_cast<uint32_t>(call(GameClass_Load, {game_addr(), static_cast<uint32_t>(offset)}));
@@ -47,8 +47,7 @@ TEST_F(SystemBlockTest, TheBlockIsLoadedOnceIntoTheLongLivedList) {
   init_block();
   ASSERT_NE(game().system_save, 0u);
   for (size_t i = 0; i < 64; ++i) ASSERT_EQ(block(i), i + 1) << "byte " << i;
-  const auto* header =
-      guest_ptr<MemoryBlockHeader>(game().system_save - kMemoryBlockHeaderSize);
+  const auto* header = guest_ptr<MemoryBlockHeader>(game().system_save - kMemoryBlockHeaderSize);
   EXPECT_EQ(header->type, 1) << "memory-list type 1";
   EXPECT_EQ(game().system_save_dirty, 0);
 
