@@ -9,8 +9,7 @@
 #include "runtime/guest.h"
 #include "support/synthetic_image.h"
 
-inline void write_field_flag_tables(SyntheticImage& image, const uint32_t* flag_sizes,
-                                    const uint32_t* variable_sizes) {
+inline void write_field_flag_tables(SyntheticImage& image, const uint32_t* flag_sizes, const uint32_t* variable_sizes) {
   const uint8_t get_flag[] = {0, 24, 21, 29, 34}, set_flag_value[] = {0, 14, 11, 17, 22},
                 set_flag[] = {0, 30, 27, 33, 38}, is_flag[] = {0, 23, 20, 27, 32}, get_var[] = {0, 36, 31, 38, 40},
                 set_var[] = {0, 26, 21, 28, 32};

@@ -72,8 +72,7 @@ constexpr int32_t kWidths[kCharaWords][2] = {
     {kHalf, 0},  // AnimeType2
     {kByte, 0},  // BaseSpeedCode
     {kNone, 0},  // reserved
-    {kNone, 0},
-    {kNone, 0},
+    {kNone, 0}, {kNone, 0},
 };
 
 constexpr int32_t chara_bytes() {

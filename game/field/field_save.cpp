@@ -146,7 +146,8 @@ void save_block(GuestContext* ctx, GuestCaller caller, bool save) {
 int width_bytes(int32_t code) { return code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 4 : 0; }
 
 uint64_t commands_of(uint64_t field, int32_t slot) {
-  return field + offsetof(FieldClass, chara_commands) + sizeof(FieldClass::chara_commands[0]) * static_cast<uint32_t>(slot);
+  return field + offsetof(FieldClass, chara_commands) +
+         sizeof(FieldClass::chara_commands[0]) * static_cast<uint32_t>(slot);
 }
 
 }  // namespace

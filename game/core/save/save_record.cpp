@@ -212,8 +212,7 @@ GUEST_NAMED(GameClass_GetGameData, "GameClass::GetGameData(char*)") {
     for (int i = 0; i < 5; ++i) k->config[kSettingOrder[i]] = static_cast<int32_t>(r.u8(s::kSettings + i));
     const uint64_t sound = ctx->x[19] + offsetof(GameClass, sound_ctrl);
     call_args(frame, ctx, SoundCtrlClass_SetBGMVolume, {sound, static_cast<uint32_t>(k->config[0])});
-    call_args(frame, ctx, SoundCtrlClass_SetSEVolume,
-              {sound, static_cast<uint32_t>(game_of(ctx->x[19])->config[1])});
+    call_args(frame, ctx, SoundCtrlClass_SetSEVolume, {sound, static_cast<uint32_t>(game_of(ctx->x[19])->config[1])});
     call_args(frame, ctx, SetFixScreen, {game_of(ctx->x[19])->config[4] != 0 ? 1u : 0u});
   }
   guest_return_bool(ctx, true);
@@ -247,8 +246,7 @@ GUEST_NAMED(GameClass_LoadGameData, "GameClass::LoadGameData(int)") {
   ctx->x[20] = guest_uint(ctx, 1);
   const int32_t slot = static_cast<int32_t>(ctx->x[20]);
   if (!slot_ok(slot)) return guest_return_bool(ctx, false);
-  const uint64_t data = read_new(frame, ctx, frame.local(kBuffer), frame.local(kFile),
-                                 slot_offset(slot), kRecordSize);
+  const uint64_t data = read_new(frame, ctx, frame.local(kBuffer), frame.local(kFile), slot_offset(slot), kRecordSize);
   if (data == 0) return guest_return_bool(ctx, false);
   if ((call_args(frame, ctx, GameClass_GetGameData, {ctx->x[19], data}) & 0xff) == 0)
     return guest_return_bool(ctx, false);

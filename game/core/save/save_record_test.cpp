@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -200,9 +200,7 @@ class SaveRecordTest : public SaveStateTest {
   bool save_slot(int slot) { return (method(GameClass_SaveGameData, {static_cast<uint32_t>(slot)}) & 0xff) != 0; }
   bool load_slot(int slot) { return (method(GameClass_LoadGameData, {static_cast<uint32_t>(slot)}) & 0xff) != 0; }
   // The game state's bytes (members and field included), to see it unchanged.
-  std::string state() const {
-    return std::string(reinterpret_cast<const char*>(own_game_.get()), sizeof(GameClass));
-  }
+  std::string state() const { return std::string(reinterpret_cast<const char*>(own_game_.get()), sizeof(GameClass)); }
 
   std::vector<std::string> records_;
 };
@@ -212,8 +210,7 @@ TEST_F(SaveRecordTest, SetGameDataWritesEveryFieldAtItsPlace) {
   const std::vector<uint8_t> got = set_game_data();
   const std::string want = expected_record().str();
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i)
-    ASSERT_EQ(got[i], static_cast<uint8_t>(want[i])) << "record byte " << i;
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], static_cast<uint8_t>(want[i])) << "record byte " << i;
   // The places the layout names, once more by hand.
   EXPECT_EQ(got[5793], 1) << "party set";
   EXPECT_EQ(got[5985 + 209 * 3 + 48], 0) << "member 3's job";
@@ -236,7 +233,8 @@ TEST_F(SaveRecordTest, ASaveTripsThroughTheFileAndBack) {
   EXPECT_EQ(game().system_save_dirty, 1);
   EXPECT_EQ(game().save_slot_summary[6].used, 1) << "the slot's summary reread";
   const std::string record = saved_record(6);
-  EXPECT_EQ(static_cast<uint8_t>(record.back()), save_record_check_byte(reinterpret_cast<const uint8_t*>(record.data())));
+  EXPECT_EQ(static_cast<uint8_t>(record.back()),
+            save_record_check_byte(reinterpret_cast<const uint8_t*>(record.data())));
 
   GameClass& g = game();
   // Everything the record keeps, changed.
@@ -394,8 +392,7 @@ TEST_F(SaveRecordTest, DamagedRecords) {
     record[s::kMembers + 209 * 4] = static_cast<char>(255);
     for (size_t i = 1; i <= 48; ++i) record[s::kMembers + 209 * 4 + i] = 'x';
     record[s::kMembers + 209 * 4 + 48] = 1;  // the job byte after the name
-    record[kSaveCheckByte] =
-        static_cast<char>(save_record_check_byte(reinterpret_cast<const uint8_t*>(record.data())));
+    record[kSaveCheckByte] = static_cast<char>(save_record_check_byte(reinterpret_cast<const uint8_t*>(record.data())));
     ASSERT_TRUE(get_game_data(record));
     EXPECT_EQ(std::string(game().members[4].name), std::string(47, 'x')) << "47 bytes and the terminator";
   }

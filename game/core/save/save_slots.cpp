@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t kPartySlots = 8;
 
-
 void clear_summary(SaveSlotSummary& m) { m.used = m.chapter = m.state_word = m.story_word = 0; }
 
 // The story part to show for story bytes a and b (the slot rule).
@@ -56,8 +55,7 @@ bool holds_records(const std::string& path) {
 }
 
 void keep_before_emptying() {
-  const std::string path =
-      std::string(platform_state().save_directory) + "/" + guest_ptr<const char>(file_name());
+  const std::string path = std::string(platform_state().save_directory) + "/" + guest_ptr<const char>(file_name());
   if (!holds_records(path)) return;
   log_printf("[save] %s is not marked initialised: the game empties its slots; a copy is kept first\n", path.c_str());
   save_keep_aside(path.c_str());
@@ -81,8 +79,7 @@ GUEST_NAMED(GameClass_LoadSaveInfo, "GameClass::LoadSaveInfo()") {
   guest_write<uint8_t>(frame.local(kZero), 0);
   for (ctx->x[20] = 0; ctx->x[20] < static_cast<uint64_t>(kSaveRecordCount); ++ctx->x[20]) {
     clear_summary(game_of(ctx->x[19])->save_slot_summary[ctx->x[20]]);
-    write_range(frame, ctx, ctx->x[19], slot_offset(static_cast<int32_t>(ctx->x[20])),
-                frame.local(kZero), 1);
+    write_range(frame, ctx, ctx->x[19], slot_offset(static_cast<int32_t>(ctx->x[20])), frame.local(kZero), 1);
   }
   call_args(frame, ctx, GameClass_Save, {ctx->x[19], kSaveInitialisedByte, kSaveInitialisedMark});
   guest_return_bool(ctx, true);
@@ -174,11 +171,9 @@ GUEST_NAMED(GameClass_SwapSaveData, "GameClass::SwapSaveData(int, int)") {
   ctx->x[21] = guest_uint(ctx, 2);
   const int32_t a = static_cast<int32_t>(ctx->x[20]), b = static_cast<int32_t>(ctx->x[21]);
   if (!slot_ok(a) || !slot_ok(b)) return guest_return_bool(ctx, false);
-  const uint64_t da = read_new(frame, ctx, frame.local(kA), frame.local(kFile), slot_offset(a),
-                               kRecordSize);
+  const uint64_t da = read_new(frame, ctx, frame.local(kA), frame.local(kFile), slot_offset(a), kRecordSize);
   if (da == 0) return guest_return_bool(ctx, false);
-  const uint64_t db = read_new(frame, ctx, frame.local(kB), frame.local(kFile), slot_offset(b),
-                               kRecordSize);
+  const uint64_t db = read_new(frame, ctx, frame.local(kB), frame.local(kFile), slot_offset(b), kRecordSize);
   if (db == 0) {
     free_bytes(frame, ctx, frame.local(kA));
     return guest_return_bool(ctx, false);
@@ -208,8 +203,8 @@ GUEST_NAMED(GameClass_DeleteSaveData, "GameClass::DeleteSaveData(int)") {
 GUEST_NAMED(GameClass_ConvertSaveSlots, "GameClass::ConvertSaveSlots()") {
   constexpr uint64_t kOut = 0, kFile = 16;
   GuestFrame frame(ctx, kPlace, 48);
-  const uint64_t data = read_new(frame, ctx, frame.local(kOut), frame.local(kFile), kSaveRecordsAt,
-                                 static_cast<int32_t>(kSaveSlotsSize));
+  const uint64_t data =
+      read_new(frame, ctx, frame.local(kOut), frame.local(kFile), kSaveRecordsAt, static_cast<int32_t>(kSaveSlotsSize));
   for (int32_t n = 0; data != 0 && n < kSaveSuspendRecord; ++n) {
     const uint64_t record = data + kSaveRecordSize * static_cast<uint32_t>(n);
     guest_write<uint8_t>(record + 2, guest_read<uint8_t>(record + 2) | 1);

@@ -27,8 +27,10 @@ GUEST_NAMED(GameClass_SaveSuspendData, "GameClass::SaveSuspendData()") {
   call_memset(frame, ctx, ctx->x[20], 0, kSaveSuspendSize);
   note_save(game_of(ctx->x[19]));
   call_args(frame, ctx, GameClass_SetGameData, {ctx->x[19], ctx->x[20]});
-  call_args(frame, ctx, FieldClass_SaveResumeData, {ctx->x[19] + offsetof(GameClass, field), ctx->x[20], kSaveRecordSize});
-  guest_write<uint8_t>(ctx->x[20] + kSaveSuspendCheckByte, save_suspend_check_byte(guest_ptr<const uint8_t>(ctx->x[20])));
+  call_args(frame, ctx, FieldClass_SaveResumeData,
+            {ctx->x[19] + offsetof(GameClass, field), ctx->x[20], kSaveRecordSize});
+  guest_write<uint8_t>(ctx->x[20] + kSaveSuspendCheckByte,
+                       save_suspend_check_byte(guest_ptr<const uint8_t>(ctx->x[20])));
   ctx->x[21] = write_range(frame, ctx, ctx->x[19], kSaveSuspendAt, ctx->x[20], kSize);
   free_bytes(frame, ctx, frame.local(kBuffer));
   guest_return_bool(ctx, ctx->x[21] != 0);
@@ -42,6 +44,7 @@ GUEST_NAMED(GameClass_LoadSuspendData, "GameClass::LoadSuspendData()") {
   if (ctx->x[20] == 0) return guest_return_bool(ctx, false);
   if ((call_args(frame, ctx, GameClass_GetGameData, {ctx->x[19], ctx->x[20]}) & 0xff) == 0)
     return guest_return_bool(ctx, false);
-  call_args(frame, ctx, FieldClass_LoadResumeData, {ctx->x[19] + offsetof(GameClass, field), ctx->x[20], kSaveRecordSize});
+  call_args(frame, ctx, FieldClass_LoadResumeData,
+            {ctx->x[19] + offsetof(GameClass, field), ctx->x[20], kSaveRecordSize});
   guest_return_bool(ctx, true);
 }
