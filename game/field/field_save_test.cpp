@@ -144,12 +144,12 @@ TEST_F(FieldSaveTest, AStorySwitchComesBeforeTheFlags) {
 TEST_F(FieldSaveTest, ResumeBlockByTheWidthTable) {
   constexpr size_t kResume = 15196;
   FieldChara& c = field().charas[1];
-  c.event_id = -2;        // 16 bits, sign-extended
-  c.image_slot = -1;      // a byte, sign-extended
-  c.slot = 1;             // a byte, zero-extended
-  c.alpha_level = 200;    // a byte, zero-extended
-  c.flags = 0x8C40;       // 32 bits
-  c.cell_x = 0x1234;      // 16 bits
+  c.event_id = -2;                       // 16 bits, sign-extended
+  c.image_slot = -1;                     // a byte, sign-extended
+  c.slot = 1;                            // a byte, zero-extended
+  c.alpha_level = 200;                   // a byte, zero-extended
+  c.flags = 0x8C40;                      // 32 bits
+  c.cell_x = 0x1234;                     // 16 bits
   field().chara_commands[1][0] = 0x1FF;  // only the low byte is kept
   field().chara_commands[1][31] = 145;
   field().look_index = 1;
@@ -181,8 +181,8 @@ TEST_F(FieldSaveTest, ResumeBlockByTheWidthTable) {
   // bytes skipped, the word kept.
   int32_t* w = widths();
   const int32_t keep[4] = {w[0], w[1], w[6], w[7]};
-  w[0] = 7;   // EventId: not kept at all
-  w[6] = 1;   // CellX with an option: skipped on reading
+  w[0] = 7;  // EventId: not kept at all
+  w[6] = 1;  // CellX with an option: skipped on reading
   w[7] = 1;
   fcall(FieldClass_SaveResumeData, kResume);
   field().charas[1].event_id = 99;

@@ -23,7 +23,8 @@ class SaveSlotsTest : public SaveStateTest {
   bool load_info() { return (method(GameClass_LoadSaveInfo) & 0xff) != 0; }
   bool slot_info(int slot, const std::string& record) {
     records_.push_back(record);
-    return (method(GameClass_LoadSaveSlotInfo_record, {static_cast<uint32_t>(slot), guest_addr(records_.back().data())}) &
+    return (method(GameClass_LoadSaveSlotInfo_record,
+                   {static_cast<uint32_t>(slot), guest_addr(records_.back().data())}) &
             0xff) != 0;
   }
   const SaveSlotSummary& summary(int slot) { return game().save_slot_summary[slot]; }
@@ -86,7 +87,7 @@ TEST_F(SaveSlotsTest, SummariesOfTheSlots) {
   SaveBuilder save;
   save.record(1, record(3, 1, 3599));
   save.record(2, record(9, 0, 60));
-  save.mark(3, 2);                         // neither empty nor used
+  save.mark(3, 2);  // neither empty nor used
   save.record(15, record(2, 2, 99));
   write_save(save);
   ASSERT_TRUE(load_info());
@@ -224,8 +225,8 @@ TEST_F(SaveSlotsTest, SaveTextEncoding) {
     SCOPED_TRACE(c.text);
     char out[16];
     std::memset(out, 'z', sizeof out);
-    const uint64_t end = method(GameClass_EncodeSaveText, {guest_addr(c.bytes.data()),
-                                                           static_cast<uint32_t>(c.bytes.size()), guest_addr(out)});
+    const uint64_t end = method(GameClass_EncodeSaveText,
+                                {guest_addr(c.bytes.data()), static_cast<uint32_t>(c.bytes.size()), guest_addr(out)});
     EXPECT_STREQ(out, c.text);
     EXPECT_EQ(end, guest_addr(out) + std::strlen(c.text) + 1) << "after the terminator";
   }
