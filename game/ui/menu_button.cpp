@@ -12,9 +12,9 @@
 #include "game/core/top/app.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/ui/menu_button.guest.h"
@@ -134,8 +134,7 @@ void draw_look(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t g, ui
       corner_icon(frame, ctx, gc, g, m->pressed != 0 ? 189 : 190);
       break;
     case kLookBorderSelected: {
-      const bool selected =
-          b->highlight_selected != 0 && m->owner != 0 && widget(m->owner)->selected_item == self;
+      const bool selected = b->highlight_selected != 0 && m->owner != 0 && widget(m->owner)->selected_item == self;
       const bool lit = ha && (m->active != 0 || selected);
       border_window(frame, ctx, gc, g, w, h, alpha, lit ? 2 : 0, 0);
       break;
@@ -197,8 +196,8 @@ void draw_caption(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t g,
   }
   if (type == 1 || type == 2) {
     const bool centred = type == 2;
-    const uint64_t regs[7] = {gc, g, m->text, centred ? w32(arm::f2i(m->w * 0.5f)) : w32(x), half_h,
-                              centred ? 18u : 17u, w32(-1)};
+    const uint64_t regs[7] = {
+        gc, g, m->text, centred ? w32(arm::f2i(m->w * 0.5f)) : w32(x), half_h, centred ? 18u : 17u, w32(-1)};
     for (int k = 0; k < 7; ++k) guest_set_pointer(ctx, k, regs[k]);
     HOOK_OBSERVE(ctx, enh_text_hook, kCaptionWrappedSite);
     frame.call(GameClass_DrawStringMultiLine);
@@ -359,8 +358,7 @@ GUEST_FUNCTION(JobsMenuButton_Draw, 0x3ac178, "JobsMenuButton::Draw(KelGraphics3
   }
   if (has_text) {
     const uint32_t frames = static_cast<uint32_t>(game_object()->frame_counter);
-    const bool hidden =
-        button(ctx->x[19])->blink != 0 && arm::rem(arm::div(static_cast<int32_t>(frames), 12), 4) == 3;
+    const bool hidden = button(ctx->x[19])->blink != 0 && arm::rem(arm::div(static_cast<int32_t>(frames), 12), 4) == 3;
     if (hidden)
       HOOK_OBSERVE(ctx, enh_text_hook, kCaptionDoneSite);
     else
@@ -369,8 +367,8 @@ GUEST_FUNCTION(JobsMenuButton_Draw, 0x3ac178, "JobsMenuButton::Draw(KelGraphics3
   }
   if (button(ctx->x[19])->show_cursor != 0) {
     const MenuItem* c = item(ctx->x[19]);
-    const uint64_t regs[6] = {ctx->x[21], 0, w32(arm::f2i(c->h * 0.5f - 16.0f)), 0,
-                              static_cast<uint32_t>(c->text_color) & 0xff, 1};
+    const uint64_t regs[6] = {
+        ctx->x[21], 0, w32(arm::f2i(c->h * 0.5f - 16.0f)), 0, static_cast<uint32_t>(c->text_color) & 0xff, 1};
     for (int k = 0; k < 6; ++k) guest_set_pointer(ctx, k, regs[k]);
     HOOK_OBSERVE(ctx, ctrlui_hook, kCursorSite);
     frame.call(GameClass_DrawCursor_sway);

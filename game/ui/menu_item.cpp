@@ -84,9 +84,7 @@ GUEST_NAMED(MenuItem_dtor, "MenuItem::~MenuItem()") {
   free_text(frame, ctx, self);
 }
 
-GUEST_NAMED(MenuItem_delete, "MenuItem::~MenuItem() [deleting]") {
-  delete_object(ctx, kPlace, MenuItem_dtor);
-}
+GUEST_NAMED(MenuItem_delete, "MenuItem::~MenuItem() [deleting]") { delete_object(ctx, kPlace, MenuItem_dtor); }
 
 GUEST_NAMED(MenuItem_Initialize, "MenuItem::Initialize()") {
   GuestFrame frame(ctx, kPlace, 16);

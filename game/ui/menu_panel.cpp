@@ -6,9 +6,9 @@
 
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/math/vectors.guest.h"
 #include "game/ui/menu_collection.guest.h"
 #include "game/ui/menu_item.guest.h"

@@ -4,10 +4,10 @@
 // the visible items, each clipped to its rectangle. Items that fire store the
 // widget's result.
 #include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/platform_functions.guest.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/math/vectors.guest.h"
 #include "game/ui/menu_collection.guest.h"
 #include "game/ui/menu_item.h"

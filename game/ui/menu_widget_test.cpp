@@ -173,8 +173,8 @@ TEST_F(MenuWidgetTest, SlidingOverAnotherItemEntersAndLeavesIt) {
   down(10, 10);
   step(w);
   const Step steps[] = {
-      {0, 120, 10, 1, 1}, {0, 200, 10, 0, 1}, {0, 150, 50, 1, 1}, {0, 150.5f, 50, 0, 1}, {0, 149, 1, 1, 1},
-      {1, 0, 0, 0, 1},
+      {0, 120, 10, 1, 1},    {0, 200, 10, 0, 1}, {0, 150, 50, 1, 1},
+      {0, 150.5f, 50, 0, 1}, {0, 149, 1, 1, 1},  {1, 0, 0, 0, 1},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << "to (" << s.x << ", " << s.y << ")" << (s.action == 1 ? " up" : ""));

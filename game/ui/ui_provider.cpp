@@ -14,9 +14,9 @@ namespace {
 
 // Kind n selects the n-th look: 1 the window ... 12 none.
 constexpr std::array<int32_t, 12> kButtonLooks = {
-    kLookWindow,       kLookIcons190,          kLookBorderSelected, kLookBorderActiveToggled,
-    kLookUnderline,    kLookBorderState,       kLookSkinnedButton,  kLookBorderStateStyle1,
-    kLookIcons8,       kLookIcons10,           kLookIcons169,       kLookNone,
+    kLookWindow,    kLookIcons190,    kLookBorderSelected, kLookBorderActiveToggled,
+    kLookUnderline, kLookBorderState, kLookSkinnedButton,  kLookBorderStateStyle1,
+    kLookIcons8,    kLookIcons10,     kLookIcons169,       kLookNone,
 };
 // No look and no icon.
 constexpr std::array<int32_t, 2> kButtonDefaultKindValue = {0, -1};
@@ -43,9 +43,9 @@ EngineProvider& ui_provider() {
           {"MenuPanel",
            "MenuPanel's constructors",
            "_ZTV9MenuPanel",
-           {MenuPanel_dtor, MenuPanel_delete, MenuPanel_Initialize, MenuPanel_Finalize, MenuItem_Enter,
-            MenuItem_Leave, MenuPanel_TouchDown, MenuPanel_TouchMove, MenuPanel_TouchUp, MenuItem_TouchEnter,
-            MenuItem_TouchLeave, MenuPanel_Update, MenuPanel_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
+           {MenuPanel_dtor, MenuPanel_delete, MenuPanel_Initialize, MenuPanel_Finalize, MenuItem_Enter, MenuItem_Leave,
+            MenuPanel_TouchDown, MenuPanel_TouchMove, MenuPanel_TouchUp, MenuItem_TouchEnter, MenuItem_TouchLeave,
+            MenuPanel_Update, MenuPanel_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
           {"MenuTextButton",
            "MenuTextButton's constructors",
            "_ZTV14MenuTextButton",
@@ -57,9 +57,9 @@ EngineProvider& ui_provider() {
            "JobsMenuButton's constructors",
            "_ZTV14JobsMenuButton",
            {JobsMenuButton_dtor, JobsMenuButton_delete, JobsMenuButton_Initialize, JobsMenuButton_Finalize,
-            MenuItem_Enter, MenuItem_Leave, JobsMenuButton_TouchDown, JobsMenuButton_TouchMove,
-            JobsMenuButton_TouchUp, JobsMenuButton_TouchEnter, JobsMenuButton_TouchLeave, JobsMenuButton_Update,
-            JobsMenuButton_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
+            MenuItem_Enter, MenuItem_Leave, JobsMenuButton_TouchDown, JobsMenuButton_TouchMove, JobsMenuButton_TouchUp,
+            JobsMenuButton_TouchEnter, JobsMenuButton_TouchLeave, JobsMenuButton_Update, JobsMenuButton_Draw,
+            MenuItem_Unused, MenuItem_SetScrollOffset}},
       });
   return provider;
 }

@@ -8,7 +8,7 @@
 #include "game/engine/provider.h"
 
 enum class UiRole : int {
-  kButtonLooks,          // int32[12]: the look (ButtonLook) of button kinds 1 to 12
+  kButtonLooks,             // int32[12]: the look (ButtonLook) of button kinds 1 to 12
   kButtonDefaultKindValue,  // int32[2]: kind and value of a button made without them
   kCount,
 };

@@ -12,8 +12,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,9 +105,10 @@ class WidgetTest : public DrawKitTest {
   uint64_t new_button(int32_t kind, int32_t id, int32_t value, const char* caption, int32_t x, int32_t y, int32_t w,
                       int32_t h) {
     const uint64_t b = call(operator_new, {sizeof(JobsMenuButton)});
-    call_stack(JobsMenuButton_ctor,
-               {b, word(kind), word(id), word(value), caption != nullptr ? text(caption) : 0, word(x), word(y), word(w)},
-               {word(h)});
+    call_stack(
+        JobsMenuButton_ctor,
+        {b, word(kind), word(id), word(value), caption != nullptr ? text(caption) : 0, word(x), word(y), word(w)},
+        {word(h)});
     return b;
   }
   uint64_t new_text_button(int32_t id, const char* caption, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -148,7 +149,8 @@ class WidgetTest : public DrawKitTest {
   // The items of a widget or collection, first to last.
   static std::vector<uint64_t> items_of(const MenuItemCollection& c) {
     std::vector<uint64_t> out;
-    for (uint64_t n = c.head; n != 0; n = guest_ptr<MenuItemNode>(n)->next) out.push_back(guest_ptr<MenuItemNode>(n)->item);
+    for (uint64_t n = c.head; n != 0; n = guest_ptr<MenuItemNode>(n)->next)
+      out.push_back(guest_ptr<MenuItemNode>(n)->item);
     return out;
   }
 
