@@ -77,10 +77,10 @@ TEST_F(MenuItemTest, DragStartsAtEighteenUnits) {
 TEST_F(MenuItemTest, DragScrollsWithTruncationAndClamps) {
   struct Case {
     const char* name;
-    float cw, ch;    // content (the item is 100 x 40)
-    float ox, oy;    // offset before
-    float dx, dy;    // the dragged step
-    float wx, wy;    // offset after
+    float cw, ch;  // content (the item is 100 x 40)
+    float ox, oy;  // offset before
+    float dx, dy;  // the dragged step
+    float wx, wy;  // offset after
   };
   const Case cases[] = {
       {"no move", 300, 300, -10, -10, 0, 0, -10, -10},
@@ -114,7 +114,8 @@ TEST_F(MenuItemTest, SetScrollOffsetClamps) {
     float px, py, wx, wy;
   };
   const Case cases[] = {
-      {-50.7f, -20.2f, -50, -20}, {10, 10, 0, 0}, {-1000, -1000, -200, -160}, {kNaN, kNaN, 0, 0}, {-3e9f, 3e9f, -200, 0},
+      {-50.7f, -20.2f, -50, -20}, {10, 10, 0, 0},         {-1000, -1000, -200, -160},
+      {kNaN, kNaN, 0, 0},         {-3e9f, 3e9f, -200, 0},
   };
   const uint64_t it = new_item(0, 0, 100, 40);
   item(it)->content_size = {300, 200};
@@ -223,8 +224,8 @@ TEST_F(MenuItemTest, VirtualTablesHoldEachClassesOperationsInSlotOrder) {
         MenuItem_Leave, MenuItem_TouchDown, MenuItem_TouchMove, MenuTextButton_TouchUp, MenuItem_TouchEnter,
         MenuItem_TouchLeave, MenuTextButton_Update, MenuTextButton_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
       {UiVtable::kJobsMenuButton,
-       {JobsMenuButton_dtor, JobsMenuButton_delete, JobsMenuButton_Initialize, JobsMenuButton_Finalize,
-        MenuItem_Enter, MenuItem_Leave, JobsMenuButton_TouchDown, JobsMenuButton_TouchMove, JobsMenuButton_TouchUp,
+       {JobsMenuButton_dtor, JobsMenuButton_delete, JobsMenuButton_Initialize, JobsMenuButton_Finalize, MenuItem_Enter,
+        MenuItem_Leave, JobsMenuButton_TouchDown, JobsMenuButton_TouchMove, JobsMenuButton_TouchUp,
         JobsMenuButton_TouchEnter, JobsMenuButton_TouchLeave, JobsMenuButton_Update, JobsMenuButton_Draw,
         MenuItem_Unused, MenuItem_SetScrollOffset}},
   };
@@ -415,7 +416,8 @@ TEST_F(MenuItemTest, TextButtonFiresOnReleaseInsideItsRectangle) {
     float x, y;
     int32_t kind;
   };
-  const Case cases[] = {{40, 20, 1}, {40, 0, 1}, {0, 20, 1}, {40.5f, 0, 0}, {-0.5f, 0, 0}, {10, 20.5f, 0}, {kNaN, 0, 0}};
+  const Case cases[] = {{40, 20, 1},   {40, 0, 1},     {0, 20, 1},  {40.5f, 0, 0},
+                        {-0.5f, 0, 0}, {10, 20.5f, 0}, {kNaN, 0, 0}};
   const uint64_t w = new_widget();
   const uint64_t b = new_text_button(21, "t", 100, 100, 40, 20);
   add(w, b);

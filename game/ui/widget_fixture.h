@@ -93,7 +93,6 @@ class WidgetTest : public DrawKitTest {
     call(MenuWidget_dtor, {w});
     call(operator_delete, {w});
   }
-  static uint64_t f(float v) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(v)); }
   static uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
 
   uint64_t new_item(float x, float y, float w, float h) {
