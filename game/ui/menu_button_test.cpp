@@ -37,7 +37,8 @@ class ButtonTest : public WidgetTest {
     gl_frame_clear_lists();
     draw();
     Vertices out;
-    for (const FrameVertex& v : gl_frame.vertices) out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
+    for (const FrameVertex& v : gl_frame.vertices)
+      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
     return out;
   }
   Vertices draw_button(uint64_t b) {
@@ -50,8 +51,8 @@ class ButtonTest : public WidgetTest {
     return v;
   }
   void border(int32_t w, int32_t h, int32_t alpha, int32_t style, int32_t kind) {
-    call_stack(GameClass_DrawBorderWindow,
-               {game(), self(), 0, 0, word(w), word(h), word(alpha), word(style)}, {word(kind), 0});
+    call_stack(GameClass_DrawBorderWindow, {game(), self(), 0, 0, word(w), word(h), word(alpha), word(style)},
+               {word(kind), 0});
   }
   void icon(int32_t n, float x, float y, int32_t anchor, int32_t alpha) {
     call(GameClass_DrawIcon, {game(), self(), word(n), word(anchor), 0, word(alpha), 0xFFFFFF00u}, {x, y});
@@ -170,9 +171,9 @@ TEST_F(ButtonTest, ConstructorsAndSetters) {
   const MenuItem& m = *item(b);
   EXPECT_EQ((std::array<int32_t, 5>{j.kind, m.id, j.value, j.click_sound, j.window_alpha}),
             (std::array<int32_t, 5>{4, 9, 12, 1, 160}));
-  EXPECT_EQ((std::array<int, 5>{j.show_cursor, j.next_icon_when_active, j.blink, j.highlight_active,
-                                j.highlight_selected}),
-            (std::array<int, 5>{0, 0, 0, 1, 0}));
+  EXPECT_EQ(
+      (std::array<int, 5>{j.show_cursor, j.next_icon_when_active, j.blink, j.highlight_active, j.highlight_selected}),
+      (std::array<int, 5>{0, 0, 0, 1, 0}));
   EXPECT_EQ(m.text_color, -1);
   EXPECT_EQ(j.message_type, 0);
   EXPECT_EQ(caption(b), "cap");
@@ -225,7 +226,9 @@ TEST_F(ButtonTest, EachKindDrawsItsLook) {
   };
   const Case cases[] = {
       {"window", 1, 0, 0, 0, 1, 0, 0,
-       [this] { call(GameClass_DrawWindow, {game(), self(), 0, 0, W, H, A}); }},
+       [this] {
+         call(GameClass_DrawWindow, {game(), self(), 0, 0, W, H, A});
+       }},
       {"icons 190", 2, 0, 0, 0, 1, 0, 0, [this] { icon(190, 0, 0, 9, 255); }},
       {"icons 189 pressed", 2, 1, 0, 0, 1, 0, 0, [this] { icon(189, 0, 0, 9, 255); }},
       {"bordered, unlit", 3, 0, 0, 0, 1, 0, 0, [this] { border(W, H, A, 0, 0); }},
@@ -426,8 +429,7 @@ TEST_F(ButtonTest, UnderlineLookDrawsTheCaptionUnclipped) {
     ASSERT_FALSE(gl_frame.draws.empty());
     const DrawRecord& last = gl_frame.draws.back();  // the caption
     const std::array<int, 4> clip{last.clip_x, last.clip_y, last.clip_w, last.clip_h};
-    EXPECT_EQ(clip, kind == 5 ? (std::array<int, 4>{0, 0, 640, 384}) : (std::array<int, 4>{100, 100, 50, 30}))
-        << kind;
+    EXPECT_EQ(clip, kind == 5 ? (std::array<int, 4>{0, 0, 640, 384}) : (std::array<int, 4>{100, 100, 50, 30})) << kind;
     destroy_widget(w);
   }
 }
@@ -448,7 +450,9 @@ TEST_F(ButtonTest, CursorAndItsHook) {
     c->x[1] = 200;
     return 0;
   });
-  EXPECT_EQ(draw_button(b), reference([&] { call(GameClass_DrawCursor_sway, {game(), 0, 4, 0, 0x80, 1}); }))
+  EXPECT_EQ(draw_button(b), reference([&] {
+              call(GameClass_DrawCursor_sway, {game(), 0, 4, 0, 0x80, 1});
+            }))
       << "switched off";
   guest_hook_switch_set(kHookSwitchCtrlUi, true);
   const Vertices moved = draw_button(b);
@@ -479,8 +483,11 @@ TEST_F(ButtonTest, CaptionHookSites) {
     std::vector<uint64_t> sites;
   };
   const Case cases[] = {
-      {0, false, {0x3ac788, 0x3ac78c}}, {1, false, {0x3ac7ec, 0x3ac7f0}}, {2, false, {0x3ac7ec, 0x3ac7f0}},
-      {7, false, {0x3ac7f0}},           {0, true, {0x3ac7f0}},
+      {0, false, {0x3ac788, 0x3ac78c}},
+      {1, false, {0x3ac7ec, 0x3ac7f0}},
+      {2, false, {0x3ac7ec, 0x3ac7f0}},
+      {7, false, {0x3ac7f0}},
+      {0, true, {0x3ac7f0}},
   };
   gc()->frame_counter = 40;
   for (const Case& c : cases) {

@@ -111,21 +111,15 @@ GUEST_NAMED(MenuPanel_Finalize, "MenuPanel::Finalize()") {
 }
 
 GUEST_NAMED(MenuPanel_ClearItems, "MenuPanel::ClearItems()") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, children_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_RemoveAll);
+  on_list(ctx, kPlace, offsetof(MenuPanel, children), MenuItemCollection_RemoveAll);
 }
 
 GUEST_NAMED(MenuPanel_AddItem, "MenuPanel::AddItem(MenuItem*)") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, children_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_AddItem);
+  on_list(ctx, kPlace, offsetof(MenuPanel, children), MenuItemCollection_AddItem);
 }
 
 GUEST_NAMED(MenuPanel_RemoveItem, "MenuPanel::RemoveItem(MenuItem*)") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, children_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_RemoveItem);
+  on_list(ctx, kPlace, offsetof(MenuPanel, children), MenuItemCollection_RemoveItem);
 }
 
 // x19 the panel, x20 the node, then the child, x21 the child's owner.

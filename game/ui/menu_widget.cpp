@@ -3,6 +3,8 @@
 // added item first: later items lie on top), and in the draw pass it draws
 // the visible items, each clipped to its rectangle. Items that fire store the
 // widget's result.
+#include <cstddef>
+
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
@@ -72,9 +74,7 @@ GUEST_NAMED(MenuWidget_ctor, "MenuWidget::MenuWidget()") {
 }
 
 GUEST_NAMED(MenuWidget_dtor, "MenuWidget::~MenuWidget()") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, items_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_dtor);
+  on_list(ctx, kPlace, offsetof(MenuWidget, items), MenuItemCollection_dtor);
 }
 
 GUEST_NAMED(MenuWidget_Initialize, "MenuWidget::Initialize()") {
@@ -86,15 +86,11 @@ GUEST_NAMED(MenuWidget_Initialize, "MenuWidget::Initialize()") {
 }
 
 GUEST_NAMED(MenuWidget_Finalize, "MenuWidget::Finalize()") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, items_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_RemoveAll);
+  on_list(ctx, kPlace, offsetof(MenuWidget, items), MenuItemCollection_RemoveAll);
 }
 
 GUEST_NAMED(MenuWidget_Clear, "MenuWidget::Clear()") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, items_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_RemoveAll);
+  on_list(ctx, kPlace, offsetof(MenuWidget, items), MenuItemCollection_RemoveAll);
 }
 
 GUEST_FUNCTION(MenuWidget_AddItem, 0x413988, "MenuWidget::AddItem(MenuItem*)") {
@@ -111,16 +107,13 @@ GUEST_FUNCTION(MenuWidget_AddItem, 0x413988, "MenuWidget::AddItem(MenuItem*)") {
 
 GUEST_NAMED(MenuWidget_RemoveItem, "MenuWidget::RemoveItem(MenuItem*)") {
   GuestFrame frame(ctx, kPlace, 16);
-  const uint64_t it = guest_pointer(ctx, 1);
-  if (it == 0) return;
+  if (guest_pointer(ctx, 1) == 0) return;
   guest_set_pointer(ctx, 0, items_of(guest_pointer(ctx, 0)));
   frame.call(MenuItemCollection_RemoveItem);
 }
 
 GUEST_NAMED(MenuWidget_GetItem, "MenuWidget::GetItem(int)") {
-  GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, items_of(guest_pointer(ctx, 0)));
-  frame.call(MenuItemCollection_GetItem);
+  on_list(ctx, kPlace, offsetof(MenuWidget, items), MenuItemCollection_GetItem);
 }
 
 GUEST_NAMED(MenuWidget_SetActiveItem, "MenuWidget::SetActiveItem(MenuItem*)") {

@@ -39,6 +39,14 @@ void copy_text(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t s);
 // One axis of the scroll clamp: max(min(0, trunc(moved)), trunc(size - content)).
 float clamp_scroll(GuestFrame& frame, GuestContext* ctx, float moved, float size, float content);
 
+// A member's operation on the object's item list at `list_offset`: the
+// widget's and the panel's operations that are the collection's (x1 on).
+inline void on_list(GuestContext* ctx, GuestCaller caller, uint64_t list_offset, GuestFn fn) {
+  GuestFrame frame(ctx, caller, 16);
+  guest_set_pointer(ctx, 0, guest_pointer(ctx, 0) + list_offset);
+  frame.call(fn);
+}
+
 // A deleting destructor: the complete one, then operator delete.
 void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor);
 
