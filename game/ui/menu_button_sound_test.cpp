@@ -42,8 +42,8 @@ class ButtonSoundTest : public SoundCtrlTest {
     ctx()->sp -= 16;
     guest_write<uint64_t>(ctx()->sp, 40);
     guest_write<uint64_t>(ctx()->sp + 8, static_cast<uint32_t>(sound));
-    call(JobsMenuButton_ctor_sound, {b, 3, static_cast<uint32_t>(id), static_cast<uint32_t>(-1), 0,
-                                     static_cast<uint32_t>(x), 0, 100});
+    call(JobsMenuButton_ctor_sound,
+         {b, 3, static_cast<uint32_t>(id), static_cast<uint32_t>(-1), 0, static_cast<uint32_t>(x), 0, 100});
     ctx()->sp += 16;
     call(MenuWidget_AddItem, {widget_, b});
     return b;

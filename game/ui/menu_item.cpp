@@ -5,6 +5,7 @@
 #include "game/ui/menu_item.h"
 
 #include <bit>
+#include <cstring>
 
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/libc_calls.h"
@@ -19,8 +20,12 @@
 namespace ui {
 
 void item_defaults(MenuItem* m) {
+  // The tail padding holds subclass fields: only the item's own bytes change.
   const uint64_t vtable = m->vtable;
+  uint8_t tail[sizeof m->tail];
+  std::memcpy(tail, m->tail, sizeof tail);
   *m = MenuItem{};
+  std::memcpy(m->tail, tail, sizeof tail);
   m->vtable = vtable;
   m->enabled = 1;
   m->visible = 1;

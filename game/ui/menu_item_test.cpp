@@ -47,6 +47,12 @@ TEST_F(MenuItemTest, ConstructorAndInitializeGiveTheDefaults) {
   EXPECT_EQ(std::bit_cast<uint32_t>(m.spare_limits[0]), 0x7F7FFFEEu);
   EXPECT_EQ(m.spare_limits[1], 0.0f);
   delete_item(it);
+  // A subclass's fields in the item's tail padding stay.
+  const uint64_t b = new_button(4, 1, 12, "b", 0, 0, 10, 10);
+  call(MenuItem_Initialize, {b});
+  EXPECT_EQ(button(b)->kind, 4);
+  EXPECT_EQ(item(b)->id, 0);
+  delete_item(b);
 }
 
 // TouchMove: the drag starts at a distance of 18.0 from the press and the

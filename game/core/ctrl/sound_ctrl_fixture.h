@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
+#include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/sound/sound_data_manager.guest.h"
@@ -31,7 +31,6 @@
 #include "support/sound_fixture.h"
 
 namespace sound_ctrl_fixture {
-
 
 namespace sf = sound_files;
 
