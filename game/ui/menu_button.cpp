@@ -285,7 +285,7 @@ GUEST_NAMED(JobsMenuButton_TouchUp, "JobsMenuButton::TouchUp(vector2&)") {
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   if (item(ctx->x[19])->dragging == 0) {
-    const uint64_t gc = game_address();
+    const uint64_t gc = app_address() != 0 ? game_address() : 0;
     if (gc != 0)
       call_args(frame, ctx, SoundCtrlClass_ReserveSE,
                 {gc + offsetof(GameClass, sound_ctrl), w32(button(ctx->x[19])->click_sound)});
