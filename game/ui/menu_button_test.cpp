@@ -69,6 +69,12 @@ class ButtonTest : public WidgetTest {
     call(GameClass_GetIconSize, {game(), word(n), guest_addr(&w), guest_addr(&h)});
     return w;
   }
+  // A button of kind 0 with a left-aligned caption and no icon.
+  uint64_t caption_button(const char* s, int32_t w, int32_t h) {
+    const uint64_t b = new_button(0, 1, -1, s, 0, 0, w, h);
+    item(b)->align = 0;
+    return b;
+  }
   SoundCtrlClass& sound() { return gc()->sound_ctrl; }
   void clear_sound() { sound() = SoundCtrlClass{}; }
 };
@@ -355,8 +361,7 @@ TEST_F(ButtonTest, WrappedCaptions) {
   const char* s = "one\ntwo";
   prepare(s);
   for (int32_t type : {1, 2}) {
-    const uint64_t b = new_button(0, 1, -1, s, 0, 0, 200, 50);
-    item(b)->align = 0;
+    const uint64_t b = caption_button(s, 200, 50);
     item(b)->text_color = 0xffffffff;
     call(JobsMenuButton_setMessageType, {b, word(type)});
     const Vertices want = reference([&] {
@@ -377,8 +382,7 @@ TEST_F(ButtonTest, WrappedCaptions) {
 TEST_F(ButtonTest, BlinkHidesTheCaptionOneQuarterOfTheCycle) {
   const char* s = "Blink";
   prepare(s);
-  const uint64_t b = new_button(0, 1, -1, s, 0, 0, 100, 30);
-  item(b)->align = 0;
+  const uint64_t b = caption_button(s, 100, 30);
   button(b)->blink = 1;
   const Vertices shown = reference([&] { line_text(s, 0, 15, 0xffffffffu); });
   struct Case {
@@ -400,8 +404,7 @@ TEST_F(ButtonTest, BlinkHidesTheCaptionOneQuarterOfTheCycle) {
 TEST_F(ButtonTest, FontSizeIsRestoredAfterTheCaption) {
   const char* s = "Size";
   prepare(s);
-  const uint64_t b = new_button(0, 1, -1, s, 0, 0, 100, 30);
-  item(b)->align = 0;
+  const uint64_t b = caption_button(s, 100, 30);
   item(b)->font_size = 28;
   set_size(28);
   prepare(s);
@@ -491,8 +494,7 @@ TEST_F(ButtonTest, CaptionHookSites) {
   };
   gc()->frame_counter = 40;
   for (const Case& c : cases) {
-    const uint64_t b = new_button(0, 1, -1, s, 0, 0, 100, 30);
-    item(b)->align = 0;
+    const uint64_t b = caption_button(s, 100, 30);
     button(b)->message_type = c.type;
     button(b)->blink = c.blink ? 1 : 0;
     seen.clear();
@@ -509,8 +511,7 @@ TEST_F(ButtonTest, CaptionHookSites) {
     delete_item(b);
   }
   // The hook moved the one-line caption by 50.
-  const uint64_t b = new_button(0, 1, -1, s, 0, 0, 100, 30);
-  item(b)->align = 0;
+  const uint64_t b = caption_button(s, 100, 30);
   const Vertices moved = draw_button(b);
   guest_hook_switch_set(kHookSwitchEnhance, false);
   EXPECT_EQ(moved, reference([&] { line_text(s, 50, 15, 0xffffffffu); }));

@@ -136,13 +136,7 @@ GUEST_FUNCTION(MenuPanel_TouchDown, 0x412d00, "MenuPanel::TouchDown(vector2&)") 
     const MenuItem* c = item(child);
     if (c->enabled == 0 || c->touchable == 0) continue;
     guest_write<vector2>(rel_at, vector2{local.x - c->x, local.y - c->y});
-    guest_set_pointer(ctx, 0, rel_at);
-    guest_set_float(ctx, 0, -c->touch_margin.x);
-    guest_set_float(ctx, 1, -c->touch_margin.y);
-    guest_set_float(ctx, 2, c->w + 2.0f * c->touch_margin.x);
-    guest_set_float(ctx, 3, c->h + 2.0f * c->touch_margin.y);
-    frame.call(vector2_IsPointIn);
-    const bool hit = (guest_uint(ctx, 0) & 0xff) != 0;
+    const bool hit = hit_with_margin(frame, ctx, rel_at, c);
     if (panel(ctx->x[19])->active_child != 0) continue;
     if (!hit && item(child)->catch_all_touches == 0) continue;
     panel(ctx->x[19])->active_child = child;

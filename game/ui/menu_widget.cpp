@@ -173,14 +173,7 @@ GUEST_FUNCTION(MenuWidget_Update, 0x4134a4, "MenuWidget::Update()") {
     guest_write<vector2>(rel, r);
     switch (touch_state(guest_ptr<KelTouchPanel>(panel))) {
       case TouchState::kPress: {
-        const MenuItem* m = item(it);
-        guest_set_pointer(ctx, 0, rel);
-        guest_set_float(ctx, 0, -m->touch_margin.x);
-        guest_set_float(ctx, 1, -m->touch_margin.y);
-        guest_set_float(ctx, 2, m->w + 2.0f * m->touch_margin.x);
-        guest_set_float(ctx, 3, m->h + 2.0f * m->touch_margin.y);
-        frame.call(vector2_IsPointIn);
-        const bool hit = (guest_uint(ctx, 0) & 0xff) != 0;
+        const bool hit = hit_with_margin(frame, ctx, rel, item(it));
         guest_set_pointer(ctx, 0, point);
         guest_set_float(ctx, 0, 0.0f);
         guest_set_float(ctx, 1, 0.0f);

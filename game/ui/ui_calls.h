@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/math/math_types.h"
+#include "game/math/vectors.guest.h"
 #include "game/ui/menu_item.h"
 #include "runtime/guest_frame.h"
 
@@ -28,6 +29,20 @@ inline void call_draw(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint6
   guest_set_pointer(ctx, 0, self);
   guest_set_pointer(ctx, 1, g);
   frame.call_indirect(slot_address(self, kSlotDraw));
+}
+
+// Whether the point at `at` lies in the item's rectangle grown by its touch
+// margin on each side, edges included (vector2::IsPointIn).
+inline bool hit_with_margin(GuestFrame& frame, GuestContext* ctx, uint64_t at, const MenuItem* m) {
+  const vector2 margin = m->touch_margin;
+  const float w = m->w, h = m->h;
+  guest_set_pointer(ctx, 0, at);
+  guest_set_float(ctx, 0, -margin.x);
+  guest_set_float(ctx, 1, -margin.y);
+  guest_set_float(ctx, 2, w + 2.0f * margin.x);
+  guest_set_float(ctx, 3, h + 2.0f * margin.y);
+  frame.call(vector2_IsPointIn);
+  return (guest_uint(ctx, 0) & 0xff) != 0;
 }
 
 // MenuItem's defaults on every field but the virtual table.
