@@ -44,8 +44,8 @@ class BootBench {
     ok_ = mkdtemp(pattern) != nullptr;
     root_ = pattern;
     std::filesystem::create_directories(root_ / "storage");
-    static const LibcFileHooks kPlainFiles = {
-        [](const char* path, const char* mode) { return std::fopen(path, mode); }, [](FILE*, int*) { return 0; }};
+    static const LibcFileHooks kPlainFiles = {[](const char* path, const char* mode) { return std::fopen(path, mode); },
+                                              [](FILE*, int*) { return 0; }};
     libc_file_hooks_set(&kPlainFiles);
     jni_env_build();
     engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
@@ -117,7 +117,8 @@ class BootBench {
     std::vector<StoryPart> parts;
     for (int i = 0; i < 40; ++i) parts.push_back(story_part(i));
     std::vector<Level> levels;
-    for (int l = 0; l < 99; ++l) levels.push_back({int16_t(30 + 50 * l), int16_t(5 + 10 * l), uint8_t(10 + l), uint32_t(20 * l * l)});
+    for (int l = 0; l < 99; ++l)
+      levels.push_back({int16_t(30 + 50 * l), int16_t(5 + 10 * l), uint8_t(10 + l), uint32_t(20 * l * l)});
     MasterDataBuilder b;
     b.section(kItemWord, table_section(records(640, item_record, 0)));
     b.section(kMagicWord, table_section(records(256, magic_record, 1000)));

@@ -180,8 +180,10 @@ TEST_F(BootLoadTest, FailureExits) {
   struct Case {
     const char* what;
     std::function<void(BootLoadTest&)> damage;
-    size_t resources_loaded;  // of the seven, in their order
-    bool story_loaded, new_game, failure_recorded;
+    bool failure_recorded, java;  // a data failure; the level table handed to Java
+    int raw_copies;               // of the three, in their order
+    size_t resources_loaded;      // of the seven, in their order
+    bool story_loaded, new_game;
   };
   auto with_master = [](std::function<void(MasterData&)> change) {
     return [change](BootLoadTest& t) {
@@ -190,47 +192,54 @@ TEST_F(BootLoadTest, FailureExits) {
       t.write(StateRole::kMasterFileName, m.bytes);
     };
   };
+  auto missing = [](StateRole role) { return [role](BootLoadTest& t) { t.remove(role); }; };
+  auto missing_part_file = [](StateRole role) {
+    return [role](BootLoadTest& t) { t.remove_named(t.name_of(role, 0)); };
+  };
   std::vector<Case> cases = {
-      {"missing master data file", [](BootLoadTest& t) { t.remove(StateRole::kMasterFileName); }, 0, false, false,
-       true},
+      {"missing master data file", missing(StateRole::kMasterFileName), true, false, 0, 0, false, false},
       {"master data inside its header",
        [](BootLoadTest& t) {
          t.write(StateRole::kMasterFileName,
                  std::vector<uint8_t>(t.master_.bytes.begin(), t.master_.bytes.begin() + 40));
        },
-       0, false, false, true},
-      {"level table overrunning its section", with_master([](MasterData& m) { m.set_count(kLevelWord, 100); }), 0,
-       false, false, true},
+       true, false, 0, 0, false, false},
+      {"level table overrunning its section", with_master([](MasterData& m) { m.set_count(kLevelWord, 100); }), true,
+       false, 0, 0, false, false},
       {"item table offset outside the file",
-       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) + 8); }), 0, false, false, true},
+       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) + 8); }), true, true, 3, 0,
+       false, false},
       {"item table read past the file",
-       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) - 2); }), 0, false, false, true},
+       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) - 2); }), true, true, 3, 0,
+       false, false},
       {"magic links ending at their start",
        with_master([](MasterData& m) { m.set_offset(kMagicLinkWord + 4, int32_t(m.section_at.at(kMagicLinkWord))); }),
-       0, false, false, true},
+       true, true, 0, 0, false, false},
       {"weapon animations past the file",
-       with_master([](MasterData& m) { m.set_offset(kWeaponAnimeWord + 4, int32_t(m.bytes.size()) + 1); }), 0, false,
-       false, true},
-      {"field table at a negative offset", with_master([](MasterData& m) { m.set_offset(kFieldTableWord, -8); }), 0,
-       false, false, true},
-      {"missing story file", [](BootLoadTest& t) { t.remove_named(t.name_of(StateRole::kStoryFileFormat, 0)); }, 7,
-       false, false, false},
-      {"missing story messages", [](BootLoadTest& t) { t.remove_named(t.name_of(StateRole::kStoryMessageFormat, 0)); },
-       7, false, false, false},
-      {"missing start data", [](BootLoadTest& t) { t.remove(StateRole::kStartDataFileName); }, 7, true, true, false},
+       with_master([](MasterData& m) { m.set_offset(kWeaponAnimeWord + 4, int32_t(m.bytes.size()) + 1); }), true, true,
+       1, 0, false, false},
+      {"field table at a negative offset", with_master([](MasterData& m) { m.set_offset(kFieldTableWord, -8); }), true,
+       true, 2, 0, false, false},
+      {"missing story file", missing_part_file(StateRole::kStoryFileFormat), false, true, 3, 7, false, false},
+      {"missing story messages", missing_part_file(StateRole::kStoryMessageFormat), false, true, 3, 7, false, false},
+      {"missing start data", missing(StateRole::kStartDataFileName), false, true, 3, 7, true, true},
   };
   for (size_t i = 0; i < std::size(kResources); ++i)
-    cases.push_back(
-        {"missing resource file", [i](BootLoadTest& t) { t.remove(kResources[i]); }, i, false, false, false});
+    cases.push_back({"missing resource file", missing(kResources[i]), false, true, 3, i, false, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(c.resources_loaded) + " resources)");
     fresh_game();
     write_all();
     c.damage(*this);
     call(setMemoryListType, {5});
+    JniRecorder jni;
     EXPECT_FALSE(boot(false));
     EXPECT_EQ(game().boot_loaded, 0);
     EXPECT_EQ(data_failure_count() != 0, c.failure_recorded);
+    EXPECT_EQ(java_table(jni) != nullptr, c.java);
+    EXPECT_EQ(game().level_table != 0, c.java);
+    const uint64_t raw[] = {game().magic_link_table, game().weapon_anime_table, game().field_table};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(raw[k] != 0, k < c.raw_copies) << "raw copy " << k;
     for (size_t r = 0; r < std::size(kResources); ++r) {
       const uint64_t p = resource_field(r);
       if (r < c.resources_loaded) {
@@ -241,16 +250,11 @@ TEST_F(BootLoadTest, FailureExits) {
         EXPECT_EQ(p, 0u) << "resource " << r;
       }
     }
+    EXPECT_EQ(game().exp_rate, c.resources_loaded == std::size(kResources) ? 100 : 0);
     EXPECT_EQ(game().field.message_texts != 0, c.story_loaded);
     EXPECT_EQ(game().config[0] == 100, c.new_game);
     // The failure exit restores the caller's type; a failed new game keeps list 2.
     EXPECT_EQ(current_type(), c.new_game ? 2 : 5);
-    EXPECT_EQ(game().exp_rate, c.resources_loaded == std::size(kResources) ? 100 : 0);
-    if (!c.failure_recorded) {
-      EXPECT_NE(game().magic_link_table, 0u);
-      EXPECT_NE(game().weapon_anime_table, 0u);
-      EXPECT_NE(game().field_table, 0u);
-    }
     call(resetMemoryListType);
   }
 }
