@@ -270,8 +270,14 @@ TEST_F(BootLoadTest, TheMasterDataReachesTheGameObject) {
   game().palette_ctrl.slot[114].repeat = 7;
   game().palette_ctrl.slot[115].repeat = 7;
   EXPECT_FALSE(boot(false));
-  EXPECT_EQ(game().item_count[0][0], 0);
-  EXPECT_GT(game().job_count, 0);
+  EXPECT_NE(game().items[2].kind, 25) << "the three items";
+  EXPECT_EQ(game().items[3].kind, 25) << "unused from the count on";
+  EXPECT_EQ(game().magic_count, 3);
+  EXPECT_EQ(game().job_count, 2);
+  EXPECT_EQ(game().command_ability_count, 3);
+  EXPECT_EQ(game().passive_ability_count, 2);
+  EXPECT_EQ(game().fusion_count, 3);
+  EXPECT_EQ(game().enemy_count, 3);
   EXPECT_EQ(game().story_count, 3);
   auto raw = [&](int word, uint64_t copy) {
     const size_t at = master_.section_at.at(word);
