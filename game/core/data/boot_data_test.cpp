@@ -14,6 +14,7 @@
 #include "game/engine/platform/jni_calls.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/jni.h"
+#include "support/address_limit.h"
 #include "support/jni_recorder.h"
 
 namespace {
@@ -355,6 +356,37 @@ TEST_F(BootLoadTest, TheLevelHookMayInstallALongerTable) {
   const size_t at = master_.section_at.at(kLevelWord);
   EXPECT_EQ(std::memcmp(array->data, master_.bytes.data() + at, 893), 0);
   EXPECT_EQ(jni.java(), (std::vector<std::string>{"lookup setupLevelTbl", "call setupLevelTbl"}));
+}
+
+// A raw copy whose allocation fails: the resources and the story part still
+// load, then the failure exit; no new game. In a child, under an
+// address-space limit that holds the 48 MiB file but not its copy.
+class BootLoadDeathTest : public BootLoadTest {};
+
+TEST_F(BootLoadDeathTest, AFailedRawCopyEndsTheLoadAfterTheStoryPart) {
+  constexpr size_t kBig = size_t{48} << 20;
+  MasterData m = master_;
+  const size_t end = m.bytes.size();
+  ASSERT_EQ(m.section_end(kFieldTableWord), end) << "the field table is the last section";
+  m.put_le32(kFieldTableWord + 4, static_cast<uint32_t>(end + kBig));
+  {
+    std::ofstream out(storage_path(text_at(state_role(StateRole::kMasterFileName))), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(m.bytes.data()), static_cast<std::streamsize>(end));
+    out.seekp(static_cast<std::streamoff>(end + kBig - 1));
+    out.put('\0');
+  }
+  auto check = [&] {
+    call(setMemoryListType, {5});
+    if (boot(false)) return 1;
+    if (game().magic_link_table == 0 || game().weapon_anime_table == 0) return 2;
+    if (game().field_table != 0) return 3;
+    if (game().battle_effect_pack == 0 || game().exp_rate != 100) return 4;
+    if (game().field.message_texts == 0) return 5;  // the story part loaded
+    if (game().config[0] == 100) return 6;          // no new game
+    if (current_type() != 5) return 7;
+    return 0;
+  };
+  EXPECT_EXIT(std::_Exit(under_address_limit(96 * 1024, check)), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
