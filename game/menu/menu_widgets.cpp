@@ -10,8 +10,6 @@
 // scroll arithmetic wraps, divides only by a row height that is not 0 and
 // converts floats as the game's processor does (a window 48 high makes the
 // scroll bar's quotient infinite: it saturates, then the offset is clamped).
-#include "game/menu/menu_scroll.h"
-
 #include <initializer_list>
 
 #include "game/core/data/message_tables.h"
@@ -24,14 +22,15 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
-#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/math/colours.guest.h"
 #include "game/math/math_helpers.guest.h"
 #include "game/menu/menu_class.h"
+#include "game/menu/menu_scroll.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
@@ -89,7 +88,8 @@ uint64_t entry_addr(uint64_t self, int n) {
 }
 
 int32_t layout_param(GuestFrame& frame, GuestContext* ctx, int32_t id, int32_t column) {
-  return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetLayoutDataParam, {game_address(), word(id), word(column)}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, GameClass_GetLayoutDataParam, {game_address(), word(id), word(column)}));
 }
 struct Rect {
   int32_t x, y, w, h;
@@ -391,7 +391,8 @@ GUEST_NAMED(MenuClass_DrawWidget, "MenuClass::DrawWidget(KelGraphics3D*)") {
           int32_t y, h;
           uint32_t upper, lower;
           uint64_t site;
-        } fills[2] = {{top, half, a, b, kUpperFillSite}, {arm::add(top, half), arm::sub(e.h, half), b, c, kLowerFillSite}};
+        } fills[2] = {{top, half, a, b, kUpperFillSite},
+                      {arm::add(top, half), arm::sub(e.h, half), b, c, kLowerFillSite}};
         for (const auto& f : fills) {
           ctx->x[26] = entry;
           ctx->sp -= 16;
@@ -478,9 +479,9 @@ GUEST_FUNCTION(MenuClass_DrawScrollCursor, 0x40ffa4, "MenuClass::DrawScrollCurso
   const int32_t inset = (m->scroll_flags & kScrollBar) != 0 ? 40 : 16;
   const int32_t cx = arm::sub(arm::add(r.x, arm::div(r.w, 2)), inset);
   const uint64_t gc = game_address();
-  if (m->scroll_pos > 0) call_args(frame, ctx, GameClass_DrawLayoutCursor, {gc, g, 1, word(cx), word(arm::add(r.y, 4))});
+  if (m->scroll_pos > 0)
+    call_args(frame, ctx, GameClass_DrawLayoutCursor, {gc, g, 1, word(cx), word(arm::add(r.y, 4))});
   m = menu_of(self);
   if (m->scroll_pos < max_scroll(*m))
-    call_args(frame, ctx, GameClass_DrawLayoutCursor,
-              {gc, g, 2, word(cx), word(arm::sub(arm::add(r.y, r.h), 12))});
+    call_args(frame, ctx, GameClass_DrawLayoutCursor, {gc, g, 2, word(cx), word(arm::sub(arm::add(r.y, r.h), 12))});
 }

@@ -231,7 +231,9 @@ TEST_F(MoveWidgetTest, TheHitTestStopsAtTheFirstFreeEntry) {
   add(77, 0, 0, 10, 10, 0);
   add(kOverlap, 1);
   menu().widget[1].id = 0;
-  run({{'d', 250, 85, 0, 0, 0, 0, 1, 0}, {'u', 0, 0, 0, 0, 0, 0, 0, 0}, {'d', 110, 55, kTitle, 0, kTitle, kTitle, 1, 0}});
+  run({{'d', 250, 85, 0, 0, 0, 0, 1, 0},
+       {'u', 0, 0, 0, 0, 0, 0, 0, 0},
+       {'d', 110, 55, kTitle, 0, kTitle, kTitle, 1, 0}});
 }
 
 TEST_F(MoveWidgetTest, ListRows) {
@@ -255,25 +257,29 @@ TEST_F(MoveWidgetTest, ListRows) {
        5.0f,
        {{'d', 100, 150, 0, 0, 0, 0, 1, 0}, {'u', 0, 0, 0, 0, 0, 0, 0, 0}},
        10},
+      {"a speed of -0 is zero: the row is hit", 10, 0, -0.0f, {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0}}, 10},
       {"a 4-unit drag keeps the row",
        10,
        0,
        0,
-       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0}, {'m', 100, 154, 20001, 0, 0, 0, 2, 20001},
+       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0},
+        {'m', 100, 154, 20001, 0, 0, 0, 2, 20001},
         {'u', 0, 0, 0, 20001, 0, 0, 0, 20001}},
        2},  // 10 - 4, then 3.6 coasting after the release
       {"a 5-unit drag cancels it",
        10,
        0,
        0,
-       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0}, {'m', 100, 145, 0, 0, 0, 0, 0, 0},
+       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0},
+        {'m', 100, 145, 0, 0, 0, 0, 0, 0},
         {'u', 0, 0, 0, 0, 0, 0, 0, 0}},
        19},  // 10 + 5, then 4.5
       {"with edge scrolling a drag keeps it",
        10,
        kScrollEdge,
        0,
-       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0}, {'m', 100, 160, 20001, 0, 0, 0, 2, 20001},
+       {{'d', 100, 150, 20001, 0, 20001, 20001, 1, 0},
+        {'m', 100, 160, 20001, 0, 0, 0, 2, 20001},
         {'u', 0, 0, 0, 20001, 0, 0, 0, 20001}},
        10},
   };
@@ -307,6 +313,13 @@ TEST_F(MoveWidgetTest, TheListCoastsAndIsClamped) {
   const int32_t stopped = menu().scroll_pos;
   step();
   EXPECT_EQ(menu().scroll_pos, stopped);
+
+  // 1 itself is kept; below it the list stops.
+  menu().scroll_speed = 1.1111112f;
+  step();
+  EXPECT_EQ(menu().scroll_speed, 1.0f);
+  step();
+  EXPECT_EQ(menu().scroll_speed, 0.0f);
 
   // Negative speeds decay the same way; the offset stops at the end.
   menu().scroll_pos = 680;
@@ -404,7 +417,8 @@ TEST_F(MoveWidgetTest, ScrollArithmeticMatchesTheReference) {
   auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
   auto result = [&] { return Aarch64Reference::Result{{u(menu().scroll_pos), f(menu().scroll_speed)}, {true, false}}; };
   step_up();
-  for (float speed : {10.0f, -10.0f, 1.1f, -1.1f, 1.0f, 0.99f, -0.0f, 1e30f, -3.4e38f, kNaN, kInf, -kInf, 7.29f}) {
+  for (float speed : {10.0f, -10.0f, 1.1f, -1.1f, 1.0f, 0.99f, 1.1111112f, -1.1111112f, 1.11111104f, -0.0f, 1e30f,
+                      -3.4e38f, kNaN, kInf, -kInf, 7.29f}) {
     for (int32_t pos : {0, 100, 684, INT_MAX, INT_MIN}) {
       for (int32_t rows : {20, 0, 100000000}) {
         init_widgets(true);
@@ -435,8 +449,8 @@ TEST_F(MoveWidgetTest, ScrollArithmeticMatchesTheReference) {
           menu().touch_prev = {400.0f, prev};
           step_move(400.0f, y);
           const int32_t height = lh - 4;
-          ref.add(Aarch64Reference::line("drag", {50, f(prev), f(y), 10, 44, u(height), 40, 100, 400, u(lh), f(start_x),
-                                                   f(120.0f)}),
+          ref.add(Aarch64Reference::line(
+                      "drag", {50, f(prev), f(y), 10, 44, u(height), 40, 100, 400, u(lh), f(start_x), f(120.0f)}),
                   [r = result()] { return r; });
         }
       }
@@ -511,7 +525,7 @@ TEST_F(DrawWidgetTest, HighlightHalvesOfAnOddHeight) {
   menu().touch_id = kTitle;
   const Frame fr = drawn([&] { draw_widgets(); });
   EXPECT_EQ(fills(fr), (std::vector<std::vector<uint32_t>>{{100, 50, 120, 10, kA, kA, kB, kB},
-                                                          {100, 60, 120, 11, kB, kB, kC, kC}}));
+                                                           {100, 60, 120, 11, kB, kB, kC, kC}}));
   menu().touch_id = kOverlap;
   EXPECT_TRUE(drawn([&] { draw_widgets(); }).draws.empty());
 }
@@ -579,7 +593,8 @@ TEST_F(DrawWidgetTest, TheScrollBarAndTheMarkers) {
     menu().scroll_pos = c.pos;
     const int32_t most = std::max(c.rows * 44 - 196, 0);
     expect_same(drawn([&] { draw_widgets(); }), drawn([&] {
-                  if (c.flags != 0) call_stack(GameClass_DrawScrollBar, {game(), self(), w(c.pos), w(most), 196, 400, 108, 184}, {255});
+                  if (c.flags != 0)
+                    call_stack(GameClass_DrawScrollBar, {game(), self(), w(c.pos), w(most), 196, 400, 108, 184}, {255});
                 }));
     const int32_t cx = c.flags != 0 ? 200 : 224;
     expect_same(drawn([&] { on_menu(MenuClass_DrawScrollCursor, {self()}); }), drawn([&] {
@@ -592,15 +607,21 @@ TEST_F(DrawWidgetTest, TheScrollBarAndTheMarkers) {
 TEST_F(DrawWidgetTest, EdgesAndFrames) {
   for (bool lit : {false, true}) {
     SCOPED_TRACE(lit);
-    expect_same(drawn([&] { on_menu(MenuClass_DrawEdge, {10, 20, 200, 80, lit ? 1u : 0u}); }), drawn([&] {
+    expect_same(drawn([&] {
+                  on_menu(MenuClass_DrawEdge, {10, 20, 200, 80, lit ? 1u : 0u});
+                }),
+                drawn([&] {
                   call_stack(GameClass_DrawBorderWindow, {game(), self(), 10, 20, 200, 80, 255, 0}, {lit ? 1u : 0u, 0});
                 }));
     const Frame frame = drawn([&] { on_menu(MenuClass_DrawFrame, {10, 20, 200, 80, lit ? 1u : 0u}); });
-    expect_same(frame, drawn([&] {
-                  call_stack(GameClass_DrawWindowFrame, {game(), self(), lit ? 153u : 28u, 10, 20, 200, 80, 255},
-                             {0xffffff00});
-                }));
-    expect_same(drawn([&] { on_menu(MenuClass_DrawLayoutFrame, {w(kList), lit ? 1u : 0u}); }), drawn([&] {
+    expect_same(
+        frame, drawn([&] {
+          call_stack(GameClass_DrawWindowFrame, {game(), self(), lit ? 153u : 28u, 10, 20, 200, 80, 255}, {0xffffff00});
+        }));
+    expect_same(drawn([&] {
+                  on_menu(MenuClass_DrawLayoutFrame, {w(kList), lit ? 1u : 0u});
+                }),
+                drawn([&] {
                   call_stack(GameClass_DrawWindowFrame, {game(), self(), lit ? 153u : 28u, 40, 100, 400, 200, 255},
                              {0xffffff00});
                 }));
@@ -666,6 +687,8 @@ TEST_F(DrawWidgetTest, TheDrawingHooksSeeAndChangeTheNextCallsArguments) {
   EXPECT_EQ(seen[0].x[26], guest_addr(&menu().widget[0]));
   EXPECT_EQ(static_cast<int32_t>(seen[0].x[5]), 40);  // the button's height
   EXPECT_EQ(seen[1].s0, 516.0f);                      // the icon's x
+  // The caption is the table's own text, as stored.
+  EXPECT_EQ(seen[2].x[2], guest_read<uint64_t>(gc()->system_messages.entries + 8 * 1));
   EXPECT_EQ(std::string(guest_ptr<const char>(seen[2].x[2])), "Back");
   EXPECT_EQ(static_cast<int32_t>(seen[2].x[3]), 568);
   EXPECT_EQ(seen[3].x[26], guest_addr(&menu().widget[1]));
