@@ -90,7 +90,7 @@ void BM_MenuMoveWidgetDrag(benchmark::State& state) {
     t.call(MenuClass_MoveWidget, {t.menu()});
   }
   state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MenuMoveWidgetDrag);
 
@@ -104,7 +104,7 @@ void BM_MenuDrawWidget(benchmark::State& state) {
     gl_frame_clear_lists();
   }
   state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MenuDrawWidget);
 
