@@ -30,22 +30,27 @@
 #include "game/math/colours.guest.h"
 #include "game/math/math_helpers.guest.h"
 #include "game/menu/menu_class.h"
-#include "game/menu/menu_scroll.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"
 
-namespace menu {
+namespace {
 
+using engine::call_args;
+using engine::call_args_stack;
+
+// The speed after a step without a touch: 90 %, and 0 once below 1 in magnitude.
 float decay_speed(float speed) {
   float s = speed * 0.9f;
   if (s > -1.0f && s < 1.0f) s = 0.0f;
   return s;
 }
 
+// The offset moved by the speed, converted back toward zero (saturating, NaN 0).
 int32_t coast_position(int32_t pos, float speed) { return arm::f2i(static_cast<float>(pos) - speed); }
 
+// The offset of a drag on the scroll bar at y over the list window (ly, lh).
 int32_t bar_position(float y, int32_t ly, int32_t lh, int32_t rows, int32_t row_height, int32_t view) {
   const float along = (y - static_cast<float>(ly)) - 24.0f;
   const float content = along * static_cast<float>(rows) * static_cast<float>(row_height);
@@ -53,19 +58,13 @@ int32_t bar_position(float y, int32_t ly, int32_t lh, int32_t rows, int32_t row_
   return arm::f2i(q - static_cast<float>(arm::div(view, 2)));
 }
 
+// The largest offset (negative for a list shorter than its window), the
+// first visible row (0 without a row height) and the row remainder.
 int32_t max_scroll(const MenuClass& m) {
   return arm::sub(arm::mul(m.scroll_rows, m.scroll_row_height), m.scroll_height);
 }
 int32_t first_row(const MenuClass& m) { return arm::div(m.scroll_pos, m.scroll_row_height); }
 int32_t row_shift(const MenuClass& m) { return arm::sub(arm::mul(first_row(m), m.scroll_row_height), m.scroll_pos); }
-
-}  // namespace menu
-
-namespace {
-
-using engine::call_args;
-using engine::call_args_stack;
-using namespace menu;
 
 // The hook sites, at their places in the game's library.
 constexpr uint64_t kAddWidgetSite = 0x406624;

@@ -20,7 +20,6 @@
 #include "game/core/draw/text.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
-#include "game/menu/menu_scroll.h"
 #include "support/aarch64_reference.h"
 #include "support/menu_fixture.h"
 
