@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -154,6 +155,38 @@ TEST_F(MenuWidgetsTest, ScrollSetUpAndTheLeastMoveToARow) {
   EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{40, 100, 400, 200}));
   on_menu(MenuClass_set_windowListData, {guest_addr(rect), w(-1)});
   EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{-1, -1, -1, -1}));
+}
+
+// The registers the game keeps across a call come back as they were, the
+// ones each function holds its values in included.
+TEST_F(MenuWidgetsTest, PreservedRegistersComeBack) {
+  list(10, kScrollBar, 2);
+  add(390, kWidgetCaption | kWidgetButton);
+  menu().touch_id = 20001;
+  menu().scroll_pos = 50;
+  // The hooks see the registers the functions hold (x19-x24, x26).
+  guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, true);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"InitWidget", [&] { init_widgets(false); }},
+      {"AddWidget", [&] { add(kTitle, 1); }},
+      {"MoveWidget", [&] { step_down(100, 150); }},
+      {"DrawWidget", [&] { draw_widgets(); }},
+      {"DrawScrollCursor", [&] { on_menu(MenuClass_DrawScrollCursor, {self()}); }},
+      {"DrawLayoutFrame",
+       [&] {
+         on_menu(MenuClass_DrawLayoutFrame, {w(kList), 1u});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int r = 19; r <= 28; ++r) ctx()->x[r] = 0x1900 + r;
+    c.run();
+    for (int r = 19; r <= 28; ++r) EXPECT_EQ(ctx()->x[r], 0x1900u + r) << "x" << r;
+  }
 }
 
 // ---- Touches --------------------------------------------------------------------------
@@ -389,6 +422,14 @@ TEST_F(MoveWidgetTest, SlidesIgnoreTouches) {
     step_up();
     EXPECT_EQ(menu().release_id, kTitle);
   }
+}
+
+// Without the game's view there is no touch panel: no touch is down.
+TEST_F(MoveWidgetTest, WithoutAViewNoTouchIsDown) {
+  add(kTitle, 1);
+  step_down(110, 55);
+  graphics_state().view = 0;
+  run({{'-', 0, 0, 0, kTitle, 0, 0, 0, 0}, {'-', 0, 0, 0, 0, 0, 0, 0, 0}});
 }
 
 TEST_F(MoveWidgetTest, TheScrollBarStripSetsTheOffset) {
