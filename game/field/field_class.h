@@ -102,8 +102,13 @@ struct FieldChipImage {
 static_assert(sizeof(FieldChipImage) == 16);
 
 struct FieldClass {
-  uint8_t state_byte;  // a new game sets it to 0
-  uint8_t reserved0[895];
+  uint8_t state_byte;  // the event timer's flags; a new game sets it to 0
+  uint8_t reserved0[3];
+  int32_t timer_count;  // the event timer's value in steps
+  uint8_t reserved0a[56];
+  int32_t ref_value_c;  // a field value the event script reads, kept by the save
+  int32_t look_index;   // the chara record the view follows
+  uint8_t reserved0c[824];
   uint64_t message_texts;  // const char**: story message n's text
   uint64_t message_names;  // const char**: story message n's speaker
   uint8_t reserved0b[548];
@@ -112,10 +117,10 @@ struct FieldClass {
   FieldResourceSlot resource_slots[16];
   uint8_t reserved1b[80];
   FieldChara charas[64];
-  KelAnmCtrl chara_anime[64];  // by chara slot
-  uint8_t reserved1c[8192];
-  uint64_t player_chara;  // FieldChara*
-  uint64_t player_anime;  // KelAnmCtrl* of the player chara's slot
+  KelAnmCtrl chara_anime[64];      // by chara slot
+  int32_t chara_commands[64][32];  // command lists, by chara slot
+  uint64_t player_chara;           // FieldChara*
+  uint64_t player_anime;           // KelAnmCtrl* of the player chara's slot
   FieldCharaImage chara_images[64];
   uint8_t reserved1d[15672];
   FieldChipImage chip_images[2];
@@ -127,7 +132,7 @@ struct FieldClass {
   uint8_t save_menu_enabled;  // the save-menu switch (system value)
   uint8_t reserved2b[2093];
   int32_t scenario_no;     // the story part the field is in (its saved story number)
-  int32_t run_counter[2];  // positive while something runs; walk input while [1] is
+  int32_t run_counter[2];  // positive while something runs; walk input while [1] is; the save keeps both
   int32_t base_slot;       // the scenario slot of the story part being played
   int32_t scenario_slot;   // the scenario slot (0-5) the per-slot flags and variables use
   uint32_t flags_f1[4];    // flag areas: shared, then per slot
@@ -150,12 +155,16 @@ struct FieldClass {
   uint8_t reserved6[160];
 };
 static_assert(offsetof(FieldClass, state_byte) == 0);
+static_assert(offsetof(FieldClass, timer_count) == 4);
+static_assert(offsetof(FieldClass, ref_value_c) == 64);
+static_assert(offsetof(FieldClass, look_index) == 68);
 static_assert(offsetof(FieldClass, message_texts) == 896);
 static_assert(offsetof(FieldClass, message_names) == 904);
 static_assert(offsetof(FieldClass, map_no) == 1460);
 static_assert(offsetof(FieldClass, resource_slots) == 2840);
 static_assert(offsetof(FieldClass, charas) == 3176);
 static_assert(offsetof(FieldClass, chara_anime) == 15976);
+static_assert(offsetof(FieldClass, chara_commands) == 31336);
 static_assert(offsetof(FieldClass, player_chara) == 39528);
 static_assert(offsetof(FieldClass, player_anime) == 39536);
 static_assert(offsetof(FieldClass, chara_images) == 39544);

@@ -17,8 +17,9 @@
 // after them.
 // The message tables: the story texts and map names after the cursor, the
 // default names at the member names' offset, the other tables in their order
-// around the system messages; the substitution slots after the member blocks,
-// the help table's pages after its line counts. The map data index and the
+// around the system messages; the substitution slots after the ability
+// texts (the save slots' member blocks at +320900 take 16 blocks of eight
+// records), the help table's pages after its line counts. The map data index and the
 // map buffer, in their order, just before the battle script's buffer.
 #pragma once
 
@@ -32,6 +33,7 @@
 #include "game/core/data/data_tables.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/data/story_data.h"
+#include "game/core/save/save_slot_summary.h"
 #include "game/core/state/member_status.h"
 #include "game/core/top/game_strings.h"
 #include "game/engine/resource/file_manager.h"
@@ -263,7 +265,12 @@ struct GameClass {
   MyLocalStringArray magic_texts;    // name, help text per magic
   MyLocalStringArray command_texts;  // name, help text per command ability
   MyLocalStringArray passive_texts;  // name, help text per passive ability
-  uint8_t reserved37b[952];
+  uint8_t reserved37b[8];
+  int32_t user_value[16];       // substitution values of the message tags
+  uint64_t user_message[16];    // const char*: substitution texts, the caller's
+  uint64_t user_member;         // MEMBER_STATUS* whose fields the layout shows
+  uint64_t user_animation[16];  // KelAnmCtrl*: substitution animations
+  uint8_t reserved37c[616];
   int32_t job_count;
   uint8_t reserved38[4];
   uint64_t job_table;
@@ -313,14 +320,11 @@ struct GameClass {
   int32_t save_scene_state;
   uint8_t reserved49[8];
   int32_t save_scene_variant;
-  uint8_t reserved50[1160];
-  uint8_t member_blocks[9760];  // one block of eight member records
-  uint8_t reserved51[4];
-  int32_t user_value[16];       // substitution values of the message tags
-  uint64_t user_message[16];    // const char*: substitution texts, the caller's
-  uint64_t user_member;         // MEMBER_STATUS* whose fields the layout shows
-  uint64_t user_animation[16];  // KelAnmCtrl*: substitution animations
-  uint8_t reserved51b[176864];
+  uint8_t reserved50[8];
+  SaveSlotSummary save_slot_summary[16];  // slots 0-14, then the suspend slot
+  int32_t save_slot_party_id[16][8];      // the party set in use of each slot, -1 empty
+  MEMBER_STATUS member_blocks[16][8];     // each slot's party members, place by place
+  uint8_t reserved51b[30796];
   int32_t help_column_count;  // the help table: topics
   uint8_t reserved52[4];
   uint64_t help_row_counts;  // s32[topics]: kept lines + 1
@@ -461,6 +465,10 @@ static_assert(offsetof(GameClass, enemy_names) == 317872);
 static_assert(offsetof(GameClass, magic_texts) == 317896);
 static_assert(offsetof(GameClass, command_texts) == 317920);
 static_assert(offsetof(GameClass, passive_texts) == 317944);
+static_assert(offsetof(GameClass, user_value) == 317976);
+static_assert(offsetof(GameClass, user_message) == 318040);
+static_assert(offsetof(GameClass, user_member) == 318168);
+static_assert(offsetof(GameClass, user_animation) == 318176);
 static_assert(offsetof(GameClass, job_count) == 318920);
 static_assert(offsetof(GameClass, job_table) == 318928);
 static_assert(offsetof(GameClass, job_texts) == 318952);
@@ -498,11 +506,10 @@ static_assert(offsetof(GameClass, boot_loaded) == 319456);
 static_assert(offsetof(GameClass, save_scene_open) == 319688);
 static_assert(offsetof(GameClass, save_scene_state) == 319724);
 static_assert(offsetof(GameClass, save_scene_variant) == 319736);
+static_assert(offsetof(GameClass, save_slot_summary) == 319748);
+static_assert(offsetof(GameClass, save_slot_party_id) == 320388);
 static_assert(offsetof(GameClass, member_blocks) == 320900);
-static_assert(offsetof(GameClass, user_value) == 330664);
-static_assert(offsetof(GameClass, user_message) == 330728);
-static_assert(offsetof(GameClass, user_member) == 330856);
-static_assert(offsetof(GameClass, user_animation) == 330864);
+static_assert(sizeof(GameClass::member_blocks[0]) == 9760);
 static_assert(offsetof(GameClass, help_column_count) == 507856);
 static_assert(offsetof(GameClass, help_row_counts) == 507864);
 static_assert(offsetof(GameClass, help_pages) == 507872);

@@ -15,6 +15,11 @@ constexpr int32_t kLanguageOutcomeTable[9] = {
     kLanguage1FontN, kLanguage5FontN, kLanguage5FontN, kLanguage1Font,
 };
 constexpr int32_t kFontLanguageTable[6] = {0, 1, 2, 3, 4, 6};
+// The base64 alphabet (the encoding's padding is the game's own '.').
+constexpr char kSaveTextTable[64] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
+                                     'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f',
+                                     'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v',
+                                     'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/'};
 constexpr float kLogicalScreenSize[2] = {640.0f, 384.0f};
 // waitRate 100, the status timers 32; the intervals 32; no hand item; no
 // hand attributes. The battle's set-up overwrites them before use.
@@ -35,6 +40,10 @@ const EngineRole kRoles[] = {
     // Two numbers side by side: FormatNumberText puts its further argument
     // before the value, as one number text.
     engine_text("number text format", "FormatNumberText, FormatFixedText", "%d%d"),
+    // The name the host's save checks, safe writes and backups know.
+    engine_text("save file name", "the system block, slot and suspend records, slot operations, the boot's save steps",
+                "save.bin"),
+    engine_value("save text table", "GameClass::EncodeSaveText", kSaveTextTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 

@@ -15,6 +15,8 @@ enum class TopRole : int {
   kBattlerHandItems,   // int32[2]: BTLACT handItem after Init
   kBattlerHandAttrs,   // int32[2]: BTLACT handAttr after Init
   kNumberTextFormat,   // printf, two ints: FormatNumberText, FormatFixedText
+  kSaveFileName,       // text: the save file of every save-file access
+  kSaveTextTable,      // char[64]: EncodeSaveText's characters
   kCount,
 };
 
