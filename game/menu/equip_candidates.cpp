@@ -27,7 +27,7 @@ using namespace equip;
 
 namespace {
 
-constexpr uint64_t kListHeader = 0x6fc00;     // 16 bytes: the list's cursor, copy, row offset and header words
+constexpr uint64_t kListHeader = 0x6fc00;      // 16 bytes: the list's cursor, copy, row offset and header words
 constexpr uint64_t kHandSortFlags = 0x45cbb0;  // word: address of the s32 sort flags of slots 0 and 1
 constexpr int32_t kCandidateKind = 5;
 constexpr int32_t kArmourSortFlags = 1;

@@ -286,13 +286,29 @@ TEST_F(EquipStrongTest, FullBagStopsEverything) {
     bool done;
     std::array<int16_t, 5> after;
   } cases[] = {
-      {"both hands one blade, 98 of it", {kBlade30, kBlade30}, 0, {{kBlade30, 98}, {kHelmetWeak, 1}}, false,
+      {"both hands one blade, 98 of it",
+       {kBlade30, kBlade30},
+       0,
+       {{kBlade30, 98}, {kHelmetWeak, 1}},
+       false,
        {kBlade30, kBlade30}},
-      {"both hands one blade, 97 of it", {kBlade30, kBlade30}, 0, {{kBlade30, 97}, {kHelmetWeak, 1}}, true,
+      {"both hands one blade, 97 of it",
+       {kBlade30, kBlade30},
+       0,
+       {{kBlade30, 97}, {kHelmetWeak, 1}},
+       true,
        {kBlade30, kBlade30, kHelmetWeak}},
-      {"a locked helmet at 99", {0, 0, kHelmetWeak}, 1u << 2, {{kHelmetWeak, 99}, {kHelmetStrong, 1}}, false,
+      {"a locked helmet at 99",
+       {0, 0, kHelmetWeak},
+       1u << 2,
+       {{kHelmetWeak, 99}, {kHelmetStrong, 1}},
+       false,
        {0, 0, kHelmetWeak}},
-      {"a locked helmet stays", {0, 0, kHelmetWeak}, 1u << 2, {{kHelmetWeak, 98}, {kHelmetStrong, 1}}, true,
+      {"a locked helmet stays",
+       {0, 0, kHelmetWeak},
+       1u << 2,
+       {{kHelmetWeak, 98}, {kHelmetStrong, 1}},
+       true,
        {0, 0, kHelmetWeak}},
   };
   rule_bits(4);

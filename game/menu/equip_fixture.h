@@ -28,8 +28,8 @@ class EquipTest : public MemberRulesTest {
   // The slot rule of each kind 1-23: weapons 1-14, nothing for 15, 16 the
   // shield beside which no hand item goes, 17 slot 2, 18-20 slot 3, 21-23
   // slot 4.
-  static constexpr std::array<uint8_t, 23> kRules = {71,  71,  71,  71,  71,  71,  71,  71,  71,  71,  71, 71,
-                                                     71,  71,  0,   148, 109, 112, 112, 112, 170, 170, 170};
+  static constexpr std::array<uint8_t, 23> kRules = {71, 71, 71, 71,  71,  71,  71,  71,  71,  71,  71, 71,
+                                                     71, 71, 0,  148, 109, 112, 112, 112, 170, 170, 170};
 
   void SetUp() override {
     MemberRulesTest::SetUp();

@@ -12,12 +12,13 @@
 // bit, so an item with a job mask is refused; a bag count below 1 counts as
 // none; take-off-all on an empty party slot changes nothing, and an item
 // the bag never keeps (kind 25) stays in its slot instead of being lost.
+#include "game/menu/equip_rules.h"
+
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/state/items.guest.h"
 #include "game/core/state/job_status.guest.h"
 #include "game/core/state/party.guest.h"
 #include "game/menu/equip_rules.guest.h"
-#include "game/menu/equip_rules.h"
 #include "runtime/arith.h"
 
 using member_rules::RuleCalls;
@@ -26,8 +27,14 @@ using namespace equip;
 namespace {
 
 constexpr uint64_t kKindRules = 0x319ee7;  // u8 per kind 1-23: the slot rule
-enum : uint8_t { kRuleNone = 0, kRuleWeapon = 71, kRuleSlot2 = 109, kRuleSlot3 = 112, kRuleHandItem = 148,
-                 kRuleSlot4 = 170 };
+enum : uint8_t {
+  kRuleNone = 0,
+  kRuleWeapon = 71,
+  kRuleSlot2 = 109,
+  kRuleSlot3 = 112,
+  kRuleHandItem = 148,
+  kRuleSlot4 = 170
+};
 constexpr int32_t kRefusalSound = 3;
 
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }

@@ -61,9 +61,7 @@ class EquipRulesTest : public EquipTest {
     });
     rebuild();
   }
-  bool part_equip(int32_t part, int32_t member = kMember) {
-    return yes(MenuClass_IsPartEquip, {w(part), w(member)});
-  }
+  bool part_equip(int32_t part, int32_t member = kMember) { return yes(MenuClass_IsPartEquip, {w(part), w(member)}); }
   bool both_hand(int32_t hand, int32_t member = kMember) { return yes(MenuClass_IsBothHand, {w(hand), w(member)}); }
   bool unequip(int32_t part, int32_t member = kMember) { return yes(MenuClass_UnEquip, {w(part), w(member)}); }
   bool take_off_all(int32_t slot = kPartySlot) { return yes(MenuClass_EquipTakeOffAll, {w(slot)}); }
@@ -91,9 +89,9 @@ TEST_F(EquipRulesTest, KindRuleDecidesTheSlots) {
     int32_t item;
     std::array<bool, 5> parts;
   } cases[] = {
-      {kSword, {true, true, false, false, false}},   {kShield, {true, true, false, false, false}},
-      {kHelmet, {false, false, true, false, false}}, {kArmour, {false, false, false, true, false}},
-      {kRing, {false, false, false, false, true}},   {kNoSlot, {false, false, false, false, false}},
+      {kSword, {true, true, false, false, false}},    {kShield, {true, true, false, false, false}},
+      {kHelmet, {false, false, true, false, false}},  {kArmour, {false, false, false, true, false}},
+      {kRing, {false, false, false, false, true}},    {kNoSlot, {false, false, false, false, false}},
       {kKind24, {false, false, false, false, false}}, {kKind0, {false, false, false, false, false}},
   };
   for (const Case& c : cases)
@@ -214,7 +212,7 @@ TEST_F(EquipRulesTest, EquipMovesOneItemBetweenBagAndSlot) {
   EXPECT_EQ(count(kSword), 2);
   EXPECT_EQ(count(kMace), 0);
   EXPECT_EQ(std::count(game().item_list[0], game().item_list[0] + 640, kMace), 0);  // its id slot freed
-  EXPECT_FALSE(equip(kHelmet, 0));  // the rules refuse it
+  EXPECT_FALSE(equip(kHelmet, 0));                                                  // the rules refuse it
   EXPECT_EQ(menu().equip_bag_full, 0);
 }
 
@@ -228,19 +226,61 @@ TEST_F(EquipRulesTest, EquipIntoAFullBag) {
     std::array<int16_t, 5> after;
     std::map<int32_t, int32_t> counts;
   } cases[] = {
-      {"the old item at 99", {kSword}, {{kSword, 99}, {kMace, 1}}, kMace, 0, false, {kSword},
+      {"the old item at 99",
+       {kSword},
+       {{kSword, 99}, {kMace, 1}},
+       kMace,
+       0,
+       false,
+       {kSword},
        {{kSword, 99}, {kMace, 1}}},
-      {"a two-handed weapon empties the shield hand", {0, kShield}, {{kGreatSword, 1}}, kGreatSword, 0, true,
-       {kGreatSword, 0}, {{kGreatSword, 0}, {kShield, 1}}},
-      {"both hands give way", {kSword, kShield}, {{kGreatSword, 1}}, kGreatSword, 0, true, {kGreatSword, 0},
+      {"a two-handed weapon empties the shield hand",
+       {0, kShield},
+       {{kGreatSword, 1}},
+       kGreatSword,
+       0,
+       true,
+       {kGreatSword, 0},
+       {{kGreatSword, 0}, {kShield, 1}}},
+      {"both hands give way",
+       {kSword, kShield},
+       {{kGreatSword, 1}},
+       kGreatSword,
+       0,
+       true,
+       {kGreatSword, 0},
        {{kGreatSword, 0}, {kShield, 1}, {kSword, 1}}},
-      {"the shield at 99", {0, kShield}, {{kGreatSword, 1}, {kShield, 99}}, kGreatSword, 0, false, {0, kShield},
+      {"the shield at 99",
+       {0, kShield},
+       {{kGreatSword, 1}, {kShield, 99}},
+       kGreatSword,
+       0,
+       false,
+       {0, kShield},
        {{kGreatSword, 1}, {kShield, 99}}},
-      {"the shield goes back, the old weapon does not fit", {kSword, kShield}, {{kGreatSword, 1}, {kSword, 99}},
-       kGreatSword, 0, false, {kSword, 0}, {{kGreatSword, 1}, {kShield, 1}, {kSword, 99}}},
-      {"an item the bag never keeps in the slot", {0, 0, 0, 0, kNeverKept}, {{kRing, 1}}, kRing, 4, false,
-       {0, 0, 0, 0, kNeverKept}, {{kRing, 1}}},
-      {"an id past the items in the slot", {0, 0, 0, 0, 700}, {{kRing, 1}}, kRing, 4, false, {0, 0, 0, 0, 700},
+      {"the shield goes back, the old weapon does not fit",
+       {kSword, kShield},
+       {{kGreatSword, 1}, {kSword, 99}},
+       kGreatSword,
+       0,
+       false,
+       {kSword, 0},
+       {{kGreatSword, 1}, {kShield, 1}, {kSword, 99}}},
+      {"an item the bag never keeps in the slot",
+       {0, 0, 0, 0, kNeverKept},
+       {{kRing, 1}},
+       kRing,
+       4,
+       false,
+       {0, 0, 0, 0, kNeverKept},
+       {{kRing, 1}}},
+      {"an id past the items in the slot",
+       {0, 0, 0, 0, 700},
+       {{kRing, 1}},
+       kRing,
+       4,
+       false,
+       {0, 0, 0, 0, 700},
        {{kRing, 1}}},
   };
   for (const Case& c : cases) {
