@@ -24,7 +24,7 @@
 namespace {
 
 constexpr uint64_t kKindRules = 0x319ee7, kHandSortFlags = 0x45cbb0;
-constexpr std::array<uint8_t, 23> kRules = {71, 71, 71, 71, 71,  71,  71,  71,  71,  71,  71, 71,
+constexpr std::array<uint8_t, 23> kRules = {71, 71, 71, 71,  71,  71,  71,  71,  71,  71,  71, 71,
                                             71, 71, 0,  148, 109, 112, 112, 112, 170, 170, 170};
 constexpr int16_t kDualWieldAbility = 2;
 constexpr int32_t kStrongest = 7;  // a two-handed weapon

@@ -58,7 +58,11 @@ uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzEngine* engine = new FuzzEngine;
+  static FuzzEngine* engine = [] {
+    auto* e = new FuzzEngine;
+    FuzzEngine::map_colour_image();
+    return e;
+  }();
   static auto* game = new GameClass{};
   static auto* app = [] {
     auto* a = new App{};
