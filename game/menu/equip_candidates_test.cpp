@@ -158,6 +158,7 @@ enum : int32_t {
   kArmour = 57,
   kRing = 58,
   kBlade50 = 59,
+  kKindThreeBlade = 60,  // A1 60, sorted after the two-handed kind-2 weapon when grouped by kind
 };
 constexpr int16_t kHpAbility = 11;
 
@@ -178,6 +179,7 @@ class EquipStrongTest : public EquipCandidatesTest {
         {kArmour, equipment_fields(18, 0, {4, 0, 0, 0})},
         {kRing, equipment_fields(21)},
         {kBlade50, equipment_fields(1, 0, {50, 0, 0, 0})},
+        {kKindThreeBlade, equipment_fields(3, 0, {60, 0, 0, 0})},
     });
     passive_[kHpAbility].stat_mask = 1;
     passive_[kHpAbility].stat_add = 50;
@@ -191,6 +193,7 @@ TEST_F(EquipStrongTest, WeaponInEachHand) {
     const char* name;
     std::vector<std::pair<int32_t, int32_t>> bag;
     std::array<int16_t, 2> hands;
+    std::array<int32_t, 2> flags = {0, 0};
   } cases[] = {
       {"30 + 24 against 40: the pair stays", {{kTwoHanded, 1}, {kBlade30, 1}, {kBlade24, 1}}, {kBlade30, kBlade24}},
       {"30 + 22 against 40: the two-handed weapon comes back",
@@ -200,11 +203,16 @@ TEST_F(EquipStrongTest, WeaponInEachHand) {
       {"two of one blade", {{kTwoHanded, 1}, {kBlade30, 2}}, {kBlade30, kBlade30}},
       {"no two-handed weapon: the plain fill stands", {{kBlade30, 1}, {kBlade22, 1}}, {kBlade30, kBlade22}},
       {"a blade and a shield", {{kBlade22, 1}, {kShield, 1}}, {kBlade22, kShield}},
+      // Three quarters of 60 beat 40, but one hand alone never stands.
+      {"one stronger one-handed candidate", {{kTwoHanded, 1}, {kKindThreeBlade, 1}}, {kTwoHanded, 0}, {2, 2}},
+      // The second hand's pick, two-handed, sends the first hand's blade back.
+      {"a two-handed pick for the second hand", {{kTwoHanded, 1}, {kKindThreeBlade, 1}}, {0, kTwoHanded}},
   };
   rule_bits(4);
   for (const Case& c : cases) {
     wear({});
     bag(c.bag);
+    hand_flags_ = c.flags;
     EXPECT_TRUE(strongest()) << c.name;
     EXPECT_EQ(member().equip[0], c.hands[0]) << c.name;
     EXPECT_EQ(member().equip[1], c.hands[1]) << c.name;
