@@ -236,3 +236,7 @@ trx_fuzzer(storydata game/core/data/storydata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/storydata
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(equip game/menu/equip_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/equip
+           LIBS vorbisfile vorbis ogg stb)

@@ -78,6 +78,20 @@ inline Record item_fields(uint8_t kind, uint8_t use_type = 0, uint16_t use_flags
   r.fixed[33] = power1;
   return r;
 }
+// An equipment record with the fields the equipment rules and the candidate
+// order read (kind, equip flags, the four power bytes, the 24-bit job mask),
+// every other byte 0.
+inline Record equipment_fields(uint8_t kind, uint16_t equip_flags = 0, std::array<uint8_t, 4> power = {},
+                               uint32_t job_mask = 0) {
+  Record r = item_fields(kind);
+  r.fixed[19] = static_cast<uint8_t>(equip_flags >> 8);
+  r.fixed[20] = static_cast<uint8_t>(equip_flags);
+  for (size_t k = 0; k < power.size(); ++k) r.fixed[32 + k] = power[k];
+  r.fixed[51] = static_cast<uint8_t>(job_mask >> 8);  // a 16-bit low part, then bits 16-23
+  r.fixed[52] = static_cast<uint8_t>(job_mask);
+  r.fixed[53] = static_cast<uint8_t>(job_mask >> 16);
+  return r;
+}
 inline Record magic_record(int seed) { return patterned_record(seed, 2, kMagicFixed); }
 inline Record job_record(int seed) { return patterned_record(seed, 2, kJobFixed); }
 inline Record command_record(int seed) { return patterned_record(seed, 2, kCommandFixed); }

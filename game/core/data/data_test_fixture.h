@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/core/data/data_tables.guest.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -50,6 +52,19 @@ class DataTest : public GameObjectTest {
     std::vector<uint64_t> x{game_addr()};
     x.insert(x.end(), args.begin(), args.end());
     return call_with(fn, x);
+  }
+  // The item table of the game's data with these records (other ids below
+  // the last: kind 0), loaded as the boot load does.
+  void load_items(const std::map<int, gamedata::Record>& records) {
+    std::vector<gamedata::Record> table;
+    const int n = records.empty() ? 0 : records.rbegin()->first + 1;
+    for (int i = 0; i < n; ++i) {
+      const auto it = records.find(i);
+      table.push_back(it != records.end() ? it->second : gamedata::item_fields(0));
+    }
+    const gamedata::MasterData m =
+        gamedata::MasterDataBuilder().section(gamedata::kItemWord, gamedata::table_section(table)).build();
+    ASSERT_EQ(method(GameClass_LoadItemData, {load(m.bytes)}), 1u);
   }
   // The size of the tracked block whose data p is, -1 when none.
   static int64_t tracked_size(uint64_t p) {

@@ -27,19 +27,6 @@ class ItemBagTest : public DataTest {
     return static_cast<int32_t>(call_with(fn, x));
   }
   static uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
-  // The item table of the game's data with these records (other ids below
-  // the last: kind 0), loaded as the boot load does.
-  void load_items(const std::map<int, gamedata::Record>& records) {
-    std::vector<gamedata::Record> table;
-    const int n = records.empty() ? 0 : records.rbegin()->first + 1;
-    for (int i = 0; i < n; ++i) {
-      const auto it = records.find(i);
-      table.push_back(it != records.end() ? it->second : item_fields(0));
-    }
-    const gamedata::MasterData m =
-        gamedata::MasterDataBuilder().section(gamedata::kItemWord, gamedata::table_section(table)).build();
-    ASSERT_EQ(method(GameClass_LoadItemData, {load(m.bytes)}), 1);
-  }
   std::vector<int32_t> listed(int32_t bag) {
     std::vector<int32_t> ids;
     for (int32_t id : game().item_list[bag])

@@ -37,7 +37,9 @@ inline bool ability_learned(GameClass* g, const MEMBER_STATUS& m, int32_t a) {
 
 class RuleCalls {
  public:
-  RuleCalls(GuestContext* ctx, GuestCaller caller) : frame_(ctx, caller, 16), ctx_(ctx), g_(game_at(ctx)) {}
+  RuleCalls(GuestContext* ctx, GuestCaller caller) : RuleCalls(ctx, caller, game_at(ctx)) {}
+  // For a caller whose x0 is not the game object (a menu method).
+  RuleCalls(GuestContext* ctx, GuestCaller caller, GameClass* g) : frame_(ctx, caller, 16), ctx_(ctx), g_(g) {}
   GameClass* g() { return g_; }
   uint64_t game() { return guest_addr(g_); }
   GuestContext* context() { return ctx_; }
