@@ -8,18 +8,19 @@
 // The updates run with the game object in the boot past its last step (each
 // update only counts the step index up) and in the battle scene, whose
 // back-button rule reads only battle fields.
+#include "game/core/top/main_scene.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/core/top/app.h"
-#include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/main_scene.guest.h"
-#include "game/core/top/main_scene.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
