@@ -203,17 +203,18 @@ TEST_F(FrameDraw, CurtainsMatchTheAArch64Reference) {
     for (int32_t c : {0, d / 2, d}) cases.push_back({c, d, true});
   for (const Progress& p : cases) {
     const int32_t progress = p.first ? p.counter : p.duration - p.counter;
-    ref.add_ints(Aarch64Reference::line("curtain", {static_cast<uint32_t>(progress), static_cast<uint32_t>(p.duration)}),
-                 [=, this] {
-                   wipe(0, p.counter, p.duration, p.first);
-                   const std::vector<Band> drawn = bands();
-                   std::vector<uint32_t> words{static_cast<uint32_t>(drawn.size())};
-                   for (const Band& b : drawn) {
-                     words.push_back(static_cast<uint32_t>(static_cast<int32_t>(b.top)));
-                     words.push_back(static_cast<uint32_t>(static_cast<int32_t>(b.bottom)));
-                   }
-                   return words;
-                 });
+    ref.add_ints(
+        Aarch64Reference::line("curtain", {static_cast<uint32_t>(progress), static_cast<uint32_t>(p.duration)}),
+        [=, this] {
+          wipe(0, p.counter, p.duration, p.first);
+          const std::vector<Band> drawn = bands();
+          std::vector<uint32_t> words{static_cast<uint32_t>(drawn.size())};
+          for (const Band& b : drawn) {
+            words.push_back(static_cast<uint32_t>(static_cast<int32_t>(b.top)));
+            words.push_back(static_cast<uint32_t>(static_cast<int32_t>(b.bottom)));
+          }
+          return words;
+        });
   }
   ref.check();
 }

@@ -50,6 +50,7 @@ App* app_of(uint64_t self) { return guest_ptr<App>(game_of(self)->app); }
 
 constexpr int32_t kSlice = 30;  // ms of one logic step
 constexpr uint32_t kSaveFileSize = 260000;
+constexpr uint32_t kSystemBlockSize = 64;       // the system block's recorded size
 constexpr int64_t kPlayTimeLimit = 3599940999;  // 999:59:59.999
 constexpr int64_t kPlayTimeCap = 3599940000;    // 999:59:00
 
@@ -116,9 +117,8 @@ void scene_init(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t sce
 void game_flush_system_block(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const GameClass* g = game_of(self);
   if (g->system_save_dirty == 0 || g->system_save == 0) return;
-  const uint64_t size = static_cast<uint32_t>(guest_read<int32_t>(game_field(self, &GameClass::system_save) + 8));
   const bool written =
-      (call_args(frame, ctx, GameClass_saveData, {self, save_name(), 0, g->system_save, size}) & 0xff) != 0;
+      (call_args(frame, ctx, GameClass_saveData, {self, save_name(), 0, g->system_save, kSystemBlockSize}) & 0xff) != 0;
   if (written) game_of(self)->system_save_dirty = 0;
 }
 
