@@ -105,6 +105,8 @@ bool keep_rescue_copy(const std::string& path) {
 
 }  // namespace
 
+bool save_keep_aside(const char* path) { return keep_rescue_copy(path); }
+
 int save_folder_check(const char* folder, char* message, size_t size) {
 #if TRX_TEST_HOOKS
   if (std::getenv("TRX_SKIP_SAVE_CHECK") != nullptr) {

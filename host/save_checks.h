@@ -22,6 +22,12 @@ void save_read_check(const char* path);
 // "<path>.rescue.<n>", a name no later write reuses.
 void save_check_slots(const char* name, const char* path, uint8_t* data, int size);
 
+// Keeps the file at `path` as "<path>.rescue.<n>" (the first free n, a name
+// no later write reuses) before something replaces it; nothing new when such
+// a copy with the same bytes is there. Logged either way; true when a copy
+// is there.
+bool save_keep_aside(const char* path);
+
 #if TRX_TEST_HOOKS
 // Forgets what the checks remember for the process (copies made, damaged
 // records logged).

@@ -6,6 +6,12 @@ uint8_t save_record_check_byte(const uint8_t* record) {
   return static_cast<uint8_t>(sum);
 }
 
+uint8_t save_suspend_check_byte(const uint8_t* suspend) {
+  uint32_t sum = 0;
+  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum += suspend[i];
+  return static_cast<uint8_t>(sum);
+}
+
 bool save_record_valid(const uint8_t* record) {
   return record[0] == kSaveRecordUsed && save_record_check_byte(record) == record[kSaveRecordSize - 1];
 }

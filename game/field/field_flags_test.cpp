@@ -4,13 +4,13 @@
 #include <string>
 
 #include "game/field/field_flags.guest.h"
+#include "game/field/field_flags_fixture.h"
 #include "runtime/image.h"
 #include "support/game_object_fixture.h"
 
 namespace {
 
-// The image's tables: kind k of each accessor's switch selects area k of
-// F1, F2, F3, F4, F5 (V1 .. V5), by each operation's own handler values.
+// The image's tables (field_flags_fixture.h) and the kinds' names.
 class FieldFlagsTest : public GameObjectTest {
  protected:
   void SetUp() override {
@@ -18,23 +18,7 @@ class FieldFlagsTest : public GameObjectTest {
     // Memory control on, as in the game: the frame-temporary texts land on
     // list 0, which the fixture empties at the end.
     start_memory_lists();
-    const uint8_t get_flag[] = {0, 24, 21, 29, 34}, set_flag_value[] = {0, 14, 11, 17, 22},
-                  set_flag[] = {0, 30, 27, 33, 38}, is_flag[] = {0, 23, 20, 27, 32}, get_var[] = {0, 36, 31, 38, 40},
-                  set_var[] = {0, 26, 21, 28, 32};
-    image().write_table(0x3191dc, get_flag);
-    image().write_table(0x3191e1, set_flag_value);
-    image().write_table(0x3191e6, set_flag);
-    image().write_table(0x319206, is_flag);
-    image().write_table(0x3191f4, get_var);
-    image().write_table(0x319201, set_var);
-    const uint8_t system_read[] = {0, 33, 36, 39, 47, 42, 50, 15, 7}, system_write[] = {0, 25, 29, 33, 31, 35, 32, 32};
-    image().write_table(0x3191eb, system_read);
-    image().write_table(0x3191f9, system_write);
-    image().write(0x45cb30, guest_addr(flag_sizes_));
-    image().write(0x45cb38, guest_addr(variable_sizes_));
-    image().write_bytes(0x730fd, "flag %d %d", 11);
-    image().write_bytes(0x7081a, "var %d %d", 10);
-    image().write_bytes(0x71ef5, "?", 2);
+    write_field_flag_tables(image(), flag_sizes_, variable_sizes_);
     const char names[] = "F0\0F1\0F2\0F3\0F4";
     image().write_bytes(0x319300, names, sizeof names);
     for (int32_t k = 0; k < 5; ++k) image().write<int32_t>(0x31915c + 4 * k, 0x319300 + 3 * k - 0x31915c);

@@ -10,10 +10,10 @@
 // message. GameClass::terminate does nothing on this platform: the back key
 // only writes the system block back.
 #include "game/core/ctrl/sprite_ctrl.guest.h"
+#include "game/core/save/system_block.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/download_scene.guest.h"
 #include "game/core/top/game_shims.guest.h"
-#include "game/core/top/game_step.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/core/top/main_scene.h"
 #include "game/core/top/top_provider.h"
@@ -326,7 +326,7 @@ GUEST_NAMED(GameClass_ErrorScene, "GameClass::ErrorScene()") {
   g->reserve_soft[0] = guest_read<int32_t>(top_role(TopRole::kErrorSoftButtons));
   g->reserve_soft[1] = guest_read<int32_t>(top_role(TopRole::kErrorSoftButtons) + 4);
   if ((g->key_trigger & kBackKey) != 0) {
-    game_flush_system_block(frame, ctx, self);
+    call_args(frame, ctx, GameClass_FlushSystemSave, {self});
     call_args(frame, ctx, GameClass_terminate, {self});
   }
   const uint64_t sprite = game_field(self, &GameClass::sprite);

@@ -92,12 +92,12 @@ TEST_F(DownloadScene, SuccessAtOnceEndsBeforeTheSetUp) {
   EXPECT_FALSE(exec());
   EXPECT_EQ(game().download_state, 0);
   EXPECT_EQ(game().download_frames, 0);
-  EXPECT_EQ(jni().java(), (std::vector<std::string>{"lookup IsResourceDLStart", "call IsResourceDLStart",
-                                                   "lookup IsResourceDLSuccess", "call IsResourceDLSuccess",
-                                                   "lookup IsResourceDLExec", "call IsResourceDLExec",
-                                                   "lookup IsResourceDLError", "call IsResourceDLError",
-                                                   "lookup GetResourceDLCount", "call GetResourceDLCount",
-                                                   "lookup GetResourceLDCountMax", "call GetResourceLDCountMax"}));
+  EXPECT_EQ(jni().java(),
+            (std::vector<std::string>{"lookup IsResourceDLStart", "call IsResourceDLStart",
+                                      "lookup IsResourceDLSuccess", "call IsResourceDLSuccess",
+                                      "lookup IsResourceDLExec", "call IsResourceDLExec", "lookup IsResourceDLError",
+                                      "call IsResourceDLError", "lookup GetResourceDLCount", "call GetResourceDLCount",
+                                      "lookup GetResourceLDCountMax", "call GetResourceLDCountMax"}));
 }
 
 TEST_F(DownloadScene, TheSetUpWithoutRawResources) {
@@ -137,12 +137,9 @@ TEST_F(DownloadScene, CharactersJoinAsTheDownloadAdvances) {
     int active;  // characters 0 .. active-1 active; -1: left as they were
   };
   const Case cases[] = {
-      {"80 units, 35 done", true, 35, 80, 4},
-      {"80 units, none done", true, 0, 80, 1},
-      {"80 units, all done", true, 80, 80, 8},
-      {"7 units", true, 0, 7, 8},
-      {"nothing to download", true, 5, 0, -1},
-      {"no download running", false, 35, 80, -1},
+      {"80 units, 35 done", true, 35, 80, 4},  {"80 units, none done", true, 0, 80, 1},
+      {"80 units, all done", true, 80, 80, 8}, {"7 units", true, 0, 7, 8},
+      {"nothing to download", true, 5, 0, -1}, {"no download running", false, 35, 80, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,7 +246,7 @@ TEST_F(DownloadScene, TheProgressDotsChangeEveryFiveFrames) {
     int32_t frames;
     const char* text;
   };
-  const Case cases[] = {{0, "Downloading"}, {4, "Downloading"}, {5, "Downloading."},
+  const Case cases[] = {{0, "Downloading"},    {4, "Downloading"},       {5, "Downloading."},
                         {12, "Downloading.."}, {29, "Downloading....."}, {30, "Downloading"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);

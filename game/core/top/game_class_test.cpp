@@ -188,7 +188,8 @@ TEST(GameClassLayout, FieldsAtTheOffsetsOtherSubsystemsUse) {
       GAME(0x4e0c8, save_scene_open),
       GAME(0x4e0ec, save_scene_state),
       GAME(0x4e0f8, save_scene_variant),
-      GAME(320900, member_blocks[0]),
+      GAME(320900, member_blocks[0][0].name[0]),
+      GAME(320900 + 9760, member_blocks[1][0].name[0]),
       GAME(507856, help_column_count),
       GAME(507864, help_row_counts),
   });

@@ -5,8 +5,13 @@
 // Safe forms (data files are the player's): loadData and loadDataRange copy
 // only a range that lies inside the loaded file (offset and size not negative,
 // their sum in 64 bits at most the file's size); loadData answers false for
-// any other, loadDataRange an empty bytearray.
+// any other, loadDataRange an empty bytearray. makeSaveFile keeps a copy of
+// a file that holds bytes but not the size asked for (the player's slots of
+// a save of another size) aside before the file is made anew.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
@@ -19,9 +24,12 @@
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/platform_functions.guest.h"
+#include "game/engine/platform/platform_state.h"
 #include "game/engine/resource/file_manager.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "host/save_checks.h"
 #include "runtime/guest_frame.h"
+#include "runtime/log.h"
 
 using namespace engine;
 
@@ -62,6 +70,17 @@ void load_file(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t nam
 void free_bytes(GuestFrame& frame, GuestContext* ctx, uint64_t array) {
   guest_set_pointer(ctx, 0, array);
   frame.call(bytearray_free);
+}
+
+// A file of the save folder that holds bytes but not `size` of them is about
+// to be replaced by zeros: a copy is kept aside first.
+void keep_other_size_aside(const char* name, uint32_t size) {
+  const std::string path = std::string(platform_state().save_directory) + "/" + name;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || st.st_size == off_t{size}) return;
+  log_printf("[save] %s has %lld bytes, not %u: a copy is kept before the game makes a fresh one\n", path.c_str(),
+             static_cast<long long>(st.st_size), size);
+  save_keep_aside(path.c_str());
 }
 
 // Whether [offset, offset + size) lies inside a file of `loaded` bytes.
@@ -126,6 +145,7 @@ GUEST_NAMED(GameClass_isFileExist, "GameClass::isFileExist(char*)") {
 
 GUEST_NAMED(GameClass_makeSaveFile, "GameClass::makeSaveFile(char*, unsigned int)") {
   GuestFrame frame(ctx, kPlace, 16);
+  keep_other_size_aside(guest_ptr<const char>(guest_pointer(ctx, 1)), guest_uint(ctx, 2));
   guest_set_pointer(ctx, 0, guest_pointer(ctx, 1));
   guest_set_word(ctx, 1, guest_uint(ctx, 2));
   frame.call(makeSaveFile);

@@ -6,7 +6,6 @@
 // Safe forms: the resume work and the boot's font calls leave the font alone
 // while the App has none; the save magic step copies only the bytes the
 // loaded file has into a buffer that exists.
-#include "game/core/top/game_step.h"
 
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/save/save_pending.guest.h"
+#include "game/core/save/system_block.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/download_scene.guest.h"
@@ -112,18 +112,6 @@ void scene_init(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t sce
   }
 }
 
-}  // namespace
-
-void game_flush_system_block(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
-  const GameClass* g = game_of(self);
-  if (g->system_save_dirty == 0 || g->system_save == 0) return;
-  const bool written =
-      (call_args(frame, ctx, GameClass_saveData, {self, save_name(), 0, g->system_save, kSystemBlockSize}) & 0xff) != 0;
-  if (written) game_of(self)->system_save_dirty = 0;
-}
-
-namespace {
-
 void font_sync(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   if (const uint64_t font = app_of(self)->font) call_args(frame, ctx, KelFont_Sync, {font, 1});
 }
@@ -196,7 +184,7 @@ void boot_save_magic(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
     if (now.data != 0) std::memcpy(guest_ptr<uint8_t>(now.data), magic, 4);
     for (uint32_t i = 0; i < 4; ++i)
       call_args(frame, ctx, GameClass_Save, {self, i, guest_ptr<uint8_t>(top_role(TopRole::kSaveMagic))[i]});
-    game_flush_system_block(frame, ctx, self);
+    call_args(frame, ctx, GameClass_FlushSystemSave, {self});
   }
   GameClass* g = game_of(self);
   const size_t start = offsetof(GameClass, download_state);
@@ -295,7 +283,7 @@ GUEST_NAMED(GameClass_run, "GameClass::run(KelGraphics3D*)") {
   }
   font_sync(frame, ctx, self);
   call_args(frame, ctx, SoundCtrlClass_SyncUpdate, {game_field(self, &GameClass::sound_ctrl)});
-  game_flush_system_block(frame, ctx, self);
+  call_args(frame, ctx, GameClass_FlushSystemSave, {self});
   game_of(self)->step_time += game_of(self)->step_time_add;
   guest_return_bool(ctx, true);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,41 @@ TEST_F(BootSteps, OneStepPerFrame) {
   EXPECT_FALSE(boot());
   EXPECT_EQ(game().boot_step, 3);
   EXPECT_EQ(std::filesystem::file_size(save_path("save.bin")), 260000u);
+}
+
+// Steps 0-6 one per frame on a fresh save folder: the save file made, its
+// system block read, "QV00" written through the block and flushed, the
+// download ended at once by the activity's success.
+TEST_F(BootSteps, StepsZeroToSixOnePerFrame) {
+  for (int32_t step = 0; step <= 6; ++step) {
+    SCOPED_TRACE(step);
+    EXPECT_FALSE(boot());
+    EXPECT_EQ(game().boot_step, step + 1);
+    if (step == 3) {
+      EXPECT_NE(game().system_save, 0u);
+    }
+  }
+  ASSERT_NE(game().system_save, 0u);
+  EXPECT_EQ(std::string(guest_ptr<char>(game().system_save), 4), "QV00");
+  EXPECT_EQ(game().system_save_dirty, 0);
+  EXPECT_EQ(read_file(save_path("save.bin")).substr(0, 4), "QV00");
+  EXPECT_EQ(game().download_state, 0);  // the download screen never set up
+}
+
+TEST_F(BootSteps, TheMagicOfAnInitialisedFileIsLeftAlone) {
+  game().boot_step = 2;
+  EXPECT_FALSE(boot());  // the save file
+  {
+    std::fstream f(save_path("save.bin"), std::ios::binary | std::ios::in | std::ios::out);
+    f.write("QV00\x07", 5);
+  }
+  EXPECT_FALSE(boot());  // the system block
+  EXPECT_FALSE(boot());  // the magic
+  EXPECT_EQ(game().boot_step, 5);
+  EXPECT_EQ(game().system_save_dirty, 0);
+  EXPECT_EQ(guest_ptr<uint8_t>(game().system_save)[4], 7);
+  const std::string head = read_file(save_path("save.bin")).substr(0, 5);
+  EXPECT_EQ(head, std::string("QV00\x07", 5));
 }
 
 TEST_F(BootSteps, AnUnwritableSaveFolderRepeatsItsStep) {

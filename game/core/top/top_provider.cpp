@@ -17,6 +17,11 @@ constexpr int32_t kLanguageOutcomeTable[9] = {
     kLanguage1FontN, kLanguage5FontN, kLanguage5FontN, kLanguage1Font,
 };
 constexpr int32_t kFontLanguageTable[6] = {0, 1, 2, 3, 4, 6};
+// The base64 alphabet (the encoding's padding is the game's own '.').
+constexpr char kSaveTextTable[64] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P',
+                                     'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f',
+                                     'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v',
+                                     'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/'};
 constexpr float kLogicalScreenSize[2] = {640.0f, 384.0f};
 // waitRate 100, the status timers 32; the intervals 32; no hand item; no
 // hand attributes. The battle's set-up overwrites them before use.
@@ -85,7 +90,6 @@ const EngineRole kRoles[] = {
     engine_global("surface height global", "sizeChange, render", "g_SurfaceHeight", kNoWord),
     engine_global("render count global", "render, finalize", "g_RenderCount", kNoWord),
     engine_value("boot step order", "GameClass::Initialize", kBootOrder),
-    engine_text("save file name", "the boot steps, the system block write-back, GameClass::ErrorScene", "save.bin"),
     engine_value("save magic", "the save magic boot step", kMagic),
     engine_text("GetFileCode method", "the engine start boot step", "GetFileCode"),
     engine_value("wipe durations", "the wipe's step, GameClass::MainDraw", kWipeSteps),
@@ -117,6 +121,10 @@ const EngineRole kRoles[] = {
     engine_text("download format", "GameClass::ResourceDownloadDraw", "Downloading%s"),
     engine_text("download count format", "GameClass::ResourceDownloadDraw", "%d / %d"),
     engine_value("error scene soft buttons", "GameClass::ErrorScene", kErrorButtons),
+    // The name the host's save checks, safe writes and backups know.
+    engine_text("save file name", "the system block, slot and suspend records, slot operations, the boot's save steps",
+                "save.bin"),
+    engine_value("save text table", "GameClass::EncodeSaveText", kSaveTextTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 

@@ -36,8 +36,7 @@ enum class TopRole : int {
   kRenderCount,
   // The boot steps.
   kBootStepOrder,  // int32[6]: the step (BootStep) run at boot step index 0-5
-  kSaveFileName,
-  kSaveMagic,  // the save file's first four bytes
+  kSaveMagic,      // the save file's first four bytes
   kFileCodeMethod,
   // The screen wipe.
   kWipeDurations,  // int32[4]: logic steps of a phase of wipe kind 0-3
@@ -64,6 +63,8 @@ enum class TopRole : int {
   kDownloadFormat,        // printf, the dots
   kDownloadCountFormat,   // printf, two ints
   kErrorSoftButtons,      // int32[2]: the error scene's soft-button pair
+  kSaveFileName,          // text: the save file of every save-file access
+  kSaveTextTable,         // char[64]: EncodeSaveText's characters
   kCount,
 };
 

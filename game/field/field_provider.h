@@ -1,0 +1,22 @@
+// The provider of the field scene, map and characters: the tables of the
+// game's data that the field code reads by role, not by place
+// (game/engine/provider.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/provider.h"
+
+enum class FieldRole : int {
+  kSaveFlagKinds,      // int32[4]: the flag kinds of the save block, in order
+  kSaveVariableKinds,  // int32[3]: the variable kinds of the save block, in order
+  kCharaWordWidths,    // int32[50][2]: per chara word, its width code and option
+  kCount,
+};
+
+constexpr int kSaveFlagKindCount = 4;
+constexpr int kSaveVariableKindCount = 3;
+constexpr int kCharaWords = 50;
+
+EngineProvider& field_provider();
+inline uint64_t field_role(FieldRole r) { return field_provider().role(static_cast<int>(r)); }
