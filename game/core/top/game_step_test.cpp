@@ -15,6 +15,7 @@
 #include "game/core/top/game_step.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/text/font.h"
@@ -333,6 +334,19 @@ TEST_F(BootSteps, TheDownloadStepEndsWhenTheActivityReportsSuccess) {
   success = true;
   EXPECT_FALSE(boot());
   EXPECT_EQ(game().boot_step, 7);
+}
+
+// The download screen's set-up pushes memory-list type 1 and then type 0
+// without popping; the update's end still empties list 0 and the stack.
+TEST_F(BootSteps, TheUpdateEmptiesListZeroDespiteAnUnbalancedPush) {
+  JniRecorder jni;
+  jni.answer("IsResourceDLSuccess", [](GuestContext* c) { c->x[0] = 0; });
+  game().boot_step = 6;
+  ASSERT_TRUE(call(App_run, {app_addr(), g_}) & 0xff);
+  EXPECT_EQ(game().download_state, 1);
+  EXPECT_EQ(memory_lists().stack_count, 0);
+  EXPECT_EQ(memory_lists().current, 0);
+  EXPECT_EQ(memory_lists().heads[0].next, 0u);
 }
 
 TEST_F(BootSteps, PastTheLastStepTheIndexOnlyCountsUp) {
