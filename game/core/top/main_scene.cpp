@@ -52,7 +52,11 @@ KelGraphics3D* graphics_of(uint64_t g) { return guest_ptr<KelGraphics3D>(g); }
 uint64_t view_global() { return guest_read<uint64_t>(top_role(TopRole::kView)); }
 uint64_t scene_global() { return guest_read<uint64_t>(top_role(TopRole::kMainScene)); }
 uint64_t panel_of(uint64_t view) { return view + offsetof(KelView, touch_panel); }
-KelTouchPanel* touch_panel() { return guest_ptr<KelTouchPanel>(panel_of(view_global())); }
+// The engine view's touch panel (GetTouchInfo).
+uint64_t touch_info(GuestFrame& frame, GuestContext* ctx) { return call_args(frame, ctx, GetTouchInfo, {}); }
+KelTouchPanel* touch_panel(GuestFrame& frame, GuestContext* ctx) {
+  return guest_ptr<KelTouchPanel>(touch_info(frame, ctx));
+}
 
 float logical_width() { return guest_read<float>(top_role(TopRole::kLogicalScreen)); }
 float logical_height() { return guest_read<float>(top_role(TopRole::kLogicalScreen) + 4); }
@@ -260,8 +264,8 @@ GUEST_FUNCTION(MainActivity_render, 0x41b50c, "Java_com_orvane_android_1googlepl
     }
     if (const uint64_t view = view_global()) {
       call_args(frame, ctx, KelView_ReSizeGLScene, {view, width, height});
-      touch_panel()->output_scale = {logical_width() / static_cast<float>(width),
-                                     logical_height() / static_cast<float>(height)};
+      touch_panel(frame, ctx)->output_scale = {logical_width() / static_cast<float>(width),
+                                               logical_height() / static_cast<float>(height)};
       call_args(frame, ctx, KelView_Run, {view, scene_global()});
       const uint64_t count = top_role(TopRole::kRenderCount);
       guest_write<uint32_t>(count, guest_read<uint32_t>(count) + 1);
@@ -330,7 +334,7 @@ GUEST_NAMED(MainScene_SetViewPort, "MainScene::SetViewPort(KelGraphics3D&)") {
   const float* viewport = graphics_of(g)->viewport;
   const float rx = lw / viewport[2], ry = lh / viewport[3];
   call_args_float(frame, ctx, KelGraphics3D_SetScreenRatio, {g}, {rx, ry});
-  KelTouchPanel* panel = touch_panel();
+  KelTouchPanel* panel = touch_panel(frame, ctx);
   panel->offset = {graphics_of(g)->viewport[0], graphics_of(g)->viewport[1]};
   panel->output_scale = {rx, ry};
   call_args(frame, ctx, App_setScreenRatio, {app_address(), g});
@@ -352,12 +356,12 @@ GUEST_NAMED(MainScene_Update, "MainScene::Update(KelGraphics3D&)") {
   const uint32_t keys = static_cast<uint32_t>(jni_call_static(
       frame, ctx, top_role(TopRole::kKeyEventMethod), top_role(TopRole::kIntGetterSignature), kJniCallStaticIntMethod));
   call_args(frame, ctx, MainScene_SetViewPort, {ctx->x[19], ctx->x[20]});
-  call_args(frame, ctx, KelTouchPanel_Update, {panel_of(view_global())});
+  call_args(frame, ctx, KelTouchPanel_Update, {touch_info(frame, ctx)});
   App* app = app_object();
   app->key_state = 0;
   app->key_trigger = (keys & 2) != 0 ? kBackKey : 0;
   call_args(frame, ctx, App_run, {app_address(), ctx->x[20]});
-  KelTouchPanel* panel = touch_panel();
+  KelTouchPanel* panel = touch_panel(frame, ctx);
   panel->offset = {0.0f, 0.0f};
   panel->output_scale = {1.0f, 1.0f};
   const uint64_t game = app_game();

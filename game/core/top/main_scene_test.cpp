@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/top/app.h"
@@ -24,6 +26,7 @@
 #include "game/engine/platform/platform_provider.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
+#include "render/frame_lists.h"
 #include "runtime/entry/game_bridge.h"
 #include "runtime/frame_count.h"
 #include "runtime/jni.h"
@@ -105,6 +108,20 @@ class MainSceneBridge : public GameObjectTest {
     }
     return names;
   }
+  // The width and height, in clip units, of the frame's draws of texture
+  // `name` (0 and 0 for none).
+  static std::pair<float, float> extent(uint32_t name) {
+    float x0 = 9, x1 = -9, y0 = 9, y1 = -9;
+    for (const DrawRecord& d : gl_frame.draws) {
+      if (d.texture != static_cast<int32_t>(name)) continue;
+      for (uint32_t i = d.first; i < d.first + d.count; ++i) {
+        const FrameVertex& v = gl_frame.vertices[i];
+        x0 = std::min(x0, v.pos[0]), x1 = std::max(x1, v.pos[0]);
+        y0 = std::min(y0, v.pos[1]), y1 = std::max(y1, v.pos[1]);
+      }
+    }
+    return x1 < x0 ? std::pair<float, float>{0, 0} : std::pair<float, float>{x1 - x0, y1 - y0};
+  }
   static int bound(const Lines& lines, uint32_t name) {
     const std::string call = "glBindTexture(0xde1, " + std::to_string(name) + ")";
     int n = 0;
@@ -163,6 +180,7 @@ TEST_F(MainSceneBridge, TheFitAndTheSideArt) {
     SCOPED_TRACE(c.name);
     start(c.width, c.height);
     const std::vector<uint32_t> names = side_art();
+    gl_frame_clear_lists();
     const Lines frame = gl_calls([] { guest_frame(); });
     // The viewport the fit left (the main scene's draw ends on the whole
     // surface, so the drawing object's stored viewport is the fitted one).
@@ -171,6 +189,18 @@ TEST_F(MainSceneBridge, TheFitAndTheSideArt) {
     EXPECT_EQ(bound(frame, names[1]), c.left_right ? 1 : 0);
     EXPECT_EQ(bound(frame, names[2]), c.top_bottom ? 1 : 0);
     EXPECT_EQ(bound(frame, names[3]), c.top_bottom ? 1 : 0);
+    // In the bars at their own widths: 64 x 256 and 32 x 256 scaled to the
+    // bars' 384 units (the picture's 0.9375 of the surface), 256 x 16 and
+    // 256 x 32 to its 640 (0.3375). The 640 x 384 units span the surface's
+    // pixels, of which the frame lists' clip space takes 320 x 192 a unit.
+    const float sides[4][2] = {{90, 384}, {45, 384}, {640, 13.5f}, {640, 27}};
+    const float px = static_cast<float>(c.width) / 640, py = static_cast<float>(c.height) / 384;
+    for (int n = 0; n < 4; ++n) {
+      const bool shown = n < 2 ? c.left_right : c.top_bottom;
+      const std::pair<float, float> e = extent(names[n]);
+      EXPECT_NEAR(e.first, shown ? sides[n][0] * px / 320 : 0, 1e-4) << "texture " << n + 7;
+      EXPECT_NEAR(e.second, shown ? sides[n][1] * py / 192 : 0, 1e-4) << "texture " << n + 7;
+    }
     finish();
   }
 }
