@@ -117,6 +117,13 @@ TEST_F(JniTest, MethodIdsCountAsLiveAndTheActivityStays) {
   call(kNewGlobalRef, {activity});
 }
 
+// The exception the native call would raise is logged; the call answers 0.
+TEST_F(JniTest, ThrowNewIsLoggedAndAnswersZero) {
+  const uint64_t klass = call(kFindClass, {s("java/lang/RuntimeException")});
+  ASSERT_NE(klass, 0u);
+  EXPECT_EQ(call(kThrowNew, {klass, s("101")}), 0u);
+}
+
 TEST_F(JniTest, FindClassAndGetObjectClass) {
   uint64_t activity = call(kFindClass, {s(kJniActivityClass)});
   EXPECT_EQ(activity, guest_addr(jni_activity()));

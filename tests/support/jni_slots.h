@@ -12,6 +12,7 @@
 enum JniTableSlot : uint32_t {
   kDefineClass = 5,
   kFindClass = 6,
+  kThrowNew = 14,
   kFromReflectedMethod = 7,
   kNewGlobalRef = 21,
   kDeleteGlobalRef = 22,
@@ -48,6 +49,7 @@ struct JniSlotRange {
 inline constexpr JniSlotRange kJniSlotRanges[] = {
     {4, 4, "jni_zero"},
     {6, 6, "jni_find_class"},
+    {14, 14, "jni_throw_new"},
     {15, 15, "jni_zero"},
     {16, 17, "jni_void"},
     {21, 21, "jni_new_global_ref"},

@@ -35,8 +35,7 @@ class DownloadScene : public GameObjectTest {
   void SetUp() override {
     GameObjectTest::SetUp();
     init_app();
-    g_ = guest_addr(&make_graphics(640, 384));
-    graphics_state().view = guest_addr(view_.get());  // GetTouchInfo's panel
+    g_ = make_view_graphics(640, 384);
     game().scene = 2;
     jni_holder_ = std::make_unique<JniRecorder>();
     answer_bool("IsResourceDLSuccess", success_);

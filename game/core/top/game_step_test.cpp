@@ -30,9 +30,8 @@ class GameStep : public GameObjectTest {
   void SetUp() override {
     GameObjectTest::SetUp();
     init_app();
-    g_ = guest_addr(&make_graphics(640, 384));
-    graphics_state().view = guest_addr(view_.get());  // GetTouchInfo's panel
-    app().font_width = 640;                           // the font is up to date: no rebuild
+    g_ = make_view_graphics(640, 384);
+    app().font_width = 640;  // the font is up to date: no rebuild
     app().font_height = 384;
     game().boot_done = 1;
     game().step_time = game().step_time_add = 30;

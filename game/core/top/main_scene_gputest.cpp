@@ -38,17 +38,9 @@ class MainSceneGpuTest : public GameObjectTest {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
-    texture_set_gpu_backend(nullptr);
-    FakeGpu::current() = nullptr;
-    setenv("TRX_GPU", "gles", 1);
-    gpu_shutdown();
-    gputest::reset_presentation();
-    gpu_frame_reset_for_tests();
-    ASSERT_EQ(gpu_init(nullptr, 1280, 720), 0);
-    gl_frame_discard();
+    ASSERT_EQ(drawing_gpu_start(1280, 720), 0);
     init_app();
-    g_ = guest_addr(&make_graphics(1280, 720));
-    graphics_state().view = guest_addr(view_.get());
+    g_ = make_view_graphics(1280, 720);
   }
   void TearDown() override {
     drawing_gpu_end();
