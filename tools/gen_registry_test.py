@@ -290,6 +290,8 @@ SYMBOL_CASES = [
     ("Foo::baz(Foo*, Foo*) const", ["_ZNK3Foo3bazEPS_S0_"]),
     ("Foo::Foo(int)", ["_ZN3FooC1Ei", "_ZN3FooC2Ei"]),
     ("Foo::~Foo()", ["_ZN3FooD1Ev", "_ZN3FooD2Ev"]),
+    ("Foo::~Foo() [deleting]", ["_ZN3FooD0Ev"]),
+    ("ns::Foo::~Foo() [deleting]", ["_ZN2ns3FooD0Ev"]),
     ("Foo::operator=(Foo const&)", ["_ZN3FooaSERKS_"]),
     ("Foo::operator-() const", ["_ZNK3FoongEv"]),
     ("vector3::operator[](int)", ["_ZN7vector3ixEi"]),
@@ -321,6 +323,11 @@ class SymbolsTest(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertEqual(mangle.symbols(name), want)
 
+    def test_only_a_destructor_has_a_deleting_form(self):
+        for name in ["Foo::bar() [deleting]", "Foo::Foo() [deleting]", "f() [deleting]"]:
+            with self.subTest(name=name):
+                self.assertRaises(mangle.Refused, mangle.symbols, name)
+
     def test_other_spellings_of_one_signature(self):
         for a, b in [("f(const char*)", "f(char const*)"), ("f(unsigned)", "f(unsigned int)"),
                      ("f(long int, short int)", "f(long, short)"), ("f(void)", "f()"),
@@ -332,7 +339,8 @@ class SymbolsTest(unittest.TestCase):
     def test_the_demangler_gives_the_game_name_back(self):
         symbols = [s for _, want in SYMBOL_CASES for s in want]
         out = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True, text=True).stdout.split("\n")
-        names = [name for name, want in SYMBOL_CASES for _ in want]
+        # The demangler spells a deleting destructor as the other two.
+        names = [name.removesuffix(mangle.DELETING) for name, want in SYMBOL_CASES for _ in want]
         self.assertEqual(out[:len(names)], names)
 
 

@@ -5,7 +5,9 @@ game name as the demangler prints it ("bytearray::new_byte(int)",
 A name with a parameter list is mangled as the Itanium C++ ABI (AArch64)
 mangles a non-template function: namespaces and classes, class templates with
 type or integer arguments, constructors (complete and base object forms),
-destructors (complete and base object forms, not the deleting one), operators,
+destructors (complete and base object forms; the deleting one when the name
+ends in " [deleting]", the demangler's one spelling for all three being
+otherwise ambiguous), operators,
 const member functions, builtin types, pointers, references and cv-qualifiers,
 with the ABI's substitutions. A plain identifier is a C function: its symbol is
 its name. Anything else (std:: names, function templates, function pointers,
@@ -307,8 +309,16 @@ def operator_code(spelling, operands):
     raise Refused("unknown operator%s" % spelling)
 
 
+DELETING = " [deleting]"
+
+
 def symbols(gamename):
     """The symbol names of a game function, most likely first."""
+    if gamename.endswith(DELETING):
+        inner = symbols(gamename[:-len(DELETING)])
+        if len(inner) != 2 or not inner[0].endswith("D1Ev"):
+            raise Refused("only a destructor has a deleting form")
+        return [inner[0][:-4] + "D0Ev"]
     if "(" not in gamename:
         if IDENT_RE.fullmatch(gamename):
             return [gamename]

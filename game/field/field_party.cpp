@@ -37,7 +37,6 @@ constexpr int32_t kAnimeSpeedBase = 74;     // system data byte of animation spe
 constexpr float kAnimeSpeedUnit = 0.0625f;  // a sixteenth per step
 
 GameClass* game_of_field() { return game_object(); }
-FieldClass* field_at(GuestContext* ctx) { return guest_ptr<FieldClass>(guest_pointer(ctx, 0)); }
 
 // The party option of the slot's member, 0 for an empty slot.
 int32_t slot_option(GuestFrame& frame, GuestContext* ctx, int32_t slot) {
@@ -50,7 +49,7 @@ int32_t slot_option(GuestFrame& frame, GuestContext* ctx, int32_t slot) {
 // Member id into slot 0-7 unless already in the party; its party option set;
 // the player chara follows the leader when the change reached it.
 GUEST_NAMED(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -71,7 +70,7 @@ GUEST_NAMED(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, i
 
 // The same, the slot's previous member's party option passed on.
 GUEST_NAMED(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -85,11 +84,11 @@ GUEST_NAMED(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)") {
 // speed. Nothing for an empty slot, no player chara, no chara animation file
 // or a player image not reloaded yet.
 GUEST_NAMED(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), guest_uint(ctx, 1)});
   ctx->x[20] = m;
-  const uint64_t player = field_at(ctx)->player_chara;
+  const uint64_t player = guest_ptr<FieldClass>(ctx->x[19])->player_chara;
   const uint64_t blob = game_of_field()->chara_anime_table;
   if (m == 0 || player == 0 || blob == 0 || (guest_ptr<FieldChara>(player)->flags & kCharaFlagImageDirty) != 0) return;
   const MEMBER_STATUS* member = guest_ptr<MEMBER_STATUS>(m);

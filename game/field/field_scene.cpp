@@ -25,7 +25,7 @@ void dispose(GuestFrame& frame, GuestContext* ctx, int32_t texture) {
 }  // namespace
 
 GUEST_NAMED(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   for (const int32_t t : kFieldTextures) dispose(frame, ctx, t);
   FieldChipImage* chips = field_of(ctx->x[19])->chip_images;

@@ -20,6 +20,8 @@ constexpr std::array<int32_t, 18> kUseTypeSortValues = [] {
 const EngineRole kRoles[] = {
     // The item screen.
     engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
+    // The number strings.
+    engine_text("minus sign", "MenuClass::GetNumberString", "-"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

@@ -8,6 +8,7 @@
 
 enum class MenuRole : int {
   kUseTypeSortValues,  // int32[18]: the sort value of each item use type 0-17
+  kMinusText,          // the text put before a negative number's digits
   kCount,
 };
 

@@ -253,7 +253,7 @@ bool load_resources(GuestFrame& frame, GuestContext* ctx, uint64_t local) {
 // forced. The failure exits restore the memory-list type; a failed new game
 // or field boot does not.
 GUEST_NAMED(GameClass_LoadBootData, "GameClass::LoadBootData(bool)") {
-  GuestFrame frame(ctx, kPlace, 48 + sizeof(bytearray), GuestSaves{}.x(19, 20, 21, 25));
+  GuestFrame frame(ctx, kPlace, 64 + sizeof(bytearray), GuestSaves{}.x(19, 20, 21, 25));
   DataFailureScope scope("master data");
   ctx->x[19] = guest_pointer(ctx, 0);
   const bool force = (guest_uint(ctx, 1) & 0xff) != 0;
@@ -261,6 +261,9 @@ GUEST_NAMED(GameClass_LoadBootData, "GameClass::LoadBootData(bool)") {
   if (!force && game_of(ctx->x[19])->boot_loaded != 0) return guest_return_bool(ctx, true);
   game_of(ctx->x[19])->field.scenario_no = game_of(ctx->x[19])->story_no;
   call_args(frame, ctx, App_releaseMemoryList, {app_address(), kBootMemoryList});
+  // The map index's blocks went with the list: forgotten, so that the story
+  // load does not free them again.
+  game_of(ctx->x[19])->map_data_index = MapDataIndex{};
   call_args(frame, ctx, App_setMemoryListType, {app_address(), kBootMemoryList});
   auto fail = [&] {
     call_args(frame, ctx, App_resetMemoryListType, {app_address()});

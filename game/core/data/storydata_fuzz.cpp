@@ -28,6 +28,7 @@
 #include "game/core/top/game_class.h"
 #include "support/engine_fuzz.h"
 #include "support/game_data_builder.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
@@ -38,22 +39,17 @@ constexpr int kMapReads = 64;
 // (the image's switch tables are zero: every kind uses the first area).
 uint32_t flag_sizes[5] = {4, 4, 4, 4, 1};
 uint32_t variable_sizes[5] = {16, 16, 16, 16, 8};
-constexpr uint64_t kFlagSizeTable = 0x45cb30, kVariableSizeTable = 0x45cb38;
 
 const char* const kNames[] = {"Alpha", "Beta", "Gamma", "Delta", "a default name longer than the forty-seven bytes"};
 
 struct Files {
-  std::vector<uint8_t> master, levels, story_messages;
+  std::vector<uint8_t> story_messages;
   std::vector<uint64_t> names;
 };
 
 const Files& files() {
   static const Files* f = [] {
     auto* out = new Files;
-    out->master = gamedata::small_master_data().build().bytes;
-    std::vector<gamedata::Level> levels;
-    for (int l = 0; l < 8; ++l) levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
-    out->levels = gamedata::level_section(levels).bytes;
     out->story_messages = gamedata::story_message_file({{"hi <cha0>", "ann"}});
     for (const char* n : kNames) out->names.push_back(guest_addr(n));
     return out;
@@ -65,12 +61,6 @@ std::string name_of(StateRole role, int a = 0, int b = 0) {
   char name[64];
   std::snprintf(name, sizeof name, guest_ptr<const char>(state_role(role)), a, b);
   return name;
-}
-
-uint64_t tracked_copy(FuzzEngine* engine, const std::vector<uint8_t>& bytes) {
-  const uint64_t block = engine->call(MALLOC_, {bytes.size()});
-  if (block != 0 && !bytes.empty()) std::memcpy(guest_ptr<uint8_t>(block), bytes.data(), bytes.size());
-  return block;
 }
 
 // The next file of the input; false when the input ends before it.
@@ -100,20 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzEngine* engine = [] {
     auto* e = new FuzzEngine;
     FuzzEngine::map_colour_image();
-    const uint64_t tables[2] = {guest_addr(flag_sizes), guest_addr(variable_sizes)};
-    std::memcpy(guest_image.base + kFlagSizeTable, &tables[0], 8);
-    std::memcpy(guest_image.base + kVariableSizeTable, &tables[1], 8);
+    GameFuzz::flag_sizes(flag_sizes, variable_sizes);
     if (mkdir((e->storage + "/core").c_str(), 0700) != 0) std::abort();
     return e;
   }();
-  static auto* game = new GameClass{};
-  static auto* app = [] {
-    auto* a = new App{};
-    std::memset(static_cast<void*>(a), 0, sizeof(App));
-    const uint64_t at = guest_addr(a);
-    std::memcpy(guest_image.base + kGameClassPointer, &at, 8);
-    return a;
-  }();
+  static auto* fuzz = new GameFuzz(engine);
+  GameClass* game = fuzz->game;
   if (size < 2 || size > (1u << 18)) return 0;
   const int32_t story_no = data[0] % 5 - 1;
   const uint8_t mode = data[1];
@@ -125,20 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int p = 0; p < kPacks; ++p) has_pack[p] = next_file(data, size, &packs[p]);
   const bool has_start = next_file(data, size, &start);
 
-  engine->begin();
-  engine->call(MALLOC_, {1});
-  std::memset(static_cast<void*>(game), 0, sizeof(GameClass));
-  const uint64_t g = guest_addr(game);
-  app->game = g;
-  game->app = guest_addr(app);
+  const uint64_t g = fuzz->begin();
   const Files& f = files();
-  engine->call(setMemoryListType, {2});
-  const uint64_t master = tracked_copy(engine, f.master);
-  for (GuestFn loader :
-       {GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData, GameClass_LoadCommandAbility,
-        GameClass_LoadPassiveAbility, GameClass_LoadFusionData, GameClass_LoadScenarioData, GameClass_LoadMonsterData})
-    engine->call(loader, {g, master});
-  game->level_table = tracked_copy(engine, f.levels);
+  fuzz->load_master_data({GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData,
+                          GameClass_LoadCommandAbility, GameClass_LoadPassiveAbility, GameClass_LoadFusionData,
+                          GameClass_LoadScenarioData, GameClass_LoadMonsterData});
   game->start_level_cap = 4;
   engine->call(resetMemoryListType);
   game->default_names.entries = guest_addr(f.names.data());

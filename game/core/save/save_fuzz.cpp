@@ -28,36 +28,13 @@
 #include "host/save_file.h"
 #include "runtime/enh_hook_game.h"
 #include "support/engine_fuzz.h"
-#include "support/game_data_builder.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
 // The flag and variable sizes of the five kinds: the areas' capacities.
 uint32_t flag_sizes[5] = {4, 3, 16, 16, 1};
 uint32_t variable_sizes[5] = {128, 32, 80, 24, 8};
-constexpr uint64_t kFlagSizeTable = 0x45cb30, kVariableSizeTable = 0x45cb38;
-
-struct Files {
-  std::vector<uint8_t> master, levels;
-};
-
-const Files& files() {
-  static const Files* f = [] {
-    auto* out = new Files;
-    out->master = gamedata::small_master_data().build().bytes;
-    std::vector<gamedata::Level> levels;
-    for (int l = 0; l < 8; ++l) levels.push_back({int16_t(100 + l), int16_t(10 + l), 5, uint32_t(10 * l * (l + 1))});
-    out->levels = gamedata::level_section(levels).bytes;
-    return out;
-  }();
-  return *f;
-}
-
-uint64_t tracked_copy(FuzzEngine* engine, const std::vector<uint8_t>& bytes) {
-  const uint64_t block = engine->call(MALLOC_, {bytes.size()});
-  if (block != 0 && !bytes.empty()) std::memcpy(guest_ptr<uint8_t>(block), bytes.data(), bytes.size());
-  return block;
-}
 
 bool in(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
 
@@ -83,41 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static FuzzEngine* engine = [] {
     auto* e = new FuzzEngine;
     FuzzEngine::map_colour_image();
-    const uint64_t tables[2] = {guest_addr(flag_sizes), guest_addr(variable_sizes)};
-    std::memcpy(guest_image.base + kFlagSizeTable, &tables[0], 8);
-    std::memcpy(guest_image.base + kVariableSizeTable, &tables[1], 8);
+    GameFuzz::flag_sizes(flag_sizes, variable_sizes);
     e->call(SetSaveDirectory);
     // The save layer's checks around the game's loads, as the program has them.
     static const EnhHookGameSeams seams = {nullptr, nullptr, nullptr, nullptr, save_read_check, save_check_slots};
     enh_hook_game_seams_set(&seams);
     return e;
   }();
-  static auto* game = new GameClass{};
-  static auto* app = [] {
-    auto* a = new App{};
-    std::memset(static_cast<void*>(a), 0, sizeof(App));
-    const uint64_t at = guest_addr(a);
-    std::memcpy(guest_image.base + kGameClassPointer, &at, 8);
-    return a;
-  }();
+  static auto* fuzz = new GameFuzz(engine);
+  GameClass* game = fuzz->game;
   if (size > kSaveSize + 16) return 0;
   const std::string save = engine->folder + "/save.bin";
   engine->write(save, data, size);
 
-  engine->begin();
-  engine->call(MALLOC_, {1});
-  std::memset(static_cast<void*>(game), 0, sizeof(GameClass));
-  const uint64_t g = guest_addr(game);
-  app->game = g;
-  game->app = guest_addr(app);
-  const Files& f = files();
-  engine->call(setMemoryListType, {2});
-  const uint64_t master = tracked_copy(engine, f.master);
-  for (GuestFn loader : {GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData,
-                         GameClass_LoadCommandAbility, GameClass_LoadPassiveAbility, GameClass_LoadScenarioData})
-    engine->call(loader, {g, master});
-  game->level_table = tracked_copy(engine, f.levels);
-  engine->call(resetMemoryListType);
+  const uint64_t g = fuzz->begin();
+  fuzz->load_master_data({GameClass_LoadItemData, GameClass_LoadMagicData, GameClass_LoadJobData,
+                          GameClass_LoadCommandAbility, GameClass_LoadPassiveAbility, GameClass_LoadScenarioData});
   for (int i = 0; i < 24; ++i) game->members[i].id = static_cast<int8_t>(i);
 
   engine->call(GameClass_LoadSaveInfo, {g});

@@ -54,6 +54,13 @@ TEST_F(SaveSlotsTest, AFreshFileIsFormattedOnceAndThenOnlyRead) {
   fresh.initialised(0);
   for (int r = 0; r < 16; ++r) fresh.byte(SaveBuilder::record_at(r), 0x07);  // not valid versions
   write_save(fresh.str());
+  // The boot's magic, byte by byte through the block, then its flush.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(method(GameClass_Save, {static_cast<uint32_t>(i), static_cast<uint32_t>("QV00"[i])}) & 0xff, 1u);
+  EXPECT_EQ(game().system_save_dirty, 1);
+  ASSERT_EQ(call(GameClass_FlushSystemSave, {game_addr()}) & 0xff, 1u);
+  EXPECT_EQ(saved().substr(0, 4), "QV00");
+  const std::string before_emptying = saved();
   game().save_slot_summary[4].used = 1;
   ASSERT_TRUE(load_info());
   std::string file = saved();
@@ -62,13 +69,17 @@ TEST_F(SaveSlotsTest, AFreshFileIsFormattedOnceAndThenOnlyRead) {
   EXPECT_EQ(block(5), 3);
   EXPECT_EQ(game().system_save_dirty, 1);
   EXPECT_EQ(file[5], 0) << "byte 5 waits for the flush";
-  EXPECT_EQ(read_file(save_path("save.bin.rescue.1")), fresh.str()) << "the slots were kept aside first";
+  bool kept = false;  // the host's checks may have kept the file at its first load already
+  for (const char* name : {"save.bin.rescue.1", "save.bin.rescue.2"})
+    kept = kept || (std::filesystem::exists(save_path(name)) && read_file(save_path(name)) == before_emptying);
+  EXPECT_TRUE(kept) << "the slots were kept aside first";
   ASSERT_EQ(call(GameClass_FlushSystemSave, {game_addr()}) & 0xff, 1u);
   EXPECT_EQ(saved_byte(5), 3);
 
   // A second start: the summaries are read, nothing is written.
   const std::string formatted = saved();
   std::filesystem::remove(save_path("save.bin.rescue.1"));
+  std::filesystem::remove(save_path("save.bin.rescue.2"));
   game().system_save = 0;
   ASSERT_TRUE(load_info());
   EXPECT_EQ(saved(), formatted);

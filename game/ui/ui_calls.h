@@ -1,0 +1,73 @@
+// Calls the widget kit makes through the caller's guest frame: an item's
+// virtual operations and the shared steps of its classes.
+#pragma once
+
+#include <cstdint>
+
+#include "game/math/math_types.h"
+#include "game/math/vectors.guest.h"
+#include "game/ui/menu_item.h"
+#include "runtime/guest_frame.h"
+
+namespace ui {
+
+// The virtual operation `slot` of the item at `self` with no argument.
+inline void call_slot(GuestFrame& frame, GuestContext* ctx, uint64_t self, int slot) {
+  guest_set_pointer(ctx, 0, self);
+  frame.call_indirect(slot_address(self, slot));
+}
+// A touch operation with point p, passed by reference through the local at
+// `at` of the caller's frame.
+inline void call_touch(GuestFrame& frame, GuestContext* ctx, uint64_t self, int slot, uint64_t at, vector2 p) {
+  guest_write<vector2>(at, p);
+  guest_set_pointer(ctx, 0, self);
+  guest_set_pointer(ctx, 1, at);
+  frame.call_indirect(slot_address(self, slot));
+}
+// Draw with the graphics object.
+inline void call_draw(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g) {
+  guest_set_pointer(ctx, 0, self);
+  guest_set_pointer(ctx, 1, g);
+  frame.call_indirect(slot_address(self, kSlotDraw));
+}
+
+// Whether the point at `at` lies in the item's rectangle grown by its touch
+// margin on each side, edges included (vector2::IsPointIn).
+inline bool hit_with_margin(GuestFrame& frame, GuestContext* ctx, uint64_t at, const MenuItem* m) {
+  const vector2 margin = m->touch_margin;
+  const float w = m->w, h = m->h;
+  guest_set_pointer(ctx, 0, at);
+  guest_set_float(ctx, 0, -margin.x);
+  guest_set_float(ctx, 1, -margin.y);
+  guest_set_float(ctx, 2, w + 2.0f * margin.x);
+  guest_set_float(ctx, 3, h + 2.0f * margin.y);
+  frame.call(vector2_IsPointIn);
+  return (guest_uint(ctx, 0) & 0xff) != 0;
+}
+
+// MenuItem's defaults on every field but the virtual table.
+void item_defaults(MenuItem* m);
+// Frees the caption and clears it.
+void free_text(GuestFrame& frame, GuestContext* ctx, uint64_t self);
+// Replaces the caption with a heap copy of s (none for null).
+void copy_text(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t s);
+// One axis of the scroll clamp: max(min(0, trunc(moved)), trunc(size - content)).
+float clamp_scroll(GuestFrame& frame, GuestContext* ctx, float moved, float size, float content);
+
+// A member's operation on the object's item list at `list_offset`: the
+// widget's and the panel's operations that are the collection's (x1 on).
+inline void on_list(GuestContext* ctx, GuestCaller caller, uint64_t list_offset, GuestFn fn) {
+  GuestFrame frame(ctx, caller, 16);
+  guest_set_pointer(ctx, 0, guest_pointer(ctx, 0) + list_offset);
+  frame.call(fn);
+}
+
+// A deleting destructor: the complete one, then operator delete.
+void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor);
+
+// The collection's work of a destructor on the list at `list`: each item
+// finalised, owned non-persistent ones deleted, every node unlinked and
+// (when owned) freed.
+void remove_all(GuestFrame& frame, GuestContext* ctx, uint64_t list);
+
+}  // namespace ui

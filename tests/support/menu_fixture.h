@@ -1,0 +1,209 @@
+// The menus' tests: the drawing kit's game object (its graphics object on a
+// font, the interface image set with the cells of the buttons, icons, scroll
+// bar, cursors and window frames) with the game-data builder's layout file
+// and system messages loaded by the game's own readers, the menu object
+// inside it (closed: is_open 0, as the save scene uses it), the game's view
+// with its touch panel fed step by step (events, then the panel's update, as
+// the platform and the engine do), and the hooks: a recorder of every site
+// that can rewrite registers, switches on or off per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/core/data/message_tables.guest.h"
+#include "game/core/data/rom_reader.h"
+#include "game/core/draw/draw_kit_fixture.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/graphics/touch_panel.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/menu/menu_class.h"
+#include "game/menu/menu_widgets.guest.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
+#include "support/game_data_builder.h"
+
+// What a hook saw at a site: the site and the registers it read.
+struct MenuHookSeen {
+  uint64_t site;
+  uint64_t x[32];
+  float s0, s1;
+};
+
+class MenuTest : public DrawKitTest {
+ protected:
+  void SetUp() override {
+    DrawKitTest::SetUp();
+    rom_reader_reset_for_tests();
+    create(1.0f, 16);
+    g().font = font_;
+    kit_cells();
+    view_ = std::make_unique<KelView>();
+    std::memset(static_cast<void*>(view_.get()), 0, sizeof(KelView));
+    graphics_state().view = guest_addr(view_.get());
+    call(KelTouchPanel_Initialize, {panel_addr()});
+    hooks() = {};
+    guest_hook_install(GuestHook::kEnhText, record_hook);
+    guest_hook_install(GuestHook::kCtrlUi, record_hook);
+    gl_frame_clear_lists();
+  }
+  void TearDown() override {
+    guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
+    hooks() = {};
+    if (!layout_.empty()) data_extent_forget(guest_addr(layout_.data()));
+    if (!messages_.empty()) data_extent_forget(guest_addr(messages_.data()));
+    graphics_state().view = 0;
+    rom_reader_reset_for_tests();
+    DrawKitTest::TearDown();
+  }
+
+  // ---- The game data ----
+
+  // The layout table from its entries (the count stored: `count`, or theirs).
+  void use_layout(const std::vector<gamedata::LayoutEntry>& entries, int count = -1) {
+    if (!layout_.empty()) data_extent_forget(guest_addr(layout_.data()));
+    layout_ = gamedata::layout_file(entries, count);
+    data_extent_note(guest_addr(layout_.data()), static_cast<int64_t>(layout_.size()));
+    gc()->layout_table = guest_addr(layout_.data());
+  }
+  // The system message table read from a message section of these texts by
+  // the game's reader, under memory list 2 (not the frame's).
+  void use_messages(const std::vector<std::string>& texts) {
+    std::vector<std::vector<std::string>> entries;
+    for (const std::string& t : texts) entries.push_back({t});
+    if (!messages_.empty()) data_extent_forget(guest_addr(messages_.data()));
+    messages_ = gamedata::message_section(entries);
+    data_extent_note(guest_addr(messages_.data()), static_cast<int64_t>(messages_.size()));
+    call(setMemoryListType, {2});
+    ctx()->x[8] = guest_addr(&gc()->system_messages);
+    call(GameClass_LoadMessageData_UTF8, {game(), guest_addr(messages_.data()), 0, 0, 1, 6});
+    call(resetMemoryListType);
+    ASSERT_EQ(gc()->system_messages.count, static_cast<int32_t>(texts.size()));
+  }
+  std::string message(int n) const {
+    return guest_ptr<const char>(guest_read<uint64_t>(gc_const()->system_messages.entries + 8ull * n));
+  }
+
+  // ---- The menu object ----
+
+  MenuClass& menu() { return gc()->menu; }
+  uint64_t menu_addr() { return guest_addr(&gc()->menu); }
+  // A method of the menu object.
+  uint64_t on_menu(GuestFn fn, std::initializer_list<uint64_t> args = {}, std::initializer_list<float> s = {}) {
+    std::vector<uint64_t> x{menu_addr()};
+    x.insert(x.end(), args.begin(), args.end());
+    return call_with(fn, x, std::vector<float>(s));
+  }
+  void init_widgets(bool reset) { on_menu(MenuClass_InitWidget, {reset ? 1u : 0u}); }
+  void add(int32_t id, int32_t param) { on_menu(MenuClass_AddWidget, {w(id), w(param)}); }
+  void add(int32_t id, int32_t x, int32_t y, int32_t wd, int32_t h, int32_t param) {
+    on_menu(MenuClass_AddWidget_rect, {w(id), w(x), w(y), w(wd), w(h), w(param)});
+  }
+  void set_scroll(int32_t id, int32_t row_height, int32_t step, int32_t flags) {
+    on_menu(MenuClass_SetScroll, {w(id), w(row_height), w(step), w(flags)});
+  }
+  void move_widgets() { on_menu(MenuClass_MoveWidget); }
+  void draw_widgets() { on_menu(MenuClass_DrawWidget, {self()}); }
+  static uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
+
+  // ---- Touches ----
+
+  uint64_t panel_addr() { return guest_addr(&view_->touch_panel); }
+  KelTouchPanel& panel() { return view_->touch_panel; }
+  void touch_event(int32_t action, float x = 0, float y = 0) {
+    call(KelTouchPanel_SetData, {panel_addr(), w(action), 0}, {x, y});
+  }
+  // One logic step: the panel's update, then the menu's touch handling.
+  void step() {
+    call(KelTouchPanel_Update, {panel_addr()});
+    move_widgets();
+  }
+  void step_down(float x, float y) {
+    touch_event(kTouchDown, x, y);
+    step();
+  }
+  void step_move(float x, float y) {
+    touch_event(kTouchMove, x, y);
+    step();
+  }
+  void step_up() {
+    touch_event(kTouchUp);
+    step();
+  }
+
+  // ---- Hooks ----
+
+  static std::vector<MenuHookSeen>& hooks() {
+    static std::vector<MenuHookSeen> seen;
+    return seen;
+  }
+  // What the recorder does at a site after noting it (rewrite registers).
+  static std::function<void(GuestContext*, uint64_t)>& hook_action() {
+    static std::function<void(GuestContext*, uint64_t)> action;
+    return action;
+  }
+  static int record_hook(GuestContext* c, uint64_t site) {
+    MenuHookSeen s{site, {}, guest_float(c, 0), guest_float(c, 1)};
+    std::memcpy(s.x, c->x, sizeof s.x);
+    hooks().push_back(s);
+    if (hook_action()) hook_action()(c, site);
+    return 0;
+  }
+  std::vector<uint64_t> sites() const {
+    std::vector<uint64_t> out;
+    for (const MenuHookSeen& s : hooks()) out.push_back(s.site);
+    return out;
+  }
+
+  // ---- The frame lists ----
+
+  struct Frame {
+    std::vector<FrameVertex> vertices;
+    std::vector<DrawRecord> draws;
+  };
+  // What `draw` adds to the frame lists, from empty lists.
+  static Frame drawn(const std::function<void()>& draw) {
+    gl_frame_clear_lists();
+    draw();
+    return {gl_frame.vertices, gl_frame.draws};
+  }
+  static bool identical(const Frame& a, const Frame& b) {
+    return a.draws.size() == b.draws.size() && a.vertices.size() == b.vertices.size() &&
+           std::memcmp(a.draws.data(), b.draws.data(), a.draws.size() * sizeof(DrawRecord)) == 0 &&
+           std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(FrameVertex)) == 0;
+  }
+  // Both frames the same, vertex for vertex and draw for draw.
+  static void expect_same(const Frame& got, const Frame& want) {
+    ASSERT_EQ(got.draws.size(), want.draws.size());
+    ASSERT_EQ(got.vertices.size(), want.vertices.size());
+    for (size_t i = 0; i < got.draws.size(); ++i)
+      EXPECT_EQ(std::memcmp(&got.draws[i], &want.draws[i], sizeof(DrawRecord)), 0) << "draw " << i;
+    for (size_t i = 0; i < got.vertices.size(); ++i)
+      EXPECT_EQ(std::memcmp(&got.vertices[i], &want.vertices[i], sizeof(FrameVertex)), 0) << "vertex " << i;
+  }
+
+ private:
+  const GameClass* gc_const() const { return reinterpret_cast<const GameClass*>(game_.data()); }
+  // Distinct sizes per piece, so that a draw of the wrong cell shows: the
+  // frames of windows (20), borders (28, 138, 153) and buttons (36, 44),
+  // the icons 1-3, the cursors' marks 4-11 and the scroll bar's cells 12-19.
+  void kit_cells() {
+    for (int style : {20, 28, 36, 44, 138, 153})
+      for (int k = 0; k < 8; ++k)
+        cell(style + k, static_cast<int16_t>(k & 1), static_cast<int16_t>(style % 32), static_cast<int16_t>(k),
+             static_cast<int16_t>(4 + k + style % 7), static_cast<int16_t>(3 + k + style % 5));
+    for (int n = 1; n <= 19; ++n)
+      cell(n, static_cast<int16_t>(n & 1), static_cast<int16_t>(2 * n), static_cast<int16_t>(n),
+           static_cast<int16_t>(6 + n), static_cast<int16_t>(5 + n % 4));
+  }
+
+  std::unique_ptr<KelView> view_;
+  std::vector<uint8_t> layout_, messages_;
+};
