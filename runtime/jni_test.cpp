@@ -93,6 +93,7 @@ TEST_F(JniTest, EverySlotHasItsThunk) {
   std::vector<std::string> expect(kJniSlots, "jni_unimpl");
   for (const JniSlotRange& r : kJniSlotRanges)
     for (uint32_t i = r.first; i <= r.last; ++i) expect[i] = r.name;
+  expect[kThrowNew] = "jni_throw_new";  // the render entry raises its caught ints through it
   const char* modes[3] = {"jni_call_static", "jni_call_static_v", "jni_call_static_a"};
   for (int i = 114; i <= 143; ++i) expect[i] = modes[(i - 114) % 3];
   uint64_t table = guest_read<uint64_t>(jni_env());

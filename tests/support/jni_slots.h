@@ -49,7 +49,6 @@ struct JniSlotRange {
 inline constexpr JniSlotRange kJniSlotRanges[] = {
     {4, 4, "jni_zero"},
     {6, 6, "jni_find_class"},
-    {14, 14, "jni_throw_new"},
     {15, 15, "jni_zero"},
     {16, 17, "jni_void"},
     {21, 21, "jni_new_global_ref"},
