@@ -93,6 +93,7 @@ TEST_F(JniTest, EverySlotHasItsThunk) {
   std::vector<std::string> expect(kJniSlots, "jni_unimpl");
   for (const JniSlotRange& r : kJniSlotRanges)
     for (uint32_t i = r.first; i <= r.last; ++i) expect[i] = r.name;
+  expect[kThrowNew] = "jni_throw_new";  // the render entry raises its caught ints through it
   const char* modes[3] = {"jni_call_static", "jni_call_static_v", "jni_call_static_a"};
   for (int i = 114; i <= 143; ++i) expect[i] = modes[(i - 114) % 3];
   uint64_t table = guest_read<uint64_t>(jni_env());
@@ -115,6 +116,13 @@ TEST_F(JniTest, MethodIdsCountAsLiveAndTheActivityStays) {
   EXPECT_STREQ(jni_activity()->text, kJniActivityClass);
   EXPECT_EQ(call(kFindClass, {s(kJniActivityClass)}), activity);
   call(kNewGlobalRef, {activity});
+}
+
+// The exception the native call would raise is logged; the call answers 0.
+TEST_F(JniTest, ThrowNewIsLoggedAndAnswersZero) {
+  const uint64_t klass = call(kFindClass, {s("java/lang/RuntimeException")});
+  ASSERT_NE(klass, 0u);
+  EXPECT_EQ(call(kThrowNew, {klass, s("101")}), 0u);
 }
 
 TEST_F(JniTest, FindClassAndGetObjectClass) {

@@ -4,4 +4,7 @@
 GUEST_NAMED_PENDING(FieldClass_FieldSceneEnd, "FieldClass::FieldSceneEnd()");
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldSceneBoot, "FieldClass::FieldSceneBoot()");
+GUEST_PENDING(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit()");
+GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
+GUEST_NAMED_PENDING(FieldClass_FieldSceneDraw, "FieldClass::FieldSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_LoadCharaImage, "FieldClass::LoadCharaImage(int*, int, int)");

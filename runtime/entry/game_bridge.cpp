@@ -218,6 +218,8 @@ void guest_resume() {
 
 void guest_back_key() { java_back_key(); }
 
+void guest_bridge_set_for_tests(const GameBridge& bridge) { g_bridge = bridge; }
+
 void guest_bridge_reset_for_tests() {
   if (guest_current_context() == g_bridge.main_context) guest_set_current_context(nullptr);
   guest_context_free(g_bridge.main_context);

@@ -66,6 +66,9 @@ void guest_resume();
 // The Java activity's back key. Nothing calls it in this build.
 void guest_back_key();
 
+// The bridge's context, JNI pair and entry points as given, without loading a
+// library: tests that drive the game's own entry points on a synthetic image.
+void guest_bridge_set_for_tests(const GameBridge& bridge);
 // Frees the main context and forgets the entry points, the "--save" file and
 // the rand slot (tests).
 void guest_bridge_reset_for_tests();

@@ -12,15 +12,16 @@
 #include "render/texture_table.h"
 #include "support/gl_harness.h"
 
-// 0 when the back end is up, as gpu_init answers.
-inline int drawing_gpu_start() {
+// 0 when the back end is up, as gpu_init answers; its frame target is
+// width x height.
+inline int drawing_gpu_start(int width = 640, int height = 384) {
   texture_set_gpu_backend(nullptr);
   FakeGpu::current() = nullptr;
   setenv("TRX_GPU", "gles", 1);
   gpu_shutdown();
   gputest::reset_presentation();
   gpu_frame_reset_for_tests();
-  const int r = gpu_init(nullptr, 640, 384);
+  const int r = gpu_init(nullptr, width, height);
   gl_frame_discard();
   return r;
 }

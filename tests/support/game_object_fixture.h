@@ -73,6 +73,13 @@ class GameObjectOver : public Base {
     resize(width, height);
     return *graphics_;
   }
+  // make_graphics whose view is also the engine's view (the touch panel
+  // GetTouchInfo gives); the drawing object's guest address.
+  uint64_t make_view_graphics(int32_t width, int32_t height) {
+    make_graphics(width, height);
+    graphics_state().view = guest_addr(view_.get());
+    return graphics_addr();
+  }
   void resize(int32_t width, int32_t height) {
     view_->width = width;
     view_->height = height;

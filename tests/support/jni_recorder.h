@@ -1,6 +1,6 @@
 // Records the JNI calls of translated code at the JNI function table, in
 // front of the host's functions: every static method lookup and static call
-// (slots 113..143), NewStringUTF, GetArrayLength, GetIntArrayElements and
+// (slots 113..143), FindClass, ThrowNew (its message), NewStringUTF, GetArrayLength, GetIntArrayElements and
 // ReleaseIntArrayElements. A call goes on to the host's Java side unless the
 // test answers its method itself (the Java side is the edge of the system).
 // One recorder at a time, on the game thread; the table is restored when it
@@ -42,6 +42,8 @@ class JniRecorder {
   JniRecorder() {
     active_ = this;
     install(std::make_index_sequence<kLastStatic - kFirstStatic + 1>{});
+    install_one<kFindClass>();
+    install_one<kThrowNew>();
     install_one<kNewStringUTF>();
     install_one<kGetArrayLength>();
     install_one<kGetIntArrayElements>();
@@ -91,6 +93,7 @@ class JniRecorder {
 
  private:
   static constexpr int kGetStaticMethodID = 113, kFirstStatic = 113, kLastStatic = 143;
+  static constexpr int kFindClass = 6, kThrowNew = 14;
   static constexpr int kNewStringUTF = 167, kGetArrayLength = 171, kGetIntArrayElements = 187,
                        kReleaseIntArrayElements = 195;
 
@@ -113,6 +116,10 @@ class JniRecorder {
     switch (slot) {
       case kGetStaticMethodID:
         return "GetStaticMethodID";
+      case kFindClass:
+        return "FindClass";
+      case kThrowNew:
+        return "ThrowNew";
       case kNewStringUTF:
         return "NewStringUTF";
       case kGetArrayLength:
@@ -166,6 +173,10 @@ class JniRecorder {
     if (Slot == kGetStaticMethodID) {
       c.method = text_at(ctx->x[2]);
       c.line += " " + c.method + " " + text_at(ctx->x[3]);
+    } else if (Slot == kFindClass) {
+      c.line += " " + text_at(ctx->x[1]);
+    } else if (Slot == kThrowNew) {
+      c.line += " " + text_at(ctx->x[2]);
     } else if (Slot == kNewStringUTF) {
       c.line += " " + text_at(ctx->x[1]);
     } else if (Slot > kFirstStatic && Slot <= kLastStatic) {

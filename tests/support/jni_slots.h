@@ -12,6 +12,7 @@
 enum JniTableSlot : uint32_t {
   kDefineClass = 5,
   kFindClass = 6,
+  kThrowNew = 14,
   kFromReflectedMethod = 7,
   kNewGlobalRef = 21,
   kDeleteGlobalRef = 22,

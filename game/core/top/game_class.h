@@ -9,9 +9,11 @@
 // ui_anm_ctrl, ui_anm_data (after the memory counters: the entries
 // after layout_table are the resource table's), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last); save_flags,
-// story_save_bits and global_flags after the settings; battle_buffer and
-// boot_loaded after weapon_anime_table; the story-part
+// dialog_remain (after dialog_open) and text_buffer (last); the download
+// screen's record (after the title words, before graphics) and the screen
+// wipe (after error_message); save_flags, story_save_bits and global_flags
+// after the settings; battle_buffer and boot_loaded after
+// weapon_anime_table; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
@@ -38,6 +40,7 @@
 #include "game/core/top/game_strings.h"
 #include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/primitive.h"
 #include "game/engine/scene/scene_pool.h"
 #include "game/engine/sound/sound_data_manager.h"
@@ -55,6 +58,25 @@ enum : int32_t {
   kSceneBattle = 4,
   kSceneError = 6,
 };
+
+// A walking character of the download screen.
+struct DownloadChara {
+  uint8_t active;
+  uint8_t pad0[3];
+  int32_t mode;  // 0 walk on, 1 walk to the target
+  float speed;   // distance per step
+  int32_t wait;  // steps to stand still
+  vector2 direction;
+  vector2 position;
+  vector2 target;
+  KelAnmCtrl animation;
+};
+static_assert(offsetof(DownloadChara, mode) == 4);
+static_assert(offsetof(DownloadChara, direction) == 16);
+static_assert(offsetof(DownloadChara, target) == 32);
+static_assert(offsetof(DownloadChara, animation) == 40);
+static_assert(sizeof(DownloadChara) == 280);
+constexpr int32_t kDownloadCharas = 8;
 
 struct GameClass {
   uint64_t app;          // App* back pointer
@@ -88,7 +110,14 @@ struct GameClass {
   int32_t title_cursor[2];
   uint8_t reserved8[12];
   int32_t title_selected;
-  uint8_t reserved9[2280];
+  int32_t download_state;      // the download screen: 0 not set up, 1 running
+  int32_t download_frames;     // steps that did not end the screen
+  uint64_t download_anm_file;  // raw resource 0, the walking animation: data, size, flag
+  int32_t download_anm_file_size;
+  uint8_t download_anm_file_owned;
+  uint8_t reserved9[3];
+  DownloadChara download_chara[kDownloadCharas];
+  uint8_t reserved9b[16];
   uint64_t graphics;  // KelGraphics3D* of the current frame
   KelElementPrimitive window_primitive;
   uint8_t reserved10[48];
@@ -130,7 +159,13 @@ struct GameClass {
   int32_t battle_return_scene;  // scene to return to after a battle
   uint8_t reserved19[4];
   uint64_t error_message;
-  uint8_t reserved20[28];
+  uint8_t wipe_active;  // the screen wipe
+  uint8_t reserved20[3];
+  int32_t wipe_phase;    // 0 covering, 1 uncovering
+  int32_t wipe_state;    // 0 running, 1 at its duration
+  int32_t wipe_kind[2];  // the kind of each phase
+  int32_t wipe_counter;  // logic steps since the phase began
+  int32_t wipe_scene;    // requested when a phase ends
   int32_t title_state;
   uint8_t reserved21[24];
   int32_t temp_kind;  // the temporary list
@@ -354,6 +389,10 @@ static_assert(offsetof(GameClass, jp_rate) == 92636);
 static_assert(offsetof(GameClass, title_items) == 92648);
 static_assert(offsetof(GameClass, title_cursor) == 92664);
 static_assert(offsetof(GameClass, title_selected) == 92684);
+static_assert(offsetof(GameClass, download_state) == 92688);
+static_assert(offsetof(GameClass, download_frames) == 92692);
+static_assert(offsetof(GameClass, download_anm_file) == 92696);
+static_assert(offsetof(GameClass, download_chara) == 92712);
 static_assert(offsetof(GameClass, graphics) == 94968);
 static_assert(offsetof(GameClass, window_primitive) == 94976);
 static_assert(offsetof(GameClass, file_manager) == 95144);
@@ -385,6 +424,12 @@ static_assert(offsetof(GameClass, next_scene) == 95744);
 static_assert(offsetof(GameClass, scene_force) == 95748);
 static_assert(offsetof(GameClass, battle_return_scene) == 95752);
 static_assert(offsetof(GameClass, error_message) == 95760);
+static_assert(offsetof(GameClass, wipe_active) == 95768);
+static_assert(offsetof(GameClass, wipe_phase) == 95772);
+static_assert(offsetof(GameClass, wipe_state) == 95776);
+static_assert(offsetof(GameClass, wipe_kind) == 95780);
+static_assert(offsetof(GameClass, wipe_counter) == 95788);
+static_assert(offsetof(GameClass, wipe_scene) == 95792);
 static_assert(offsetof(GameClass, title_state) == 95796);
 static_assert(offsetof(GameClass, temp_kind) == 95824);
 static_assert(offsetof(GameClass, temp_count) == 95828);
@@ -517,3 +562,11 @@ static_assert(offsetof(GameClass, text_buffer) == 507880);
 static_assert(sizeof(GameClass) == 508392);
 static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
 static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);
+
+// The game object at a guest address, and the guest address of one of its
+// fields.
+inline GameClass* game_at(uint64_t self) { return guest_ptr<GameClass>(self); }
+template <typename T>
+uint64_t game_field(uint64_t self, const T GameClass::*field) {
+  return guest_addr(&(game_at(self)->*field));
+}
