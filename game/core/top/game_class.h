@@ -9,7 +9,9 @@
 // ui_anm_ctrl, ui_anm_data (after the memory counters: the entries
 // after layout_table are the resource table's), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last); the story-part
+// dialog_remain (after dialog_open) and text_buffer (last); the screen wipe
+// between error_message and title_state, which it fills; scene_counter and
+// scene_fade after title_state; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
@@ -126,9 +128,17 @@ struct GameClass {
   int32_t battle_return_scene;  // scene to return to after a battle
   uint8_t reserved19[4];
   uint64_t error_message;
-  uint8_t reserved20[28];
-  int32_t title_state;
-  uint8_t reserved21[24];
+  uint8_t wipe_active;  // the screen wipe
+  uint8_t reserved20[3];
+  int32_t wipe_phase;    // 0 covering, 1 uncovering
+  int32_t wipe_state;    // 1 once the phase has reached its duration
+  int32_t wipe_kind[2];  // per phase
+  int32_t wipe_counter;
+  int32_t wipe_scene;     // requested when a phase ends
+  int32_t title_state;    // step of the boot scene, then of the title (3: the title menu)
+  int32_t scene_counter;  // steps within a boot step
+  int32_t scene_fade;     // brightness of the boot picture, 0..255
+  uint8_t reserved21[16];
   int32_t temp_kind;  // the temporary list
   int32_t temp_count;
   int32_t temp_cursor;
@@ -368,7 +378,15 @@ static_assert(offsetof(GameClass, next_scene) == 95744);
 static_assert(offsetof(GameClass, scene_force) == 95748);
 static_assert(offsetof(GameClass, battle_return_scene) == 95752);
 static_assert(offsetof(GameClass, error_message) == 95760);
+static_assert(offsetof(GameClass, wipe_active) == 95768);
+static_assert(offsetof(GameClass, wipe_phase) == 95772);
+static_assert(offsetof(GameClass, wipe_state) == 95776);
+static_assert(offsetof(GameClass, wipe_kind) == 95780);
+static_assert(offsetof(GameClass, wipe_counter) == 95788);
+static_assert(offsetof(GameClass, wipe_scene) == 95792);
 static_assert(offsetof(GameClass, title_state) == 95796);
+static_assert(offsetof(GameClass, scene_counter) == 95800);
+static_assert(offsetof(GameClass, scene_fade) == 95804);
 static_assert(offsetof(GameClass, temp_kind) == 95824);
 static_assert(offsetof(GameClass, temp_count) == 95828);
 static_assert(offsetof(GameClass, temp_cursor) == 95832);

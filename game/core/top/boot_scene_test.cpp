@@ -1,0 +1,325 @@
+// The boot scene: its steps with their fades, skips and wipe, the
+// identification file, the interface animation set's binding, the opening
+// picture in the frame lists, the frame capture and the release of the logos.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/core/top/boot_scene.guest.h"
+#include "game/core/top/boot_scene.h"
+#include "game/core/top/top_provider.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/texture.h"
+#include "game/engine/resource/texture_manager.guest.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.h"
+#include "support/anm_blob.h"
+#include "support/game_object_fixture.h"
+
+namespace {
+
+constexpr uint64_t kBtlPlayerNumWord = 0x45ca60;
+
+class BootSceneTest : public GameObjectTest {
+ protected:
+  void SetUp() override {
+    GameObjectTest::SetUp();
+    image().write(kBtlPlayerNumWord, guest_addr(&players_));
+    call(SetStorageDirectory);  // as the view's initialisation sets it
+  }
+  void TearDown() override {
+    graphics_state().view = 0;
+    GameObjectTest::TearDown();
+  }
+  void step() { call(GameClass_BootScene, {game_addr()}); }
+  void put_step(int32_t s, int32_t counter) {
+    game().title_state = s;
+    game().scene_counter = counter;
+  }
+  // The storage folder's file `name` with `bytes` (removed when null).
+  void put(const std::string& name, const std::vector<uint8_t>* bytes) {
+    const std::filesystem::path p = storage_path(name);
+    std::filesystem::create_directories(p.parent_path());
+    if (bytes == nullptr) {
+      std::filesystem::remove(p);
+      return;
+    }
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  }
+  void init() { call(GameClass_BootSceneInit, {game_addr()}); }
+  // A view whose touch panel GetTouchInfo returns.
+  KelTouchPanel& touch() {
+    std::memset(static_cast<void*>(&view_), 0, sizeof view_);
+    graphics_state().view = guest_addr(&view_);
+    return view_.touch_panel;
+  }
+  KelAnmCtrl& ctrl(int i) { return guest_ptr<KelAnmCtrl>(game().ui_anm_ctrl)[i]; }
+  KelAnmData& data(int i) { return guest_ptr<KelAnmData>(game().ui_anm_data)[i]; }
+  uint64_t slot(int n) { return call(KelTextureManager_Get, {at(game().texture_manager), static_cast<uint32_t>(n)}); }
+  std::vector<int32_t> wipe() {
+    const GameClass& g = game();
+    return {g.wipe_active, g.wipe_phase, g.wipe_state, g.wipe_kind[0], g.wipe_kind[1], g.wipe_counter, g.wipe_scene};
+  }
+  std::vector<int32_t> boot_wipe() {
+    const int32_t* b = guest_ptr<int32_t>(top_role(TopRole::kBootWipe));
+    return {1, b[0], b[1], b[2], b[3], b[4], b[5]};
+  }
+
+  int32_t players_ = 5;
+  KelView view_;
+};
+
+// Without input: the steps, their counters and fades in order. The load step
+// is stood in for by its success (step 7, counter 0); the walk from step 0
+// to the wipe is then the 214th logic step in language 0 and the 124th in
+// others, with the fades 17 .. 255 up and 238 .. 0 down.
+TEST_F(BootSceneTest, StepsWithoutInputReachTheWipe) {
+  for (int32_t language : {0, 1, 3}) {
+    SCOPED_TRACE(language);
+    std::memset(&game().wipe_active, 0, 28);
+    game().language = language;
+    put_step(0, 0);
+    game().scene_fade = 99;
+    std::vector<int32_t> fades[13];
+    int32_t steps = 0;
+    while (game().wipe_active == 0 && steps < 400) {
+      const int32_t s = game().title_state;
+      if (s == 6) {  // the load step's success
+        put_step(7, 0);
+        ++steps;
+        continue;
+      }
+      step();
+      ++steps;
+      ASSERT_GE(s, 0);
+      ASSERT_LE(s, 12);
+      fades[s].push_back(game().scene_fade);
+      if (game().title_state < s) FAIL() << "step " << s << " went back to " << game().title_state;
+    }
+    EXPECT_EQ(steps, language == 0 ? 214 : 124);
+    EXPECT_EQ(game().title_state, 12);
+    EXPECT_EQ(wipe(), boot_wipe());
+    std::vector<int32_t> up, down;
+    for (int k = 1; k <= 15; ++k) up.push_back(17 * k), down.push_back(17 * (15 - k));
+    EXPECT_EQ(fades[0], std::vector<int32_t>{0});
+    EXPECT_EQ(fades[1], std::vector<int32_t>{0});
+    if (language == 0) {
+      EXPECT_EQ(fades[2], up);
+      EXPECT_EQ(fades[3], std::vector<int32_t>(60, 255));
+      EXPECT_EQ(fades[4], down);
+    } else {
+      EXPECT_TRUE(fades[2].empty() && fades[3].empty() && fades[4].empty()) << "no notice";
+    }
+    EXPECT_EQ(fades[5], up);
+    EXPECT_EQ(fades[7], std::vector<int32_t>(30, 255));
+    EXPECT_EQ(fades[8], down);
+    EXPECT_EQ(fades[9], up);
+    EXPECT_EQ(fades[10], std::vector<int32_t>(30, 255));
+    EXPECT_EQ(fades[11], down);
+  }
+}
+
+// One step from (step, counter) with a decide key, the back-and-decide key
+// or a tap, against the same step without input.
+TEST_F(BootSceneTest, SkipsByStep) {
+  struct Case {
+    int32_t step, counter;
+    int32_t plain_step, plain_counter;  // without input
+    int32_t skip_step, skip_counter;    // with a skip
+    bool wipe;                          // the skip starts the wipe
+  };
+  const Case cases[] = {
+      {0, 0, 1, 0, 1, 0, false},      {1, 0, 2, 0, 2, 0, false},      {2, 3, 2, 4, 4, 15, false},
+      {2, 14, 3, 0, 4, 15, false},    {3, 10, 3, 11, 4, 15, false},   {3, 59, 4, 15, 4, 15, false},
+      {4, 9, 4, 8, 4, 8, false},      {4, 1, 5, 0, 5, 0, false},      {7, 5, 7, 6, 7, 6, true},
+      {7, 29, 8, 15, 8, 15, true},    {8, 15, 8, 14, 8, 14, true},    {9, 2, 9, 3, 9, 3, true},
+      {10, 29, 11, 15, 11, 15, true}, {11, 1, 12, 0, 12, 0, true},    {12, 0, 12, 0, 12, 0, true},
+      {13, 4, 13, 4, 13, 4, true},   {-1, 4, -1, 4, -1, 4, false},
+  };
+  enum Input { kNone, kDecide, kOther, kTap };
+  for (const Case& c : cases) {
+    for (Input input : {kNone, kDecide, kOther, kTap}) {
+      SCOPED_TRACE(testing::Message() << "step " << c.step << " counter " << c.counter << " input " << input);
+      std::memset(&game().wipe_active, 0, 28);
+      game().language = 0;
+      game().key_trigger = input == kDecide ? 0x100000u : input == kOther ? 0x20u : 0x400000u;
+      touch().trigger[0] = input == kTap;
+      put_step(c.step, c.counter);
+      step();
+      const bool skip = input != kNone;
+      EXPECT_EQ(game().title_state, skip ? c.skip_step : c.plain_step);
+      EXPECT_EQ(game().scene_counter, skip ? c.skip_counter : c.plain_counter);
+      const bool wipe_on = (skip && c.wipe) || c.step == 12;
+      EXPECT_EQ(game().wipe_active, wipe_on ? 1 : 0);
+      if (wipe_on) {
+        EXPECT_EQ(wipe(), boot_wipe());
+      }
+    }
+  }
+  // The second touch slot and a release do not skip.
+  touch().trigger[1] = true;
+  touch().release[0] = true;
+  game().key_trigger = 0;
+  put_step(2, 3);
+  step();
+  EXPECT_EQ(game().title_state, 2);
+  EXPECT_EQ(game().scene_counter, 4);
+}
+
+// The identification file: "TQE" names the sibling variant (4 player
+// battlers); "TSL", other content, a cut file and no file change nothing.
+TEST_F(BootSceneTest, IdentificationFile) {
+  init_app();
+  const std::string name = guest_ptr<const char>(top_role(TopRole::kBootIdentFile));
+  EXPECT_EQ(name, "core/ident.bin");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool present;
+    int32_t variant, players;
+  };
+  const Case cases[] = {
+      {"TQE", {'T', 'Q', 'E'}, true, 1, 4},
+      {"TQE and more", {'T', 'Q', 'E', 'x', 0}, true, 1, 4},
+      {"TSL", {'T', 'S', 'L'}, true, 0, 5},
+      {"other", {'T', 'Q', 'X'}, true, 0, 5},
+      {"lower case", {'t', 'q', 'e'}, true, 0, 5},
+      {"two bytes", {'T', 'Q'}, true, 0, 5},
+      {"one byte", {'T'}, true, 0, 5},
+      {"empty", {}, true, 0, 5},
+      {"missing", {}, false, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    players_ = 5;
+    game().game_variant = 7;
+    put(name, c.present ? &c.bytes : nullptr);
+    init();
+    EXPECT_EQ(game().game_variant, c.variant);
+    EXPECT_EQ(players_, c.players);
+    EXPECT_EQ(game().title_state, 0);
+    EXPECT_EQ(game().scene_counter, 0);
+  }
+  // Without BtlPlayerNum's word the variant is still taken.
+  image().write(kBtlPlayerNumWord, uint64_t{0});
+  const std::vector<uint8_t> tqe = {'T', 'Q', 'E'};
+  put(name, &tqe);
+  init();
+  EXPECT_EQ(game().game_variant, 1);
+}
+
+// The interface animation file: one control and data object per animation,
+// each control's images at their slots (number + 1, none for a negative
+// number), and always the four sets the game indexes.
+TEST_F(BootSceneTest, InterfaceAnimationBinding) {
+  init_app();
+  const std::string name = guest_ptr<const char>(top_role(TopRole::kBootAnimationFile));
+  const anm_test::Blob a = anm_test::build({0, -1, 5}, {{0, 0, 0, 8, 8}}, {{{{1, {{0, 0, 0}}}}, {}}});
+  const anm_test::Blob b = anm_test::build({10}, {{0, 0, 0, 4, 4}}, {});
+  // A file of n animations from the blobs at their places.
+  auto file = [](int32_t count, const std::vector<const anm_test::Blob*>& blobs, std::vector<int32_t> offsets = {}) {
+    std::vector<uint8_t> out(4 + 4 * blobs.size());
+    std::memcpy(out.data(), &count, 4);
+    for (size_t i = 0; i < blobs.size(); ++i) {
+      int32_t at = static_cast<int32_t>(out.size());
+      if (i < offsets.size()) at = offsets[i];
+      std::memcpy(out.data() + 4 + 4 * i, &at, 4);
+      out.insert(out.end(), blobs[i]->bytes.begin(), blobs[i]->bytes.end());
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool present;
+    std::vector<int> bound;  // per set from 0: 0 none, 1 blob a, 2 blob b
+  };
+  const std::vector<uint8_t> five = [&] {
+    std::vector<const anm_test::Blob*> blobs(5, &b);
+    blobs[0] = &a;
+    return file(5, blobs);
+  }();
+  const Case cases[] = {
+      {"two", file(2, {&a, &b}), true, {1, 2, 0, 0}},
+      {"five", five, true, {1, 2, 2, 2, 2}},
+      // Cut to the words the file holds, the offsets then point into them.
+      {"count past the offsets", file(1000000, {&a, &b}), true, {0, 0, 0, 0}},
+      {"huge count", file(0x7fffffff, {&a}), true, {0, 0, 0, 0}},
+      {"negative count", file(-3, {&a}), true, {0, 0, 0, 0}},
+      {"offset past the end", file(2, {&a, &b}, {12, 1 << 30}), true, {1, 0, 0, 0}},
+      {"offset in the offset words", file(2, {&a, &b}, {8, 12}), true, {0, 1, 0, 0}},
+      {"negative offset", file(2, {&a, &b}, {-8, 12}), true, {0, 1, 0, 0}},
+      {"offset into the offsets", file(1, {&a}, {0}), true, {0, 0, 0, 0}},
+      {"two bytes", {1, 0}, true, {0, 0, 0, 0}},
+      {"empty", {}, true, {0, 0, 0, 0}},
+      {"missing", {}, false, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(name, c.present ? &c.bytes : nullptr);
+    init();
+    ASSERT_NE(game().ui_anm_ctrl, 0u);
+    ASSERT_NE(game().ui_anm_data, 0u);
+    EXPECT_EQ(game().ui_anm_file_size, c.present ? static_cast<int32_t>(c.bytes.size()) : 0);
+    if (c.present && !c.bytes.empty()) {
+      ASSERT_NE(game().ui_anm_file, 0u);
+      EXPECT_EQ(std::memcmp(guest_ptr<uint8_t>(game().ui_anm_file), c.bytes.data(), c.bytes.size()), 0);
+    }
+    for (int i = 0; i < static_cast<int>(c.bound.size()); ++i) {
+      SCOPED_TRACE(i);
+      const KelAnmCtrl& k = ctrl(i);
+      const KelAnmData& d = data(i);
+      EXPECT_EQ(k.draw_mode, kAnmDrawData);
+      if (c.bound[i] == 0) {
+        EXPECT_EQ(d.data, 0u);
+        EXPECT_EQ(d.texture_count, 0);
+        EXPECT_EQ(k.anm_data.data, 0u);
+        continue;
+      }
+      EXPECT_NE(d.data, 0u);
+      EXPECT_EQ(k.anm_data.data, d.data) << "the control holds its data object's binding";
+      if (c.bound[i] == 1) {
+        ASSERT_EQ(k.image_count, 3);
+        EXPECT_EQ(guest_read<uint64_t>(k.image_list), slot(1));
+        EXPECT_EQ(guest_read<uint64_t>(k.image_list + 8), 0u);
+        EXPECT_EQ(guest_read<uint64_t>(k.image_list + 16), slot(6));
+      } else {
+        ASSERT_EQ(k.image_count, 1);
+        EXPECT_EQ(guest_read<uint64_t>(k.image_list), slot(11));
+      }
+    }
+  }
+}
+
+TEST(BootAnimationFile, CountAndOffsetsStayInsideTheFile) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> words;
+    int32_t size;  // bytes of the file given
+    int32_t count;
+    std::vector<int64_t> offsets;  // animations 0 .. count (one past the last)
+  };
+  const Case cases[] = {
+      {"whole", {2, 12, 16, 0, 0}, 20, 2, {12, 16, -1}},
+      {"count cut", {5, 12, 16, 0}, 16, 3, {-1, -1, -1, -1}},
+      {"offset at the end", {1, 8}, 8, 1, {-1, -1}},
+      {"offsets in the words", {2, 4, 11, 0}, 16, 2, {-1, -1, -1}},
+      {"negative", {-1, 8, 0}, 12, 0, {-1}},
+      {"short", {0}, 3, 0, {-1}},
+      {"INT_MIN offset", {1, INT32_MIN, 0}, 12, 1, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t data = guest_addr(c.words.data());
+    EXPECT_EQ(boot_animation_count(data, c.size), c.count);
+    for (size_t i = 0; i < c.offsets.size(); ++i)
+      EXPECT_EQ(boot_animation_offset(data, c.size, static_cast<int32_t>(i)), c.offsets[i]) << i;
+    EXPECT_EQ(boot_animation_offset(data, c.size, -1), -1);
+  }
+  EXPECT_EQ(boot_animation_count(0, 100), 0);
+}
+
+}  // namespace
