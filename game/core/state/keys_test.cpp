@@ -98,9 +98,7 @@ TEST_F(KeysTest, ReservedSoftValues) {
   method(GameClass_ReserveSoft, {w(-7), w(12)});
   EXPECT_EQ(game().reserve_soft[0], -7);
   EXPECT_EQ(game().reserve_soft[1], 12);
-  const struct {
-    int32_t i, value;
-  } cases[] = {{0, -7}, {1, 12}, {2, 0}, {-1, 0}, {INT_MIN, 0}};
+  const struct { int32_t i, value; } cases[] = {{0, -7}, {1, 12}, {2, 0}, {-1, 0}, {INT_MIN, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(static_cast<int32_t>(method(GameClass_GetReserveSoft, {w(c.i)})), c.value) << c.i;
 }

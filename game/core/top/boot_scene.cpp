@@ -12,6 +12,8 @@
 // holds, a negative count is none, and an animation whose offset lies
 // outside the file binds nothing; the control and data arrays always hold
 // at least the four sets the game indexes, missing ones bound to empty data.
+#include "game/core/top/boot_scene.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -24,19 +26,18 @@
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/boot_scene.guest.h"
-#include "game/core/top/boot_scene.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/core/top/top_provider.h"
-#include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
-#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/graphics/touch_panel.guest.h"
-#include "game/engine/platform/platform_functions.guest.h"
+#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/bytearray.h"
+#include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/resource/file_manager.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
@@ -295,8 +296,8 @@ GUEST_NAMED(GameClass_BootSceneDraw, "GameClass::BootSceneDraw(KelGraphics3D*)")
     const float x = static_cast<float>(arm::div(arm::sub(kScreenW, w), 2));
     const float y = static_cast<float>(arm::div(arm::sub(kScreenH, h), 2));
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-    call_args_float(frame, ctx, KelGraphics3D_DrawImage,
-                    {g, tex, 0, static_cast<uint32_t>(game_of(self)->scene_fade)}, {x, y, fw, fh, 0, 0, fw, fh});
+    call_args_float(frame, ctx, KelGraphics3D_DrawImage, {g, tex, 0, static_cast<uint32_t>(game_of(self)->scene_fade)},
+                    {x, y, fw, fh, 0, 0, fw, fh});
   }
 }
 

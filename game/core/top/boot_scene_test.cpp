@@ -1,6 +1,10 @@
 // The boot scene: its steps with their fades, skips and wipe, the
 // identification file, the interface animation set's binding, the opening
 // picture in the frame lists, the frame capture and the release of the logos.
+#include "game/core/top/boot_scene.h"
+
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,16 +12,20 @@
 #include <vector>
 
 #include "game/core/top/boot_scene.guest.h"
-#include "game/core/top/boot_scene.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/resource/texture_manager.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
+#include "render/frame_lists.h"
 #include "support/anm_blob.h"
 #include "support/game_object_fixture.h"
+#include "support/stand_in_fonts.h"
 
 namespace {
 
@@ -132,12 +140,12 @@ TEST_F(BootSceneTest, SkipsByStep) {
     bool wipe;                          // the skip starts the wipe
   };
   const Case cases[] = {
-      {0, 0, 1, 0, 1, 0, false},      {1, 0, 2, 0, 2, 0, false},      {2, 3, 2, 4, 4, 15, false},
-      {2, 14, 3, 0, 4, 15, false},    {3, 10, 3, 11, 4, 15, false},   {3, 59, 4, 15, 4, 15, false},
-      {4, 9, 4, 8, 4, 8, false},      {4, 1, 5, 0, 5, 0, false},      {7, 5, 7, 6, 7, 6, true},
-      {7, 29, 8, 15, 8, 15, true},    {8, 15, 8, 14, 8, 14, true},    {9, 2, 9, 3, 9, 3, true},
-      {10, 29, 11, 15, 11, 15, true}, {11, 1, 12, 0, 12, 0, true},    {12, 0, 12, 0, 12, 0, true},
-      {13, 4, 13, 4, 13, 4, true},   {-1, 4, -1, 4, -1, 4, false},
+      {0, 0, 1, 0, 1, 0, false},      {1, 0, 2, 0, 2, 0, false},    {2, 3, 2, 4, 4, 15, false},
+      {2, 14, 3, 0, 4, 15, false},    {3, 10, 3, 11, 4, 15, false}, {3, 59, 4, 15, 4, 15, false},
+      {4, 9, 4, 8, 4, 8, false},      {4, 1, 5, 0, 5, 0, false},    {7, 5, 7, 6, 7, 6, true},
+      {7, 29, 8, 15, 8, 15, true},    {8, 15, 8, 14, 8, 14, true},  {9, 2, 9, 3, 9, 3, true},
+      {10, 29, 11, 15, 11, 15, true}, {11, 1, 12, 0, 12, 0, true},  {12, 0, 12, 0, 12, 0, true},
+      {13, 4, 13, 4, 13, 4, true},    {-1, 4, -1, 4, -1, 4, false},
   };
   enum Input { kNone, kDecide, kOther, kTap };
   for (const Case& c : cases) {
@@ -320,6 +328,150 @@ TEST(BootAnimationFile, CountAndOffsetsStayInsideTheFile) {
     EXPECT_EQ(boot_animation_offset(data, c.size, -1), -1);
   }
   EXPECT_EQ(boot_animation_count(0, 100), 0);
+}
+
+// The opening picture: the white screen, the notice in black with the fade's
+// alpha, the logo whole and centred in white with the fade's alpha.
+class BootDrawTest : public BootSceneTest {
+ protected:
+  void SetUp() override {
+    BootSceneTest::SetUp();
+    init_app();
+    start_memory_lists();
+    game().graphics = guest_addr(&make_graphics(640, 384));
+    image().write(0x6f798, std::array<int32_t, 2>{-16, -8});  // color4f::FromRGBA's shift counts
+    make_logo(11, 100, 60);
+    make_logo(13, 33, 21);
+  }
+  void make_logo(int n, int32_t w, int32_t h) {
+    call(KelTexture_CreateTexture_size, {slot(n), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+  }
+  void draw() {
+    gl_frame_clear_lists();
+    call(GameClass_BootSceneDraw, {game_addr(), graphics_addr()});
+  }
+  static std::array<float, 4> colour(const DrawRecord& d, uint32_t i = 0) {
+    const float* c = gl_frame.vertices[d.first + i].col;
+    return {c[0], c[1], c[2], c[3]};
+  }
+  // The smallest and largest x and y of the draw's vertices.
+  static std::array<float, 4> extent(const DrawRecord& d) {
+    std::array<float, 4> e = {1e9f, 1e9f, -1e9f, -1e9f};
+    for (uint32_t i = 0; i < d.count; ++i) {
+      const float* p = gl_frame.vertices[d.first + i].pos;
+      e = {std::min(e[0], p[0]), std::min(e[1], p[1]), std::max(e[2], p[0]), std::max(e[3], p[1])};
+    }
+    return e;
+  }
+  void expect_white_screen() {
+    ASSERT_GE(gl_frame.draws.size(), 1u);
+    const DrawRecord& fill = gl_frame.draws[0];
+    EXPECT_EQ(fill.texture, -1);
+    EXPECT_EQ(colour(fill), (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(extent(fill), (std::array<float, 4>{0, 0, 640, 384}));
+  }
+};
+
+TEST_F(BootDrawTest, LogoCentredWithTheFade) {
+  struct Case {
+    int32_t step, fade, slot;
+    float x, y, w, h;
+  };
+  const Case cases[] = {
+      {5, 119, 11, 270, 162, 100, 60}, {6, 255, 11, 270, 162, 100, 60}, {8, 17, 11, 270, 162, 100, 60},
+      {9, 34, 13, 303, 181, 33, 21},   {11, 0, 13, 303, 181, 33, 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    game().title_state = c.step;
+    game().scene_fade = c.fade;
+    draw();
+    expect_white_screen();
+    ASSERT_EQ(gl_frame.draws.size(), 2u);
+    const DrawRecord& logo = gl_frame.draws[1];
+    EXPECT_EQ(logo.texture, static_cast<int32_t>(guest_ptr<KelTexture>(slot(c.slot))->texture_name));
+    EXPECT_EQ(extent(logo), (std::array<float, 4>{c.x, c.y, c.x + c.w, c.y + c.h}));
+    EXPECT_EQ(colour(logo), (std::array<float, 4>{1, 1, 1, static_cast<float>(c.fade) / 255.0f}));
+  }
+  // A logo slot without a texture leaves the white screen alone.
+  call(KelTexture_Release, {slot(13)});
+  game().title_state = 10;
+  draw();
+  expect_white_screen();
+  EXPECT_EQ(gl_frame.draws.size(), 1u);
+}
+
+TEST_F(BootDrawTest, WhiteScreenOutsideTheNoticeAndLogos) {
+  for (int32_t step : {0, 1, 12, 13, -1}) {
+    SCOPED_TRACE(step);
+    game().title_state = step;
+    game().scene_fade = 255;
+    draw();
+    expect_white_screen();
+    EXPECT_EQ(gl_frame.draws.size(), 1u);
+  }
+}
+
+TEST_F(BootDrawTest, NoticeInBlackWithTheFade) {
+  use_fonts();
+  if (!stand_in_fonts_add_cjk(root_ / "fonts")) GTEST_SKIP() << "no CJK collection";
+  call(App_initFont, {app_addr(), graphics_addr()});
+  call(KelFont_SetLanguageType, {app().font, 0});
+  guest_ptr<KelFont>(app().font)->shadow = 0;
+  graphics_->font = app().font;
+  const char* notice = guest_ptr<const char>(top_role(TopRole::kBootNotice));
+  call(KelFont_CheckStringGlyphEnable, {app().font, guest_addr(notice), static_cast<uint32_t>(std::strlen(notice)), 1});
+  call(KelFont_Sync, {app().font, 1});
+  // The glyphs the drawing asks for, made as the frames' syncs make them.
+  game().title_state = 3;
+  for (int frame = 0; frame < 8; ++frame) {
+    draw();
+    call(KelFont_Sync, {app().font, 1});
+  }
+  const int32_t atlas = static_cast<int32_t>(guest_ptr<KelFont>(app().font)->atlas.texture_name);
+  for (int32_t step : {2, 3, 4}) {
+    SCOPED_TRACE(step);
+    game().title_state = step;
+    game().scene_fade = 17 * step;
+    draw();
+    expect_white_screen();
+    // One draw per line, each line centred on x 320 (its left edge left of
+    // it, by at most half the screen), the three lines 18 units apart and
+    // centred on y 192 as a block.
+    ASSERT_EQ(gl_frame.draws.size(), 4u);
+    std::vector<float> tops;
+    for (size_t i = 1; i < gl_frame.draws.size(); ++i) {
+      SCOPED_TRACE(i);
+      const DrawRecord& d = gl_frame.draws[i];
+      EXPECT_EQ(d.texture, atlas);
+      EXPECT_EQ(colour(d), (std::array<float, 4>{0, 0, 0, static_cast<float>(17 * step) / 255.0f}));
+      const float left = gl_frame.vertices[d.first].pos[0];
+      EXPECT_LT(left, 320);
+      EXPECT_GT(left, 160);
+      tops.push_back(extent(d)[1]);
+    }
+    EXPECT_FLOAT_EQ(tops[1] - tops[0], 18);
+    EXPECT_FLOAT_EQ(tops[2] - tops[1], 18);
+    EXPECT_GT(tops[1], 192 - 18);
+    EXPECT_LT(tops[1], 192);
+  }
+}
+
+TEST_F(BootDrawTest, CaptureAndReleaseOfTheLogos) {
+  call(KelTexture_CreateTexture_size, {at(game().capture_texture), 64, 64});
+  const uint32_t name = game().capture_texture.texture_name;
+  ASSERT_NE(name, 0u);
+  EXPECT_TRUE(gl_calls([&] { call(GameClass_CaptureScreen, {game_addr(), 0}); }).empty()) << "no graphics";
+  const Lines calls = gl_calls([&] { call(GameClass_CaptureScreen, {game_addr(), graphics_addr()}); });
+  bool uploaded = false;
+  for (const std::string& l : calls) uploaded |= l.rfind("glTexImage2D", 0) == 0 || l.rfind("glTexSubImage2D", 0) == 0;
+  EXPECT_TRUE(uploaded) << "the capture texture is flushed";
+
+  make_logo(12, 8, 8);
+  call(GameClass_ReleaseBootImages, {game_addr()});
+  EXPECT_EQ(guest_ptr<KelTexture>(slot(11))->texture_name, 0u);
+  EXPECT_EQ(guest_ptr<KelTexture>(slot(13))->texture_name, 0u);
+  EXPECT_NE(guest_ptr<KelTexture>(slot(12))->texture_name, 0u);
 }
 
 }  // namespace
