@@ -232,3 +232,7 @@ trx_fuzzer(storydata game/core/data/storydata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/storydata
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(bootfiles game/core/top/bootfiles_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/bootfiles
+           LIBS vorbisfile vorbis ogg stb)

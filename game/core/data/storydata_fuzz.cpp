@@ -26,8 +26,8 @@
 #include "game/core/state/state_provider.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
-#include "support/engine_fuzz.h"
 #include "support/game_data_builder.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
@@ -86,14 +86,6 @@ bool next_file(const uint8_t*& data, size_t& size, std::vector<uint8_t>* out) {
   return true;
 }
 
-void put(FuzzEngine* engine, const std::string& name, const std::vector<uint8_t>* bytes) {
-  const std::string path = engine->storage + "/" + name;
-  if (bytes != nullptr)
-    engine->write(path, bytes->data(), bytes->size());
-  else
-    std::remove(path.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,17 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t tables[2] = {guest_addr(flag_sizes), guest_addr(variable_sizes)};
     std::memcpy(guest_image.base + kFlagSizeTable, &tables[0], 8);
     std::memcpy(guest_image.base + kVariableSizeTable, &tables[1], 8);
-    if (mkdir((e->storage + "/core").c_str(), 0700) != 0) std::abort();
     return e;
   }();
-  static auto* game = new GameClass{};
-  static auto* app = [] {
-    auto* a = new App{};
-    std::memset(static_cast<void*>(a), 0, sizeof(App));
-    const uint64_t at = guest_addr(a);
-    std::memcpy(guest_image.base + kGameClassPointer, &at, 8);
-    return a;
-  }();
+  static FuzzGameObject object(*engine);
+  GameClass* game = object.game;
   if (size < 2 || size > (1u << 18)) return 0;
   const int32_t story_no = data[0] % 5 - 1;
   const uint8_t mode = data[1];
@@ -127,10 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   engine->begin();
   engine->call(MALLOC_, {1});
-  std::memset(static_cast<void*>(game), 0, sizeof(GameClass));
-  const uint64_t g = guest_addr(game);
-  app->game = g;
-  game->app = guest_addr(app);
+  const uint64_t g = object.reset();
   const Files& f = files();
   engine->call(setMemoryListType, {2});
   const uint64_t master = tracked_copy(engine, f.master);
@@ -146,11 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game->story_no = story_no;
 
   const int32_t part = story_no < 0 ? 0 : story_no;
-  put(engine, name_of(StateRole::kStoryFileFormat, part), has_story ? &story : nullptr);
+  engine->put_storage(name_of(StateRole::kStoryFileFormat, part), has_story ? &story : nullptr);
   for (int p = 0; p < kPacks; ++p)
-    put(engine, name_of(StateRole::kMapPackFormat, part, p), has_pack[p] ? &packs[p] : nullptr);
-  put(engine, name_of(StateRole::kStoryMessageFormat, part), (mode & 2) != 0 ? &f.story_messages : nullptr);
-  put(engine, name_of(StateRole::kStartDataFileName), has_start ? &start : nullptr);
+    engine->put_storage(name_of(StateRole::kMapPackFormat, part, p), has_pack[p] ? &packs[p] : nullptr);
+  engine->put_storage(name_of(StateRole::kStoryMessageFormat, part), (mode & 2) != 0 ? &f.story_messages : nullptr);
+  engine->put_storage(name_of(StateRole::kStartDataFileName), has_start ? &start : nullptr);
 
   for (int round = 0; round < 2; ++round) {
     engine->call((mode & 1) != 0 ? GameClass_LoadStoryGameData : GameClass_LoadStoryMapData, {g});
