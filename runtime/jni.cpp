@@ -128,6 +128,16 @@ void jni_find_class(GuestContext* ctx, uint64_t) {
   guest_return_pointer(ctx, guest_addr(o));
 }
 
+// The Java exception the native call would raise on return: logged with
+// its class and message; 0 (raised).
+void jni_throw_new(GuestContext* ctx, uint64_t) {
+  const JniObject* klass = as_object(ctx->x[1]);
+  const char* message = guest_ptr<const char>(ctx->x[2]);
+  log_printf("[jni] ThrowNew %s: %s\n", klass != nullptr && klass->text != nullptr ? klass->text : "<no class>",
+             message != nullptr ? message : "<null>");
+  ctx->x[0] = 0;
+}
+
 void jni_new_global_ref(GuestContext* ctx, uint64_t) {
   JniObject* o = as_object(ctx->x[1]);
   if (o != nullptr) {
@@ -256,6 +266,7 @@ struct SlotBinding {
 const SlotBinding kSlots[] = {
     {4, 4, jni_zero, "jni_zero"},
     {6, 6, jni_find_class, "jni_find_class"},
+    {14, 14, jni_throw_new, "jni_throw_new"},
     {15, 15, jni_zero, "jni_zero"},
     {16, 17, jni_void, "jni_void"},
     {21, 21, jni_new_global_ref, "jni_new_global_ref"},

@@ -8,3 +8,6 @@ GUEST_NAMED_PENDING(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose
 GUEST_NAMED_PENDING(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)");
 GUEST_NAMED_PENDING(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)");
 GUEST_NAMED_PENDING(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)");
+GUEST_PENDING(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit()");
+GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
+GUEST_NAMED_PENDING(FieldClass_FieldSceneDraw, "FieldClass::FieldSceneDraw(KelGraphics3D*)");

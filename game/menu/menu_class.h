@@ -9,7 +9,9 @@
 
 struct MenuClass {
   uint8_t is_open;  // 1 while the field menu is open
-  uint8_t reserved0[15];
+  uint8_t reserved0[1];
+  uint8_t is_closed;  // the closing fade has ended: the step ends the menu
+  uint8_t reserved0b[13];
   int32_t battle_menu_mode;
   uint8_t reserved1[8];
   uint32_t menu_change_flags;  // bit 0 enables the field's menu switch
@@ -28,6 +30,7 @@ struct MenuClass {
   uint8_t reserved7[80];
 };
 static_assert(offsetof(MenuClass, is_open) == 0);
+static_assert(offsetof(MenuClass, is_closed) == 2);
 static_assert(offsetof(MenuClass, battle_menu_mode) == 16);
 static_assert(offsetof(MenuClass, menu_change_flags) == 28);
 static_assert(offsetof(MenuClass, selected_member) == 48);

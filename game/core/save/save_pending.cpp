@@ -3,3 +3,8 @@
 #include "game/core/save/save_pending.guest.h"
 
 GUEST_NAMED_PENDING(GameClass_EndSaveScene, "GameClass::EndSaveScene()");
+GUEST_NAMED_PENDING(GameClass_SaveSceneExec, "GameClass::SaveSceneExec()");
+GUEST_NAMED_PENDING(GameClass_SaveSceneDraw, "GameClass::SaveSceneDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(GameClass_IsSaveSceneExec, "GameClass::IsSaveSceneExec()");
+GUEST_NAMED_PENDING(GameClass_InitSystemSaveBuffer, "GameClass::InitSystemSaveBuffer()");
+GUEST_NAMED_PENDING(GameClass_Save, "GameClass::Save(int, int)");

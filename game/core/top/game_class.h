@@ -9,9 +9,10 @@
 // ui_anm_ctrl, ui_anm_data (after the memory counters: the entries
 // after layout_table are the resource table's), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last); the screen wipe
-// between error_message and title_state, which it fills; scene_counter and
-// scene_fade after title_state; the story-part
+// dialog_remain (after dialog_open) and text_buffer (last); the download
+// screen's record (after the title words, before graphics) and the screen
+// wipe (after error_message, filling the span to title_state); scene_counter
+// and scene_fade after title_state; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
@@ -36,6 +37,7 @@
 #include "game/core/top/game_strings.h"
 #include "game/engine/resource/file_manager.h"
 #include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/primitive.h"
 #include "game/engine/scene/scene_pool.h"
 #include "game/engine/sound/sound_data_manager.h"
@@ -53,6 +55,25 @@ enum : int32_t {
   kSceneBattle = 4,
   kSceneError = 6,
 };
+
+// A walking character of the download screen.
+struct DownloadChara {
+  uint8_t active;
+  uint8_t pad0[3];
+  int32_t mode;  // 0 walk on, 1 walk to the target
+  float speed;   // distance per step
+  int32_t wait;  // steps to stand still
+  vector2 direction;
+  vector2 position;
+  vector2 target;
+  KelAnmCtrl animation;
+};
+static_assert(offsetof(DownloadChara, mode) == 4);
+static_assert(offsetof(DownloadChara, direction) == 16);
+static_assert(offsetof(DownloadChara, target) == 32);
+static_assert(offsetof(DownloadChara, animation) == 40);
+static_assert(sizeof(DownloadChara) == 280);
+constexpr int32_t kDownloadCharas = 8;
 
 struct GameClass {
   uint64_t app;          // App* back pointer
@@ -86,7 +107,14 @@ struct GameClass {
   int32_t title_cursor[2];
   uint8_t reserved8[12];
   int32_t title_selected;
-  uint8_t reserved9[2280];
+  int32_t download_state;      // the download screen: 0 not set up, 1 running
+  int32_t download_frames;     // steps that did not end the screen
+  uint64_t download_anm_file;  // raw resource 0, the walking animation: data, size, flag
+  int32_t download_anm_file_size;
+  uint8_t download_anm_file_owned;
+  uint8_t reserved9[3];
+  DownloadChara download_chara[kDownloadCharas];
+  uint8_t reserved9b[16];
   uint64_t graphics;  // KelGraphics3D* of the current frame
   KelElementPrimitive window_primitive;
   uint8_t reserved10[48];
@@ -347,6 +375,10 @@ static_assert(offsetof(GameClass, jp_rate) == 92636);
 static_assert(offsetof(GameClass, title_items) == 92648);
 static_assert(offsetof(GameClass, title_cursor) == 92664);
 static_assert(offsetof(GameClass, title_selected) == 92684);
+static_assert(offsetof(GameClass, download_state) == 92688);
+static_assert(offsetof(GameClass, download_frames) == 92692);
+static_assert(offsetof(GameClass, download_anm_file) == 92696);
+static_assert(offsetof(GameClass, download_chara) == 92712);
 static_assert(offsetof(GameClass, graphics) == 94968);
 static_assert(offsetof(GameClass, window_primitive) == 94976);
 static_assert(offsetof(GameClass, file_manager) == 95144);
@@ -504,3 +536,11 @@ static_assert(offsetof(GameClass, text_buffer) == 507880);
 static_assert(sizeof(GameClass) == 508392);
 static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
 static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);
+
+// The game object at a guest address, and the guest address of one of its
+// fields.
+inline GameClass* game_at(uint64_t self) { return guest_ptr<GameClass>(self); }
+template <typename T>
+uint64_t game_field(uint64_t self, const T GameClass::*field) {
+  return guest_addr(&(game_at(self)->*field));
+}

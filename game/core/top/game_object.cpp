@@ -37,11 +37,7 @@ using namespace engine;
 
 namespace {
 
-GameClass* game_of(uint64_t self) { return guest_ptr<GameClass>(self); }
-template <typename T>
-uint64_t member(uint64_t self, const T GameClass::*field) {
-  return guest_addr(&(game_of(self)->*field));
-}
+GameClass* game_of(uint64_t self) { return game_at(self); }
 
 constexpr uint32_t kPackNameLimit = 256;
 
@@ -98,28 +94,31 @@ void game_apply_language(GuestFrame& frame, GuestContext* ctx, uint64_t self, in
 GUEST_NAMED(GameClass_init, "GameClass::init()") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t self = guest_pointer(ctx, 0);
-  call_args(frame, ctx, SoundCtrlClass_Init, {member(self, &GameClass::sound_ctrl)});
-  call_args(frame, ctx, BattleClass_init, {member(self, &GameClass::battle)});
-  call_args(frame, ctx, SpriteClass_Init, {member(self, &GameClass::sprite)});
+  call_args(frame, ctx, SoundCtrlClass_Init, {game_field(self, &GameClass::sound_ctrl)});
+  call_args(frame, ctx, BattleClass_init, {game_field(self, &GameClass::battle)});
+  call_args(frame, ctx, SpriteClass_Init, {game_field(self, &GameClass::sprite)});
   GameClass* g = game_of(self);
   g->line_width_limit = 640;
   for (int32_t i = 0; i < kMemberRecords; ++i) g->members[i].id = static_cast<int8_t>(i);
   for (auto& set : g->party_ids)
     for (int32_t& id : set) id = -1;
-  call_args(frame, ctx, KelFileManager_Initialize, {member(self, &GameClass::file_manager)});
-  call_args(frame, ctx, KelTextureManager_Create, {member(self, &GameClass::texture_manager), 512});
-  call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Create, {member(self, &GameClass::anm_manager), kAnmPoolSize});
-  call_args(frame, ctx, KelObjectAllocater_KelObjCtrl_Create, {member(self, &GameClass::obj_manager), kObjPoolSize});
-  call_args(frame, ctx, KelObjectAllocater_KelEfcCtrl_Create, {member(self, &GameClass::efc_manager), kEfcPoolSize});
+  call_args(frame, ctx, KelFileManager_Initialize, {game_field(self, &GameClass::file_manager)});
+  call_args(frame, ctx, KelTextureManager_Create, {game_field(self, &GameClass::texture_manager), 512});
+  call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Create,
+            {game_field(self, &GameClass::anm_manager), kAnmPoolSize});
+  call_args(frame, ctx, KelObjectAllocater_KelObjCtrl_Create,
+            {game_field(self, &GameClass::obj_manager), kObjPoolSize});
+  call_args(frame, ctx, KelObjectAllocater_KelEfcCtrl_Create,
+            {game_field(self, &GameClass::efc_manager), kEfcPoolSize});
   call_args(frame, ctx, KelObjectAllocater_KelParticle_Create,
-            {member(self, &GameClass::particle_manager), kParticlePoolSize});
+            {game_field(self, &GameClass::particle_manager), kParticlePoolSize});
   call_args(frame, ctx, KelObjectAllocater_KelSprite_Create,
-            {member(self, &GameClass::sprite_manager), kSpritePoolSize});
+            {game_field(self, &GameClass::sprite_manager), kSpritePoolSize});
   g = game_of(self);
   g->engine_ready = 0;
   g->main_func_count = 0;
   g->step_repeat = 1;
-  call_args(frame, ctx, KelTexture_Initialize, {member(self, &GameClass::capture_texture)});
+  call_args(frame, ctx, KelTexture_Initialize, {game_field(self, &GameClass::capture_texture)});
   game_of(self)->resume_pending = 0;
   game_of(self)->resume_progress = 0;
 }
@@ -127,21 +126,21 @@ GUEST_NAMED(GameClass_init, "GameClass::init()") {
 GUEST_NAMED(GameClass_release, "GameClass::release()") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t self = guest_pointer(ctx, 0);
-  call_args(frame, ctx, KelElementPrimitive_Release, {member(self, &GameClass::window_primitive)});
-  call_args(frame, ctx, SoundCtrlClass_EndUpdateThread, {member(self, &GameClass::sound_ctrl)});
+  call_args(frame, ctx, KelElementPrimitive_Release, {game_field(self, &GameClass::window_primitive)});
+  call_args(frame, ctx, SoundCtrlClass_EndUpdateThread, {game_field(self, &GameClass::sound_ctrl)});
   call_args(frame, ctx, GameClass_EndScene, {self, static_cast<uint32_t>(game_of(self)->scene)});
-  call_args(frame, ctx, KelTexture_Release, {member(self, &GameClass::capture_texture)});
-  call_args(frame, ctx, KelSoundManager_Release, {member(self, &GameClass::sound_manager)});
-  call_args(frame, ctx, KelSoundDataManager_Release, {member(self, &GameClass::sound_data_manager)});
-  call_args(frame, ctx, KelObjectAllocater_KelParticle_Release, {member(self, &GameClass::particle_manager)});
-  call_args(frame, ctx, KelObjectAllocater_KelSprite_Release, {member(self, &GameClass::sprite_manager)});
-  call_args(frame, ctx, KelObjectAllocater_KelEfcCtrl_Release, {member(self, &GameClass::efc_manager)});
-  call_args(frame, ctx, KelObjectAllocater_KelObjCtrl_Release, {member(self, &GameClass::obj_manager)});
-  call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Release, {member(self, &GameClass::anm_manager)});
-  call_args(frame, ctx, KelTextureManager_Release, {member(self, &GameClass::texture_manager)});
-  call_args(frame, ctx, KelFileManager_Release, {member(self, &GameClass::file_manager)});
+  call_args(frame, ctx, KelTexture_Release, {game_field(self, &GameClass::capture_texture)});
+  call_args(frame, ctx, KelSoundManager_Release, {game_field(self, &GameClass::sound_manager)});
+  call_args(frame, ctx, KelSoundDataManager_Release, {game_field(self, &GameClass::sound_data_manager)});
+  call_args(frame, ctx, KelObjectAllocater_KelParticle_Release, {game_field(self, &GameClass::particle_manager)});
+  call_args(frame, ctx, KelObjectAllocater_KelSprite_Release, {game_field(self, &GameClass::sprite_manager)});
+  call_args(frame, ctx, KelObjectAllocater_KelEfcCtrl_Release, {game_field(self, &GameClass::efc_manager)});
+  call_args(frame, ctx, KelObjectAllocater_KelObjCtrl_Release, {game_field(self, &GameClass::obj_manager)});
+  call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Release, {game_field(self, &GameClass::anm_manager)});
+  call_args(frame, ctx, KelTextureManager_Release, {game_field(self, &GameClass::texture_manager)});
+  call_args(frame, ctx, KelFileManager_Release, {game_field(self, &GameClass::file_manager)});
   for (uint32_t n = 0; n < kPaletteSlots; ++n)
-    call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {member(self, &GameClass::palette_ctrl), n});
+    call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {game_field(self, &GameClass::palette_ctrl), n});
 }
 
 // Closes the overlays, then ends scene 0-4; other numbers end nothing more.
@@ -150,22 +149,22 @@ GUEST_NAMED(GameClass_EndScene, "GameClass::EndScene(int)") {
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t scene = guest_int(ctx, 1);
   game_of(self)->dialog_remain = 0;
-  call_args(frame, ctx, SoundCtrlClass_BGMFadeInit, {member(self, &GameClass::sound_ctrl)});
-  if (game_of(self)->menu.is_open != 0) call_args(frame, ctx, MenuClass_MenuEnd, {member(self, &GameClass::menu)});
+  call_args(frame, ctx, SoundCtrlClass_BGMFadeInit, {game_field(self, &GameClass::sound_ctrl)});
+  if (game_of(self)->menu.is_open != 0) call_args(frame, ctx, MenuClass_MenuEnd, {game_field(self, &GameClass::menu)});
   if (game_of(self)->save_scene_open != 0) call_args(frame, ctx, GameClass_EndSaveScene, {self});
   switch (scene) {
     case kSceneBoot:
-      call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {member(self, &GameClass::palette_ctrl), 11});
-      call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {member(self, &GameClass::palette_ctrl), 13});
+      call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {game_field(self, &GameClass::palette_ctrl), 11});
+      call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {game_field(self, &GameClass::palette_ctrl), 13});
       break;
     case kSceneTitle:
       call_args(frame, ctx, GameClass_TitleSceneEnd, {self});
       break;
     case kSceneField:
-      call_args(frame, ctx, FieldClass_FieldSceneEnd, {member(self, &GameClass::field)});
+      call_args(frame, ctx, FieldClass_FieldSceneEnd, {game_field(self, &GameClass::field)});
       break;
     case kSceneBattle:
-      call_args(frame, ctx, BattleClass_BattleSceneEnd, {member(self, &GameClass::battle)});
+      call_args(frame, ctx, BattleClass_BattleSceneEnd, {game_field(self, &GameClass::battle)});
       break;
     default:
       break;
@@ -202,8 +201,8 @@ GUEST_NAMED(GameClass_SetPackFile, "GameClass::SetPackFile(int)") {
   const uint64_t array = pack_name_array(frame, ctx);
   if (array != 0) jni_copy_byte_array_cut(frame, ctx, array, name, kPackNameLimit + 1);
   call_args(frame, ctx, KelFileManager_SetFileInfo_ModeOnePack,
-            {member(self, &GameClass::file_manager), name, 1, key & 0xff});
-  call_args(frame, ctx, KelElementPrimitive_Init, {member(self, &GameClass::window_primitive), 2, 4, 1, 128});
+            {game_field(self, &GameClass::file_manager), name, 1, key & 0xff});
+  call_args(frame, ctx, KelElementPrimitive_Init, {game_field(self, &GameClass::window_primitive), 2, 4, 1, 128});
 }
 
 // The bytes of the pack's name into the caller's buffer, which holds them.

@@ -8,6 +8,8 @@
 
 #include <iterator>
 
+#include "game/core/top/main_scene.guest.h"
+
 namespace {
 
 constexpr int32_t kLanguageOutcomeTable[9] = {
@@ -30,6 +32,33 @@ constexpr BootPngNames kBootPngs = {
     {"core/pic7.png", "core/pic8.png", "core/pic9.png", "core/pic10.png", "core/pic11.png", "core/pic13.png"}};
 // Phase 0, running, white fade in and out, counter 0, then the title.
 constexpr int32_t kBootWipeBlock[6] = {0, 0, 1, 1, 0, 1};
+// The main scene's pacing: an update every 1000 / 30 ms, one every second
+// frame of a 60 Hz host; an update due within 4 ms runs at once.
+constexpr double kInterval = 1000.0 / 30.0;
+constexpr double kTolerance = 4.0;
+constexpr uint64_t kNoPointer = 0;
+constexpr uint32_t kNoWord = 0;
+// Save file and system block first, then the language; the order only has
+// to keep the save file before the system block and that before the magic.
+constexpr int32_t kBootOrder[6] = {kBootLanguage,    kBootUuidFile,  kBootSaveFile,
+                                   kBootSystemBlock, kBootSaveMagic, kBootNothing};
+constexpr char kMagic[4] = {'Q', 'V', '0', '0'};
+// Curtains, white fade, black fade, none.
+constexpr int32_t kWipeSteps[4] = {12, 10, 10, 0};
+// The eight walkers: their speeds, the heights they walk at (a band in the
+// lower part of the screen) and their animation speeds.
+constexpr float kWalkerSpeeds[8] = {2.0f, 2.5f, 1.5f, 3.0f, 2.25f, 1.75f, 2.75f, 1.25f};
+constexpr float kWalkerHeights[8] = {300.0f, 330.0f, 280.0f, 350.0f, 310.0f, 290.0f, 340.0f, 320.0f};
+constexpr float kWalkerDirection[2] = {-1.0f, 0.0f};
+constexpr float kWalkerAnimeSpeeds[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+constexpr char kDots[6][8] = {"", ".", "..", "...", "....", "....."};
+constexpr int32_t kErrorButtons[2] = {1, 0};
+
+// A global of the game library: its symbol, 0 at start.
+template <typename T>
+constexpr EngineRole engine_global(const char* role, const char* users, const char* symbol, const T& zero) {
+  return {role, users, symbol, &zero, sizeof(T)};
+}
 
 const EngineRole kRoles[] = {
     engine_value("language outcome table", "GameClass::SetLanguage, the language boot step", kLanguageOutcomeTable),
@@ -52,12 +81,71 @@ const EngineRole kRoles[] = {
     engine_text("boot data error message", "GameClass::BootScene",
                 "ゲームデータを読み込めませんでした。\nアプリを再インストールしてください。"),
     engine_value("boot wipe block", "GameClass::BootScene", kBootWipeBlock),
+    engine_text("activity class name", "the init, finalize and render entries",
+                "com/orvane/android_googleplay/tsl_gp/MainActivity"),
+    engine_text("getKeyEvent method", "MainScene::Update", "getKeyEvent"),
+    engine_text("int getter signature", "getKeyEvent, GetFileCode, the download counts", "()I"),
+    engine_text("assignBackButton method", "MainScene::Update", "assignBackButton"),
+    engine_text("boolean setter signature", "assignBackButton", "(Z)V"),
+    engine_value("update interval", "MainScene::Update", kInterval),
+    engine_value("early-run tolerance", "MainScene::Update", kTolerance),
+    engine_text("exception class", "the render entry's handler", "java/lang/RuntimeException"),
+    engine_text("exception message format", "the render entry's handler", "%d"),
+    engine_text("string bridge method", "CallActivityStringMethod", "callActivityString"),
+    engine_text("string bridge signature", "CallActivityStringMethod", "(ILjava/lang/String;Z)V"),
+    engine_text("int bridge method", "CallActivityIntMethod", "callActivityInt"),
+    engine_text("int bridge signature", "CallActivityIntMethod", "(I)V"),
+    engine_global("engine view global", "the entry points", "g_View", kNoPointer),
+    engine_global("main scene global", "the entry points", "g_MainScene", kNoPointer),
+    engine_global("surface width global", "sizeChange, render", "g_SurfaceWidth", kNoWord),
+    engine_global("surface height global", "sizeChange, render", "g_SurfaceHeight", kNoWord),
+    engine_global("render count global", "render, finalize", "g_RenderCount", kNoWord),
+    engine_value("boot step order", "GameClass::Initialize", kBootOrder),
+    engine_text("save file name", "the boot steps, the system block write-back, GameClass::ErrorScene", "save.bin"),
+    engine_value("save magic", "the save magic boot step", kMagic),
+    engine_text("GetFileCode method", "the engine start boot step", "GetFileCode"),
+    engine_value("wipe durations", "the wipe's step, GameClass::MainDraw", kWipeSteps),
+    engine_text("first download-state query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "IsResourceDLStart"),
+    engine_text("download success query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "IsResourceDLSuccess"),
+    engine_text("download running query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "IsResourceDLExec"),
+    engine_text("last download-state query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "IsResourceDLError"),
+    engine_text("download count query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "GetResourceDLCount"),
+    engine_text("download maximum query", "GameClass::ResourceDownloadExec, ::ResourceDownloadDraw",
+                "GetResourceLDCountMax"),
+    engine_text("file check query", "GameClass::ResourceDownloadDraw", "IsFileCheckExec"),
+    engine_text("file check count query", "GameClass::ResourceDownloadDraw", "GetFileCheckCount"),
+    engine_text("file check maximum query", "GameClass::ResourceDownloadDraw", "GetFileCheckMax"),
+    engine_text("boolean getter signature", "the download and file check queries", "()Z"),
+    engine_text("raw resource method", "GameClass::LoadAppResourceFile", "loadRawResourceBuffer"),
+    engine_text("raw resource signature", "GameClass::LoadAppResourceFile", "(I)[B"),
+    engine_value("walker speeds", "GameClass::ResourceDownloadExec", kWalkerSpeeds),
+    engine_value("walker heights", "GameClass::ResourceDownloadExec", kWalkerHeights),
+    engine_value("walker direction", "GameClass::ResourceDownloadExec", kWalkerDirection),
+    engine_value("walker animation speeds", "GameClass::ResourceDownloadExec", kWalkerAnimeSpeeds),
+    engine_value("progress dots", "GameClass::ResourceDownloadDraw", kDots),
+    engine_text("file check format", "GameClass::ResourceDownloadDraw", "Checking files%s"),
+    engine_text("file check count format", "GameClass::ResourceDownloadDraw", "%d / %d"),
+    engine_text("download format", "GameClass::ResourceDownloadDraw", "Downloading%s"),
+    engine_text("download count format", "GameClass::ResourceDownloadDraw", "%d / %d"),
+    engine_value("error scene soft buttons", "GameClass::ErrorScene", kErrorButtons),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 
 }  // namespace
 
 EngineProvider& top_provider() {
-  static EngineProvider provider("game top level", kRoles, static_cast<int>(std::size(kRoles)));
+  static EngineProvider provider("game top level", kRoles, static_cast<int>(std::size(kRoles)),
+                                 {
+                                     {"MainScene",
+                                      "the render entry",
+                                      "_ZTV9MainScene",
+                                      {MainScene_Initialize, MainScene_Finalize, MainScene_Update, MainScene_Draw,
+                                       MainScene_Suspend, MainScene_SuspendRelease, MainScene_Resume}},
+                                 });
   return provider;
 }

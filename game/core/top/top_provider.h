@@ -22,6 +22,55 @@ enum class TopRole : int {
   kBootNotice,         // text: the notice of language 0
   kBootErrorMessage,   // text: the error scene's message when the master data fails
   kBootWipe,           // int32[6]: the boot wipe's phase, state, two kinds, counter, scene
+  // The entry points and the main scene.
+  kActivityClassName,       // FindClass's name of the activity class
+  kKeyEventMethod,          // getKeyEvent
+  kIntGetterSignature,      // "()I": getKeyEvent, GetFileCode, the download counts
+  kBackButtonMethod,        // assignBackButton
+  kBooleanSetterSignature,  // "(Z)V": assignBackButton
+  kUpdateInterval,          // double, ms between paced updates
+  kEarlyTolerance,          // double, ms an update may come early
+  kExceptionClass,          // the class render raises a caught int as
+  kExceptionFormat,         // printf of the caught int
+  kStringBridgeMethod,      // CallActivityStringMethod's method and signature
+  kStringBridgeSignature,
+  kIntBridgeMethod,  // CallActivityIntMethod's method and signature
+  kIntBridgeSignature,
+  kView,  // the globals of the entry points (8, 8, 4, 4, 4 bytes; 0 at start)
+  kMainScene,
+  kSurfaceWidth,
+  kSurfaceHeight,
+  kRenderCount,
+  // The boot steps.
+  kBootStepOrder,  // int32[6]: the step (BootStep) run at boot step index 0-5
+  kSaveFileName,
+  kSaveMagic,  // the save file's first four bytes
+  kFileCodeMethod,
+  // The screen wipe.
+  kWipeDurations,  // int32[4]: logic steps of a phase of wipe kind 0-3
+  // The download and error scenes.
+  kDownloadQueryFirst,  // boolean, asked every step, answer unused
+  kDownloadSuccessMethod,
+  kDownloadRunningMethod,
+  kDownloadQueryLast,  // boolean, asked every step, answer unused
+  kDownloadCountMethod,
+  kDownloadCountMaxMethod,
+  kFileCheckMethod,
+  kFileCheckCountMethod,
+  kFileCheckMaxMethod,
+  kBooleanGetterSignature,  // "()Z": the boolean queries
+  kRawResourceMethod,
+  kRawResourceSignature,
+  kDownloadSpeeds,        // float[8]: distance per step of each character
+  kDownloadHeights,       // float[8]: the y each character walks at
+  kDownloadDirection,     // vector2: the starting direction of every character
+  kDownloadAnimeSpeeds,   // float[8]: each character's animation speed
+  kDownloadDots,          // char[6][8]: the progress dots
+  kFileCheckFormat,       // printf, the dots
+  kFileCheckCountFormat,  // printf, two ints
+  kDownloadFormat,        // printf, the dots
+  kDownloadCountFormat,   // printf, two ints
+  kErrorSoftButtons,      // int32[2]: the error scene's soft-button pair
   kCount,
 };
 
@@ -37,5 +86,19 @@ enum LanguageOutcome : int32_t {
   kLanguage1Font = 6,   // (1, the font unchanged)
 };
 
+// The six boot steps that may run in any order (the step table's entries).
+enum BootStep : int32_t {
+  kBootLanguage = 0,
+  kBootUuidFile = 1,
+  kBootSaveFile = 2,
+  kBootSystemBlock = 3,
+  kBootSaveMagic = 4,
+  kBootNothing = 5,
+};
+
+// Virtual tables of the provider.
+enum class TopVtable : int { kMainScene };
+
 EngineProvider& top_provider();
+inline uint64_t top_vtable(TopVtable v) { return top_provider().vtable(static_cast<int>(v)); }
 inline uint64_t top_role(TopRole r) { return top_provider().role(static_cast<int>(r)); }

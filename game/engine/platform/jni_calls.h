@@ -15,6 +15,8 @@ namespace engine {
 
 // Slots of the JNI function table.
 enum JniSlot : int {
+  kJniFindClass = 6,
+  kJniThrowNew = 14,
   kJniGetStaticMethodID = 113,
   kJniCallStaticObjectMethod = 114,
   kJniCallStaticBooleanMethod = 117,

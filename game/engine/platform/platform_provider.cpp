@@ -78,8 +78,8 @@ const EngineRole kRoles[] = {
     engine_text("data path method", "SetSaveDirectory", "getDataPathBytes"),
     engine_text("storage path method", "SetStorageDirectory", "getStoragePathBytes"),
     engine_text("QueryJavaFlag method", "QueryJavaFlag", "isJavaFlag"),
-    engine_value("JNI environment global", "every Java call of the engine, GetJNIEnv", kNoGlobal),
-    engine_value("activity class global", "every Java call of the engine", kNoGlobal),
+    {"JNI environment global", "every Java call of the engine, GetJNIEnv", "g_JniEnv", &kNoGlobal, sizeof kNoGlobal},
+    {"activity class global", "every Java call of the engine", "g_ActivityClass", &kNoGlobal, sizeof kNoGlobal},
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(PlatformRole::kCount));
 
