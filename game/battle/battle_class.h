@@ -59,7 +59,7 @@ struct BattleClass {
   uint8_t reserved8[2];
   int32_t menu_delay;
   uint8_t menu_next_allowed;
-  uint8_t auto_battle;  // kept from battle to battle
+  uint8_t auto_battle;  // kept from battle to battle; a new game clears it
   uint8_t reserved9[2];
   uint64_t widget;         // MenuWidget*
   uint64_t side_list;      // JobsMenuItemListControl*

@@ -1,8 +1,14 @@
-// The party on the field: where a member stands in the current party set.
+// The party on the field: where a member stands in the current party set,
+// placing members, and the player chara showing the leader.
+#include "game/core/data/message_tables.guest.h"
 #include "game/core/state/party.guest.h"
+#include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/game_accessors.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/field/field_party.guest.h"
+#include "game/field/field_pending.guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
 
@@ -22,4 +28,92 @@ GUEST_NAMED(FieldClass_GetMemberPosition, "FieldClass::GetMemberPosition(int)") 
     if (guest_int(ctx, 0) == static_cast<int32_t>(ctx->x[19])) return guest_return_int(ctx, int32_t(ctx->x[20]));
   }
   guest_return_int(ctx, -1);
+}
+
+namespace {
+
+constexpr int32_t kPlayerTexture = 44;      // chara image slot n is texture 44 + n
+constexpr int32_t kAnimeSpeedBase = 74;     // system data byte of animation speed code 0
+constexpr float kAnimeSpeedUnit = 0.0625f;  // a sixteenth per step
+
+GameClass* game_of_field() { return game_object(); }
+
+// The party option of the slot's member, 0 for an empty slot.
+int32_t slot_option(GuestFrame& frame, GuestContext* ctx, int32_t slot) {
+  const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), static_cast<uint32_t>(slot)});
+  return m != 0 ? guest_ptr<MEMBER_STATUS>(m)->start_word : 0;
+}
+
+}  // namespace
+
+// Member id into slot 0-7 unless already in the party; its party option set;
+// the player chara follows the leader when the change reached it.
+GUEST_NAMED(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)") {
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_uint(ctx, 1);
+  ctx->x[21] = guest_uint(ctx, 2);
+  ctx->x[22] = guest_uint(ctx, 3);
+  const int32_t slot = static_cast<int32_t>(ctx->x[20]);
+  if (slot < 0 || slot >= kPartySlots) return;
+  call_args(frame, ctx, FieldClass_GetMemberPosition, {ctx->x[19], ctx->x[21]});
+  if (guest_int(ctx, 0) != -1) return;
+  call_args(frame, ctx, GameClass_SetPartyMemberID, {game_address(), ctx->x[20], ctx->x[21]});
+  if (static_cast<int32_t>(ctx->x[21]) != -1) {
+    const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), ctx->x[20]});
+    if (m != 0) guest_ptr<MEMBER_STATUS>(m)->start_word = static_cast<int32_t>(ctx->x[22]);
+  }
+  const int32_t leader = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()}));
+  if (leader >= static_cast<int32_t>(ctx->x[20]))
+    call_args(frame, ctx, FieldClass_SetControlMember, {ctx->x[19], static_cast<uint32_t>(leader)});
+}
+
+// The same, the slot's previous member's party option passed on.
+GUEST_NAMED(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_uint(ctx, 1);
+  ctx->x[21] = guest_uint(ctx, 2);
+  const int32_t slot = static_cast<int32_t>(ctx->x[20]);
+  const int32_t option = slot >= 0 && slot < kPartySlots ? slot_option(frame, ctx, slot) : 0;
+  call_args(frame, ctx, FieldClass_SetPartyMember_option,
+            {ctx->x[19], ctx->x[20], ctx->x[21], static_cast<uint32_t>(option)});
+}
+
+// The player chara shows the slot's member: its image, animation set and
+// speed. Nothing for an empty slot, no player chara, no chara animation file
+// or a player image not reloaded yet.
+GUEST_NAMED(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), guest_uint(ctx, 1)});
+  ctx->x[20] = m;
+  const uint64_t player = guest_ptr<FieldClass>(ctx->x[19])->player_chara;
+  const uint64_t blob = game_of_field()->chara_anime_table;
+  if (m == 0 || player == 0 || blob == 0 || (guest_ptr<FieldChara>(player)->flags & kCharaFlagImageDirty) != 0) return;
+  const MEMBER_STATUS* member = guest_ptr<MEMBER_STATUS>(m);
+  call_args(
+      frame, ctx, FieldClass_LoadCharaImage,
+      {ctx->x[19], player, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(member->summary_index))),
+       member->summary_byte});
+  FieldChara* p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+  const int32_t set = guest_ptr<MEMBER_STATUS>(ctx->x[20])->start_byte;
+  p->anime_set = set;
+  const int32_t count = guest_read<int32_t>(game_of_field()->chara_anime_table);
+  const int32_t entry = set < count ? set : 1;
+  const int32_t offset = guest_read<int32_t>(game_of_field()->chara_anime_table + 4 + 4 * static_cast<uint64_t>(entry));
+  ctx->x[21] = guest_addr(&guest_ptr<FieldClass>(ctx->x[19])->chara_anime[p->slot]);
+  call_args(frame, ctx, App_setMemoryListType, {app_address(), 1});
+  call_args(frame, ctx, KelAnmCtrl_SetAnimeData,
+            {ctx->x[21], game_of_field()->chara_anime_table, static_cast<uint32_t>(offset)});
+  p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+  const uint64_t texture = call_args(frame, ctx, GetTexture, {static_cast<uint32_t>(kPlayerTexture + p->image_slot)});
+  call_args(frame, ctx, KelAnmCtrl_SetImageList, {ctx->x[21], 0, texture});
+  p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+  call_args(frame, ctx, KelAnmCtrl_SetAnimeID, {ctx->x[21], static_cast<uint32_t>(p->anime_id)});
+  p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+  const uint64_t system = guest_ptr<FieldClass>(ctx->x[19])->system_data;
+  const uint8_t code = guest_read<uint8_t>(system + static_cast<uint64_t>(kAnimeSpeedBase + p->anime_speed_code));
+  guest_ptr<KelAnmCtrl>(ctx->x[21])->speed = static_cast<float>(code) * kAnimeSpeedUnit;
+  call_args(frame, ctx, App_resetMemoryListType, {app_address()});
 }

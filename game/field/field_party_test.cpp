@@ -1,11 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/field/field_party.guest.h"
 #include "support/game_object_fixture.h"
 
 namespace {
 
-class FieldPartyTest : public GameObjectTest {};
+class FieldPartyTest : public GameObjectTest {
+ protected:
+  // Party set 1 in use: members 5 and 3 in slots 2 and 4, the rest empty;
+  // each member's party option its id times 10.
+  void SetUp() override {
+    GameObjectTest::SetUp();
+    reset();
+  }
+  void reset() {
+    game().party_set = 1;
+    for (auto& set : game().party_ids)
+      for (int32_t& id : set) id = -1;
+    game().party_ids[1][2] = 5;
+    game().party_ids[1][4] = 3;
+    for (int32_t id = 0; id < 24; ++id) game().members[id].start_word = 10 * id;
+  }
+  uint64_t field_addr() { return guest_addr(&game().field); }
+  std::vector<int32_t> slots() {
+    return std::vector<int32_t>(std::begin(game().party_ids[1]), std::end(game().party_ids[1]));
+  }
+};
 
 TEST_F(FieldPartyTest, MemberPositionIsTheFirstSlot) {
   game().party_set = 1;
@@ -20,6 +42,74 @@ TEST_F(FieldPartyTest, MemberPositionIsTheFirstSlot) {
   for (const Case c : {Case{5, 2}, Case{3, 7}, Case{9, -1}, Case{-1, -1}, Case{0, -1}}) {
     EXPECT_EQ(int32_t(call(FieldClass_GetMemberPosition, {guest_addr(&game().field), uint32_t(c.id)})), c.slot) << c.id;
   }
+}
+
+// Placing members: the slots, the party options, the other sets untouched.
+TEST_F(FieldPartyTest, PlacingMembers) {
+  struct Case {
+    const char* what;
+    int32_t slot, id, option;  // option < 0: the two-argument form
+    std::vector<int32_t> slots;
+    int32_t member, member_option;  // a member's party option afterwards
+  };
+  const Case cases[] = {
+      {"into an empty slot", 0, 7, 44, {7, -1, 5, -1, 3, -1, -1, -1}, 7, 44},
+      {"over a member", 2, 7, 44, {-1, -1, 7, -1, 3, -1, -1, -1}, 7, 44},
+      {"a member already placed", 0, 3, 44, {-1, -1, 5, -1, 3, -1, -1, -1}, 3, 30},
+      {"emptying a slot", 4, -1, 44, {-1, -1, 5, -1, -1, -1, -1, -1}, 3, 30},
+      {"slot 8", 8, 7, 44, {-1, -1, 5, -1, 3, -1, -1, -1}, 7, 70},
+      {"slot -1", -1, 7, 44, {-1, -1, 5, -1, 3, -1, -1, -1}, 7, 70},
+      {"passing on the option", 2, 7, -1, {-1, -1, 7, -1, 3, -1, -1, -1}, 7, 50},
+      {"an empty slot passes 0", 6, 7, -1, {-1, -1, 5, -1, 3, -1, 7, -1}, 7, 0},
+      {"two-argument form, member placed", 6, 5, -1, {-1, -1, 5, -1, 3, -1, -1, -1}, 5, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    game().party_ids[0][0] = 9;
+    if (c.option >= 0)
+      call(FieldClass_SetPartyMember_option, {field_addr(), uint32_t(c.slot), uint32_t(c.id), uint32_t(c.option)});
+    else
+      call(FieldClass_SetPartyMember, {field_addr(), uint32_t(c.slot), uint32_t(c.id)});
+    EXPECT_EQ(slots(), c.slots);
+    EXPECT_EQ(game().members[c.member].start_word, c.member_option);
+    EXPECT_EQ(game().party_ids[0][0], 9);
+  }
+}
+
+// The leader binding stops before the player chara changes when the slot is
+// empty, there is no player chara or no chara animation file, or the player
+// chara's image is out of date.
+TEST_F(FieldPartyTest, LeaderBindingStops) {
+  struct Case {
+    const char* what;
+    int32_t slot;
+    bool player, blob;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {"empty slot", 0, true, true, 0},
+      {"no player chara", 2, false, true, 0},
+      {"no animation file", 2, true, false, 0},
+      {"image out of date", 2, true, true, kCharaFlagImageDirty},
+  };
+  const int32_t blob[] = {2, 16, 32};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FieldChara& p = game().field.charas[0];
+    p.flags = c.flags;
+    p.anime_set = 77;
+    p.slot = 0;
+    game().field.chara_anime[0].speed = 3.0f;
+    game().field.player_chara = c.player ? guest_addr(&p) : 0;
+    game().chara_anime_table = c.blob ? guest_addr(blob) : 0;
+    call(FieldClass_SetControlMember, {field_addr(), uint32_t(c.slot)});
+    EXPECT_EQ(p.anime_set, 77);
+    EXPECT_EQ(p.flags, c.flags);
+    EXPECT_EQ(game().field.chara_anime[0].speed, 3.0f);
+    EXPECT_EQ(game().field.chara_anime[0].anm_data.data, 0u);
+  }
+  game().chara_anime_table = 0;
 }
 
 }  // namespace

@@ -4,10 +4,7 @@
 GUEST_NAMED_PENDING(FieldClass_FieldSceneEnd, "FieldClass::FieldSceneEnd()");
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldSceneBoot, "FieldClass::FieldSceneBoot()");
-GUEST_NAMED_PENDING(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()");
-GUEST_NAMED_PENDING(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)");
-GUEST_NAMED_PENDING(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, int, int)");
-GUEST_NAMED_PENDING(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)");
 GUEST_PENDING(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
 GUEST_NAMED_PENDING(FieldClass_FieldSceneDraw, "FieldClass::FieldSceneDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(FieldClass_LoadCharaImage, "FieldClass::LoadCharaImage(int*, int, int)");

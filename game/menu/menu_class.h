@@ -23,7 +23,10 @@ struct MenuClass {
   int32_t target_mode;
   uint8_t reserved5[624];
   int32_t target_kind;
-  uint8_t reserved6[80];
+  uint8_t reserved6[24];
+  int32_t ability_sort_mode;  // order of the ability list, 0-2 (-1 new game)
+  int32_t equip_sort_mode;    // order of the equipment candidates, 0-2 (-1 new game)
+  uint8_t reserved6a[48];
   int32_t compare_values[2][13];  // the member screens' stats before and after a change
   uint8_t reserved6b[2216];
   uint64_t target_list;  // the target list widget
@@ -37,6 +40,8 @@ static_assert(offsetof(MenuClass, selected_member) == 48);
 static_assert(offsetof(MenuClass, selected_row) == 56);
 static_assert(offsetof(MenuClass, target_mode) == 64);
 static_assert(offsetof(MenuClass, target_kind) == 692);
+static_assert(offsetof(MenuClass, ability_sort_mode) == 720);
+static_assert(offsetof(MenuClass, equip_sort_mode) == 724);
 static_assert(offsetof(MenuClass, compare_values) == 776);
 static_assert(offsetof(MenuClass, target_list) == 3096);
 static_assert(sizeof(MenuClass) == 3184);

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/core/data/boot_data.guest.h"
 #include "game/core/data/data_test_fixture.h"
+#include "game/core/state/state_provider.h"
+#include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/jni_calls.h"
+#include "runtime/guest_hooks.h"
 #include "runtime/jni.h"
 #include "support/jni_recorder.h"
 
@@ -85,6 +91,260 @@ TEST_F(BootDataTest, BadLevelSectionsFail) {
     EXPECT_EQ(data_failure_count(), 1u);
     EXPECT_EQ(java_table(jni), nullptr);
   }
+}
+
+// ---- The boot load ---------------------------------------------------------------------
+
+// What the level-cap hook saw, and the longer table it puts in place.
+struct LevelHookSeen {
+  int calls = 0;
+  uint64_t site = 0, x19 = 0, x25 = 0, table_before = 0;
+  uint64_t replacement = 0;  // stored at the game object's levelTable when set
+};
+LevelHookSeen g_level_hook;
+
+int level_cap_hook(GuestContext* ctx, uint64_t site) {
+  g_level_hook.calls += 1;
+  g_level_hook.site = site;
+  g_level_hook.x19 = ctx->x[19];
+  g_level_hook.x25 = ctx->x[25];
+  g_level_hook.table_before = guest_read<uint64_t>(ctx->x[19] + 0x213f8);
+  if (g_level_hook.replacement != 0) guest_write<uint64_t>(ctx->x[19] + 0x213f8, g_level_hook.replacement);
+  return 0;
+}
+
+// A whole data set in the storage folder: master data with the game's 99
+// levels, the seven resource files, story part 0 with its messages and the
+// start data of two members.
+class BootLoadTest : public BootDataTest {
+ public:
+  void SetUp() override {
+    BootDataTest::SetUp();
+    call(SetStorageDirectory);
+    g_level_hook = LevelHookSeen{};
+    master_ = master(99);
+    write_all();
+  }
+  void write_all() {
+    write(StateRole::kMasterFileName, master_.bytes);
+    for (size_t i = 0; i < std::size(kResources); ++i) write(kResources[i], resource(i));
+    write_named(name_of(StateRole::kStoryFileFormat, 0), map_index(1, 1, 1, {{{1, 4}}}));
+    write_named(name_of(StateRole::kStoryMessageFormat, 0), story_message_file({{"hello", "ann"}}));
+    StartMember a, b;
+    a.level = 5;
+    b.level = 2;
+    write(StateRole::kStartDataFileName, start_data_file({a, b}, 0, {}));
+  }
+  void TearDown() override {
+    guest_hooks_reset_for_tests();
+    std::filesystem::remove_all(storage_path("core"));
+    BootDataTest::TearDown();
+  }
+  static constexpr StateRole kResources[] = {
+      StateRole::kLayoutFileName,         StateRole::kFieldDataFileName,      StateRole::kCharaAnimeFileName,
+      StateRole::kFieldResource1FileName, StateRole::kFieldResource2FileName, StateRole::kModelFileName,
+      StateRole::kEffectFileName,
+  };
+  // Resource file i: 300 bytes of i + 1 (the field data's byte 286 the
+  // chara animation speed).
+  static std::vector<uint8_t> resource(size_t i) { return std::vector<uint8_t>(300, static_cast<uint8_t>(i + 1)); }
+  // The game object's field of resource file i.
+  const uint64_t& resource_field(size_t i) {
+    const uint64_t* fields[] = {&game().layout_table,      &game().system_data_source, &game().chara_anime_table,
+                                &game().field_resource1,   &game().field_resource2,    &game().battle_anime_pack,
+                                &game().battle_effect_pack};
+    return *fields[i];
+  }
+  std::string name_of(StateRole role, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, text_at(state_role(role)).c_str(), n);
+    return name;
+  }
+  void write_named(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(storage_path(name).parent_path());
+    std::ofstream out(storage_path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  void write(StateRole role, const std::vector<uint8_t>& bytes) { write_named(text_at(state_role(role)), bytes); }
+  void remove(StateRole role) { std::filesystem::remove(storage_path(text_at(state_role(role)))); }
+  void remove_named(const std::string& name) { std::filesystem::remove(storage_path(name)); }
+  bool boot(bool force) { return (method(GameClass_LoadBootData, {force ? 1u : 0u}) & 0xff) != 0; }
+  static int32_t current_type() { return memory_lists().current; }
+
+  MasterData master_;
+};
+
+// Every exit before the field's boot: the result, the memory-list type
+// left current, what was loaded and whether the new game was built.
+TEST_F(BootLoadTest, FailureExits) {
+  struct Case {
+    const char* what;
+    std::function<void(BootLoadTest&)> damage;
+    size_t resources_loaded;  // of the seven, in their order
+    bool story_loaded, new_game, failure_recorded;
+  };
+  auto with_master = [](std::function<void(MasterData&)> change) {
+    return [change](BootLoadTest& t) {
+      MasterData m = t.master_;
+      change(m);
+      t.write(StateRole::kMasterFileName, m.bytes);
+    };
+  };
+  std::vector<Case> cases = {
+      {"missing master data file", [](BootLoadTest& t) { t.remove(StateRole::kMasterFileName); }, 0, false, false,
+       true},
+      {"master data inside its header",
+       [](BootLoadTest& t) {
+         t.write(StateRole::kMasterFileName,
+                 std::vector<uint8_t>(t.master_.bytes.begin(), t.master_.bytes.begin() + 40));
+       },
+       0, false, false, true},
+      {"level table overrunning its section", with_master([](MasterData& m) { m.set_count(kLevelWord, 100); }), 0,
+       false, false, true},
+      {"item table offset outside the file",
+       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) + 8); }), 0, false, false, true},
+      {"item table read past the file",
+       with_master([](MasterData& m) { m.set_offset(kItemWord, int32_t(m.bytes.size()) - 2); }), 0, false, false, true},
+      {"magic links ending at their start",
+       with_master([](MasterData& m) { m.set_offset(kMagicLinkWord + 4, int32_t(m.section_at.at(kMagicLinkWord))); }),
+       0, false, false, true},
+      {"weapon animations past the file",
+       with_master([](MasterData& m) { m.set_offset(kWeaponAnimeWord + 4, int32_t(m.bytes.size()) + 1); }), 0, false,
+       false, true},
+      {"field table at a negative offset", with_master([](MasterData& m) { m.set_offset(kFieldTableWord, -8); }), 0,
+       false, false, true},
+      {"missing story file", [](BootLoadTest& t) { t.remove_named(t.name_of(StateRole::kStoryFileFormat, 0)); }, 7,
+       false, false, false},
+      {"missing story messages", [](BootLoadTest& t) { t.remove_named(t.name_of(StateRole::kStoryMessageFormat, 0)); },
+       7, false, false, false},
+      {"missing start data", [](BootLoadTest& t) { t.remove(StateRole::kStartDataFileName); }, 7, true, true, false},
+  };
+  for (size_t i = 0; i < std::size(kResources); ++i)
+    cases.push_back(
+        {"missing resource file", [i](BootLoadTest& t) { t.remove(kResources[i]); }, i, false, false, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " (" + std::to_string(c.resources_loaded) + " resources)");
+    fresh_game();
+    write_all();
+    c.damage(*this);
+    call(setMemoryListType, {5});
+    EXPECT_FALSE(boot(false));
+    EXPECT_EQ(game().boot_loaded, 0);
+    EXPECT_EQ(data_failure_count() != 0, c.failure_recorded);
+    for (size_t r = 0; r < std::size(kResources); ++r) {
+      const uint64_t p = resource_field(r);
+      if (r < c.resources_loaded) {
+        ASSERT_NE(p, 0u) << "resource " << r;
+        EXPECT_EQ(tracked_type(p), 2);
+        EXPECT_EQ(guest_read<uint8_t>(p), r + 1);
+      } else {
+        EXPECT_EQ(p, 0u) << "resource " << r;
+      }
+    }
+    EXPECT_EQ(game().field.message_texts != 0, c.story_loaded);
+    EXPECT_EQ(game().config[0] == 100, c.new_game);
+    // The failure exit restores the caller's type; a failed new game keeps list 2.
+    EXPECT_EQ(current_type(), c.new_game ? 2 : 5);
+    EXPECT_EQ(game().exp_rate, c.resources_loaded == std::size(kResources) ? 100 : 0);
+    if (!c.failure_recorded) {
+      EXPECT_NE(game().magic_link_table, 0u);
+      EXPECT_NE(game().weapon_anime_table, 0u);
+      EXPECT_NE(game().field_table, 0u);
+    }
+    call(resetMemoryListType);
+  }
+}
+
+// The master data in place: tables, raw copies, resources, rates, the
+// story part and the new game, up to the start data's failure.
+TEST_F(BootLoadTest, TheMasterDataReachesTheGameObject) {
+  remove(StateRole::kStartDataFileName);
+  game().story_no = 0;
+  game().field.scenario_no = 9;
+  game().field.resource_slots[3].loaded = 2;
+  game().field.resource_slots[4].loaded = 0;
+  game().palette_ctrl.slot[114].repeat = 7;
+  game().palette_ctrl.slot[115].repeat = 7;
+  EXPECT_FALSE(boot(false));
+  EXPECT_EQ(game().item_count[0][0], 0);
+  EXPECT_GT(game().job_count, 0);
+  EXPECT_EQ(game().story_count, 3);
+  auto raw = [&](int word, uint64_t copy) {
+    const size_t at = master_.section_at.at(word);
+    const size_t end = master_.section_end(word);
+    ASSERT_NE(copy, 0u);
+    EXPECT_EQ(tracked_size(copy), int64_t(end - at));
+    EXPECT_EQ(std::memcmp(guest_ptr<uint8_t>(copy), master_.bytes.data() + at, end - at), 0);
+  };
+  raw(kMagicLinkWord, game().magic_link_table);
+  raw(kWeaponAnimeWord, game().weapon_anime_table);
+  raw(kFieldTableWord, game().field_table);
+  EXPECT_EQ(tracked_size(game().level_table), 893);
+  EXPECT_EQ(game().field_data_size, 300);
+  EXPECT_EQ(game().field_data_owned, 1);
+  EXPECT_EQ(game().player_anime_speed, 2) << "byte 286 of the field data";
+  EXPECT_EQ(game().drop_rate0, 100);
+  EXPECT_EQ(game().exp_rate, 100);
+  EXPECT_EQ(game().money_rate, 100);
+  EXPECT_EQ(game().jp_rate, 100);
+  EXPECT_EQ(game().story_loaded_no, 0);
+  EXPECT_EQ(game().field.scenario_no, 0) << "the new game's saved story";
+  EXPECT_EQ(game().field.resource_slots[3].loaded, 0) << "released by the field's image release";
+  EXPECT_EQ(game().palette_ctrl.slot[114].repeat, 0);
+  EXPECT_EQ(game().palette_ctrl.slot[115].repeat, 7) << "an uncounted slot stays";
+  EXPECT_EQ(data_failure_count(), 0u);
+}
+
+// Loaded once: a second call without force does nothing; with force it
+// releases list 2 and loads again.
+TEST_F(BootLoadTest, ForceReleasesTheEarlierLoad) {
+  remove(StateRole::kStartDataFileName);
+  EXPECT_FALSE(boot(false));
+  const uint64_t first_table = game().level_table;
+  ASSERT_TRUE(memory_block_tracked(first_table));
+  game().boot_loaded = 1;  // as a complete load leaves it
+  const int32_t blocks = memory_lists().block_count;
+  JniRecorder jni;
+  EXPECT_TRUE(boot(false));
+  EXPECT_EQ(game().level_table, first_table);
+  EXPECT_EQ(memory_lists().block_count, blocks);
+  EXPECT_TRUE(jni.calls().empty()) << "nothing read again";
+
+  auto serial = [](uint64_t p) { return guest_read<MemoryBlockHeader>(p - kMemoryBlockHeaderSize).serial; };
+  const int32_t table_serial = serial(first_table), layout_serial = serial(game().layout_table);
+  EXPECT_FALSE(boot(true));
+  EXPECT_EQ(memory_lists().block_count, blocks) << "the same blocks again, the earlier ones released";
+  ASSERT_TRUE(memory_block_tracked(game().level_table));
+  EXPECT_GT(serial(game().level_table), table_serial);
+  EXPECT_GT(serial(game().layout_table), layout_serial);
+  EXPECT_NE(java_table(jni), nullptr) << "the level table handed over again";
+}
+
+// The level-cap hook between the copy and the Java call: it sees the game
+// object in x19 and its story words in x25, and the table it installs
+// stays while Java receives the game's 893 bytes.
+TEST_F(BootLoadTest, TheLevelHookMayInstallALongerTable) {
+  remove(StateRole::kStartDataFileName);
+  guest_hook_install(GuestHook::kTweakLevel, level_cap_hook);
+  std::vector<Level> longer;
+  for (int l = 0; l < 255; ++l) longer.push_back({int16_t(l + 1), int16_t(l), uint8_t(l), uint32_t(100 * l)});
+  const uint64_t table = load(level_section(longer).bytes);
+  g_level_hook.replacement = table;
+  JniRecorder jni;
+  EXPECT_FALSE(boot(false));
+  EXPECT_EQ(g_level_hook.calls, 1);
+  EXPECT_EQ(g_level_hook.site, 0u) << "the entry is not placed in a synthetic image";
+  EXPECT_EQ(g_level_hook.x19, game_addr());
+  EXPECT_EQ(g_level_hook.x25, game_addr() + 0x19fd8);
+  ASSERT_NE(g_level_hook.table_before, 0u);
+  EXPECT_EQ(tracked_size(g_level_hook.table_before), 893);
+  EXPECT_EQ(game().level_table, table);
+  const JniObject* array = java_table(jni);
+  ASSERT_NE(array, nullptr);
+  ASSERT_EQ(array->length, 893);
+  const size_t at = master_.section_at.at(kLevelWord);
+  EXPECT_EQ(std::memcmp(array->data, master_.bytes.data() + at, 893), 0);
+  EXPECT_EQ(jni.java(), (std::vector<std::string>{"lookup setupLevelTbl", "call setupLevelTbl"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ class MessageTablesTest : public DataTest {
     return out;
   }
   void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(storage_path(name).parent_path());
     std::ofstream out(storage_path(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }

@@ -4,12 +4,15 @@
 // messages and help lines run through the tag expander. Tags of the kinds
 // whose values come from the field and the battle (not part of this set)
 // are renamed in the copies that are expanded.
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/data/rom_reader.h"
+#include "game/core/state/state_provider.h"
 #include "game/core/top/game_class.h"
 #include "support/engine_fuzz.h"
 
@@ -34,7 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game->language = static_cast<int32_t>(size % 7);
   const uint64_t g = guest_addr(game);
   engine->write(engine->storage + "/message.bin", data, size);
-  engine->write(engine->storage + "/message_story000.bin", data, size);
+  char story[64];
+  std::snprintf(story, sizeof story, guest_ptr<const char>(state_role(StateRole::kStoryMessageFormat)), 0);
+  std::filesystem::create_directories(std::filesystem::path(engine->storage + "/" + story).parent_path());
+  engine->write(engine->storage + "/" + story, data, size);
   engine->call(GameClass_LoadMessageData, {g});
   engine->call(GameClass_SettingMessageData, {g});
   engine->call(GameClass_ReadStoryMessageData, {g});

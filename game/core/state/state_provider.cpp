@@ -20,6 +20,13 @@ constexpr std::array<int32_t, 256> kStartParamTable = [] {
   return t;
 }();
 
+// ---- The new game and the master data ---------------------------------------------------
+
+// Settings 5-8 of a new game.
+constexpr int32_t kConfigStart[4] = {1, 2, 2, 0};
+// Every reward at its full amount.
+constexpr int32_t kDropRates[4] = {100, 100, 100, 100};
+
 // ---- Item bags and money -----------------------------------------------------------
 
 // The dungeons start with nothing to reset.
@@ -88,7 +95,7 @@ const EngineRole kRoles[] = {
     engine_text("alternative image fallback name", "GameClass::LoadCharaImageAlt", "chr/alt%03d"),
     // The message tables and the tags.
     engine_text("message file name", "GameClass::LoadMessageData", "message.bin"),
-    engine_text("story message file format", "GameClass::ReadStoryMessageData", "message_story%03d.bin"),
+    engine_text("story message file format", "GameClass::ReadStoryMessageData", "core/smes%02d.bin"),
     engine_text("empty text", "GameClass::SettingMessageData, GameClass::GetSystemMessage, the tags", ""),
     engine_value("tag kind names", "GameClass::StrRegularToType, GameClass::StrGetRegularNumber", kTagKindNames),
     engine_text("tag opening characters", "GameClass::StrGetTagEnd", "<"),
@@ -109,9 +116,22 @@ const EngineRole kRoles[] = {
     engine_value("sine quarter wave", "GameClass::GetSin", kSineTable),
     // The new game.
     engine_text("start data file name", "GameClass::ReadStartData", "core/start.bin"),
+    engine_value("new game settings 5-8", "GameClass::InitGameData", kConfigStart),
     // The master data.
     engine_text("level table method", "GameClass::SetupLevelTable", "setupLevelTbl"),
     engine_text("level table method signature", "GameClass::SetupLevelTable", "([B)V"),
+    engine_text("master data file name", "GameClass::LoadBootData", "core/master.bin"),
+    engine_text("layout file name", "GameClass::LoadBootData (layoutTable)", "core/layout.bin"),
+    engine_text("field data file name", "GameClass::LoadBootData (fieldData)", "core/fielddata.bin"),
+    engine_text("chara animation file name", "GameClass::LoadBootData (charaAnimeTable)", "core/charaanime.bin"),
+    engine_text("first field resource file name", "GameClass::LoadBootData (fieldResource1)", "core/fieldres1.bin"),
+    engine_text("second field resource file name", "GameClass::LoadBootData (fieldResource2)", "core/fieldres2.bin"),
+    engine_text("model file name", "GameClass::LoadBootData (modelTable)", "core/model.bin"),
+    engine_text("effect file name", "GameClass::LoadBootData (effectTable)", "core/effect.bin"),
+    engine_value("reward rates", "GameClass::LoadBootData (dropRate)", kDropRates),
+    engine_text("first battle buffer name", "GameClass::LoadBootData (battleBuffer)", "core/battle0.bin"),
+    engine_text("second battle buffer name", "GameClass::LoadBootData (battleBuffer)", "core/battle1.bin"),
+    engine_text("third battle buffer name", "GameClass::LoadBootData (battleBuffer)", "core/battle2.bin"),
     // The story data.
     engine_text("story data file format", "GameClass::LoadStoryGameData, GameClass::LoadStoryMapData",
                 "core/story%02d.bin"),

@@ -45,9 +45,22 @@ enum class StateRole : int {
   kSineTable,  // 65 int16: GetSin's quarter wave, entry i = sine of i / 256 of a turn
   // The new game.
   kStartDataFileName,  // text: the start data file's name
+  kConfigStart,        // 4 int32: config[5..8] of a new game
   // The master data.
   kLevelTableMethod,     // text: the activity's static method given the level table
   kLevelTableSignature,  // text: its signature, a byte array in, nothing out
+  kMasterFileName,       // text: the master data file
+  kLayoutFileName,       // text: the resource files, in their load order
+  kFieldDataFileName,
+  kCharaAnimeFileName,
+  kFieldResource1FileName,
+  kFieldResource2FileName,
+  kModelFileName,
+  kEffectFileName,
+  kDropRates,          // 4 int32: dropRate, percent
+  kBattleBuffer0Name,  // text: the battle buffers' files
+  kBattleBuffer1Name,
+  kBattleBuffer2Name,
   // The story data.
   kStoryFileFormat,  // printf, (story part): a story part's story data file name
   kMapPackFormat,    // printf, (story part, pack): a data pack's file name

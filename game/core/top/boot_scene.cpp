@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "game/core/ctrl/palette_ctrl.guest.h"
-#include "game/core/data/data_pending.guest.h"
+#include "game/core/data/boot_data.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/state/keys.guest.h"

@@ -12,7 +12,9 @@
 // dialog_remain (after dialog_open) and text_buffer (last); the download
 // screen's record (after the title words, before graphics) and the screen
 // wipe (after error_message, filling the span to title_state); scene_counter
-// and scene_fade after title_state; the story-part
+// and scene_fade after title_state; save_flags, story_save_bits and
+// global_flags after the settings; battle_buffer and boot_loaded after
+// weapon_anime_table; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
 // after them.
@@ -97,8 +99,8 @@ struct GameClass {
   uint8_t draw_request;
   uint8_t reserved4[3];
   int32_t player_anime_speed;
-  uint8_t reserved5[4];
-  int32_t exp_rate;  // reward percentages
+  int32_t drop_rate0;  // the reward rates: [0] not read, then exp, money, jp
+  int32_t exp_rate;    // reward percentages
   int32_t money_rate;
   int32_t jp_rate;
   uint8_t reserved6[8];
@@ -233,9 +235,12 @@ struct GameClass {
   MyLocalStringArray map_names;    // one per map
   uint8_t reserved23[8];
   int64_t play_time_ms;
-  int32_t config[9];  // configuration settings
-  uint32_t minimap_setting;
-  uint8_t reserved24[20];
+  int32_t config[9];         // configuration settings
+  uint32_t minimap_setting;  // config[9]
+  int32_t save_flags;        // 16 bits kept by the save
+  int32_t story_save_bits;   // bit n: saved during story part n
+  int32_t global_flags;
+  uint8_t reserved24[8];
   uint32_t flags_kind5;
   uint8_t reserved25[4];
   int32_t member_count;
@@ -310,12 +315,17 @@ struct GameClass {
   int32_t help_index_last;   // help_index_count - 1
   uint64_t help_index;       // u16[2 * help_index_count]: first and last line per topic
   uint64_t layout_table;
-  uint64_t magic_link_table;  // the master data's magic-link section
-  uint8_t reserved42[24];
-  uint64_t system_data_source;  // FieldClass::system_data is set from it
-  uint8_t reserved43[16];
-  uint64_t battle_anime_pack;
-  uint64_t battle_effect_pack;
+  uint64_t magic_link_table;   // the master data's magic-link section
+  uint64_t chara_anime_table;  // the field character animation file
+  uint64_t field_resource1;
+  uint64_t field_resource2;
+  uint64_t system_data_source;  // the field data file (FieldClass::system_data is set from it): data,
+  int32_t field_data_size;      // size,
+  uint8_t field_data_owned;     // owned flag
+  uint8_t pad43[3];
+  uint64_t field_table;         // the master data's field section
+  uint64_t battle_anime_pack;   // the model file
+  uint64_t battle_effect_pack;  // the battle effect file
   uint32_t menu_result_flags;
   int32_t memory[5];     // memory counters
   uint64_t ui_anm_file;  // the interface animation file: data, size, flag
@@ -333,7 +343,9 @@ struct GameClass {
   BufferControl battle_script_buffer;
   uint8_t reserved46[32];
   uint64_t weapon_anime_table;
-  uint8_t reserved47[328];
+  BufferControl battle_buffer[3];  // the battle's named data files
+  uint8_t boot_loaded;             // the master data is in place
+  uint8_t reserved47[231];
   uint8_t save_scene_open;
   uint8_t reserved48[35];
   int32_t save_scene_state;
@@ -369,6 +381,7 @@ static_assert(offsetof(GameClass, palette_ctrl) == 384);
 static_assert(offsetof(GameClass, sprite) == 70016);
 static_assert(offsetof(GameClass, draw_request) == 92616);
 static_assert(offsetof(GameClass, player_anime_speed) == 92620);
+static_assert(offsetof(GameClass, drop_rate0) == 92624);
 static_assert(offsetof(GameClass, exp_rate) == 92628);
 static_assert(offsetof(GameClass, money_rate) == 92632);
 static_assert(offsetof(GameClass, jp_rate) == 92636);
@@ -451,6 +464,9 @@ static_assert(offsetof(GameClass, map_names) == 106768);
 static_assert(offsetof(GameClass, play_time_ms) == 106800);
 static_assert(offsetof(GameClass, config) == 106808);
 static_assert(offsetof(GameClass, minimap_setting) == 106844);
+static_assert(offsetof(GameClass, save_flags) == 106848);
+static_assert(offsetof(GameClass, story_save_bits) == 106852);
+static_assert(offsetof(GameClass, global_flags) == 106856);
 static_assert(offsetof(GameClass, flags_kind5) == 106868);
 static_assert(offsetof(GameClass, member_count) == 106876);
 static_assert(offsetof(GameClass, members) == 106880);
@@ -506,7 +522,13 @@ static_assert(offsetof(GameClass, help_index_last) == 319060);
 static_assert(offsetof(GameClass, help_index) == 319064);
 static_assert(offsetof(GameClass, layout_table) == 319072);
 static_assert(offsetof(GameClass, magic_link_table) == 319080);
+static_assert(offsetof(GameClass, chara_anime_table) == 319088);
+static_assert(offsetof(GameClass, field_resource1) == 319096);
+static_assert(offsetof(GameClass, field_resource2) == 319104);
 static_assert(offsetof(GameClass, system_data_source) == 319112);
+static_assert(offsetof(GameClass, field_data_size) == 319120);
+static_assert(offsetof(GameClass, field_data_owned) == 319124);
+static_assert(offsetof(GameClass, field_table) == 319128);
 static_assert(offsetof(GameClass, battle_anime_pack) == 319136);
 static_assert(offsetof(GameClass, battle_effect_pack) == 319144);
 static_assert(offsetof(GameClass, menu_result_flags) == 319152);
@@ -521,6 +543,8 @@ static_assert(offsetof(GameClass, map_data_index) == 319224);
 static_assert(offsetof(GameClass, map_buffer) == 319256);
 static_assert(offsetof(GameClass, battle_script_buffer) == 319288);
 static_assert(offsetof(GameClass, weapon_anime_table) == 319352);
+static_assert(offsetof(GameClass, battle_buffer) == 319360);
+static_assert(offsetof(GameClass, boot_loaded) == 319456);
 static_assert(offsetof(GameClass, save_scene_open) == 319688);
 static_assert(offsetof(GameClass, save_scene_state) == 319724);
 static_assert(offsetof(GameClass, save_scene_variant) == 319736);
