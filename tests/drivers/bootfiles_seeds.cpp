@@ -33,8 +33,8 @@ std::vector<uint8_t> input(uint8_t flags, const std::string& ident, const std::v
 
 int main(int argc, char** argv) {
   using anm_test::build;
-  const anm_test::Blob icons =
-      build({0, -1, 5}, {{0, 0, 0, 16, 16}, {1, 16, 0, 8, 8}}, {{{{2, {{0, 1, 2}, {1, 4, 4}}}, {3, {{1, 0, 0}}}}, {{0, 1, 2}}}});
+  const anm_test::Blob icons = build({0, -1, 5}, {{0, 0, 0, 16, 16}, {1, 16, 0, 8, 8}},
+                                     {{{{2, {{0, 1, 2}, {1, 4, 4}}}, {3, {{1, 0, 0}}}}, {{0, 1, 2}}}});
   const anm_test::Blob battle = build({10, 11}, {{1, 0, 0, 32, 32}}, {{{{1, {{0, 0, 0}}}}, {}}});
   const anm_test::Blob empty = build({}, {}, {});
   const std::vector<uint8_t> four = animation_file({icons, battle, empty, battle});
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> cut = four;
   cut.resize(cut.size() / 2);
   const SeedFiles seeds = {
-      {"whole", input(3, "TSL", four)},   {"sibling", input(3, "TQE", two)}, {"cut", input(3, "TQ", cut)},
-      {"no ident", input(2, "", four)},   {"no files", input(0, "", {})},    {"short", input(3, "T", {1, 0})},
+      {"whole", input(3, "TSL", four)}, {"sibling", input(3, "TQE", two)}, {"cut", input(3, "TQ", cut)},
+      {"no ident", input(2, "", four)}, {"no files", input(0, "", {})},    {"short", input(3, "T", {1, 0})},
   };
   return write_seed_files(argc, argv, seeds);
 }

@@ -51,9 +51,9 @@ class NewGameTest : public DataTest {
   std::vector<uint8_t> field_data_;
 };
 
-#define ROW(what, lvalue, before_value, after_value)                             \
-  Row {                                                                          \
-    what, [](GameClass& g) { g.lvalue = before_value; },                         \
+#define ROW(what, lvalue, before_value, after_value)                                   \
+  Row {                                                                                \
+    what, [](GameClass& g) { g.lvalue = before_value; },                               \
         [](const GameClass& g) { return static_cast<int64_t>(g.lvalue); }, after_value \
   }
 

@@ -80,11 +80,12 @@ class BootSceneTest : public GameObjectTest {
   KelView view_;
 };
 
-// Without input: the steps, their counters and fades in order. The load step
-// is stood in for by its success (step 7, counter 0); the walk from step 0
-// to the wipe is then the 214th logic step in language 0 and the 124th in
-// others, with the fades 17 .. 255 up and 238 .. 0 down.
+// Without input: the steps, their counters and fades in order, the master
+// data already loaded; the wipe starts in the 214th logic step in language 0
+// and in the 124th in others, with the fades 17 .. 255 up and 238 .. 0 down.
 TEST_F(BootSceneTest, StepsWithoutInputReachTheWipe) {
+  init_app();
+  game().boot_loaded = 1;
   for (int32_t language : {0, 1, 3}) {
     SCOPED_TRACE(language);
     std::memset(&game().wipe_active, 0, 28);
@@ -95,11 +96,6 @@ TEST_F(BootSceneTest, StepsWithoutInputReachTheWipe) {
     int32_t steps = 0;
     while (game().wipe_active == 0 && steps < 400) {
       const int32_t s = game().title_state;
-      if (s == 6) {  // the load step's success
-        put_step(7, 0);
-        ++steps;
-        continue;
-      }
       step();
       ++steps;
       ASSERT_GE(s, 0);
@@ -122,6 +118,7 @@ TEST_F(BootSceneTest, StepsWithoutInputReachTheWipe) {
       EXPECT_TRUE(fades[2].empty() && fades[3].empty() && fades[4].empty()) << "no notice";
     }
     EXPECT_EQ(fades[5], up);
+    EXPECT_EQ(fades[6], std::vector<int32_t>{255});
     EXPECT_EQ(fades[7], std::vector<int32_t>(30, 255));
     EXPECT_EQ(fades[8], down);
     EXPECT_EQ(fades[9], up);
@@ -175,6 +172,61 @@ TEST_F(BootSceneTest, SkipsByStep) {
   step();
   EXPECT_EQ(game().title_state, 2);
   EXPECT_EQ(game().scene_counter, 4);
+}
+
+// The master data load of step 6, and of a skip in step 5: on success the
+// message-dependent data is set (the item names linked) and the sequence
+// goes on, with a skip straight to the wipe; on failure the error scene
+// starts at once with the boot's message, the names left alone.
+TEST_F(BootSceneTest, MasterDataLoad) {
+  init_app();
+  const char* name = "Potion";
+  const uint64_t names[2] = {guest_addr(name), guest_addr(name)};
+  game().item_texts.entries = guest_addr(names);
+  game().item_texts.count = 2;
+  struct Case {
+    const char* what;
+    int32_t step, counter;
+    bool skip, loaded;
+    int32_t after_step, after_counter;
+  };
+  const Case cases[] = {
+      {"step 6", 6, 15, false, true, 7, 0},           {"step 6 skipped", 6, 15, true, true, 12, 15},
+      {"step 5 skipped", 5, 3, true, true, 12, 4},    {"step 6 fails", 6, 15, false, false, 6, 15},
+      {"step 5 skip fails", 5, 3, true, false, 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(&game().wipe_active, 0, 28);
+    game().scene = game().next_scene = kSceneBoot;
+    game().error_message = 0;
+    game().boot_loaded = c.loaded ? 1 : 0;
+    guest_write<uint64_t>(guest_addr(&game().items[0]), 0);
+    game().key_trigger = c.skip ? 0x20u : 0;
+    put_step(c.step, c.counter);
+    step();
+    EXPECT_EQ(game().title_state, c.after_step);
+    EXPECT_EQ(game().scene_counter, c.after_counter);
+    if (c.loaded) {
+      EXPECT_EQ(guest_read<uint64_t>(guest_addr(&game().items[0])), guest_addr(name)) << "names linked";
+      EXPECT_EQ(game().scene, kSceneBoot);
+      EXPECT_EQ(game().next_scene, kSceneBoot);
+      EXPECT_EQ(game().error_message, 0u);
+      EXPECT_EQ(game().wipe_active, c.skip ? 1 : 0);
+      if (c.skip) {
+        EXPECT_EQ(wipe(), boot_wipe());
+      }
+    } else {
+      EXPECT_EQ(guest_read<uint64_t>(guest_addr(&game().items[0])), 0u) << "no message-dependent data";
+      EXPECT_EQ(game().scene, kSceneError);
+      EXPECT_EQ(game().next_scene, kSceneError);
+      EXPECT_EQ(game().wipe_scene, kSceneError);
+      EXPECT_EQ(game().wipe_active, 0);
+      EXPECT_EQ(game().error_message, top_role(TopRole::kBootErrorMessage));
+    }
+  }
+  game().item_texts = {};
+  game().scene = kSceneBoot;
 }
 
 // The identification file: "TQE" names the sibling variant (4 player
