@@ -8,10 +8,10 @@
 // master data whole: each ends before, or takes the error path.
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/end_to_end.h"
@@ -62,8 +62,8 @@ class BootRunTest : public EndToEndTest {
                                      .build())},
     };
     for (int k = 0; k < 4; ++k)
-      files.push_back({"core/ui" + std::to_string(k) + ".icp",
-                       icp_file(1, 8, 4, 8, 4, icp_png(palette_and_indices(8, 4)))});
+      files.push_back(
+          {"core/ui" + std::to_string(k) + ".icp", icp_file(1, 8, 4, 8, 4, icp_png(palette_and_indices(8, 4)))});
     if (master) files.push_back({"core/master.bin", bytes_of(gamedata::small_master_data().build().bytes)});
     const Pack p = pack_build(files, true, 3);
     const std::vector<uint8_t> bytes = p.scrambled(kPackKey);
@@ -73,9 +73,9 @@ class BootRunTest : public EndToEndTest {
   // with the extra options; its exit code. A run that stops at a game
   // function not built yet skips the test, naming the function.
   int run(int frames, const std::vector<std::string>& extra) {
-    std::vector<std::string> options = {"--fixed-clock", "--lang",      "ja",       "--size",
-                                        "1280x720",      "--frames",    std::to_string(frames),
-                                        "--done-file",   "done.txt",    "--mute"};
+    std::vector<std::string> options = {
+        "--fixed-clock",        "--lang",      "ja",       "--size", "1280x720", "--frames",
+        std::to_string(frames), "--done-file", "done.txt", "--mute"};
     options.insert(options.end(), extra.begin(), extra.end());
     start(TRX_PROGRAM, options);
     const int code = wait_exit(120);
