@@ -9,12 +9,14 @@
 // player's): the identification file is compared within its size; the
 // animation file's count and offsets are checked in 64 bits against the
 // file, a count whose offsets the file does not hold is cut to those it
-// holds, a negative count is none, and an animation whose offset lies
-// outside the file binds nothing; the control and data arrays always hold
-// at least the four sets the game indexes, missing ones bound to empty data.
+// holds (and to what one allocation of controls can hold), a negative count
+// is none, and an animation whose offset lies outside the file binds
+// nothing; the control and data arrays always hold at least the four sets
+// the game indexes, missing ones bound to empty data.
 #include "game/core/top/boot_scene.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -171,7 +173,9 @@ void boot_bind_animations(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   g->ui_anm_file = file.data;
   g->ui_anm_file_size = file.size;
   g->ui_anm_file_owned = file.loaded;
-  const int32_t n = boot_animation_count(file.data, file.size);
+  // At most as many sets as one allocation of controls can hold.
+  constexpr int32_t kMaxSets = INT32_MAX / static_cast<int32_t>(sizeof(KelAnmCtrl));
+  const int32_t n = std::min(boot_animation_count(file.data, file.size), kMaxSets);
   const int32_t sets = std::max(n, kBootAnimationSets);
   const uint64_t ctrls = call_game_malloc(frame, ctx, arm::mul(sets, static_cast<int32_t>(sizeof(KelAnmCtrl))));
   const uint64_t datas = call_game_malloc(frame, ctx, arm::mul(sets, static_cast<int32_t>(sizeof(KelAnmData))));
