@@ -198,6 +198,7 @@ list(APPEND trx_game_fuzz_sources
      game/engine/scene/particle.cpp game/engine/scene/obj_ctrl.cpp game/engine/scene/efc_ctrl.cpp
      game/engine/scene/anm_ctrl.cpp game/engine/scene/scene_pool.cpp game/math/flip.cpp
      game/engine/scene/primitive.cpp game/engine/platform/platform_functions.cpp game/engine/graphics/shapes.cpp
+     game/math/camera.cpp
      game/engine/graphics/graphics3d.cpp game/engine/graphics/images.cpp game/engine/resource/texture_manager.cpp
      game/engine/platform/buffers.cpp game/engine/platform/cxx_runtime.cpp game/engine/platform/files.cpp
      game/engine/platform/memory_lists.cpp game/engine/platform/platform_provider.cpp
@@ -240,4 +241,8 @@ trx_fuzzer(storydata game/core/data/storydata_fuzz.cpp
 trx_fuzzer(equip game/menu/equip_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/equip
+           LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(bootfiles game/core/top/bootfiles_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/bootfiles
            LIBS vorbisfile vorbis ogg stb)

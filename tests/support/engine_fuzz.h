@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -74,6 +75,14 @@ struct FuzzEngine {
     if (f == nullptr) std::abort();
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
+  }
+  // The storage folder's file `name` with `bytes`; removed for null.
+  void put_storage(const std::string& name, const std::vector<uint8_t>* bytes) {
+    const std::string path = storage + "/" + name;
+    if (bytes != nullptr)
+      write(path, bytes->data(), bytes->size());
+    else
+      std::remove(path.c_str());
   }
   // A zeroed image with the colour unpacking and packing shifts, for the
   // targets that draw.

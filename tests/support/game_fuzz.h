@@ -4,6 +4,9 @@
 // level table of eight levels, loaded into it by the loaders a target names.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -22,6 +25,10 @@ struct GameFuzz {
     std::memset(static_cast<void*>(app), 0, sizeof(App));
     const uint64_t at = guest_addr(app);
     std::memcpy(guest_image.base + kGameClassPointer, &at, 8);
+  }
+  // The storage folder's core/ folder, which the game's files sit in.
+  void make_core_folder() const {
+    if (mkdir((engine->storage + "/core").c_str(), 0700) != 0) std::abort();
   }
   // The image's words that point at the flag and variable sizes of the five
   // kinds.

@@ -12,8 +12,6 @@
 // message file present), then the four files in turn, each a 16-bit
 // little-endian length and its bytes; a file the input ends before is
 // missing.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,10 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* e = new FuzzEngine;
     FuzzEngine::map_colour_image();
     GameFuzz::flag_sizes(flag_sizes, variable_sizes);
-    if (mkdir((e->storage + "/core").c_str(), 0700) != 0) std::abort();
     return e;
   }();
-  static auto* fuzz = new GameFuzz(engine);
+  static auto* fuzz = [] {
+    auto* f = new GameFuzz(engine);
+    f->make_core_folder();
+    return f;
+  }();
   GameClass* game = fuzz->game;
   if (size < 2 || size > (1u << 18)) return 0;
   const int32_t story_no = data[0] % 5 - 1;

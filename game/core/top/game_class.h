@@ -11,8 +11,9 @@
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
 // dialog_remain (after dialog_open) and text_buffer (last); the download
 // screen's record (after the title words, before graphics) and the screen
-// wipe (after error_message); save_flags, story_save_bits and global_flags
-// after the settings; battle_buffer and boot_loaded after
+// wipe (after error_message, filling the span to title_state); scene_counter
+// and scene_fade after title_state; save_flags, story_save_bits and
+// global_flags after the settings; battle_buffer and boot_loaded after
 // weapon_anime_table; the story-part
 // table around story_no and the read cursor after it; the data tables'
 // counts and pointers around items and mgc_table in their order, map_names
@@ -162,12 +163,14 @@ struct GameClass {
   uint8_t wipe_active;  // the screen wipe
   uint8_t reserved20[3];
   int32_t wipe_phase;    // 0 covering, 1 uncovering
-  int32_t wipe_state;    // 0 running, 1 at its duration
-  int32_t wipe_kind[2];  // the kind of each phase
-  int32_t wipe_counter;  // logic steps since the phase began
-  int32_t wipe_scene;    // requested when a phase ends
-  int32_t title_state;
-  uint8_t reserved21[24];
+  int32_t wipe_state;    // 1 once the phase has reached its duration
+  int32_t wipe_kind[2];  // per phase
+  int32_t wipe_counter;
+  int32_t wipe_scene;     // requested when a phase ends
+  int32_t title_state;    // step of the boot scene, then of the title (3: the title menu)
+  int32_t scene_counter;  // steps within a boot step
+  int32_t scene_fade;     // brightness of the boot picture, 0..255
+  uint8_t reserved21[16];
   int32_t temp_kind;  // the temporary list
   int32_t temp_count;
   int32_t temp_cursor;
@@ -431,6 +434,8 @@ static_assert(offsetof(GameClass, wipe_kind) == 95780);
 static_assert(offsetof(GameClass, wipe_counter) == 95788);
 static_assert(offsetof(GameClass, wipe_scene) == 95792);
 static_assert(offsetof(GameClass, title_state) == 95796);
+static_assert(offsetof(GameClass, scene_counter) == 95800);
+static_assert(offsetof(GameClass, scene_fade) == 95804);
 static_assert(offsetof(GameClass, temp_kind) == 95824);
 static_assert(offsetof(GameClass, temp_count) == 95828);
 static_assert(offsetof(GameClass, temp_cursor) == 95832);

@@ -83,6 +83,8 @@ TEST(GameClassLayout, FieldsAtTheOffsetsOtherSubsystemsUse) {
       GAME(0x175f8, scene),
       GAME(95752, battle_return_scene),
       GAME(0x17634, title_state),
+      GAME(95800, scene_counter),
+      GAME(95804, scene_fade),
       GAME(95824, temp_kind),
       GAME(0x17654, temp_count),
       GAME(95852, temp_entries[0]),

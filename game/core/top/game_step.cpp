@@ -16,6 +16,7 @@
 #include "game/core/save/system_block.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/boot_scene.guest.h"
 #include "game/core/top/download_scene.guest.h"
 #include "game/core/top/frame_draw.h"
 #include "game/core/top/game_object.guest.h"
@@ -226,6 +227,7 @@ void boot_engine_start(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   GameClass* g = game_of(self);
   g->engine_ready = 1;
   g->next_scene = kSceneBoot;
+  g->scene_fade = 0;
   g->scene = g->previous_scene = -1;
   call_args(frame, ctx, GameClass_ChangeMainFunc, {self});
 }

@@ -366,4 +366,24 @@ TEST_F(BootSteps, TheUpdateDuringTheBootRunsOneStepAndNoLogic) {
   EXPECT_EQ(game().step_time, 30);  // set by the boot step, no tail
 }
 
+// The engine start (the last boot step) starts the boot scene with its fade
+// cleared; the update that finishes the boot runs the boot scene's first
+// step in the same call.
+TEST_F(BootSteps, TheEngineStartStartsTheBootSceneAndItsFirstStepRuns) {
+  game().boot_step = 7;
+  game().scene_fade = 99;
+  game().title_state = 5;
+  game().step_time = 0;
+  EXPECT_TRUE(run()) << "the boot ends and the update goes on";
+  EXPECT_EQ(game().boot_done, 1);
+  EXPECT_EQ(game().engine_ready, 1);
+  EXPECT_EQ(game().scene, kSceneBoot);
+  EXPECT_EQ(game().previous_scene, -1);
+  EXPECT_NE(game().ui_anm_ctrl, 0u) << "the boot scene's initialisation ran";
+  EXPECT_EQ(game().title_state, 1) << "its step 0 ran in the same update";
+  EXPECT_EQ(game().scene_fade, 0);
+  EXPECT_TRUE(run());
+  EXPECT_EQ(game().title_state, 2) << "language 0 shows the notice";
+}
+
 }  // namespace

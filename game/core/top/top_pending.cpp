@@ -8,9 +8,6 @@ GUEST_NAMED_PENDING(GameClass_SetRemainDialog, "GameClass::SetRemainDialog(bool)
 GUEST_NAMED_PENDING(GameClass_TitleSceneInit, "GameClass::TitleSceneInit()");
 GUEST_NAMED_PENDING(GameClass_TitleScene, "GameClass::TitleScene()");
 GUEST_PENDING(GameClass_TitleSceneDraw, 0x3db8f4, "GameClass::TitleSceneDraw(KelGraphics3D*)");
-GUEST_NAMED_PENDING(GameClass_BootSceneInit, "GameClass::BootSceneInit()");
-GUEST_NAMED_PENDING(GameClass_BootScene, "GameClass::BootScene()");
-GUEST_NAMED_PENDING(GameClass_BootSceneDraw, "GameClass::BootSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_DialogExec, "GameClass::DialogExec()");
 GUEST_NAMED_PENDING(GameClass_DialogDraw, "GameClass::DialogDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_IsDialogExec, "GameClass::IsDialogExec()");

@@ -30,6 +30,13 @@ constexpr int32_t kIntervals[2] = {32, 32};
 constexpr int32_t kHandItems[2] = {-1, -1};
 constexpr int32_t kHandAttrs[2] = {0, 0};
 
+struct BootPngNames {
+  char name[6][32];
+};
+constexpr BootPngNames kBootPngs = {
+    {"core/pic7.png", "core/pic8.png", "core/pic9.png", "core/pic10.png", "core/pic11.png", "core/pic13.png"}};
+// Phase 0, running, white fade in and out, counter 0, then the title.
+constexpr int32_t kBootWipeBlock[6] = {0, 0, 1, 1, 0, 1};
 // The main scene's pacing: an update every 1000 / 30 ms, one every second
 // frame of a 60 Hz host; an update due within 4 ms runs at once.
 constexpr double kInterval = 1000.0 / 30.0;
@@ -70,6 +77,15 @@ const EngineRole kRoles[] = {
     // Two numbers side by side: FormatNumberText puts its further argument
     // before the value, as one number text.
     engine_text("number text format", "FormatNumberText, FormatFixedText", "%d%d"),
+    engine_text("identification file name", "GameClass::BootSceneInit", "core/ident.bin"),
+    engine_text("interface ICP image name pattern", "GameClass::BootSceneInit", "core/ui%d.icp"),
+    engine_value("boot PNG image names", "GameClass::BootSceneInit", kBootPngs),
+    engine_text("interface animation file name", "GameClass::BootSceneInit", "core/ui.anm"),
+    engine_text("boot notice", "GameClass::BootSceneDraw",
+                "この物語はフィクションです。\n実在の人物・団体・事件などとは\n一切関係ありません。"),
+    engine_text("boot data error message", "GameClass::BootScene",
+                "ゲームデータを読み込めませんでした。\nアプリを再インストールしてください。"),
+    engine_value("boot wipe block", "GameClass::BootScene", kBootWipeBlock),
     engine_text("activity class name", "the init, finalize and render entries",
                 "com/orvane/android_googleplay/tsl_gp/MainActivity"),
     engine_text("getKeyEvent method", "MainScene::Update", "getKeyEvent"),

@@ -15,6 +15,13 @@ enum class TopRole : int {
   kBattlerHandItems,   // int32[2]: BTLACT handItem after Init
   kBattlerHandAttrs,   // int32[2]: BTLACT handAttr after Init
   kNumberTextFormat,   // printf, two ints: FormatNumberText, FormatFixedText
+  kBootIdentFile,      // text: the identification file's name
+  kBootIcpPattern,     // printf, one int: the ICP images of slots 1-4 (0-3)
+  kBootPngNames,       // char[6][32]: the PNG images of slots 7, 8, 9, 10, 11, 13
+  kBootAnimationFile,  // text: the interface animation file's name
+  kBootNotice,         // text: the notice of language 0
+  kBootErrorMessage,   // text: the error scene's message when the master data fails
+  kBootWipe,           // int32[6]: the boot wipe's phase, state, two kinds, counter, scene
   // The entry points and the main scene.
   kActivityClassName,       // FindClass's name of the activity class
   kKeyEventMethod,          // getKeyEvent
