@@ -166,7 +166,8 @@ void draw_entry(GuestFrame& frame, GuestContext* ctx, uint64_t gc, uint64_t icon
     guest_write<int32_t>(icon_size, 0);
     guest_write<int32_t>(icon_size + 4, 0);
     call_args(frame, ctx, GameClass_GetIconSize, {gc, w32(icon), icon_size, icon_size + 4});
-    engine::call_args_float(frame, ctx, GameClass_DrawIcon, {gc, ctx->x[21], w32(icon), w32(align), 0, 255, 0xFFFFFF00u},
+    engine::call_args_float(frame, ctx, GameClass_DrawIcon,
+                            {gc, ctx->x[21], w32(icon), w32(align), 0, 255, 0xFFFFFF00u},
                             {static_cast<float>(text_x), list(ctx->x[20])->text_offset_y + static_cast<float>(cell_y)});
     text_x = arm::add(text_x, arm::add(guest_read<int32_t>(icon_size), has_text ? 8 : 0));
   }
@@ -479,8 +480,7 @@ GUEST_NAMED(JobsMenuListControl_TouchMove, "JobsMenuListControl::TouchMove(vecto
   m->cur_point = p;
   // The pull gesture: one row down since the press reports and ends the touch.
   if (l->pull_enabled != 0 && p.y - m->start_point.y >= l->cell_height) {
-    if (m->owner != 0)
-      call_args(frame, ctx, MenuWidget_SetResultParam, {m->owner, 1, w32(m->id), w32(l->pull_value)});
+    if (m->owner != 0) call_args(frame, ctx, MenuWidget_SetResultParam, {m->owner, 1, w32(m->id), w32(l->pull_value)});
     request_sound(frame, ctx);
     guest_set_pointer(ctx, 1, ctx->x[20]);
     call_slot(frame, ctx, ctx->x[19], kSlotTouchUp);
@@ -535,7 +535,8 @@ GUEST_NAMED(JobsMenuListControl_Update, "JobsMenuListControl::Update()") {
   if (l->auto_scrolling == 0) return;
   const float x = auto_scroll_axis(frame, ctx, m->scroll_offset.x, l->auto_scroll_target.x);
   item(ctx->x[19])->scroll_offset.x = x;
-  const float y = auto_scroll_axis(frame, ctx, item(ctx->x[19])->scroll_offset.y, list(ctx->x[19])->auto_scroll_target.y);
+  const float y =
+      auto_scroll_axis(frame, ctx, item(ctx->x[19])->scroll_offset.y, list(ctx->x[19])->auto_scroll_target.y);
   m = item(ctx->x[19]);
   l = list(ctx->x[19]);
   m->scroll_offset.y = y;
@@ -677,6 +678,5 @@ GUEST_FUNCTION(JobsMenuListControl_Draw, 0x3f4980, "JobsMenuListControl::Draw(Ke
   if (item(ctx->x[20])->scroll_offset.y < 0.0f)
     draw_arrow(frame, ctx, gc, kUpArrowSite, arm::add(6, phase), item(ctx->x[20])->w * 0.5f, 0.0f, 10);
   if (min_y < item(ctx->x[20])->scroll_offset.y)
-    draw_arrow(frame, ctx, gc, kDownArrowSite, arm::add(4, phase), item(ctx->x[20])->w * 0.5f, item(ctx->x[20])->h,
-               34);
+    draw_arrow(frame, ctx, gc, kDownArrowSite, arm::add(4, phase), item(ctx->x[20])->w * 0.5f, item(ctx->x[20])->h, 34);
 }

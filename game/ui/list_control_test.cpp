@@ -24,7 +24,8 @@ class ListControlTest : public ListTest {
   std::pair<int32_t, bool> touch_index(uint64_t l, float x, float y) {
     vector2 p{x, y};
     uint8_t inside = 0xcc;
-    const int32_t i = static_cast<int32_t>(call(JobsMenuListControl_CalcTouchIndex, {l, guest_addr(&p), guest_addr(&inside)}));
+    const int32_t i =
+        static_cast<int32_t>(call(JobsMenuListControl_CalcTouchIndex, {l, guest_addr(&p), guest_addr(&inside)}));
     EXPECT_LE(inside, 1);
     return {i, inside != 0};
   }
@@ -38,12 +39,13 @@ TEST_F(ListControlTest, InitializeDefaultsAndTheVirtualTable) {
   const uint64_t l = new_list(2, 1, 1, 0, 0, 0, 0, 0, 0);
   const JobsMenuListControl& c = *list(l);
   const MenuItem& m = *item(l);
-  EXPECT_EQ((std::array<int32_t, 6>{c.row_count, c.column_count, c.frame_type, c.text_size, c.pull_value, c.text_align}),
-            (std::array<int32_t, 6>{1, 1, 1, -1, -1, 18}));
-  EXPECT_EQ((std::array<int, 10>{c.show_scroll_arrows, c.show_cursor, c.header_row, c.tracking, c.confirm_armed,
-                                 c.drag_started, c.multi_line_text, c.highlight_selected, c.pull_enabled,
-                                 c.touch_in_cell}),
-            (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+  EXPECT_EQ(
+      (std::array<int32_t, 6>{c.row_count, c.column_count, c.frame_type, c.text_size, c.pull_value, c.text_align}),
+      (std::array<int32_t, 6>{1, 1, 1, -1, -1, 18}));
+  EXPECT_EQ(
+      (std::array<int, 10>{c.show_scroll_arrows, c.show_cursor, c.header_row, c.tracking, c.confirm_armed,
+                           c.drag_started, c.multi_line_text, c.highlight_selected, c.pull_enabled, c.touch_in_cell}),
+      (std::array<int, 10>{1, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
   EXPECT_EQ((std::array<int32_t, 4>{c.selected_index, c.touch_index, c.touch_down_index, c.decided_index}),
             (std::array<int32_t, 4>{-1, -1, -1, -1}));
   EXPECT_EQ(c.owner_value, -1);
@@ -66,14 +68,17 @@ TEST_F(ListControlTest, InitializeDefaultsAndTheVirtualTable) {
     GuestFn fn;
   };
   const Slot slots[] = {
-      {kSlotInitialize, JobsMenuListControl_Initialize}, {kSlotFinalize, JobsMenuListControl_Finalize},
-      {kSlotEnter, JobsMenuListControl_Enter},           {kSlotLeave, MenuItem_Leave},
-      {kSlotTouchMove, JobsMenuListControl_TouchMove},   {kSlotTouchUp, JobsMenuListControl_TouchUp},
-      {kSlotUpdate, JobsMenuListControl_Update},         {kSlotSetScrollOffset, JobsMenuListControl_SetScrollOffset},
+      {kSlotInitialize, JobsMenuListControl_Initialize},
+      {kSlotFinalize, JobsMenuListControl_Finalize},
+      {kSlotEnter, JobsMenuListControl_Enter},
+      {kSlotLeave, MenuItem_Leave},
+      {kSlotTouchMove, JobsMenuListControl_TouchMove},
+      {kSlotTouchUp, JobsMenuListControl_TouchUp},
+      {kSlotUpdate, JobsMenuListControl_Update},
+      {kSlotSetScrollOffset, JobsMenuListControl_SetScrollOffset},
       {kSlotDelete, MenuItem_delete},
   };
-  for (const Slot& s : slots)
-    EXPECT_EQ(ui::slot_address(l, s.slot), EngineSlot(s.fn).address()) << "slot " << s.slot;
+  for (const Slot& s : slots) EXPECT_EQ(ui::slot_address(l, s.slot), EngineSlot(s.fn).address()) << "slot " << s.slot;
   EXPECT_EQ(ui::slot_address(l, kSlotTouchDown), guest_image_addr(0x3f4278));
   EXPECT_EQ(ui::slot_address(l, kSlotDraw), guest_image_addr(0x3f4980));
 }
@@ -188,7 +193,7 @@ TEST_F(ListControlTest, SetScrollOffsetClampsToWholeUnits) {
   struct Case {
     float x, y, want_x, want_y;
   };
-  const Case cases[] = {{-10.9f, -20.9f, -10, -20}, {5, 7, 0, 0},   {-61, -145, -60, -144},
+  const Case cases[] = {{-10.9f, -20.9f, -10, -20}, {5, 7, 0, 0},     {-61, -145, -60, -144},
                         {-1e30f, 1e30f, -60, 0},    {NAN, NAN, 0, 0}, {-0.5f, -143.99f, 0, -143}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
