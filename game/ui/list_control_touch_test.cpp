@@ -132,7 +132,7 @@ TEST_F(ListTouchTest, InnerMarginsSelectButNeverDecide) {
     float x, y;  // local, on entry 4 (column 1, row 1)
     bool decides;
   };
-  const Case cases[] = {{72, 48, true}, {49, 48, false}, {50, 48, false}, {51, 48, false}, {52, 48, true},
+  const Case cases[] = {{72, 48, true},  {49, 48, false}, {50, 48, false}, {51, 48, false}, {52, 48, true},
                         {72, 33, false}, {72, 34, false}, {72, 35, false}, {72, 36, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
