@@ -71,9 +71,14 @@ TEST_F(ListDrawTest, EmptyGridDrawsEveryCellInItsFrame) {
     std::function<void()> frame;
   };
   const Case cases[] = {
-      {"window", 1, [this] { call(GameClass_DrawWindow, {game(), self(), 0, 0, 130, 70, 160}); }},
+      {"window", 1,
+       [this] {
+         call(GameClass_DrawWindow, {game(), self(), 0, 0, 130, 70, 160});
+       }},
       {"window frame", 2,
-       [this] { call_stack(GameClass_DrawWindowFrame, {game(), self(), 20, 0, 0, 130, 70, 160}, {0xFFFFFF00u}); }},
+       [this] {
+         call_stack(GameClass_DrawWindowFrame, {game(), self(), 20, 0, 0, 130, 70, 160}, {0xFFFFFF00u});
+       }},
       {"none", 3, [] {}},
   };
   for (const Case& c : cases) {
@@ -422,9 +427,8 @@ TEST_F(ListDrawHookTest, SitesAndTheirRegisters) {
   list(l)->multi_line_text = 1;
   seen.clear();
   draw_list(l);
-  const std::vector<uint64_t> wrapped = {0x3f4980,           0x3f4d6c, 0x3f4edc, 0x3f4ee0, 0x3f4ed4,
-                                         0x3f4d6c, 0x3f4edc, 0x3f4ee0, 0x3f4ed4, 0x3f4d6c,
-                                         0x3f4ed4, 0x3f4c08, 0x3f4f8c, 0x3f50b8, 0x3f5118};
+  const std::vector<uint64_t> wrapped = {0x3f4980, 0x3f4d6c, 0x3f4edc, 0x3f4ee0, 0x3f4ed4, 0x3f4d6c, 0x3f4edc, 0x3f4ee0,
+                                         0x3f4ed4, 0x3f4d6c, 0x3f4ed4, 0x3f4c08, 0x3f4f8c, 0x3f50b8, 0x3f5118};
   EXPECT_EQ(sites(), wrapped);
   delete_list(l);
 }
