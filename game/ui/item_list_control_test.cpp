@@ -55,9 +55,7 @@ class ItemListTest : public ListTest {
     step(w_);
     return sound_requested();
   }
-  std::array<int32_t, 3> result() {
-    return {widget(w_)->result_kind, widget(w_)->result_id, widget(w_)->result_value};
-  }
+  std::array<int32_t, 3> result() { return {widget(w_)->result_kind, widget(w_)->result_id, widget(w_)->result_value}; }
   std::vector<int> active_flags() {
     std::vector<int> out;
     for (int32_t k = 0; k < item_list(l_)->item_count; ++k)
@@ -71,16 +69,16 @@ class ItemListTest : public ListTest {
 TEST_F(ItemListTest, InitializeCreateAndRelease) {
   const uint64_t l = new_item_list(3, 1, 2, 3, 4, 0, 0);
   const JobsMenuItemListControl& c = *item_list(l);
-  EXPECT_EQ((std::array<int32_t, 5>{c.frame_type, c.drag_decide_value, c.activate_sound, c.active_index, c.touch_index}),
-            (std::array<int32_t, 5>{1, -1, -1, 0, -1}));
+  EXPECT_EQ(
+      (std::array<int32_t, 5>{c.frame_type, c.drag_decide_value, c.activate_sound, c.active_index, c.touch_index}),
+      (std::array<int32_t, 5>{1, -1, -1, 0, -1}));
   EXPECT_EQ((std::array<int, 7>{c.show_scroll_arrows, c.tracking, c.confirm_armed, c.drag_started, c.activate_on_touch,
                                 c.drag_decides, c.deactivate_on_touch}),
             (std::array<int, 7>{1, 0, 0, 0, 1, 0, 0}));
   EXPECT_EQ(std::bit_cast<uint32_t>(c.drag_decide_distance), 0x7F7FFFEEu);
   EXPECT_EQ(c.linked_item, 0u);
   EXPECT_EQ(c.active_item, 0u);
-  EXPECT_EQ((std::array<float, 4>{item(l)->x, item(l)->y, item(l)->w, item(l)->h}),
-            (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ((std::array<float, 4>{item(l)->x, item(l)->y, item(l)->w, item(l)->h}), (std::array<float, 4>{1, 2, 3, 4}));
   ASSERT_EQ(c.item_count, 3);
   for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(child(l, k), 0u);
   EXPECT_EQ(ui::slot_address(l, kSlotTouchDown), guest_image_addr(0x3f583c)) << "the pad UI's class test";
@@ -358,19 +356,25 @@ TEST_F(ItemListDrawTest, FrameChildrenAndArrows) {
        [this] {
          call_stack(GameClass_DrawBorderWindow, {game(), self(), 0, 0, 200, 100, 160, 0}, {0, 0});
        }},
-      {2, [this] { call_stack(GameClass_DrawWindowFrame, {game(), self(), 20, 0, 0, 200, 100, 160}, {0xFFFFFF00u}); }},
-      {1, [this] { call(GameClass_DrawWindow, {game(), self(), 0, 0, 200, 100, 160}); }},
+      {2,
+       [this] {
+         call_stack(GameClass_DrawWindowFrame, {game(), self(), 20, 0, 0, 200, 100, 160}, {0xFFFFFF00u});
+       }},
+      {1,
+       [this] {
+         call(GameClass_DrawWindow, {game(), self(), 0, 0, 200, 100, 160});
+       }},
       {0, [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame_type);
     const uint64_t l = new_item_list(6, kX, kY, 200, 100, 200, 300);
     item_list(l)->frame_type = c.frame_type;
-    const uint64_t a = box(l, 0, 0, 0, 200, 40);     // above the view once scrolled
+    const uint64_t a = box(l, 0, 0, 0, 200, 40);      // above the view once scrolled
     const uint64_t b = box(l, 1, 10, 60, 50, 40.5f);  // partly visible
-    const uint64_t d = box(l, 3, 20, 100, 30, 30);   // in view
-    const uint64_t e = box(l, 4, 0, 200, 10, 10);    // below the view
-    const uint64_t f = box(l, 5, 60, 100, 10, 10);   // invisible
+    const uint64_t d = box(l, 3, 20, 100, 30, 30);    // in view
+    const uint64_t e = box(l, 4, 0, 200, 10, 10);     // below the view
+    const uint64_t f = box(l, 5, 60, 100, 10, 10);    // invisible
     item(f)->visible = 0;
     item(l)->scroll_offset.y = -60.5f;
     gc()->frame_counter = 8;  // phase 1
@@ -409,8 +413,8 @@ TEST_F(ItemListDrawTest, ArrowsAndTheSaveInfoHook) {
     int32_t frames;
     bool up, down;
   };
-  for (const Case c : {Case{0, 0, false, true}, Case{-1, 7, true, true}, Case{-200, 8, true, false},
-                       Case{-100, 23, true, true}}) {
+  for (const Case c :
+       {Case{0, 0, false, true}, Case{-1, 7, true, true}, Case{-200, 8, true, false}, Case{-100, 23, true, true}}) {
     SCOPED_TRACE(c.y);
     item(l)->scroll_offset.y = c.y;
     gc()->frame_counter = c.frames;
