@@ -15,6 +15,7 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/math/vectors.guest.h"
 #include "game/ui/item_list_control.guest.h"
+#include "game/ui/list_calls.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
@@ -29,8 +30,6 @@ using engine::call_args;
 
 // Before the down arrow's icon: s1 its y.
 constexpr uint64_t kDownArrowSite = 0x3f6460;
-
-constexpr float kDragDistance = 18.0f;
 
 uint64_t w32(int32_t v) { return static_cast<uint32_t>(v); }
 
@@ -63,11 +62,6 @@ void set_active(uint64_t self, int32_t n) {
   }
 }
 
-void request_sound(GuestFrame& frame, GuestContext* ctx, int32_t id) {
-  if (app_address() == 0 || game_address() == 0) return;
-  call_args(frame, ctx, SoundCtrlClass_ReserveSE, {game_address() + offsetof(GameClass, sound_ctrl), w32(id)});
-}
-
 vector2 base_scroll_min(GuestFrame& frame, GuestContext* ctx, uint64_t it) {
   guest_set_pointer(ctx, 0, it);
   frame.call(MenuItem_CalcScrollMin);
@@ -96,12 +90,6 @@ void clear_touch(uint64_t self) {
   l->active_item = 0;
   l->touch_index = 0;
   m->start_point = m->cur_point = m->scroll_velocity = {0.0f, 0.0f};
-}
-
-void call_base_touch(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t p) {
-  guest_set_pointer(ctx, 0, self);
-  guest_set_pointer(ctx, 1, p);
-  frame.call(fn);
 }
 
 }  // namespace
@@ -148,18 +136,11 @@ GUEST_NAMED(JobsMenuItemListControl_Create, "JobsMenuItemListControl::Create(int
 }
 
 GUEST_NAMED(JobsMenuItemListControl_SetSize, "JobsMenuItemListControl::SetSize(int, int, int, int)") {
-  MenuItem* m = item(guest_pointer(ctx, 0));
-  m->x = static_cast<float>(guest_int(ctx, 1));
-  m->y = static_cast<float>(guest_int(ctx, 2));
-  m->w = static_cast<float>(guest_int(ctx, 3));
-  m->h = static_cast<float>(guest_int(ctx, 4));
+  set_view_from_ints(ctx);
 }
 
 GUEST_NAMED(JobsMenuItemListControl_Release, "JobsMenuItemListControl::Release()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  delete_children(frame, ctx, ctx->x[19]);
-  call_slot(frame, ctx, ctx->x[19], kSlotInitialize);
+  release_list(ctx, kPlace, delete_children);
 }
 
 GUEST_NAMED(JobsMenuItemListControl_Finalize, "JobsMenuItemListControl::Finalize()") {
@@ -239,9 +220,7 @@ GUEST_FUNCTION(JobsMenuItemListControl_TouchDown, 0x3f583c, "JobsMenuItemListCon
   GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
-  const float w = item(ctx->x[19])->w, h = item(ctx->x[19])->h;
-  engine::call_args_float(frame, ctx, vector2_IsPointIn, {ctx->x[20]}, {2.0f, 2.0f, w - 4.0f, h - 4.0f});
-  const bool in_view = (guest_uint(ctx, 0) & 0xff) != 0;
+  const bool in_view = in_inset_view(frame, ctx, ctx->x[19], ctx->x[20]);
   const int32_t index = touch_index(frame, ctx, ctx->x[19], ctx->x[20]);
   JobsMenuItemListControl* l = item_list(ctx->x[19]);
   l->touch_index = index;
@@ -279,12 +258,8 @@ GUEST_NAMED(JobsMenuItemListControl_TouchMove, "JobsMenuItemListControl::TouchMo
   if (item_list(ctx->x[19])->tracking == 0) return;
   const vector2 p = guest_read<vector2>(ctx->x[20]);
   if (item_list(ctx->x[19])->drag_started == 0) {
-    const vector2 s = item(ctx->x[19])->start_point;
-    const uint64_t d = frame.local(0);
-    guest_write<vector2>(d, vector2{p.x - s.x, p.y - s.y});
-    guest_set_pointer(ctx, 0, d);
-    frame.call(vector2_Length);
-    if (guest_float(ctx, 0) >= kDragDistance) item_list(ctx->x[19])->drag_started = 1;
+    if (drag_distance_reached(frame, ctx, ctx->x[19], ctx->x[20], frame.local(0)))
+      item_list(ctx->x[19])->drag_started = 1;
   } else {
     const vector2 low = base_scroll_min(frame, ctx, ctx->x[19]);
     const int32_t index = touch_index(frame, ctx, ctx->x[19], ctx->x[20]);

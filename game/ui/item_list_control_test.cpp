@@ -36,25 +36,10 @@ class ItemListTest : public ListTest {
     add_list(w_, l_);
     return l_;
   }
-  static std::pair<float, float> at(float x, float y) { return {kX + x, kY + y}; }
-  int32_t press(float x, float y) {
-    clear_sound();
-    down(kX + x, kY + y);
-    step(w_);
-    return sound_requested();
-  }
-  int32_t drag_to(float x, float y) {
-    clear_sound();
-    move(kX + x, kY + y);
-    step(w_);
-    return sound_requested();
-  }
-  int32_t release() {
-    clear_sound();
-    up();
-    step(w_);
-    return sound_requested();
-  }
+  // Touch steps at points of the view.
+  int32_t press(float x, float y) { return press_at(kX + x, kY + y); }
+  int32_t drag_to(float x, float y) { return move_to(kX + x, kY + y); }
+  int32_t release() { return lift(); }
   std::array<int32_t, 3> result() { return {widget(w_)->result_kind, widget(w_)->result_id, widget(w_)->result_value}; }
   std::vector<int> active_flags() {
     std::vector<int> out;
@@ -63,7 +48,7 @@ class ItemListTest : public ListTest {
     return out;
   }
 
-  uint64_t w_ = 0, l_ = 0;
+  uint64_t l_ = 0;
 };
 
 TEST_F(ItemListTest, InitializeCreateAndRelease) {

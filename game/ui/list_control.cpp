@@ -27,6 +27,7 @@
 #include "game/math/math_helpers.guest.h"
 #include "game/math/rect.guest.h"
 #include "game/math/vectors.guest.h"
+#include "game/ui/list_calls.h"
 #include "game/ui/list_control.guest.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_item.h"
@@ -53,8 +54,6 @@ constexpr uint64_t kWrappedTextDoneSite = 0x3f4ee0;
 constexpr uint64_t kCursorSite = 0x3f4f8c;
 constexpr uint64_t kUpArrowSite = 0x3f50b8;
 constexpr uint64_t kDownArrowSite = 0x3f5118;
-
-constexpr float kDragDistance = 18.0f;
 
 uint64_t w32(int32_t v) { return static_cast<uint32_t>(v); }
 
@@ -89,19 +88,8 @@ vector2 scroll_min(const JobsMenuListControl* l) {
   return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-void request_sound(GuestFrame& frame, GuestContext* ctx) {
-  if (app_address() == 0 || game_address() == 0) return;
-  call_args(frame, ctx, SoundCtrlClass_ReserveSE, {game_address() + offsetof(GameClass, sound_ctrl), 1});
-}
-
 int32_t step_counter() {
   return app_address() != 0 && game_address() != 0 ? static_cast<int32_t>(game_object()->main_func_count) : 0;
-}
-
-void call_base_touch(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t p) {
-  guest_set_pointer(ctx, 0, self);
-  guest_set_pointer(ctx, 1, p);
-  frame.call(fn);
 }
 
 // CalcTouchIndex(p, inside) with the flag in the local at `inside`.
@@ -287,10 +275,7 @@ GUEST_NAMED(JobsMenuListControl_Create, "JobsMenuListControl::Create(int)") {
 }
 
 GUEST_NAMED(JobsMenuListControl_Release, "JobsMenuListControl::Release()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  destroy_entries(frame, ctx, ctx->x[19]);
-  call_slot(frame, ctx, ctx->x[19], kSlotInitialize);
+  release_list(ctx, kPlace, destroy_entries);
 }
 
 GUEST_NAMED(JobsMenuListControl_Finalize, "JobsMenuListControl::Finalize()") {
@@ -299,11 +284,7 @@ GUEST_NAMED(JobsMenuListControl_Finalize, "JobsMenuListControl::Finalize()") {
 }
 
 GUEST_NAMED(JobsMenuListControl_SetSize, "JobsMenuListControl::SetSize(int, int, int, int)") {
-  MenuItem* m = item(guest_pointer(ctx, 0));
-  m->x = static_cast<float>(guest_int(ctx, 1));
-  m->y = static_cast<float>(guest_int(ctx, 2));
-  m->w = static_cast<float>(guest_int(ctx, 3));
-  m->h = static_cast<float>(guest_int(ctx, 4));
+  set_view_from_ints(ctx);
 }
 
 GUEST_NAMED(JobsMenuListControl_CalcScrollMin, "JobsMenuListControl::CalcScrollMin()") {
@@ -421,10 +402,7 @@ GUEST_FUNCTION(JobsMenuListControl_TouchDown, 0x3f4278, "JobsMenuListControl::To
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t inside = frame.local(0);
-  const MenuItem* m = item(ctx->x[19]);
-  const float w = m->w, h = m->h;
-  engine::call_args_float(frame, ctx, vector2_IsPointIn, {ctx->x[20]}, {2.0f, 2.0f, w - 4.0f, h - 4.0f});
-  const bool in_view = (guest_uint(ctx, 0) & 0xff) != 0;
+  const bool in_view = in_inset_view(frame, ctx, ctx->x[19], ctx->x[20]);
   const int32_t index = touch_index(frame, ctx, ctx->x[19], ctx->x[20], inside);
   JobsMenuListControl* l = list(ctx->x[19]);
   l->touch_index = index;
@@ -442,7 +420,7 @@ GUEST_FUNCTION(JobsMenuListControl_TouchDown, 0x3f4278, "JobsMenuListControl::To
     l->touch_down_index = index;
     if (index >= 0 && mode != 2) {
       l->selected_index = index;
-      request_sound(frame, ctx);
+      request_sound(frame, ctx, 1);
     }
     item(ctx->x[19])->cur_point = guest_read<vector2>(ctx->x[20]);
   }
@@ -457,12 +435,7 @@ GUEST_NAMED(JobsMenuListControl_TouchMove, "JobsMenuListControl::TouchMove(vecto
   if (list(ctx->x[19])->tracking == 0) return;
   const vector2 p = guest_read<vector2>(ctx->x[20]);
   if (list(ctx->x[19])->drag_started == 0) {
-    const vector2 s = item(ctx->x[19])->start_point;
-    const uint64_t d = frame.local(0);
-    guest_write<vector2>(d, vector2{p.x - s.x, p.y - s.y});
-    guest_set_pointer(ctx, 0, d);
-    frame.call(vector2_Length);
-    if (guest_float(ctx, 0) >= kDragDistance) list(ctx->x[19])->drag_started = 1;
+    if (drag_distance_reached(frame, ctx, ctx->x[19], ctx->x[20], frame.local(0))) list(ctx->x[19])->drag_started = 1;
     return;
   }
   const vector2 low = scroll_min(list(ctx->x[19]));
@@ -481,7 +454,7 @@ GUEST_NAMED(JobsMenuListControl_TouchMove, "JobsMenuListControl::TouchMove(vecto
   // The pull gesture: one row down since the press reports and ends the touch.
   if (l->pull_enabled != 0 && p.y - m->start_point.y >= l->cell_height) {
     if (m->owner != 0) call_args(frame, ctx, MenuWidget_SetResultParam, {m->owner, 1, w32(m->id), w32(l->pull_value)});
-    request_sound(frame, ctx);
+    request_sound(frame, ctx, 1);
     guest_set_pointer(ctx, 1, ctx->x[20]);
     call_slot(frame, ctx, ctx->x[19], kSlotTouchUp);
   }
@@ -498,14 +471,14 @@ GUEST_NAMED(JobsMenuListControl_TouchUp, "JobsMenuListControl::TouchUp(vector2&)
       const int32_t selected = l->selected_index, down = l->touch_down_index;
       if (m->select_mode == 2 && down >= 0 && selected != down) {
         l->selected_index = down;
-        request_sound(frame, ctx);
+        request_sound(frame, ctx, 1);
       } else if (l->confirm_armed != 0 && selected >= 0 && l->touch_index == selected && selected < l->item_count &&
                  list_entry(l->items + 24ull * static_cast<uint64_t>(selected))->enabled != 0 &&
                  l->touch_in_cell != 0) {
         if (m->owner != 0) call_args(frame, ctx, MenuWidget_SetResultParam, {m->owner, 1, w32(m->id), w32(selected)});
         l = list(ctx->x[19]);
         l->decided_index = l->selected_index;
-        if (item(ctx->x[19])->select_mode == 2) request_sound(frame, ctx);
+        if (item(ctx->x[19])->select_mode == 2) request_sound(frame, ctx, 1);
       }
     }
     l = list(ctx->x[19]);

@@ -29,36 +29,15 @@
 #include "game/ui/ui_provider.h"
 #include "render/frame_lists.h"
 #include "runtime/game_object.h"
-#include "support/bench_font.h"
-#include "support/drawing_bench.h"
-#include "support/stand_in_rasteriser.h"
+#include "support/bench_game.h"
 
 namespace {
 
-int stand_in_draw(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
-  const uint32_t advance = length > 0 ? 6 + static_cast<uint8_t>(text[0]) % 7 : 0;
-  return stand_in_font_cell(advance, size, limit, out, out_count, [](int64_t) { return 0xffu << 24; });
-}
-const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
-
 constexpr int kEntries = 300;
 
-class ListScreen : public BenchDrawing {
+class ListScreen : public BenchGameScreen {
  public:
   ListScreen() {
-    std::memset(static_cast<void*>(&app), 0, sizeof app);
-    std::memset(static_cast<void*>(game.get()), 0, sizeof(GameClass));
-    app.game = guest_addr(game.get());
-    image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
-    call(startMemoryCtrlUse, {});
-    call(initMemoryList, {});
-    game->graphics = graphics();
-    font =
-        bench_font_create([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, &kStandIn, 0);
-    static const char kGlyphs[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
-    call(KelFont_CheckStringGlyphEnable, {font, guest_addr(kGlyphs), sizeof kGlyphs - 1, 1});
-    call(KelFont_Sync, {font, 1});
-    g.font = font;
     for (KelTexture& t : textures) {
       t = texture(256, 256);
       t.image_width = t.image_height = 256;
@@ -121,10 +100,6 @@ class ListScreen : public BenchDrawing {
     call(MenuItem_dtor, {list});
     call(operator_delete, {list});
     call(KelElementPrimitive_Release, {guest_addr(&game->window_primitive)});
-    g.font = 0;
-    bench_font_release([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, font);
-    java_font_rasteriser_set(nullptr);
-    image.write<uint64_t>(kGameClassPointer, 0);
   }
 
   void frame() {
@@ -132,14 +107,7 @@ class ListScreen : public BenchDrawing {
     call(JobsMenuListControl_Update, {list});
     call(JobsMenuListControl_Draw, {list, graphics()});
   }
-  void end_frame() {
-    call(releaseMemoryList, {0});
-    gl_frame_clear_lists();
-  }
-
-  uint64_t font = 0, list = 0;
-  App app;
-  std::unique_ptr<GameClass> game = std::make_unique<GameClass>();
+  uint64_t list = 0;
   std::array<KelTexture, 3> textures{};
   std::array<uint64_t, 2> images{};
   std::vector<uint8_t> parts;

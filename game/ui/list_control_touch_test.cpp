@@ -30,30 +30,14 @@ class ListTouchTest : public ListTest {
   static std::pair<float, float> centre(int32_t e) {
     return at(static_cast<float>(e % 3) * 48 + 24, static_cast<float>(e / 3) * 32 + 16);
   }
-  // Press, then one step; the sound the press requested.
-  int32_t press(std::pair<float, float> p) {
-    clear_sound();
-    down(p.first, p.second);
-    step(w_);
-    return sound_requested();
-  }
-  int32_t drag_to(std::pair<float, float> p) {
-    clear_sound();
-    move(p.first, p.second);
-    step(w_);
-    return sound_requested();
-  }
-  int32_t release() {
-    clear_sound();
-    up();
-    step(w_);
-    return sound_requested();
-  }
+  int32_t press(std::pair<float, float> p) { return press_at(p.first, p.second); }
+  int32_t drag_to(std::pair<float, float> p) { return move_to(p.first, p.second); }
+  int32_t release() { return lift(); }
   void idle() { step(w_); }
   MenuWidget& result() { return *widget(w_); }
   float offset_y() { return item(l_)->scroll_offset.y; }
 
-  uint64_t w_ = 0, l_ = 0;
+  uint64_t l_ = 0;
 };
 
 // Each mode's taps: the sound at press and release, the result and the

@@ -109,10 +109,32 @@ class ListTest : public WidgetTest {
     return m != 0 ? std::string(guest_ptr<const char>(m)) : std::string("(none)");
   }
 
+  // Touch steps on the widget w_ at a screen point, one logic step each;
+  // each gives the effect sound that step requested.
+  int32_t press_at(float x, float y) {
+    clear_sound();
+    down(x, y);
+    step(w_);
+    return sound_requested();
+  }
+  int32_t move_to(float x, float y) {
+    clear_sound();
+    move(x, y);
+    step(w_);
+    return sound_requested();
+  }
+  int32_t lift() {
+    clear_sound();
+    up();
+    step(w_);
+    return sound_requested();
+  }
+
   SoundCtrlClass& sound() { return gc()->sound_ctrl; }
   void clear_sound() { sound() = SoundCtrlClass{}; }
   // The effect sound requested since the last clear_sound, or 0.
   int32_t sound_requested() { return sound().request[1] != 0 ? sound().id[1] : 0; }
 
   std::vector<uint64_t> loose_;
+  uint64_t w_ = 0;  // the widget of the touch steps
 };
