@@ -504,6 +504,22 @@ TEST_F(ListDrawHookTest, HooksChangeWhatIsDrawn) {
   delete_list(l);
 }
 
+// Cells of width and height 0: every cell lies at the view's corner and
+// its window is empty; the texts are drawn there, and nothing runs away.
+TEST_F(ListDrawTest, EmptyCellsStayDefined) {
+  const uint64_t l = new_list(4, 2, 2, 0, 0, 0, 0, 100, 60);
+  list(l)->frame_type = 0;
+  for (int32_t i = 0; i < 4; ++i) set_entry(l, i, i % 2 == 0, -1, "x");
+  const Vertices want = reference([&] {
+    for (int32_t i = 0; i < 4; ++i) {
+      colour(i % 2 == 0 ? 0xFFFFFFFFu : 0x808080FFu);
+      string("x", 2, 2, 18);
+    }
+  });
+  EXPECT_EQ(draw_list(l), want);
+  delete_list(l);
+}
+
 // A list with a vast number of rows draws the same cells as a short one:
 // only the visible rows are visited.
 TEST_F(ListDrawTest, ManyRowsDrawOnlyTheVisibleOnes) {

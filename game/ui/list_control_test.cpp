@@ -57,11 +57,13 @@ TEST_F(ListControlTest, InitializeDefaultsAndTheVirtualTable) {
   // Initialize leaves the base's own settings (id, flags) alone.
   item(l)->id = 77;
   item(l)->scroll_offset = {-5, -6};
+  const uint64_t entries = c.items;
   guest_call_slot(l, kSlotInitialize);
   EXPECT_EQ(m.id, 77);
   EXPECT_EQ(m.enabled, 1);
   EXPECT_EQ(m.scroll_offset.x, 0.0f);
-  EXPECT_EQ(c.items, 0u) << "forgotten; the fixture's Finalize then has nothing to free";
+  EXPECT_EQ(c.items, 0u) << "forgotten, not freed";
+  call(operator_delete_array, {entries});
   // The slots: the pad UI knows the class by the touch-down slot's address.
   struct Slot {
     int slot;
@@ -102,7 +104,7 @@ TEST_F(ListControlTest, CreateAndReleaseEntries) {
   };
   for (const Case c : {Case{0, 0}, Case{-5, 0}, Case{-1, 0}, Case{4, 4}}) {
     SCOPED_TRACE(c.n);
-    set_entry(l, 0, true, -1, "again");
+    if (list(l)->item_count > 0) set_entry(l, 0, true, -1, "again");  // freed by the next Create
     list(l)->column_count = 4;
     call(JobsMenuListControl_Create, {l, word(c.n)});
     EXPECT_NE(list(l)->items, 0u);
