@@ -69,6 +69,25 @@ TEST_F(ItemListTest, InitializeCreateAndRelease) {
   EXPECT_EQ(ui::slot_address(l, kSlotTouchDown), guest_image_addr(0x3f583c)) << "the pad UI's class test";
   EXPECT_EQ(ui::slot_address(l, kSlotDraw), EngineSlot(JobsMenuItemListControl_Draw).address());
   EXPECT_EQ(ui::slot_address(l, kSlotLeave), EngineSlot(JobsMenuItemListControl_Leave).address());
+  // Enter and Leave reset the touch state and keep the active index.
+  for (int slot : {kSlotEnter, kSlotLeave}) {
+    SCOPED_TRACE(slot);
+    JobsMenuItemListControl* w = item_list(l);
+    w->tracking = w->confirm_armed = w->drag_started = 1;
+    w->active_item = 0x1234;
+    w->touch_index = 5;
+    w->active_index = 2;
+    item(l)->pressed = 1;
+    item(l)->scroll_velocity = item(l)->start_point = item(l)->cur_point = {1, 2};
+    guest_call_slot(l, slot);
+    EXPECT_EQ((std::array<int, 3>{c.tracking, c.confirm_armed, c.drag_started}), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(c.active_item, 0u);
+    EXPECT_EQ(c.touch_index, 0);
+    EXPECT_EQ(c.active_index, 2);
+    EXPECT_EQ(item(l)->scroll_velocity.y, 0.0f);
+    EXPECT_EQ(item(l)->cur_point.x, 0.0f);
+    EXPECT_EQ(item(l)->pressed, slot == kSlotLeave ? 0 : 1) << "MenuItem::Leave only at Leave";
+  }
   // Children with captions are deleted with the list; a null slot is skipped.
   put_child(l, 0, 0, 0, 10, 10, 1);
   put_child(l, 2, 0, 0, 10, 10, 3);

@@ -80,6 +80,22 @@ TEST_F(ListControlTest, InitializeDefaultsAndTheVirtualTable) {
       {kSlotSetScrollOffset, JobsMenuListControl_SetScrollOffset},
       {kSlotDelete, MenuItem_delete},
   };
+  // SetSize, and Enter's reset of the touch state.
+  call(JobsMenuListControl_SetSize, {l, word(-3), 4, 500, 60});
+  EXPECT_EQ((std::array<float, 4>{m.x, m.y, m.w, m.h}), (std::array<float, 4>{-3, 4, 500, 60}));
+  list(l)->tracking = list(l)->confirm_armed = list(l)->drag_started = list(l)->touch_in_cell = 1;
+  list(l)->touch_index = list(l)->touch_down_index = list(l)->decided_index = 6;
+  list(l)->selected_index = 6;
+  item(l)->scroll_velocity = {1, 2};
+  item(l)->start_point = item(l)->cur_point = {3, 4};
+  guest_call_slot(l, kSlotEnter);
+  EXPECT_EQ((std::array<int, 4>{c.tracking, c.confirm_armed, c.drag_started, c.touch_in_cell}),
+            (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ((std::array<int32_t, 4>{c.touch_index, c.touch_down_index, c.decided_index, c.selected_index}),
+            (std::array<int32_t, 4>{0, 0, -1, 6}));
+  EXPECT_EQ((std::array<float, 6>{m.scroll_velocity.x, m.scroll_velocity.y, m.start_point.x, m.start_point.y,
+                                  m.cur_point.x, m.cur_point.y}),
+            (std::array<float, 6>{0, 0, 0, 0, 0, 0}));
   for (const Slot& s : slots) EXPECT_EQ(ui::slot_address(l, s.slot), EngineSlot(s.fn).address()) << "slot " << s.slot;
   EXPECT_EQ(ui::slot_address(l, kSlotTouchDown), guest_image_addr(0x3f4278));
   EXPECT_EQ(ui::slot_address(l, kSlotDraw), guest_image_addr(0x3f4980));
