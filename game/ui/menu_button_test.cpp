@@ -32,23 +32,8 @@ class ButtonTest : public WidgetTest {
            static_cast<int16_t>(10 + k), static_cast<int16_t>(12 + k));
   }
 
-  using Vertices = std::vector<std::array<float, 6>>;
-  static Vertices vertices(const std::function<void()>& draw) {
-    gl_frame_clear_lists();
-    draw();
-    Vertices out;
-    for (const FrameVertex& v : gl_frame.vertices)
-      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
-    return out;
-  }
   Vertices draw_button(uint64_t b) {
     return vertices([&] { call(JobsMenuButton_Draw, {b, self()}); });
-  }
-  // The reference: what the button's drawing calls draw, called directly.
-  Vertices reference(const std::function<void()>& draw) {
-    Vertices v = vertices(draw);
-    EXPECT_FALSE(v.empty()) << "a reference that draws nothing proves nothing";
-    return v;
   }
   void border(int32_t w, int32_t h, int32_t alpha, int32_t style, int32_t kind) {
     call_stack(GameClass_DrawBorderWindow, {game(), self(), 0, 0, word(w), word(h), word(alpha), word(style)},

@@ -1,6 +1,7 @@
 // The touch widget kit's records: the base touch item, the node list that
 // holds items, the container that routes the touch panel to them, the panel
-// item with children and the push button. All live in game memory; their
+// item with children, the push button and the scrolling lists. All live in
+// game memory; their
 // virtual tables come from the kit's provider (game/ui/ui_provider.h).
 #pragma once
 
@@ -164,6 +165,118 @@ static_assert(offsetof(JobsMenuButton, highlight_selected) == 0xb8);
 static_assert(offsetof(JobsMenuButton, message_type) == 0xbc);
 static_assert(sizeof(JobsMenuButton) == 192);
 
+// One entry of a scrolling list.
+struct JobsMenuListItem {
+  uint8_t enabled;  // can be decided; drawn white, else grey
+  uint8_t pad0[3];
+  int32_t icon_id;   // negative: none
+  uint64_t message;  // heap copy (_MALLOC, memory-list type 1), owned
+  int32_t user_value;
+  int32_t count;  // 1 or more: drawn as a number at the cell's right end
+};
+static_assert(offsetof(JobsMenuListItem, icon_id) == 4);
+static_assert(offsetof(JobsMenuListItem, message) == 8);
+static_assert(offsetof(JobsMenuListItem, user_value) == 0x10);
+static_assert(offsetof(JobsMenuListItem, count) == 0x14);
+static_assert(sizeof(JobsMenuListItem) == 24);
+
+// The scrolling grid of text entries. MenuItem's select_mode is its
+// selection mode, its rectangle the view, scroll_offset the content's
+// displacement (minimum..0) and scroll_velocity the fling.
+struct JobsMenuListControl {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t row_count;
+  int32_t column_count;
+  int32_t frame_type;  // 1 window, 2 window frame, other none
+  uint8_t show_scroll_arrows;
+  uint8_t show_cursor;
+  uint8_t pad0[2];
+  int32_t text_size;   // below 1: the current font size
+  uint8_t header_row;  // row 0 is one cell across all columns, entry 0
+  uint8_t pad1[3];
+  int32_t pull_value;
+  int32_t item_count;
+  uint8_t pad2[4];
+  uint64_t items;  // JobsMenuListItem[item_count], owned
+  float cell_width;
+  float cell_height;
+  float text_offset_x;
+  float text_offset_y;
+  int32_t text_align;
+  uint8_t tracking;
+  uint8_t confirm_armed;
+  uint8_t drag_started;
+  uint8_t pad3;
+  int32_t owner_value;
+  vector2 owner_point;
+  uint8_t multi_line_text;
+  uint8_t highlight_selected;
+  uint8_t pad4[2];
+  int32_t selected_index;
+  int32_t touch_index;
+  int32_t touch_down_index;
+  int32_t decided_index;
+  uint8_t pull_enabled;
+  uint8_t touch_in_cell;
+  uint8_t pad5[2];
+  int32_t step_count;  // the game's logic-step counter at the last Update
+  int32_t update_count;
+  uint8_t auto_scrolling;
+  uint8_t pad6[3];
+  vector2 auto_scroll_target;
+};
+static_assert(offsetof(JobsMenuListControl, row_count) == 0xa4);
+static_assert(offsetof(JobsMenuListControl, column_count) == 0xa8);
+static_assert(offsetof(JobsMenuListControl, frame_type) == 0xac);
+static_assert(offsetof(JobsMenuListControl, show_scroll_arrows) == 0xb0);
+static_assert(offsetof(JobsMenuListControl, header_row) == 0xb8);
+static_assert(offsetof(JobsMenuListControl, item_count) == 0xc0);
+static_assert(offsetof(JobsMenuListControl, items) == 0xc8);
+static_assert(offsetof(JobsMenuListControl, cell_width) == 0xd0);
+static_assert(offsetof(JobsMenuListControl, cell_height) == 0xd4);
+static_assert(offsetof(JobsMenuListControl, text_offset_x) == 0xd8);
+static_assert(offsetof(JobsMenuListControl, text_offset_y) == 0xdc);
+static_assert(offsetof(JobsMenuListControl, owner_value) == 0xe8);
+static_assert(offsetof(JobsMenuListControl, owner_point) == 0xec);
+static_assert(offsetof(JobsMenuListControl, selected_index) == 0xf8);
+static_assert(sizeof(JobsMenuListControl) == 288);
+
+// The scrolling list of child items at content positions; MenuItem's
+// content_size gives the scroll range.
+struct JobsMenuItemListControl {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t frame_type;  // 1 window, 2 window frame, 3 bordered window, other none
+  uint8_t show_scroll_arrows;
+  uint8_t pad0[3];
+  int32_t item_count;
+  uint64_t items;  // MenuItem*[item_count], slots may be null; the children owned
+  uint8_t tracking;
+  uint8_t confirm_armed;
+  uint8_t drag_started;
+  uint8_t activate_on_touch;
+  uint8_t pad1[4];
+  uint64_t linked_item;  // MenuItem* whose scroll follows, not owned
+  uint8_t drag_decides;
+  uint8_t pad2[3];
+  float drag_decide_distance;
+  int32_t drag_decide_value;
+  uint8_t deactivate_on_touch;
+  uint8_t pad3[3];
+  uint64_t active_item;  // MenuItem*
+  int32_t activate_sound;
+  uint8_t reserved[8];
+  int32_t active_index;
+  int32_t touch_index;
+  uint8_t pad4[4];
+};
+static_assert(offsetof(JobsMenuItemListControl, frame_type) == 0xa4);
+static_assert(offsetof(JobsMenuItemListControl, item_count) == 0xac);
+static_assert(offsetof(JobsMenuItemListControl, items) == 0xb0);
+static_assert(offsetof(JobsMenuItemListControl, linked_item) == 0xc0);
+static_assert(offsetof(JobsMenuItemListControl, active_item) == 0xd8);
+static_assert(offsetof(JobsMenuItemListControl, active_index) == 0xec);
+static_assert(sizeof(JobsMenuItemListControl) == 248);
+
 namespace ui {
 
 inline MenuItem* item(uint64_t p) { return guest_ptr<MenuItem>(p); }
@@ -172,6 +285,9 @@ inline MenuItemCollection* collection(uint64_t p) { return guest_ptr<MenuItemCol
 inline MenuWidget* widget(uint64_t p) { return guest_ptr<MenuWidget>(p); }
 inline MenuPanel* panel(uint64_t p) { return guest_ptr<MenuPanel>(p); }
 inline JobsMenuButton* button(uint64_t p) { return guest_ptr<JobsMenuButton>(p); }
+inline JobsMenuListControl* list(uint64_t p) { return guest_ptr<JobsMenuListControl>(p); }
+inline JobsMenuListItem* list_entry(uint64_t p) { return guest_ptr<JobsMenuListItem>(p); }
+inline JobsMenuItemListControl* item_list(uint64_t p) { return guest_ptr<JobsMenuItemListControl>(p); }
 inline uint64_t items_of(uint64_t widget) { return widget + offsetof(MenuWidget, items); }
 inline uint64_t children_of(uint64_t panel) { return panel + offsetof(MenuPanel, children); }
 // The guest address of an item's virtual slot.

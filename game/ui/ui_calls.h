@@ -2,11 +2,13 @@
 // virtual operations and the shared steps of its classes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "game/math/math_types.h"
 #include "game/math/vectors.guest.h"
 #include "game/ui/menu_item.h"
+#include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
 namespace ui {
@@ -53,6 +55,19 @@ void free_text(GuestFrame& frame, GuestContext* ctx, uint64_t self);
 void copy_text(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t s);
 // One axis of the scroll clamp: max(min(0, trunc(moved)), trunc(size - content)).
 float clamp_scroll(GuestFrame& frame, GuestContext* ctx, float moved, float size, float content);
+
+// A scroll offset within its range: min(0, max(trunc(low), trunc(v))) as a
+// float, a whole number.
+inline float clamp_offset(float low, float v) {
+  const int32_t a = arm::f2i(low), b = arm::f2i(v);
+  return static_cast<float>(std::min(0, std::max(a, b)));
+}
+// One step of a fling's decay: toward 0 by 0.8, truncated; 0 and NaN stay.
+inline float fling_decay(float v) {
+  if (v < 0.0f) return static_cast<float>(std::min(0, arm::f2i(v + 0.8f)));
+  if (v > 0.0f) return static_cast<float>(std::max(0, arm::f2i(v - 0.8f)));
+  return v;
+}
 
 // A member's operation on the object's item list at `list_offset`: the
 // widget's and the panel's operations that are the collection's (x1 on).

@@ -1,11 +1,13 @@
 // The values of the widget kit's roles, each with its role, its users and the
-// chosen value, and the virtual tables of its four item classes in the game's
+// chosen value, and the virtual tables of its six item classes in the game's
 // slot order (each the library's own when it exports the _ZTV symbol).
 #include "game/ui/ui_provider.h"
 
 #include <array>
 #include <iterator>
 
+#include "game/ui/item_list_control.guest.h"
+#include "game/ui/list_control.guest.h"
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_panel.guest.h"
@@ -20,11 +22,16 @@ constexpr std::array<int32_t, 12> kButtonLooks = {
 };
 // No look and no icon.
 constexpr std::array<int32_t, 2> kButtonDefaultKindValue = {0, -1};
+// No entry selected, touched or decided: every user reads a negative index
+// as none.
+constexpr std::array<int32_t, 4> kListInitialIndexes = {-1, -1, -1, -1};
 
 const EngineRole kRoles[] = {
     engine_value("push button look table", "JobsMenuButton::Draw", kButtonLooks),
     engine_value("push button default kind and value", "JobsMenuButton::JobsMenuButton(), JobsMenuButton::Initialize",
                  kButtonDefaultKindValue),
+    engine_value("list entry indexes after Initialize", "JobsMenuListControl::Initialize", kListInitialIndexes),
+    engine_text("list entry count format", "JobsMenuListControl::Draw", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(UiRole::kCount));
 
@@ -60,6 +67,22 @@ EngineProvider& ui_provider() {
             MenuItem_Enter, MenuItem_Leave, JobsMenuButton_TouchDown, JobsMenuButton_TouchMove, JobsMenuButton_TouchUp,
             JobsMenuButton_TouchEnter, JobsMenuButton_TouchLeave, JobsMenuButton_Update, JobsMenuButton_Draw,
             MenuItem_Unused, MenuItem_SetScrollOffset}},
+          {"JobsMenuListControl",
+           "the owners of a list, after MenuItem::MenuItem()",
+           "_ZTV19JobsMenuListControl",
+           {MenuItem_dtor, MenuItem_delete, JobsMenuListControl_Initialize, JobsMenuListControl_Finalize,
+            JobsMenuListControl_Enter, MenuItem_Leave, JobsMenuListControl_TouchDown, JobsMenuListControl_TouchMove,
+            JobsMenuListControl_TouchUp, JobsMenuListControl_TouchEnter, JobsMenuListControl_TouchLeave,
+            JobsMenuListControl_Update, JobsMenuListControl_Draw, MenuItem_Unused,
+            JobsMenuListControl_SetScrollOffset}},
+          {"JobsMenuItemListControl",
+           "the owners of an item list, after MenuItem::MenuItem()",
+           "_ZTV23JobsMenuItemListControl",
+           {MenuItem_dtor, MenuItem_delete, JobsMenuItemListControl_Initialize, JobsMenuItemListControl_Finalize,
+            JobsMenuItemListControl_Enter, JobsMenuItemListControl_Leave, JobsMenuItemListControl_TouchDown,
+            JobsMenuItemListControl_TouchMove, JobsMenuItemListControl_TouchUp, JobsMenuItemListControl_TouchEnter,
+            JobsMenuItemListControl_TouchLeave, JobsMenuItemListControl_Update, JobsMenuItemListControl_Draw,
+            MenuItem_Unused, JobsMenuItemListControl_SetScrollOffset}},
       });
   return provider;
 }

@@ -10,6 +10,8 @@
 enum class UiRole : int {
   kButtonLooks,             // int32[12]: the look (ButtonLook) of button kinds 1 to 12
   kButtonDefaultKindValue,  // int32[2]: kind and value of a button made without them
+  kListInitialIndexes,      // int32[4]: a list's selected, touch, touch-down and decided entry after Initialize
+  kListCountFormat,         // text: the format of an entry's count
   kCount,
 };
 
@@ -29,7 +31,15 @@ enum ButtonLook : int32_t {
   kLookNone = 11,
 };
 
-enum class UiVtable : int { kMenuItem, kMenuPanel, kMenuTextButton, kJobsMenuButton, kCount };
+enum class UiVtable : int {
+  kMenuItem,
+  kMenuPanel,
+  kMenuTextButton,
+  kJobsMenuButton,
+  kJobsMenuListControl,
+  kJobsMenuItemListControl,
+  kCount
+};
 
 EngineProvider& ui_provider();
 inline uint64_t ui_role(UiRole r) { return ui_provider().role(static_cast<int>(r)); }

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,24 @@ class WidgetTest : public DrawKitTest {
     for (uint64_t n = c.head; n != 0; n = guest_ptr<MenuItemNode>(n)->next)
       out.push_back(guest_ptr<MenuItemNode>(n)->item);
     return out;
+  }
+
+  // The frame list's vertices (x, y and colour) that a drawing makes.
+  using Vertices = std::vector<std::array<float, 6>>;
+  static Vertices vertices(const std::function<void()>& draw) {
+    gl_frame_clear_lists();
+    draw();
+    Vertices out;
+    for (const FrameVertex& v : gl_frame.vertices)
+      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
+    return out;
+  }
+  // The reference: what the drawing calls an item stands for draw, called
+  // directly.
+  Vertices reference(const std::function<void()>& draw) {
+    Vertices v = vertices(draw);
+    EXPECT_FALSE(v.empty()) << "a reference that draws nothing proves nothing";
+    return v;
   }
 
   // The top-left corner of a draw's vertices.

@@ -29,38 +29,17 @@
 #include "runtime/game_object.h"
 #include "runtime/java_methods.h"
 #include "runtime/jni.h"
-#include "support/bench_font.h"
-#include "support/drawing_bench.h"
+#include "support/bench_game.h"
 #include "support/game_data_builder.h"
-#include "support/stand_in_rasteriser.h"
 
 namespace {
 
 constexpr int kEntries = 40;
 
-int stand_in_draw(const char* text, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
-  const uint32_t advance = length > 0 ? 6 + static_cast<uint8_t>(text[0]) % 7 : 0;
-  return stand_in_font_cell(advance, size, limit, out, out_count, [](int64_t) { return 0xffu << 24; });
-}
-const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
-
-class LayoutScreen : public BenchDrawing {
+class LayoutScreen : public BenchGameScreen {
  public:
   LayoutScreen() {
-    std::memset(static_cast<void*>(&app), 0, sizeof app);
-    std::memset(static_cast<void*>(game.get()), 0, sizeof(GameClass));
-    app.game = guest_addr(game.get());
-    image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
     image.write(0x7001e, std::array<char, 4>{'%', 'd', 0, 0});
-    call(startMemoryCtrlUse, {});
-    call(initMemoryList, {});
-    game->graphics = graphics();
-    font =
-        bench_font_create([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, &kStandIn, 0);
-    static const char kGlyphs[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
-    call(KelFont_CheckStringGlyphEnable, {font, guest_addr(kGlyphs), sizeof kGlyphs - 1, 1});
-    call(KelFont_Sync, {font, 1});
-    g.font = font;
     textures[1] = texture(256, 256);
     game->texture_manager.textures = guest_addr(textures.data());
     game->texture_manager.texture_count = static_cast<int32_t>(textures.size());
@@ -106,27 +85,12 @@ class LayoutScreen : public BenchDrawing {
     game->user_value[10] = 0x2d5;  // six status icons
     game->user_value[15] = 3;
   }
-  ~LayoutScreen() {
-    g.font = 0;
-    bench_font_release([this](GuestFn fn, std::initializer_list<uint64_t> a) { return call(fn, a); }, font);
-    java_font_rasteriser_set(nullptr);
-    image.write<uint64_t>(kGameClassPointer, 0);
-  }
-
   void frame() {
     const uint64_t gc = guest_addr(game.get());
     for (int i = 0; i < 10; ++i)
       game->user_message[i] = call(GameClass_GetSystemMessage, {gc, static_cast<uint32_t>(i)});
     call(GameClass_DrawLayoutDataList, {gc, 0, kEntries - 1, 0, 0});
   }
-  void end_frame() {
-    call(releaseMemoryList, {0});
-    gl_frame_clear_lists();
-  }
-
-  uint64_t font = 0;
-  App app;
-  std::unique_ptr<GameClass> game = std::make_unique<GameClass>();
   std::array<KelTexture, 2> textures{};
   std::array<uint64_t, 1> list{};
   std::vector<uint8_t> parts;
