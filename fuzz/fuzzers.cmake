@@ -216,8 +216,7 @@ list(APPEND trx_game_fuzz_sources
      runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp runtime/opensl.cpp runtime/printf_shims.cpp
      runtime/enh_hook_game.cpp render/upscale_image.cpp render/upscale_cache.cpp render/upscale_worker.cpp
      runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp render/picture_shift_seam.cpp
-     runtime/rule_limits.cpp host/save_file.cpp host/save_checks.cpp host/save_write.cpp host/dialog_switch.cpp
-     game/math/camera.cpp)
+     runtime/rule_limits.cpp host/save_file.cpp host/save_checks.cpp host/save_write.cpp host/dialog_switch.cpp)
 trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/masterdata
