@@ -5,4 +5,3 @@
 GUEST_NAMED_PENDING(GameClass_EndSaveScene, "GameClass::EndSaveScene()");
 GUEST_NAMED_PENDING(GameClass_SaveSceneExec, "GameClass::SaveSceneExec()");
 GUEST_NAMED_PENDING(GameClass_SaveSceneDraw, "GameClass::SaveSceneDraw(KelGraphics3D*)");
-GUEST_NAMED_PENDING(GameClass_IsSaveSceneExec, "GameClass::IsSaveSceneExec()");

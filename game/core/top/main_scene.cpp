@@ -15,8 +15,10 @@
 
 #include "game/battle/battle_class.h"
 #include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_step.guest.h"
 #include "game/core/top/main_scene.guest.h"

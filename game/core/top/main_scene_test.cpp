@@ -310,6 +310,47 @@ TEST_F(MainSceneBridge, TheBackButtonUseInTheBattle) {
   }
 }
 
+// Outside the battle the open dialog, save scene or field menu uses it;
+// the battle's command menu, left open, does not.
+TEST_F(MainSceneBridge, TheBackButtonUseOutsideTheBattle) {
+  start(640, 384);
+  JniRecorder jni;
+  struct Case {
+    const char* name;
+    int32_t scene;
+    uint8_t dialog, save_scene, menu;
+    uint64_t use;
+  };
+  const Case cases[] = {
+      {"the title, nothing open", 1, 0, 0, 0, 0},
+      {"the field, nothing open", 2, 0, 0, 0, 0},
+      {"the dialog", 1, 1, 0, 0, 1},
+      {"the save scene", 2, 0, 1, 0, 1},
+      {"the field menu", 2, 0, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameClass* g = game_now();
+    g->scene = c.scene;
+    g->dialog_open = c.dialog;
+    g->save_scene_open = c.save_scene;
+    g->menu.is_open = c.menu;
+    g->battle.menu_open = 1;
+    g->battle.menu_state = 3;
+    scene()->next_update_time = 0;
+    jni.clear();
+    guest_frame();
+    std::vector<JniRecorder::Call> calls;
+    for (const JniRecorder::Call& k : jni.java_calls())
+      if (k.method == "assignBackButton" && k.slot != 113) calls.push_back(k);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[0], c.use);
+  }
+  GameClass* g = game_now();
+  g->dialog_open = g->save_scene_open = g->menu.is_open = 0;
+  g->battle.menu_open = 0;
+}
+
 TEST_F(MainSceneBridge, TheBackKeyBecomesTheBackKeyWord) {
   start(640, 384);
   JniRecorder jni;
