@@ -8,12 +8,10 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/core/data/rom_reader.h"
-#include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
@@ -21,23 +19,15 @@
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "render/frame_lists.h"
-#include "runtime/game_object.h"
-#include "support/drawing_bench.h"
+#include "support/bench_game.h"
 #include "support/game_data_builder.h"
 
 namespace {
 
-class MenuTable : public BenchDrawing {
+class MenuTable : public BenchGameScreen {
  public:
   MenuTable() {
-    std::memset(static_cast<void*>(&app), 0, sizeof app);
-    std::memset(static_cast<void*>(game.get()), 0, sizeof(GameClass));
-    app.game = guest_addr(game.get());
-    image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
-    call(startMemoryCtrlUse, {});
-    call(initMemoryList, {});
     call(FREE_, {call(MALLOC_, {1})});
-    game->graphics = graphics();
     std::vector<gamedata::LayoutEntry> entries(400);
     for (int k = 0; k < 8; ++k) entries[10 + k] = {1, 1, static_cast<uint16_t>(20 + 70 * k), 20, 0, 0, 60, 30, 0};
     entries[20] = {2, 0, 40, 100, 0, 0, 400, 200, 0};
@@ -51,7 +41,6 @@ class MenuTable : public BenchDrawing {
   ~MenuTable() {
     graphics_state().view = 0;
     data_extent_forget(guest_addr(layout.data()));
-    image.write<uint64_t>(kGameClassPointer, 0);
   }
   uint64_t menu() { return guest_addr(&game->menu); }
   uint64_t panel() { return guest_addr(&view.touch_panel); }
@@ -72,8 +61,6 @@ class MenuTable : public BenchDrawing {
                                       396, 44, kWidgetListRow});
   }
 
-  App app{};
-  std::unique_ptr<GameClass> game = std::make_unique<GameClass>();
   KelView view{};
   std::vector<uint8_t> layout;
 };
