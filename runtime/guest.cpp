@@ -15,18 +15,8 @@
 #include "runtime/guest_dispatch.h"
 #include "runtime/guest_named.h"
 #include "runtime/image.h"
+#include "runtime/leak_check.h"
 #include "runtime/log.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TRX_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define TRX_LEAK_CHECK 1
-#endif
-#endif
-#if TRX_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "runtime/guest_data_imports.h"
 #include "runtime/guest_named.h"
 #include "runtime/image.h"
+#include "runtime/leak_check.h"
 #include "runtime/log.h"
 
 namespace {
@@ -277,6 +278,11 @@ int guest_load_elf_bytes(const uint8_t* file, size_t len, const char* name) {
   void* block = mmap(nullptr, lay.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) guest_fatal("VirtualAlloc image");
   auto* base = static_cast<uint8_t*>(block);
+#if TRX_LEAK_CHECK
+  // The game's globals live in the image: blocks only they point at are
+  // held, not lost.
+  __lsan_register_root_region(block, lay.size);
+#endif
   g_loaded_block = base;
   g_loaded_size = lay.size;
   guest_image = GuestImage{};
@@ -380,6 +386,9 @@ void guest_missing_import(GuestContext*, uint64_t) { guest_fatal("call to an imp
 void guest_image_release() {
   if (g_loaded_block == nullptr) return;
   guest_named_unplace(guest_named_functions, guest_named_function_count);
+#if TRX_LEAK_CHECK
+  __lsan_unregister_root_region(g_loaded_block, g_loaded_size);
+#endif
   munmap(g_loaded_block, g_loaded_size);
   if (guest_image.base == g_loaded_block) guest_image = GuestImage{};
   ++guest_image_generation;

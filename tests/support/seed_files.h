@@ -20,7 +20,7 @@ inline int write_seed_files(int argc, char** argv, const SeedFiles& seeds) {
   for (const auto& [name, bytes] : seeds) {
     const std::string path = std::string(argv[1]) + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
-    const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool ok = f != nullptr && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     if (f == nullptr || std::fclose(f) != 0 || !ok) {
       std::perror(path.c_str());
       return 1;

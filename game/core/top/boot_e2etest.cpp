@@ -8,6 +8,7 @@
 // master data whole: each ends before, or takes the error path.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -77,7 +78,12 @@ class BootRunTest : public EndToEndTest {
         "--fixed-clock",        "--lang",      "ja",       "--size", "1280x720", "--frames",
         std::to_string(frames), "--done-file", "done.txt", "--mute"};
     options.insert(options.end(), extra.begin(), extra.end());
-    start(TRX_PROGRAM, options);
+    // The game's objects live until the process ends (nothing calls its
+    // finalize export) and the providers' storage holding the scene's
+    // pointer is destroyed before a sanitizer build's leak check at exit:
+    // the run's leaks are the unit tests' to find.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    start(TRX_PROGRAM, options, {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}});
     const int code = wait_exit(120);
     const std::string text = log();
     const size_t pending = text.find(" is not built yet");

@@ -398,9 +398,14 @@ class BootDrawTest : public BootSceneTest {
   void make_logo(int n, int32_t w, int32_t h) {
     call(KelTexture_CreateTexture_size, {slot(n), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
   }
+  // One frame's drawing in the frame's temporary list, freed after it as a
+  // frame frees it.
   void draw() {
     gl_frame_clear_lists();
+    call(setMemoryListType, {0});
     call(GameClass_BootSceneDraw, {game_addr(), graphics_addr()});
+    call(resetMemoryListType);
+    call(releaseMemoryList, {0});
   }
   static std::array<float, 4> colour(const DrawRecord& d, uint32_t i = 0) {
     const float* c = gl_frame.vertices[d.first + i].col;
