@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "game/battle/battle_class.h"
-#include "game/battle/battle_loads.h"
 #include "game/battle/battle_images.guest.h"
+#include "game/battle/battle_loads.h"
 #include "game/battle/battle_provider.h"
 #include "game/battle/battle_text.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
@@ -151,8 +151,8 @@ GUEST_NAMED(BattleClass_FreeImgWork, "BattleClass::FreeImgWork(int)") {
 GUEST_NAMED(BattleClass_ReadBtlBgImage, "BattleClass::ReadBtlBgImage(int, int)") {
   GuestFrame frame(ctx, kPlace, 16 + kNameSize);
   const uint64_t self = guest_pointer(ctx, 0);
-  load_named(frame, ctx, frame.local(0), battle_role(BattleRole::kBackgroundName), {guest_int(ctx, 1), guest_int(ctx, 2)},
-             kBackgroundSlot);
+  load_named(frame, ctx, frame.local(0), battle_role(BattleRole::kBackgroundName),
+             {guest_int(ctx, 1), guest_int(ctx, 2)}, kBackgroundSlot);
   BattleClass* b = guest_ptr<BattleClass>(self);
   for (int32_t& w : b->field_element) w = 0;
   guest_return_bool(ctx, true);

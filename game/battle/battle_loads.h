@@ -24,8 +24,8 @@ inline uint64_t palette() { return game_address() + offsetof(GameClass, palette_
 
 // The name formed from `format` and up to three ints into the 64 bytes at
 // `name`, loaded as an ICP image into texture n.
-inline void load_named(GuestFrame& frame, GuestContext* ctx, uint64_t name, uint64_t format, std::initializer_list<int32_t> v,
-                int32_t n) {
+inline void load_named(GuestFrame& frame, GuestContext* ctx, uint64_t name, uint64_t format,
+                       std::initializer_list<int32_t> v, int32_t n) {
   guest_set_pointer(ctx, 0, name);
   guest_set_word(ctx, 1, kNameSize);
   guest_set_pointer(ctx, 2, format);
@@ -46,8 +46,8 @@ inline uint64_t reference_work(GuestFrame& frame, GuestContext* ctx, int32_t key
   const uint64_t m = texture_manager(frame, ctx);
   const uint64_t t = call_args(frame, ctx, KelTextureManager_GetReferenceWork, {m, static_cast<uint32_t>(key)});
   if (t != 0) return t;
-  return call_args(frame, ctx, KelTextureManager_AllocReferenceWork, {texture_manager(frame, ctx),
-                                                                      static_cast<uint32_t>(key)});
+  return call_args(frame, ctx, KelTextureManager_AllocReferenceWork,
+                   {texture_manager(frame, ctx), static_cast<uint32_t>(key)});
 }
 
 }  // namespace battle

@@ -19,8 +19,8 @@ namespace battle {
 
 struct PackEntry {
   bool found;
-  uint64_t record;  // the record's start (group, effect or section)
-  int32_t offset;   // the entry's offset from the record's start
+  uint64_t record;    // the record's start (group, effect or section)
+  int32_t offset;     // the entry's offset from the record's start
   int64_t from_pack;  // the entry's offset from the pack's start
 };
 

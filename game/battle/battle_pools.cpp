@@ -29,10 +29,14 @@ void take(GuestContext* ctx, GuestCaller caller, GuestFn accessor, GuestFn alloc
   guest_return_pointer(ctx, call_args(frame, ctx, alloc, {manager(frame, ctx, accessor)}));
 }
 
-// The control back to its pool when its first activity byte is set.
+// The control back to its pool when its first activity byte is set. Safe
+// form: the byte is cleared after the return (the pool leaves it set), so a
+// second give-back does nothing instead of pushing the control on the free
+// list twice.
 void give_back(GuestFrame& frame, GuestContext* ctx, GuestFn accessor, GuestFn free, uint64_t c) {
   if (guest_ptr<PooledHeader>(c)->in_use == 0) return;
   call_args(frame, ctx, free, {manager(frame, ctx, accessor), c});
+  guest_ptr<PooledHeader>(c)->in_use = 0;
 }
 
 ScreenEffectWork* background_effect(GuestContext* ctx) {
@@ -90,13 +94,13 @@ GUEST_NAMED(BattleClass_EfcCtrlWorkDraw, "BattleClass::EfcCtrlWorkDraw(KelGraphi
 }
 GUEST_NAMED(BattleClass_IsObjCtrlWorkMoving, "BattleClass::IsObjCtrlWorkMoving()") {
   GuestFrame frame(ctx, kPlace, 16);
-  guest_return_bool(ctx, (call_args(frame, ctx, KelObjManager_IsObjMoving, {manager(frame, ctx, GetObjManager)}) &
-                          0xff) != 0);
+  guest_return_bool(
+      ctx, (call_args(frame, ctx, KelObjManager_IsObjMoving, {manager(frame, ctx, GetObjManager)}) & 0xff) != 0);
 }
 GUEST_NAMED(BattleClass_IsEfcCtrlWorkPlaying, "BattleClass::IsEfcCtrlWorkPlaying()") {
   GuestFrame frame(ctx, kPlace, 16);
-  guest_return_bool(ctx, (call_args(frame, ctx, KelEfcManager_IsPlaying, {manager(frame, ctx, GetEfcManager)}) &
-                          0xff) != 0);
+  guest_return_bool(ctx,
+                    (call_args(frame, ctx, KelEfcManager_IsPlaying, {manager(frame, ctx, GetEfcManager)}) & 0xff) != 0);
 }
 
 // ---- the background screen effect ----

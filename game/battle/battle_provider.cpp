@@ -1,6 +1,6 @@
 // The values of the roles of this provider, each with its role, its users and
-// the chosen value. File names follow the data builder's: images are ICP
-// files under img/, numbered by the values they are formed from.
+// the chosen value. File names follow the game data's: ICP images under btl/,
+// numbered by the values they are formed from.
 #include "game/battle/battle_provider.h"
 
 #include <cstddef>
@@ -18,10 +18,9 @@ constexpr int32_t kItemWeaponFields[2] = {static_cast<int32_t>(offsetof(ITEM_DAT
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
-    engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)",
-                "img/btl_ref%03d.icp"),
-    engine_text("battle background name format", "BattleClass::ReadBtlBgImage", "img/btl_bg%02d_%02d.icp"),
-    engine_text("battle image name format", "BattleClass::ReadBattleICPImage", "img/btl_%d_%d_%d.icp"),
+    engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
+    engine_text("battle background name format", "BattleClass::ReadBtlBgImage", "btl/bg%02d_%02d"),
+    engine_text("battle image name format", "BattleClass::ReadBattleICPImage", "btl/img%02d_%02d_%02d"),
     engine_value("item weapon animation fields", "BattleClass::EffectPlay (weapon records)", kItemWeaponFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));

@@ -22,8 +22,8 @@ GUEST_NAMED(BattleFormatToBuffer, "BattleFormatToBuffer(char*, int, char const*,
   GuestArgSource args;
   guest_args_from_registers(&args, ctx, 3, 0);
   const uint64_t bound = size > 0 ? static_cast<uint64_t>(size) : 0;
-  guest_return_int(ctx, guest_printf_core(bound != 0 ? guest_ptr<char>(out) : nullptr, bound,
-                                          guest_ptr<const char>(format), &args));
+  guest_return_int(
+      ctx, guest_printf_core(bound != 0 ? guest_ptr<char>(out) : nullptr, bound, guest_ptr<const char>(format), &args));
 }
 
 GUEST_NAMED(BattleClass_GetBuffToInt3, "BattleClass::GetBuffToInt3(char*, int)") {

@@ -19,8 +19,8 @@
 #include "game/battle/battle_packs.h"
 #include "game/battle/battle_provider.h"
 #include "game/battle/effect_play.guest.h"
-#include "game/core/data/data_tables.h"
 #include "game/core/data/data_tables.guest.h"
+#include "game/core/data/data_tables.h"
 #include "game/core/draw/chara_model.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
@@ -124,8 +124,8 @@ void weapon_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
   if (kind >= 0 && (call_args(frame, ctx, BattleClass_IsWeaponAnimeSetOK,
                               {self, static_cast<uint32_t>(b), static_cast<uint32_t>(kind)}) &
                     0xff) != 0) {
-    const int32_t slot = static_cast<int32_t>(
-        call_args(frame, ctx, BattleClass_ReadWeaponImage, {self, static_cast<uint32_t>(kind), static_cast<uint32_t>(image)}));
+    const int32_t slot = static_cast<int32_t>(call_args(
+        frame, ctx, BattleClass_ReadWeaponImage, {self, static_cast<uint32_t>(kind), static_cast<uint32_t>(image)}));
     if (slot >= 0)
       for (int32_t j = 0; j < image_count(anm); ++j)
         set_slot(frame, ctx, KelAnmCtrl_SetImageList, anm, static_cast<uint32_t>(j), texture(frame, ctx, slot));
@@ -155,17 +155,16 @@ void reference_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint6
   set_slot(frame, ctx, KelEfcCtrl_SetAnmCtrl, c, i, anm);
 }
 
-void general_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t c, uint32_t i, int32_t a,
-                    int32_t b) {
+void general_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t c, uint32_t i, int32_t a, int32_t b) {
   const uint64_t anm = take_anime(frame, ctx);
   if (anm == 0) return;
   call_args(frame, ctx, BattleClass_SetBtlAnimeData, {self, anm, static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
   if (a != 6 || b != 0)
     for (int32_t j = 0; j < image_count(anm); ++j) {
       const ImageRecord r = image_record(anm, j);
-      const int32_t slot = static_cast<int32_t>(call_args(
-          frame, ctx, BattleClass_ReadPackBufferImage,
-          {self, static_cast<uint32_t>(static_cast<int32_t>(r.p)), static_cast<uint32_t>(static_cast<int32_t>(r.q)), 0}));
+      const int32_t slot = static_cast<int32_t>(call_args(frame, ctx, BattleClass_ReadPackBufferImage,
+                                                          {self, static_cast<uint32_t>(static_cast<int32_t>(r.p)),
+                                                           static_cast<uint32_t>(static_cast<int32_t>(r.q)), 0}));
       if (slot >= 0)
         set_slot(frame, ctx, KelAnmCtrl_SetImageList, anm, static_cast<uint32_t>(j), texture(frame, ctx, slot));
     }
@@ -211,8 +210,7 @@ void adopt(uint64_t efc_manager, uint64_t child) {
 
 // The effect `effect`, variant `variant` of the effect pack started from
 // `source` toward `target`; the control, or null when it did not start.
-GUEST_NAMED(BattleClass_EffectPlay,
-            "BattleClass::EffectPlay(int, int, KelObjCtrl*, KelObjCtrl*, int, int, int)") {
+GUEST_NAMED(BattleClass_EffectPlay, "BattleClass::EffectPlay(int, int, KelObjCtrl*, KelObjCtrl*, int, int, int)") {
   GuestFrame frame(ctx, kPlace, 16 + kNameSize);
   const uint64_t self = guest_pointer(ctx, 0), source = guest_pointer(ctx, 3), target = guest_pointer(ctx, 4);
   const int32_t effect = guest_int(ctx, 1), variant = guest_int(ctx, 2), start = guest_int(ctx, 5);
@@ -250,20 +248,19 @@ GUEST_NAMED(BattleClass_EffectPlay,
     if (l.mark != 0 || l.a < 0 || l.b < 0) continue;
     switch (l.kind) {
       case efc_blob::kImage: {
-        const int32_t slot = static_cast<int32_t>(
-            call_args(frame, ctx, BattleClass_ReadPackBufferImage,
-                      {self, static_cast<uint32_t>(static_cast<int32_t>(l.a)), static_cast<uint32_t>(static_cast<int32_t>(l.b)), 0}));
+        const int32_t slot = static_cast<int32_t>(call_args(frame, ctx, BattleClass_ReadPackBufferImage,
+                                                            {self, static_cast<uint32_t>(static_cast<int32_t>(l.a)),
+                                                             static_cast<uint32_t>(static_cast<int32_t>(l.b)), 0}));
         if (slot >= 0) set_slot(frame, ctx, KelEfcCtrl_SetImage, c, i, texture(frame, ctx, slot));
         break;
       }
       case efc_blob::kEffect: {
-        const uint64_t child =
-            nesting > kMaxNesting
-                ? 0
-                : call_args(frame, ctx, BattleClass_EffectPlay,
-                            {self, static_cast<uint32_t>(static_cast<int32_t>(l.a)),
-                             static_cast<uint32_t>(static_cast<int32_t>(l.b)), source, target, 0,
-                             static_cast<uint32_t>(layer), static_cast<uint32_t>(item)});
+        const uint64_t child = nesting > kMaxNesting
+                                   ? 0
+                                   : call_args(frame, ctx, BattleClass_EffectPlay,
+                                               {self, static_cast<uint32_t>(static_cast<int32_t>(l.a)),
+                                                static_cast<uint32_t>(static_cast<int32_t>(l.b)), source, target, 0,
+                                                static_cast<uint32_t>(layer), static_cast<uint32_t>(item)});
         if (child == 0) break;
         adopt(efc_manager, child);
         set_slot(frame, ctx, KelEfcCtrl_SetEfcCtrl, c, i, child);
@@ -362,10 +359,10 @@ uint64_t object_of(uint64_t act) { return act != 0 ? guest_ptr<BTLACT>(act)->obj
 uint64_t play(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t group, int32_t index, uint64_t actor,
               uint64_t target_object, int32_t start, int32_t p) {
   const int32_t item = actor != 0 ? guest_ptr<BTLACT>(actor)->effect_id : -1;
-  const uint64_t c = call_args(frame, ctx, BattleClass_EffectPlay,
-                               {self, static_cast<uint32_t>(group), static_cast<uint32_t>(index), object_of(actor),
-                                target_object, static_cast<uint32_t>(start), static_cast<uint32_t>(p),
-                                static_cast<uint32_t>(item)});
+  const uint64_t c =
+      call_args(frame, ctx, BattleClass_EffectPlay,
+                {self, static_cast<uint32_t>(group), static_cast<uint32_t>(index), object_of(actor), target_object,
+                 static_cast<uint32_t>(start), static_cast<uint32_t>(p), static_cast<uint32_t>(item)});
   if (c != 0 && actor != 0 && guest_ptr<BTLACT>(actor)->effect_flag != 0) guest_ptr<KelEfcCtrl>(c)->flip = 1;
   return c;
 }
@@ -383,12 +380,13 @@ GUEST_NAMED(BattleClass_EffectPlay_act, "BattleClass::EffectPlay(int, int, BTLAC
 
 GUEST_NAMED(BattleClass_EffectPlay_act_frame, "BattleClass::EffectPlay(int, int, BTLACT*, BTLACT*, int, int)") {
   GuestFrame frame(ctx, kPlace, 16);
-  guest_return_pointer(ctx, play(frame, ctx, guest_pointer(ctx, 0), guest_int(ctx, 1), guest_int(ctx, 2),
-                                 guest_pointer(ctx, 3), object_of(guest_pointer(ctx, 4)), guest_int(ctx, 5),
-                                 guest_int(ctx, 6)));
+  guest_return_pointer(
+      ctx, play(frame, ctx, guest_pointer(ctx, 0), guest_int(ctx, 1), guest_int(ctx, 2), guest_pointer(ctx, 3),
+                object_of(guest_pointer(ctx, 4)), guest_int(ctx, 5), guest_int(ctx, 6)));
 }
 
-GUEST_FUNCTION(BattleClass_PlayEffectGroup4, 0x399608, "BattleClass::PlayEffectGroup4(int, BTLACT*, BTLACT*, int, int)") {
+GUEST_FUNCTION(BattleClass_PlayEffectGroup4, 0x399608,
+               "BattleClass::PlayEffectGroup4(int, BTLACT*, BTLACT*, int, int)") {
   GuestFrame frame(ctx, kOffset, 16);
   guest_return_pointer(ctx, play(frame, ctx, guest_pointer(ctx, 0), 4, guest_int(ctx, 1), guest_pointer(ctx, 2),
                                  object_of(guest_pointer(ctx, 3)), guest_int(ctx, 4), guest_int(ctx, 5)));
@@ -401,7 +399,8 @@ GUEST_FUNCTION(BattleClass_PlayEffectGroup4By, 0x39968c,
                                  object_of(guest_pointer(ctx, 2)), guest_int(ctx, 4), guest_int(ctx, 5)));
 }
 
-GUEST_FUNCTION(BattleClass_PlayEffectGroup2, 0x399714, "BattleClass::PlayEffectGroup2(int, BTLACT*, BTLACT*, int, int)") {
+GUEST_FUNCTION(BattleClass_PlayEffectGroup2, 0x399714,
+               "BattleClass::PlayEffectGroup2(int, BTLACT*, BTLACT*, int, int)") {
   GuestFrame frame(ctx, kOffset, 16);
   guest_return_pointer(ctx, play(frame, ctx, guest_pointer(ctx, 0), 2, guest_int(ctx, 1), guest_pointer(ctx, 2),
                                  object_of(guest_pointer(ctx, 3)), guest_int(ctx, 4), guest_int(ctx, 5)));
@@ -426,8 +425,7 @@ GUEST_FUNCTION(BattleClass_PlayEffectGroup0, 0x3994b4, "BattleClass::PlayEffectG
   const uint64_t c = play(frame, ctx, self, 0, guest_int(ctx, 1), actor, object_of(target), -1, guest_int(ctx, 4));
   if (c != 0) {
     KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(c);
-    if (actor != 0 && object_of(actor) != 0 && guest_ptr<KelObjCtrl>(object_of(actor))->mirrored != 0)
-      e->flip &= ~1;
+    if (actor != 0 && object_of(actor) != 0 && guest_ptr<KelObjCtrl>(object_of(actor))->mirrored != 0) e->flip &= ~1;
     if ((guest_ptr<BattleClass>(self)->battle_flags & 4u) != 0) e->flip |= 1;
   }
   guest_return_pointer(ctx, c);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct ScreenEffectWork {
-  int32_t flags;  // 0x01 in use, 0x02 fade, 0x04 kept fade, 0x08 backwards, 0x10/0x20 fixed tint
+  int32_t flags;                   // 0x01 in use, 0x02 fade, 0x04 kept fade, 0x08 backwards, 0x10/0x20 fixed tint
   int32_t colour_from, colour_to;  // 0xRRGGBB00 as packed; the low byte unused
   int32_t alpha_from, alpha_to;    // 0-255
   int32_t remaining, duration;     // steps of the fade
