@@ -75,15 +75,27 @@ uint64_t manager(GuestFrame& frame, GuestContext* ctx, GuestFn accessor) {
   return guest_pointer(ctx, 0);
 }
 
-// An animation control from the pool, not stepped by its manager (its effect
-// drives it); 0 when the pool is empty.
+// An animation control from the pool; 0 when the pool is empty.
 uint64_t take_anime(GuestFrame& frame, GuestContext* ctx) {
+  return call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Alloc, {manager(frame, ctx, GetAnmManager)});
+}
+
+// After its binding: driven by its effect, not stepped by its manager.
+void hand_to_effect(GuestFrame& frame, GuestContext* ctx, uint64_t anm) {
   const uint64_t m = manager(frame, ctx, GetAnmManager);
-  const uint64_t a = call_args(frame, ctx, KelObjectAllocater_KelAnmCtrl_Alloc, {m});
-  if (a == 0) return 0;
-  guest_ptr<KelAnmCtrl>(a)->managed = 0;
-  guest_ptr<KelAnmCtrl>(a)->pool = m;
-  return a;
+  guest_ptr<KelAnmCtrl>(anm)->managed = 0;
+  guest_ptr<KelAnmCtrl>(anm)->pool = m;
+}
+
+// A control from the pool bound to entry b of section `section` of the
+// battle animation pack and handed to the effect; 0 when the pool is empty.
+uint64_t battle_anime(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t section, int32_t b) {
+  const uint64_t anm = take_anime(frame, ctx);
+  if (anm == 0) return 0;
+  call_args(frame, ctx, BattleClass_SetBtlAnimeData,
+            {self, anm, static_cast<uint32_t>(section), static_cast<uint32_t>(b)});
+  hand_to_effect(frame, ctx, anm);
+  return anm;
 }
 
 void set_slot(GuestFrame& frame, GuestContext* ctx, GuestFn setter, uint64_t c, uint32_t i, uint64_t value) {
@@ -118,9 +130,8 @@ void weapon_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
       image = guest_read<int16_t>(rec + static_cast<uint32_t>(fields[1]));
     }
   }
-  const uint64_t anm = take_anime(frame, ctx);
+  const uint64_t anm = battle_anime(frame, ctx, self, kWeaponSection, b);
   if (anm == 0) return;
-  call_args(frame, ctx, BattleClass_SetBtlAnimeData, {self, anm, kWeaponSection, static_cast<uint32_t>(b)});
   if (kind >= 0 && (call_args(frame, ctx, BattleClass_IsWeaponAnimeSetOK,
                               {self, static_cast<uint32_t>(b), static_cast<uint32_t>(kind)}) &
                     0xff) != 0) {
@@ -135,9 +146,8 @@ void weapon_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
 
 void reference_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t c, uint32_t i, int32_t b,
                       uint64_t name) {
-  const uint64_t anm = take_anime(frame, ctx);
+  const uint64_t anm = battle_anime(frame, ctx, self, kReferenceSection, b);
   if (anm == 0) return;
-  call_args(frame, ctx, BattleClass_SetBtlAnimeData, {self, anm, kReferenceSection, static_cast<uint32_t>(b)});
   for (int32_t j = 0; j < image_count(anm); ++j) {
     const int32_t q = image_record(anm, j).q;
     if (q < 0) continue;
@@ -156,9 +166,8 @@ void reference_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint6
 }
 
 void general_record(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t c, uint32_t i, int32_t a, int32_t b) {
-  const uint64_t anm = take_anime(frame, ctx);
+  const uint64_t anm = battle_anime(frame, ctx, self, a, b);
   if (anm == 0) return;
-  call_args(frame, ctx, BattleClass_SetBtlAnimeData, {self, anm, static_cast<uint32_t>(a), static_cast<uint32_t>(b)});
   if (a != 6 || b != 0)
     for (int32_t j = 0; j < image_count(anm); ++j) {
       const ImageRecord r = image_record(anm, j);
@@ -183,9 +192,8 @@ void object_record(GuestFrame& frame, GuestContext* ctx, uint64_t c, uint32_t i,
   const uint64_t anm = take_anime(frame, ctx);
   if (anm == 0) return;
   call_args(frame, ctx, KelAnmCtrl_SetParentData, {anm, object + offsetof(KelObjCtrl, anime)});
-  KelAnmCtrl* a = guest_ptr<KelAnmCtrl>(anm);
-  a->managed = 0;
-  a->release_images = false;  // the images stay the object's
+  hand_to_effect(frame, ctx, anm);
+  guest_ptr<KelAnmCtrl>(anm)->release_images = false;  // the images stay the object's
   set_slot(frame, ctx, KelEfcCtrl_SetAnmCtrl, c, i, anm);
 }
 

@@ -15,10 +15,10 @@
 #include "game/battle/screen_effect.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/particle.h"
-#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "support/battle_fixture.h"
 
@@ -104,9 +104,9 @@ TEST_F(EffectWorkTest, SinglePoolOperationsTouchOnlyTheirPool) {
   struct Case {
     GuestFn fn;
     size_t pool;
-  } cases[] = {{BattleClass_InitAnmCtrlWork, 0},     {BattleClass_InitObjCtrlWork, 1},
-               {BattleClass_InitEfcCtrlWork, 2},     {BattleClass_InitParticleWork, 3},
-               {BattleClass_ReleaseObjCtrlWork, 1},  {BattleClass_ReleaseEfcCtrlWork, 2},
+  } cases[] = {{BattleClass_InitAnmCtrlWork, 0},    {BattleClass_InitObjCtrlWork, 1},
+               {BattleClass_InitEfcCtrlWork, 2},    {BattleClass_InitParticleWork, 3},
+               {BattleClass_ReleaseObjCtrlWork, 1}, {BattleClass_ReleaseEfcCtrlWork, 2},
                {BattleClass_ReleaseParticleWork, 3}};
   for (const Case& c : cases) {
     std::vector<uint64_t> taken;
@@ -193,7 +193,8 @@ TEST_F(EffectWorkTest, ReferenceWorkLookups) {
   call(BattleClass_FreeImgWork, {self(), w(a)});
   EXPECT_EQ(texture(a).reference_count, 1);
   // The whole range taken: -1.
-  for (int32_t id = 0; id < 511 - 36; ++id) ASSERT_GE(static_cast<int32_t>(call(BattleClass_GetImgWork, {self(), w(0x10000 + id)})), 0);
+  for (int32_t id = 0; id < 511 - 36; ++id)
+    ASSERT_GE(static_cast<int32_t>(call(BattleClass_GetImgWork, {self(), w(0x10000 + id)})), 0);
   EXPECT_EQ(static_cast<int32_t>(call(BattleClass_GetImgWork, {self(), 0x7777})), -1);
   // The load state: the texture's name, above 1 for a loaded image.
   for (uint32_t name : {0u, 1u, 2u, 9u}) {
