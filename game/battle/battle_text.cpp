@@ -45,16 +45,17 @@ GUEST_NAMED(BattleClass_GetBuffIndexOffset, "BattleClass::GetBuffIndexOffset(cha
   auto word = [&](int64_t at) {
     return static_cast<uint32_t>(call_args(frame, ctx, GetBuffToLong, {buf, static_cast<uint32_t>(at)}));
   };
-  guest_return_int(ctx, -1);
-  if (n < 0 || !inside(0)) return;
-  const int64_t slots = static_cast<int64_t>(word(0) / 4) - 1;
-  if (n >= slots || !inside(4 * static_cast<int64_t>(n))) return;
-  const uint32_t off = word(4 * static_cast<int64_t>(n));
-  if (m < 0 || !inside(off)) return;
-  const int64_t sub_slots = static_cast<int64_t>(word(off) / 4) - 1;
-  const int64_t at = static_cast<int64_t>(off) + 4 * static_cast<int64_t>(m);
-  if (m >= sub_slots || !inside(at)) return;
-  guest_return_int(ctx, static_cast<int32_t>(off + word(at)));
+  guest_return_int(ctx, [&]() -> int32_t {
+    if (n < 0 || !inside(0)) return -1;
+    const int64_t slots = static_cast<int64_t>(word(0) / 4) - 1;
+    if (n >= slots || !inside(4 * static_cast<int64_t>(n))) return -1;
+    const uint32_t off = word(4 * static_cast<int64_t>(n));
+    if (m < 0 || !inside(off)) return -1;
+    const int64_t sub_slots = static_cast<int64_t>(word(off) / 4) - 1;
+    const int64_t at = static_cast<int64_t>(off) + 4 * static_cast<int64_t>(m);
+    if (m >= sub_slots || !inside(at)) return -1;
+    return static_cast<int32_t>(off + word(at));
+  }());
 }
 
 GUEST_NAMED(BattleClass_SetBtlTapWait, "BattleClass::SetBtlTapWait(int, int)") {

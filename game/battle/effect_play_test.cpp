@@ -41,8 +41,8 @@ class EffectPlayTest : public BattleEffectTest {
   // The object form: group, index, source, target, start frame, layer, item.
   KelEfcCtrl* play(int32_t group, int32_t index, uint64_t source = 0, uint64_t target = 0, int32_t start = -1,
                    int32_t layer = 0, int32_t item = -1) {
-    return guest_ptr<KelEfcCtrl>(call(BattleClass_EffectPlay, {self(), w(group), w(index), source, target, w(start),
-                                                               w(layer), w(item)}));
+    return guest_ptr<KelEfcCtrl>(
+        call(BattleClass_EffectPlay, {self(), w(group), w(index), source, target, w(start), w(layer), w(item)}));
   }
   EfcRefObj slot(const KelEfcCtrl* c, int i) { return guest_ptr<EfcRefObj>(c->refs)[i]; }
   KelAnmCtrl* anime(const KelEfcCtrl* c, int i) { return guest_ptr<KelAnmCtrl>(slot(c, i).anime); }
@@ -89,12 +89,12 @@ TEST_F(EffectPlayTest, EveryResourceKind) {
   guest_write<int16_t>(guest_addr(&item) + offsetof(ITEM_DATA, param6) + 2, 4);
 
   Effect e = effect({
-      resource(kImage, 4, 9),      // 0 pack image (4, 9, 0)
-      resource(kAnime, kSource, 0),  // 1 the source itself
-      resource(kObject, kSource, 0), // 2 a copy of its animation
-      resource(kAnime, kTarget, 0),  // 3 the target itself
-      resource(kAnime, kTarget, 0),  // 4 a copy
-      resource(kAnime, kWeapon, 1),  // 5 weapon animation 1
+      resource(kImage, 4, 9),           // 0 pack image (4, 9, 0)
+      resource(kAnime, kSource, 0),     // 1 the source itself
+      resource(kObject, kSource, 0),    // 2 a copy of its animation
+      resource(kAnime, kTarget, 0),     // 3 the target itself
+      resource(kAnime, kTarget, 0),     // 4 a copy
+      resource(kAnime, kWeapon, 1),     // 5 weapon animation 1
       resource(kAnime, kReference, 0),  // 6 reference images
       resource(kAnime, kGeneral4, 1),   // 7 general: section 4, entry 1
       resource(kAnime, 6, 0),           // 8 section 6, entry 0: no images
@@ -393,8 +393,8 @@ TEST_F(EffectPlayTest, BrokenPacksAnswerOutOfRange) {
       {"an entry count past the offsets", good.entry_count_word(0), 0x40000000, 0, 1000000},
       {"an entry offset past the end", good.entry_word(0, 1), 0x7ffffff0, 0, 1},
       {"a negative entry offset", good.entry_word(0, 1), -static_cast<int32_t>(good.records[0]) - 4, 0, 1},
-      {"an entry offset at the end", good.entry_word(1, 0),
-       static_cast<int32_t>(good.bytes.size() - good.records[1]), 1, 0},
+      {"an entry offset at the end", good.entry_word(1, 0), static_cast<int32_t>(good.bytes.size() - good.records[1]),
+       1, 0},
   };
   for (const Case& c : cases) {
     battle_test::Pack p = good;
@@ -451,7 +451,8 @@ TEST_F(EffectPlayTest, PackImagesAreLoadedOnce) {
   EXPECT_EQ(static_cast<int32_t>(call(BattleClass_ReadPackBufferImage, {self(), 3, 1, 0})), 36);
   EXPECT_EQ(uploads(), 2);
   // A full range: -1, nothing loaded.
-  for (int32_t id = 0; id < 511 - 36; ++id) ASSERT_GE(static_cast<int32_t>(call(BattleClass_GetImgWork, {self(), w(id)})), 0);
+  for (int32_t id = 0; id < 511 - 36; ++id)
+    ASSERT_GE(static_cast<int32_t>(call(BattleClass_GetImgWork, {self(), w(id)})), 0);
   EXPECT_EQ(static_cast<int32_t>(call(BattleClass_ReadPackBufferImage, {self(), 0, 6, 2})), -1);
   EXPECT_EQ(static_cast<int32_t>(call(BattleClass_ReadWeaponImage, {self(), 6, 2})), -1);
   EXPECT_EQ(uploads(), 2);
@@ -483,7 +484,7 @@ TEST_F(EffectPlayTest, WeaponTable) {
   struct Case {
     int32_t n, kind;
     bool ok;
-  } cases[] = {{0, 0, true},  {1, 0, false}, {2, 4, true},  {2, 1, true},  {2, 6, false}, {2, 0, false},
+  } cases[] = {{0, 0, true},  {1, 0, false}, {2, 4, true},  {2, 1, true},  {2, 6, false},  {2, 0, false},
                {3, 16, true}, {3, 1, true},  {3, 0, false}, {4, 0, false}, {-1, 0, false}, {0, -1, false}};
   for (const Case& c : cases)
     EXPECT_EQ(call(BattleClass_IsWeaponAnimeSetOK, {self(), w(c.n), w(c.kind)}) & 0xff, c.ok ? 1u : 0u)
