@@ -232,3 +232,7 @@ trx_fuzzer(storydata game/core/data/storydata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/storydata
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(effectpack game/battle/effectpack_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/effectpack
+           LIBS vorbisfile vorbis ogg stb)

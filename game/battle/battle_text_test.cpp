@@ -64,8 +64,7 @@ TEST_F(BattleTextTest, TwoLevelOffsets) {
   const uint64_t loose = untracked(block), kept = tracked(block);
   struct Case {
     int32_t n, m, result;
-  } cases[] = {{0, 0, 20}, {1, 0, 32}, {1, 1, 220}, {0, 1, -1}, {1, 2, -1},
-               {2, 0, -1},  {-1, 0, -1}, {0, -1, -1}};
+  } cases[] = {{0, 0, 20}, {1, 0, 32}, {1, 1, 220}, {0, 1, -1}, {1, 2, -1}, {2, 0, -1}, {-1, 0, -1}, {0, -1, -1}};
   for (uint64_t buf : {loose, kept})
     for (const Case& c : cases) EXPECT_EQ(index_offset(buf, c.n, c.m), c.result) << c.n << ", " << c.m;
   // A first offset of 8: two slots, one usable entry.

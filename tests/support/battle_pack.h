@@ -113,6 +113,18 @@ inline efc_test::Layer resource(int16_t kind, int16_t a, int16_t b, uint16_t mar
   return l;
 }
 
+// The effectpack fuzzer's input: the effect pack's and the animation pack's
+// sizes (u32 each), the two packs, then the weapon-animation table.
+inline Bytes fuzz_input(const Bytes& effects, const Bytes& animes, const Bytes& weapons) {
+  Bytes b(8, 0);
+  const uint32_t n[2] = {static_cast<uint32_t>(effects.size()), static_cast<uint32_t>(animes.size())};
+  std::memcpy(b.data(), n, 8);
+  b.insert(b.end(), effects.begin(), effects.end());
+  b.insert(b.end(), animes.begin(), animes.end());
+  b.insert(b.end(), weapons.begin(), weapons.end());
+  return b;
+}
+
 // An effect of these layers and length.
 inline efc_test::Effect effect(std::vector<efc_test::Layer> layers, uint32_t length = 30) {
   efc_test::Effect e;
