@@ -47,7 +47,7 @@ struct World {
     engine.call(KelTextureManager_Create, {member(&GameClass::texture_manager), 512});
   }
   template <typename T>
-  uint64_t member(T GameClass::* m) const {
+  uint64_t member(T GameClass::*m) const {
     return guest_addr(&(game->*m));
   }
   uint64_t battle() const { return member(&GameClass::battle); }
@@ -97,9 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t entry = -1; entry < kLimit; ++entry) {
       e.call(BattleClass_IsEffectDataExist, {b, static_cast<uint32_t>(group), static_cast<uint32_t>(entry)});
       for (int32_t item : {-1, 0}) {
-        const uint64_t c = e.call(BattleClass_EffectPlay, {b, static_cast<uint32_t>(group), static_cast<uint32_t>(entry),
-                                                           source, target, static_cast<uint32_t>(entry), 0,
-                                                           static_cast<uint32_t>(item)});
+        const uint64_t c =
+            e.call(BattleClass_EffectPlay, {b, static_cast<uint32_t>(group), static_cast<uint32_t>(entry), source,
+                                            target, static_cast<uint32_t>(entry), 0, static_cast<uint32_t>(item)});
         if (c == 0) continue;
         e.call(BattleClass_EfcCtrlWorkExec, {b, 0});
         e.call(BattleClass_EfcCtrlWorkDraw, {b, guest_addr(w->g), 0});
@@ -110,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   e.call(KelAnmCtrl_Initialize, {guest_addr(a)});
   for (int32_t section = -1; section < kLimit; ++section)
     for (int32_t entry = -1; entry < kLimit; ++entry) {
-      e.call(BattleClass_SetBtlAnimeData, {b, guest_addr(a), static_cast<uint32_t>(section), static_cast<uint32_t>(entry)});
+      e.call(BattleClass_SetBtlAnimeData,
+             {b, guest_addr(a), static_cast<uint32_t>(section), static_cast<uint32_t>(entry)});
       if (a->anm_data.data != 0) {
         e.call(KelAnmCtrl_SetAnimeID, {guest_addr(a), 0});
         e.call(KelAnmCtrl_Draw, {guest_addr(a), guest_addr(w->g)});

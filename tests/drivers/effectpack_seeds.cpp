@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
   const anm_test::Blob two = battle_test::anime_with_images({{0, 0}, {0, 0}});
   const anm_test::Blob refs = battle_test::anime_with_images({{0, 3}, {0, 515}, {0, -1}});
   const anm_test::Blob general = battle_test::anime_with_images({{2, 7}, {3, 8}});
-  const battle_test::Pack animes = battle_test::anime_pack({{two}, {two}, {two, two}, {}, {two, general}, {refs}, {two}});
+  const battle_test::Pack animes =
+      battle_test::anime_pack({{two}, {two}, {two, two}, {}, {two, general}, {refs}, {two}});
   const battle_test::Pack whole = battle_test::effect_pack(
       {{effect({resource(1, 4, 9), resource(2, 0, 0), resource(3, 0, 0), resource(2, 1, 0), resource(2, 1, 0),
                 resource(2, 2, 1), resource(2, 3, 0), resource(2, 4, 1), resource(2, 6, 0), resource(4, 1, 0),

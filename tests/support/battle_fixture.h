@@ -21,13 +21,9 @@
 #include "game/engine/resource/file_manager.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/scene_pool.h"
-#include "render/texture_table.h"
 #include "support/battle_pack.h"
 #include "support/game_object_fixture.h"
-#include "support/gl_harness.h"
-#include "support/image_files.h"
-#include "support/pack_builder.h"
-#include "support/test_files.h"
+#include "support/served_images.h"
 
 class BattleEffectTest : public GameObjectTest {
  protected:
@@ -37,21 +33,7 @@ class BattleEffectTest : public GameObjectTest {
   // Sub-kinds 0-5 as the table maps them here.
   enum : int16_t { kSource = 0, kTarget = 1, kWeapon = 2, kReference = 3, kGeneral4 = 4, kGeneral5 = 5 };
 
-  static int& uploads() {
-    static int n = 0;
-    return n;
-  }
-  static const TextureGpuBackend* counting_gpu() {
-    static const TextureGpuBackend backend = [] {
-      TextureGpuBackend b = *FakeGpu::backend();
-      b.write_texture = [](WGPUTexture t, const uint8_t* rgba, int32_t w, int32_t h) {
-        ++uploads();
-        FakeGpu::backend()->write_texture(t, rgba, w, h);
-      };
-      return b;
-    }();
-    return &backend;
-  }
+  static int& uploads() { return texture_uploads(); }
 
   void SetUp() override {
     GameObjectTest::SetUp();
@@ -72,15 +54,11 @@ class BattleEffectTest : public GameObjectTest {
 
   // The game's pack holding an ICP image under each name.
   void serve(const std::vector<std::string>& names) {
-    const std::string icp = icp_file(1, 6, 3, 8, 4, icp_png(palette_and_indices(8, 4)));
-    std::vector<PackFile> files;
-    for (const std::string& n : names) files.push_back({n, icp});
-    const Pack p = pack_build(files, true, 2);
-    const std::vector<uint8_t> bytes = p.scrambled(0x42);
-    write_file(root_ / "main.obb", std::string(bytes.begin(), bytes.end()));
-    java_data_file_set((root_ / "main.obb").c_str());
-    ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, 0x42}) & 0xff,
-              1u);
+    write_icp_pack(root_, names);
+    ASSERT_EQ(
+        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
+            0xff,
+        1u);
   }
 
   // Bytes in a game allocation of their own size (the extent known).
