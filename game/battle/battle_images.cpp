@@ -62,13 +62,13 @@ GUEST_NAMED(BattleClass_ReadWeaponImage, "BattleClass::ReadWeaponImage(int, int)
 }
 
 // Whether entry n of the weapon-animation table lists weapon kind k. Safe
-// form: in a table that is a tracked allocation, an entry not wholly inside
-// it is false.
+// form: without a table, or in a table that is a tracked allocation for an
+// entry not wholly inside it, false.
 GUEST_NAMED(BattleClass_IsWeaponAnimeSetOK, "BattleClass::IsWeaponAnimeSetOK(int, int)") {
   GuestFrame frame(ctx, kPlace, 16);
   const int32_t n = guest_int(ctx, 1), k = guest_int(ctx, 2);
   const uint64_t table = game_object()->weapon_anime_table;
-  if (n < 0) {
+  if (n < 0 || table == 0) {
     guest_return_bool(ctx, false);
     return;
   }

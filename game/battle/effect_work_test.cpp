@@ -13,6 +13,7 @@
 #include "game/battle/battle_pools.guest.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/battle/screen_effect.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/efc_ctrl.guest.h"
@@ -78,12 +79,23 @@ TEST_F(EffectWorkTest, ReleaseEffectWorkFinalisesOnlyControlsInUseAndKeepsTheAni
   const uint64_t e = take(all[2]);
   call(KelEfcCtrl_SetEffectData, {e, data, 0});
   ASSERT_NE(guest_ptr<KelEfcCtrl>(e)->refs, 0u);
+  const uint64_t refs_in_use = guest_ptr<KelEfcCtrl>(e)->refs;
+  // A control never taken, with data bound all the same: not finalised, so
+  // its arrays are not freed (only its fields reset by the re-chaining).
+  const uint64_t idle = pool(GetEfcManager).controls;
+  call(KelEfcCtrl_SetEffectData, {idle, data, 0});
+  const uint64_t refs_idle = guest_ptr<KelEfcCtrl>(idle)->refs;
+  ASSERT_NE(refs_idle, 0u);
   const uint64_t anm = take(all[0]);
   const uint64_t obj = take(all[1]);
   guest_ptr<KelObjCtrl>(obj)->position = {5, 6, 7};
   call(BattleClass_ReleaseEffectWork, {self()});
   EXPECT_EQ(guest_ptr<KelEfcCtrl>(e)->refs, 0u);
   EXPECT_EQ(guest_ptr<KelEfcCtrl>(e)->efc_data.data, 0u);
+  EXPECT_FALSE(memory_block_tracked(refs_in_use));
+  EXPECT_TRUE(memory_block_tracked(refs_idle));
+  EXPECT_EQ(guest_ptr<KelEfcCtrl>(idle)->refs, 0u);
+  call(FREE_, {refs_idle});
   EXPECT_EQ(guest_ptr<KelObjCtrl>(obj)->position.x, 0.0f);
   for (size_t k = 1; k < all.size(); ++k) {
     EXPECT_TRUE(active(all[k].manager).empty()) << all[k].name;
