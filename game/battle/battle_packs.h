@@ -22,6 +22,7 @@ struct PackEntry {
   uint64_t record;    // the record's start (group, effect or section)
   int32_t offset;     // the entry's offset from the record's start
   int64_t from_pack;  // the entry's offset from the pack's start
+  uint64_t end;       // the pack's end, 0 when not known
 };
 
 // Whether n bytes at `at` lie inside [begin, end) (end 0: not known, inside).
@@ -30,12 +31,17 @@ inline bool pack_holds(uint64_t begin, uint64_t end, uint64_t at, uint64_t n) {
   return at >= begin && at <= end && n <= end - at;
 }
 
-// Record `r` of the pack and entry `e` of that record, with the counts tested
-// when `counted` (the effect pack's lookups test both indexes).
-inline PackEntry pack_entry(uint64_t pack, int32_t r, int32_t e, bool counted) {
-  PackEntry out{false, 0, 0, 0};
+// How the counts bound the indexes: always (the effect pack's lookups), only
+// where the pack's end is known (a lookup the game makes without tests), or
+// never.
+enum class Counts { kTested, kTestedWhenBounded, kUntested };
+
+// Record `r` of the pack and entry `e` of that record.
+inline PackEntry pack_entry(uint64_t pack, int32_t r, int32_t e, Counts counts) {
+  PackEntry out{false, 0, 0, 0, 0};
   if (pack == 0 || r < 0 || e < 0) return out;
   const uint64_t end = tracked_block_end(pack);
+  const bool counted = counts == Counts::kTested || (counts == Counts::kTestedWhenBounded && end != 0);
   const uint64_t r_word = pack + 4 + 4 * static_cast<uint64_t>(r);
   if (!pack_holds(pack, end, pack, 4)) return out;
   if (counted && r >= guest_read<int32_t>(pack)) return out;
@@ -50,14 +56,14 @@ inline PackEntry pack_entry(uint64_t pack, int32_t r, int32_t e, bool counted) {
   const int32_t e_off = guest_read<int32_t>(e_word);
   const int64_t from_pack = static_cast<int64_t>(r_off) + e_off;
   if (end != 0 && (e_off < 0 || from_pack < 0 || static_cast<uint64_t>(from_pack) >= end - pack)) return out;
-  return {true, record, e_off, from_pack};
+  return {true, record, e_off, from_pack, end};
 }
 
 // The buffer and offset a binding takes for the entry: the pack itself with
 // the whole offset when its end is known (the binding then checks the blob
 // against the allocation), else the record and the entry's own offset.
 inline void binding_of(uint64_t pack, const PackEntry& p, uint64_t* buffer, int32_t* offset) {
-  if (tracked_block_end(pack) != 0) {
+  if (p.end != 0) {
     *buffer = pack;
     *offset = static_cast<int32_t>(p.from_pack);
   } else {

@@ -224,7 +224,7 @@ GUEST_NAMED(BattleClass_EffectPlay, "BattleClass::EffectPlay(int, int, KelObjCtr
   const int32_t effect = guest_int(ctx, 1), variant = guest_int(ctx, 2), start = guest_int(ctx, 5);
   const int32_t layer = guest_int(ctx, 6), item = guest_int(ctx, 7);
   const uint64_t pack = game_object()->battle_effect_pack;
-  const PackEntry entry = pack_entry(pack, effect, variant, true);
+  const PackEntry entry = pack_entry(pack, effect, variant, Counts::kTested);
   guest_return_pointer(ctx, 0);
   if (!entry.found || nesting > kMaxNesting) return;
   const uint64_t efc_manager = manager(frame, ctx, GetEfcManager);
@@ -321,7 +321,7 @@ GUEST_NAMED(BattleClass_SetBtlAnimeData, "BattleClass::SetBtlAnimeData(KelAnmCtr
   const uint64_t anm = guest_pointer(ctx, 1);
   const int32_t section = guest_int(ctx, 2), index = guest_int(ctx, 3);
   const uint64_t pack = game_object()->battle_anime_pack;
-  const PackEntry entry = pack_entry(pack, section, index, tracked_block_end(pack) != 0);
+  const PackEntry entry = pack_entry(pack, section, index, Counts::kTestedWhenBounded);
   if (!entry.found) return;
   uint64_t buffer = 0;
   int32_t offset = 0;
@@ -330,7 +330,8 @@ GUEST_NAMED(BattleClass_SetBtlAnimeData, "BattleClass::SetBtlAnimeData(KelAnmCtr
 }
 
 GUEST_FUNCTION(BattleClass_IsEffectDataExist, 0x398e30, "BattleClass::IsEffectDataExist(int, int)") {
-  const PackEntry entry = pack_entry(game_object()->battle_effect_pack, guest_int(ctx, 1), guest_int(ctx, 2), true);
+  const PackEntry entry =
+      pack_entry(game_object()->battle_effect_pack, guest_int(ctx, 1), guest_int(ctx, 2), Counts::kTested);
   guest_return_bool(ctx, entry.found);
 }
 
@@ -338,7 +339,7 @@ GUEST_FUNCTION(BattleClass_SetEfcCtrlData, 0x398e80, "BattleClass::SetEfcCtrlDat
   GuestFrame frame(ctx, kOffset, 16);
   const uint64_t c = guest_pointer(ctx, 1);
   const uint64_t pack = game_object()->battle_effect_pack;
-  const PackEntry entry = pack_entry(pack, guest_int(ctx, 2), guest_int(ctx, 3), false);
+  const PackEntry entry = pack_entry(pack, guest_int(ctx, 2), guest_int(ctx, 3), Counts::kUntested);
   if (!entry.found) return;
   uint64_t buffer = 0;
   int32_t offset = 0;
