@@ -245,3 +245,7 @@ trx_fuzzer(bootfiles game/core/top/bootfiles_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/bootfiles
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(effectpack game/battle/effectpack_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/effectpack
+           LIBS vorbisfile vorbis ogg stb)

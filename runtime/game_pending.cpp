@@ -9,5 +9,4 @@ GUEST_PENDING(FieldClass_SetMenuNameInput, 0x3be0d0, "FieldClass::SetMenuNameInp
 GUEST_PENDING(FieldClass_SetMapChange, 0x3afde4, "FieldClass::SetMapChange");
 GUEST_PENDING(FieldClass_SetMapChangeLoad, 0x3b19d0, "FieldClass::SetMapChangeLoad");
 GUEST_PENDING(BattleClass_InitDropData, 0x39c920, "BattleClass::InitDropData");
-GUEST_PENDING(BattleClass_InitAppearEnemy, 0x382418, "BattleClass::InitAppearEnemy");
 GUEST_PENDING(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation");

@@ -11,6 +11,28 @@
 #include "game/core/state/btlact.h"
 #include "game/engine/text/local_strings.h"
 
+// The names the battle actions and script code give the fields (field:
+// name): battle_messages battleMessages; bg_fade bgFadeStarted; bg_effect
+// bgEffects; tap_wait tapWaitActive; tap_wait_param tapWaitMode (+60),
+// tapWaitCount (+64); boss_dead_work bossDeathEffect; screen_effect
+// screenEffectBg, screenEffectBack, screenEffectFront (ScreenEffectWork,
+// game/battle/screen_effect.h); bg_shake the bgMotion record; battle_shake
+// the targetMotion record; field_element fieldElement, fieldElementRate,
+// fieldElementTime; act battlers; acting_count heldActionCount; appear_count
+// appearEnemies; phase phase; next_phase phaseRequest; schedule
+// scheduleState, scheduleWork; menu_open menuOpen; menu_state menuMode;
+// menu_battler menuBattler; menu_index menuCommand; menu_memory_found
+// cursorMemoryFound; menu_main_flag cursorMemory; menu_delay menuInputWait;
+// menu_next_allowed nextPlayerAllowed; auto_battle autoBattle; side_list
+// itemListCtrl; command_lists menuListControls; menu_widgets menuWidgets;
+// touch_byte4 touchBegan; touch_byte6 touchHeld; tap touchEnded;
+// command_count menuCommandCount; command_ids menuCommandIds; command_usable
+// menuCommandUsable; target_select targetSelectActive; top_message_shown
+// topMessage; bottom_active bottomMessage; time_unit atbUnit;
+// message_time_unit messageSpeed; battle_flags layoutFlags; state_flags
+// battleFlags2 (0x100 victory, 0x200 defeat, 0x400 escaped); action_word
+// btlFlags; wait_flags btlWaitFlags; wait_count btlWaitFrames; enemies_alive
+// enemiesLeft; exp_won, money_won, jp_won rewardExp, rewardMoney, rewardAp.
 struct BattleClass {
   int32_t step_counter;  // +1 at the end of every main step
   uint8_t reserved0[4];

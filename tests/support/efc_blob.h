@@ -29,6 +29,7 @@ struct Layer {
   int16_t content_type = 6;
   uint16_t child = 0;
   std::vector<Track> tracks;  // track k is parameter kind k
+  int16_t a = 0, b = 0;       // the two numbers at bytes 4 and 6, which the game's code gives meaning
 };
 struct Anchor {
   int8_t x_anchor, x_align, y_anchor, y_align;
@@ -137,6 +138,8 @@ inline Blob build(const Effect& e) {
     const int16_t count = static_cast<int16_t>(l.tracks.size());
     std::memcpy(rec, &l.kind, 2);
     std::memcpy(rec + 2, &l.content_type, 2);
+    std::memcpy(rec + 4, &l.a, 2);
+    std::memcpy(rec + 6, &l.b, 2);
     std::memcpy(rec + 8, &count, 2);
     std::memcpy(rec + 10, &track_n, 2);
     std::memcpy(rec + 12, &l.child, 2);

@@ -23,6 +23,7 @@
 #include "support/gl_harness.h"
 #include "support/image_files.h"
 #include "support/pack_builder.h"
+#include "support/served_images.h"
 #include "support/test_files.h"
 
 namespace {
@@ -31,21 +32,7 @@ namespace {
 constexpr uint64_t kUnpackShifts = 0x6f798;
 constexpr int32_t kSlot = 11;
 
-int& uploads() {
-  static int n = 0;
-  return n;
-}
-const TextureGpuBackend* counting_gpu() {
-  static const TextureGpuBackend backend = [] {
-    TextureGpuBackend b = *FakeGpu::backend();
-    b.write_texture = [](WGPUTexture t, const uint8_t* rgba, int32_t w, int32_t h) {
-      ++uploads();
-      FakeGpu::backend()->write_texture(t, rgba, w, h);
-    };
-    return b;
-  }();
-  return &backend;
-}
+int& uploads() { return texture_uploads(); }
 
 class CharaModelTest : public GameObjectTest {
  protected:
@@ -67,15 +54,11 @@ class CharaModelTest : public GameObjectTest {
 
   // The pack holding an image file under each name.
   void serve(const std::vector<std::string>& names) {
-    const std::string icp = icp_file(1, 6, 3, 8, 4, icp_png(palette_and_indices(8, 4)));
-    std::vector<PackFile> files;
-    for (const std::string& n : names) files.push_back({n, icp});
-    const Pack p = pack_build(files, true, 2);
-    const std::vector<uint8_t> bytes = p.scrambled(0x42);
-    write_file(root_ / "main.obb", std::string(bytes.begin(), bytes.end()));
-    java_data_file_set((root_ / "main.obb").c_str());
-    ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, 0x42}) & 0xff,
-              1u);
+    write_icp_pack(root_, names);
+    ASSERT_EQ(
+        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
+            0xff,
+        1u);
   }
   // The model file in a tracked block: its words as given.
   uint64_t model_file(const std::vector<uint8_t>& bytes) {

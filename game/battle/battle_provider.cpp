@@ -1,0 +1,33 @@
+// The values of the roles of this provider, each with its role, its users and
+// the chosen value. File names follow the game data's: ICP images under btl/,
+// numbered by the values they are formed from.
+#include "game/battle/battle_provider.h"
+
+#include <cstddef>
+#include <iterator>
+
+#include "game/core/data/data_tables.h"
+
+namespace {
+
+// A new effect control's screen extent: the logical screen.
+constexpr int32_t kEffectStartPair[2] = {640, 384};
+// The item record's two signed 16-bit words after its effect value.
+constexpr int32_t kItemWeaponFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, param6)),
+                                          static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 2)};
+
+const EngineRole kRoles[] = {
+    engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
+    engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
+    engine_text("battle background name format", "BattleClass::ReadBtlBgImage", "btl/bg%02d_%02d"),
+    engine_text("battle image name format", "BattleClass::ReadBattleICPImage", "btl/img%02d_%02d_%02d"),
+    engine_value("item weapon animation fields", "BattleClass::EffectPlay (weapon records)", kItemWeaponFields),
+};
+static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
+
+}  // namespace
+
+EngineProvider& battle_provider() {
+  static EngineProvider provider("battle", kRoles, static_cast<int>(std::size(kRoles)));
+  return provider;
+}

@@ -1,0 +1,19 @@
+// The provider of the battle: the constants and texts of the game's data that
+// the battle code reads by role, not by place (game/engine/provider.h).
+#pragma once
+
+#include <cstdint>
+
+#include "game/engine/provider.h"
+
+enum class BattleRole : int {
+  kEffectStartPair,     // int32[2]: the pair every new effect control starts with (screen width, height)
+  kReferenceImageName,  // printf, one int: a reference image's file name (EffectPlay)
+  kBackgroundName,      // printf, two ints: the battle background's file name (ReadBtlBgImage)
+  kBattleIcpName,       // printf, three ints: ReadBattleICPImage's file name
+  kItemWeaponFields,    // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
+  kCount,
+};
+
+EngineProvider& battle_provider();
+inline uint64_t battle_role(BattleRole r) { return battle_provider().role(static_cast<int>(r)); }

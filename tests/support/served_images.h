@@ -1,0 +1,45 @@
+// What the tests that load the game's images share: a fake GPU that counts
+// texture uploads (one per image loaded), and the game's pack serving one
+// small ICP image under each name given.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/texture_table.h"
+#include "runtime/jni.h"
+#include "support/gl_harness.h"
+#include "support/image_files.h"
+#include "support/pack_builder.h"
+#include "support/test_files.h"
+
+inline int& texture_uploads() {
+  static int n = 0;
+  return n;
+}
+inline const TextureGpuBackend* counting_gpu() {
+  static const TextureGpuBackend backend = [] {
+    TextureGpuBackend b = *FakeGpu::backend();
+    b.write_texture = [](WGPUTexture t, const uint8_t* rgba, int32_t w, int32_t h) {
+      ++texture_uploads();
+      FakeGpu::backend()->write_texture(t, rgba, w, h);
+    };
+    return b;
+  }();
+  return &backend;
+}
+
+// The pack main.obb in `root`, made the Java side's data file, holding an
+// ICP image under each name; the test then opens it with
+// KelFileManager::SetFileInfo_ModeOnePack(name, 1, kServedPackKey).
+constexpr uint8_t kServedPackKey = 0x42;
+inline void write_icp_pack(const std::filesystem::path& root, const std::vector<std::string>& names) {
+  const std::string icp = icp_file(1, 6, 3, 8, 4, icp_png(palette_and_indices(8, 4)));
+  std::vector<PackFile> files;
+  for (const std::string& n : names) files.push_back({n, icp});
+  const Pack p = pack_build(files, true, 2);
+  const std::vector<uint8_t> bytes = p.scrambled(kServedPackKey);
+  write_file(root / "main.obb", std::string(bytes.begin(), bytes.end()));
+  java_data_file_set((root / "main.obb").c_str());
+}
