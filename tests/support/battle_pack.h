@@ -6,7 +6,9 @@
 // places of every word are kept so that a test can break one.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -116,12 +118,12 @@ inline efc_test::Layer resource(int16_t kind, int16_t a, int16_t b, uint16_t mar
 // The effectpack fuzzer's input: the effect pack's and the animation pack's
 // sizes (u32 each), the two packs, then the weapon-animation table.
 inline Bytes fuzz_input(const Bytes& effects, const Bytes& animes, const Bytes& weapons) {
-  Bytes b(8, 0);
+  Bytes b(8 + effects.size() + animes.size() + weapons.size(), 0);
   const uint32_t n[2] = {static_cast<uint32_t>(effects.size()), static_cast<uint32_t>(animes.size())};
   std::memcpy(b.data(), n, 8);
-  b.insert(b.end(), effects.begin(), effects.end());
-  b.insert(b.end(), animes.begin(), animes.end());
-  b.insert(b.end(), weapons.begin(), weapons.end());
+  std::copy(effects.begin(), effects.end(), b.begin() + 8);
+  std::copy(animes.begin(), animes.end(), b.begin() + 8 + static_cast<ptrdiff_t>(effects.size()));
+  std::copy(weapons.begin(), weapons.end(), b.end() - static_cast<ptrdiff_t>(weapons.size()));
   return b;
 }
 
