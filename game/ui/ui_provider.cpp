@@ -1,5 +1,5 @@
 // The values of the widget kit's roles, each with its role, its users and the
-// chosen value, and the virtual tables of its six item classes in the game's
+// chosen value, and the virtual tables of its item classes in the game's
 // slot order (each the library's own when it exports the _ZTV symbol).
 #include "game/ui/ui_provider.h"
 
@@ -11,6 +11,7 @@
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_panel.guest.h"
+#include "game/ui/scroll_bar.guest.h"
 
 namespace {
 
@@ -26,12 +27,17 @@ constexpr std::array<int32_t, 2> kButtonDefaultKindValue = {0, -1};
 // as none.
 constexpr std::array<int32_t, 4> kListInitialIndexes = {-1, -1, -1, -1};
 
+// Empty: no range and the thumb at the start, until the builder sets them.
+constexpr std::array<int32_t, 2> kBarInitialPair = {0, 0};
+
 const EngineRole kRoles[] = {
     engine_value("push button look table", "JobsMenuButton::Draw", kButtonLooks),
     engine_value("push button default kind and value", "JobsMenuButton::JobsMenuButton(), JobsMenuButton::Initialize",
                  kButtonDefaultKindValue),
     engine_value("list entry indexes after Initialize", "JobsMenuListControl::Initialize", kListInitialIndexes),
     engine_text("list entry count format", "JobsMenuListControl::Draw", "%d"),
+    engine_value("bar range and position before set-up",
+                 "JobsMenuScrollBar's constructor and Initialize, JobsMenuHolizontalBar::Initialize", kBarInitialPair),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(UiRole::kCount));
 
@@ -83,6 +89,21 @@ EngineProvider& ui_provider() {
             JobsMenuItemListControl_TouchMove, JobsMenuItemListControl_TouchUp, JobsMenuItemListControl_TouchEnter,
             JobsMenuItemListControl_TouchLeave, JobsMenuItemListControl_Update, JobsMenuItemListControl_Draw,
             MenuItem_Unused, JobsMenuItemListControl_SetScrollOffset}},
+          {"JobsMenuScrollBar",
+           "JobsMenuScrollBar's constructor",
+           "_ZTV17JobsMenuScrollBar",
+           {JobsMenuScrollBar_dtor, JobsMenuScrollBar_delete, JobsMenuScrollBar_Initialize, JobsMenuScrollBar_Finalize,
+            MenuItem_Enter, MenuItem_Leave, JobsMenuScrollBar_TouchDown, JobsMenuScrollBar_TouchMove,
+            JobsMenuScrollBar_TouchUp, JobsMenuScrollBar_TouchEnter, JobsMenuScrollBar_TouchLeave,
+            JobsMenuScrollBar_Update, JobsMenuScrollBar_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
+          {"JobsMenuHolizontalBar",
+           "JobsMenuHolizontalBar's constructor",
+           "_ZTV21JobsMenuHolizontalBar",
+           {JobsMenuHolizontalBar_dtor, JobsMenuHolizontalBar_delete, JobsMenuHolizontalBar_Initialize,
+            JobsMenuHolizontalBar_Finalize, MenuItem_Enter, MenuItem_Leave, JobsMenuHolizontalBar_TouchDown,
+            JobsMenuHolizontalBar_TouchMove, JobsMenuHolizontalBar_TouchUp, JobsMenuHolizontalBar_TouchEnter,
+            JobsMenuHolizontalBar_TouchLeave, JobsMenuHolizontalBar_Update, JobsMenuHolizontalBar_Draw, MenuItem_Unused,
+            MenuItem_SetScrollOffset}},
       });
   return provider;
 }

@@ -12,6 +12,7 @@ enum class UiRole : int {
   kButtonDefaultKindValue,  // int32[2]: kind and value of a button made without them
   kListInitialIndexes,      // int32[4]: a list's selected, touch, touch-down and decided entry after Initialize
   kListCountFormat,         // text: the format of an entry's count
+  kBarInitialPair,          // int32[2]: a bar's range and position (or value) before it is set up
   kCount,
 };
 
@@ -38,6 +39,8 @@ enum class UiVtable : int {
   kJobsMenuButton,
   kJobsMenuListControl,
   kJobsMenuItemListControl,
+  kJobsMenuScrollBar,
+  kJobsMenuHolizontalBar,
   kCount
 };
 
