@@ -130,10 +130,10 @@ GUEST_NAMED(JobsMenuScrollBar_GetThumbParam, "JobsMenuScrollBar::GetThumbParam(i
   const uint64_t pos = guest_pointer(ctx, 1), len = guest_pointer(ctx, 2), travel = guest_pointer(ctx, 3);
   GuestFrame frame(ctx, kPlace, 16);
   const JobsMenuScrollBar* b = scroll_bar(self);
-  call_args_stack(frame, ctx, GameClass_CalcBarParam,
-                  {game_address(), w32(b->position), w32(b->range), w32(b->page_size), 0, 0,
-                   w32(arm::f2i(item(self)->h)), pos},
-                  {len, travel});
+  call_args_stack(
+      frame, ctx, GameClass_CalcBarParam,
+      {game_address(), w32(b->position), w32(b->range), w32(b->page_size), 0, 0, w32(arm::f2i(item(self)->h)), pos},
+      {len, travel});
 }
 
 // A press on the thumb starts a drag.
@@ -212,10 +212,10 @@ GUEST_FUNCTION(JobsMenuScrollBar_Draw, 0x4187e4, "JobsMenuScrollBar::Draw(KelGra
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   GuestFrame frame(ctx, kOffset, 16);
   const JobsMenuScrollBar* b = scroll_bar(self);
-  call_args_stack(frame, ctx, GameClass_DrawScrollBar,
-                  {game_address(), g, w32(b->position), w32(b->range), w32(b->page_size), 0, 0,
-                   w32(arm::f2i(item(self)->h))},
-                  {160});
+  call_args_stack(
+      frame, ctx, GameClass_DrawScrollBar,
+      {game_address(), g, w32(b->position), w32(b->range), w32(b->page_size), 0, 0, w32(arm::f2i(item(self)->h))},
+      {160});
 }
 
 // w1 range, w2 thumb length, w3..w6 x, y, w, h.
@@ -345,19 +345,17 @@ GUEST_FUNCTION(JobsMenuHolizontalBar_Draw, 0x418b4c, "JobsMenuHolizontalBar::Dra
   const MenuItem* m = item(ctx->x[20]);
   const int32_t w = arm::f2i(m->w), h = arm::f2i(m->h);
   guest_ptr<KelGraphics3D>(g)->color = 0x000000FFu;
-  call_args(frame, ctx, KelGraphics3D_FillRect,
-            {g, 1, 1, w32(arm::f2i(m->w - 1.0f)), w32(arm::f2i(m->h - 1.0f))});
+  call_args(frame, ctx, KelGraphics3D_FillRect, {g, 1, 1, w32(arm::f2i(m->w - 1.0f)), w32(arm::f2i(m->h - 1.0f))});
   call_args_stack(frame, ctx, GameClass_DrawBorderWindow, {ctx->x[21], g, 0, 0, w32(w), w32(h), 255, 0}, {0, 0});
   const SliderThumb t = slider_thumb(ctx->x[20]);
   const int32_t inner = arm::f2i(item(ctx->x[20])->h - 4.0f);
-  hooked_call(frame, ctx, KelGraphics3D_FillRect_colours, {g, 2, 2, w32(t.x), w32(inner), 0x00C8C8FFu, 0xFFFFFFFFu, 0x00C8C8FFu},
-              0xFFFFFFFFu, kTrackSite);
+  hooked_call(frame, ctx, KelGraphics3D_FillRect_colours,
+              {g, 2, 2, w32(t.x), w32(inner), 0x00C8C8FFu, 0xFFFFFFFFu, 0x00C8C8FFu}, 0xFFFFFFFFu, kTrackSite);
   const int32_t length = slider(ctx->x[20])->thumb_length, left = arm::add(t.x, 2);
   guest_set_float(ctx, 0, static_cast<float>(left));
   guest_set_float(ctx, 1, 2.0f);
   hooked_call(frame, ctx, GameClass_DrawIconEx, {ctx->x[21], ctx->x[19], 179, w32(length), w32(inner), 9, 0, 255},
               0xFFFFFFFFu, kThumbSite);
   hooked_call(frame, ctx, GameClass_DrawWindowFrame,
-              {ctx->x[21], ctx->x[19], 171, w32(left), 2, w32(length), w32(inner), 255}, 0xFFFFFFFFu,
-              kThumbFrameSite);
+              {ctx->x[21], ctx->x[19], 171, w32(left), 2, w32(length), w32(inner), 255}, 0xFFFFFFFFu, kThumbFrameSite);
 }

@@ -236,8 +236,9 @@ TEST_F(BarTest, InitializeResetsBothBars) {
 TEST_F(BarTest, ScrollBarDrawAndItsEntryHook) {
   const uint64_t b = new_scroll_bar(0, 300, 100);
   ui::scroll_bar(b)->position = 120;
-  const Vertices expected =
-      reference([&] { call_stack(GameClass_DrawScrollBar, {game(), self(), 120, 200, 100, 0, 0, 200}, {160}); });
+  const Vertices expected = reference([&] {
+    call_stack(GameClass_DrawScrollBar, {game(), self(), 120, 200, 100, 0, 0, 200}, {160});
+  });
   EXPECT_EQ(draw(b), expected);
   guest_hook_install(GuestHook::kCtrlUiDraw, [](GuestContext*, uint64_t site) { return site == 0x4187e4 ? 1 : 0; });
   EXPECT_EQ(draw(b), expected) << "switched off";
@@ -256,7 +257,7 @@ TEST_F(BarTest, SliderDragBand) {
   struct Case {
     float x, y;
     bool drags;
-  } cases[] = {{77.9f, 15.0f, false}, {78.0f, 15.0f, true},  {100.0f, 15.0f, true}, {122.0f, 15.0f, true},
+  } cases[] = {{77.9f, 15.0f, false},  {78.0f, 15.0f, true},  {100.0f, 15.0f, true}, {122.0f, 15.0f, true},
                {122.1f, 15.0f, false}, {100.0f, 90.0f, true}, {10.0f, 100.0f, false}};
   for (const Case& c : cases) {
     const uint64_t s = new_slider(100, 24);
@@ -297,11 +298,8 @@ TEST_F(BarTest, SliderStepsBesideTheThumb) {
     float x;
     std::vector<int32_t> values;
   } cases[] = {
-      {100, 50, 10.0f, {49, 48, 47}},
-      {100, 50, 190.0f, {51, 52, 53}},
-      {100, 1, 2.5f, {0, 0, 0}},
-      {100, 99, 199.0f, {100, 100, 100}},
-      {0, 0, 199.0f, {0, 0, 0}},
+      {100, 50, 10.0f, {49, 48, 47}},     {100, 50, 190.0f, {51, 52, 53}}, {100, 1, 2.5f, {0, 0, 0}},
+      {100, 99, 199.0f, {100, 100, 100}}, {0, 0, 199.0f, {0, 0, 0}},
   };
   for (const Case& c : cases) {
     const uint64_t s = new_slider(c.range, 24);
@@ -402,8 +400,7 @@ TEST_F(BarTest, SliderDrawHookSites) {
               call_stack(GameClass_DrawBorderWindow, {game(), self(), 0, 0, 200, 30, 255, 0}, {0, 0});
               call_stack(KelGraphics3D_FillRect_colours,
                          {self(), word(-2000), 2, 86, 26, 0x00C8C8FFu, 0xFFFFFFFFu, 0x00C8C8FFu}, {0xFFFFFFFFu});
-              call_stack(GameClass_DrawIconEx, {game(), self(), 179, 24, 26, 9, 0, 255}, {0xFFFFFFFFu},
-                         {40.0f, 2.0f});
+              call_stack(GameClass_DrawIconEx, {game(), self(), 179, 24, 26, 9, 0, 255}, {0xFFFFFFFFu}, {40.0f, 2.0f});
               call_stack(GameClass_DrawWindowFrame, {game(), self(), 171, 50, 2, 24, 26, 255}, {0xFFFFFFFFu});
             }));
   delete_item(s);

@@ -12,6 +12,7 @@
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_panel.guest.h"
 #include "game/ui/scroll_bar.guest.h"
+#include "game/ui/slide_pad.guest.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ constexpr std::array<int32_t, 4> kListInitialIndexes = {-1, -1, -1, -1};
 // Empty: no range and the thumb at the start, until the builder sets them.
 constexpr std::array<int32_t, 2> kBarInitialPair = {0, 0};
 
+// Idle from the start, the pad size undivided.
+constexpr std::array<float, 2> kPadInitialPair = {0.0f, 1.0f};
+// Three seconds of logic steps: the fade takes the last second.
+constexpr std::array<int32_t, 1> kPadHideTime = {90};
+
 const EngineRole kRoles[] = {
     engine_value("push button look table", "JobsMenuButton::Draw", kButtonLooks),
     engine_value("push button default kind and value", "JobsMenuButton::JobsMenuButton(), JobsMenuButton::Initialize",
@@ -38,6 +44,8 @@ const EngineRole kRoles[] = {
     engine_text("list entry count format", "JobsMenuListControl::Draw", "%d"),
     engine_value("bar range and position before set-up",
                  "JobsMenuScrollBar's constructor and Initialize, JobsMenuHolizontalBar::Initialize", kBarInitialPair),
+    engine_value("slide pad idle time and scale when built", "JobsMenuSlidePad's constructor", kPadInitialPair),
+    engine_value("slide pad hide time", "JobsMenuSlidePad::Update, JobsMenuSlidePad::Draw", kPadHideTime),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(UiRole::kCount));
 
@@ -104,6 +112,13 @@ EngineProvider& ui_provider() {
             JobsMenuHolizontalBar_TouchMove, JobsMenuHolizontalBar_TouchUp, JobsMenuHolizontalBar_TouchEnter,
             JobsMenuHolizontalBar_TouchLeave, JobsMenuHolizontalBar_Update, JobsMenuHolizontalBar_Draw, MenuItem_Unused,
             MenuItem_SetScrollOffset}},
+          {"JobsMenuSlidePad",
+           "JobsMenuSlidePad's constructor",
+           "_ZTV16JobsMenuSlidePad",
+           {JobsMenuSlidePad_dtor, JobsMenuSlidePad_delete, JobsMenuSlidePad_Initialize, JobsMenuSlidePad_Finalize,
+            MenuItem_Enter, MenuItem_Leave, JobsMenuSlidePad_TouchDown, JobsMenuSlidePad_TouchMove,
+            JobsMenuSlidePad_TouchUp, JobsMenuSlidePad_TouchEnter, JobsMenuSlidePad_TouchLeave, JobsMenuSlidePad_Update,
+            JobsMenuSlidePad_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
       });
   return provider;
 }

@@ -13,6 +13,8 @@ enum class UiRole : int {
   kListInitialIndexes,      // int32[4]: a list's selected, touch, touch-down and decided entry after Initialize
   kListCountFormat,         // text: the format of an entry's count
   kBarInitialPair,          // int32[2]: a bar's range and position (or value) before it is set up
+  kPadInitialPair,          // float[2]: the slide pad's idle time and scale (positive) when built
+  kPadHideTime,             // int32: idle time after which the floating slide pad hides
   kCount,
 };
 
@@ -41,6 +43,7 @@ enum class UiVtable : int {
   kJobsMenuItemListControl,
   kJobsMenuScrollBar,
   kJobsMenuHolizontalBar,
+  kJobsMenuSlidePad,
   kCount
 };
 
