@@ -49,6 +49,14 @@ void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor
   frame.call(operator_delete);
 }
 
+void construct_item(GuestFrame& frame, GuestContext* ctx, uint64_t self, UiVtable vtable) {
+  guest_set_pointer(ctx, 0, self);
+  frame.call(MenuItem_ctor);
+  item(self)->vtable = ui_vtable(vtable);
+  guest_set_pointer(ctx, 0, self);
+  frame.call(MenuItem_Initialize);
+}
+
 void finalize_and_destroy(GuestContext* ctx, GuestNamedPlace* place, UiVtable vtable) {
   GuestFrame frame(ctx, place, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);

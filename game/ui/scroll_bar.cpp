@@ -85,11 +85,7 @@ GUEST_NAMED(JobsMenuScrollBar_ctor, "JobsMenuScrollBar::JobsMenuScrollBar(MenuIt
   const int32_t total = guest_int(ctx, 2), page = guest_int(ctx, 3);
   const int32_t x = guest_int(ctx, 4), y = guest_int(ctx, 5), w = guest_int(ctx, 6), h = guest_int(ctx, 7);
   GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_ctor);
-  item(self)->vtable = ui_vtable(UiVtable::kJobsMenuScrollBar);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_Initialize);
+  construct_item(frame, ctx, self, UiVtable::kJobsMenuScrollBar);
   JobsMenuScrollBar* b = scroll_bar(self);
   b->thumb_dragging = 0;
   b->target = target;
@@ -224,11 +220,7 @@ GUEST_NAMED(JobsMenuHolizontalBar_ctor, "JobsMenuHolizontalBar::JobsMenuHolizont
   const int32_t range = guest_int(ctx, 1), length = guest_int(ctx, 2);
   const int32_t x = guest_int(ctx, 3), y = guest_int(ctx, 4), w = guest_int(ctx, 5), h = guest_int(ctx, 6);
   GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_ctor);
-  item(self)->vtable = ui_vtable(UiVtable::kJobsMenuHolizontalBar);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_Initialize);
+  construct_item(frame, ctx, self, UiVtable::kJobsMenuHolizontalBar);
   JobsMenuHolizontalBar* b = slider(self);
   b->thumb_dragging = 0;
   b->range = range;

@@ -123,11 +123,7 @@ GUEST_NAMED(JobsMenuSlidePad_ctor, "JobsMenuSlidePad::JobsMenuSlidePad(int, int,
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t x = guest_int(ctx, 1), y = guest_int(ctx, 2), w = guest_int(ctx, 3), h = guest_int(ctx, 4);
   GuestFrame frame(ctx, kPlace, 16);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_ctor);
-  item(self)->vtable = ui_vtable(UiVtable::kJobsMenuSlidePad);
-  guest_set_pointer(ctx, 0, self);
-  frame.call(MenuItem_Initialize);
+  construct_item(frame, ctx, self, UiVtable::kJobsMenuSlidePad);
   JobsMenuSlidePad* p = slide_pad(self);
   p->track_frames = 0;
   p->shown = 0;

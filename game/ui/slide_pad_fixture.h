@@ -117,8 +117,8 @@ class PadTest : public WidgetTest {
       const uint64_t tex = call(GetTexture, {3});
       for (const Part& q : parts) {
         vector3 at = q.at;
-        call(KelAnmData_Draw_texture, {guest_addr(&sets_[2]), self(), tex, word(q.anime), word(q.time),
-                                       guest_addr(&at), 0, q.colour});
+        call(KelAnmData_Draw_texture,
+             {guest_addr(&sets_[2]), self(), tex, word(q.anime), word(q.time), guest_addr(&at), 0, q.colour});
       }
       call(KelGraphics3D_PopMatrix, {self()});
     });

@@ -90,6 +90,9 @@ inline void on_list(GuestContext* ctx, GuestCaller caller, uint64_t list_offset,
 
 // A deleting destructor: the complete one, then operator delete.
 void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor);
+// MenuItem's constructor and Initialize on the item at self, with the
+// virtual table of its class.
+void construct_item(GuestFrame& frame, GuestContext* ctx, uint64_t self, UiVtable vtable);
 // A destructor that finalises the item (x0) as the class of `vtable`, then
 // runs MenuItem's destructor.
 void finalize_and_destroy(GuestContext* ctx, GuestNamedPlace* place, UiVtable vtable);

@@ -8,6 +8,7 @@
 
 #include "game/ui/item_list_control.guest.h"
 #include "game/ui/list_control.guest.h"
+#include "game/ui/member_items.guest.h"
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_panel.guest.h"
@@ -36,6 +37,11 @@ constexpr std::array<float, 2> kPadInitialPair = {0.0f, 1.0f};
 // Three seconds of logic steps: the fade takes the last second.
 constexpr std::array<int32_t, 1> kPadHideTime = {90};
 
+// Two columns of 294 across the battle's lower window.
+constexpr std::array<float, 6> kEquipListRect = {26.0f, 296.0f, 588.0f, 48.0f, 588.0f, 48.0f};
+// Left and right arrows, each two cells.
+constexpr std::array<int32_t, 2> kArrowIcons = {185, 187};
+
 const EngineRole kRoles[] = {
     engine_value("push button look table", "JobsMenuButton::Draw", kButtonLooks),
     engine_value("push button default kind and value", "JobsMenuButton::JobsMenuButton(), JobsMenuButton::Initialize",
@@ -46,6 +52,8 @@ const EngineRole kRoles[] = {
                  "JobsMenuScrollBar's constructor and Initialize, JobsMenuHolizontalBar::Initialize", kBarInitialPair),
     engine_value("slide pad idle time and scale when built", "JobsMenuSlidePad's constructor", kPadInitialPair),
     engine_value("slide pad hide time", "JobsMenuSlidePad::Update, JobsMenuSlidePad::Draw", kPadHideTime),
+    engine_value("equipment list rectangle and content size", "JobsMenuEquipList's constructor", kEquipListRect),
+    engine_value("arrow icon table", "JobsMenuMoveButton's constructor", kArrowIcons),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(UiRole::kCount));
 
@@ -119,6 +127,29 @@ EngineProvider& ui_provider() {
             MenuItem_Enter, MenuItem_Leave, JobsMenuSlidePad_TouchDown, JobsMenuSlidePad_TouchMove,
             JobsMenuSlidePad_TouchUp, JobsMenuSlidePad_TouchEnter, JobsMenuSlidePad_TouchLeave, JobsMenuSlidePad_Update,
             JobsMenuSlidePad_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
+          {"JobsMenuEquipList",
+           "JobsMenuEquipList's constructor",
+           "_ZTV17JobsMenuEquipList",
+           {JobsMenuEquipList_dtor, JobsMenuEquipList_delete, JobsMenuEquipList_Initialize, JobsMenuEquipList_Finalize,
+            MenuItem_Enter, MenuItem_Leave, JobsMenuEquipList_TouchDown, JobsMenuEquipList_TouchMove,
+            JobsMenuEquipList_TouchUp, JobsMenuEquipList_TouchEnter, JobsMenuEquipList_TouchLeave,
+            JobsMenuEquipList_Update, JobsMenuEquipList_Draw, MenuItem_Unused, MenuItem_SetScrollOffset}},
+          {"JobsMenuMoveButton",
+           "JobsMenuMoveButton's constructors",
+           "_ZTV18JobsMenuMoveButton",
+           {JobsMenuMoveButton_dtor, JobsMenuMoveButton_delete, JobsMenuMoveButton_Initialize,
+            JobsMenuMoveButton_Finalize, MenuItem_Enter, MenuItem_Leave, JobsMenuMoveButton_TouchDown,
+            JobsMenuMoveButton_TouchMove, JobsMenuMoveButton_TouchUp, JobsMenuMoveButton_TouchEnter,
+            JobsMenuMoveButton_TouchLeave, JobsMenuMoveButton_Update, JobsMenuMoveButton_Draw, MenuItem_Unused,
+            MenuItem_SetScrollOffset}},
+          {"JobsMenuMemberInfoItem",
+           "JobsMenuMemberInfoItem's constructors",
+           "_ZTV22JobsMenuMemberInfoItem",
+           {JobsMenuMemberInfoItem_dtor, JobsMenuMemberInfoItem_delete, JobsMenuMemberInfoItem_Initialize,
+            JobsMenuMemberInfoItem_Finalize, MenuItem_Enter, MenuItem_Leave, JobsMenuMemberInfoItem_TouchDown,
+            JobsMenuMemberInfoItem_TouchMove, JobsMenuMemberInfoItem_TouchUp, JobsMenuMemberInfoItem_TouchEnter,
+            JobsMenuMemberInfoItem_TouchLeave, JobsMenuMemberInfoItem_Update, JobsMenuMemberInfoItem_Draw,
+            MenuItem_Unused, MenuItem_SetScrollOffset}},
       });
   return provider;
 }

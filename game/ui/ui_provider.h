@@ -15,6 +15,8 @@ enum class UiRole : int {
   kBarInitialPair,          // int32[2]: a bar's range and position (or value) before it is set up
   kPadInitialPair,          // float[2]: the slide pad's idle time and scale (positive) when built
   kPadHideTime,             // int32: idle time after which the floating slide pad hides
+  kEquipListRect,           // float[6]: the equipment list's rectangle and content size
+  kArrowIcons,              // int32[2]: the first UI icon of each arrow type (two cells each)
   kCount,
 };
 
@@ -44,6 +46,9 @@ enum class UiVtable : int {
   kJobsMenuScrollBar,
   kJobsMenuHolizontalBar,
   kJobsMenuSlidePad,
+  kJobsMenuEquipList,
+  kJobsMenuMoveButton,
+  kJobsMenuMemberInfoItem,
   kCount
 };
 
