@@ -250,8 +250,7 @@ GUEST_NAMED(JobsMenuMoveButton_Draw, "JobsMenuMoveButton::Draw(KelGraphics3D&)")
   GuestFrame frame(ctx, kPlace, 16);
   const JobsMenuMoveButton* b = move_button(self);
   const int32_t icon = arm::add(b->icon_id, arm::rem(arm::div(b->frame_count, 8), 2));
-  call_args_float(frame, ctx, GameClass_DrawIcon, {game_address(), g, w32(icon), 9, 0, 160, 0xFFFFFF00u},
-                  {0.0f, 0.0f});
+  call_args_float(frame, ctx, GameClass_DrawIcon, {game_address(), g, w32(icon), 9, 0, 160, 0xFFFFFF00u}, {0.0f, 0.0f});
 }
 
 // ---- The member information item ---------------------------------------------------------------
