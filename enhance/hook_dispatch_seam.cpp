@@ -1,4 +1,4 @@
-// Stand-in for the ten dispatchers until the controller UI and the
+// Stand-in for the dispatchers not built yet, until the controller UI and the
 // enhancements exist: each lets the game run (0). Their switches stay off, so
 // sites behind a switch do not even call them. Weak, so the real definitions
 // replace them; delete each one when it lands.
@@ -9,7 +9,6 @@ __attribute__((weak)) int enh_text_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_draw_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int interp_hook(GuestContext*, uint64_t) { return 0; }
-__attribute__((weak)) int padui_slidepad_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int tweak_level_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int saveinfo_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int padui_menuwidget_update_hook(GuestContext*, uint64_t) { return 0; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "runtime/hook_switches.h"
 #include "runtime/input_seams.h"
 #include "runtime/log.h"
 
@@ -54,6 +55,8 @@ float stick_length() { return std::sqrt(g.walk.stick[0] * g.walk.stick[0] + g.wa
 
 void walk_update_active() {
   g.walk.active = walk_keys() != 0 || stick_length() >= g.walk.dead_zone ? 1 : 0;
+  // The slide pad's sites ask the walk only while there is one.
+  guest_hook_switch_set(kHookSwitchSlidePad, g.walk.active != 0);
   if (g.walk.active == 0) g.walk.logged[0] = g.walk.logged[1] = -1;
 }
 
@@ -245,6 +248,7 @@ void input_reset() {
   g.walk.stick[0] = g.walk.stick[1] = 0.0f;
   g.walk.active = 0;
   g.walk.logged[0] = g.walk.logged[1] = -1;
+  guest_hook_switch_set(kHookSwitchSlidePad, false);
 }
 
 void input_pad_stick_axis(int32_t pad_id, int axis, float value, float* out_x, float* out_y) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/hook_switches.h"
 #include "runtime/input_seams.h"
 
 namespace {
@@ -145,7 +146,9 @@ TEST_F(InputStateTest, ResetReleasesEverythingHeld) {
   testing::internal::CaptureStderr();
   input_walk_calc_dir(1, nullptr, nullptr, nullptr);
   testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(guest_hook_switch_on(kHookSwitchSlidePad));
   input_reset();
+  EXPECT_FALSE(guest_hook_switch_on(kHookSwitchSlidePad));
   const PadState& p = input_pad_state();
   for (int s = 0; s < kPadSourceCount; ++s) EXPECT_EQ(p.held[s], 0u) << s;
   for (int a = 0; a < kPadActionCount; ++a) EXPECT_EQ(p.presses[a], 0) << a;
@@ -435,6 +438,7 @@ TEST_F(InputStateTest, WalkDirection) {
     }
     const InputWalkVector w = input_walk_vector();
     EXPECT_EQ(input_walk_state().active, c.walking ? 1u : 0u);
+    EXPECT_EQ(guest_hook_switch_on(kHookSwitchSlidePad), c.walking) << "the slide pad's walk switch";
     EXPECT_EQ(w.walking, c.walking);
     EXPECT_EQ(input_walk_key_bit(), c.key_bit);
     int32_t direction = -7, corner = -7;

@@ -56,15 +56,6 @@ void button_defaults(JobsMenuButton* b) {
   b->value = guest_read<int32_t>(pair + 4);
 }
 
-void set_geometry(uint64_t self, int32_t x, int32_t y, int32_t w, int32_t h) {
-  MenuItem* m = item(self);
-  m->x = static_cast<float>(x);
-  m->y = static_cast<float>(y);
-  m->w = static_cast<float>(w);
-  m->h = static_cast<float>(h);
-  m->content_size = {m->w, m->h};
-}
-
 // The constructors with a caption: x1 kind, x2 id, x3 value, x4 caption,
 // x5..x7 x, y, w, h at [sp], the click sound at [sp + 8] or 1.
 void construct(GuestContext* ctx, GuestNamedPlace* place, bool with_sound) {
@@ -248,12 +239,7 @@ GUEST_NAMED(JobsMenuButton_SetButton,
 }
 
 GUEST_NAMED(JobsMenuButton_dtor, "JobsMenuButton::~JobsMenuButton()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  item(ctx->x[19])->vtable = ui_vtable(UiVtable::kJobsMenuButton);
-  frame.call(MenuItem_Finalize);
-  guest_set_pointer(ctx, 0, ctx->x[19]);
-  frame.call(MenuItem_dtor);
+  finalize_and_destroy(ctx, kPlace, UiVtable::kJobsMenuButton);
 }
 
 GUEST_NAMED(JobsMenuButton_delete, "JobsMenuButton::~JobsMenuButton() [deleting]") {

@@ -3,6 +3,7 @@
 // the items (an owned item is deleted when it leaves, unless persistent).
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/ui/menu_collection.guest.h"
+#include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/ui_calls.h"
 #include "runtime/arith.h"
@@ -46,6 +47,23 @@ void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor
   frame.call(destructor);
   guest_set_pointer(ctx, 0, ctx->x[19]);
   frame.call(operator_delete);
+}
+
+void construct_item(GuestFrame& frame, GuestContext* ctx, uint64_t self, UiVtable vtable) {
+  guest_set_pointer(ctx, 0, self);
+  frame.call(MenuItem_ctor);
+  item(self)->vtable = ui_vtable(vtable);
+  guest_set_pointer(ctx, 0, self);
+  frame.call(MenuItem_Initialize);
+}
+
+void finalize_and_destroy(GuestContext* ctx, GuestNamedPlace* place, UiVtable vtable) {
+  GuestFrame frame(ctx, place, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  item(ctx->x[19])->vtable = ui_vtable(vtable);
+  frame.call(MenuItem_Finalize);
+  guest_set_pointer(ctx, 0, ctx->x[19]);
+  frame.call(MenuItem_dtor);
 }
 
 void remove_all(GuestFrame& frame, GuestContext* ctx, uint64_t list) {

@@ -277,6 +277,109 @@ static_assert(offsetof(JobsMenuItemListControl, active_item) == 0xd8);
 static_assert(offsetof(JobsMenuItemListControl, active_index) == 0xec);
 static_assert(sizeof(JobsMenuItemListControl) == 248);
 
+// The virtual analogue pad of the field: the pad lies at (0, 0), so its
+// centre is in screen coordinates.
+struct JobsMenuSlidePad {
+  uint8_t base[0xa2];  // MenuItem's data
+  uint8_t shown;       // a centre is placed and the pad is drawn
+  uint8_t tracking;    // a touch steers the pad
+  uint8_t slid;        // the current touch gave a direction: its release is no tap
+  uint8_t pad0[3];
+  int32_t track_frames;  // frames in a row with tracking set
+  vector2 centre;
+  float idle_time;  // since the pad was last the active item
+  float scale;      // divisor of the pad size in the dead band and strength
+  uint8_t pad1[4];
+};
+static_assert(offsetof(JobsMenuSlidePad, shown) == 0xa2);
+static_assert(offsetof(JobsMenuSlidePad, tracking) == 0xa3);
+static_assert(offsetof(JobsMenuSlidePad, slid) == 0xa4);
+static_assert(offsetof(JobsMenuSlidePad, track_frames) == 0xa8);
+static_assert(offsetof(JobsMenuSlidePad, centre) == 0xac);
+static_assert(offsetof(JobsMenuSlidePad, idle_time) == 0xb4);
+static_assert(offsetof(JobsMenuSlidePad, scale) == 0xb8);
+static_assert(sizeof(JobsMenuSlidePad) == 192);
+
+// The vertical scroll bar bound to a scrolled item.
+struct JobsMenuScrollBar {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t range;       // total minus page, at least 0
+  int32_t position;    // 0..range
+  int32_t page_size;
+  uint64_t target;  // MenuItem*, not owned, may be null
+  uint8_t thumb_dragging;
+  uint8_t pad0[3];
+  int32_t drag_start_position;
+};
+static_assert(offsetof(JobsMenuScrollBar, range) == 0xa4);
+static_assert(offsetof(JobsMenuScrollBar, position) == 0xa8);
+static_assert(offsetof(JobsMenuScrollBar, page_size) == 0xac);
+static_assert(offsetof(JobsMenuScrollBar, target) == 0xb0);
+static_assert(offsetof(JobsMenuScrollBar, thumb_dragging) == 0xb8);
+static_assert(offsetof(JobsMenuScrollBar, drag_start_position) == 0xbc);
+static_assert(sizeof(JobsMenuScrollBar) == 192);
+
+// The horizontal slider with a value 0..range.
+struct JobsMenuHolizontalBar {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t range;
+  int32_t value;
+  int32_t thumb_length;
+  uint8_t thumb_dragging;
+  uint8_t pad0[3];
+  int32_t drag_start_value;
+};
+static_assert(offsetof(JobsMenuHolizontalBar, range) == 0xa4);
+static_assert(offsetof(JobsMenuHolizontalBar, value) == 0xa8);
+static_assert(offsetof(JobsMenuHolizontalBar, thumb_length) == 0xac);
+static_assert(offsetof(JobsMenuHolizontalBar, thumb_dragging) == 0xb0);
+static_assert(offsetof(JobsMenuHolizontalBar, drag_start_value) == 0xb4);
+static_assert(sizeof(JobsMenuHolizontalBar) == 184);
+
+// A fighter's two hand slots side by side.
+struct JobsMenuEquipList {
+  uint8_t base[0xa8];  // MenuItem
+  uint64_t battler;    // BTLACT*, not owned
+  int32_t selected_part;
+  uint8_t pad0[4];
+};
+static_assert(offsetof(JobsMenuEquipList, battler) == 0xa8);
+static_assert(offsetof(JobsMenuEquipList, selected_part) == 0xb0);
+static_assert(sizeof(JobsMenuEquipList) == 184);
+
+// An arrow icon that alternates between two cells.
+struct JobsMenuMoveButton {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t button_type;
+  int32_t icon_id;      // -1: none
+  int32_t frame_count;  // the logic-step counter at the last Update
+};
+static_assert(offsetof(JobsMenuMoveButton, button_type) == 0xa4);
+static_assert(offsetof(JobsMenuMoveButton, icon_id) == 0xa8);
+static_assert(offsetof(JobsMenuMoveButton, frame_count) == 0xac);
+static_assert(sizeof(JobsMenuMoveButton) == 176);
+
+// A party member's information panel in a window.
+struct JobsMenuMemberInfoItem {
+  uint8_t base[0xa4];  // MenuItem's data and two bytes of its tail
+  int32_t panel_kind;  // 0 main, 1 sub, 2 second sub, other none
+  uint64_t member;     // MEMBER_STATUS*, not owned; null draws no panel
+  uint64_t anm_ctrl;   // KelAnmCtrl*, not owned
+  uint8_t show_hand;
+  uint8_t show_blink_hand;
+  uint8_t highlight_on_press;
+  uint8_t no_background;
+  uint8_t pad0[4];
+};
+static_assert(offsetof(JobsMenuMemberInfoItem, panel_kind) == 0xa4);
+static_assert(offsetof(JobsMenuMemberInfoItem, member) == 0xa8);
+static_assert(offsetof(JobsMenuMemberInfoItem, anm_ctrl) == 0xb0);
+static_assert(offsetof(JobsMenuMemberInfoItem, show_hand) == 0xb8);
+static_assert(offsetof(JobsMenuMemberInfoItem, show_blink_hand) == 0xb9);
+static_assert(offsetof(JobsMenuMemberInfoItem, highlight_on_press) == 0xba);
+static_assert(offsetof(JobsMenuMemberInfoItem, no_background) == 0xbb);
+static_assert(sizeof(JobsMenuMemberInfoItem) == 192);
+
 namespace ui {
 
 inline MenuItem* item(uint64_t p) { return guest_ptr<MenuItem>(p); }
@@ -288,6 +391,12 @@ inline JobsMenuButton* button(uint64_t p) { return guest_ptr<JobsMenuButton>(p);
 inline JobsMenuListControl* list(uint64_t p) { return guest_ptr<JobsMenuListControl>(p); }
 inline JobsMenuListItem* list_entry(uint64_t p) { return guest_ptr<JobsMenuListItem>(p); }
 inline JobsMenuItemListControl* item_list(uint64_t p) { return guest_ptr<JobsMenuItemListControl>(p); }
+inline JobsMenuSlidePad* slide_pad(uint64_t p) { return guest_ptr<JobsMenuSlidePad>(p); }
+inline JobsMenuScrollBar* scroll_bar(uint64_t p) { return guest_ptr<JobsMenuScrollBar>(p); }
+inline JobsMenuHolizontalBar* slider(uint64_t p) { return guest_ptr<JobsMenuHolizontalBar>(p); }
+inline JobsMenuEquipList* equip_list(uint64_t p) { return guest_ptr<JobsMenuEquipList>(p); }
+inline JobsMenuMoveButton* move_button(uint64_t p) { return guest_ptr<JobsMenuMoveButton>(p); }
+inline JobsMenuMemberInfoItem* member_item(uint64_t p) { return guest_ptr<JobsMenuMemberInfoItem>(p); }
 inline uint64_t items_of(uint64_t widget) { return widget + offsetof(MenuWidget, items); }
 inline uint64_t children_of(uint64_t panel) { return panel + offsetof(MenuPanel, children); }
 // The guest address of an item's virtual slot.

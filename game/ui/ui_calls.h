@@ -8,6 +8,7 @@
 #include "game/math/math_types.h"
 #include "game/math/vectors.guest.h"
 #include "game/ui/menu_item.h"
+#include "game/ui/ui_provider.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -47,6 +48,16 @@ inline bool hit_with_margin(GuestFrame& frame, GuestContext* ctx, uint64_t at, c
   return (guest_uint(ctx, 0) & 0xff) != 0;
 }
 
+// The item's rectangle (x, y, w, h) and its content size (w, h) as floats.
+inline void set_geometry(uint64_t self, int32_t x, int32_t y, int32_t w, int32_t h) {
+  MenuItem* m = guest_ptr<MenuItem>(self);
+  m->x = static_cast<float>(x);
+  m->y = static_cast<float>(y);
+  m->w = static_cast<float>(w);
+  m->h = static_cast<float>(h);
+  m->content_size = {m->w, m->h};
+}
+
 // MenuItem's defaults on every field but the virtual table.
 void item_defaults(MenuItem* m);
 // Frees the caption and clears it.
@@ -79,6 +90,12 @@ inline void on_list(GuestContext* ctx, GuestCaller caller, uint64_t list_offset,
 
 // A deleting destructor: the complete one, then operator delete.
 void delete_object(GuestContext* ctx, GuestNamedPlace* place, GuestFn destructor);
+// MenuItem's constructor and Initialize on the item at self, with the
+// virtual table of its class.
+void construct_item(GuestFrame& frame, GuestContext* ctx, uint64_t self, UiVtable vtable);
+// A destructor that finalises the item (x0) as the class of `vtable`, then
+// runs MenuItem's destructor.
+void finalize_and_destroy(GuestContext* ctx, GuestNamedPlace* place, UiVtable vtable);
 
 // The collection's work of a destructor on the list at `list`: each item
 // finalised, owned non-persistent ones deleted, every node unlinked and

@@ -12,6 +12,11 @@ enum class UiRole : int {
   kButtonDefaultKindValue,  // int32[2]: kind and value of a button made without them
   kListInitialIndexes,      // int32[4]: a list's selected, touch, touch-down and decided entry after Initialize
   kListCountFormat,         // text: the format of an entry's count
+  kBarInitialPair,          // int32[2]: a bar's range and position (or value) before it is set up
+  kPadInitialPair,          // float[2]: the slide pad's idle time and scale (positive) when built
+  kPadHideTime,             // int32: idle time after which the floating slide pad hides
+  kEquipListRect,           // float[6]: the equipment list's rectangle and content size
+  kArrowIcons,              // int32[2]: the first UI icon of each arrow type (two cells each)
   kCount,
 };
 
@@ -38,6 +43,12 @@ enum class UiVtable : int {
   kJobsMenuButton,
   kJobsMenuListControl,
   kJobsMenuItemListControl,
+  kJobsMenuScrollBar,
+  kJobsMenuHolizontalBar,
+  kJobsMenuSlidePad,
+  kJobsMenuEquipList,
+  kJobsMenuMoveButton,
+  kJobsMenuMemberInfoItem,
   kCount
 };
 
