@@ -371,4 +371,7 @@ InputWalkVector input_walk_vector() { return walk_compute(); }
 
 const InputWalkState& input_walk_state() { return g.walk; }
 
-void input_state_reset_for_tests() { g = initial_state(); }
+void input_state_reset_for_tests() {
+  g = initial_state();
+  guest_hook_switch_set(kHookSwitchSlidePad, false);
+}
