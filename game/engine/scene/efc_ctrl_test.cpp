@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -451,6 +452,23 @@ TEST_F(EfcCtrlTest, FinalizeGivesBack) {
   call(KelAnmCtrl_Release, {guest_addr(unpooled)});
   call(KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&anm_pool)});
   call(KelTextureManager_Release, {guest_addr(&textures)});
+}
+
+// Two effects whose nested slots name each other (damaged data): giving one
+// back gives the other back too, each once, and stops.
+TEST_F(EfcCtrlTest, EffectsNamingEachOtherAreGivenBackOnce) {
+  Effect e = rect_effect(10);
+  e.layers[0].content_type = efc_blob::kEffect;
+  e.nesteds = {efc_test::nested(1, 0, 0, 0, 1)};
+  KelEfcCtrl* a = take(&e);
+  KelEfcCtrl* b = take(&e);
+  call(KelEfcCtrl_SetEfcCtrl, {guest_addr(a), 0, guest_addr(b)});
+  call(KelEfcCtrl_SetEfcCtrl, {guest_addr(b), 0, guest_addr(a)});
+  call(KelObjectAllocater_KelEfcCtrl_Free, {pool(), guest_addr(a)});
+  EXPECT_TRUE(active().empty());
+  const std::vector<uint64_t> free = free_list();
+  EXPECT_EQ(std::count(free.begin(), free.end(), guest_addr(a)), 1);
+  EXPECT_EQ(std::count(free.begin(), free.end(), guest_addr(b)), 1);
 }
 
 // A finished effect whose Finalize returns its nested effect, taken from

@@ -4,8 +4,10 @@
 // release that finalises every control ever taken.
 #include "game/engine/scene/scene_pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
@@ -142,9 +144,21 @@ void alloc(GuestContext* ctx) {
   guest_return_pointer(ctx, c);
 }
 
+// The controls being given back on this thread, innermost last: a control
+// that a child's finalising hands back again while its own return runs (a
+// data cycle of effects naming each other) is already on its way back.
+thread_local std::vector<uint64_t> t_returning;
+struct Returning {
+  explicit Returning(uint64_t c) { t_returning.push_back(c); }
+  ~Returning() { t_returning.pop_back(); }
+  Returning(const Returning&) = delete;
+  Returning& operator=(const Returning&) = delete;
+};
+
 void free_control(GuestContext* ctx, GuestCaller caller, const Kind& k) {
   const uint64_t self = guest_pointer(ctx, 0), c = guest_pointer(ctx, 1);
   if (hdr(c)->in_use == 0) return;
+  if (std::find(t_returning.begin(), t_returning.end(), c) != t_returning.end()) return;
   KelObjectAllocater* p = pool_of(self);
   const uint64_t next = hdr(c)->next, prev = hdr(c)->prev;
   if (p->tail == c) p->tail = prev;
@@ -152,7 +166,10 @@ void free_control(GuestContext* ctx, GuestCaller caller, const Kind& k) {
   if (prev != 0) hdr(prev)->next = next;
   if (next != 0) hdr(next)->prev = prev;
   GuestFrame frame(ctx, caller, 16);
-  k.reset(frame, ctx, c);
+  {
+    const Returning returning(c);
+    k.reset(frame, ctx, c);
+  }
   hdr(c)->next = pool_of(self)->free_list;
   hdr(c)->prev = 0;
   pool_of(self)->free_list = c;
