@@ -14,6 +14,9 @@
 #include "game/ui/member_items.guest.h"
 #include "game/ui/ui_provider.h"
 #include "game/ui/widget_fixture.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
+#include "support/game_data_builder.h"
 
 namespace {
 
@@ -259,6 +262,60 @@ TEST_F(MemberItemsTest, MemberInfoItemDraw) {
               call_stack(GameClass_DrawBorderWindow, {game(), self(), 0, 0, 300, 100, 255, 0}, {0, 0});
               call(GameClass_DrawCursor_sway, {game(), 0, 34, 0, 255, 1});
             }));
+  delete_item(it);
+}
+
+// With a member the panel follows the window: kind 0 the full panel at
+// (0, -3) on the menu's configured page, kinds 1 and 2 the compact panel
+// at (-64, -2), any other kind none. The layout entries read (and the
+// origin each is drawn from) show which panel was drawn.
+struct EntryRead {
+  int32_t entry, x, y;
+  bool operator==(const EntryRead&) const = default;
+};
+std::vector<EntryRead> g_entries;
+int record_entry(GuestContext* c, uint64_t site) {
+  if (site == 0x3e82a0 + 0x94) g_entries.push_back({guest_int(c, 2), guest_int(c, 3), guest_int(c, 4)});
+  return 0;
+}
+std::vector<EntryRead> entries(std::initializer_list<std::array<int32_t, 2>> ranges, int32_t x, int32_t y) {
+  std::vector<EntryRead> out;
+  for (const auto& r : ranges)
+    for (int32_t n = r[0]; n <= r[1]; ++n) out.push_back({n, x, y});
+  return out;
+}
+
+TEST_F(MemberItemsTest, MemberInfoItemPanels) {
+  std::vector<gamedata::LayoutEntry> layout(36, gamedata::LayoutEntry{1, 73, 10, 4, 0, 0, 0, 0, 0});
+  const std::vector<uint8_t> file = gamedata::layout_file(layout);
+  gc()->layout_table = guest_addr(file.data());
+  gc()->menu.config_page = 1;
+  member().job = 2;
+  const uint64_t it = call(operator_new, {sizeof(JobsMenuMemberInfoItem)});
+  call(JobsMenuMemberInfoItem_ctor, {it, guest_addr(&member()), guest_addr(&ctrl_), 10, 20, 300, 100});
+  guest_hook_install(GuestHook::kEnhText, record_entry);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  struct Case {
+    int32_t kind;
+    std::vector<EntryRead> want;
+  };
+  std::vector<EntryRead> full = entries({{1, 4}, {13, 16}, {18, 21}}, 0, -3);
+  full.push_back({22, member().battle_mark * 16, -3});
+  const Case cases[] = {
+      {0, full},
+      {1, entries({{23, 34}}, -64 + 30, -2)},
+      {2, entries({{23, 34}}, -64 + 30, -2)},
+      {3, {}},
+  };
+  for (const Case& c : cases) {
+    member_item(it)->panel_kind = c.kind;
+    g_entries.clear();
+    draw(it);
+    std::vector<EntryRead> want = c.want;
+    if (c.kind == 1 || c.kind == 2) want.push_back({35, -64, -2});
+    EXPECT_EQ(g_entries, want) << "kind " << c.kind;
+  }
+  guest_hook_switch_set(kHookSwitchEnhance, false);
   delete_item(it);
 }
 
