@@ -107,9 +107,7 @@ class DialogTest : public MenuTest {
   JobsMenuButton& button(int32_t id) {
     return *guest_ptr<JobsMenuButton>(call(MenuWidget_GetItem, {widget_addr(), w(id)}));
   }
-  std::string caption(int32_t id) {
-    return guest_ptr<const char>(guest_ptr<MenuItem>(guest_addr(&button(id)))->text);
-  }
+  std::string caption(int32_t id) { return guest_ptr<const char>(guest_ptr<MenuItem>(guest_addr(&button(id)))->text); }
 };
 
 // ---- Steps -----------------------------------------------------------------------------
@@ -358,8 +356,7 @@ class DialogDrawTest : public DialogTest {
       const int32_t width = static_cast<int32_t>(call(GameClass_stringWidth, {game(), text(title)}));
       call(GameClass_drawString, {game(), text(title), w(320 - width / 2), 112});
     }
-    if (message != nullptr)
-      call(GameClass_DrawStringMultiLine, {game(), self(), text(message), 320, w(y), 18, 432});
+    if (message != nullptr) call(GameClass_DrawStringMultiLine, {game(), self(), text(message), 320, w(y), 18, 432});
     if (buttons) call(MenuWidget_Draw, {widget_addr(), self()});
     if (mark_y >= 0) {
       const uint64_t at = bytes({}, 16);
@@ -456,10 +453,8 @@ TEST_F(InputDialogTest, StartSplitsTheValueIntoEightDigits) {
     std::vector<int32_t> want;
   };
   const Case cases[] = {
-      {1234, 0, 3, {4, 3, 2, 1, 0, 0, 0, 0}},
-      {99999999, 5, 8, {9, 9, 9, 9, 9, 9, 9, 9}},
-      {123456789, 0, 8, {9, 8, 7, 6, 5, 4, 3, 2}},
-      {-1234, 0, 4, {-4, -3, -2, -1, 0, 0, 0, 0}},
+      {1234, 0, 3, {4, 3, 2, 1, 0, 0, 0, 0}},      {99999999, 5, 8, {9, 9, 9, 9, 9, 9, 9, 9}},
+      {123456789, 0, 8, {9, 8, 7, 6, 5, 4, 3, 2}}, {-1234, 0, 4, {-4, -3, -2, -1, 0, 0, 0, 0}},
       {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
