@@ -1,11 +1,12 @@
 // The field charas' record operations: looking records up, their flags,
 // placing and turning them, showing and hiding them, and the chara states
 // with their entry steps.
+#include "game/field/field_chara.h"
+
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/field_chara.guest.h"
-#include "game/field/field_chara.h"
 #include "game/field/field_chara_command.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "runtime/arith.h"
@@ -192,7 +193,7 @@ GUEST_NAMED(FieldClass_EnterCharaStateWait, "FieldClass::EnterCharaStateWait(int
 // The wait of the chara's move type, started at a random frame of its
 // length.
 GUEST_NAMED(FieldClass_EnterCharaStateAuto, "FieldClass::EnterCharaStateAuto(int*)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 1);
   const int32_t code = chara_of(ctx->x[19])->move_type == 1 ? kStayWaitCommand : kWaitCommand;
   set_command(frame, ctx, guest_pointer(ctx, 0), ctx->x[19], code);
@@ -219,7 +220,7 @@ GUEST_NAMED(FieldClass_EnterCharaStateHide, "FieldClass::EnterCharaStateHide(int
 // A new state and its entry step, chosen for states 1-5 by the state-entry
 // table; nothing when the chara is in the state already.
 GUEST_NAMED(FieldClass_SetCharaState, "FieldClass::SetCharaState(int*, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -230,7 +231,8 @@ GUEST_NAMED(FieldClass_SetCharaState, "FieldClass::SetCharaState(int*, int)") {
   if (s < kCharaWait || s > kCharaHidden) return;
   static constexpr GuestFn kEntries[] = {FieldClass_EnterCharaStateWait, FieldClass_EnterCharaStateAuto,
                                          FieldClass_EnterCharaStateEvent, FieldClass_EnterCharaStateHide};
-  const uint8_t entry = guest_read<uint8_t>(field_role(FieldRole::kCharaStateEntryTable) + static_cast<uint64_t>(s - 1));
+  const uint8_t entry =
+      guest_read<uint8_t>(field_role(FieldRole::kCharaStateEntryTable) + static_cast<uint64_t>(s - 1));
   if (entry >= std::size(kEntries)) return;
   call_args(frame, ctx, kEntries[entry], {ctx->x[19], ctx->x[20]});
 }
@@ -279,7 +281,7 @@ GUEST_NAMED(FieldClass_InitPlayer, "FieldClass::InitPlayer(int, int, int, int)")
     chara_of(ctx->x[20])->state = kCharaControl;
     set_command(frame, ctx, ctx->x[19], ctx->x[20], kStandCommand);
   }
-  field_of(ctx->x[19])->player_moved = 0;
+  field_of(ctx->x[19])->player_control[0] = 0;  // the player moved by control this step
 }
 
 // State 1: once the wait has run out the chara becomes active (the player

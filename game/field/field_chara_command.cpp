@@ -12,6 +12,7 @@
 #include "game/field/field_pending.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
+#include "runtime/guest_hooks.h"
 
 using engine::call_args;
 using engine::call_args_stack;
@@ -222,7 +223,7 @@ GUEST_NAMED(FieldClass_CommandToAlpha, "FieldClass::CommandToAlpha(int, int)") {
 // Starts the command: its action with the direction, parameter, frequency,
 // speed, alpha and flags it gives.
 GUEST_NAMED(FieldClass_SetCharaCommand, "FieldClass::SetCharaCommand(int*, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -245,10 +246,10 @@ GUEST_NAMED(FieldClass_SetCharaCommand, "FieldClass::SetCharaCommand(int*, int, 
   c = chara_of(ctx->x[20]);
   int32_t source = c->speed_code;
   if (ctx->x[22] == 0 && (source == -1 || source == -2)) source = c->base_speed_code;
-  const uint32_t speed = static_cast<uint32_t>(call_args(
-      frame, ctx, FieldClass_CommandToSpeed,
-      {ctx->x[19], static_cast<uint32_t>(source), static_cast<uint32_t>(chara_of(ctx->x[20])->default_speed_code),
-       static_cast<uint32_t>(ctx->x[21])}));
+  const uint32_t speed = static_cast<uint32_t>(
+      call_args(frame, ctx, FieldClass_CommandToSpeed,
+                {ctx->x[19], static_cast<uint32_t>(source),
+                 static_cast<uint32_t>(chara_of(ctx->x[20])->default_speed_code), static_cast<uint32_t>(ctx->x[21])}));
   const Command cmd = find_command(static_cast<int32_t>(ctx->x[21]));
   const uint32_t type = info_field(cmd.info, 0, 0xf);
   const bool jump_entry = cmd.position >= kFirstJumpEntry && cmd.position <= kLastJumpEntry;
@@ -260,16 +261,17 @@ GUEST_NAMED(FieldClass_SetCharaCommand, "FieldClass::SetCharaCommand(int*, int, 
     const uint32_t mask = role_entry<uint32_t>(FieldRole::kCharaCommandFlagTable, info_field(cmd.info, 29, 7));
     flags = info_field(cmd.info, 28, 1) != 0 ? flags & ~mask : flags | mask;
   }
-  call_args_stack(frame, ctx, FieldClass_SetCharaAction,
-                  {ctx->x[19], ctx->x[20], type, ctx->x[23], param, ctx->x[24], speed, guest_read<uint32_t>(frame.local(0))},
-                  {flags, static_cast<uint32_t>(ctx->x[21])});
+  call_args_stack(
+      frame, ctx, FieldClass_SetCharaAction,
+      {ctx->x[19], ctx->x[20], type, ctx->x[23], param, ctx->x[24], speed, guest_read<uint32_t>(frame.local(0))},
+      {flags, static_cast<uint32_t>(ctx->x[21])});
 }
 
 // x0 the field, x1 the chara, w2 type, w3 dir, w4 param, w5 frequency,
 // w6 speed, w7 alpha; on the stack the flags and the command code.
 GUEST_NAMED(FieldClass_SetCharaAction, "FieldClass::SetCharaAction(int*, int, int, int, int, int, int, int, int)") {
   const uint32_t flags = guest_read<uint32_t>(ctx->sp), code = guest_read<uint32_t>(ctx->sp + 8);
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 3);  // the direction
@@ -292,7 +294,8 @@ GUEST_NAMED(FieldClass_SetCharaAction, "FieldClass::SetCharaAction(int*, int, in
   if (c->action_type == 4) {
     c->jump_height = static_cast<int32_t>(ctx->x[22]) == kFlatJumpCode ? 0 : system_byte(ctx->x[19], kJumpHeight);
     // The target while MoveDir still holds the previous direction.
-    const uint32_t t = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetAfterPosition, {ctx->x[19], ctx->x[20]}));
+    const uint32_t t =
+        static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetAfterPosition, {ctx->x[19], ctx->x[20]}));
     c = chara_of(ctx->x[20]);
     const uint32_t p = static_cast<uint32_t>(c->position);
     c->jump_dx = static_cast<int32_t>(t & 0xff) - static_cast<int32_t>(p & 0xff);

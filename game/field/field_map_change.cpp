@@ -58,10 +58,11 @@ void to_given_position(GuestContext* ctx, GuestCaller caller, uint32_t kind, boo
 
 // x0 the field, w1 kind, w2 map, w3 layer, w4 x, w5 y, w6 direction, w7
 // resume; the wipe flag on the stack. No argument is checked.
-GUEST_FUNCTION(FieldClass_SetMapChange, 0x3afde4, "FieldClass::SetMapChange(int, int, int, int, int, int, bool, bool)") {
+GUEST_FUNCTION(FieldClass_SetMapChange, 0x3afde4,
+               "FieldClass::SetMapChange(int, int, int, int, int, int, bool, bool)") {
   HOOK_OBSERVE(ctx, script_trace_hook, kOffset);
   const bool wipe = guest_read<uint8_t>(ctx->sp) != 0;
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = wipe ? 1 : 0;
@@ -116,7 +117,7 @@ GUEST_NAMED(FieldClass_SetMapChangeReload, "FieldClass::SetMapChangeReload(int)"
 // x1 the record. The previous map's memory freed, the map loaded under the
 // map memory list; LoadMap's answer.
 GUEST_NAMED(FieldClass_LoadChangeMap, "FieldClass::LoadChangeMap(FieldMapChangeRecord const&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   call_args(frame, ctx, App_releaseMemoryList, {app_address(), kMapMemory});

@@ -97,29 +97,62 @@ TEST_F(MapChangeTest, EntryPoints) {
   const uint64_t none = 0xffffffff;  // -1 as a w register
   const Case cases[] = {
       {"SetMapChange",
-       [&] { set_map_change({f, 2, 9, 1, 4, 6, 2, 0x3301}, 0); },
+       [&] {
+         set_map_change({f, 2, 9, 1, 4, 6, 2, 0x3301}, 0);
+       },
        {9, 1, 4, 6, 2, 1},
        0x10002,
        Scene::kChange},
       {"SetMapChange with a wipe",
-       [&] { set_map_change({f, 3, 9, none, 4, 6, 2, 0x3300}, 1); },
+       [&] {
+         set_map_change({f, 3, 9, none, 4, 6, 2, 0x3300}, 1);
+       },
        {9, -1, 4, 6, 2, 0},
        0x10003,
        Scene::kWipe},
-      {"FieldMapStart", [&] { call(FieldClass_FieldMapStart, {f, 12, 0x100}); }, {12, -1, 0, 0, 0, 0}, 0x10000,
+      {"FieldMapStart",
+       [&] {
+         call(FieldClass_FieldMapStart, {f, 12, 0x100});
+       },
+       {12, -1, 0, 0, 0, 0},
+       0x10000,
        Scene::kChange},
-      {"FieldMapStart with a wipe", [&] { call(FieldClass_FieldMapStart, {f, 12, 1}); }, {12, -1, 0, 0, 0, 0},
-       0x10000, Scene::kWipe},
-      {"FieldMapLoad", [&] { call(FieldClass_FieldMapLoad, {f}); }, {31, 2, 5, 7, 3, 0}, 0x10001, Scene::kWipe},
-      {"FieldMapContinue", [&] { call(FieldClass_FieldMapContinue, {f}); }, {31, 2, 5, 7, 3, 1}, 0x10002,
+      {"FieldMapStart with a wipe",
+       [&] {
+         call(FieldClass_FieldMapStart, {f, 12, 1});
+       },
+       {12, -1, 0, 0, 0, 0},
+       0x10000,
        Scene::kWipe},
-      {"SetMapChangeSelect", [&] { call(FieldClass_SetMapChangeSelect, {f, 8, 1, 2, 3, 1}); }, {8, 1, 2, 3, 1, 0},
-       0x10000, Scene::kChange},
-      {"SetMapChangeLoad", [&] { call(FieldClass_SetMapChangeLoad, {f, 8, none, 2, 3, 1}); }, {8, -1, 2, 3, 1, 0},
-       0x10001, Scene::kChange},
-      {"SetMapChangeContinue", [&] { call(FieldClass_SetMapChangeContinue, {f, 8, 1, 2, 3, 1}); },
-       {8, 1, 2, 3, 1, 1}, 0x10002, Scene::kChange},
-      {"SetMapChangeReload", [&] { call(FieldClass_SetMapChangeReload, {f, 8}); }, {8, -1, 0, 0, 0, 1}, 0x10003,
+      {"FieldMapLoad", [&] { call(FieldClass_FieldMapLoad, {f}); }, {31, 2, 5, 7, 3, 0}, 0x10001, Scene::kWipe},
+      {"FieldMapContinue", [&] { call(FieldClass_FieldMapContinue, {f}); }, {31, 2, 5, 7, 3, 1}, 0x10002, Scene::kWipe},
+      {"SetMapChangeSelect",
+       [&] {
+         call(FieldClass_SetMapChangeSelect, {f, 8, 1, 2, 3, 1});
+       },
+       {8, 1, 2, 3, 1, 0},
+       0x10000,
+       Scene::kChange},
+      {"SetMapChangeLoad",
+       [&] {
+         call(FieldClass_SetMapChangeLoad, {f, 8, none, 2, 3, 1});
+       },
+       {8, -1, 2, 3, 1, 0},
+       0x10001,
+       Scene::kChange},
+      {"SetMapChangeContinue",
+       [&] {
+         call(FieldClass_SetMapChangeContinue, {f, 8, 1, 2, 3, 1});
+       },
+       {8, 1, 2, 3, 1, 1},
+       0x10002,
+       Scene::kChange},
+      {"SetMapChangeReload",
+       [&] {
+         call(FieldClass_SetMapChangeReload, {f, 8});
+       },
+       {8, -1, 0, 0, 0, 1},
+       0x10003,
        Scene::kChange},
   };
   for (const int32_t scene : {kSceneTitle, kSceneField}) {

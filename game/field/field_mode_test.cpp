@@ -85,12 +85,14 @@ TEST_F(FieldModeTest, WordParts) {
 
 // Every listed word has a name of its own but 0x30007; other words share one.
 TEST_F(FieldModeTest, ModeNames) {
-  const auto name = [&](uint32_t w) { return std::string(guest_ptr<const char>(call(FieldClass_GetModeName, {field_addr(), w}))); };
+  const auto name = [&](uint32_t w) {
+    return std::string(guest_ptr<const char>(call(FieldClass_GetModeName, {field_addr(), w})));
+  };
   const std::string other = name(0x12345);
   EXPECT_FALSE(other.empty());
-  const uint32_t listed[] = {0x0,     0x10000, 0x10001, 0x10002, 0x10003,  0x20000,  0x20100,  0x20101,  0x20102,
-                             0x21000, 0x30000, 0x30001, 0x30002, 0x30003,  0x30004,  0x30005,  0x30006,  0x30100,
-                             0x31000, 0x40000, 0x40001, 0x40002, 0x40003,  0x40004,  0x40100,  0x41000,  0x60000,
+  const uint32_t listed[] = {0x0,     0x10000, 0x10001, 0x10002,  0x10003,  0x20000,  0x20100,  0x20101, 0x20102,
+                             0x21000, 0x30000, 0x30001, 0x30002,  0x30003,  0x30004,  0x30005,  0x30006, 0x30100,
+                             0x31000, 0x40000, 0x40001, 0x40002,  0x40003,  0x40004,  0x40100,  0x41000, 0x60000,
                              0x60001, 0x60100, 0x61000, 0x100000, 0x100001, 0x100002, 0x100003, 0x101000};
   std::set<std::string> seen;
   for (const uint32_t w : listed) {

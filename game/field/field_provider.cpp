@@ -110,9 +110,7 @@ constexpr uint32_t info(uint32_t type, uint32_t dir, uint32_t param = 0, uint32_
                         uint32_t alpha = kKeep) {
   return type | dir << 4 | param << 12 | freq << 16 | speed << 20 | alpha << 24;
 }
-constexpr uint32_t flag_info(uint32_t index, bool clear) {
-  return info(0, 8) | (clear ? 1u : 0u) << 28 | index << 29;
-}
+constexpr uint32_t flag_info(uint32_t index, bool clear) { return info(0, 8) | (clear ? 1u : 0u) << 28 | index << 29; }
 constexpr uint32_t kStand = 1, kWalk = 2, kWait = 3, kJump = 4, kWait5 = 5, kWait6 = 6, kRise = 7, kSink = 8;
 // Direction codes 8-18.
 constexpr uint32_t kKeepDir = 8, kSameDir = 9, kReverseDir = 10, kTurnOne = 11, kTurnOther = 12, kTurnEither = 13,
@@ -194,9 +192,8 @@ constexpr CharaCommandEntry kCommands[kCharaCommands] = {
 constexpr int32_t kFlagMasks[8] = {0, 0x0001, 0x0002, 0x0008, 0x0100, 0x0200, 0x2000, 0x0010};
 // Per facing 0-3: clockwise, then counter-clockwise.
 constexpr int32_t kTurns[4][2] = {{3, 2}, {2, 3}, {0, 1}, {1, 0}};
-constexpr uint8_t kDirCodes[11] = {kDirKeep,       kDirSame,        kDirReverse, kDirTurnOne,
-                                   kDirTurnOther,  kDirTurnEither,  kDirRandomThree, kDirToward,
-                                   kDirAway,       kDirSame,        kDirKeep};
+constexpr uint8_t kDirCodes[11] = {kDirKeep,        kDirSame,   kDirReverse, kDirTurnOne, kDirTurnOther, kDirTurnEither,
+                                   kDirRandomThree, kDirToward, kDirAway,    kDirSame,    kDirKeep};
 constexpr uint8_t kOperations[4] = {kOpLower, kOpDefault, kOpHighest, kOpLowest};
 // Stand, walk, the waits and the jump by kind; rise and sink kind 3.
 constexpr int32_t kActionAnimeKinds[9] = {0, 1, 2, 1, 4, 1, 1, 3, 3};
@@ -206,8 +203,9 @@ struct ImageKinds {
   constexpr ImageKinds() {
     for (int r = 0; r <= kCharaImageKinds; ++r) {
       const uint8_t top = static_cast<uint8_t>(1 + 16 * r);
-      const uint8_t row[9] = {2, 3, 0, top, static_cast<uint8_t>(top + 4), static_cast<uint8_t>(top + 8),
-                              static_cast<uint8_t>(top + 12), 0, 1};
+      const uint8_t row[9] = {
+          2, 3, 0, top, static_cast<uint8_t>(top + 4), static_cast<uint8_t>(top + 8), static_cast<uint8_t>(top + 12),
+          0, 1};
       for (int i = 0; i < 9; ++i) rows[r][i] = row[i];
     }
   }

@@ -8,12 +8,12 @@
 #include "game/engine/provider.h"
 
 enum class FieldRole : int {
-  kSaveFlagKinds,      // int32[4]: the flag kinds of the save block, in order
-  kSaveVariableKinds,  // int32[3]: the variable kinds of the save block, in order
-  kCharaWordWidths,    // int32[50][2]: per chara word, its width code and option
-  kViewSize,           // float[2]: the field view's width and height
-  kCharaDirTable,      // int32[8]: the facing 0-3 of each direction value 0-7
-  kCharaCommandTable,  // {int32 code, uint32 info}[68]: the chara commands
+  kSaveFlagKinds,          // int32[4]: the flag kinds of the save block, in order
+  kSaveVariableKinds,      // int32[3]: the variable kinds of the save block, in order
+  kCharaWordWidths,        // int32[50][2]: per chara word, its width code and option
+  kViewSize,               // float[2]: the field view's width and height
+  kCharaDirTable,          // int32[8]: the facing 0-3 of each direction value 0-7
+  kCharaCommandTable,      // {int32 code, uint32 info}[68]: the chara commands
   kCharaCommandFlagTable,  // int32[8]: the flag masks of the flag commands
   kCharaTurnTable,         // int32[4][2]: per facing, the facing one turn either way
   kCharaDirCodeTable,      // uint8[11]: computation of the direction codes 8-18
