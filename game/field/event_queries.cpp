@@ -6,6 +6,7 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/event_tables.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "runtime/guest_frame.h"
 
@@ -15,7 +16,7 @@ constexpr int32_t kCharas = 64;
 constexpr int32_t kStackRecords = 10;
 constexpr int32_t kRecordWords = 7;
 constexpr int32_t kAppearBlocks = 6;
-constexpr int32_t kFirstBlock = 9;    // header offset of block 0's enable byte
+constexpr int32_t kFirstBlock = 9;  // header offset of block 0's enable byte
 constexpr int32_t kHeaderRow = 64;
 constexpr uint64_t kBlockSizes = 0x45cb48;  // image word: the address of the six block sizes
 constexpr uint32_t kPaletteFlag = 0x800;

@@ -20,6 +20,7 @@
 #include "game/field/event_queries.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/field_position.guest.h"
 #include "game/field/field_provider.h"
 #include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
@@ -28,7 +29,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int32_t kCharaTexture = 44;     // chara image record k is image 44 + k
+constexpr int32_t kCharaTexture = 44;      // chara image record k is image 44 + k
 constexpr int32_t kResourceTexture = 111;  // resource slot k is image 111 + k
 constexpr int32_t kCharas = 64;
 constexpr int32_t kResourceSlots = 16;
@@ -90,7 +91,8 @@ GUEST_NAMED(FieldClass_SetLookChara, "FieldClass::SetLookChara(int*)") {
 GUEST_NAMED(FieldClass_GetShadowAnimeControl, "FieldClass::GetShadowAnimeControl(int*)") {
   FieldClass* f = field_of(guest_pointer(ctx, 0));
   const int32_t slot = guest_read<FieldChara>(guest_pointer(ctx, 1)).slot;
-  guest_return_pointer(ctx, guest_addr(&f->shadow_anime[0]) + sizeof(KelAnmCtrl) * static_cast<uint64_t>(int64_t{slot}));
+  guest_return_pointer(ctx,
+                       guest_addr(&f->shadow_anime[0]) + sizeof(KelAnmCtrl) * static_cast<uint64_t>(int64_t{slot}));
 }
 
 // A new zero-terminated copy of the length-prefixed string at data + pos.

@@ -401,8 +401,7 @@ GUEST_FUNCTION(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit(
 
   ctx->x[21] = call_args(frame, ctx, GameClass_GetSystemMessage, {game(), 443});
   ctx->x[20] = engine::call_new(frame, ctx, sizeof(JobsMenuButton));
-  call_args(frame, ctx, JobsMenuButton_ctor,
-            {ctx->x[20], 3, 2, static_cast<uint32_t>(-1), ctx->x[21], 540, 6, 96, 40});
+  call_args(frame, ctx, JobsMenuButton_ctor, {ctx->x[20], 3, 2, static_cast<uint32_t>(-1), ctx->x[21], 540, 6, 96, 40});
   field_of(ctx->x[19])->pad_buttons[0] = ctx->x[20];
   guest_ptr<MenuItem>(ctx->x[20])->enabled = 0;
   guest_ptr<MenuItem>(ctx->x[20])->visible = 0;
@@ -513,8 +512,7 @@ GUEST_NAMED(FieldClass_IsViewMode3D, "FieldClass::IsViewMode3D()") {
 namespace {
 
 uint32_t field_filter(uint64_t field, uint64_t texture) {
-  return guest_ptr<KelTexture>(texture)->nearest_flag != 0 && field_of(field)->view_mode == 1 ? kGlNearest
-                                                                                              : kGlLinear;
+  return guest_ptr<KelTexture>(texture)->nearest_flag != 0 && field_of(field)->view_mode == 1 ? kGlNearest : kGlLinear;
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ GUEST_NAMED(FieldClass_CompressPosition_turns, "FieldClass::CompressPosition(int
       ctx, pack(guest_uint(ctx, 1), guest_uint(ctx, 2), guest_uint(ctx, 3), guest_uint(ctx, 4), guest_uint(ctx, 5)));
 }
 
-GUEST_FUNCTION(FieldClass_CompressPositionWithTurn, 0x3cc74c, "FieldClass::CompressPositionWithTurn(int, int, int, int)") {
+GUEST_FUNCTION(FieldClass_CompressPositionWithTurn, 0x3cc74c,
+               "FieldClass::CompressPositionWithTurn(int, int, int, int)") {
   guest_return_word(ctx, pack(guest_uint(ctx, 1), guest_uint(ctx, 2), guest_uint(ctx, 3), 0, guest_uint(ctx, 4)));
 }
 

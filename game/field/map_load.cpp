@@ -26,7 +26,9 @@
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/field/chara_anime.guest.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/event_tables.guest.h"
 #include "game/field/field_images.guest.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/field_party.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
@@ -260,7 +262,8 @@ GUEST_NAMED(FieldClass_InitShadowAnime, "FieldClass::InitShadowAnime()") {
   ctx->x[19] = guest_pointer(ctx, 0);
   for (ctx->x[20] = 0; ctx->x[20] <= kCharas; ++ctx->x[20]) {
     FieldClass* f = field_of(ctx->x[19]);
-    guest_set_pointer(ctx, 0, ctx->x[20] < kCharas ? guest_addr(&f->shadow_anime[ctx->x[20]]) : guest_addr(&f->shadow_extra));
+    guest_set_pointer(ctx, 0,
+                      ctx->x[20] < kCharas ? guest_addr(&f->shadow_anime[ctx->x[20]]) : guest_addr(&f->shadow_extra));
     frame.call(KelAnmCtrl_Initialize);
   }
 }
