@@ -14,6 +14,7 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/buffers.guest.h"
+#include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
@@ -28,7 +29,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int32_t kCharaTexture = 44;     // chara image record k is image 44 + k
+constexpr int32_t kCharaTexture = 44;      // chara image record k is image 44 + k
 constexpr int32_t kResourceTexture = 111;  // resource slot k is image 111 + k
 constexpr int32_t kCharas = 64;
 constexpr int32_t kResourceSlots = 16;
@@ -90,7 +91,8 @@ GUEST_NAMED(FieldClass_SetLookChara, "FieldClass::SetLookChara(int*)") {
 GUEST_NAMED(FieldClass_GetShadowAnimeControl, "FieldClass::GetShadowAnimeControl(int*)") {
   FieldClass* f = field_of(guest_pointer(ctx, 0));
   const int32_t slot = guest_read<FieldChara>(guest_pointer(ctx, 1)).slot;
-  guest_return_pointer(ctx, guest_addr(&f->shadow_anime[0]) + sizeof(KelAnmCtrl) * static_cast<uint64_t>(int64_t{slot}));
+  guest_return_pointer(ctx,
+                       guest_addr(&f->shadow_anime[0]) + sizeof(KelAnmCtrl) * static_cast<uint64_t>(int64_t{slot}));
 }
 
 // A new zero-terminated copy of the length-prefixed string at data + pos.
@@ -142,7 +144,7 @@ GUEST_NAMED(FieldClass_ReleaseCharaImage, "FieldClass::ReleaseCharaImage(int*)")
 }
 
 // Image and palette into chara image record k's texture, nearest filtering
-// for pixel-art images.
+// for an image whose file asks for it.
 GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int, int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_uint(ctx, 1);
@@ -165,7 +167,9 @@ GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int
     frame.call(GameClass_SetDbgTextureFilter);
   };
   auto exists = [&] { return ctx->x[20] != 0 && guest_ptr<KelTexture>(ctx->x[20])->texture_name != 0; };
-  if (game_object()->chara_nearest != 0 && exists()) nearest();
+  // The game object's switch that selects nearest filtering for every chara
+  // image has no place in the game object yet: only the image's own flag
+  // selects it.
   if (exists() && (guest_ptr<KelTexture>(ctx->x[20])->nearest_flag & 1) != 0) nearest();
 }
 

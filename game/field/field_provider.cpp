@@ -102,6 +102,7 @@ constexpr FloorTable floor_table() {
   return t;
 }
 constexpr FloorTable kFloorTable = floor_table();
+constexpr int32_t kDirTable[kCharaDirEntries] = {0, 1, 2, 3, 0, 0, 1, 1};
 
 const EngineRole kRoles[] = {
     engine_value("save flag kinds", "FieldClass::SaveData, FieldClass::LoadData", kFlagKinds),
@@ -113,6 +114,7 @@ const EngineRole kRoles[] = {
     engine_value("chip attribute shifts", "FieldClass::LoadChipAttribute", kChipShifts),
     engine_value("chip attribute masks", "FieldClass::LoadChipAttribute", kChipMasks),
     engine_value("chara floor table", "FieldClass::GetLayerAttributeOfPosition", kFloorTable),
+    engine_value("CharaDirTable", "FieldClass::InitEventDataOfChara", kDirTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

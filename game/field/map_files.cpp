@@ -38,7 +38,7 @@ using namespace engine;
 namespace {
 
 constexpr int32_t kChipTexture = 108;  // chip image slot k is texture 108 + k
-constexpr uint32_t kNearest = 0x2600;   // GL_NEAREST
+constexpr uint32_t kNearest = 0x2600;  // GL_NEAREST
 constexpr int32_t kZoneBytes = 7;
 constexpr int32_t kInfoFixed = 22;  // the map info's bytes before the layer headers
 constexpr int32_t kLayerHeader = 7;
@@ -172,7 +172,8 @@ bool map_entry_fits(const uint8_t* entry, int64_t size) {
 bool chip_block_fits(const uint8_t* file, int64_t size, int32_t id, int64_t* block, int32_t* rows) {
   const int64_t entry = 4 + 4 * int64_t{id};
   if (file == nullptr || entry < 4 || entry + 4 > size) return false;
-  const int64_t o = int64_t{file[entry]} | file[entry + 1] << 8 | file[entry + 2] << 16 | int64_t{file[entry + 3]} << 24;
+  const int64_t o =
+      int64_t{file[entry]} | file[entry + 1] << 8 | file[entry + 2] << 16 | int64_t{file[entry + 3]} << 24;
   if (o + 2 > size) return false;
   const int64_t n = std::min<int64_t>(std::max<int64_t>(static_cast<int16_t>(file[o] << 8 | file[o + 1]), 0), kMaxRows);
   if (o + 2 + 7 * n + 2 > size) return false;
@@ -386,8 +387,8 @@ GUEST_NAMED(FieldClass_LoadChipAttribute, "FieldClass::LoadChipAttribute(char*, 
   if (size == INT64_MAX) {
     // An unknown extent: the file is trusted.
     const uint8_t* file = guest_ptr<const uint8_t>(ctx->x[20]);
-    block = int64_t{file[4 + 4 * id]} | file[5 + 4 * id] << 8 | file[6 + 4 * id] << 16 |
-            int64_t{file[7 + 4 * id]} << 24;
+    block =
+        int64_t{file[4 + 4 * id]} | file[5 + 4 * id] << 8 | file[6 + 4 * id] << 16 | int64_t{file[7 + 4 * id]} << 24;
     n = std::min<int32_t>(std::max<int32_t>(static_cast<int16_t>(file[block] << 8 | file[block + 1]), 0), kChipRows);
   } else if (!chip_block_fits(guest_ptr<const uint8_t>(ctx->x[20]), size, id, &block, &n)) {
     return;

@@ -260,7 +260,8 @@ GUEST_NAMED(FieldClass_InitShadowAnime, "FieldClass::InitShadowAnime()") {
   ctx->x[19] = guest_pointer(ctx, 0);
   for (ctx->x[20] = 0; ctx->x[20] <= kCharas; ++ctx->x[20]) {
     FieldClass* f = field_of(ctx->x[19]);
-    guest_set_pointer(ctx, 0, ctx->x[20] < kCharas ? guest_addr(&f->shadow_anime[ctx->x[20]]) : guest_addr(&f->shadow_extra));
+    guest_set_pointer(ctx, 0,
+                      ctx->x[20] < kCharas ? guest_addr(&f->shadow_anime[ctx->x[20]]) : guest_addr(&f->shadow_extra));
     frame.call(KelAnmCtrl_Initialize);
   }
 }

@@ -12,10 +12,10 @@
 #include <algorithm>
 
 #include "game/core/data/rom_reader.h"
+#include "game/engine/graphics/graphics3d.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/map_model.guest.h"
-#include "game/engine/graphics/graphics3d.guest.h"
 #include "game/math/math_types.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
@@ -78,9 +78,7 @@ int32_t offset_cell(int32_t c, int32_t pixel_offset, int32_t size, bool loop) {
   return loop ? arm::rem(arm::add(v, size), size) : v;
 }
 
-void return_row_flag(GuestContext* ctx, const int32_t* row, int which) {
-  guest_return_bool(ctx, row[which] == 1);
-}
+void return_row_flag(GuestContext* ctx, const int32_t* row, int which) { guest_return_bool(ctx, row[which] == 1); }
 
 int32_t update_chip(const FieldClass* f, int32_t layer, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= f->map_width || y >= f->map_height) {
@@ -174,8 +172,8 @@ GUEST_NAMED(FieldClass_ToMoveCellClampX, "FieldClass::ToMoveCellClampX(int, int,
 }
 GUEST_NAMED(FieldClass_ToMoveCellClampY, "FieldClass::ToMoveCellClampY(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  guest_return_int(
-      ctx, move_cell_clamp(guest_int(ctx, 2), guest_int(ctx, 3), f->map_height, loops_y(f, guest_int(ctx, 1))));
+  guest_return_int(ctx,
+                   move_cell_clamp(guest_int(ctx, 2), guest_int(ctx, 3), f->map_height, loops_y(f, guest_int(ctx, 1))));
 }
 GUEST_NAMED(FieldClass_ToMovePixelX, "FieldClass::ToMovePixelX(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
@@ -183,13 +181,11 @@ GUEST_NAMED(FieldClass_ToMovePixelX, "FieldClass::ToMovePixelX(int, int, int)") 
 }
 GUEST_NAMED(FieldClass_ToMovePixelY, "FieldClass::ToMovePixelY(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  guest_return_int(ctx,
-                   move_pixel(guest_int(ctx, 2), guest_int(ctx, 3), f->map_height, loops_y(f, guest_int(ctx, 1))));
+  guest_return_int(ctx, move_pixel(guest_int(ctx, 2), guest_int(ctx, 3), f->map_height, loops_y(f, guest_int(ctx, 1))));
 }
 GUEST_NAMED(FieldClass_ToOffsetCellX, "FieldClass::ToOffsetCellX(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  guest_return_int(ctx,
-                   offset_cell(guest_int(ctx, 3), guest_int(ctx, 2), f->map_width, loops_x(f, guest_int(ctx, 1))));
+  guest_return_int(ctx, offset_cell(guest_int(ctx, 3), guest_int(ctx, 2), f->map_width, loops_x(f, guest_int(ctx, 1))));
 }
 GUEST_NAMED(FieldClass_ToOffsetCellY, "FieldClass::ToOffsetCellY(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
@@ -218,8 +214,8 @@ GUEST_NAMED(FieldClass_IsLayerLoopYEnable, "FieldClass::IsLayerLoopYEnable(int)"
 GUEST_NAMED(FieldClass_IsValidMapRange, "FieldClass::IsValidMapRange(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
   const int32_t x = guest_int(ctx, 2), y = guest_int(ctx, 3);
-  guest_return_bool(ctx, layer_of(f, guest_int(ctx, 1)) != nullptr && x >= 0 && x < f->map_width && y >= 0 &&
-                             y < f->map_height);
+  guest_return_bool(
+      ctx, layer_of(f, guest_int(ctx, 1)) != nullptr && x >= 0 && x < f->map_width && y >= 0 && y < f->map_height);
 }
 
 GUEST_NAMED(FieldClass_IsMapFlags, "FieldClass::IsMapFlags(int)") {
@@ -227,12 +223,13 @@ GUEST_NAMED(FieldClass_IsMapFlags, "FieldClass::IsMapFlags(int)") {
 }
 
 GUEST_NAMED(FieldClass_GetChipIDOfPosition, "FieldClass::GetChipIDOfPosition(int, int, int)") {
-  guest_return_int(
-      ctx, field_map::chip_of_cell(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)));
+  guest_return_int(ctx, field_map::chip_of_cell(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2),
+                                                guest_int(ctx, 3)));
 }
 
 GUEST_NAMED(FieldClass_GetUpdateChipIDOfPosition, "FieldClass::GetUpdateChipIDOfPosition(int, int, int)") {
-  guest_return_int(ctx, update_chip(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)));
+  guest_return_int(
+      ctx, update_chip(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)));
 }
 
 GUEST_NAMED(FieldClass_GetUpdateChipIDOfOffset, "FieldClass::GetUpdateChipIDOfOffset(int, int, int, int, int)") {
@@ -250,13 +247,15 @@ GUEST_NAMED(FieldClass_GetUpdateChipIDOfOutside, "FieldClass::GetUpdateChipIDOfO
 
 GUEST_NAMED(FieldClass_GetCurrentChipAnimeOfPosition, "FieldClass::GetCurrentChipAnimeOfPosition(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  guest_return_int(ctx, current_anime(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))));
+  guest_return_int(
+      ctx, current_anime(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))));
 }
 GUEST_NAMED(FieldClass_GetCurrentChipAnime, "FieldClass::GetCurrentChipAnime(int)") {
   guest_return_int(ctx, current_anime(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1)));
 }
 GUEST_NAMED(FieldClass_GetCurrentChipAnime_row, "FieldClass::GetCurrentChipAnime(int*)") {
-  guest_return_int(ctx, field_map::frame_chip(field_at(guest_pointer(ctx, 0)), guest_ptr<int32_t>(guest_pointer(ctx, 1))));
+  guest_return_int(ctx,
+                   field_map::frame_chip(field_at(guest_pointer(ctx, 0)), guest_ptr<int32_t>(guest_pointer(ctx, 1))));
 }
 
 GUEST_NAMED(FieldClass_IsChipAnime, "FieldClass::IsChipAnime(int)") {
@@ -267,7 +266,8 @@ GUEST_NAMED(FieldClass_IsChipAnime_row, "FieldClass::IsChipAnime(int*)") {
 }
 GUEST_NAMED(FieldClass_IsChipAnimeOfPosition, "FieldClass::IsChipAnimeOfPosition(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  return_row_flag(ctx, row_or_zero(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))),
+  return_row_flag(ctx,
+                  row_or_zero(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))),
                   kChipAnimated);
 }
 GUEST_NAMED(FieldClass_IsChipFlag, "FieldClass::IsChipFlag(int)") {
@@ -278,7 +278,8 @@ GUEST_NAMED(FieldClass_IsChipFlag_row, "FieldClass::IsChipFlag(int*)") {
 }
 GUEST_NAMED(FieldClass_IsChipFlagOfPosition, "FieldClass::IsChipFlagOfPosition(int, int, int)") {
   const FieldClass* f = field_at(guest_pointer(ctx, 0));
-  return_row_flag(ctx, row_or_zero(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))),
+  return_row_flag(ctx,
+                  row_or_zero(f, field_map::chip_of_cell(f, guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3))),
                   kChipFlag);
 }
 
@@ -297,7 +298,8 @@ GUEST_NAMED(FieldClass_GetChipAttributeHeader, "FieldClass::GetChipAttributeHead
 GUEST_NAMED(FieldClass_GetChipAttributeInfo_slot, "FieldClass::GetChipAttributeInfo(int, int)") {
   const int32_t slot = guest_int(ctx, 1), index = guest_int(ctx, 2);
   const bool ok = slot >= 0 && slot < 2 && index >= 0 && index < kChipRows;
-  guest_return_pointer(ctx, guest_addr(ok ? row_or_zero(field_at(guest_pointer(ctx, 0)), slot << 8 | index) : g_zero_row));
+  guest_return_pointer(ctx,
+                       guest_addr(ok ? row_or_zero(field_at(guest_pointer(ctx, 0)), slot << 8 | index) : g_zero_row));
 }
 GUEST_NAMED(FieldClass_GetChipAttributeInfo, "FieldClass::GetChipAttributeInfo(int)") {
   guest_return_pointer(ctx, guest_addr(row_or_zero(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1))));
@@ -305,10 +307,13 @@ GUEST_NAMED(FieldClass_GetChipAttributeInfo, "FieldClass::GetChipAttributeInfo(i
 GUEST_NAMED(FieldClass_GetChipImageIndex, "FieldClass::GetChipImageIndex(int)") {
   guest_return_int(ctx, guest_int(ctx, 1) >> 8);
 }
-GUEST_NAMED(FieldClass_GetChipIndex, "FieldClass::GetChipIndex(int)") { guest_return_int(ctx, guest_int(ctx, 1) & 0xFF); }
+GUEST_NAMED(FieldClass_GetChipIndex, "FieldClass::GetChipIndex(int)") {
+  guest_return_int(ctx, guest_int(ctx, 1) & 0xFF);
+}
 
 GUEST_NAMED(FieldClass_GetLayerAttributeOfPosition, "FieldClass::GetLayerAttributeOfPosition(int, int, int)") {
-  guest_return_int(ctx, layer_floor(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)));
+  guest_return_int(
+      ctx, layer_floor(field_at(guest_pointer(ctx, 0)), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3)));
 }
 
 GUEST_NAMED(FieldClass_GetFloorAttributeOfChara, "FieldClass::GetFloorAttributeOfChara(int*)") {
@@ -352,7 +357,8 @@ GUEST_NAMED(FieldClass_SetInverseViewMatrix, "FieldClass::SetInverseViewMatrix(K
     guest_write<matrix44>(dst, guest_read<matrix44>(guest_pointer(ctx, 0)));
   }
   FieldClass* g = field_at(ctx->x[19]);
-  for (uint64_t m : {guest_addr(&g->projection_views[0]), guest_addr(&g->projection_views[1]), guest_addr(&g->projection_views[2])}) {
+  for (uint64_t m : {guest_addr(&g->projection_views[0]), guest_addr(&g->projection_views[1]),
+                     guest_addr(&g->projection_views[2])}) {
     guest_set_pointer(ctx, 0, m);
     frame.call(matrix44_Invert);
   }

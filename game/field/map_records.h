@@ -14,7 +14,7 @@ struct FieldMapLayer {
   uint8_t loop_x;
   uint8_t loop_y;
   uint8_t pad5[3];
-  int32_t rate_x;     // scroll rate in sixteenths of the view's scroll
+  int32_t rate_x;  // scroll rate in sixteenths of the view's scroll
   int32_t rate_y;
   uint64_t cells;     // u16[width * height] chip ids, null without cells
   uint64_t byte_map;  // u8[width * height], null unless cells and byte map
@@ -47,7 +47,7 @@ enum FieldChipAttributeInt : int {
   kChipAnimated = 3,  // 1: the chip animates
   kChipMode = 4,      // 0 loop, 1 back and forth, else still
   kChipFrames = 5,
-  kChipSpeed = 6,     // speed index: the system record's byte 145 + index
+  kChipSpeed = 6,  // speed index: the system record's byte 145 + index
   kChipField7 = 7,
   kChipField8 = 8,
   kChipMinimap = 9,
@@ -66,12 +66,12 @@ static_assert(sizeof(FieldEncountZone) == 24);
 
 // A layer's scroll record (one per layer, in an array).
 struct FieldScrollInfo {
-  int32_t x, y;                  // scroll position, pixels
-  int32_t prev_x, prev_y;        // before the last step
-  int32_t speed_x, speed_y;      // drift speed, 1/4096 pixel per step
-  int32_t drift_x, drift_y;      // drift offset, 1/4096 pixel
+  int32_t x, y;              // scroll position, pixels
+  int32_t prev_x, prev_y;    // before the last step
+  int32_t speed_x, speed_y;  // drift speed, 1/4096 pixel per step
+  int32_t drift_x, drift_y;  // drift offset, 1/4096 pixel
   int32_t draw_prev_x, draw_prev_y;
-  int32_t draw_x, draw_y;        // drawing scroll
+  int32_t draw_x, draw_y;  // drawing scroll
 };
 static_assert(offsetof(FieldScrollInfo, speed_x) == 16);
 static_assert(offsetof(FieldScrollInfo, drift_x) == 24);

@@ -182,9 +182,11 @@ GUEST_NAMED(FieldClass_MoveScroll, "FieldClass::MoveScroll()") {
     s->draw_prev_x = s->draw_x;
     s->draw_prev_y = s->draw_y;
     const int32_t dx = pos_of(frame, ctx, FieldClass_GetScrollPosX, ctx->x[19], i);
-    record_of(field_of(ctx->x[19]), i)->draw_x = draw_scroll(field_of(ctx->x[19]), *record_of(field_of(ctx->x[19]), i), dx, false);
+    record_of(field_of(ctx->x[19]), i)->draw_x =
+        draw_scroll(field_of(ctx->x[19]), *record_of(field_of(ctx->x[19]), i), dx, false);
     const int32_t dy = pos_of(frame, ctx, FieldClass_GetScrollPosY, ctx->x[19], i);
-    record_of(field_of(ctx->x[19]), i)->draw_y = draw_scroll(field_of(ctx->x[19]), *record_of(field_of(ctx->x[19]), i), dy, true);
+    record_of(field_of(ctx->x[19]), i)->draw_y =
+        draw_scroll(field_of(ctx->x[19]), *record_of(field_of(ctx->x[19]), i), dy, true);
   }
 }
 

@@ -22,9 +22,9 @@ struct Layer {
   bool cells = true, attributes = false, byte_map = false;
   uint8_t rate_x = 16, rate_y = 16;
   bool loop_x = false, loop_y = false;
-  std::vector<uint16_t> chips;    // width * height chip ids (stored little-endian)
-  std::vector<uint8_t> bytes;     // the second byte map
-  std::vector<uint8_t> floors;    // attribute bytes
+  std::vector<uint16_t> chips;  // width * height chip ids (stored little-endian)
+  std::vector<uint8_t> bytes;   // the second byte map
+  std::vector<uint8_t> floors;  // attribute bytes
 };
 
 struct Zone {
@@ -94,14 +94,14 @@ inline Layer cell_layer(int w, int h, uint16_t first = 1) {
 // Where each piece of an entry lies, from the entry's start.
 struct Entry {
   std::vector<uint8_t> bytes;
-  size_t info = 4;              // the map info stream
-  size_t layer_count = 0;       // the layer count byte
+  size_t info = 4;         // the map info stream
+  size_t layer_count = 0;  // the layer count byte
   std::vector<size_t> layer_headers, layer_data;
-  size_t start = 0;             // the start position
-  size_t chips = 0;             // the two chip image pairs
+  size_t start = 0;  // the start position
+  size_t chips = 0;  // the two chip image pairs
   size_t far = 0, bg_anime = 0, rules = 0;
   size_t zone_count = 0, zones = 0;
-  size_t events = 0;            // E: the event section
+  size_t events = 0;             // E: the event section
   std::vector<size_t> event_at;  // each event's header
   size_t end = 0;
 
@@ -128,7 +128,8 @@ inline Entry build(const Map& m) {
     e.layer_headers.push_back(b.size());
     b.u8(l.cells).u8(l.attributes).u8(l.byte_map).u8(l.rate_x).u8(l.rate_y).u8(l.loop_x).u8(l.loop_y);
   }
-  const size_t cells = static_cast<size_t>(m.width > 0 ? m.width : 0) * static_cast<size_t>(m.height > 0 ? m.height : 0);
+  const size_t cells =
+      static_cast<size_t>(m.width > 0 ? m.width : 0) * static_cast<size_t>(m.height > 0 ? m.height : 0);
   for (const Layer& l : m.layers) {
     e.layer_data.push_back(b.size());
     if (!l.cells) continue;
@@ -196,7 +197,8 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
   for (int i = 0; i < ids; ++i) b.be32(0);
   for (const auto& [id, block] : blocks) {
     f.block_at[id] = b.size();
-    b.be16(static_cast<uint16_t>(block.stored_count >= 0 ? block.stored_count : static_cast<int16_t>(block.rows.size())));
+    b.be16(
+        static_cast<uint16_t>(block.stored_count >= 0 ? block.stored_count : static_cast<int16_t>(block.rows.size())));
     for (const ChipRow& r : block.rows) b.be32(r.word).u8(r.floor >> 16).u8(r.floor >> 8).u8(r.floor);
     b.u8(block.trailer[0]).u8(block.trailer[1]);
   }
