@@ -14,10 +14,12 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/buffers.guest.h"
+#include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/field_chara_command.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_position.guest.h"
@@ -144,7 +146,7 @@ GUEST_NAMED(FieldClass_ReleaseCharaImage, "FieldClass::ReleaseCharaImage(int*)")
 }
 
 // Image and palette into chara image record k's texture, nearest filtering
-// for pixel-art images.
+// for an image whose file asks for it.
 GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int, int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_uint(ctx, 1);
@@ -167,7 +169,9 @@ GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int
     frame.call(GameClass_SetDbgTextureFilter);
   };
   auto exists = [&] { return ctx->x[20] != 0 && guest_ptr<KelTexture>(ctx->x[20])->texture_name != 0; };
-  if (game_object()->chara_nearest != 0 && exists()) nearest();
+  // The game object's switch that selects nearest filtering for every chara
+  // image has no place in the game object yet: only the image's own flag
+  // selects it.
   if (exists() && (guest_ptr<KelTexture>(ctx->x[20])->nearest_flag & 1) != 0) nearest();
 }
 

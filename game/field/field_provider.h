@@ -71,6 +71,7 @@ struct FieldModeName {
   char name[20];
 };
 static_assert(sizeof(FieldModeName) == 24);
+constexpr int kCharaDirEntries = 8;
 
 EngineProvider& field_provider();
 inline uint64_t field_role(FieldRole r) { return field_provider().role(static_cast<int>(r)); }
