@@ -30,8 +30,9 @@ class FieldObjectTest : public DataTest {
     call(SetStorageDirectory);
     system_ = call(MALLOC_, {kSystemSize});
     game().system_data_source = system_;
-    const uint8_t bytes[][2] = {{53, 3}, {65, 4}, {73, 5}, {81, 6}, {89, 7}, {156, 30}, {165, 0x11}, {166, 0x22},
-                                {167, 0x33}, {163, 0x12}, {164, 0x34}, {11, 9}, {54, 2}};
+    game().field.system_data = system_;  // as Initialize leaves it
+    const uint8_t bytes[][2] = {{53, 3},     {65, 4},     {73, 5},     {81, 6},     {89, 7}, {156, 30}, {165, 0x11},
+                                {166, 0x22}, {167, 0x33}, {163, 0x12}, {164, 0x34}, {11, 9}, {54, 2}};
     for (const auto& b : bytes) system()[b[0]] = b[1];
     set_be16(141, kCommonMap);
     game().field_table = load(std::vector<uint8_t>(81, 1));
@@ -93,8 +94,8 @@ class FieldObjectTest : public DataTest {
 
   // The common events' map entry in story part 0's pack 0 and the map index.
   void common_events(const std::vector<uint8_t>& entry) {
-    const std::vector<uint8_t> index = gamedata::map_index(
-        1, 2, 4, {{{static_cast<uint32_t>(kCommonMap), static_cast<uint32_t>(entry.size())}}});
+    const std::vector<uint8_t> index =
+        gamedata::map_index(1, 2, 4, {{{static_cast<uint32_t>(kCommonMap), static_cast<uint32_t>(entry.size())}}});
     method(GameClass_InitMapDataInfo, {load(index), 0});
     write_storage(name_of(StateRole::kMapPackFormat, 0, 0), entry);
   }
