@@ -15,8 +15,8 @@ using field_test::SystemBytes;
 class CharaCommandTest : public CharaTest {
  protected:
   int32_t move_dir(int32_t current, int32_t x, int32_t y, int32_t code) {
-    return static_cast<int32_t>(call(FieldClass_CommandToMoveDir, {field_addr(), uint32_t(current), uint32_t(x),
-                                                                    uint32_t(y), uint32_t(code)}));
+    return static_cast<int32_t>(
+        call(FieldClass_CommandToMoveDir, {field_addr(), uint32_t(current), uint32_t(x), uint32_t(y), uint32_t(code)}));
   }
 };
 
@@ -97,15 +97,15 @@ TEST_F(CharaCommandTest, FrequencySpeedAndAlphaSteps) {
         << "frequency " << c.code << " from " << c.cur;
   // Speed: lowest 1, count 6.
   const Case speed[] = {{kAbsent, 3, 2, 4}, {kAbsent, 5, 2, 5}, {41, 4, 2, 5}, {42, 1, 2, 1}, {42, 4, 2, 3},
-                        {43, 4, 2, 2},      {44, 1, 2, 5},      {45, 4, 2, 1}, {3, 4, 2, 4}, {36, 4, 2, 4}};
+                        {43, 4, 2, 2},      {44, 1, 2, 5},      {45, 4, 2, 1}, {3, 4, 2, 4},  {36, 4, 2, 4}};
   for (const Case& c : speed)
-    EXPECT_EQ(int32_t(call(FieldClass_CommandToSpeed,
-                           {field_addr(), uint32_t(c.cur), uint32_t(c.dflt), uint32_t(c.code)})),
-              c.want)
+    EXPECT_EQ(
+        int32_t(call(FieldClass_CommandToSpeed, {field_addr(), uint32_t(c.cur), uint32_t(c.dflt), uint32_t(c.code)})),
+        c.want)
         << "speed " << c.code << " from " << c.cur;
   // Alpha: lowest 1, highest 8.
-  const Case alpha[] = {{kAbsent, 5, 0, 6}, {kAbsent, 8, 0, 8}, {70, 7, 0, 8}, {71, 5, 0, 4},
-                        {71, 1, 0, 1},      {72, 5, 0, 1},      {73, 2, 0, 8}, {67, 2, 0, 8}, {16, 5, 0, 5}};
+  const Case alpha[] = {{kAbsent, 5, 0, 6}, {kAbsent, 8, 0, 8}, {70, 7, 0, 8}, {71, 5, 0, 4}, {71, 1, 0, 1},
+                        {72, 5, 0, 1},      {73, 2, 0, 8},      {67, 2, 0, 8}, {16, 5, 0, 5}};
   for (const Case& c : alpha)
     EXPECT_EQ(int32_t(call(FieldClass_CommandToAlpha, {field_addr(), uint32_t(c.cur), uint32_t(c.code)})), c.want)
         << "alpha " << c.code << " from " << c.cur;
@@ -125,9 +125,9 @@ TEST_F(CharaCommandTest, FramesPerStep) {
     int32_t walk, code, frames;
   };
   const Case cases[] = {
-      {0, -1, 0},   {9, -1, 9},   {0, -2, 1},   {1, -2, 1},   {9, -2, 13}, {-4, -2, 1},
+      {0, -1, 0},    {9, -1, 9},     {0, -2, 1},    {1, -2, 1},  {9, -2, 13}, {-4, -2, 1},
       {0, 0x85, 45}, {0, 0x185, 45}, {0, 0x8F, 55}, {0, -3, 53},  // bit 7: the fixed table at 286 + (code & 15)
-      {0, 0x105, 6}, {0, 0, 24},    {0, 1, 24},   {0, 3, 12},   {0, 5, 6},   {0, 77, 6},
+      {0, 0x105, 6}, {0, 0, 24},     {0, 1, 24},    {0, 3, 12},  {0, 5, 6},   {0, 77, 6},
   };
   for (const Case& c : cases) {
     game().player_anime_speed = c.walk;
@@ -204,7 +204,9 @@ TEST_F(CharaCommandTest, CommandsStartTheirActions) {
     EXPECT_EQ(ch.flags, c.flags_after);
     EXPECT_EQ(ch.position, 0x100403);
     EXPECT_EQ(ch.anime_id, c.anime_id);
-    if (c.anime_id != 0) EXPECT_EQ(field().chara_anime[20].anime_id, c.anime_id) << "the Slot's control";
+    if (c.anime_id != 0) {
+      EXPECT_EQ(field().chara_anime[20].anime_id, c.anime_id) << "the Slot's control";
+    }
   }
 }
 

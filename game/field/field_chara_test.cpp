@@ -89,18 +89,51 @@ TEST_F(FieldCharaTest, TurningWithAndWithoutAFixedDirection) {
   };
   const uint64_t f = field_addr();
   const Case cases[] = {
-      {"SetCharaDir 1", false, [&](uint64_t c) { call(FieldClass_SetCharaDir, {f, c, 1}); }, 1, 1, 1, 2},
-      {"SetCharaDir 6 (a corner)", false, [&](uint64_t c) { call(FieldClass_SetCharaDir, {f, c, 6}); }, 6, 1, 1, 2},
-      {"SetCharaDir 5, fixed", true, [&](uint64_t c) { call(FieldClass_SetCharaDir, {f, c, 5}); }, 5, 0, 2, 3},
-      {"SetCharaFaceDir", false, [&](uint64_t c) { call(FieldClass_SetCharaFaceDir, {f, c, 3}); }, 0, 0, 3, 2},
-      {"SetCharaFaceDir, fixed", true, [&](uint64_t c) { call(FieldClass_SetCharaFaceDir, {f, c, 3}); }, 0, 0, 2, 3},
-      {"SetCharaLookDir", false, [&](uint64_t c) { call(FieldClass_SetCharaLookDir, {f, c, 1, 0}); }, 0, 0, 1, 2},
-      {"SetCharaLookDir, fixed", true, [&](uint64_t c) { call(FieldClass_SetCharaLookDir, {f, c, 1, 0}); }, 0, 0, 2,
-       3},
-      {"SetCharaLookDir, fixed, forced", true, [&](uint64_t c) { call(FieldClass_SetCharaLookDir, {f, c, 1, 1}); }, 0,
-       0, 1, 2},
+      {"SetCharaDir 1", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaDir, {f, c, 1});
+       },
+       1, 1, 1, 2},
+      {"SetCharaDir 6 (a corner)", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaDir, {f, c, 6});
+       },
+       6, 1, 1, 2},
+      {"SetCharaDir 5, fixed", true,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaDir, {f, c, 5});
+       },
+       5, 0, 2, 3},
+      {"SetCharaFaceDir", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaFaceDir, {f, c, 3});
+       },
+       0, 0, 3, 2},
+      {"SetCharaFaceDir, fixed", true,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaFaceDir, {f, c, 3});
+       },
+       0, 0, 2, 3},
+      {"SetCharaLookDir", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaLookDir, {f, c, 1, 0});
+       },
+       0, 0, 1, 2},
+      {"SetCharaLookDir, fixed", true,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaLookDir, {f, c, 1, 0});
+       },
+       0, 0, 2, 3},
+      {"SetCharaLookDir, fixed, forced", true,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaLookDir, {f, c, 1, 1});
+       },
+       0, 0, 1, 2},
       {"SetCharaLookDir takes a facing unmapped", false,
-       [&](uint64_t c) { call(FieldClass_SetCharaLookDir, {f, c, 6, 0}); }, 0, 0, 6, 2},
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaLookDir, {f, c, 6, 0});
+       },
+       0, 0, 6, 2},
   };
   for (const Case& c : cases) {
     FieldChara& ch = chara(8);
@@ -123,16 +156,15 @@ TEST_F(FieldCharaTest, Placing) {
     int32_t face, shown, pixel_z;
     uint32_t position;
   };
-  for (const Case c : {Case{false, 2, 5, 7, 3, -1, 3, 0, 0, 0x200705},
-                       Case{false, 1, 0, 0, 4, 2, 0, 0, 64, 0x120000},
+  for (const Case c : {Case{false, 2, 5, 7, 3, -1, 3, 0, 0, 0x200705}, Case{false, 1, 0, 0, 4, 2, 0, 0, 64, 0x120000},
                        Case{true, 3, 10, 1, 1, 5, 0, 2, 160, 0x35010a}}) {
     FieldChara& ch = chara(6);
     ch = FieldChara{};
     ch.face_dir = 0, ch.shown_dir = 2;
     ch.flags = c.fixed ? kCharaFlagFixedDir : 0;
     if (c.z < 0)
-      call(FieldClass_SetCharaPosition, {field_addr(), chara_addr(6), uint32_t(c.layer), uint32_t(c.x), uint32_t(c.y),
-                                         uint32_t(c.dir)});
+      call(FieldClass_SetCharaPosition,
+           {field_addr(), chara_addr(6), uint32_t(c.layer), uint32_t(c.x), uint32_t(c.y), uint32_t(c.dir)});
     else
       call(FieldClass_SetCharaPosition_z, {field_addr(), chara_addr(6), uint32_t(c.layer), uint32_t(c.x), uint32_t(c.y),
                                            uint32_t(c.dir), uint32_t(c.z)});
@@ -161,11 +193,11 @@ TEST_F(FieldCharaTest, StatesAndTheirEntrySteps) {
     uint64_t draws;
   };
   const Case cases[] = {
-      {"wait", 3, 1, 0, 1, 1, 0},           // the stand 144
-      {"control", 2, 3, 0, 3, 1, 0},        // the stand 144
-      {"automatic", 5, 2, 0, 2, 3, 1},      // the wait 11 from a random frame
+      {"wait", 3, 1, 0, 1, 1, 0},                // the stand 144
+      {"control", 2, 3, 0, 3, 1, 0},             // the stand 144
+      {"automatic", 5, 2, 0, 2, 3, 1},           // the wait 11 from a random frame
       {"automatic, staying", 5, 2, 1, 2, 5, 1},  // the wait 69
-      {"hidden", 2, 5, 0, 5, 1, 0},         // the stand 145
+      {"hidden", 2, 5, 0, 5, 1, 0},              // the stand 145
       {"the same state", 2, 2, 0, 2, 99, 0},
       {"state 6", 2, 6, 0, 6, 99, 0},
       {"state 0", 2, 0, 0, 0, 99, 0},
@@ -235,7 +267,9 @@ TEST_F(FieldCharaTest, AppearingAndHiding) {
     EXPECT_EQ(ch.flags & 0xFFFF, c.flags_after);
     EXPECT_EQ(ch.state, c.state_after);
     EXPECT_EQ(ch.action_type != 99, c.commanded);
-    if (c.commanded) EXPECT_EQ(ch.action_type, c.appear ? 3 : 1) << "the wait 11 or the stand 145";
+    if (c.commanded) {
+      EXPECT_EQ(ch.action_type, c.appear ? 3 : 1) << "the wait 11 or the stand 145";
+    }
     EXPECT_EQ(ch.command_count, c.state == 4 ? 0 : 4);
   }
 }
