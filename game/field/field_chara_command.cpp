@@ -10,6 +10,7 @@
 #include "game/field/field_chara.h"
 #include "game/field/field_chara_command.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/field_position.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"

@@ -14,6 +14,13 @@
 // a byte zero-extended): 70 bytes a chara, so that 64 charas, their command
 // lists and the look index end before the suspend record's check byte.
 //
+// Chip images are "map/chip%03d_%02d" by id and variant, "map/chip%03d" by id
+// alone; the attribute file is "map/chipattr.bin". The attribute word holds,
+// above its pass byte, the animated bit 8, the mode in bits 9-10, the frame
+// count in bits 11-15, the speed index in bits 16-18 and two further fields
+// in bits 19-23 and 24-27 (the minimap class takes bits 28-31). The floor
+// table gives attribute byte k (1-24) floor bit k - 1, byte 0 and bytes above
+// 24 no floor bits (the chip's own floor bits then apply).
 // The view pair is the logical screen, 640 x 384.
 //
 // The chara tables: directions 0-3 face themselves and 4-7 (the corners
@@ -101,6 +108,18 @@ constexpr int32_t chara_bytes() {
 }
 static_assert(chara_bytes() <= 92, "64 charas, their command lists and the look index fit 8,000 bytes");
 
+constexpr int32_t kChipShifts[kChipAttributeFields] = {-8, -9, -11, -16, -19, -24};
+constexpr uint32_t kChipMasks[kChipAttributeFields] = {0x1, 0x3, 0x1F, 0x7, 0x1F, 0xF};
+
+struct FloorTable {
+  int32_t v[kFloorTableSize];
+};
+constexpr FloorTable floor_table() {
+  FloorTable t{};
+  for (int k = 1; k <= 24; ++k) t.v[k] = static_cast<int32_t>(1u << (k - 1));
+  return t;
+}
+constexpr FloorTable kFloorTable = floor_table();
 constexpr float kViewSize[2] = {640.0f, 384.0f};
 constexpr int32_t kDirTable[8] = {0, 1, 2, 3, 0, 0, 1, 1};
 
@@ -256,6 +275,12 @@ const EngineRole kRoles[] = {
     engine_value("save flag kinds", "FieldClass::SaveData, FieldClass::LoadData", kFlagKinds),
     engine_value("save variable kinds", "FieldClass::SaveData, FieldClass::LoadData", kVariableKinds),
     engine_value("chara word widths", "FieldClass::SaveResumeData, FieldClass::LoadResumeData", kWidths),
+    engine_text("chip image name", "FieldClass::LoadChipImage", "map/chip%03d_%02d"),
+    engine_text("chip image name by id", "FieldClass::LoadChipImage (no file of the variant)", "map/chip%03d"),
+    engine_text("chip attribute file name", "FieldClass::LoadMap", "map/chipattr.bin"),
+    engine_value("chip attribute shifts", "FieldClass::LoadChipAttribute", kChipShifts),
+    engine_value("chip attribute masks", "FieldClass::LoadChipAttribute", kChipMasks),
+    engine_value("chara floor table", "FieldClass::GetLayerAttributeOfPosition", kFloorTable),
     engine_value("view size", "FieldClass::Initialize", kViewSize),
     engine_value("CharaDirTable", "FieldClass::SetCharaPosition, SetCharaDir, SetCharaAction, CommandToMoveDir",
                  kDirTable),
