@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "game/core/top/app.guest.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/field/field_map_change.guest.h"
 #include "runtime/entry/script_run.h"
 #include "runtime/frame_count.h"
@@ -223,6 +226,69 @@ TEST_F(MapChangeTest, MapOptionAndItsTraceLine) {
   script_trace_reset_for_tests();
   guest_hooks_reset_for_tests();
   guest_frame_count = 0;
+}
+
+// What LoadMap saw at its entry: the memory list new blocks join and its
+// arguments.
+struct LoadMapEntry {
+  int32_t list;
+  uint64_t x[7];
+};
+std::vector<LoadMapEntry> g_load_map_entries;
+int record_load_map(GuestContext* ctx, uint64_t site) {
+  if (site != 0x3b1bd4) return 0;
+  LoadMapEntry e{memory_lists().current, {}};
+  for (int i = 0; i < 7; ++i) e.x[i] = ctx->x[i];
+  g_load_map_entries.push_back(e);
+  return 0;
+}
+
+// The recorded map loaded: the previous map's list freed, LoadMap run under
+// the map list with the record's words and resume flag, the list type
+// restored, LoadMap's answer returned (false here: a map outside the
+// story's range, 10-20).
+TEST_F(MapChangeTest, LoadingTheRecordedMap) {
+  start_memory_lists();
+  std::vector<uint8_t> system(256, 0);
+  system[137] = 0, system[138] = 10, system[139] = 0, system[140] = 20;
+  field().system_data = guest_addr(system.data());
+  const auto block = [&](uint32_t list) {
+    call(App_setMemoryListType, {app_addr(), list});
+    const uint64_t b = call(MALLOC_, {24});
+    call(App_resetMemoryListType, {app_addr()});
+    return b;
+  };
+  guest_hook_install(GuestHook::kInterp, record_load_map);
+  guest_hook_switch_set(kHookSwitchInterp, true);
+  struct Case {
+    FieldMapChangeRecord record;
+    uint32_t resume_arg;
+  };
+  for (const Case c : {Case{{5, 2, 3, 4, 1, 1}, 1}, Case{{21, -1, 0, 0, 0, 0}, 0}, Case{{9, 1, 7, 8, 3, 2}, 0}}) {
+    SCOPED_TRACE(c.record.map);
+    const uint64_t map_block = block(4), other_block = block(2);
+    const int32_t list = memory_lists().current, depth = memory_lists().stack_count;
+    field().map_change = c.record;
+    g_load_map_entries.clear();
+    EXPECT_EQ(call(FieldClass_LoadChangeMap, {field_addr(), guest_addr(&field().map_change)}), 0u);
+    EXPECT_FALSE(memory_block_tracked(map_block)) << "the previous map's blocks are freed";
+    EXPECT_TRUE(memory_block_tracked(other_block));
+    EXPECT_EQ(memory_lists().current, list);
+    EXPECT_EQ(memory_lists().stack_count, depth);
+    ASSERT_EQ(g_load_map_entries.size(), 1u);
+    const LoadMapEntry& e = g_load_map_entries[0];
+    EXPECT_EQ(e.list, 4);
+    EXPECT_EQ(e.x[0], field_addr());
+    EXPECT_EQ(static_cast<int32_t>(e.x[1]), c.record.map);
+    EXPECT_EQ(static_cast<int32_t>(e.x[2]), c.record.layer);
+    EXPECT_EQ(static_cast<int32_t>(e.x[3]), c.record.x);
+    EXPECT_EQ(static_cast<int32_t>(e.x[4]), c.record.y);
+    EXPECT_EQ(static_cast<int32_t>(e.x[5]), c.record.direction);
+    EXPECT_EQ(e.x[6] & 0xff, c.resume_arg) << "resume only for the word 1";
+    call(FREE_, {other_block});
+  }
+  guest_hook_install(GuestHook::kInterp, nullptr);
+  guest_hook_switch_set(kHookSwitchInterp, false);
 }
 
 }  // namespace
