@@ -6,6 +6,7 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/event_tables.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "runtime/guest_frame.h"
 

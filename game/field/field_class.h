@@ -349,8 +349,8 @@ struct FieldClass {
   uint64_t player_chara;           // FieldChara*
   uint64_t player_anime;           // KelAnmCtrl* of the player chara's slot
   FieldCharaImage chara_images[64];
-  int32_t look_index;  // the chara record the view follows
-  uint8_t reserved1d[4];
+  int32_t look_index;           // the chara record the view follows
+  int32_t player_speed;         // the player's speed code, set with the player chara
   KelAnmCtrl shadow_anime[64];  // by chara slot
   KelAnmCtrl shadow_extra;
   FieldShakeInfo shake;
@@ -565,6 +565,7 @@ static_assert(offsetof(FieldClass, player_chara) == 39528);
 static_assert(offsetof(FieldClass, player_anime) == 39536);
 static_assert(offsetof(FieldClass, chara_images) == 39544);
 static_assert(offsetof(FieldClass, look_index) == 40312);
+static_assert(offsetof(FieldClass, player_speed) == 40316);
 static_assert(offsetof(FieldClass, shake) == 55920);
 static_assert(offsetof(FieldClass, shake.target_kind) == 55928);
 static_assert(offsetof(FieldClass, shake.offset_x) == 55944);

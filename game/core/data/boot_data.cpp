@@ -31,6 +31,7 @@
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/resource/file_manager.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_scene.guest.h"
 #include "runtime/guest_frame.h"

@@ -29,6 +29,7 @@
 #include "game/engine/sound/sound_data_manager.guest.h"
 #include "game/engine/sound/sound_manager.guest.h"
 #include "game/engine/text/font.guest.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/menu/menu_pending.guest.h"
 #include "runtime/guest_frame.h"

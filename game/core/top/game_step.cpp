@@ -36,6 +36,7 @@
 #include "game/engine/sound/sound_manager.guest.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/menu/menu_pending.guest.h"
 #include "render/gl_enums.h"
