@@ -33,9 +33,10 @@ class FieldImagesTest : public MapTest {
   }
   void serve(const std::vector<std::string>& names) {
     write_icp_pack(root_, names);
-    ASSERT_EQ(call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-                  0xff,
-              1u);
+    ASSERT_EQ(
+        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
+            0xff,
+        1u);
   }
   static std::string name(const char* pattern, int a, int b = 0) {
     char out[64];
@@ -48,7 +49,9 @@ class FieldImagesTest : public MapTest {
     const TextureRecord* r = texture_find(texture(n).texture_name);
     return r != nullptr && r->map_sheet != 0;
   }
-  void load_chip(int slot, int id, int variant) { on_field(FieldClass_LoadChipImage, {arg(slot), arg(id), arg(variant)}); }
+  void load_chip(int slot, int id, int variant) {
+    on_field(FieldClass_LoadChipImage, {arg(slot), arg(id), arg(variant)});
+  }
   FieldChara& chara(int k) {
     FieldChara& c = field().charas[k];
     c.slot = k;
