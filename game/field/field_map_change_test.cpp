@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/core/top/app.guest.h"
+#include "game/core/top/game_object.guest.h"
+#include "game/core/top/game_step.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/field/field_map_change.guest.h"
@@ -289,6 +291,64 @@ TEST_F(MapChangeTest, LoadingTheRecordedMap) {
   }
   guest_hook_install(GuestHook::kInterp, nullptr);
   guest_hook_switch_set(kHookSwitchInterp, false);
+}
+
+// At the scene machine: from a scene outside the field (scene 2, which has
+// nothing to end), FieldMapStart without a wipe enters the field at the end
+// of the same logic step; with a wipe after the wipe's 12 covering steps.
+// The field scene starts (its controls made) with the Init request waiting
+// for the first field step; a request made in the field changes no scene.
+class MapChangeSceneTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    use_fonts();
+    init_app();
+    KelGraphics3D& g = make_graphics(640, 384);
+    call(App_initFont, {app_addr(), guest_addr(&g)});
+    g.font = app().font;
+    game().graphics = guest_addr(&g);
+    game().scene = game().next_scene = game().previous_scene = 2;
+  }
+  void step() {
+    call(GameClass_MainFunc, {guest_addr(&game())});
+    call(GameClass_ChangeMainFunc, {guest_addr(&game())});
+  }
+};
+
+TEST_F(MapChangeSceneTest, FieldMapStartFromOutsideTheField) {
+  for (const bool wipe : {false, true}) {
+    SCOPED_TRACE(wipe ? "with a wipe" : "without a wipe");
+    if (game().scene == kSceneField) {
+      call(GameClass_EndScene, {guest_addr(&game()), uint32_t(kSceneField)});
+      game().scene = game().next_scene = game().previous_scene = 2;
+    }
+    game().wipe_active = 0;
+    call(FieldClass_FieldMapStart, {field_addr(), 14, wipe ? 1u : 0u});
+    EXPECT_EQ(field().widget, 0u);
+    int steps = 0;
+    while (game().scene != kSceneField && steps < 40) {
+      step();
+      ++steps;
+    }
+    EXPECT_EQ(game().scene, kSceneField);
+    EXPECT_EQ(game().previous_scene, 2);
+    EXPECT_EQ(steps, wipe ? 12 : 1);
+    EXPECT_NE(field().widget, 0u) << "the field scene started";
+    EXPECT_EQ(record(), (Record{14, -1, 0, 0, 0, 0}));
+    EXPECT_EQ(field().next_mode, 0x10000u);
+    EXPECT_EQ(field().mode, 0u) << "the map changes at the first field step";
+    // In the field a request leaves the scene alone: no end, no new start.
+    const uint64_t widget = field().widget;
+    game().wipe_active = 0;  // the wipe's uncovering phase is not this test's
+    call(FieldClass_SetMapChangeSelect, {field_addr(), 15, 1, 2, 3, 1});
+    call(GameClass_ChangeMainFunc, {guest_addr(&game())});
+    EXPECT_EQ(game().scene, kSceneField);
+    EXPECT_EQ(game().previous_scene, 2);
+    EXPECT_EQ(field().widget, widget);
+    EXPECT_EQ(game().wipe_active, 0);
+    EXPECT_EQ(record(), (Record{15, 1, 2, 3, 1, 0}));
+  }
 }
 
 }  // namespace
