@@ -85,7 +85,8 @@ class MapLoadTest : public MapTest {
                                         field().common_lines, field().common_line_counts, arg(n)});
   }
   bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0, bool resume = false) {
-    return (on_field(FieldClass_LoadMap, {arg(map), arg(layer), arg(x), arg(y), arg(dir), resume ? 1u : 0u}) & 0xFF) != 0;
+    return (on_field(FieldClass_LoadMap, {arg(map), arg(layer), arg(x), arg(y), arg(dir), resume ? 1u : 0u}) & 0xFF) !=
+           0;
   }
   static Map small_map() {
     Map m;
@@ -142,9 +143,9 @@ TEST_F(MapLoadTest, AnotherStoryPart) {
 TEST_F(MapLoadTest, StartPositionAndResume) {
   Map m = small_map();
   m.events = {chara_event(30, 2, 1), fixed_event(31, 3, 3)};
-  m.events[0].header[46] = 1;  // layer
+  m.events[0].header[46] = 1;    // layer
   m.events[0].header[55] = 0x4;  // always shown
-  m.events[0].header[54] = 3;  // facing right
+  m.events[0].header[54] = 3;    // facing right
   m.name_flag = true;
   serve({{kMapId, build(m).bytes}});
   ASSERT_TRUE(load_map(kMapId));
