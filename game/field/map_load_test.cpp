@@ -18,7 +18,6 @@
 #include "game/field/event_tables.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
-#include "support/anm_blob.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ class MapLoadTest : public MapTest {
     init_app();
     prepare_field();
     field().player_chara = guest_addr(&field().charas[0]);
-    anime_table();
+    game().chara_anime_table = load(chara_anime_table());
     write_storage("map/chipattr.bin", attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
   }
 
@@ -61,15 +60,6 @@ class MapLoadTest : public MapTest {
     std::snprintf(name, sizeof name, text_at(state_role(StateRole::kMapPackFormat)).c_str(), game().story_no, 0);
     write_storage(name, pack);
     method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
-  }
-  // The chara animation table: two sets, one animation each.
-  void anime_table() {
-    const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
-    std::vector<uint8_t> t(12, 0);
-    const uint32_t words[3] = {2, 12, 12};
-    std::memcpy(t.data(), words, sizeof words);
-    t.insert(t.end(), blob.bytes.begin(), blob.bytes.end());
-    game().chara_anime_table = load(t);
   }
   // The common events, read as LoadCommonEvent reads them.
   void common_events(const std::vector<Event>& events) {
