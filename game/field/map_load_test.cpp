@@ -180,6 +180,20 @@ TEST_F(MapLoadTest, StartPositionAndResume) {
   (void)image_before;
 }
 
+// A start direction byte beyond CharaDirTable starts the player facing its
+// entry 0; a table direction is kept.
+TEST_F(MapLoadTest, StartDirectionStaysInTheTable) {
+  Map wild = small_map(), right = small_map();
+  wild.start_dir = 200;
+  right.start_dir = 3;
+  serve({{kMapId, build(wild).bytes}, {kMapId + 1, build(right).bytes}});
+  ASSERT_TRUE(load_map(kMapId));
+  EXPECT_EQ(player().move_dir, 0);
+  EXPECT_EQ(player().face_dir, 0);
+  ASSERT_TRUE(load_map(kMapId + 1));
+  EXPECT_EQ(player().face_dir, 3);
+}
+
 TEST_F(MapLoadTest, ChipTablesPerSlot) {
   struct Case {
     int8_t id0, id1;

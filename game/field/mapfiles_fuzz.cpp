@@ -6,6 +6,9 @@
 // g_App in the zeroed image leads to the game object, whose texture manager
 // stays across the inputs.
 //
+// The far background and the layer animation are not built yet: an entry
+// that fits has their flags cleared.
+//
 // The input: a mode byte (bit 0: resume, bit 1: the given position instead
 // of the map's start), the entry's length (16-bit little-endian) and its
 // bytes, then the attribute file (the rest).
@@ -15,12 +18,13 @@
 #include <cstring>
 #include <vector>
 
+#include "game/core/data/rom_reader.h"
 #include "game/core/data/story_data.guest.h"
 #include "game/core/top/app.h"
-#include "game/core/data/rom_reader.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/texture_manager.guest.h"
+#include "game/field/map_files.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/map_scroll.guest.h"
@@ -41,6 +45,7 @@ struct World {
   std::vector<uint8_t> anime_table;
   uint32_t block_sizes[6] = {4, 4, 8, 2, 2, 5};
   World() {
+    FuzzEngine::map_colour_image();
     const uint64_t app_addr = guest_addr(app);
     std::memcpy(guest_image.base + kGameClassPointer, &app_addr, sizeof app_addr);
     app->game = guest_addr(game);
@@ -88,7 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3 || size > (1u << 18)) return 0;
   const uint8_t mode = data[0];
   const size_t n = std::min<size_t>(data[1] | size_t{data[2]} << 8, size - 3);
-  const std::vector<uint8_t> entry(data + 3, data + 3 + n), attributes(data + 3 + n, data + size);
+  std::vector<uint8_t> entry(data + 3, data + 3 + n);
+  const std::vector<uint8_t> attributes(data + 3 + n, data + size);
+  MapEntryPlaces places;
+  if (map_entry_fits(entry.data(), static_cast<int64_t>(entry.size()), &places)) {
+    entry[static_cast<size_t>(places.far)] = 0;
+    entry[static_cast<size_t>(places.bg_anime)] = 0;
+  }
   FuzzEngine& e = w->engine;
   e.begin();
   e.call(MALLOC_, {1});

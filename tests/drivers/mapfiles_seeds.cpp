@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   chara.lines = {{0x10, 1}, {}, {0x20, 2, 3}};
   m.events = {chara, fixed_event(11, 4, 2)};
   ChipBlock one, two;
-  for (int i = 0; i < 8; ++i) one.rows.push_back({chip_word(0x0F, i & 1, i % 3, i, i % 8), static_cast<uint32_t>(i << 20)});
+  for (int i = 0; i < 8; ++i)
+    one.rows.push_back({chip_word(0x0F, i & 1, i % 3, i, i % 8), static_cast<uint32_t>(i << 20)});
   two.rows = {{chip_word(0x03, 1, 1, 4, 2), 0x800001}};
   const std::vector<uint8_t> attributes = attribute_file({{1, one}, {2, two}}).bytes;
   Map wide = m;
