@@ -30,11 +30,9 @@ constexpr int32_t kMapId = 12;
 
 class MapLoadTest : public MapTest {
  protected:
+  bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    call(SetStorageDirectory);
-    init_app();
-    prepare_field();
     field().player_chara = guest_addr(&field().charas[0]);
     game().chara_anime_table = load(chara_anime_table());
     write_storage("map/chipattr.bin", attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
