@@ -253,3 +253,7 @@ trx_fuzzer(mapfiles game/field/mapfiles_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/mapfiles
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(fieldres game/field/fieldres_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/fieldres
+           LIBS vorbisfile vorbis ogg stb)
