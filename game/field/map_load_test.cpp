@@ -5,9 +5,6 @@
 // entries and repeated loads.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "game/core/data/story_data.guest.h"
@@ -43,11 +40,6 @@ class MapLoadTest : public MapTest {
     b.rows = {{chip_word(pass), 0}};
     return b;
   }
-  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(storage_path(name).parent_path());
-    std::ofstream out(storage_path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
   // The story's pack 0 holding the maps (id, entry) in order, with its index.
   void serve(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
     std::vector<MapIndexEntry> entries;
@@ -56,9 +48,7 @@ class MapLoadTest : public MapTest {
       entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
       pack.insert(pack.end(), bytes.begin(), bytes.end());
     }
-    char name[64];
-    std::snprintf(name, sizeof name, text_at(state_role(StateRole::kMapPackFormat)).c_str(), game().story_no, 0);
-    write_storage(name, pack);
+    write_storage(name_of(StateRole::kMapPackFormat, game().story_no, 0), pack);
     method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
   }
   // The common events, read as LoadCommonEvent reads them.
