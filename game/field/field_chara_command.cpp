@@ -102,7 +102,7 @@ struct AnimeChoice {
 };
 AnimeChoice anime_choice(const FieldChara& c, int32_t face) {
   const uint32_t type = static_cast<uint32_t>(c.action_type);
-  const int32_t kind = type < 16 ? role_entry<int32_t>(FieldRole::kCharaActionAnimeKind, type) : 0;
+  const int32_t kind = type < kCharaActionTypes ? role_entry<int32_t>(FieldRole::kCharaActionAnimeKind, type) : 0;
   const int32_t top = arm::sub(c.anime_type, arm::rem(std::max(arm::sub(c.anime_type, 1), 0), 4));
   switch (kind) {
     case 1:

@@ -364,7 +364,7 @@ GUEST_NAMED(FieldClass_LoadResourceImage, "FieldClass::LoadResourceImage(int, in
 // A palette change on every image of the target set; the first image
 // number, -1 for an empty set.
 GUEST_NAMED(FieldClass_SetPaletteChange, "FieldClass::SetPaletteChange(int, int, int, int, int, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/anm_blob.h"
 #include "support/game_data_builder.h"
 
 namespace mapdata {
@@ -178,6 +179,15 @@ struct ChipRow {
   uint32_t word = 0;
   uint32_t floor = 0;
 };
+// An attribute word split as the field provider's chosen shifts and masks
+// read it: pass byte, animated bit 8, mode 9-10, frame count 11-15, speed
+// index 16-18, two fields 19-23 and 24-27, minimap class 28-31.
+inline uint32_t chip_word(uint32_t pass, uint32_t animated = 0, uint32_t mode = 0, uint32_t frames = 0,
+                          uint32_t speed = 0, uint32_t f7 = 0, uint32_t f8 = 0, uint32_t minimap = 0) {
+  return (pass & 0xFF) | (animated & 1) << 8 | (mode & 3) << 9 | (frames & 31) << 11 | (speed & 7) << 16 |
+         (f7 & 31) << 19 | (f8 & 15) << 24 | minimap << 28;
+}
+
 struct ChipBlock {
   std::vector<ChipRow> rows;
   uint8_t trailer[2] = {0, 0};
@@ -208,6 +218,17 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
     for (int k = 0; k < 4; ++k) f.bytes[4 + 4 * static_cast<size_t>(id) + k] = static_cast<uint8_t>(at >> (8 * k));
   }
   return f;
+}
+
+// The chara animation table the field binds its charas' controls from: a
+// count of two sets, their offsets, one small animation blob both use.
+inline std::vector<uint8_t> chara_anime_table() {
+  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  Bytes t;
+  for (uint32_t w : {2u, 12u, 12u})
+    for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
+  t.raw(blob.bytes);
+  return t.b;
 }
 
 }  // namespace mapdata
