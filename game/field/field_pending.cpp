@@ -8,3 +8,5 @@ GUEST_PENDING(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit()
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
 GUEST_NAMED_PENDING(FieldClass_FieldSceneDraw, "FieldClass::FieldSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_LoadCharaImage, "FieldClass::LoadCharaImage(int*, int, int)");
+GUEST_NAMED_PENDING(FieldClass_FieldMapLoad, "FieldClass::FieldMapLoad()");
+GUEST_NAMED_PENDING(FieldClass_FieldMapContinue, "FieldClass::FieldMapContinue()");

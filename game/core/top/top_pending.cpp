@@ -10,3 +10,4 @@ GUEST_NAMED_PENDING(GameClass_TitleScene, "GameClass::TitleScene()");
 GUEST_PENDING(GameClass_TitleSceneDraw, 0x3db8f4, "GameClass::TitleSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(GameClass_DialogExec, "GameClass::DialogExec()");
 GUEST_NAMED_PENDING(GameClass_DialogDraw, "GameClass::DialogDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(GameClass_GetDialogResult, "GameClass::GetDialogResult()");
