@@ -8,8 +8,8 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/top_provider.h"
-#include "runtime/arith.h"
 #include "game/engine/resource/resource_calls.h"
+#include "runtime/arith.h"
 #include "runtime/guest.h"
 #include "runtime/guest_frame.h"
 
@@ -24,7 +24,7 @@ constexpr int32_t kImageEntries = 120;  // the image cache and the member places
 constexpr int32_t kFirstPalette = 392;  // palette image of cache entry 0
 constexpr int32_t kRowId = 20000;       // the first list row's widget id
 constexpr int32_t kRowHeight = 88;
-constexpr int32_t kListArea = 284;   // layout entry of the list area
+constexpr int32_t kListArea = 284;     // layout entry of the list area
 constexpr int32_t kMemberWindow = 42;  // layout entry of the slot page's member list
 constexpr int32_t kDeleteButton = 401, kBackButton = 390, kConfirmButton = 322, kCancelButton = 323;
 constexpr uint32_t kConfirmKeys = 0x100020, kBackKey = 0x400000, kMoveKeys = 0xa0104, kUpKeys = 0x20004;

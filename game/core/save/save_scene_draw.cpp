@@ -94,8 +94,7 @@ struct Draw {
     const GameClass* gc = gm();
     const uint64_t data = gc->ui_anm_data;
     const uint64_t list = guest_ptr<const KelAnmCtrl>(gc->ui_anm_ctrl)->image_list;
-    call(KelAnmData_DrawUVData,
-         {data, g, list, word(cell), at, 9, 0, level << 24 | level << 16 | level << 8 | 0xff});
+    call(KelAnmData_DrawUVData, {data, g, list, word(cell), at, 9, 0, level << 24 | level << 16 | level << 8 | 0xff});
   }
   bool row(int32_t slot, bool load) const;
   void list() const;
@@ -112,15 +111,15 @@ bool Draw::row(int32_t slot, bool load) const {
   if (y < -kRowHeight || y >= m->scroll_height) return false;
   const int32_t x = static_cast<int32_t>(call(GameClass_GetLayoutDataParam, {self, kListArea, 2}));
   const int32_t y0 = static_cast<int32_t>(call(GameClass_GetLayoutDataParam, {self, kListArea, 3}));
-  const uint64_t edge[6] = {menu_of(self), word(arm::add(x, 2)), word(arm::add(arm::add(y, y0), 2)), 592, kRowHeight, 0};
+  const uint64_t edge[6] = {menu_of(self), word(arm::add(x, 2)), word(arm::add(arm::add(y, y0), 2)),
+                            592,           kRowHeight,           0};
   for (int n = 0; n < 6; ++n) guest_set_pointer(ctx, n, edge[n]);
   HOOK_OBSERVE(ctx, ctrlui_hook, kEdgeSite);
   frame.call(MenuClass_DrawEdge);
   text(2, slot_label(slot));
   colour(kWhite);
   layout(288, 0, y);
-  if (slot == gm()->save_scene_cursor || (gm()->save_scene_state == 5 && slot == gm()->save_scene_swap_from))
-    marker(y);
+  if (slot == gm()->save_scene_cursor || (gm()->save_scene_state == 5 && slot == gm()->save_scene_swap_from)) marker(y);
   const SaveSlotSummary summary = gm()->save_slot_summary[slot];
   if (summary.used == 0) {
     layout(290, 0, y);
@@ -170,9 +169,9 @@ bool Draw::row(int32_t slot, bool load) const {
   colour(kWhite);
   for (int32_t id = 302; id <= 306; ++id) layout(id, 0, y);
   const bool master =
-      leader != 0 && (call(MenuClass_check_jobMaster,
-                           {menu_of(self), leader, guest_ptr<const MEMBER_STATUS>(leader)->job}) &
-                      0xff) != 0;
+      leader != 0 &&
+      (call(MenuClass_check_jobMaster, {menu_of(self), leader, guest_ptr<const MEMBER_STATUS>(leader)->job}) & 0xff) !=
+          0;
   if (master) {
     layout(309, 0, y);
   } else {

@@ -196,7 +196,7 @@ void Images::info_widget(int32_t slot) const {
     guest_write<uint64_t>(guest_ptr<JobsMenuItemListControl>(list)->items + 8ull * static_cast<uint64_t>(k), item);
   }
   guest_ptr<MenuItem>(list)->content_size = {static_cast<float>(arm::sub(w, 6)),
-                                            static_cast<float>(arm::mul(shown_rows, row_height))};
+                                             static_cast<float>(arm::mul(shown_rows, row_height))};
   call(MenuWidget_AddItem, {widget, list});
 }
 

@@ -90,6 +90,10 @@ enum class TopRole : int {
   kStoryTitleOne,           // printf, one text: a chapter's title line
   kStoryTitleTwo,           // printf, two texts: title and subtitle
   kStorySubtitleBits,       // uint32[8]: bit n: chapter n shows its subtitle
+  // The modal dialog and the number input.
+  kDialogButtonPair,  // int32[2]: each dialog button's press sound and the setting after it
+  kInputSoftButtons,  // int32[2]: the number input's soft-button pair
+  kInputDigitFormat,  // printf, one int: a digit of the number input
   kCount,
 };
 
