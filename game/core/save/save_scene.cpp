@@ -21,7 +21,7 @@
 #include "game/core/top/dialog.guest.h"
 #include "game/core/top/frame_draw.guest.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
-#include "game/field/field_pending.guest.h"
+#include "game/field/field_map_change.guest.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
