@@ -499,7 +499,8 @@ inline std::vector<LayoutEntry> save_scene_layout() {
   at(311, kLayoutUserText, 0, 460, 32, 140, 16);
   at(312, kLayoutPlayTime, 0, 460, 60, 80, 16);
   at(42, kLayoutWindow, 0, 16, 40, 300, 326);
-  for (int id = 313; id <= 317; ++id) at(id, kLayoutMessage, static_cast<int16_t>(id - 305), 330, static_cast<int16_t>(40 + 20 * (id - 313)), 120, 16);
+  for (int id = 313; id <= 317; ++id)
+    at(id, kLayoutMessage, static_cast<int16_t>(id - 305), 330, static_cast<int16_t>(40 + 20 * (id - 313)), 120, 16);
   at(319, kLayoutUserText, 0, 330, 4, 200, 16);
   at(321, kLayoutUserText, 0, 330, 300, 200, 16);
   at(322, 0, 322, 340, 330, 120, 40);

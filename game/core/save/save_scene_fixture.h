@@ -40,7 +40,10 @@ class SaveSceneTest : public SaveStateTest {
     ctx()->x[8] = guest_addr(&game().system_messages);
     call(GameClass_LoadMessageData_UTF8, {game_addr(), guest_addr(messages_.data()), 0, 0, 1, 6});
     call(setMemoryListType, {0});
+    game().field.player_chara = at(game().field.charas[0]);  // as the field's start leaves it
   }
+  // A state the scene asked for, taken on at the next step.
+  void settle() { step(); }
   void TearDown() override {
     if (game().save_scene_open != 0) method(GameClass_EndSaveScene);
     if (game().dialog_widget != 0) method(GameClass_CloseDialog);
@@ -132,9 +135,7 @@ class SaveSceneTest : public SaveStateTest {
     for (int i = 0; i < 4 && game().dialog_open != 0; ++i) step();
     ASSERT_EQ(game().dialog_open, 0);
   }
-  std::string dialog_text() {
-    return game().dialog_message != 0 ? guest_ptr<const char>(game().dialog_message) : "";
-  }
+  std::string dialog_text() { return game().dialog_message != 0 ? guest_ptr<const char>(game().dialog_message) : ""; }
 
   std::vector<uint8_t> layout_, messages_;
   std::vector<int> sounds_;
