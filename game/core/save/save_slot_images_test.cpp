@@ -239,8 +239,8 @@ TEST_F(SlotImagesTest, ChapterTitleLines) {
     int chapter;
     uint32_t bits;
     const char* want;
-  } cases[] = {{0, 0, "Dawn"},       {1, 0, "Dusk"},  {1, 2, "Dusk Night"}, {0, 1, "Dawn"},
-               {2, 4, "Same"},       {3, 7, ""},      {-1, 7, ""}};
+  } cases[] = {{0, 0, "Dawn"}, {1, 0, "Dusk"}, {1, 2, "Dusk Night"}, {0, 1, "Dawn"},
+               {2, 4, "Same"}, {3, 7, ""},     {-1, 7, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chapter);
     bits[0] = c.bits;
