@@ -5,8 +5,8 @@
 // and the save-info hook sites.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -61,9 +61,7 @@ class SaveSceneDrawTest : public MenuTest {
     m.max_hp = 80;
     std::strcpy(m.name, "Ann");
   }
-  bool row(int slot) {
-    return (call(GameClass_DrawSaveSlot, {game(), static_cast<uint32_t>(slot), 0}) & 0xff) != 0;
-  }
+  bool row(int slot) { return (call(GameClass_DrawSaveSlot, {game(), static_cast<uint32_t>(slot), 0}) & 0xff) != 0; }
   // The colour of the first vertex drawn inside the rectangle (x, y, w, h).
   static std::optional<Rgba> colour_in(const Frame& f, float x, float y, float w, float h) {
     for (const FrameVertex& v : f.vertices)
