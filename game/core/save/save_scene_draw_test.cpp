@@ -15,7 +15,7 @@
 
 #include "game/core/save/save_scene.guest.h"
 #include "game/core/save/save_scene_draw.guest.h"
-#include "support/menu_fixture.h"
+#include "game/core/save/save_scene_draw_fixture.h"
 
 namespace {
 
@@ -28,22 +28,11 @@ Rgba rgba_of(const FrameVertex& v) {
   return {c(v.col[0]), c(v.col[1]), c(v.col[2]), c(v.col[3])};
 }
 
-class SaveSceneDrawTest : public MenuTest {
+class SaveSceneDrawTest : public SaveSceneDrawKit {
  protected:
   void SetUp() override {
-    MenuTest::SetUp();
-    use_layout(gamedata::save_scene_layout());
-    use_messages(gamedata::save_scene_messages());
-    prepare("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ?'.:/-");
-    for (auto& slot : gc()->member_blocks)
-      for (MEMBER_STATUS& m : slot) m.id = -1;
-    MenuClass& m = menu();
-    m.scroll_top = 26;
-    m.scroll_height = 352;
-    m.scroll_row_height = 88;
-    m.scroll_rows = 15;
-    gc()->save_scene_state = 1;
-    gc()->save_scene_phase = 1;
+    SaveSceneDrawKit::SetUp();
+    use_save_scene_data();
     gc()->save_scene_cursor = 14;
     guest_write<int32_t>(guest_image_addr(0x465138), 4);
     map_texts_ = {"", "Harbour", "A very long name of a place far beyond the window's width"};

@@ -167,6 +167,7 @@ TEST_F(SlotImagesTest, AFullCacheAndAMissingImageLeaveThePlaceWithoutOne) {
   } cases[] = {{"missing image", false, 8, 0, 0}, {"full cache", true, 5, -1, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    method(GameClass_EndSaveScene);  // the cache as a new opening leaves it
     method(GameClass_InitSaveScene);
     if (c.full)
       for (int e = 0; e < 120; ++e) game().save_slot_image_ref[e] = 1;
@@ -183,7 +184,6 @@ TEST_F(SlotImagesTest, AFullCacheAndAMissingImageLeaveThePlaceWithoutOne) {
     EXPECT_EQ(method(GameClass_LoadSaveSceneSlotImage, {static_cast<uint32_t>(key(c.job, 1)), c.job, 1}) & 0xffffffff,
               static_cast<uint32_t>(c.full ? -1 : 0));
     for (int e = 0; e < 120; ++e) game().save_slot_image_ref[e] = 0;
-    method(GameClass_EndSaveScene);
   }
 }
 
