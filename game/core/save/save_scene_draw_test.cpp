@@ -80,8 +80,10 @@ TEST_F(SaveSceneDrawTest, RowsAboveTheListTopAreSkippedFromOneRowHeightUp) {
     const Frame f = drawn([&] { row(1); });
     EXPECT_EQ(!f.draws.empty(), c.drawn);
   }
-  // Inside the list the rows are clipped to its area.
+  // Inside the list the rows are clipped to its area; the cursor's row
+  // (slot 1) shows its marker.
   menu().scroll_pos = 176;
+  gc()->save_scene_cursor = 1;
   const Frame f = drawn([&] { call(GameClass_DrawSaveSlotList, {game()}); });
   bool clipped = false;
   for (const DrawRecord& d : f.draws) clipped = clipped || (d.clip_y == 26 && d.clip_h == 352 && d.clip_w == 640);

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "game/core/save/save_scene_draw.guest.h"
+#include "game/core/save/save_scene_draw_fixture.h"
 #include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/shapes.guest.h"
 #include "render/gpu_test_util.h"
 #include "support/drawing_gpu.h"
-#include "game/core/save/save_scene_draw_fixture.h"
 
 namespace {
 
@@ -24,8 +25,12 @@ class SaveSceneGpuTest : public SaveSceneDrawKit {
     SaveSceneDrawKit::SetUp();
     for (uint32_t n : names_) gl("glDeleteTextures", {1, a(&n)});
     names_.clear();
+    uint32_t atlas = f().atlas.texture_name;  // the font's atlas too, made again on the real back end
+    gl("glDeleteTextures", {1, a(&atlas)});
     ASSERT_EQ(drawing_gpu_start(), 0);
     make_textures();  // on the real back end
+    create(1.0f, 16);
+    g().font = font_;
     // The bordered frames' corners and edges of texture number 0 (entry 1).
     for (int s = 28; s < 36; ++s) cell(s, 0, 0, 0, 8, 8);
     use_save_scene_data();
