@@ -24,6 +24,7 @@
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_position.guest.h"
 #include "game/field/field_provider.h"
+#include "game/field/map_files.h"
 #include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
 
@@ -36,7 +37,6 @@ constexpr int32_t kResourceTexture = 111;  // resource slot k is image 111 + k
 constexpr int32_t kCharas = 64;
 constexpr int32_t kResourceSlots = 16;
 constexpr int32_t kPaletteFirst = 44, kPaletteLast = 511;
-constexpr uint32_t kNearest = 0x2600;
 constexpr uint32_t kFixedDir = 0x100;
 constexpr uint32_t kAlwaysShown = 0x4, kShownActive = 0x0C00;
 constexpr int32_t kStateHidden = 5, kStateEvent = 4;
@@ -159,20 +159,12 @@ GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int
   guest_set_word(ctx, 0, static_cast<uint32_t>(kCharaTexture + static_cast<int32_t>(ctx->x[19])));
   frame.call(GetTexture);
   ctx->x[20] = guest_pointer(ctx, 0);
-  auto nearest = [&] {
-    guest_set_pointer(ctx, 0, ctx->x[20]);
-    guest_set_word(ctx, 1, kNearest);
-    guest_set_word(ctx, 2, kNearest);
-    frame.call(KelTexture_SetInterpolateFilter);
-    guest_set_pointer(ctx, 0, game_address());
-    guest_set_pointer(ctx, 1, ctx->x[20]);
-    frame.call(GameClass_SetDbgTextureFilter);
-  };
   auto exists = [&] { return ctx->x[20] != 0 && guest_ptr<KelTexture>(ctx->x[20])->texture_name != 0; };
   // The game object's switch that selects nearest filtering for every chara
   // image has no place in the game object yet: only the image's own flag
   // selects it.
-  if (exists() && (guest_ptr<KelTexture>(ctx->x[20])->nearest_flag & 1) != 0) nearest();
+  if (exists() && (guest_ptr<KelTexture>(ctx->x[20])->nearest_flag & 1) != 0)
+    field_nearest_filter(frame, ctx, ctx->x[20]);
 }
 
 // The chara's image by reference count: a record holding the image and

@@ -129,6 +129,16 @@ void load_chip_image(GuestFrame& frame, GuestContext* ctx, int32_t slot, int32_t
 
 }  // namespace
 
+void field_nearest_filter(GuestFrame& frame, GuestContext* ctx, uint64_t texture) {
+  guest_set_pointer(ctx, 0, texture);
+  guest_set_word(ctx, 1, kNearest);
+  guest_set_word(ctx, 2, kNearest);
+  frame.call(KelTexture_SetInterpolateFilter);
+  guest_set_pointer(ctx, 0, game_address());
+  guest_set_pointer(ctx, 1, texture);
+  frame.call(GameClass_SetDbgTextureFilter);
+}
+
 bool map_entry_fits(const uint8_t* entry, int64_t size, MapEntryPlaces* places) {
   if (entry == nullptr || size < 4) return false;
   auto be16 = [&](int64_t at) { return static_cast<int16_t>(entry[at] << 8 | entry[at + 1]); };
@@ -362,13 +372,7 @@ GUEST_FUNCTION(FieldClass_LoadChipImage, 0x3bb5e0, "FieldClass::LoadChipImage(in
   guest_set_pointer(ctx, 0, ctx->x[23]);
   guest_set_pointer(ctx, 1, frame.local(kName));
   frame.call(KelTexture_LoadTextureFromICPFile);
-  guest_set_pointer(ctx, 0, ctx->x[23]);
-  guest_set_word(ctx, 1, kNearest);
-  guest_set_word(ctx, 2, kNearest);
-  frame.call(KelTexture_SetInterpolateFilter);
-  guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, ctx->x[23]);
-  frame.call(GameClass_SetDbgTextureFilter);
+  field_nearest_filter(frame, ctx, ctx->x[23]);
 }
 
 // Rows of chip image `id`'s block into the slot's table, then its header.

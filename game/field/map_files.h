@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/guest_frame.h"
+
 // Whether a map pack entry of `size` bytes can be read whole: the event
 // section offset, the map info with its layers (width and height at least 1
 // when there are layers), chip images, rules and zones, and every event
@@ -19,3 +21,7 @@ bool map_entry_fits(const uint8_t* entry, int64_t size, MapEntryPlaces* places =
 // bytes and how many rows it gives (its count clamped to 0-256); false when
 // the offset entry, the block or its trailer lies outside the file.
 bool chip_block_fits(const uint8_t* file, int64_t size, int32_t id, int64_t* block, int32_t* rows);
+
+// KelTexture::SetInterpolateFilter(GL_NEAREST, GL_NEAREST) on a texture of
+// the field, then GameClass::SetDbgTextureFilter, from the caller's frame.
+void field_nearest_filter(GuestFrame& frame, GuestContext* ctx, uint64_t texture);

@@ -9,14 +9,17 @@
 
 #include "game/core/data/story_data.guest.h"
 #include "game/core/state/state_provider.h"
+#include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
+#include "game/field/chara_anime.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
+#include "support/anm_blob.h"
 
 namespace {
 
@@ -387,6 +390,53 @@ TEST_F(MapLoadTest, CharaImagesReleasedWhole) {
   on_field(FieldClass_InitShadowAnime);
   EXPECT_NE(f.shadow_anime[63].speed, 5.0f) << "reset";
   EXPECT_NE(f.shadow_extra.speed, 5.0f) << "the extra control too";
+}
+
+}  // namespace
+
+namespace {
+
+// A chara's control bound to its set of the animation table (set 1 for a
+// set outside it), its image, its animation and the speed of its code (code
+// 0's for a code whose byte lies outside the system record).
+TEST_F(MapLoadTest, CharaAnimationControls) {
+  const anm_test::Blob one = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  const anm_test::Blob two = anm_test::build(
+      {0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}, anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  gamedata::Bytes t;
+  for (uint32_t w : {2u, 12u, 12u + static_cast<uint32_t>(one.bytes.size())})
+    for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
+  t.raw(one.bytes).raw(two.bytes);
+  game().chara_anime_table = load(t.b);
+  system()[74] = 16;
+  system()[77] = 8;
+  struct Case {
+    int32_t set, code, image, id, animations;
+    float speed;
+  };
+  const Case cases[] = {
+      {0, 3, 2, 5, 1, 0.5f},
+      {1, 0, 4, 0, 2, 1.0f},
+      {9, 3, 1, 2, 2, 0.5f},
+      {0, 300, 0, 1, 1, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.set << " " << c.code);
+    FieldChara& ch = field().charas[6];
+    ch.slot = 6;
+    ch.anime_set = c.set;
+    ch.anime_speed_code = c.code;
+    ch.image_slot = c.image;
+    ch.anime_id = c.id;
+    on_field(FieldClass_SetCharaAnimeControl, {guest_addr(&ch)});
+    KelAnmCtrl& a = field().chara_anime[6];
+    EXPECT_EQ(a.anm_data.anime_count, c.animations);
+    EXPECT_EQ(a.anime_id, c.id);
+    EXPECT_FLOAT_EQ(a.speed, c.speed);
+    ASSERT_GE(a.image_count, 1);
+    EXPECT_EQ(guest_read<uint64_t>(a.image_list), call(GetTexture, {arg(44 + c.image)}));
+    call(KelAnmCtrl_Release, {guest_addr(&a)});
+  }
 }
 
 }  // namespace

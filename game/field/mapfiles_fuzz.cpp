@@ -36,7 +36,7 @@ namespace {
 
 constexpr int32_t kMap = 1;
 constexpr int32_t kCellsAsked = 4096;
-constexpr size_t kSystemSize = 320;
+constexpr size_t kSystemSize = 1024;  // beyond every byte a code byte reaches
 
 struct World {
   FuzzEngine engine;
