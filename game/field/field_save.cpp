@@ -8,8 +8,11 @@
 // byte 15,060 and the resume block never passes byte 23,196, whatever the
 // size tables say (a value that would is neither written nor read); a
 // resumed chara whose Slot is outside 0-63 gets its own record index (the
-// Slot selects its animation control and command list); a look index
-// outside 0-63 resumes as 0, the player.
+// Slot selects its animation control and command list), an ImageSlot
+// outside -1..63 none, a command cursor or count outside 0-32 the nearest
+// end (they index the 32-command list); a look index outside 0-63 resumes
+// as 0, the player.
+#include <algorithm>
 #include <cstddef>
 
 #include "game/core/data/story_data.guest.h"
@@ -195,7 +198,11 @@ GUEST_NAMED(FieldClass_LoadResumeData, "FieldClass::LoadResumeData(char*, int)")
       else if (option == 0)
         words[w] = code == 1 ? static_cast<int16_t>(v) : static_cast<int32_t>(v);
     }
-    if (f->charas[i].slot < 0 || f->charas[i].slot >= kCharas) f->charas[i].slot = i;
+    FieldChara& c = f->charas[i];
+    if (c.slot < 0 || c.slot >= kCharas) c.slot = i;
+    if (c.image_slot < -1 || c.image_slot >= kCharas) c.image_slot = -1;
+    c.command_cursor = std::clamp(c.command_cursor, 0, kCommands);
+    c.command_count = std::clamp(c.command_count, 0, kCommands);
   }
   for (int32_t i = 0; i < kCharas; ++i) {
     const uint64_t list = commands_of(field, f->charas[i].slot);

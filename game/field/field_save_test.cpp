@@ -195,20 +195,51 @@ TEST_F(FieldSaveTest, ResumeBlockByTheWidthTable) {
 }
 
 // A damaged resume block: a chara Slot outside 0-63 becomes the record's own
-// index, a look index outside 0-63 the player's.
+// index, an ImageSlot outside -1..63 none, a command cursor or count past 32
+// the list's end, a look index outside 0-63 the player's.
 TEST_F(FieldSaveTest, DamagedResumeBlock) {
   constexpr size_t kResume = 15196;
-  for (int i = 0; i < 64; ++i) field().charas[i].slot = i;
-  field().look_index = 3;
-  fcall(FieldClass_SaveResumeData, kResume);
-  // Chara 2's Slot byte (a byte, zero-extended) and the look index.
-  size_t slot_at = kResume + 2 * 70;
   const int32_t* w = widths();
-  for (int k = 0; k < 20; ++k) slot_at += w[2 * k] == 0 ? 1 : w[2 * k] == 1 ? 2 : w[2 * k] == 2 ? 4 : 0;
-  buf_[slot_at] = 200;
+  // The byte of word `word` of chara i (the words in question are bytes).
+  const auto byte_at = [&](int i, int word) {
+    size_t at = kResume + static_cast<size_t>(i) * 70;
+    for (int k = 0; k < word; ++k) at += w[2 * k] == 0 ? 1 : w[2 * k] == 1 ? 2 : w[2 * k] == 2 ? 4 : 0;
+    return at;
+  };
+  struct Case {
+    const char* what;
+    int word;
+    uint8_t stored;
+    int32_t FieldChara::*field;
+    int32_t resumed;
+  };
+  const Case cases[] = {
+      {"Slot 200", 20, 200, &FieldChara::slot, 2},
+      {"Slot 63", 20, 63, &FieldChara::slot, 63},
+      {"ImageSlot 100", 1, 100, &FieldChara::image_slot, -1},
+      {"ImageSlot -5", 1, 0xFB, &FieldChara::image_slot, -1},
+      {"ImageSlot -1", 1, 0xFF, &FieldChara::image_slot, -1},
+      {"ImageSlot 63", 1, 63, &FieldChara::image_slot, 63},
+      {"ImageSlot 64", 1, 64, &FieldChara::image_slot, -1},
+      {"cursor 200", 33, 200, &FieldChara::command_cursor, 32},
+      {"cursor 32", 33, 32, &FieldChara::command_cursor, 32},
+      {"cursor 5", 33, 5, &FieldChara::command_cursor, 5},
+      {"count 33", 34, 33, &FieldChara::command_count, 32},
+      {"count 255", 34, 255, &FieldChara::command_count, 32},
+      {"count 31", 34, 31, &FieldChara::command_count, 31},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 64; ++i) field().charas[i].slot = i;
+    field().look_index = 3;
+    fcall(FieldClass_SaveResumeData, kResume);
+    buf_[byte_at(2, c.word)] = c.stored;
+    fcall(FieldClass_LoadResumeData, kResume);
+    EXPECT_EQ(field().charas[2].*c.field, c.resumed) << c.what;
+    EXPECT_EQ(field().look_index, 3) << c.what;
+  }
+  fcall(FieldClass_SaveResumeData, kResume);
   buf_[kResume + 64 * 70 + 64 * 32] = 250;
   fcall(FieldClass_LoadResumeData, kResume);
-  EXPECT_EQ(field().charas[2].slot, 2);
   EXPECT_EQ(field().look_index, 0);
 }
 
