@@ -33,7 +33,7 @@ uint8_t speed_byte(uint64_t system, int32_t code) {
 }  // namespace
 
 GUEST_NAMED(FieldClass_SetCharaAnimeControl, "FieldClass::SetCharaAnimeControl(int*)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   auto c = [&] { return guest_ptr<FieldChara>(ctx->x[20]); };

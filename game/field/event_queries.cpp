@@ -69,7 +69,7 @@ GUEST_NAMED(FieldClass_GetEventID_index, "FieldClass::GetEventID(int)") {
 }
 
 GUEST_NAMED(FieldClass_GetTotalEventCount, "FieldClass::GetTotalEventCount()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   frame.call(FieldClass_GetCommonEventCount);
   guest_return_int(ctx, field_of(ctx->x[19])->event_count + guest_int(ctx, 0));
@@ -77,7 +77,7 @@ GUEST_NAMED(FieldClass_GetTotalEventCount, "FieldClass::GetTotalEventCount()") {
 
 // The first event index with the id, map events first; -1 when none.
 GUEST_NAMED(FieldClass_EventIDToIndex, "FieldClass::EventIDToIndex(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   for (ctx->x[21] = 0; static_cast<int64_t>(ctx->x[21]) < total_of(frame, ctx, ctx->x[19]); ++ctx->x[21]) {
@@ -132,7 +132,7 @@ GUEST_NAMED(FieldClass_InitEventObserveTarget, "FieldClass::InitEventObserveTarg
 // use, bit 4 the resource images and the loaded battle images; kind 1 the
 // image of the chara with event id `selector`.
 GUEST_NAMED(FieldClass_SetPaletteChangeTarget, "FieldClass::SetPaletteChangeTarget(int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t kind = guest_int(ctx, 1), arg = guest_int(ctx, 2);
   ctx->x[20] = static_cast<uint32_t>(arg);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "game/engine/scene/anm_ctrl.h"
+#include "game/field/map_records.h"
 #include "game/math/math_types.h"
 
 // One of the 64 field charas: 50 signed words, handled by the game as int*.
@@ -111,8 +112,8 @@ static_assert(sizeof(FieldCharaImage) == 12);
 
 // One of the map's two chip images.
 struct FieldChipImage {
-  int32_t image;  // -1 none
-  int32_t words[3];
+  int32_t image;     // -1 none
+  int32_t words[3];  // [0] the variant
 };
 static_assert(sizeof(FieldChipImage) == 16);
 
@@ -355,7 +356,7 @@ struct FieldClass {
   FieldShakeInfo shake;
   // Chip images.
   FieldChipImage chip_images[2];
-  uint8_t chip_attr_headers[2][16];
+  FieldChipAttributeHeader chip_attr_headers[2];
   uint64_t chip_table;  // page pointers by a chip number's high byte
   // Far background.
   uint8_t far_present;
@@ -573,6 +574,7 @@ static_assert(offsetof(FieldClass, shake.wait) == 55968);
 static_assert(offsetof(FieldClass, shake.targets) == 55972);
 static_assert(offsetof(FieldClass, chip_images) == 55984);
 static_assert(offsetof(FieldClass, chip_images[1]) == 56000);
+static_assert(offsetof(FieldClass, chip_attr_headers) == 56016);
 static_assert(offsetof(FieldClass, chip_table) == 56048);
 static_assert(offsetof(FieldClass, far_present) == 56056);
 static_assert(offsetof(FieldClass, far_layers) == 56064);

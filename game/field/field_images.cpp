@@ -14,6 +14,7 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/buffers.guest.h"
+#include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
@@ -144,7 +145,7 @@ GUEST_NAMED(FieldClass_ReleaseCharaImage, "FieldClass::ReleaseCharaImage(int*)")
 }
 
 // Image and palette into chara image record k's texture, nearest filtering
-// for pixel-art images.
+// for an image whose file asks for it.
 GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int, int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_uint(ctx, 1);
@@ -167,7 +168,9 @@ GUEST_NAMED(FieldClass_LoadCharaImage_slot, "FieldClass::LoadCharaImage(int, int
     frame.call(GameClass_SetDbgTextureFilter);
   };
   auto exists = [&] { return ctx->x[20] != 0 && guest_ptr<KelTexture>(ctx->x[20])->texture_name != 0; };
-  if (game_object()->chara_nearest != 0 && exists()) nearest();
+  // The game object's switch that selects nearest filtering for every chara
+  // image has no place in the game object yet: only the image's own flag
+  // selects it.
   if (exists() && (guest_ptr<KelTexture>(ctx->x[20])->nearest_flag & 1) != 0) nearest();
 }
 
@@ -360,7 +363,7 @@ GUEST_NAMED(FieldClass_LoadResourceImage, "FieldClass::LoadResourceImage(int, in
 // A palette change on every image of the target set; the first image
 // number, -1 for an empty set.
 GUEST_NAMED(FieldClass_SetPaletteChange, "FieldClass::SetPaletteChange(int, int, int, int, int, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);

@@ -7,6 +7,7 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/field/field_images.guest.h"
 #include "game/field/field_party.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "runtime/guest_args.h"

@@ -121,7 +121,7 @@ constexpr FloorTable floor_table() {
 }
 constexpr FloorTable kFloorTable = floor_table();
 constexpr float kViewSize[2] = {640.0f, 384.0f};
-constexpr int32_t kDirTable[8] = {0, 1, 2, 3, 0, 0, 1, 1};
+constexpr int32_t kDirTable[kCharaDirEntries] = {0, 1, 2, 3, 0, 0, 1, 1};
 
 // Info word fields; 15 keeps the frequency, speed and alpha.
 constexpr uint32_t kKeep = 15;

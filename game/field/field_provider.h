@@ -37,6 +37,7 @@ constexpr int kSaveVariableKindCount = 3;
 constexpr int kCharaWords = 50;
 constexpr int kChipAttributeFields = 6;
 constexpr int kFloorTableSize = 256;
+constexpr int kCharaDirEntries = 8;
 constexpr int kCharaCommands = 68;
 constexpr int kCharaImageKinds = 8;  // rows of the image-kind table (one more pads the last)
 constexpr int kModeNameCount = 35;

@@ -284,7 +284,7 @@ GUEST_FUNCTION(FieldClass_LoadMapInfo, 0x3bb03c, "FieldClass::LoadMapInfo(char*,
 
 // count zones of 7 bytes at data + pos, clamped into the map read so far.
 GUEST_NAMED(FieldClass_LoadEncountData, "FieldClass::LoadEncountData(char*, int, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -317,7 +317,7 @@ GUEST_NAMED(FieldClass_LoadEncountData, "FieldClass::LoadEncountData(char*, int,
 GUEST_FUNCTION(FieldClass_LoadChipImage, 0x3bb5e0, "FieldClass::LoadChipImage(int, int, int)") {
   constexpr uint64_t kName = 0;
   constexpr int32_t kNameSize = 64;
-  GuestFrame frame(ctx, kOffset, 32 + kNameSize, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kOffset, 64 + kNameSize, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -369,7 +369,7 @@ GUEST_FUNCTION(FieldClass_LoadChipImage, 0x3bb5e0, "FieldClass::LoadChipImage(in
 
 // Rows of chip image `id`'s block into the slot's table, then its header.
 GUEST_NAMED(FieldClass_LoadChipAttribute, "FieldClass::LoadChipAttribute(char*, int, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);

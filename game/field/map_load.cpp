@@ -180,7 +180,7 @@ bool fetch_entry(GuestFrame& frame, GuestContext* ctx, int32_t map) {
 GUEST_FUNCTION(FieldClass_LoadMap, 0x3b1bd4, "FieldClass::LoadMap(int, int, int, int, int, bool)") {
   HOOK_OBSERVE(ctx, interp_hook, kOffset);
   HOOK_OBSERVE(ctx, script_trace_hook, kOffset);
-  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t map = guest_int(ctx, 1);
   int32_t layer = guest_int(ctx, 2), x = guest_int(ctx, 3), y = guest_int(ctx, 4), dir = guest_int(ctx, 5);

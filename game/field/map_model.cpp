@@ -326,7 +326,7 @@ GUEST_NAMED(FieldClass_GetFloorAttributeOfChara, "FieldClass::GetFloorAttributeO
 }
 
 GUEST_NAMED(FieldClass_MoveView, "FieldClass::MoveView()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   FieldClass* f = field_at(ctx->x[19]);
   const int32_t look = f->look_index;

@@ -6,6 +6,7 @@
 
 #include "game/field/field_class.h"
 #include "game/field/map_records.h"
+#include "runtime/guest.h"
 
 namespace field_map {
 

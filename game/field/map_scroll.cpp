@@ -193,7 +193,7 @@ GUEST_NAMED(FieldClass_MoveScroll, "FieldClass::MoveScroll()") {
 // The records of the loaded map's layers, set to the look chara without
 // motion.
 GUEST_NAMED(FieldClass_InitScroll, "FieldClass::InitScroll()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t n = field_of(ctx->x[19])->layer_count;
   if (n == 0) return;

@@ -178,6 +178,15 @@ struct ChipRow {
   uint32_t word = 0;
   uint32_t floor = 0;
 };
+// An attribute word split as the field provider's chosen shifts and masks
+// read it: pass byte, animated bit 8, mode 9-10, frame count 11-15, speed
+// index 16-18, two fields 19-23 and 24-27, minimap class 28-31.
+inline uint32_t chip_word(uint32_t pass, uint32_t animated = 0, uint32_t mode = 0, uint32_t frames = 0,
+                          uint32_t speed = 0, uint32_t f7 = 0, uint32_t f8 = 0, uint32_t minimap = 0) {
+  return (pass & 0xFF) | (animated & 1) << 8 | (mode & 3) << 9 | (frames & 31) << 11 | (speed & 7) << 16 |
+         (f7 & 31) << 19 | (f8 & 15) << 24 | minimap << 28;
+}
+
 struct ChipBlock {
   std::vector<ChipRow> rows;
   uint8_t trailer[2] = {0, 0};
