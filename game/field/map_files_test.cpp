@@ -1,11 +1,12 @@
 // The map info reader, the encounter zones, the chip attribute rows and the
 // entry and block bounds, on entries and attribute files the map builder
 // makes.
+#include "game/field/map_files.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "game/field/map_files.h"
 #include "game/field/map_fixture.h"
 
 namespace {
@@ -124,11 +125,11 @@ TEST_F(MapFilesTest, LayersReadTheirArrays) {
     bool expected;
   };
   const Query queries[] = {
-      {FieldClass_IsLayerEnable, 0, true},          {FieldClass_IsLayerEnable, 1, false},
-      {FieldClass_IsLayerEnable, 3, false},         {FieldClass_IsLayerEnable, -1, false},
+      {FieldClass_IsLayerEnable, 0, true},           {FieldClass_IsLayerEnable, 1, false},
+      {FieldClass_IsLayerEnable, 3, false},          {FieldClass_IsLayerEnable, -1, false},
       {FieldClass_IsLayerAttributeEnable, 1, false}, {FieldClass_IsLayerAttributeEnable, 2, true},
-      {FieldClass_IsLayerLoopXEnable, 0, true},     {FieldClass_IsLayerLoopXEnable, 2, false},
-      {FieldClass_IsLayerLoopYEnable, 2, true},     {FieldClass_IsLayerLoopYEnable, -1, false},
+      {FieldClass_IsLayerLoopXEnable, 0, true},      {FieldClass_IsLayerLoopXEnable, 2, false},
+      {FieldClass_IsLayerLoopYEnable, 2, true},      {FieldClass_IsLayerLoopYEnable, -1, false},
   };
   for (const Query& q : queries) EXPECT_EQ(ask(q.fn, {arg(q.layer)}) & 0xFF, q.expected ? 1 : 0) << q.layer;
   EXPECT_EQ(ask(FieldClass_GetChipIDOfPosition, {0, 0, 0}), 0x0105) << "chip 5 of image 1";
@@ -230,8 +231,8 @@ TEST_F(MapFilesTest, AttributeBlocksOutsideTheFile) {
   AttributeFile file = attribute_file({{1, many}});
   int64_t at = 0;
   int32_t n = 0;
-  EXPECT_FALSE(chip_block_fits(file.bytes.data(), static_cast<int64_t>(file.bytes.size()) - 300 * 7 + 256 * 7 - 1, 1,
-                               &at, &n))
+  EXPECT_FALSE(
+      chip_block_fits(file.bytes.data(), static_cast<int64_t>(file.bytes.size()) - 300 * 7 + 256 * 7 - 1, 1, &at, &n))
       << "the trailer after 256 rows is missing";
   read_attributes(file);
   EXPECT_EQ(field().chip_attr_headers[0].rows, 256);
