@@ -19,6 +19,7 @@
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/field_chara_command.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_position.guest.h"

@@ -11,6 +11,7 @@
 #include "game/field/field_map_change.guest.h"
 #include "game/field/field_mode.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/map_load.guest.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"
 

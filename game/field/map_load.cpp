@@ -27,6 +27,7 @@
 #include "game/field/chara_anime.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
+#include "game/field/field_chara.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_party.guest.h"
