@@ -215,7 +215,7 @@ constexpr uint8_t kDirCodes[11] = {kDirKeep,        kDirSame,   kDirReverse, kDi
                                    kDirRandomThree, kDirToward, kDirAway,    kDirSame,    kDirKeep};
 constexpr uint8_t kOperations[4] = {kOpLower, kOpDefault, kOpHighest, kOpLowest};
 // Stand, walk, the waits and the jump by kind; rise and sink kind 3.
-constexpr int32_t kActionAnimeKinds[9] = {0, 1, 2, 1, 4, 1, 1, 3, 3};
+constexpr int32_t kActionAnimeKinds[kCharaActionTypes] = {0, 1, 2, 1, 4, 1, 1, 3, 3};
 
 struct ImageKinds {
   uint8_t rows[kCharaImageKinds + 1][9] = {};
@@ -230,6 +230,12 @@ struct ImageKinds {
   }
 };
 constexpr ImageKinds kImageKinds;
+// Up, down, left, right, then the corners up-left, up-right, down-left,
+// down-right: the x steps, then the y steps.
+constexpr int32_t kMoveSteps[2 * kCharaDirEntries] = {0, 0, -1, 1, -1, 1, -1, 1, -1, 1, 0, 0, -1, -1, 1, 1};
+// The jump path's turn commands 20-25: one quarter turn, two, three, each
+// way (clockwise negative).
+constexpr int32_t kTurnCounts[kCharaTurnCodes] = {-1, 1, -2, 2, -3, 3};
 
 constexpr uint8_t kStateEntries[5] = {kEntryStand, kEntryAutoWait, kEntryStand, kEntryNextCommand, kEntryHiddenStand};
 
@@ -294,6 +300,9 @@ const EngineRole kRoles[] = {
     engine_value("state-entry table", "FieldClass::SetCharaState", kStateEntries),
     engine_value("mode names", "FieldClass::GetModeName", kModeNameTable),
     engine_text("other mode name", "FieldClass::GetModeName", "UNKNOWN"),
+    engine_value("CharaMoveTable", "FieldClass::GetAfterPositionOfWalk, MoveCharaActionOfWalk, GetPassFlags",
+                 kMoveSteps),
+    engine_value("CharaTurnCountTable", "FieldClass::CommandToTurnCount", kTurnCounts),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 
