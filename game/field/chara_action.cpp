@@ -138,10 +138,9 @@ GUEST_NAMED(FieldClass_UpdateCharaPosition, "FieldClass::UpdateCharaPosition(int
   FieldChara* c = chara_of(ctx->x[20]);
   c->cell_x = arm::div(c->pixel_x, kCell);
   c->cell_y = arm::div(c->pixel_y, kCell);
-  const uint64_t layer =
-      call_args(frame, ctx, FieldClass_GetLayerOfPosition,
-                {ctx->x[19], static_cast<uint32_t>(c->layer), static_cast<uint32_t>(c->cell_x),
-                 static_cast<uint32_t>(c->cell_y)});
+  const uint64_t layer = call_args(frame, ctx, FieldClass_GetLayerOfPosition,
+                                   {ctx->x[19], static_cast<uint32_t>(c->layer), static_cast<uint32_t>(c->cell_x),
+                                    static_cast<uint32_t>(c->cell_y)});
   chara_of(ctx->x[20])->layer = static_cast<int32_t>(layer);
   call_args(frame, ctx, FieldClass_UpdateCharaAnimeDir, {ctx->x[19], ctx->x[20]});
   if ((chara_of(ctx->x[20])->flags & kCharaFlagAnimate) == 0) return;

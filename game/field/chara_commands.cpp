@@ -104,14 +104,13 @@ GUEST_NAMED(FieldClass_IsValidCharaCommand, "FieldClass::IsValidCharaCommand(int
   const int32_t code = static_cast<int32_t>(ctx->x[21]);
   const FieldChara* c = chara_of(ctx->x[20]);
   const FieldChara* p = chara_of(field_of(ctx->x[19])->player_chara);
-  if (code == kNearPlayerCode && c->cell_x == p->cell_x && c->cell_y == p->cell_y)
-    return guest_return_bool(ctx, false);
+  if (code == kNearPlayerCode && c->cell_x == p->cell_x && c->cell_y == p->cell_y) return guest_return_bool(ctx, false);
   const Command cmd = find_command(code);
   if (cmd.position < 0) return guest_return_bool(ctx, true);
-  const uint32_t d = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_CommandToMoveDir,
-                                                     {ctx->x[19], static_cast<uint32_t>(c->move_dir),
-                                                      static_cast<uint32_t>(c->cell_x),
-                                                      static_cast<uint32_t>(c->cell_y), ctx->x[21]}));
+  const uint32_t d =
+      static_cast<uint32_t>(call_args(frame, ctx, FieldClass_CommandToMoveDir,
+                                      {ctx->x[19], static_cast<uint32_t>(c->move_dir), static_cast<uint32_t>(c->cell_x),
+                                       static_cast<uint32_t>(c->cell_y), ctx->x[21]}));
   c = chara_of(ctx->x[20]);
   const uint32_t layer = static_cast<uint32_t>(c->layer), x = static_cast<uint32_t>(c->cell_x),
                  y = static_cast<uint32_t>(c->cell_y);

@@ -155,9 +155,9 @@ GUEST_NAMED(FieldClass_GetAfterPositionOfJump,
     const int32_t z = static_cast<int32_t>(ctx->x[24]);
     switch (command_action_type(code)) {
       case 2: {
-        const uint32_t p = static_cast<uint32_t>(
-            call_args(frame, ctx, FieldClass_GetAfterPositionOfWalk,
-                      {ctx->x[19], ctx->x[21], ctx->x[22], ctx->x[23], ctx->x[25]}));
+        const uint32_t p =
+            static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetAfterPositionOfWalk,
+                                            {ctx->x[19], ctx->x[21], ctx->x[22], ctx->x[23], ctx->x[25]}));
         ctx->x[22] = p & 0xff;
         ctx->x[23] = p >> 8 & 0xff;
         ctx->x[28] = p >> 20 & 0xf;
@@ -193,7 +193,8 @@ GUEST_NAMED(FieldClass_InitCharaCommands, "FieldClass::InitCharaCommands(int*)")
 GUEST_NAMED(FieldClass_GetChipAttributeInfoOfPosition, "FieldClass::GetChipAttributeInfoOfPosition(int, int, int)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t field = guest_pointer(ctx, 0);
-  const int32_t chip = field_map::chip_of_cell(field_of(field), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3));
+  const int32_t chip =
+      field_map::chip_of_cell(field_of(field), guest_int(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3));
   call_args(frame, ctx, FieldClass_GetChipAttributeInfo_slot,
             {field, static_cast<uint32_t>(chip >> 8), static_cast<uint32_t>(chip & 0xff)});
 }
@@ -221,7 +222,9 @@ GUEST_NAMED(FieldClass_GetControlDirMask, "FieldClass::GetControlDirMask(int)") 
 GUEST_NAMED(FieldClass_DirToPassFlag, "FieldClass::DirToPassFlag(int)") {
   guest_return_word(ctx, 1u << (guest_uint(ctx, 1) & 31));
 }
-GUEST_NAMED(FieldClass_DirToBit, "FieldClass::DirToBit(int)") { guest_return_word(ctx, 1u << (guest_uint(ctx, 1) & 31)); }
+GUEST_NAMED(FieldClass_DirToBit, "FieldClass::DirToBit(int)") {
+  guest_return_word(ctx, 1u << (guest_uint(ctx, 1) & 31));
+}
 GUEST_NAMED(FieldClass_DirToBlockFlag, "FieldClass::DirToBlockFlag(int)") {
   guest_return_word(ctx, 16u << (guest_uint(ctx, 1) & 31));
 }
@@ -272,10 +275,10 @@ GUEST_NAMED(FieldClass_CommandToTurnCommand, "FieldClass::CommandToTurnCommand(i
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 1);
   const FieldChara* c = chara_of(ctx->x[19]);
-  const int32_t d = static_cast<int32_t>(call_args(frame, ctx, FieldClass_CommandToMoveDir,
-                                                   {guest_pointer(ctx, 0), static_cast<uint32_t>(c->move_dir),
-                                                    static_cast<uint32_t>(c->cell_x),
-                                                    static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)}));
+  const int32_t d = static_cast<int32_t>(
+      call_args(frame, ctx, FieldClass_CommandToMoveDir,
+                {guest_pointer(ctx, 0), static_cast<uint32_t>(c->move_dir), static_cast<uint32_t>(c->cell_x),
+                 static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)}));
   const int32_t face = chara_dir_valid(d) ? chara_dir_entry(d) : chara_of(ctx->x[19])->face_dir;
   guest_return_int(ctx, 16 + face);
 }
@@ -378,8 +381,8 @@ GUEST_NAMED(FieldClass_SetCharaAnimeID, "FieldClass::SetCharaAnimeID(int*, int, 
 }
 
 GUEST_NAMED(FieldClass_GetDirOfPosition, "FieldClass::GetDirOfPosition(int, int, int, int)") {
-  guest_return_int(ctx, dir_toward(arm::sub(guest_int(ctx, 3), guest_int(ctx, 1)),
-                                   arm::sub(guest_int(ctx, 4), guest_int(ctx, 2))));
+  guest_return_int(
+      ctx, dir_toward(arm::sub(guest_int(ctx, 3), guest_int(ctx, 1)), arm::sub(guest_int(ctx, 4), guest_int(ctx, 2))));
 }
 
 // One of three facings by a draw of 3, leaving out the given one.

@@ -54,9 +54,9 @@ Cell step_target(const FieldClass* f, int32_t layer, int32_t x, int32_t y, int32
 }
 
 int32_t floor_of(GuestFrame& frame, GuestContext* ctx, uint64_t field, int32_t layer, int32_t x, int32_t y) {
-  return static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetFloorAttributeOfPosition,
-                                        {field, static_cast<uint32_t>(layer), static_cast<uint32_t>(x),
-                                         static_cast<uint32_t>(y)}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, FieldClass_GetFloorAttributeOfPosition,
+                {field, static_cast<uint32_t>(layer), static_cast<uint32_t>(x), static_cast<uint32_t>(y)}));
 }
 
 uint64_t check_pass(GuestFrame& frame, GuestContext* ctx, uint64_t field, uint64_t chara, int32_t layer, int32_t x,
@@ -164,17 +164,17 @@ GUEST_NAMED(FieldClass_CheckMovePass, "FieldClass::CheckMovePass(int*, int, int,
     blocked = ((ctx->x[25] >> ctx->x[24]) & 1) == 0 || ((static_cast<uint32_t>(target) >> (ctx->x[24] ^ 1)) & 1) == 0;
   }
   guest_write<uint32_t>(frame.local(0), blocked ? 1 : 0);
-  const uint32_t floor = static_cast<uint32_t>(floor_of(frame, ctx, ctx->x[19], static_cast<int32_t>(ctx->x[21]),
-                                                        static_cast<int32_t>(ctx->x[22]),
-                                                        static_cast<int32_t>(ctx->x[23])));
+  const uint32_t floor =
+      static_cast<uint32_t>(floor_of(frame, ctx, ctx->x[19], static_cast<int32_t>(ctx->x[21]),
+                                     static_cast<int32_t>(ctx->x[22]), static_cast<int32_t>(ctx->x[23])));
   guest_write<uint32_t>(frame.local(4), floor);
   if ((floor & kFloorFree) != 0) {
     guest_write<uint32_t>(frame.local(0), 0);
   } else if ((floor & kFloorBlock) != 0) {
     guest_write<uint32_t>(frame.local(0), 1);
   } else {
-    const uint64_t h =
-        call_args(frame, ctx, FieldClass_GetAppearEventDataOfPosition, {ctx->x[19], ctx->x[21], ctx->x[22], ctx->x[23]});
+    const uint64_t h = call_args(frame, ctx, FieldClass_GetAppearEventDataOfPosition,
+                                 {ctx->x[19], ctx->x[21], ctx->x[22], ctx->x[23]});
     if (h != 0) {
       const int32_t id = static_cast<int16_t>(guest_read<uint8_t>(h) << 8 | guest_read<uint8_t>(h + 1));
       if (id != chara_of(ctx->x[20])->event_id && guest_read<uint8_t>(h + 7) != 0 &&
@@ -226,8 +226,7 @@ GUEST_NAMED(FieldClass_GetPassFlags, "FieldClass::GetPassFlags(int*, int, int, i
     const Rect rect = guest_read<Rect>(frame.local(0));
     if (rect.set) {
       const Cell t = step_target(field_of(ctx->x[19]), layer, x, y, s.dx, s.dy);
-      if (t.x < rect.left || t.x >= rect.left + rect.width || t.y < rect.top || t.y >= rect.top + rect.height)
-        continue;
+      if (t.x < rect.left || t.x >= rect.left + rect.width || t.y < rect.top || t.y >= rect.top + rect.height) continue;
     }
     const uint64_t pass = check_pass(frame, ctx, ctx->x[19], ctx->x[20], layer, x, y, s);
     ctx->x[25] |= 1u << ctx->x[26];
@@ -254,8 +253,8 @@ GUEST_NAMED(FieldClass_GetPassFlagsOfControl, "FieldClass::GetPassFlagsOfControl
   const uint32_t event = static_cast<uint32_t>(guest_read<uint8_t>(data + kControlEventWord) << 8 |
                                                guest_read<uint8_t>(data + kControlEventWord + 1)) |
                          guest_read<uint8_t>(data + kControlEventByte);
-  const uint32_t allowed = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetResultCommonEvent,
-                                                           {ctx->x[19], event}));
+  const uint32_t allowed =
+      static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetResultCommonEvent, {ctx->x[19], event}));
   const uint32_t flags = static_cast<uint32_t>(ctx->x[21]);
   guest_return_word(ctx, flags | ((flags & ~allowed) & 15) * 16);
 }

@@ -207,7 +207,8 @@ GUEST_NAMED(FieldClass_GetAppearEventDataOfPosition, "FieldClass::GetAppearEvent
       w = guest_read<uint8_t>(h + 4);
       ht = guest_read<uint8_t>(h + 5);
     } else {
-      const uint64_t c = call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], static_cast<uint32_t>(be16(h))});
+      const uint64_t c =
+          call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], static_cast<uint32_t>(be16(h))});
       if (c == 0) continue;
       const uint32_t p = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetAfterPosition, {ctx->x[19], c}));
       ex = static_cast<int32_t>(p & 0xff);
@@ -242,7 +243,8 @@ GUEST_NAMED(FieldClass_CheckEventActive, "FieldClass::CheckEventActive(int)") {
       if (info == 0 || guest_read<int32_t>(info) != 1) continue;
       const int32_t script = guest_read<int32_t>(info + 20);
       if (script < 0 || script >= total) continue;
-      const uint64_t id = call_args(frame, ctx, FieldClass_GetEventID_index, {ctx->x[19], static_cast<uint32_t>(script)});
+      const uint64_t id =
+          call_args(frame, ctx, FieldClass_GetEventID_index, {ctx->x[19], static_cast<uint32_t>(script)});
       if (static_cast<int32_t>(id) == static_cast<int32_t>(ctx->x[20])) return guest_return_bool(ctx, true);
     }
   }
@@ -254,8 +256,7 @@ GUEST_NAMED(FieldClass_IsShakeTargetOfChara, "FieldClass::IsShakeTargetOfChara(i
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = static_cast<uint32_t>(guest_ptr<FieldChara>(guest_pointer(ctx, 1))->slot);
-  const int32_t word =
-      static_cast<int32_t>(call_args(frame, ctx, FieldClass_IndexToOffset, {ctx->x[19], ctx->x[20]}));
+  const int32_t word = static_cast<int32_t>(call_args(frame, ctx, FieldClass_IndexToOffset, {ctx->x[19], ctx->x[20]}));
   const uint32_t bit = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_IndexToBit, {ctx->x[19], ctx->x[20]}));
   const auto& targets = field_of(ctx->x[19])->shake.targets;
   const bool in = word >= 0 && word < static_cast<int32_t>(std::size(targets)) && (targets[word] & bit) != 0;
