@@ -16,8 +16,7 @@ class CharaMathsTest : public CharaMoveTest {
   void SetUp() override {
     CharaMoveTest::SetUp();
     // Layer 0 does not loop, layer 1 loops; (3, 1) of layer 0 is stairs up.
-    build_map({{"......", "...1..", "......", "......"}, {"......", "......", "......", "......"}},
-              {false, true});
+    build_map({{"......", "...1..", "......", "......"}, {"......", "......", "......", "......"}}, {false, true});
     system()[91] = 4;  // jump heights 0-3
   }
   uint32_t walk_to(int32_t layer, int32_t x, int32_t y, int32_t d) {
