@@ -259,11 +259,11 @@ TEST_F(CharaActionTest, TheCellAnActionEndsOn) {
     bool result;
   };
   const Case cases[] = {
-      {FieldClass_IsCharaActionActive, 2, 3, 12, true},  {FieldClass_IsCharaActionActive, 2, 12, 12, false},
-      {FieldClass_IsCharaActionWait, 1, 0, 0, true},     {FieldClass_IsCharaActionWait, 3, 0, 0, false},
-      {FieldClass_IsCharaActionMove, 7, 0, 0, true},     {FieldClass_IsCharaActionMove, 3, 0, 0, false},
-      {FieldClass_IsCharaWalkEnd, 2, 12, 12, true},      {FieldClass_IsCharaWalkEnd, 2, 13, 12, false},
-      {FieldClass_IsCharaWalkEnd, 4, 12, 12, false},     {FieldClass_IsCharaActionSet, 0, 0, 0, false},
+      {FieldClass_IsCharaActionActive, 2, 3, 12, true}, {FieldClass_IsCharaActionActive, 2, 12, 12, false},
+      {FieldClass_IsCharaActionWait, 1, 0, 0, true},    {FieldClass_IsCharaActionWait, 3, 0, 0, false},
+      {FieldClass_IsCharaActionMove, 7, 0, 0, true},    {FieldClass_IsCharaActionMove, 3, 0, 0, false},
+      {FieldClass_IsCharaWalkEnd, 2, 12, 12, true},     {FieldClass_IsCharaWalkEnd, 2, 13, 12, false},
+      {FieldClass_IsCharaWalkEnd, 4, 12, 12, false},    {FieldClass_IsCharaActionSet, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
     ch.action_type = c.type;
