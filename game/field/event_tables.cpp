@@ -71,7 +71,7 @@ GUEST_NAMED(FieldClass_InitEvent, "FieldClass::InitEvent()") {
 // x1 data, w2 pos, x3 header rows, x4 line tables, x5 line counts, w6 n.
 GUEST_NAMED(FieldClass_LoadEventData, "FieldClass::LoadEventData(char*, int, char**, char***, int*, int)") {
   constexpr uint64_t kStrings = 0;  // the StringArray of one event's lines
-  GuestFrame frame(ctx, kPlace, 64 + sizeof(StringArray), GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
+  GuestFrame frame(ctx, kPlace, 128 + 32, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
   ctx->x[19] = guest_pointer(ctx, 1);
   ctx->x[20] = guest_uint(ctx, 2);  // p
   ctx->x[21] = guest_pointer(ctx, 3);

@@ -39,7 +39,6 @@ constexpr int kSaveVariableKindCount = 3;
 constexpr int kCharaWords = 50;
 constexpr int kChipAttributeFields = 6;
 constexpr int kFloorTableSize = 256;
-constexpr int kCharaDirEntries = 8;
 constexpr int kCharaActionTypes = 9;  // entries of the action-type animation kind table
 constexpr int kCharaTurnCodes = 6;    // the turn commands 20-25 of a jump path
 constexpr int kCharaCommands = 68;
@@ -76,6 +75,7 @@ struct FieldModeName {
   char name[20];
 };
 static_assert(sizeof(FieldModeName) == 24);
+constexpr int kCharaDirEntries = 8;
 
 EngineProvider& field_provider();
 inline uint64_t field_role(FieldRole r) { return field_provider().role(static_cast<int>(r)); }

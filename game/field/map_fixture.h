@@ -24,11 +24,17 @@ class MapTest : public DataTest {
     DataTest::SetUp();
     image().write(kBlockSizeWord, guest_addr(block_sizes_.data()));
     image().write_bytes(kResourcePattern, "res/r%02d_%02d", 14);
+    prepare_field();
+  }
+  // The field's system record and its free chip image slots and charas (again
+  // after init_app made the game object anew).
+  void prepare_field() {
     system_ = call(MALLOC_, {kSystemSize});
     field().system_data = system_;
     set_map_range(0, 99);
     for (FieldChipImage& c : field().chip_images) c.image = -1;
     for (FieldChara& c : field().charas) c.event_id = -1;
+    for (FieldCharaImage& r : field().chara_images) r = FieldCharaImage{-1, 0, 0};
   }
 
   FieldClass& field() { return game().field; }

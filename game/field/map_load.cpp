@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "game/battle/battle_buffers.guest.h"
+#include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/rom_reader.guest.h"
 #include "game/core/data/rom_reader.h"
@@ -24,6 +25,7 @@
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/field/chara_anime.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
@@ -33,6 +35,8 @@
 #include "game/field/field_party.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
+#include "game/field/field_scene.guest.h"
+#include "game/field/field_states.guest.h"
 #include "game/field/map_files.guest.h"
 #include "game/field/map_files.h"
 #include "game/field/map_load.guest.h"
@@ -275,5 +279,106 @@ GUEST_NAMED(FieldClass_ReleaseCharaAnime, "FieldClass::ReleaseCharaAnime()") {
   for (ctx->x[20] = 0; ctx->x[20] < kCharas; ++ctx->x[20]) {
     guest_set_pointer(ctx, 0, guest_addr(&field_of(ctx->x[19])->chara_anime[ctx->x[20]]));
     frame.call(KelAnmCtrl_Release);
+  }
+}
+
+// The shared animation controls and effect controls that LoadResource made.
+GUEST_NAMED(FieldClass_ReleaseResource, "FieldClass::ReleaseResource()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->shared_anime_count; ++ctx->x[20]) {
+    guest_set_pointer(ctx, 0, field_of(ctx->x[19])->shared_anime + sizeof(KelAnmCtrl) * ctx->x[20]);
+    frame.call(KelAnmCtrl_Release);
+  }
+  if (field_of(ctx->x[19])->shared_anime != 0) call_game_free(frame, ctx, field_of(ctx->x[19])->shared_anime);
+  field_of(ctx->x[19])->shared_anime = 0;
+  field_of(ctx->x[19])->shared_anime_count = 0;
+  for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->shared_effect_count; ++ctx->x[20]) {
+    const uint64_t at = field_of(ctx->x[19])->shared_effects + 8 * ctx->x[20];
+    const uint64_t c = guest_read<uint64_t>(at);
+    if (c == 0) continue;
+    guest_set_pointer(ctx, 0, c);
+    frame.call(KelEfcCtrl_Release);
+    call_game_free(frame, ctx, c);
+    guest_write<uint64_t>(field_of(ctx->x[19])->shared_effects + 8 * ctx->x[20], 0);
+  }
+  if (field_of(ctx->x[19])->shared_effects != 0) call_game_free(frame, ctx, field_of(ctx->x[19])->shared_effects);
+  field_of(ctx->x[19])->shared_effects = 0;
+  field_of(ctx->x[19])->shared_effect_count = 0;
+}
+
+// Each common event's line table and header, then the three tables.
+GUEST_NAMED(FieldClass_ReleaseCommonEvent, "FieldClass::ReleaseCommonEvent()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  auto free_slot = [&](uint64_t at) {
+    const uint64_t p = guest_read<uint64_t>(at);
+    if (p == 0) return;
+    call_game_free(frame, ctx, p);
+    guest_write<uint64_t>(at, 0);
+  };
+  for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->common_event_count; ++ctx->x[20]) {
+    if (field_of(ctx->x[19])->common_lines != 0) free_slot(field_of(ctx->x[19])->common_lines + 8 * ctx->x[20]);
+    if (field_of(ctx->x[19])->common_headers != 0) free_slot(field_of(ctx->x[19])->common_headers + 8 * ctx->x[20]);
+  }
+  free_slot(ctx->x[19] + offsetof(FieldClass, common_line_counts));
+  free_slot(ctx->x[19] + offsetof(FieldClass, common_lines));
+  free_slot(ctx->x[19] + offsetof(FieldClass, common_headers));
+  field_of(ctx->x[19])->common_event_count = 0;
+}
+
+GUEST_NAMED(FieldClass_ReleaseAll, "FieldClass::ReleaseAll()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  for (GuestFn step : {FieldClass_ReleaseProcess, FieldClass_ReleaseEffect, FieldClass_FieldImageDispose,
+                       FieldClass_ReleaseResource, FieldClass_InitShadowAnime, FieldClass_ReleaseCommonEvent})
+    call_self(frame, ctx, step);
+}
+
+// The message window's line buffers, their list and the text buffer, then
+// the window's state reset.
+GUEST_NAMED(FieldClass_ReleaseMessageInfo, "FieldClass::ReleaseMessageInfo()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  if (field_of(ctx->x[19])->message.lines != 0) {
+    for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->message.line_count; ++ctx->x[20]) {
+      const uint64_t at = field_of(ctx->x[19])->message.lines + 8 * ctx->x[20];
+      const uint64_t p = guest_read<uint64_t>(at);
+      if (p == 0) continue;
+      call_game_free(frame, ctx, p);
+      guest_write<uint64_t>(field_of(ctx->x[19])->message.lines + 8 * ctx->x[20], 0);
+    }
+    call_game_free(frame, ctx, field_of(ctx->x[19])->message.lines);
+    field_of(ctx->x[19])->message.lines = 0;
+  }
+  if (field_of(ctx->x[19])->message.name != 0) {
+    call_game_free(frame, ctx, field_of(ctx->x[19])->message.name);
+    field_of(ctx->x[19])->message.name = 0;
+  }
+  call_self(frame, ctx, FieldClass_InitMessageInfo);
+}
+
+// Every chara's image let go: the 64 chara images and the resource images
+// still referenced.
+GUEST_NAMED(FieldClass_ReleaseCharaImages, "FieldClass::ReleaseCharaImages()") {
+  constexpr int32_t kCharaTexture = 44, kResourceTexture = 111;
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  call_self(frame, ctx, FieldClass_ReleaseProcess);
+  for (ctx->x[20] = 0; ctx->x[20] < kCharas; ++ctx->x[20]) {
+    guest_set_pointer(ctx, 0, game_address() + offsetof(GameClass, palette_ctrl));
+    guest_set_word(ctx, 1, static_cast<uint32_t>(kCharaTexture + static_cast<int32_t>(ctx->x[20])));
+    frame.call(PaletteCtrlClass_DisposeImage);
+    FieldClass* f = field_of(ctx->x[19]);
+    f->chara_images[ctx->x[20]].image = -1;
+    f->charas[ctx->x[20]].image_slot = -1;
+    f->charas[ctx->x[20]].flags &= ~kCharaFlagImageDirty;
+  }
+  for (ctx->x[20] = 0; ctx->x[20] < 16; ++ctx->x[20]) {
+    if (field_of(ctx->x[19])->resource_slots[ctx->x[20]].loaded <= 0) continue;
+    guest_set_pointer(ctx, 0, game_address() + offsetof(GameClass, palette_ctrl));
+    guest_set_word(ctx, 1, static_cast<uint32_t>(kResourceTexture + static_cast<int32_t>(ctx->x[20])));
+    frame.call(PaletteCtrlClass_DisposeImage);
+    field_of(ctx->x[19])->resource_slots[ctx->x[20]].loaded = 0;
   }
 }

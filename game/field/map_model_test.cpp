@@ -57,17 +57,17 @@ TEST_F(MapModelTest, CellStepsWrapOrClamp) {
     int32_t layer, v, d, expected;
   };
   const Case cases[] = {
-      {FieldClass_ToMoveCellX, 0, 0, -1, 19},      {FieldClass_ToMoveCellX, 0, 19, 1, 0},
-      {FieldClass_ToMoveCellX, 1, 0, -1, -1},      {FieldClass_ToMoveCellX, 1, 19, 1, 20},
-      {FieldClass_ToMoveCellX, 0, 0, -25, -5},     // one lap only
-      {FieldClass_ToMoveCellX, -1, 0, -1, -1},     // invalid layer: unbounded
-      {FieldClass_ToMoveCellClampX, 1, 0, -1, 0},  {FieldClass_ToMoveCellClampX, 1, 19, 1, 19},
-      {FieldClass_ToMoveCellClampX, 0, 19, 1, 0},  {FieldClass_ToMoveCellY, 0, 0, -1, 9},
-      {FieldClass_ToMoveCellClampY, 1, 9, 5, 9},   {FieldClass_ToMoveCellClampY, 1, 0, -3, 0},
-      {FieldClass_ToMovePixelX, 1, 10, -20, 16},   {FieldClass_ToMovePixelX, 1, 600, 100, 624},
-      {FieldClass_ToMovePixelX, 0, 630, 20, 10},   {FieldClass_ToMovePixelY, 1, 300, 50, 304},
-      {FieldClass_ToMovePixelY, 0, 5, -10, 315},   {FieldClass_ToOffsetCellX, 0, -33, 0, 18},
-      {FieldClass_ToOffsetCellX, 1, -1, 0, -1},    {FieldClass_ToOffsetCellX, 1, 64, 3, 5},
+      {FieldClass_ToMoveCellX, 0, 0, -1, 19},     {FieldClass_ToMoveCellX, 0, 19, 1, 0},
+      {FieldClass_ToMoveCellX, 1, 0, -1, -1},     {FieldClass_ToMoveCellX, 1, 19, 1, 20},
+      {FieldClass_ToMoveCellX, 0, 0, -25, -5},  // one lap only
+      {FieldClass_ToMoveCellX, -1, 0, -1, -1},  // invalid layer: unbounded
+      {FieldClass_ToMoveCellClampX, 1, 0, -1, 0}, {FieldClass_ToMoveCellClampX, 1, 19, 1, 19},
+      {FieldClass_ToMoveCellClampX, 0, 19, 1, 0}, {FieldClass_ToMoveCellY, 0, 0, -1, 9},
+      {FieldClass_ToMoveCellClampY, 1, 9, 5, 9},  {FieldClass_ToMoveCellClampY, 1, 0, -3, 0},
+      {FieldClass_ToMovePixelX, 1, 10, -20, 16},  {FieldClass_ToMovePixelX, 1, 600, 100, 624},
+      {FieldClass_ToMovePixelX, 0, 630, 20, 10},  {FieldClass_ToMovePixelY, 1, 300, 50, 304},
+      {FieldClass_ToMovePixelY, 0, 5, -10, 315},  {FieldClass_ToOffsetCellX, 0, -33, 0, 18},
+      {FieldClass_ToOffsetCellX, 1, -1, 0, -1},   {FieldClass_ToOffsetCellX, 1, 64, 3, 5},
       {FieldClass_ToOffsetCellY, 0, 320, 9, 9},
   };
   for (const Case& c : cases) {
@@ -112,13 +112,11 @@ TEST_F(MapModelTest, ChipsOfCells) {
     int32_t layer, x, y, expected;
   };
   const Case cases[] = {
-      {FieldClass_GetChipIDOfPosition, 0, 1, 0, 0x0101},
-      {FieldClass_GetChipIDOfPosition, 1, 1, 1, 0},   // no cells
+      {FieldClass_GetChipIDOfPosition, 0, 1, 0, 0x0101},    {FieldClass_GetChipIDOfPosition, 1, 1, 1, 0},  // no cells
       {FieldClass_GetChipIDOfPosition, -1, 1, 1, 0},  // negative layer
       {FieldClass_GetChipIDOfPosition, 0, 20, 0, 0},  // past the right edge
       {FieldClass_GetChipIDOfPosition, 3, 0, 0, 0},   // no such layer
-      {FieldClass_GetUpdateChipIDOfPosition, 1, -1, 0, -2},
-      {FieldClass_GetUpdateChipIDOfPosition, 2, 0, 10, -2},
+      {FieldClass_GetUpdateChipIDOfPosition, 1, -1, 0, -2}, {FieldClass_GetUpdateChipIDOfPosition, 2, 0, 10, -2},
       {FieldClass_GetUpdateChipIDOfPosition, 1, 3, 3, 0},  // inside, no cells: chip 0, still
       {FieldClass_GetUpdateChipIDOfPosition, 2, 1, 0, 4},  // still chip 4
   };
@@ -165,10 +163,10 @@ TEST_F(MapModelTest, AnimationFrames) {
     int32_t mode, frames, speed_byte, steps, frame;
   };
   const Case cases[] = {
-      {0, 4, 1, 6, 2},   {0, 0, 1, 6, 0},  // loop without frames: frame 0
-      {1, 1, 1, 5, 0},                     // back and forth of one frame: frame 0
-      {1, 0, 1, 5, 0},   {1, 3, 1, 3, 1}, {0, 4, 0, 9, 0},  // speed byte 0: frame 0
-      {2, 4, 1, 3, 0},                     // other modes stay still
+      {0, 4, 1, 6, 2}, {0, 0, 1, 6, 0},                   // loop without frames: frame 0
+      {1, 1, 1, 5, 0},                                    // back and forth of one frame: frame 0
+      {1, 0, 1, 5, 0}, {1, 3, 1, 3, 1}, {0, 4, 0, 9, 0},  // speed byte 0: frame 0
+      {2, 4, 1, 3, 0},                                    // other modes stay still
   };
   for (const Case& c : cases) {
     r[4] = c.mode;
@@ -199,12 +197,12 @@ TEST_F(MapModelTest, FloorAttributes) {
     int32_t layer, x, y, cell, chara;
   };
   const Case cases[] = {
-      {2, 0, 0, 0, 0x40},      // byte 200 gives nothing: chip 3's floor bits
-      {2, 1, 0, 0x20, 0x20},   // attribute byte 6: floor bit 5
-      {0, 3, 3, 0, 0},         // no attributes: slot 1's chips have floor 0
-      {1, 3, 3, 0, 0x10},      // no cells, no attributes: chip 0's floor bits
-      {2, -1, 0, 1, 1},        // outside the map
-      {5, 0, 0, 1, 1},         // no such layer
+      {2, 0, 0, 0, 0x40},     // byte 200 gives nothing: chip 3's floor bits
+      {2, 1, 0, 0x20, 0x20},  // attribute byte 6: floor bit 5
+      {0, 3, 3, 0, 0},        // no attributes: slot 1's chips have floor 0
+      {1, 3, 3, 0, 0x10},     // no cells, no attributes: chip 0's floor bits
+      {2, -1, 0, 1, 1},       // outside the map
+      {5, 0, 0, 1, 1},        // no such layer
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ask(FieldClass_GetLayerAttributeOfPosition, {arg(c.layer), arg(c.x), arg(c.y)}), c.cell)
@@ -228,7 +226,8 @@ TEST_F(MapModelTest, ChipsWithoutATable) {
   for (int i = 0; i < 11; ++i) EXPECT_EQ(zero[i], 0) << i;
   EXPECT_EQ(on_field(FieldClass_GetChipAttributeTable, {1}), 0u);
   EXPECT_NE(on_field(FieldClass_GetChipAttributeTable, {0}), 0u);
-  EXPECT_EQ(on_field(FieldClass_GetChipAttributeHeader, {1}), field_addr() + offsetof(FieldClass, chip_attr_headers) + 16);
+  EXPECT_EQ(on_field(FieldClass_GetChipAttributeHeader, {1}),
+            field_addr() + offsetof(FieldClass, chip_attr_headers) + 16);
 }
 
 }  // namespace

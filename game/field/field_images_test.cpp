@@ -1,0 +1,203 @@
+// The field's images on the game object as App::initApp builds it, images
+// served from the game's pack: chip sheets (tagged map sheets by the
+// renderer, reloaded only for another id or variant), the reference-counted
+// chara image table, the resource image slots and the palette change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/file_manager.guest.h"
+#include "game/engine/resource/texture.h"
+#include "game/field/event_queries.guest.h"
+#include "game/field/field_images.guest.h"
+#include "game/field/map_fixture.h"
+#include "render/texture_table.h"
+#include "support/served_images.h"
+
+namespace {
+
+constexpr int32_t kChipTexture = 108, kCharaTexture = 44, kResourceTexture = 111;
+
+class FieldImagesTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    call(SetStorageDirectory);
+    init_app();
+    prepare_field();
+    texture_set_gpu_backend(counting_gpu());
+    texture_uploads() = 0;
+  }
+  void serve(const std::vector<std::string>& names) {
+    write_icp_pack(root_, names);
+    ASSERT_EQ(
+        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
+            0xff,
+        1u);
+  }
+  static std::string name(const char* pattern, int a, int b = 0) {
+    char out[64];
+    std::snprintf(out, sizeof out, pattern, a, b);
+    return out;
+  }
+  const KelTexture& texture(int32_t n) { return *guest_ptr<KelTexture>(call(GetTexture, {arg(n)})); }
+  // Whether the renderer took texture n's last upload for a map sheet.
+  bool map_sheet(int32_t n) {
+    const TextureRecord* r = texture_find(texture(n).texture_name);
+    return r != nullptr && r->map_sheet != 0;
+  }
+  void load_chip(int slot, int id, int variant) {
+    on_field(FieldClass_LoadChipImage, {arg(slot), arg(id), arg(variant)});
+  }
+  FieldChara& chara(int k) {
+    FieldChara& c = field().charas[k];
+    c.slot = k;
+    c.image_slot = -1;
+    return c;
+  }
+  void give(FieldChara& c, int image, int palette) {
+    on_field(FieldClass_LoadCharaImage, {guest_addr(&c), arg(image), arg(palette)});
+  }
+};
+
+TEST_F(FieldImagesTest, ChipSheetsLoadOncePerIdAndVariant) {
+  serve({name("map/chip%03d_%02d", 3, 1), name("map/chip%03d", 4), name("res/r%02d_%02d", 2, 5)});
+  load_chip(0, 3, 1);
+  EXPECT_EQ(texture_uploads(), 1);
+  EXPECT_EQ(field().chip_images[0].image, 3);
+  EXPECT_EQ(field().chip_images[0].words[0], 1);
+  EXPECT_NE(texture(kChipTexture).texture_name, 0u);
+  EXPECT_TRUE(map_sheet(kChipTexture)) << "the chip sheet's upload is tagged";
+  EXPECT_EQ(texture(kChipTexture).min_filter, 0x2600);
+  EXPECT_EQ(texture(kChipTexture).mag_filter, 0x2600);
+
+  load_chip(0, 3, 1);
+  EXPECT_EQ(texture_uploads(), 1) << "the same id and variant are not reloaded";
+  const uint32_t gl_name = texture(kChipTexture).texture_name;
+  load_chip(0, -1, 0);
+  EXPECT_EQ(field().chip_images[0].image, -1);
+  EXPECT_EQ(texture(kChipTexture).texture_name, gl_name) << "id 0xFF keeps the old texture";
+  EXPECT_EQ(texture_uploads(), 1);
+
+  load_chip(1, 4, 7);  // no file of variant 7: the name by id alone
+  EXPECT_EQ(texture_uploads(), 2);
+  EXPECT_TRUE(map_sheet(kChipTexture + 1));
+  load_chip(1, 4, 8);
+  EXPECT_EQ(texture_uploads(), 3) << "another variant reloads";
+  load_chip(2, 3, 1);
+  EXPECT_EQ(texture_uploads(), 3) << "no slot 2";
+
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {2, 5}), 0);
+  EXPECT_EQ(texture_uploads(), 4);
+  EXPECT_FALSE(map_sheet(kResourceTexture)) << "other uploads are not map sheets";
+}
+
+// Two charas share a record; each change of image releases its reference;
+// the last one disposes the image.
+TEST_F(FieldImagesTest, CharaImagesAreReferenceCounted) {
+  serve({name("chr/job%03d_%02d", 7, 1), name("chr/job%03d_%02d", 8, 0), name("chr/job%03d_%02d", 7, 0)});
+  FieldChara& a = chara(0);
+  FieldChara& b = chara(1);
+  give(a, 7, 1);
+  ASSERT_EQ(a.image_slot, 0);
+  EXPECT_EQ(texture_uploads(), 1);
+  give(b, 7, 1);
+  EXPECT_EQ(b.image_slot, 0) << "shared";
+  EXPECT_EQ(field().chara_images[0].count, 2);
+  EXPECT_EQ(texture_uploads(), 1) << "no reload for a shared record";
+  give(b, 7, 1);
+  EXPECT_EQ(field().chara_images[0].count, 2) << "the same image again changes nothing";
+  give(a, 8, 0);
+  EXPECT_EQ(a.image_slot, 1);
+  EXPECT_EQ(field().chara_images[0].count, 1);
+  EXPECT_NE(texture(kCharaTexture).texture_name, 0u) << "the texture stays while b shows it";
+  give(b, 8, 0);
+  EXPECT_EQ(b.image_slot, 1);
+  EXPECT_EQ(field().chara_images[1].count, 2);
+  EXPECT_EQ(field().chara_images[0].image, -1) << "freed with its last reference";
+  EXPECT_EQ(texture(kCharaTexture).format, 0) << "disposed";
+
+  EXPECT_EQ(ask(FieldClass_GetCharaImageIndex, {8, 0}), 1);
+  EXPECT_EQ(ask(FieldClass_GetCharaImageIndex, {7, 1}), -1);
+  EXPECT_EQ(ask(FieldClass_GetEmptyCharaImageIndex), 0);
+  EXPECT_EQ(ask(FieldClass_AddCharaImage, {8, 0}), 1);
+  EXPECT_EQ(field().chara_images[1].count, 3);
+  EXPECT_EQ(ask(FieldClass_AddCharaImage, {9, 2}), 0) << "a free record, no image loaded";
+  EXPECT_EQ(texture_uploads(), 2);
+  on_field(FieldClass_ReleaseCharaImage, {guest_addr(&a)});
+  EXPECT_EQ(field().chara_images[1].count, 2);
+  EXPECT_EQ(a.image_slot, 1) << "the chara's slot is left as it is";
+}
+
+// A 17th resource image answers -1; keys in use answer their slot.
+TEST_F(FieldImagesTest, ResourceSlots) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 17; ++k) names.push_back(name("res/r%02d_%02d", k, 1));
+  serve(names);
+  for (int k = 0; k < 16; ++k) {
+    field().resource_slots[k].slot = k;
+    EXPECT_EQ(ask(FieldClass_LoadResourceImage, {arg(k), 1}), k);
+  }
+  EXPECT_EQ(texture_uploads(), 16);
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {arg(5), 1}), 5);
+  EXPECT_EQ(field().resource_slots[5].loaded, 2);
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {arg(16), 1}), -1) << "all 16 in use";
+  EXPECT_EQ(texture_uploads(), 16);
+  EXPECT_NE(texture(kResourceTexture + 15).texture_name, 0u);
+}
+
+// The target set: chip images in use, the images of charas with the palette
+// flag, the resource run and the loaded images from 127 on; an empty set
+// calls nothing and answers -1.
+TEST_F(FieldImagesTest, PaletteChangeTargets) {
+  auto marked = [&](int image) {
+    const int bit = image - 44;
+    return (field().palette_targets[bit / 32] >> (bit % 32) & 1) != 0;
+  };
+  EXPECT_EQ(ask(FieldClass_SetPaletteChange, {1, 2, 3, 4, 0, 1, 0}), -1) << "no chip image in use";
+  field().chip_images[1].image = 6;
+  FieldChara& c = chara(2);
+  c.event_id = 40;
+  c.image_slot = 3;
+  c.flags = 0x800;
+  FieldChara& d = chara(3);
+  d.event_id = 41;
+  d.image_slot = 4;
+  EXPECT_EQ(ask(FieldClass_SetPaletteChange, {1, 2, 3, 4, 0, 3, 0}), 47) << "chara image 3 first";
+  EXPECT_TRUE(marked(47));
+  EXPECT_FALSE(marked(48)) << "no palette flag";
+  EXPECT_FALSE(marked(108));
+  EXPECT_TRUE(marked(109));
+  EXPECT_EQ(ask(FieldClass_SetPaletteChange, {1, 2, 3, 4, 1, 41, 0}), -1) << "kind 1: chara 41 has no flag";
+  EXPECT_EQ(ask(FieldClass_SetPaletteChange, {1, 2, 3, 4, 1, 40, 0}), 47);
+  EXPECT_EQ(ask(FieldClass_SetPaletteChange, {1, 2, 3, 4, 2, 7, 0}), -1) << "another kind: empty";
+  on_field(FieldClass_SetPaletteChangeTarget, {0, 4});
+  for (int image = 111; image <= 126; ++image) EXPECT_TRUE(marked(image)) << image;
+  EXPECT_FALSE(marked(127)) << "no battle image loaded";
+  EXPECT_EQ(ask(FieldClass_ResetPaletteChangeAll), 47);
+}
+
+TEST_F(FieldImagesTest, SmallOperations) {
+  EXPECT_EQ(ask(FieldClass_EventOptionToCharaFlags, {5}), 0x40);
+  EXPECT_EQ(ask(FieldClass_EventOptionToCharaFlags, {4}), 0);
+  EXPECT_EQ(ask(FieldClass_EventOptionToCharaFlags, {3}), 0xC0);
+  const uint64_t s = on_field(FieldClass_ReadString, {bytes({3, 'a', 'b', 'c', 'z'}), 0});
+  EXPECT_EQ(std::string(guest_ptr<char>(s)), "abc");
+  EXPECT_EQ(tracked_size(s), 4);
+  const uint64_t e = on_field(FieldClass_ReadString, {bytes({9, 0, 'q'}), 1});
+  EXPECT_EQ(std::string(guest_ptr<char>(e)), "") << "length 0: an empty string";
+  FieldChara& c = chara(9);
+  on_field(FieldClass_SetLookChara, {guest_addr(&c)});
+  EXPECT_EQ(field().look_index, 9);
+  EXPECT_EQ(on_field(FieldClass_GetShadowAnimeControl, {guest_addr(&c)}), guest_addr(&field().shadow_anime[9]));
+  char out[80];
+  std::memset(out, 'x', sizeof out);
+  call(FormatName64, {guest_addr(out), 0, text("%s-%d"), text(std::string(70, 'n')), 12});
+  EXPECT_EQ(std::string(out), std::string(63, 'n')) << "at most 64 bytes with the terminator";
+  EXPECT_EQ(out[64], 'x');
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// LoadMap on maps the map builder makes, served as the story's data pack
+// with its index, the chip attribute file in the storage folder and the
+// chara animation table in a tracked block: the story range, the index, the
+// start position, resume, chip tables, map and common events, broken
+// entries and repeated loads.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "game/core/data/story_data.guest.h"
+#include "game/core/state/state_provider.h"
+#include "game/engine/platform/files.guest.h"
+#include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/field/event_queries.guest.h"
+#include "game/field/event_tables.guest.h"
+#include "game/field/map_fixture.h"
+#include "game/field/map_load.guest.h"
+#include "support/anm_blob.h"
+
+namespace {
+
+using namespace mapdata;
+using gamedata::MapIndexEntry;
+
+constexpr int32_t kMapId = 12;
+
+class MapLoadTest : public MapTest {
+ protected:
+  void SetUp() override {
+    MapTest::SetUp();
+    call(SetStorageDirectory);
+    init_app();
+    prepare_field();
+    field().player_chara = guest_addr(&field().charas[0]);
+    anime_table();
+    write_storage("map/chipattr.bin", attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
+  }
+
+  static ChipBlock attr_block(uint32_t pass) {
+    ChipBlock b;
+    b.rows = {{chip_word(pass), 0}};
+    return b;
+  }
+  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(storage_path(name).parent_path());
+    std::ofstream out(storage_path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The story's pack 0 holding the maps (id, entry) in order, with its index.
+  void serve(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
+    std::vector<MapIndexEntry> entries;
+    std::vector<uint8_t> pack;
+    for (const auto& [id, bytes] : maps) {
+      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
+      pack.insert(pack.end(), bytes.begin(), bytes.end());
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, text_at(state_role(StateRole::kMapPackFormat)).c_str(), game().story_no, 0);
+    write_storage(name, pack);
+    method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
+  }
+  // The chara animation table: two sets, one animation each.
+  void anime_table() {
+    const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+    std::vector<uint8_t> t(12, 0);
+    const uint32_t words[3] = {2, 12, 12};
+    std::memcpy(t.data(), words, sizeof words);
+    t.insert(t.end(), blob.bytes.begin(), blob.bytes.end());
+    game().chara_anime_table = load(t);
+  }
+  // The common events, read as LoadCommonEvent reads them.
+  void common_events(const std::vector<Event>& events) {
+    Map m;
+    m.events = events;
+    const Entry e = build(m);
+    const int32_t n = static_cast<int32_t>(events.size());
+    field().common_event_count = n;
+    field().common_headers = call(createArray2D, {1, arg(n), 64});
+    field().common_lines = call(MALLOC_, {8u * n});
+    field().common_line_counts = call(MALLOC_, {4u * n});
+    on_field(FieldClass_LoadEventData, {load(e.bytes), arg(static_cast<int32_t>(e.events + 5)), field().common_headers,
+                                        field().common_lines, field().common_line_counts, arg(n)});
+  }
+  bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0, bool resume = false) {
+    return (on_field(FieldClass_LoadMap, {arg(map), arg(layer), arg(x), arg(y), arg(dir), resume ? 1u : 0u}) & 0xFF) !=
+           0;
+  }
+  static Map small_map() {
+    Map m;
+    m.width = 6;
+    m.height = 5;
+    m.layers = {cell_layer(6, 5), cell_layer(6, 5, 0x100)};
+    m.start_layer = 1;
+    m.start_x = 4;
+    m.start_y = 3;
+    m.start_dir = 2;
+    m.chip_id[0] = 2;
+    m.chip_id[1] = 3;
+    return m;
+  }
+  const FieldChara& player() { return *guest_ptr<FieldChara>(field().player_chara); }
+  uint64_t header(int32_t i) { return guest_read<uint64_t>(field().event_headers + 8u * i); }
+};
+
+TEST_F(MapLoadTest, StoryRangeAndIndex) {
+  serve({{kMapId, build(small_map()).bytes}});
+  set_map_range(10, 20);
+  field().current_map = 7;
+  EXPECT_FALSE(load_map(9));
+  EXPECT_FALSE(load_map(21));
+  EXPECT_EQ(field().current_map, 7) << "outside the story's range nothing changes";
+  EXPECT_EQ(field().layers, 0u);
+  EXPECT_FALSE(load_map(13)) << "not in the index";
+  EXPECT_EQ(field().current_map, 13);
+  EXPECT_EQ(field().layers, 0u);
+  EXPECT_TRUE(load_map(kMapId));
+  EXPECT_EQ(field().current_map, kMapId);
+  EXPECT_EQ(field().layer_count, 2);
+}
+
+// Another story part is made current first; the highest story number never
+// decreases.
+TEST_F(MapLoadTest, AnotherStoryPart) {
+  serve({{kMapId, build(small_map()).bytes}});
+  struct Case {
+    int32_t scenario, reached_before, story, reached;
+  };
+  const Case cases[] = {{2, 5, 2, 5}, {6, 5, 6, 6}, {0, 3, 0, 3}};
+  for (const Case& c : cases) {
+    game().story_no = 0;
+    game().story_loaded_no = 0;
+    game().story_reached = c.reached_before;
+    field().scenario_no = c.scenario;
+    load_map(kMapId);
+    EXPECT_EQ(game().story_no, c.story) << c.scenario;
+    EXPECT_EQ(game().story_reached, c.reached) << c.scenario;
+  }
+}
+
+TEST_F(MapLoadTest, StartPositionAndResume) {
+  Map m = small_map();
+  m.events = {chara_event(30, 2, 1), fixed_event(31, 3, 3)};
+  m.events[0].header[46] = 1;    // layer
+  m.events[0].header[55] = 0x4;  // always shown
+  m.events[0].header[54] = 3;    // facing right
+  m.name_flag = true;
+  serve({{kMapId, build(m).bytes}});
+  ASSERT_TRUE(load_map(kMapId));
+  EXPECT_EQ(player().layer, 1);
+  EXPECT_EQ(player().cell_x, 4);
+  EXPECT_EQ(player().cell_y, 3);
+  EXPECT_EQ(field().look_index, player().slot);
+  EXPECT_EQ(field().map_name_flag, 1) << "the current flag takes its default";
+  EXPECT_EQ(field().map_param7[0], 7);
+  // The chara event: in the first free record, hidden until its boot shows it.
+  const FieldChara* ev = nullptr;
+  for (const FieldChara& c : field().charas)
+    if (c.event_id == 30) ev = &c;
+  ASSERT_NE(ev, nullptr);
+  EXPECT_EQ(ev->event_index, 0);
+  EXPECT_EQ(ev->layer, 1);
+  EXPECT_EQ(ev->cell_x, 2);
+  EXPECT_EQ(ev->pixel_y, 48);
+  EXPECT_EQ(ev->face_dir, 3);
+  EXPECT_EQ(ev->state, 5) << "hidden with command 145";
+  EXPECT_EQ(ev->flags & 0x0C04u, 0x0C04u) << "always shown: 0x0C00 added";
+  for (const FieldChara& c : field().charas) EXPECT_NE(c.event_id, 31) << "a fixed event has no chara";
+
+  ASSERT_TRUE(load_map(kMapId, 0, 2, 2, 1));
+  EXPECT_EQ(player().layer, 0) << "a given layer: the given position";
+  EXPECT_EQ(player().cell_x, 2);
+  EXPECT_EQ(player().cell_y, 2);
+
+  FieldClass& f = field();
+  f.map_name_flag = 0;
+  f.map_param7[0] = 99;
+  const int32_t image_before = ev->image_slot;
+  const_cast<FieldChara*>(ev)->image_slot = -1;
+  ASSERT_TRUE(load_map(kMapId, -1, 0, 0, 0, true));
+  EXPECT_EQ(player().cell_x, 2) << "resume keeps the restored position";
+  EXPECT_EQ(f.map_param7[0], 99);
+  EXPECT_EQ(f.map_name_flag, 0);
+  int32_t event_charas = 0;
+  for (const FieldChara& c : f.charas) event_charas += c.event_id == 30;
+  EXPECT_EQ(event_charas, 1) << "no chara re-created";
+  EXPECT_NE(ev->image_slot, -1) << "the event chara gets its image back";
+  (void)image_before;
+}
+
+TEST_F(MapLoadTest, ChipTablesPerSlot) {
+  struct Case {
+    int8_t id0, id1;
+    bool table0, table1;
+    int32_t pass1;  // the pass bits of slot 1's chip 0
+  };
+  const Case cases[] = {
+      {2, 3, true, true, 0x31},
+      {-1, -1, false, false, 0},
+      {-1, 3, false, true, 0x31},  // slot 1 alone: its own table from id 3
+      {2, -1, true, false, 0},
+  };
+  std::vector<std::pair<int, std::vector<uint8_t>>> maps;
+  for (const Case& c : cases) {
+    Map m = small_map();
+    m.chip_id[0] = c.id0;
+    m.chip_id[1] = c.id1;
+    maps.push_back({kMapId + static_cast<int>(maps.size()), build(m).bytes});
+  }
+  serve(maps);  // one pack: the map buffer keeps it across the loads
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(testing::Message() << int(c.id0) << " " << int(c.id1));
+    ASSERT_TRUE(load_map(kMapId + static_cast<int32_t>(i)));
+    EXPECT_EQ(on_field(FieldClass_GetChipAttributeTable, {0}) != 0, c.table0);
+    EXPECT_EQ(on_field(FieldClass_GetChipAttributeTable, {1}) != 0, c.table1);
+    EXPECT_EQ(row(1, 0)[1], c.pass1);
+    EXPECT_EQ(row(0, 0)[1], c.table0 ? 0x21 : 0);
+  }
+}
+
+TEST_F(MapLoadTest, MapAndCommonEvents) {
+  Event line_less = fixed_event(50);
+  Event with_lines = chara_event(51, 1, 1);
+  with_lines.lines = {{0x10, 1, 2}, {0x20}};
+  common_events({fixed_event(90), fixed_event(50)});
+  Map m = small_map();
+  m.events = {line_less, with_lines};
+  serve({{kMapId, build(m).bytes}, {kMapId + 1, build(small_map()).bytes}});
+  ASSERT_TRUE(load_map(kMapId));
+  EXPECT_EQ(field().event_count, 2);
+  EXPECT_EQ(ask(FieldClass_GetTotalEventCount), 4);
+  EXPECT_EQ(guest_read<int32_t>(field().event_line_counts), 0) << "0 lines";
+  EXPECT_EQ(guest_read<int32_t>(field().event_line_counts + 4), 2);
+  EXPECT_EQ(header(2), guest_read<uint64_t>(field().common_headers)) << "shared, not copied";
+  EXPECT_EQ(ask(FieldClass_EventIDToIndex, {50}), 0) << "the map event first";
+  EXPECT_EQ(ask(FieldClass_EventIDToIndex, {90}), 2);
+  EXPECT_EQ(ask(FieldClass_EventIDToIndex, {77}), -1);
+  EXPECT_EQ(ask(FieldClass_GetEventID_index, {1}), 51);
+  EXPECT_EQ(ask(FieldClass_GetEventCount), 2);
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint64_t wait = guest_read<uint64_t>(field().wait_records + 8u * i);
+    EXPECT_EQ(guest_read<int32_t>(wait), i);
+    EXPECT_EQ(guest_read<int32_t>(field().stack_depths + 4u * i), 0);
+  }
+  ASSERT_TRUE(load_map(kMapId + 1));
+  EXPECT_EQ(field().event_count, 0);
+  EXPECT_EQ(ask(FieldClass_GetTotalEventCount), 2) << "0 map events: the common ones";
+  EXPECT_EQ(header(0), guest_read<uint64_t>(field().common_headers));
+  EXPECT_EQ(ask(FieldClass_EventIDToIndex, {50}), 1);
+}
+
+// The observe word gathers the enabled appear blocks of every event.
+TEST_F(MapLoadTest, ObserveTargets) {
+  Event a = fixed_event(1), b = fixed_event(2);
+  a.header[9] = 1;   // block 0
+  b.header[28] = 1;  // block 3
+  b.header[34] = 1;  // block 5
+  Map m = small_map();
+  m.events = {a, b};
+  serve({{kMapId, build(m).bytes}});
+  field().observe_word = 0;
+  ASSERT_TRUE(load_map(kMapId));
+  EXPECT_EQ(field().observe_word, 0x29u);
+}
+
+// Each piece of the entry cut or overstated: false, and the map fields keep
+// what they held.
+TEST_F(MapLoadTest, BrokenEntriesChangeNothing) {
+  Map m = small_map();
+  Event e = chara_event(4, 1, 1);
+  e.lines = {{1, 2, 3}};
+  m.events = {e};
+  m.zones = {{1, 2, 0, 0, 1, 1}};
+  const Entry whole = build(m);
+  struct Case {
+    const char* name;
+    std::function<void(Entry&)> change;
+  };
+  const Case cases[] = {
+      {"event offset past the end", [](Entry& x) { x.set_be32(0, 0x7FFFFFF0); }},
+      {"layer data cut", [](Entry& x) { x.bytes.resize(x.layer_data[1] + 10); }},
+      {"height overstated", [](Entry& x) { x.set_be16(x.info + 6, 400); }},
+      {"zones overstated", [](Entry& x) { x.bytes[x.zone_count] = 90; }},
+      {"events overstated", [](Entry& x) { x.bytes[x.events + 4] = 9; }},
+      {"lines overstated", [](Entry& x) { x.set_be16(x.event_at[0] + 63, 300); }},
+  };
+  std::vector<std::pair<int, std::vector<uint8_t>>> maps;
+  for (const Case& c : cases) {
+    Entry x = whole;
+    c.change(x);
+    maps.push_back({kMapId + static_cast<int>(maps.size()), x.bytes});
+  }
+  serve(maps);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const int32_t id = kMapId + static_cast<int32_t>(i);
+    field().layers = 0;
+    field().layer_count = 0;
+    field().event_headers = 0;
+    EXPECT_FALSE(load_map(id));
+    EXPECT_EQ(field().layers, 0u);
+    EXPECT_EQ(field().layer_count, 0);
+    EXPECT_EQ(field().event_headers, 0u);
+  }
+}
+
+// A hundred loads, each into a freshly released map list: nothing stays
+// behind (the ASan build's leak check).
+TEST_F(MapLoadTest, RepeatedLoadsReleaseEverything) {
+  Map m = small_map();
+  m.events = {chara_event(8, 1, 1), fixed_event(9)};
+  serve({{kMapId, build(m).bytes}});
+  for (int i = 0; i < 100; ++i) {
+    call(releaseMemoryList, {4});
+    call(setMemoryListType, {4});
+    ASSERT_TRUE(load_map(kMapId)) << i;
+    call(resetMemoryListType);
+  }
+  call(releaseMemoryList, {4});
+  call(KelAnmCtrl_Release, {guest_addr(&field().chara_anime[0])});
+  for (FieldChara& c : field().charas)
+    if (c.event_id != -1) call(KelAnmCtrl_Release, {guest_addr(&field().chara_anime[c.slot])});
+}
+
+}  // namespace
