@@ -249,3 +249,7 @@ trx_fuzzer(effectpack game/battle/effectpack_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/effectpack
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(fieldres game/field/fieldres_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/fieldres
+           LIBS vorbisfile vorbis ogg stb)

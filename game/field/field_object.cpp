@@ -392,9 +392,10 @@ GUEST_FUNCTION(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit(
   const int32_t width = f <= 84 ? 96 : arm::add(f, 16);
   const int32_t x = f <= 84 ? 436 : arm::sub(516, f);
   ctx->x[20] = engine::call_new(frame, ctx, sizeof(JobsMenuButton));
-  call_args(frame, ctx, JobsMenuButton_ctor,
-            {ctx->x[20], 3, 3, static_cast<uint32_t>(-1), ctx->x[21], static_cast<uint32_t>(x), 6,
-             static_cast<uint32_t>(width), 40});
+  engine::call_args_stack(frame, ctx, JobsMenuButton_ctor,
+                          {ctx->x[20], 3, 3, static_cast<uint32_t>(-1), ctx->x[21], static_cast<uint32_t>(x), 6,
+                           static_cast<uint32_t>(width)},
+                          {40});
   field_of(ctx->x[19])->pad_buttons[1] = ctx->x[20];
   guest_ptr<MenuItem>(ctx->x[20])->enabled = 0;
   guest_ptr<MenuItem>(ctx->x[20])->visible = 0;
@@ -403,7 +404,8 @@ GUEST_FUNCTION(FieldClass_FieldSceneInit, 0x3af8e4, "FieldClass::FieldSceneInit(
 
   ctx->x[21] = call_args(frame, ctx, GameClass_GetSystemMessage, {game(), 443});
   ctx->x[20] = engine::call_new(frame, ctx, sizeof(JobsMenuButton));
-  call_args(frame, ctx, JobsMenuButton_ctor, {ctx->x[20], 3, 2, static_cast<uint32_t>(-1), ctx->x[21], 540, 6, 96, 40});
+  engine::call_args_stack(frame, ctx, JobsMenuButton_ctor,
+                          {ctx->x[20], 3, 2, static_cast<uint32_t>(-1), ctx->x[21], 540, 6, 96}, {40});
   field_of(ctx->x[19])->pad_buttons[0] = ctx->x[20];
   guest_ptr<MenuItem>(ctx->x[20])->enabled = 0;
   guest_ptr<MenuItem>(ctx->x[20])->visible = 0;

@@ -12,6 +12,7 @@
 #include "game/core/state/state_provider.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/jni_calls.h"
+#include "game/engine/scene/anm_ctrl.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/jni.h"
 #include "support/address_limit.h"
@@ -303,6 +304,35 @@ TEST_F(BootLoadTest, TheMasterDataReachesTheGameObject) {
   EXPECT_EQ(game().field.resource_slots[3].loaded, 0) << "released by the field's image release";
   EXPECT_EQ(game().palette_ctrl.slot[114].repeat, 0);
   EXPECT_EQ(game().palette_ctrl.slot[115].repeat, 7) << "an uncounted slot stays";
+  EXPECT_EQ(data_failure_count(), 0u);
+}
+
+// With the start data in place the load reaches the field's boot: the
+// field object is reset from the loaded files (its system data and
+// image-kind table, the chara defaults of the field data's bytes, the
+// player, the shared resources cut to the 300-byte files, no common events
+// for a map the index does not hold) and its images released.
+TEST_F(BootLoadTest, TheFieldBootsFromTheLoadedFiles) {
+  game().field.battle_map = 5;
+  game().field.resource_slots[2].loaded = 3;
+  EXPECT_TRUE(boot(false));
+  const FieldClass& f = game().field;
+  EXPECT_EQ(f.system_data, game().system_data_source);
+  EXPECT_EQ(f.image_kind_table, game().field_table);
+  EXPECT_EQ(f.battle_map, -1);
+  EXPECT_EQ(f.view_width, 640.0f);
+  EXPECT_EQ(f.view_height, 384.0f);
+  EXPECT_EQ(f.charas[5].speed_code, 2) << "byte 53 of the field data";
+  EXPECT_EQ(f.charas[5].event_id, -1);
+  EXPECT_EQ(f.charas[0].event_id, 2) << "the player, byte 11";
+  EXPECT_EQ(f.charas[0].state, 3);
+  EXPECT_EQ(f.shared_anime_count, 300 / 4 - 2) << "the offset words the file holds";
+  EXPECT_EQ(f.shared_effect_count, 300 / 4 - 2);
+  EXPECT_EQ(guest_ptr<KelAnmCtrl>(f.shared_anime)[0].anm_data.data, 0u) << "offsets past the end: empty";
+  EXPECT_EQ(f.common_event_count, 0) << "map 0x0202 is not in the index";
+  EXPECT_EQ(f.resource_slots[2].slot, 2);
+  EXPECT_EQ(f.resource_slots[2].loaded, 0);
+  EXPECT_EQ(f.camera_distance, 386.0f);
   EXPECT_EQ(data_failure_count(), 0u);
 }
 
