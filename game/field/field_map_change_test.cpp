@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "game/core/top/app.guest.h"
+#include "game/core/top/game_object.guest.h"
+#include "game/core/top/game_step.guest.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/field/field_map_change.guest.h"
 #include "runtime/entry/script_run.h"
 #include "runtime/frame_count.h"
@@ -223,6 +228,127 @@ TEST_F(MapChangeTest, MapOptionAndItsTraceLine) {
   script_trace_reset_for_tests();
   guest_hooks_reset_for_tests();
   guest_frame_count = 0;
+}
+
+// What LoadMap saw at its entry: the memory list new blocks join and its
+// arguments.
+struct LoadMapEntry {
+  int32_t list;
+  uint64_t x[7];
+};
+std::vector<LoadMapEntry> g_load_map_entries;
+int record_load_map(GuestContext* ctx, uint64_t site) {
+  if (site != 0x3b1bd4) return 0;
+  LoadMapEntry e{memory_lists().current, {}};
+  for (int i = 0; i < 7; ++i) e.x[i] = ctx->x[i];
+  g_load_map_entries.push_back(e);
+  return 0;
+}
+
+// The recorded map loaded: the previous map's list freed, LoadMap run under
+// the map list with the record's words and resume flag, the list type
+// restored, LoadMap's answer returned (false here: a map outside the
+// story's range, 10-20).
+TEST_F(MapChangeTest, LoadingTheRecordedMap) {
+  start_memory_lists();
+  std::vector<uint8_t> system(256, 0);
+  system[137] = 0, system[138] = 10, system[139] = 0, system[140] = 20;
+  field().system_data = guest_addr(system.data());
+  const auto block = [&](uint32_t list) {
+    call(App_setMemoryListType, {app_addr(), list});
+    const uint64_t b = call(MALLOC_, {24});
+    call(App_resetMemoryListType, {app_addr()});
+    return b;
+  };
+  guest_hook_install(GuestHook::kInterp, record_load_map);
+  guest_hook_switch_set(kHookSwitchInterp, true);
+  struct Case {
+    FieldMapChangeRecord record;
+    uint32_t resume_arg;
+  };
+  for (const Case c : {Case{{5, 2, 3, 4, 1, 1}, 1}, Case{{21, -1, 0, 0, 0, 0}, 0}, Case{{9, 1, 7, 8, 3, 2}, 0}}) {
+    SCOPED_TRACE(c.record.map);
+    const uint64_t map_block = block(4), other_block = block(2);
+    const int32_t list = memory_lists().current, depth = memory_lists().stack_count;
+    field().map_change = c.record;
+    g_load_map_entries.clear();
+    EXPECT_EQ(call(FieldClass_LoadChangeMap, {field_addr(), guest_addr(&field().map_change)}), 0u);
+    EXPECT_FALSE(memory_block_tracked(map_block)) << "the previous map's blocks are freed";
+    EXPECT_TRUE(memory_block_tracked(other_block));
+    EXPECT_EQ(memory_lists().current, list);
+    EXPECT_EQ(memory_lists().stack_count, depth);
+    ASSERT_EQ(g_load_map_entries.size(), 1u);
+    const LoadMapEntry& e = g_load_map_entries[0];
+    EXPECT_EQ(e.list, 4);
+    EXPECT_EQ(e.x[0], field_addr());
+    EXPECT_EQ(static_cast<int32_t>(e.x[1]), c.record.map);
+    EXPECT_EQ(static_cast<int32_t>(e.x[2]), c.record.layer);
+    EXPECT_EQ(static_cast<int32_t>(e.x[3]), c.record.x);
+    EXPECT_EQ(static_cast<int32_t>(e.x[4]), c.record.y);
+    EXPECT_EQ(static_cast<int32_t>(e.x[5]), c.record.direction);
+    EXPECT_EQ(e.x[6] & 0xff, c.resume_arg) << "resume only for the word 1";
+    call(FREE_, {other_block});
+  }
+  guest_hook_install(GuestHook::kInterp, nullptr);
+  guest_hook_switch_set(kHookSwitchInterp, false);
+}
+
+// At the scene machine: from a scene outside the field (scene 2, which has
+// nothing to end), FieldMapStart without a wipe enters the field at the end
+// of the same logic step; with a wipe after the wipe's 12 covering steps.
+// The field scene starts (its controls made) with the Init request waiting
+// for the first field step; a request made in the field changes no scene.
+class MapChangeSceneTest : public MapChangeTest {
+ protected:
+  void SetUp() override {
+    MapChangeTest::SetUp();
+    use_fonts();
+    init_app();
+    KelGraphics3D& g = make_graphics(640, 384);
+    call(App_initFont, {app_addr(), guest_addr(&g)});
+    g.font = app().font;
+    game().graphics = guest_addr(&g);
+    game().scene = game().next_scene = game().previous_scene = 2;
+  }
+  void step() {
+    call(GameClass_MainFunc, {guest_addr(&game())});
+    call(GameClass_ChangeMainFunc, {guest_addr(&game())});
+  }
+};
+
+TEST_F(MapChangeSceneTest, FieldMapStartFromOutsideTheField) {
+  for (const bool wipe : {false, true}) {
+    SCOPED_TRACE(wipe ? "with a wipe" : "without a wipe");
+    if (game().scene == kSceneField) {
+      call(GameClass_EndScene, {guest_addr(&game()), uint32_t(kSceneField)});
+      game().scene = game().next_scene = game().previous_scene = 2;
+    }
+    game().wipe_active = 0;
+    call(FieldClass_FieldMapStart, {field_addr(), 14, wipe ? 1u : 0u});
+    EXPECT_EQ(field().widget, 0u);
+    int steps = 0;
+    while (game().scene != kSceneField && steps < 40) {
+      step();
+      ++steps;
+    }
+    EXPECT_EQ(game().scene, kSceneField);
+    EXPECT_EQ(game().previous_scene, 2);
+    EXPECT_EQ(steps, wipe ? 12 : 1);
+    EXPECT_NE(field().widget, 0u) << "the field scene started";
+    EXPECT_EQ(record(), (Record{14, -1, 0, 0, 0, 0}));
+    EXPECT_EQ(field().next_mode, 0x10000u);
+    EXPECT_EQ(field().mode, 0u) << "the map changes at the first field step";
+    // In the field a request leaves the scene alone: no end, no new start.
+    const uint64_t widget = field().widget;
+    game().wipe_active = 0;  // the wipe's uncovering phase is not this test's
+    call(FieldClass_SetMapChangeSelect, {field_addr(), 15, 1, 2, 3, 1});
+    call(GameClass_ChangeMainFunc, {guest_addr(&game())});
+    EXPECT_EQ(game().scene, kSceneField);
+    EXPECT_EQ(game().previous_scene, 2);
+    EXPECT_EQ(field().widget, widget);
+    EXPECT_EQ(game().wipe_active, 0);
+    EXPECT_EQ(record(), (Record{15, 1, 2, 3, 1, 0}));
+  }
 }
 
 }  // namespace
