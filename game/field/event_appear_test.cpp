@@ -66,9 +66,9 @@ TEST_F(EventAppearTest, VariableComparisons) {
     bool appears;
   };
   const Case cases[] = {
-      {5, 0, false}, {4, 0, true},  {5, 1, true},  {4, 1, false}, {4, 2, true},  {5, 2, false},
-      {6, 3, true},  {5, 3, false}, {5, 4, true},  {6, 4, false}, {5, 5, true},  {4, 5, false},
-      {4, 6, true},  {2, 6, false}, {0, 7, true},  {5, 9, false}, {5, 200, false},
+      {5, 0, false}, {4, 0, true},  {5, 1, true}, {4, 1, false}, {4, 2, true},    {5, 2, false},
+      {6, 3, true},  {5, 3, false}, {5, 4, true}, {6, 4, false}, {5, 5, true},    {4, 5, false},
+      {4, 6, true},  {2, 6, false}, {0, 7, true}, {5, 9, false}, {5, 200, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(appears(variable_test(c.operand, c.op)), c.appears) << "operand " << c.operand << " op " << int(c.op);
