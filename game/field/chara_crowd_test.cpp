@@ -3,14 +3,15 @@
 // seed. No chara leaves the map, stands on a cell it may not enter or
 // shares a cell with another solid chara, and the same seed gives the same
 // positions.
+#include "game/field/chara_crowd.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <tuple>
 
-#include "game/field/chara_crowd.h"
-#include "game/field/chara_move_fixture.h"
 #include "game/engine/platform/platform_state.h"
+#include "game/field/chara_move_fixture.h"
 #include "runtime/libc_time.h"
 
 namespace {
