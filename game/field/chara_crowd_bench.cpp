@@ -89,9 +89,8 @@ void BM_CharaCrowdStep(benchmark::State& state) {
     world.step();
     benchmark::DoNotOptimize(world.field().charas[63].pixel_x);
   }
-  state.counters["per_step"] =
-      benchmark::Counter(static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CharaCrowdStep);
 

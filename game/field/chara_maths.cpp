@@ -82,6 +82,15 @@ uint32_t control_dir_mask(GuestFrame& frame, GuestContext* ctx, uint32_t mask) {
   return 0;
 }
 
+// CommandToMoveDir of the command in w2 from the direction `current` at
+// the cell of the chara in x1.
+uint64_t chara_command_dir(GuestFrame& frame, GuestContext* ctx, int32_t current) {
+  const FieldChara* c = chara_of(guest_pointer(ctx, 1));
+  return call_args(frame, ctx, FieldClass_CommandToMoveDir,
+                   {guest_pointer(ctx, 0), static_cast<uint32_t>(current), static_cast<uint32_t>(c->cell_x),
+                    static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)});
+}
+
 }  // namespace
 
 GUEST_NAMED(FieldClass_GetCharaAnimePositionX, "FieldClass::GetCharaAnimePositionX(int*)") {
@@ -255,18 +264,12 @@ GUEST_NAMED(FieldClass_GetCharaCommandFlags, "FieldClass::GetCharaCommandFlags(i
 
 GUEST_NAMED(FieldClass_GetCharaCommandMoveDir, "FieldClass::GetCharaCommandMoveDir(int*, int)") {
   GuestFrame frame(ctx, kPlace, 16);
-  const FieldChara* c = chara_of(guest_pointer(ctx, 1));
-  call_args(frame, ctx, FieldClass_CommandToMoveDir,
-            {guest_pointer(ctx, 0), static_cast<uint32_t>(c->move_dir), static_cast<uint32_t>(c->cell_x),
-             static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)});
+  chara_command_dir(frame, ctx, chara_of(guest_pointer(ctx, 1))->move_dir);
 }
 
 GUEST_NAMED(FieldClass_GetCharaCommandFaceDir, "FieldClass::GetCharaCommandFaceDir(int*, int)") {
   GuestFrame frame(ctx, kPlace, 16);
-  const FieldChara* c = chara_of(guest_pointer(ctx, 1));
-  call_args(frame, ctx, FieldClass_CommandToMoveDir,
-            {guest_pointer(ctx, 0), static_cast<uint32_t>(c->face_dir), static_cast<uint32_t>(c->cell_x),
-             static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)});
+  chara_command_dir(frame, ctx, chara_of(guest_pointer(ctx, 1))->face_dir);
 }
 
 // The turn command toward the command's direction (a value outside 0-7
@@ -274,11 +277,7 @@ GUEST_NAMED(FieldClass_GetCharaCommandFaceDir, "FieldClass::GetCharaCommandFaceD
 GUEST_NAMED(FieldClass_CommandToTurnCommand, "FieldClass::CommandToTurnCommand(int*, int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 1);
-  const FieldChara* c = chara_of(ctx->x[19]);
-  const int32_t d = static_cast<int32_t>(
-      call_args(frame, ctx, FieldClass_CommandToMoveDir,
-                {guest_pointer(ctx, 0), static_cast<uint32_t>(c->move_dir), static_cast<uint32_t>(c->cell_x),
-                 static_cast<uint32_t>(c->cell_y), guest_uint(ctx, 2)}));
+  const int32_t d = static_cast<int32_t>(chara_command_dir(frame, ctx, chara_of(ctx->x[19])->move_dir));
   const int32_t face = chara_dir_valid(d) ? chara_dir_entry(d) : chara_of(ctx->x[19])->face_dir;
   guest_return_int(ctx, 16 + face);
 }
