@@ -34,7 +34,10 @@
 // flag commands 52-65 at positions 52-65 (even codes set, odd codes clear
 // masks 1-7 of the flag table; mask 0, which an absent code sets, is
 // empty). Moves and turns keep the frequency, speed and alpha. Turning
-// one way is clockwise. The state-entry table gives states 1 and 3 the
+// one way is clockwise; the jump path's turn commands 20-25 count one, two
+// and three quarter turns, clockwise negative. The move table steps up
+// (0, -1), down, left, right and the corners in the order of the direction
+// values. The state-entry table gives states 1 and 3 the
 // stand, 2 the automatic wait, 4 the next command and 5 the hidden stand.
 // The image-kind rows put the walk, rise-and-sink and jump bases at bytes
 // 4-6 and the facing offsets 0-3 at bytes 7-8 and the next row's 0-1 (one
@@ -292,7 +295,7 @@ const EngineRole kRoles[] = {
                  kDirTable),
     engine_value("CharaCommandTable", "FieldClass::SetCharaCommand and the Command... functions", kCommands),
     engine_value("CharaCommandFlagTable", "FieldClass::SetCharaCommand", kFlagMasks),
-    engine_value("CharaTurnTable", "FieldClass::CommandToMoveDir", kTurns),
+    engine_value("CharaTurnTable", "FieldClass::CommandToMoveDir, MoveCharaActionOfJump", kTurns),
     engine_value("direction-code table", "FieldClass::CommandToMoveDir", kDirCodes),
     engine_value("operation table", "FieldClass::CommandToFrequency, FieldClass::CommandToSpeed", kOperations),
     engine_value("CharaActionAnimeKind", "FieldClass::SetCharaAction", kActionAnimeKinds),

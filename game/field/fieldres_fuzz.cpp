@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t counts = e.call(MALLOC_, {4 * kEvents});
   for (int32_t i = 0; i < kEvents; ++i) guest_write<uint64_t>(headers + 8 * i, e.call(MALLOC_, {64}));
   const int32_t events = size > 4 ? data[4] % (kEvents + 1) : 0;
-  e.call(FieldClass_LoadEventData,
-         {w->field(), section, 5, headers, lines, counts, static_cast<uint32_t>(events)});
+  e.call(FieldClass_LoadEventData, {w->field(), section, 5, headers, lines, counts, static_cast<uint32_t>(events)});
   e.end();
   return 0;
 }

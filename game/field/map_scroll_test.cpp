@@ -113,7 +113,10 @@ TEST_F(MapScrollTest, MovesAcrossAWrap) {
   struct Case {
     int32_t current, previous, move;
   };
-  const Case cases[] = {{100, 90, 10}, {5, 1270, 15}, {1270, 5, 2545} /* a previous scroll not negative adds the width, as the game does */, {0, -1250, -1280 + 1250}};
+  const Case cases[] = {{100, 90, 10},
+                        {5, 1270, 15},
+                        {1270, 5, 2545} /* a previous scroll not negative adds the width, as the game does */,
+                        {0, -1250, -1280 + 1250}};
   for (const Case& c : cases) {
     record(0).x = c.current;
     record(0).draw_prev_x = c.previous;
