@@ -32,6 +32,7 @@ constexpr uint64_t kBlockSizes = 0x45cb48;         // word: address of the six b
 constexpr uint64_t kVariableOperators = 0x319352;  // nine entries
 constexpr uint64_t kTimerOperators = 0x31934c;     // six entries
 constexpr uint64_t kMemberFormat = 0x70c3a;
+constexpr uint64_t kVariableFormat = 0x72971;  // a variable operator above 8
 constexpr int32_t kBlocks = 6, kFirstBlock = 9;
 constexpr int32_t kItems = 640;
 constexpr int32_t kTimerWindow = 15;
@@ -117,7 +118,15 @@ bool block_holds(GuestFrame& frame, GuestContext* ctx, int32_t k, uint64_t at) {
       const int32_t value = static_cast<int32_t>(
           call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], kind, static_cast<uint32_t>(index)}));
       const uint32_t op = guest_read<uint32_t>(frame.local(4));
-      if (op > 8) return false;
+      if (op > 8) {
+        guest_write<int32_t>(frame.local(8), value);
+        const uint64_t name = call_args(frame, ctx, FieldClass_GetOperatorName, {ctx->x[19], op});
+        call_args(frame, ctx, GameClass_sprintf,
+                  {game_address(), guest_image_addr(kVariableFormat),
+                   static_cast<uint32_t>(guest_read<int32_t>(frame.local(8))), name,
+                   static_cast<uint32_t>(guest_read<int32_t>(frame.local(0)))});
+        return false;
+      }
       return variable_holds(ctx, value, guest_read<int32_t>(frame.local(0)), op);
     }
     case 3: {
