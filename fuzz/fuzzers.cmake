@@ -249,6 +249,10 @@ trx_fuzzer(effectpack game/battle/effectpack_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/effectpack
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(mapfiles game/field/mapfiles_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/mapfiles
+           LIBS vorbisfile vorbis ogg stb)
 trx_fuzzer(fieldres game/field/fieldres_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/fieldres

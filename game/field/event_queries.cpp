@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t kCharas = 64;
 constexpr int32_t kStackRecords = 10;
 constexpr int32_t kRecordWords = 7;
 constexpr int32_t kAppearBlocks = 6;
@@ -62,6 +61,10 @@ GUEST_NAMED(FieldClass_GetEventCount, "FieldClass::GetEventCount()") {
 
 GUEST_NAMED(FieldClass_GetEventData, "FieldClass::GetEventData(int)") {
   guest_return_pointer(ctx, header_of(field_of(guest_pointer(ctx, 0)), guest_int(ctx, 1)));
+}
+
+GUEST_NAMED(FieldClass_GetEventID, "FieldClass::GetEventID(char*)") {
+  guest_return_int(ctx, id_of_header(guest_pointer(ctx, 1)));
 }
 
 GUEST_NAMED(FieldClass_GetEventID_index, "FieldClass::GetEventID(int)") {

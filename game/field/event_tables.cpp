@@ -27,13 +27,6 @@ constexpr uint64_t kLinesAt = 65;  // the line count is the two bytes before
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 
-void free_at(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
-  const uint64_t p = guest_read<uint64_t>(at);
-  if (p == 0) return;
-  engine::call_game_free(frame, ctx, p);
-  guest_write<uint64_t>(at, 0);
-}
-
 // The line count of the event at `at`, or -1 when the event does not lie
 // inside [begin, end) (end 0: not known, read as the game reads it).
 int64_t event_lines(uint64_t begin, uint64_t end, uint64_t at) {
@@ -122,17 +115,17 @@ GUEST_NAMED(FieldClass_ReleaseEvent, "FieldClass::ReleaseEvent()") {
     for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) <
                          int64_t{field_of(ctx->x[19])->event_count} + field_of(ctx->x[19])->common_event_count;
          ++ctx->x[20])
-      free_at(frame, ctx, field_of(ctx->x[19])->event_stacks + 8 * ctx->x[20]);
+      engine::call_game_free_at(frame, ctx, field_of(ctx->x[19])->event_stacks + 8 * ctx->x[20]);
   }
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, stack_depths));
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_stacks));
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, wait_records));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, stack_depths));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_stacks));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, wait_records));
   if (field_of(ctx->x[19])->event_lines != 0) {
     for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->event_count; ++ctx->x[20])
-      free_at(frame, ctx, field_of(ctx->x[19])->event_lines + 8 * ctx->x[20]);
+      engine::call_game_free_at(frame, ctx, field_of(ctx->x[19])->event_lines + 8 * ctx->x[20]);
   }
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_lines));
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_line_counts));
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_headers));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_lines));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_line_counts));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, event_headers));
   field_of(ctx->x[19])->event_count = 0;
 }

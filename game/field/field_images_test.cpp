@@ -23,11 +23,9 @@ constexpr int32_t kChipTexture = 108, kCharaTexture = 44, kResourceTexture = 111
 
 class FieldImagesTest : public MapTest {
  protected:
+  bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    call(SetStorageDirectory);
-    init_app();
-    prepare_field();
     texture_set_gpu_backend(counting_gpu());
     texture_uploads() = 0;
   }

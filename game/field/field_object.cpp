@@ -229,16 +229,9 @@ GUEST_NAMED(FieldClass_InitResourceInfo, "FieldClass::InitResourceInfo()") {
   ctx->x[19] = guest_pointer(ctx, 0);
   FieldClass* f = field_of(ctx->x[19]);
   f->shared_anime_count = 0;
-  if (f->shared_anime != 0) {
-    engine::call_game_free(frame, ctx, f->shared_anime);
-    field_of(ctx->x[19])->shared_anime = 0;
-  }
-  f = field_of(ctx->x[19]);
-  f->shared_effect_count = 0;
-  if (f->shared_effects != 0) {
-    engine::call_game_free(frame, ctx, f->shared_effects);
-    field_of(ctx->x[19])->shared_effects = 0;
-  }
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, shared_anime));
+  field_of(ctx->x[19])->shared_effect_count = 0;
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, shared_effects));
   f = field_of(ctx->x[19]);
   for (int32_t k = 0; k < 16; ++k) f->resource_slots[k] = FieldResourceSlot{k, {0, 0}, 0};
 }
@@ -359,10 +352,7 @@ GUEST_NAMED(FieldClass_InitChara, "FieldClass::InitChara()") {
 GUEST_NAMED(FieldClass_InitMessageInfo, "FieldClass::InitMessageInfo()") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
-  if (field_of(ctx->x[19])->message.name != 0) {
-    engine::call_game_free(frame, ctx, field_of(ctx->x[19])->message.name);
-    field_of(ctx->x[19])->message.name = 0;
-  }
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, message.name));
   FieldClass* f = field_of(ctx->x[19]);
   const uint64_t lines = f->message.lines, name = f->message.name;
   reset_message(f);
@@ -483,21 +473,11 @@ GUEST_NAMED(FieldClass_ReleaseProcess, "FieldClass::ReleaseProcess()") {
   call_args(frame, ctx, FieldClass_ReleaseBGLayerAnime, {self});
   call_args(frame, ctx, FieldClass_ReleaseScreenFilter, {self});
   ctx->x[20] = field_of(self)->message.lines;
-  if (ctx->x[20] != 0) {
-    for (int32_t i = 0; i < field_of(self)->message.line_count; ++i) {
-      const uint64_t at = ctx->x[20] + 8 * static_cast<uint64_t>(i);
-      const uint64_t line = guest_read<uint64_t>(at);
-      if (line == 0) continue;
-      engine::call_game_free(frame, ctx, line);
-      guest_write<uint64_t>(at, 0);
-    }
-    engine::call_game_free(frame, ctx, ctx->x[20]);
-    field_of(self)->message.lines = 0;
-  }
-  if (field_of(self)->message.name != 0) {
-    engine::call_game_free(frame, ctx, field_of(self)->message.name);
-    field_of(self)->message.name = 0;
-  }
+  if (ctx->x[20] != 0)
+    for (int32_t i = 0; i < field_of(self)->message.line_count; ++i)
+      engine::call_game_free_at(frame, ctx, ctx->x[20] + 8 * static_cast<uint64_t>(i));
+  engine::call_game_free_at(frame, ctx, self + offsetof(FieldClass, message.lines));
+  engine::call_game_free_at(frame, ctx, self + offsetof(FieldClass, message.name));
   reset_message(field_of(self));
   call_args(frame, ctx, FieldClass_ReleaseSentence, {self});
   call_args(frame, ctx, App_releaseMemoryList, {app(), kMapMemoryList});

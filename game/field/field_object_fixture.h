@@ -99,16 +99,6 @@ class FieldObjectTest : public DataTest {
     method(GameClass_InitMapDataInfo, {load(index), 0});
     write_storage(name_of(StateRole::kMapPackFormat, 0, 0), entry);
   }
-  std::string name_of(StateRole role, int a, int b = 0) {
-    char name[64];
-    std::snprintf(name, sizeof name, text_at(state_role(role)).c_str(), a, b);
-    return name;
-  }
-  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(storage_path(name).parent_path());
-    std::ofstream out(storage_path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
 
   // A small animation blob of one animation with one frame.
   static std::vector<uint8_t> anime_blob() {

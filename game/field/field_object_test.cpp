@@ -420,4 +420,54 @@ TEST_F(FieldObjectTest, ReleaseProcessFreesWhatTheMapAndTheScriptsHeld) {
   EXPECT_EQ(before - memory_lists().block_count, 27) << "twice is harmless";
 }
 
+// The small operations: a chara's record by number, the 3D view test, the
+// message reset that frees the name and keeps the line table, the event
+// block's reset, and a negative line count read as none.
+TEST_F(FieldObjectTest, SmallOperations) {
+  for (int32_t n : {0, 5, 63})
+    EXPECT_EQ(call(FieldClass_GetChara, {field_addr(), static_cast<uint32_t>(n)}), guest_addr(&field().charas[n]));
+  for (int32_t mode : {0, 1, 2}) {
+    field().view_mode = mode;
+    EXPECT_EQ(call(FieldClass_IsViewMode3D, {field_addr()}) & 0xff, mode == 1 ? 1u : 0u) << mode;
+  }
+
+  const uint64_t lines = call(MALLOC_, {16});
+  field().message.lines = lines;
+  field().message.name = call(MALLOC_, {8});
+  field().message.state = 4;
+  field().message.line_count = 2;
+  field().message.flags = 1;
+  const int32_t blocks = memory_lists().block_count;
+  on_field(FieldClass_InitMessageInfo);
+  EXPECT_EQ(memory_lists().block_count, blocks - 1) << "the name freed";
+  EXPECT_EQ(field().message.name, 0u);
+  EXPECT_EQ(field().message.lines, lines) << "the line table is not part of the reset";
+  EXPECT_EQ(field().message.state | field().message.line_count, 0);
+  EXPECT_EQ(field().message.flags, 6u);
+
+  std::memset(&field().event_count, 0x5A, offsetof(FieldClass, ref_value_c) - offsetof(FieldClass, event_count));
+  on_field(FieldClass_InitEvent);
+  EXPECT_EQ(field().event_count | field().common_event_count, 0);
+  EXPECT_EQ(field().event_headers | field().common_lines | field().event_stacks | field().stack_depths, 0u);
+  EXPECT_EQ(field().registry.script, -1);
+  EXPECT_EQ(field().registry.owner, -1);
+  EXPECT_EQ(field().registry.mode | field().script_params[9], 0);
+  EXPECT_EQ(field().observe_word, 0u);
+
+  mapdata::Map m;
+  Event e = mapdata::fixed_event(77);
+  e.lines = {{1, 2}};
+  m.events = {e};
+  mapdata::Entry entry = mapdata::build(m);
+  entry.set_be16(entry.event_at[0] + 63, 0xFFFD);  // -3
+  const uint64_t data = load(entry.bytes);
+  const uint64_t headers = call(MALLOC_, {8}), tables = call(MALLOC_, {8}), counts = call(MALLOC_, {4});
+  guest_write<uint64_t>(headers, call(MALLOC_, {64}));
+  guest_write<int32_t>(counts, 9);
+  on_field(FieldClass_LoadEventData, {data, static_cast<uint32_t>(entry.events + 5), headers, tables, counts, 1});
+  EXPECT_EQ(guest_read<int32_t>(counts), 0) << "a negative line count reads as none";
+  EXPECT_NE(guest_read<uint64_t>(tables), 0u);
+  EXPECT_EQ(guest_read<uint8_t>(guest_read<uint64_t>(headers) + 1), 77);
+}
+
 }  // namespace

@@ -41,8 +41,7 @@ void free_control(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
   const uint64_t c = guest_read<uint64_t>(at);
   if (c == 0) return;
   call_args(frame, ctx, KelAnmCtrl_Release, {c});
-  engine::call_game_free(frame, ctx, c);
-  guest_write<uint64_t>(at, 0);
+  engine::call_game_free_at(frame, ctx, at);
 }
 
 void sentence_reset(FieldClass* f) {
@@ -157,15 +156,9 @@ GUEST_NAMED(FieldClass_ReleaseSentence, "FieldClass::ReleaseSentence()") {
     const uint64_t table = field_of(ctx->x[19])->sentence_lines[ctx->x[20]];
     if (table == 0) continue;
     for (ctx->x[21] = 0; static_cast<int64_t>(ctx->x[21]) < field_of(ctx->x[19])->sentences[ctx->x[20]].line_count;
-         ++ctx->x[21]) {
-      const uint64_t at = field_of(ctx->x[19])->sentence_lines[ctx->x[20]] + 8 * ctx->x[21];
-      const uint64_t line = guest_read<uint64_t>(at);
-      if (line == 0) continue;
-      engine::call_game_free(frame, ctx, line);
-      guest_write<uint64_t>(at, 0);
-    }
-    engine::call_game_free(frame, ctx, field_of(ctx->x[19])->sentence_lines[ctx->x[20]]);
-    field_of(ctx->x[19])->sentence_lines[ctx->x[20]] = 0;
+         ++ctx->x[21])
+      engine::call_game_free_at(frame, ctx, field_of(ctx->x[19])->sentence_lines[ctx->x[20]] + 8 * ctx->x[21]);
+    engine::call_game_free_at(frame, ctx, guest_addr(&field_of(ctx->x[19])->sentence_lines[ctx->x[20]]));
   }
   sentence_reset(field_of(ctx->x[19]));
 }

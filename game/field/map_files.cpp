@@ -129,7 +129,7 @@ void load_chip_image(GuestFrame& frame, GuestContext* ctx, int32_t slot, int32_t
 
 }  // namespace
 
-bool map_entry_fits(const uint8_t* entry, int64_t size) {
+bool map_entry_fits(const uint8_t* entry, int64_t size, MapEntryPlaces* places) {
   if (entry == nullptr || size < 4) return false;
   auto be16 = [&](int64_t at) { return static_cast<int16_t>(entry[at] << 8 | entry[at + 1]); };
   const int64_t events = int64_t{entry[0]} << 24 | entry[1] << 16 | entry[2] << 8 | entry[3];
@@ -144,11 +144,14 @@ bool map_entry_fits(const uint8_t* entry, int64_t size) {
   if (at > size) return false;
   for (int32_t i = 0; i < layers; ++i) {
     const uint8_t* h = entry + headers + int64_t{kLayerHeader} * i;
-    if ((h[0] & 1) == 0) continue;
-    at += 2 * cells + ((h[2] & 1) != 0 ? cells : 0) + ((h[1] & 1) != 0 ? cells : 0);
+    // Flags as GameClass::RomReadBoolean reads them: any nonzero byte.
+    if (h[0] == 0) continue;
+    at += 2 * cells + (h[2] != 0 ? cells : 0) + (h[1] != 0 ? cells : 0);
     if (at > size) return false;
   }
-  at += 6 + 4 + 3 + 7 + 4;  // start, chip images, far background, layer animation, rules
+  at += 6 + 4;  // start, chip images
+  const int64_t far = at, bg_anime = at + 3;
+  at += 3 + 7 + 4;  // far background, layer animation, rules
   if (at + 1 > size) return false;
   at += 1 + int64_t{kZoneBytes} * entry[at];
   if (at > size) return false;
@@ -166,6 +169,7 @@ bool map_entry_fits(const uint8_t* entry, int64_t size) {
       if (at > size) return false;
     }
   }
+  if (places != nullptr) *places = MapEntryPlaces{far, bg_anime};
   return true;
 }
 

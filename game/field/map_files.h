@@ -8,7 +8,12 @@
 // section offset, the map info with its layers (width and height at least 1
 // when there are layers), chip images, rules and zones, and every event
 // with its lines, inside the entry.
-bool map_entry_fits(const uint8_t* entry, int64_t size);
+// Where the far background's and the layer animation's flag bytes lie.
+struct MapEntryPlaces {
+  int64_t far = -1;
+  int64_t bg_anime = -1;
+};
+bool map_entry_fits(const uint8_t* entry, int64_t size, MapEntryPlaces* places = nullptr);
 
 // Where the block of chip image `id` lies in an attribute file of `size`
 // bytes and how many rows it gives (its count clamped to 0-256); false when

@@ -8,12 +8,19 @@
 #include <functional>
 
 #include "game/field/map_fixture.h"
+#include "runtime/guest_hooks.h"
 
 namespace {
 
 using namespace mapdata;
 
-class MapFilesTest : public MapTest {};
+class MapFilesTest : public MapTest {
+ protected:
+  void TearDown() override {
+    guest_hooks_reset_for_tests();
+    MapTest::TearDown();
+  }
+};
 
 FieldMapLayer layer_at(const FieldClass& f, int i) { return guest_ptr<FieldMapLayer>(f.layers)[i]; }
 std::vector<uint8_t> bytes_at(uint64_t p, size_t n) {
@@ -283,6 +290,35 @@ TEST_F(MapFilesTest, EntryBoundsCatchEveryPiece) {
   const Entry no_layers = build(flat);
   EXPECT_TRUE(map_entry_fits(no_layers.bytes.data(), static_cast<int64_t>(no_layers.bytes.size())))
       << "a map without layers needs no size";
+}
+
+}  // namespace
+
+namespace {
+
+int g_info_hook_calls = 0;
+
+// The entry hook answering for the reader: LoadMapInfo returns at once with
+// the hook's x0; a zero answer reads the map.
+TEST_F(MapFilesTest, EntryHookAnswersForTheReader) {
+  Map m;
+  m.width = 9;
+  const Entry e = build(m);
+  const uint64_t block = load(e.bytes);
+  g_info_hook_calls = 0;
+  guest_hook_install(GuestHook::kEnhGame, [](GuestContext* c, uint64_t site) {
+    if (site != 0x3bb03c) return 0;
+    ++g_info_hook_calls;
+    c->x[0] = 0x55;
+    return 1;
+  });
+  field().map_width = 3;
+  EXPECT_EQ(on_field(FieldClass_LoadMapInfo, {block + 4, 0}), 0x55u);
+  EXPECT_EQ(field().map_width, 3) << "nothing read";
+  EXPECT_EQ(g_info_hook_calls, 1);
+  guest_hooks_reset_for_tests();
+  EXPECT_EQ(on_field(FieldClass_LoadMapInfo, {block + 4, 0}) & 0xFF, 1u);
+  EXPECT_EQ(field().map_width, 9);
 }
 
 }  // namespace

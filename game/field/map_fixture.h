@@ -10,6 +10,7 @@
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/core/data/data_test_fixture.h"
+#include "game/engine/platform/files.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/map_files.guest.h"
 #include "game/field/map_model.guest.h"
@@ -24,10 +25,19 @@ class MapTest : public DataTest {
     DataTest::SetUp();
     image().write(kBlockSizeWord, guest_addr(block_sizes_.data()));
     image().write_bytes(kResourcePattern, "res/r%02d_%02d", 14);
+    if (with_app()) {
+      // App::initApp sets the memory lists up anew: the data fixture's first
+      // block goes first.
+      memory_lists_reset_for_tests();
+      call(SetStorageDirectory);
+      init_app();
+    }
     prepare_field();
   }
-  // The field's system record and its free chip image slots and charas (again
-  // after init_app made the game object anew).
+  // Whether the test runs on the game object as App::initApp builds it (its
+  // texture and palette managers), the storage folder set.
+  virtual bool with_app() const { return false; }
+  // The field's system record and its free chip image slots and charas.
   void prepare_field() {
     system_ = call(MALLOC_, {kSystemSize});
     field().system_data = system_;

@@ -9,7 +9,8 @@
 // entry that does not fit its copy (map_entry_fits: map info, layers,
 // zones, events and lines) answers false before anything is read, like a
 // map missing from the index; the attribute tables are kept per chip image
-// slot (slot 1 alone gets its own, not one read from id -1's block).
+// slot (slot 1 alone gets its own, not one read from id -1's block); a start
+// direction byte outside CharaDirTable starts the player facing entry 0.
 #include <algorithm>
 
 #include "game/battle/battle_buffers.guest.h"
@@ -218,6 +219,7 @@ GUEST_FUNCTION(FieldClass_LoadMap, 0x3b1bd4, "FieldClass::LoadMap(int, int, int,
       x = g->default_start[1];
       y = g->default_start[2];
       dir = g->default_start[3];
+      if (dir >= kCharaDirEntries) dir = 0;  // the map's byte indexes CharaDirTable
     }
     guest_set_pointer(ctx, 0, ctx->x[19]);
     guest_set_word(ctx, 1, static_cast<uint32_t>(layer));

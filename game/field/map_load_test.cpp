@@ -5,20 +5,18 @@
 // entries and repeated loads.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "game/core/data/story_data.guest.h"
 #include "game/core/state/state_provider.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
-#include "support/anm_blob.h"
 
 namespace {
 
@@ -29,13 +27,11 @@ constexpr int32_t kMapId = 12;
 
 class MapLoadTest : public MapTest {
  protected:
+  bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    call(SetStorageDirectory);
-    init_app();
-    prepare_field();
     field().player_chara = guest_addr(&field().charas[0]);
-    anime_table();
+    game().chara_anime_table = load(chara_anime_table());
     write_storage("map/chipattr.bin", attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
   }
 
@@ -43,11 +39,6 @@ class MapLoadTest : public MapTest {
     ChipBlock b;
     b.rows = {{chip_word(pass), 0}};
     return b;
-  }
-  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(storage_path(name).parent_path());
-    std::ofstream out(storage_path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // The story's pack 0 holding the maps (id, entry) in order, with its index.
   void serve(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
@@ -57,19 +48,8 @@ class MapLoadTest : public MapTest {
       entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
       pack.insert(pack.end(), bytes.begin(), bytes.end());
     }
-    char name[64];
-    std::snprintf(name, sizeof name, text_at(state_role(StateRole::kMapPackFormat)).c_str(), game().story_no, 0);
-    write_storage(name, pack);
+    write_storage(name_of(StateRole::kMapPackFormat, game().story_no, 0), pack);
     method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
-  }
-  // The chara animation table: two sets, one animation each.
-  void anime_table() {
-    const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
-    std::vector<uint8_t> t(12, 0);
-    const uint32_t words[3] = {2, 12, 12};
-    std::memcpy(t.data(), words, sizeof words);
-    t.insert(t.end(), blob.bytes.begin(), blob.bytes.end());
-    game().chara_anime_table = load(t);
   }
   // The common events, read as LoadCommonEvent reads them.
   void common_events(const std::vector<Event>& events) {
@@ -78,7 +58,8 @@ class MapLoadTest : public MapTest {
     const Entry e = build(m);
     const int32_t n = static_cast<int32_t>(events.size());
     field().common_event_count = n;
-    field().common_headers = call(createArray2D, {1, arg(n), 64});
+    field().common_headers = call(MALLOC_, {8u * n});  // one 64-byte header allocation each
+    for (int32_t i = 0; i < n; ++i) guest_write<uint64_t>(field().common_headers + 8u * i, call(MALLOC_, {64}));
     field().common_lines = call(MALLOC_, {8u * n});
     field().common_line_counts = call(MALLOC_, {4u * n});
     on_field(FieldClass_LoadEventData, {load(e.bytes), arg(static_cast<int32_t>(e.events + 5)), field().common_headers,
@@ -188,6 +169,20 @@ TEST_F(MapLoadTest, StartPositionAndResume) {
   EXPECT_EQ(event_charas, 1) << "no chara re-created";
   EXPECT_NE(ev->image_slot, -1) << "the event chara gets its image back";
   (void)image_before;
+}
+
+// A start direction byte beyond CharaDirTable starts the player facing its
+// entry 0; a table direction is kept.
+TEST_F(MapLoadTest, StartDirectionStaysInTheTable) {
+  Map wild = small_map(), right = small_map();
+  wild.start_dir = 200;
+  right.start_dir = 3;
+  serve({{kMapId, build(wild).bytes}, {kMapId + 1, build(right).bytes}});
+  ASSERT_TRUE(load_map(kMapId));
+  EXPECT_EQ(player().move_dir, 0);
+  EXPECT_EQ(player().face_dir, 0);
+  ASSERT_TRUE(load_map(kMapId + 1));
+  EXPECT_EQ(player().face_dir, 3);
 }
 
 TEST_F(MapLoadTest, ChipTablesPerSlot) {
@@ -323,6 +318,75 @@ TEST_F(MapLoadTest, RepeatedLoadsReleaseEverything) {
   call(KelAnmCtrl_Release, {guest_addr(&field().chara_anime[0])});
   for (FieldChara& c : field().charas)
     if (c.event_id != -1) call(KelAnmCtrl_Release, {guest_addr(&field().chara_anime[c.slot])});
+}
+
+}  // namespace
+
+namespace {
+
+// The releases give back the blocks they own (counted by the allocator) and
+// clear their pointers and counts; the lines' string blocks stay with their
+// memory list.
+TEST_F(MapLoadTest, ReleasesFreeWhatTheyTake) {
+  common_events({fixed_event(1), fixed_event(2)});
+  auto blocks = [&] { return static_cast<int64_t>(call(getMemoryBlockCount)); };
+  FieldClass& f = field();
+  f.message.line_count = 3;
+  f.message.lines = call(MALLOC_, {24});
+  guest_write<uint64_t>(f.message.lines, call(MALLOC_, {8}));
+  guest_write<uint64_t>(f.message.lines + 16, call(MALLOC_, {8}));
+  f.message.name = call(MALLOC_, {8});
+  f.message.state = 2;
+  f.shared_anime_count = 2;
+  f.shared_anime = call(MALLOC_, {2 * sizeof(KelAnmCtrl)});
+  for (int i = 0; i < 2; ++i) call(KelAnmCtrl_Initialize, {f.shared_anime + i * sizeof(KelAnmCtrl)});
+  f.shared_effect_count = 2;
+  f.shared_effects = call(MALLOC_, {16});
+  const uint64_t effect = call(MALLOC_, {sizeof(KelEfcCtrl)});
+  call(KelEfcCtrl_Initialize, {effect});
+  guest_write<uint64_t>(f.shared_effects + 8, effect);
+
+  int64_t before = blocks();
+  on_field(FieldClass_ReleaseCommonEvent);
+  EXPECT_EQ(blocks(), before - 7) << "two headers, two line tables and the three tables";
+  EXPECT_EQ(f.common_event_count, 0);
+  EXPECT_EQ(f.common_headers | f.common_lines | f.common_line_counts, 0u);
+  before = blocks();
+  on_field(FieldClass_ReleaseMessageInfo);
+  EXPECT_EQ(blocks(), before - 4) << "two lines, their list and the name";
+  EXPECT_EQ(f.message.lines | f.message.name, 0u);
+  EXPECT_EQ(f.message.state, 0);
+  EXPECT_EQ(f.message.flags, 6u) << "reset as InitMessageInfo does";
+  before = blocks();
+  on_field(FieldClass_ReleaseResource);
+  EXPECT_EQ(blocks(), before - 3) << "the controls' array, the pointer array and the effect";
+  EXPECT_EQ(f.shared_anime | f.shared_effects, 0u);
+  EXPECT_EQ(f.shared_anime_count + f.shared_effect_count, 0);
+}
+
+TEST_F(MapLoadTest, CharaImagesReleasedWhole) {
+  FieldClass& f = field();
+  for (int k = 0; k < 3; ++k) {
+    f.chara_images[k] = FieldCharaImage{10 + k, 0, 1};
+    f.charas[k].image_slot = k;
+    f.charas[k].flags = kCharaFlagImageDirty | 0x400;
+  }
+  f.resource_slots[4].loaded = 2;
+  f.resource_slots[5].loaded = 0;
+  f.resource_slots[5].key[0] = 9;
+  on_field(FieldClass_ReleaseCharaImages);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(f.chara_images[k].image, -1) << k;
+    EXPECT_EQ(f.charas[k].image_slot, -1) << k;
+    EXPECT_EQ(f.charas[k].flags, 0x400u) << "the dirty flag cleared, the others kept";
+  }
+  EXPECT_EQ(f.resource_slots[4].loaded, 0);
+  EXPECT_EQ(f.resource_slots[5].key[0], 9) << "a free slot is left alone";
+  for (KelAnmCtrl& a : f.shadow_anime) a.speed = 5.0f;
+  f.shadow_extra.speed = 5.0f;
+  on_field(FieldClass_InitShadowAnime);
+  EXPECT_NE(f.shadow_anime[63].speed, 5.0f) << "reset";
+  EXPECT_NE(f.shadow_extra.speed, 5.0f) << "the extra control too";
 }
 
 }  // namespace

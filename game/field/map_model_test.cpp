@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "game/engine/graphics/graphics3d.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/map_fixture.h"
 
@@ -228,6 +229,35 @@ TEST_F(MapModelTest, ChipsWithoutATable) {
   EXPECT_NE(on_field(FieldClass_GetChipAttributeTable, {0}), 0u);
   EXPECT_EQ(on_field(FieldClass_GetChipAttributeHeader, {1}),
             field_addr() + offsetof(FieldClass, chip_attr_headers) + 16);
+}
+
+}  // namespace
+
+namespace {
+
+// The kept view matrices: the viewport of the view's size, the drawing
+// object's projection and model-view, each inverted in the field's copy.
+TEST_F(MapModelTest, InverseViewMatrices) {
+  KelGraphics3D& g = make_graphics(640, 384);
+  field().view_width = 320.0f;
+  field().view_height = 200.0f;
+  matrix44* projection = guest_ptr<matrix44>(call(KelGraphics3D_GetMatrix, {guest_addr(&g), 1}));
+  matrix44* modelview = guest_ptr<matrix44>(call(KelGraphics3D_GetMatrix, {guest_addr(&g), 0}));
+  *projection = matrix44{};
+  *modelview = matrix44{};
+  for (int i = 0; i < 4; ++i) projection->m[5 * i] = modelview->m[5 * i] = 1.0f;
+  projection->m[0] = 2.0f;
+  modelview->m[12] = 5.0f;
+  on_field(FieldClass_SetInverseViewMatrix, {guest_addr(&g)});
+  const matrix44* v = field().projection_views;
+  EXPECT_FLOAT_EQ(v[0].m[0], 1.0f / 160.0f);
+  EXPECT_FLOAT_EQ(v[0].m[5], -0.01f);
+  EXPECT_FLOAT_EQ(v[0].m[12], -1.0f);
+  EXPECT_FLOAT_EQ(v[0].m[13], 1.0f);
+  EXPECT_FLOAT_EQ(v[1].m[0], 0.5f) << "the projection inverted";
+  EXPECT_FLOAT_EQ(v[2].m[12], -5.0f) << "the model-view inverted";
+  EXPECT_FLOAT_EQ(projection->m[0], 2.0f) << "the drawing object's own matrices stay";
+  EXPECT_FLOAT_EQ(modelview->m[12], 5.0f);
 }
 
 }  // namespace

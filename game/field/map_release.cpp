@@ -12,13 +12,6 @@ namespace {
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 
-void free_at(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
-  const uint64_t p = guest_read<uint64_t>(at);
-  if (p == 0) return;
-  engine::call_game_free(frame, ctx, p);
-  guest_write<uint64_t>(at, 0);
-}
-
 }  // namespace
 
 // The zone count keeps its value.
@@ -30,18 +23,18 @@ GUEST_NAMED(FieldClass_ReleaseMap, "FieldClass::ReleaseMap()") {
   if (f->layers != 0) {
     for (ctx->x[20] = 0; static_cast<int64_t>(ctx->x[20]) < field_of(ctx->x[19])->layer_count; ++ctx->x[20]) {
       const uint64_t layer = field_of(ctx->x[19])->layers + ctx->x[20] * sizeof(FieldMapLayer);
-      free_at(frame, ctx, layer + offsetof(FieldMapLayer, cells));
-      free_at(frame, ctx, layer + offsetof(FieldMapLayer, byte_map));
-      free_at(frame, ctx, layer + offsetof(FieldMapLayer, floors));
+      engine::call_game_free_at(frame, ctx, layer + offsetof(FieldMapLayer, cells));
+      engine::call_game_free_at(frame, ctx, layer + offsetof(FieldMapLayer, byte_map));
+      engine::call_game_free_at(frame, ctx, layer + offsetof(FieldMapLayer, floors));
     }
   }
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, layers));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, layers));
   f = field_of(ctx->x[19]);
   f->layer_count = 0;
   f->map_no = 0;
   // LoadMap keeps one table pointer per chip image slot; each table there goes.
   if (f->chip_table != 0)
-    for (uint64_t k = 0; k < 2; ++k) free_at(frame, ctx, field_of(ctx->x[19])->chip_table + 8 * k);
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, chip_table));
-  free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, encounter_zones));
+    for (uint64_t k = 0; k < 2; ++k) engine::call_game_free_at(frame, ctx, field_of(ctx->x[19])->chip_table + 8 * k);
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, chip_table));
+  engine::call_game_free_at(frame, ctx, ctx->x[19] + offsetof(FieldClass, encounter_zones));
 }

@@ -5,6 +5,8 @@
 
 #include "game/field/map_fixture.h"
 #include "game/field/map_scroll.guest.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 
 namespace {
 
@@ -130,6 +132,67 @@ TEST_F(MapScrollTest, MovesAcrossAWrap) {
   EXPECT_EQ(ask(FieldClass_GetScrollMoveY, {0}), 15) << "the height's wrap: 960 pixels";
   field().charas[5].pixel_z = 64;
   EXPECT_EQ(ask(FieldClass_GetLookCharaHeight), 64);
+}
+
+}  // namespace
+
+namespace {
+
+struct ScrollSite {
+  uint64_t site, x0, x9, x19, x21, x23;
+};
+std::vector<ScrollSite> scroll_sites;
+uint64_t scroll_replacement = 0;
+
+int record_scroll_site(GuestContext* c, uint64_t site) {
+  scroll_sites.push_back({site, c->x[0], c->x[9], c->x[19], c->x[21], c->x[23]});
+  if (site % 0x100 == 0x84 || site % 0x100 == 0x00) c->x[19] = scroll_replacement;  // the limit sites
+  if (site % 0x100 == 0xa8 || site % 0x100 == 0x24) c->x[0] = scroll_replacement;   // the fixed-scroll sites
+  return 1;                                                                         // ignored
+}
+
+class MapScrollHookTest : public MapScrollTest {
+ protected:
+  void SetUp() override {
+    MapScrollTest::SetUp();
+    scroll_sites.clear();
+    guest_hook_install(GuestHook::kEnhText, record_scroll_site);
+  }
+  void TearDown() override {
+    guest_hook_switch_set(kHookSwitchEnhance, false);
+    guest_hooks_reset_for_tests();
+    MapScrollTest::TearDown();
+  }
+};
+
+// The limit and fixed-scroll sites with the registers the host reads there;
+// the values the hook leaves are the ones used.
+TEST_F(MapScrollHookTest, SitesCarryTheLimitAndTheFixedScroll) {
+  map(40, 30, {16, 0}, true);
+  look_at(1500, 2000);
+  scroll_sites.clear();
+  EXPECT_EQ(pos_x(1), 320) << "switched off: no site";
+  EXPECT_TRUE(scroll_sites.empty());
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  scroll_replacement = 100;
+  EXPECT_EQ(pos_x(0), 100) << "the limit the hook left";
+  EXPECT_EQ(pos_y(0), 100);
+  EXPECT_EQ(pos_x(1), 100) << "the fixed scroll the hook left";
+  EXPECT_EQ(pos_y(1), 100);
+  ASSERT_EQ(scroll_sites.size(), 4u);
+  const uint64_t width_at = field_addr() + offsetof(FieldClass, map_width);
+  EXPECT_EQ(scroll_sites[0].site, 0x3c8b84u);
+  EXPECT_EQ(scroll_sites[0].x19, 640u) << "20 cells x 32";
+  EXPECT_EQ(scroll_sites[0].x9, 1u);
+  EXPECT_EQ(scroll_sites[0].x23, 40u);
+  EXPECT_EQ(scroll_sites[0].x21, width_at);
+  EXPECT_EQ(scroll_sites[1].site, 0x3c8d00u);
+  EXPECT_EQ(scroll_sites[1].x19, 576u);
+  EXPECT_EQ(scroll_sites[1].x21, width_at + 4) << "the map height";
+  EXPECT_EQ(scroll_sites[2].site, 0x3c8ba8u);
+  EXPECT_EQ(scroll_sites[2].x0 & 0xFFFFFFFFu, 320u);
+  EXPECT_EQ(scroll_sites[3].site, 0x3c8d24u);
+  EXPECT_EQ(scroll_sites[3].x0 & 0xFFFFFFFFu, 288u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/anm_blob.h"
 #include "support/game_data_builder.h"
 
 namespace mapdata {
@@ -217,6 +218,17 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
     for (int k = 0; k < 4; ++k) f.bytes[4 + 4 * static_cast<size_t>(id) + k] = static_cast<uint8_t>(at >> (8 * k));
   }
   return f;
+}
+
+// The chara animation table the field binds its charas' controls from: a
+// count of two sets, their offsets, one small animation blob both use.
+inline std::vector<uint8_t> chara_anime_table() {
+  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  Bytes t;
+  for (uint32_t w : {2u, 12u, 12u})
+    for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
+  t.raw(blob.bytes);
+  return t.b;
 }
 
 }  // namespace mapdata

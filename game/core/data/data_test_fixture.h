@@ -3,7 +3,10 @@
 // files loaded into tracked game allocations as the file manager leaves them.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/rom_reader.h"
+#include "game/core/state/state_provider.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
@@ -74,4 +78,16 @@ class DataTest : public GameObjectTest {
   // The memory-list type of the tracked block whose data p is.
   static int32_t tracked_type(uint64_t p) { return guest_read<MemoryBlockHeader>(p - kMemoryBlockHeaderSize).type; }
   std::string text_at(uint64_t p) const { return p != 0 ? std::string(guest_ptr<const char>(p)) : "(null)"; }
+  // The name a state role's pattern gives for (a, b).
+  std::string name_of(StateRole role, int a, int b = 0) {
+    char name[64];
+    std::snprintf(name, sizeof name, text_at(state_role(role)).c_str(), a, b);
+    return name;
+  }
+  // A file of the storage folder (SetStorageDirectory called), its folders made.
+  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(storage_path(name).parent_path());
+    std::ofstream out(storage_path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
 };

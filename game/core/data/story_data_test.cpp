@@ -29,16 +29,6 @@ class StoryDataTest : public DataTest {
     DataTest::SetUp();
     call(SetStorageDirectory);
   }
-  std::string name_of(StateRole role, int a, int b = 0) {
-    char name[64];
-    std::snprintf(name, sizeof name, text_at(state_role(role)).c_str(), a, b);
-    return name;
-  }
-  void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(storage_path(name).parent_path());
-    std::ofstream out(storage_path(name), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
   void remove_storage(const std::string& name) { std::filesystem::remove(storage_path(name)); }
   void write_story(int part, const std::vector<uint8_t>& bytes) {
     write_storage(name_of(StateRole::kStoryFileFormat, part), bytes);

@@ -69,6 +69,13 @@ inline void call_game_free(GuestFrame& frame, GuestContext* ctx, uint64_t p) {
   guest_set_pointer(ctx, 0, p);
   frame.call(FREE_);
 }
+// _FREE of the pointer stored at `at` when it is set; the pointer cleared.
+inline void call_game_free_at(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
+  const uint64_t p = guest_read<uint64_t>(at);
+  if (p == 0) return;
+  call_game_free(frame, ctx, p);
+  guest_write<uint64_t>(at, 0);
+}
 inline uint64_t call_game_strdup(GuestFrame& frame, GuestContext* ctx, uint64_t s) {
   guest_set_pointer(ctx, 0, s);
   frame.call(STRDUP_);
