@@ -257,7 +257,8 @@ GUEST_NAMED(FieldClass_LoadResource, "FieldClass::LoadResource()") {
   const ResourceTable e = resource_table(game_object()->field_resource2);
   field_of(ctx->x[19])->shared_effect_count = e.count;
   if (e.count > 0) {
-    ctx->x[20] = engine::call_game_malloc(frame, ctx, arm::mul(e.count, 8));
+    const int64_t bytes = int64_t{e.count} * 8;
+    ctx->x[20] = bytes > INT32_MAX ? 0 : engine::call_game_malloc(frame, ctx, static_cast<int32_t>(bytes));
     field_of(ctx->x[19])->shared_effects = ctx->x[20];
     if (ctx->x[20] == 0) field_of(ctx->x[19])->shared_effect_count = 0;
     for (int32_t i = 0; ctx->x[20] != 0 && i < e.count; ++i) {

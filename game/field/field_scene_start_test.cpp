@@ -11,15 +11,15 @@
 #include "game/engine/scene/primitive.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_states.guest.h"
+#include "game/ui/list_fixture.h"
 #include "game/ui/slide_pad.guest.h"
-#include "game/ui/widget_fixture.h"
 
 namespace {
 
-class FieldSceneStartTest : public WidgetTest {
+class FieldSceneStartTest : public ListTest {
  protected:
   void SetUp() override {
-    WidgetTest::SetUp();
+    ListTest::SetUp();
     messages_.assign(444, text("-"));
     gc()->system_messages.entries = guest_addr(messages_.data());
     gc()->system_messages.count = 444;
@@ -29,7 +29,7 @@ class FieldSceneStartTest : public WidgetTest {
   void TearDown() override {
     guest_hook_switch_set(kHookSwitchEnhance, false);
     guest_hook_install(GuestHook::kEnhLayout, nullptr);
-    WidgetTest::TearDown();
+    ListTest::TearDown();
   }
   FieldClass& field() { return gc()->field; }
   uint64_t field_addr() { return guest_addr(&field()); }
@@ -180,6 +180,18 @@ TEST_F(FieldSceneStartTest, AnEndWithoutAStartReleasesTheMapAndTextures) {
   EXPECT_EQ(field().script_push[2] | field().script_follow[2], 0);
   EXPECT_EQ(field().script_buttons[4], loose) << "a button without a widget stays";
   delete_item(loose);
+}
+
+// The choice window's list control is released and let go; the list itself
+// belongs to the choice window.
+TEST_F(FieldSceneStartTest, TheEndReleasesTheChoiceList) {
+  const uint64_t l = new_list(5, 5, 1, 200, 30, 0, 0, 200, 150);
+  ASSERT_NE(list(l)->items, 0u);
+  field().list_control = l;
+  call(FieldClass_FieldSceneEnd, {field_addr()});
+  EXPECT_EQ(field().list_control, 0u);
+  EXPECT_EQ(list(l)->items, 0u) << "its entries released";
+  EXPECT_EQ(list(l)->item_count, 0);
 }
 
 // The field's texture filter: nearest only for a texture that asks for it
