@@ -19,10 +19,11 @@ enum : int32_t { kCharaWait = 1, kCharaAuto = 2, kCharaControl = 3, kCharaEvent 
 constexpr int32_t kFieldCharas = 64;
 constexpr int32_t kCharaCommandSlots = 32;
 
-// The facing of a direction value (CharaDirTable; any value indexes it as
-// the game does).
+// The facing of a direction value 0-7 (CharaDirTable); a value outside the
+// table (a script's or a restored word) maps through entry 0.
 inline int32_t chara_dir_entry(int32_t dir) {
-  return guest_read<int32_t>(field_role(FieldRole::kCharaDirTable) + static_cast<uint64_t>(4 * int64_t{dir}));
+  const int32_t entry = dir >= 0 && dir < kCharaDirEntries ? dir : 0;
+  return guest_read<int32_t>(field_role(FieldRole::kCharaDirTable) + 4 * static_cast<uint64_t>(entry));
 }
 
 // Direction values 0-7 index the direction and move tables; the others

@@ -104,6 +104,16 @@ TEST_F(FieldCharaTest, TurningWithAndWithoutAFixedDirection) {
          call(FieldClass_SetCharaDir, {f, c, 5});
        },
        5, 0, 2, 3},
+      {"SetCharaDir 200 maps as 0", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaDir, {f, c, 200});
+       },
+       200, 0, 0, 2},
+      {"SetCharaDir -3 maps as 0", false,
+       [&](uint64_t c) {
+         call(FieldClass_SetCharaDir, {f, c, 0xfffffffd});
+       },
+       -3, 0, 0, 2},
       {"SetCharaFaceDir", false,
        [&](uint64_t c) {
          call(FieldClass_SetCharaFaceDir, {f, c, 3});

@@ -217,7 +217,8 @@ constexpr int32_t kTurns[4][2] = {{3, 2}, {2, 3}, {0, 1}, {1, 0}};
 constexpr uint8_t kDirCodes[11] = {kDirKeep,        kDirSame,   kDirReverse, kDirTurnOne, kDirTurnOther, kDirTurnEither,
                                    kDirRandomThree, kDirToward, kDirAway,    kDirSame,    kDirKeep};
 constexpr uint8_t kOperations[4] = {kOpLower, kOpDefault, kOpHighest, kOpLowest};
-// Stand, walk, the waits and the jump by kind; rise and sink kind 3.
+// Stand, walk, the waits and the jump by kind; rise and sink kind 3; the
+// types 9-15 an action field can hold, none.
 constexpr int32_t kActionAnimeKinds[kCharaActionTypes] = {0, 1, 2, 1, 4, 1, 1, 3, 3};
 
 struct ImageKinds {

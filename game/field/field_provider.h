@@ -24,7 +24,7 @@ enum class FieldRole : int {
   kCharaTurnTable,         // int32[4][2]: per facing, the facing one turn either way
   kCharaDirCodeTable,      // uint8[11]: computation of the direction codes 8-18
   kCharaOperationTable,    // uint8[4]: change of the operation values 1-4
-  kCharaActionAnimeKind,   // int32[9]: the animation kind 0-5 of each action type
+  kCharaActionAnimeKind,   // int32[16]: the animation kind 0-5 of each action type 0-15
   kCharaImageKindTable,    // uint8[rows][9]: animation numbers per image kind
   kCharaStateEntryTable,   // uint8[5]: the entry step of the states 1-5
   kModeNames,              // {uint32 word, char name[20]}[]: the mode words' debug names
@@ -39,10 +39,10 @@ constexpr int kSaveVariableKindCount = 3;
 constexpr int kCharaWords = 50;
 constexpr int kChipAttributeFields = 6;
 constexpr int kFloorTableSize = 256;
-constexpr int kCharaActionTypes = 9;  // entries of the action-type animation kind table
 constexpr int kCharaTurnCodes = 6;    // the turn commands 20-25 of a jump path
 constexpr int kCharaCommands = 68;
-constexpr int kCharaImageKinds = 8;  // rows of the image-kind table (one more pads the last)
+constexpr int kCharaActionTypes = 16;  // the info word's four bits
+constexpr int kCharaImageKinds = 8;    // rows of the image-kind table (one more pads the last)
 constexpr int kModeNameCount = 35;
 
 // An entry of the chara command table: its code and info word.

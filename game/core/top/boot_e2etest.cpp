@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +75,8 @@ class BootRunTest : public EndToEndTest {
   // A run of `frames` frames at 1280 x 720 on the fixed clock, in Japanese,
   // with the extra options; its exit code. A run that stops at a game
   // function not built yet skips the test, naming the function.
-  int run(int frames, const std::vector<std::string>& extra) {
+  int run(int frames, const std::vector<std::string>& extra,
+          std::map<std::string, std::optional<std::string>> env = {}) {
     std::vector<std::string> options = {
         "--fixed-clock",        "--lang",      "ja",       "--size", "1280x720", "--frames",
         std::to_string(frames), "--done-file", "done.txt", "--mute"};
@@ -83,7 +86,8 @@ class BootRunTest : public EndToEndTest {
     // pointer is destroyed before a sanitizer build's leak check at exit:
     // the run's leaks are the unit tests' to find.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    start(TRX_PROGRAM, options, {{"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}});
+    env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    start(TRX_PROGRAM, options, env);
     const int code = wait_exit(120);
     const std::string text = log();
     const size_t pending = text.find(" is not built yet");
@@ -224,6 +228,19 @@ TEST_F(BootRunTest, ATapDuringTheNoticeFadesItOut) {
   EXPECT_GT(marked, 0) << "the notice still shows";
   EXPECT_GT(low, 60) << "lighter than the held notice";
   EXPECT_LT(low, 255);
+}
+
+// A scripted map change (--map) during the boot: the field's request runs
+// at its offset with the eight arguments the trace line shows (TRX_HOOKS),
+// and the game leaves the boot scene for the field.
+TEST_F(BootRunTest, AScriptedMapChangeAndItsTraceLine) {
+  write_pack(true);
+  const int code = run(60, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
+  const std::string text = log();
+  EXPECT_NE(text.find("script: SetMapChange(map 5, 3, 4, dir 2) at frame 40\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" SetMapChange(0, 5, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
 }
 
 }  // namespace
