@@ -6,6 +6,8 @@
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/chara_action.guest.h"
+#include "game/field/chara_commands.guest.h"
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_chara_command.guest.h"
 #include "game/field/field_pending.guest.h"

@@ -7,6 +7,7 @@
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/field/chara_action.guest.h"
 #include "game/field/field_chara.h"
 #include "game/field/field_chara_command.guest.h"
 #include "game/field/field_pending.guest.h"
@@ -39,26 +40,6 @@ constexpr int64_t kLowestAlpha = 87, kHighestAlpha = 88;
 constexpr int64_t kJumpHeight = 90;
 constexpr int64_t kFixedSpeeds = 286;
 
-// The first entry of the command table with the code: its position, or -1
-// when the code is absent (its info word is then 0).
-struct Command {
-  int32_t position;
-  uint32_t info;
-};
-Command find_command(int32_t code) {
-  const auto* table = guest_ptr<CharaCommandEntry>(field_role(FieldRole::kCharaCommandTable));
-  for (int32_t k = 0; k < kCharaCommands; ++k)
-    if (table[k].code == code) return {k, table[k].info};
-  return {-1, 0};
-}
-
-uint32_t info_field(uint32_t info, unsigned shift, uint32_t mask) { return info >> shift & mask; }
-
-template <typename T>
-T role_entry(FieldRole role, int64_t i) {
-  return guest_read<T>(field_role(role) + static_cast<uint64_t>(i * static_cast<int64_t>(sizeof(T))));
-}
-
 // The frequency and speed rule: operation 0 one step up, 1-4 through the
 // operation table, 5-15 unchanged.
 int32_t step_code(uint32_t op, int32_t cur, int32_t dflt, int32_t lowest, int32_t count) {
@@ -75,47 +56,6 @@ int32_t step_code(uint32_t op, int32_t cur, int32_t dflt, int32_t lowest, int32_
       return lowest;
     default:
       return cur;
-  }
-}
-
-// Facing 0-3 from a cell toward another; ties go vertical.
-int32_t dir_toward(int32_t dx, int32_t dy) {
-  if (dx == 0) return dy >= 0 ? 1 : 0;
-  if (dy == 0) return dx >= 0 ? 3 : 2;
-  const int64_t ax = std::abs(int64_t{dx}), ay = std::abs(int64_t{dy});
-  if (ax > ay) return dx >= 0 ? 3 : 2;
-  return dy >= 0 ? 1 : 0;
-}
-
-bool in_set(int32_t v, std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
-
-uint8_t image_kind_byte(int32_t row, int32_t k) {
-  const int64_t at = int64_t{row} * 9 + k;
-  if (at < 0 || at >= (kCharaImageKinds + 1) * 9) return 0;
-  return role_entry<uint8_t>(FieldRole::kCharaImageKindTable, at);
-}
-
-// The animation base and offset of an action (by the animation kind of its
-// type) for the facing.
-struct AnimeChoice {
-  int32_t base, offset;
-};
-AnimeChoice anime_choice(const FieldChara& c, int32_t face) {
-  const uint32_t type = static_cast<uint32_t>(c.action_type);
-  const int32_t kind = type < kCharaActionTypes ? role_entry<int32_t>(FieldRole::kCharaActionAnimeKind, type) : 0;
-  const int32_t top = arm::sub(c.anime_type, arm::rem(std::max(arm::sub(c.anime_type, 1), 0), 4));
-  switch (kind) {
-    case 1:
-      return {top, image_kind_byte(c.image_kind, face + 7)};
-    case 2:
-    case 3:
-      return {image_kind_byte(c.image_kind, kind + 2), image_kind_byte(c.image_kind, face + 7)};
-    case 4:
-      return {image_kind_byte(c.image_kind, 6), c.action_param};
-    case 5:
-      return {c.anime_type2, 0};
-    default:
-      return {0, 0};
   }
 }
 
@@ -306,8 +246,10 @@ GUEST_NAMED(FieldClass_SetCharaAction, "FieldClass::SetCharaAction(int*, int, in
   }
   const int32_t dir = static_cast<int32_t>(ctx->x[21]);
   c->move_dir = dir;
-  c->mapped_dir = chara_dir_entry(dir);
-  if ((c->flags & kCharaFlagFixedDir) == 0) c->face_dir = c->mapped_dir;
+  if (chara_dir_valid(dir)) {
+    c->mapped_dir = chara_dir_entry(dir);
+    if ((c->flags & kCharaFlagFixedDir) == 0) c->face_dir = c->mapped_dir;
+  }
   c->shown_dir = c->face_dir;
   switch (c->action_type) {
     case 0:

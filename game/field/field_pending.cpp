@@ -9,6 +9,4 @@ GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
 GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");
 GUEST_NAMED_PENDING(FieldClass_LoadFar, "FieldClass::LoadFar(int, int)");
 GUEST_NAMED_PENDING(FieldClass_LoadBGLayerAnime, "FieldClass::LoadBGLayerAnime(int, int)");
-GUEST_NAMED_PENDING(FieldClass_SetNextCharaCommand, "FieldClass::SetNextCharaCommand(int*)");
-GUEST_NAMED_PENDING(FieldClass_MoveCharaAction, "FieldClass::MoveCharaAction(int*)");
-GUEST_NAMED_PENDING(FieldClass_GetAfterPosition, "FieldClass::GetAfterPosition(int*)");
+GUEST_NAMED_PENDING(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)");

@@ -34,7 +34,10 @@
 // flag commands 52-65 at positions 52-65 (even codes set, odd codes clear
 // masks 1-7 of the flag table; mask 0, which an absent code sets, is
 // empty). Moves and turns keep the frequency, speed and alpha. Turning
-// one way is clockwise. The state-entry table gives states 1 and 3 the
+// one way is clockwise; the jump path's turn commands 20-25 count one, two
+// and three quarter turns, clockwise negative. The move table steps up
+// (0, -1), down, left, right and the corners in the order of the direction
+// values. The state-entry table gives states 1 and 3 the
 // stand, 2 the automatic wait, 4 the next command and 5 the hidden stand.
 // The image-kind rows put the walk, rise-and-sink and jump bases at bytes
 // 4-6 and the facing offsets 0-3 at bytes 7-8 and the next row's 0-1 (one
@@ -121,7 +124,7 @@ constexpr FloorTable floor_table() {
 }
 constexpr FloorTable kFloorTable = floor_table();
 constexpr float kViewSize[2] = {640.0f, 384.0f};
-constexpr int32_t kDirTable[8] = {0, 1, 2, 3, 0, 0, 1, 1};
+constexpr int32_t kDirTable[kCharaDirEntries] = {0, 1, 2, 3, 0, 0, 1, 1};
 
 // Info word fields; 15 keeps the frequency, speed and alpha.
 constexpr uint32_t kKeep = 15;
@@ -231,6 +234,12 @@ struct ImageKinds {
   }
 };
 constexpr ImageKinds kImageKinds;
+// Up, down, left, right, then the corners up-left, up-right, down-left,
+// down-right: the x steps, then the y steps.
+constexpr int32_t kMoveSteps[2 * kCharaDirEntries] = {0, 0, -1, 1, -1, 1, -1, 1, -1, 1, 0, 0, -1, -1, 1, 1};
+// The jump path's turn commands 20-25: one quarter turn, two, three, each
+// way (clockwise negative).
+constexpr int32_t kTurnCounts[kCharaTurnCodes] = {-1, 1, -2, 2, -3, 3};
 
 constexpr uint8_t kStateEntries[5] = {kEntryStand, kEntryAutoWait, kEntryStand, kEntryNextCommand, kEntryHiddenStand};
 
@@ -287,7 +296,7 @@ const EngineRole kRoles[] = {
                  kDirTable),
     engine_value("CharaCommandTable", "FieldClass::SetCharaCommand and the Command... functions", kCommands),
     engine_value("CharaCommandFlagTable", "FieldClass::SetCharaCommand", kFlagMasks),
-    engine_value("CharaTurnTable", "FieldClass::CommandToMoveDir", kTurns),
+    engine_value("CharaTurnTable", "FieldClass::CommandToMoveDir, MoveCharaActionOfJump", kTurns),
     engine_value("direction-code table", "FieldClass::CommandToMoveDir", kDirCodes),
     engine_value("operation table", "FieldClass::CommandToFrequency, FieldClass::CommandToSpeed", kOperations),
     engine_value("CharaActionAnimeKind", "FieldClass::SetCharaAction", kActionAnimeKinds),
@@ -295,6 +304,9 @@ const EngineRole kRoles[] = {
     engine_value("state-entry table", "FieldClass::SetCharaState", kStateEntries),
     engine_value("mode names", "FieldClass::GetModeName", kModeNameTable),
     engine_text("other mode name", "FieldClass::GetModeName", "UNKNOWN"),
+    engine_value("CharaMoveTable", "FieldClass::GetAfterPositionOfWalk, MoveCharaActionOfWalk, GetPassFlags",
+                 kMoveSteps),
+    engine_value("CharaTurnCountTable", "FieldClass::CommandToTurnCount", kTurnCounts),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

@@ -29,6 +29,8 @@ enum class FieldRole : int {
   kCharaStateEntryTable,   // uint8[5]: the entry step of the states 1-5
   kModeNames,              // {uint32 word, char name[20]}[]: the mode words' debug names
   kModeNameOther,          // char[]: the debug name of any other mode word
+  kCharaMoveTable,         // int32[16]: the cell step of each direction value 0-7, dx then dy
+  kCharaTurnCountTable,    // int32[6]: the jump turn-count change of the command codes 20-25
   kCount,
 };
 
@@ -37,6 +39,7 @@ constexpr int kSaveVariableKindCount = 3;
 constexpr int kCharaWords = 50;
 constexpr int kChipAttributeFields = 6;
 constexpr int kFloorTableSize = 256;
+constexpr int kCharaTurnCodes = 6;  // the turn commands 20-25 of a jump path
 constexpr int kCharaCommands = 68;
 constexpr int kCharaActionTypes = 16;  // the info word's four bits
 constexpr int kCharaImageKinds = 8;    // rows of the image-kind table (one more pads the last)
