@@ -39,6 +39,28 @@ enum : int32_t {
   kScrollEdge = 0x20000,  // edge scrolling instead of drag scrolling
 };
 
+// The menu's modes: the main menu, the screens it opens, and the screens the
+// title, the field and the event script open directly.
+enum MenuMode : int32_t {
+  kMenuMain = 0,
+  kMenuJob = 1,
+  kMenuAbility = 2,
+  kMenuItem = 3,
+  kMenuMagic = 4,
+  kMenuEquip = 5,
+  kMenuStatus = 6,
+  kMenuFormation = 7,
+  kMenuConfig = 8,
+  kMenuSuspend = 9,
+  kMenuSave = 10,
+  kMenuHelp = 11,
+  kMenuHelpReturn = 12,
+  kMenuShop = 13,
+  kMenuNoScreen = 14,
+  kMenuNameInput = 15,
+  kMenuWorldMap = 16,
+};
+
 struct MenuClass {
   uint8_t is_open;    // 1 while the field menu is open
   uint8_t open_flag;  // MenuInit's bool, stored only

@@ -5,3 +5,4 @@
 GUEST_NAMED_PENDING(GameClass_EndSaveScene, "GameClass::EndSaveScene()");
 GUEST_NAMED_PENDING(GameClass_SaveSceneExec, "GameClass::SaveSceneExec()");
 GUEST_NAMED_PENDING(GameClass_SaveSceneDraw, "GameClass::SaveSceneDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(GameClass_StartSaveScene, "GameClass::StartSaveScene(int)");
