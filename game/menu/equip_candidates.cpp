@@ -14,7 +14,7 @@
 #include "game/core/data/message_tables.h"
 #include "game/core/state/items.guest.h"
 #include "game/core/state/job_status.guest.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/math/math_helpers.guest.h"
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/equip_rules.guest.h"

@@ -10,6 +10,7 @@
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/save/save_pending.guest.h"
 #include "game/core/top/boot_scene.guest.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/download_scene.guest.h"
 #include "game/core/top/frame_draw.guest.h"
 #include "game/core/top/game_class.h"

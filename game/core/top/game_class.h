@@ -9,7 +9,10 @@
 // ui_anm_ctrl, ui_anm_data (after the memory counters: the entries
 // after layout_table are the resource table's), system_save,
 // system_save_dirty, line_width_limit, resume_pending, resume_progress,
-// dialog_remain (after dialog_open) and text_buffer (last); the download
+// dialog_remain (after dialog_open), the dialog's further fields from
+// dialog_type to dialog_dim (after boot_loaded: the span after dialog_remain
+// is too short), the number input (ending the span before the help table)
+// and text_buffer (last); the download
 // screen's record (after the title words, before graphics) and the screen
 // wipe (after error_message, filling the span to title_state); scene_counter
 // and scene_fade after title_state; save_flags, story_save_bits and
@@ -78,6 +81,25 @@ static_assert(offsetof(DownloadChara, target) == 32);
 static_assert(offsetof(DownloadChara, animation) == 40);
 static_assert(sizeof(DownloadChara) == 280);
 constexpr int32_t kDownloadCharas = 8;
+
+// The number input: up to eight decimal digits edited with the keys.
+struct InputDialogRecord {
+  uint8_t open;
+  uint8_t decided;  // closed with the decide keys
+  uint8_t pad0[2];
+  int32_t value;     // the value it was started with
+  int32_t limit;     // kept; the edited value is never limited by it
+  int32_t param;     // kept, not read
+  int32_t digits;    // digits shown and edited
+  int32_t cursor;    // the digit under the cursor, 0 = ones
+  int32_t digit[8];  // [0] ones up to [7] ten millions
+};
+static_assert(offsetof(InputDialogRecord, value) == 4);
+static_assert(offsetof(InputDialogRecord, digits) == 16);
+static_assert(offsetof(InputDialogRecord, cursor) == 20);
+static_assert(offsetof(InputDialogRecord, digit) == 24);
+static_assert(sizeof(InputDialogRecord) == 56);
+constexpr int32_t kInputDialogDigits = 8;
 
 struct GameClass {
   uint64_t app;          // App* back pointer
@@ -352,7 +374,15 @@ struct GameClass {
   uint64_t weapon_anime_table;
   BufferControl battle_buffer[3];  // the battle's named data files
   uint8_t boot_loaded;             // the master data is in place
-  uint8_t reserved47[231];
+  uint8_t reserved47a[3];
+  int32_t dialog_type;   // 0 message (no buttons), 1 yes/no
+  int32_t dialog_state;  // 0 just opened, 1 waiting for the player, 2 closing
+  uint8_t pad47[4];
+  uint64_t dialog_title;  // heap copies (memory list 1), or null
+  uint64_t dialog_message;
+  int32_t dialog_result;  // 100 yes or confirmed (also while open), 101 no or cancelled
+  uint8_t dialog_dim;     // darken the screen behind the window
+  uint8_t reserved47[195];
   uint8_t save_scene_open;
   uint8_t reserved48[35];
   int32_t save_scene_state;
@@ -362,8 +392,9 @@ struct GameClass {
   SaveSlotSummary save_slot_summary[16];  // slots 0-14, then the suspend slot
   int32_t save_slot_party_id[16][8];      // the party set in use of each slot, -1 empty
   MEMBER_STATUS member_blocks[16][8];     // each slot's party members, place by place
-  uint8_t reserved51b[30796];
-  int32_t help_column_count;  // the help table: topics
+  uint8_t reserved51b[30740];
+  InputDialogRecord input_dialog;  // the number input
+  int32_t help_column_count;       // the help table: topics
   uint8_t reserved52[4];
   uint64_t help_row_counts;  // s32[topics]: kept lines + 1
   uint64_t help_pages;       // char**[topics]: the kept lines, then an empty one
@@ -553,6 +584,12 @@ static_assert(offsetof(GameClass, battle_script_buffer) == 319288);
 static_assert(offsetof(GameClass, weapon_anime_table) == 319352);
 static_assert(offsetof(GameClass, battle_buffer) == 319360);
 static_assert(offsetof(GameClass, boot_loaded) == 319456);
+static_assert(offsetof(GameClass, dialog_type) == 319460);
+static_assert(offsetof(GameClass, dialog_state) == 319464);
+static_assert(offsetof(GameClass, dialog_title) == 319472);
+static_assert(offsetof(GameClass, dialog_message) == 319480);
+static_assert(offsetof(GameClass, dialog_result) == 319488);
+static_assert(offsetof(GameClass, dialog_dim) == 319492);
 static_assert(offsetof(GameClass, save_scene_open) == 319688);
 static_assert(offsetof(GameClass, save_scene_state) == 319724);
 static_assert(offsetof(GameClass, save_scene_variant) == 319736);
@@ -560,6 +597,7 @@ static_assert(offsetof(GameClass, save_slot_summary) == 319748);
 static_assert(offsetof(GameClass, save_slot_party_id) == 320388);
 static_assert(offsetof(GameClass, member_blocks) == 320900);
 static_assert(sizeof(GameClass::member_blocks[0]) == 9760);
+static_assert(offsetof(GameClass, input_dialog) == 507800);
 static_assert(offsetof(GameClass, help_column_count) == 507856);
 static_assert(offsetof(GameClass, help_row_counts) == 507864);
 static_assert(offsetof(GameClass, help_pages) == 507872);

@@ -17,6 +17,7 @@
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/boot_scene.guest.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/download_scene.guest.h"
 #include "game/core/top/frame_draw.h"
 #include "game/core/top/game_object.guest.h"

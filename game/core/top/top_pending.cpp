@@ -3,10 +3,6 @@
 #include "game/core/top/top_pending.guest.h"
 
 GUEST_NAMED_PENDING(GameClass_TitleSceneEnd, "GameClass::TitleSceneEnd()");
-GUEST_NAMED_PENDING(GameClass_StartDialog, "GameClass::StartDialog(int, char const*, char const*, int, int, bool)");
-GUEST_NAMED_PENDING(GameClass_SetRemainDialog, "GameClass::SetRemainDialog(bool)");
 GUEST_NAMED_PENDING(GameClass_TitleSceneInit, "GameClass::TitleSceneInit()");
 GUEST_NAMED_PENDING(GameClass_TitleScene, "GameClass::TitleScene()");
 GUEST_PENDING(GameClass_TitleSceneDraw, 0x3db8f4, "GameClass::TitleSceneDraw(KelGraphics3D*)");
-GUEST_NAMED_PENDING(GameClass_DialogExec, "GameClass::DialogExec()");
-GUEST_NAMED_PENDING(GameClass_DialogDraw, "GameClass::DialogDraw(KelGraphics3D*)");

@@ -58,6 +58,10 @@ constexpr float kWalkerDirection[2] = {-1.0f, 0.0f};
 constexpr float kWalkerAnimeSpeeds[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
 constexpr char kDots[6][8] = {"", ".", "..", "...", "....", "....."};
 constexpr int32_t kErrorButtons[2] = {1, 0};
+// The dialog buttons keep the button's own defaults: press sound 1, window
+// alpha 160.
+constexpr int32_t kDialogButtons[2] = {1, 160};
+constexpr int32_t kInputButtons[2] = {0, 0};
 
 // A global of the game library: its symbol, 0 at start.
 template <typename T>
@@ -141,6 +145,9 @@ const EngineRole kRoles[] = {
     engine_text("save file name", "the system block, slot and suspend records, slot operations, the boot's save steps",
                 "save.bin"),
     engine_value("save text table", "GameClass::EncodeSaveText", kSaveTextTable),
+    engine_value("dialog button press sound and setting", "GameClass::StartDialog", kDialogButtons),
+    engine_value("number input soft buttons", "GameClass::InputDialogExec", kInputButtons),
+    engine_text("number input digit format", "GameClass::InputDialogDraw", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 

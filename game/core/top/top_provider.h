@@ -72,6 +72,10 @@ enum class TopRole : int {
   kErrorSoftButtons,      // int32[2]: the error scene's soft-button pair
   kSaveFileName,          // text: the save file of every save-file access
   kSaveTextTable,         // char[64]: EncodeSaveText's characters
+  // The modal dialog and the number input.
+  kDialogButtonPair,  // int32[2]: each dialog button's press sound and the setting after it
+  kInputSoftButtons,  // int32[2]: the number input's soft-button pair
+  kInputDigitFormat,  // printf, one int: a digit of the number input
   kCount,
 };
 
