@@ -18,8 +18,9 @@ struct Rect {
 };
 
 inline int32_t layout_param(GuestFrame& frame, GuestContext* ctx, int32_t id, int32_t column) {
-  return static_cast<int32_t>(engine::call_args(frame, ctx, GameClass_GetLayoutDataParam,
-                                                {game_address(), static_cast<uint32_t>(id), static_cast<uint32_t>(column)}));
+  return static_cast<int32_t>(
+      engine::call_args(frame, ctx, GameClass_GetLayoutDataParam,
+                        {game_address(), static_cast<uint32_t>(id), static_cast<uint32_t>(column)}));
 }
 inline Rect layout_rect(GuestFrame& frame, GuestContext* ctx, int32_t id) {
   Rect r{};

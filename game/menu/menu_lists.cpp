@@ -43,7 +43,6 @@
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
 
-
 namespace {
 
 using engine::call_args;
@@ -75,7 +74,9 @@ constexpr uint64_t kLabelValues = 128;
 
 MenuClass* menu_of(uint64_t self) { return guest_ptr<MenuClass>(self); }
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
-uint64_t container(uint64_t self, int n) { return guest_read<uint64_t>(self + offsetof(MenuClass, party_lists) + 8ull * n); }
+uint64_t container(uint64_t self, int n) {
+  return guest_read<uint64_t>(self + offsetof(MenuClass, party_lists) + 8ull * n);
+}
 
 // The configuration values and their choice ids [first, end).
 struct ConfigEntry {
@@ -131,7 +132,8 @@ uint64_t member_row(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t
                     int32_t h) {
   const uint64_t r = call_args(frame, ctx, operator_new, {sizeof(JobsMenuMemberInfoItem)});
   const uint64_t member = member_of(frame, ctx, k);
-  call_args(frame, ctx, JobsMenuMemberInfoItem_ctor, {r, member, picture_of(self, k), word(x), word(y), word(w), word(h)});
+  call_args(frame, ctx, JobsMenuMemberInfoItem_ctor,
+            {r, member, picture_of(self, k), word(x), word(y), word(w), word(h)});
   return r;
 }
 
@@ -140,8 +142,8 @@ uint64_t member_row(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t
 uint64_t new_button(GuestFrame& frame, GuestContext* ctx) {
   return call_args(frame, ctx, operator_new, {sizeof(JobsMenuButton)});
 }
-void set_button_args(GuestContext* ctx, uint64_t b, int32_t kind, int32_t id, int32_t value, uint64_t caption, int32_t x,
-                     int32_t y, int32_t w) {
+void set_button_args(GuestContext* ctx, uint64_t b, int32_t kind, int32_t id, int32_t value, uint64_t caption,
+                     int32_t x, int32_t y, int32_t w) {
   guest_set_pointer(ctx, 0, b);
   guest_set_word(ctx, 1, static_cast<uint32_t>(kind));
   guest_set_word(ctx, 2, static_cast<uint32_t>(id));
@@ -194,7 +196,8 @@ void party_lists(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t w
   for (int32_t k = 0; k < kRows; ++k) {
     const uint64_t it = member_row(frame, ctx, self, k, 0, arm::mul(k, a), arm::sub(r.w, 6), a);
     set_row(info, k, it);
-    const bool held = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
+    const bool held =
+        static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
     if (held && k + 1 >= c) c = k + 1;
   }
   ui::item(info)->content_size = {static_cast<float>(arm::sub(r.w, 6)), static_cast<float>(arm::mul(a, c))};
@@ -244,7 +247,8 @@ void target_panel(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t 
     mi->highlight_on_press = 1;
     mi->panel_kind = 2;
     set_row(list, k, it);
-    const bool held = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
+    const bool held =
+        static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
     if (!held) ui::item(it)->touchable = 0;
     if (held && guest_read<uint64_t>(list + kListTop) == 0) guest_write<uint64_t>(list + kListTop, it);
     if (held && k + 1 >= c) c = k + 1;
@@ -271,13 +275,15 @@ void config_page(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
   const int32_t page = guest_int(ctx, 22);
   const bool known = page >= 0 && page <= 2;
   ConfigPage cp{};
-  if (known) cp = guest_read<ConfigPage>(menu_role(MenuRole::kConfigPages) + sizeof(ConfigPage) * static_cast<uint64_t>(page));
+  if (known)
+    cp = guest_read<ConfigPage>(menu_role(MenuRole::kConfigPages) + sizeof(ConfigPage) * static_cast<uint64_t>(page));
   int32_t values[8];
   for (int i = 0; i < 8; ++i) values[i] = guest_read<int32_t>(game_address() + kConfigEntries[i].value);
   ctx->x[24] = word(cp.offset);
   if (known) {
     const int32_t end_label = arm::add(427, arm::mul(4, page));
-    for (ctx->x[21] = word(cp.first_label); guest_int(ctx, 21) < end_label; ctx->x[21] = word(arm::add(guest_int(ctx, 21), 1))) {
+    for (ctx->x[21] = word(cp.first_label); guest_int(ctx, 21) < end_label;
+         ctx->x[21] = word(arm::add(guest_int(ctx, 21), 1))) {
       const int32_t id = guest_int(ctx, 21);
       const int32_t offset = guest_int(ctx, 24);
       const Params p = layout_params(frame, ctx, at, id);
@@ -328,8 +334,8 @@ void config_page(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
   if (known && page == 1)
     for (int32_t id = 457; id <= 460; ++id) {
       const Params p = layout_params(frame, ctx, at, id);
-      const uint64_t info = button(frame, ctx, kInfoKind, id, system_message(frame, ctx, p.p[1]),
-                                   {p.p[2], p.p[3], p.p[6], p.p[7]});
+      const uint64_t info =
+          button(frame, ctx, kInfoKind, id, system_message(frame, ctx, p.p[1]), {p.p[2], p.p[3], p.p[6], p.p[7]});
       ui::item(info)->enabled = ui::item(info)->touchable = 0;
       guest_write<int32_t>(info + kLabelValues, p.p[8]);
       ui::item(info)->font_size = kFontSize;
@@ -339,11 +345,13 @@ void config_page(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
     ctx->x[8] = word(cp.first_entry);
     ctx->x[26] = self;
     HOOK_OBSERVE(ctx, ctrlui_hook, kChoicesSite);
-    for (ctx->x[23] = guest_uint(ctx, 8); guest_int(ctx, 23) < cp.end_entry; ctx->x[23] = word(arm::add(guest_int(ctx, 23), 1))) {
+    for (ctx->x[23] = guest_uint(ctx, 8); guest_int(ctx, 23) < cp.end_entry;
+         ctx->x[23] = word(arm::add(guest_int(ctx, 23), 1))) {
       const int32_t e = guest_int(ctx, 23);
       if (e < 0 || e >= 8) continue;
       const ConfigEntry& entry = kConfigEntries[e];
-      for (ctx->x[21] = word(entry.first); guest_int(ctx, 21) < entry.end; ctx->x[21] = word(arm::add(guest_int(ctx, 21), 1))) {
+      for (ctx->x[21] = word(entry.first); guest_int(ctx, 21) < entry.end;
+           ctx->x[21] = word(arm::add(guest_int(ctx, 21), 1))) {
         const int32_t j = guest_int(ctx, 21);
         const Params p = layout_params(frame, ctx, at, j);
         const uint64_t caption = system_message(frame, ctx, p.p[1]);
@@ -381,7 +389,7 @@ constexpr GuestSaves kBuildSaves = GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26
 GUEST_FUNCTION(MenuClass_InitMenuItemCtrl, 0x3f7c84, "MenuClass::InitMenuItemCtrl(int)") {
   HOOK_ENTRY_WHEN(ctx, enh_layout_hook, kHookSwitchEnhance | kHookSwitchCtrlUi, kOffset);
   constexpr uint64_t kParams = 0;
-  GuestFrame frame(ctx, kOffset, 48, kBuildSaves);
+  GuestFrame frame(ctx, kOffset, 128, kBuildSaves);
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t n = guest_int(ctx, 1);
   if (n < 0 || n > 2) return;
@@ -400,7 +408,7 @@ GUEST_FUNCTION(MenuClass_InitMenuItemCtrl, 0x3f7c84, "MenuClass::InitMenuItemCtr
 }
 
 GUEST_NAMED(MenuClass_InitMenuItemCtrlSelectParam, "MenuClass::InitMenuItemCtrlSelectParam(int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t n = guest_int(ctx, 1);
   if (n < 0 || n > 2) return;
@@ -442,7 +450,7 @@ GUEST_NAMED(MenuClass_UpdateMenuItemCtrl, "MenuClass::UpdateMenuItemCtrl(int)") 
 // The member rows take the party's current records and pictures first, so
 // that they follow swaps made since they were built.
 GUEST_NAMED(MenuClass_DrawMenuItemCtrl, "MenuClass::DrawMenuItemCtrl(KelGraphics3D*, int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const int32_t n = guest_int(ctx, 2);
@@ -466,7 +474,7 @@ GUEST_NAMED(MenuClass_DrawMenuItemCtrl, "MenuClass::DrawMenuItemCtrl(KelGraphics
 // x1 key, w2 control, w3 from the party, w4 the record set, w5 and w6 the
 // model flags.
 GUEST_NAMED(MenuClass_LoadMemberModel, "MenuClass::LoadMemberModel(int, int, bool, int, bool, bool)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t key = guest_int(ctx, 1), k = guest_int(ctx, 2), set = guest_int(ctx, 4);
   const bool from_party = (guest_uint(ctx, 3) & 0xff) != 0;
@@ -476,7 +484,8 @@ GUEST_NAMED(MenuClass_LoadMemberModel, "MenuClass::LoadMemberModel(int, int, boo
   uint64_t record = 0;
   GameClass* g = game_object();
   if (from_party) {
-    const int32_t id = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)}));
+    const int32_t id =
+        static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)}));
     if (id < 0 || id >= 24) return;
     record = guest_addr(&g->members[id]);
   } else {
@@ -486,9 +495,9 @@ GUEST_NAMED(MenuClass_LoadMemberModel, "MenuClass::LoadMemberModel(int, int, boo
   const uint64_t anm = menu_of(self)->anm_ctrl[k];
   if (anm == 0) return;
   const uint32_t ko = guest_ptr<MEMBER_STATUS>(record)->condition & 0x80;
-  call_args_stack(frame, ctx, GameClass_ReadPlayerJobModel,
-                  {game_address(), record, anm, word(arm::add(k, 11)), word(menu_of(self)->member_model_key[k]), b1, b2, ko},
-                  {1});
+  call_args_stack(
+      frame, ctx, GameClass_ReadPlayerJobModel,
+      {game_address(), record, anm, word(arm::add(k, 11)), word(menu_of(self)->member_model_key[k]), b1, b2, ko}, {1});
   menu_of(self)->member_model_key[k] = guest_int(ctx, 0);
   call_args(frame, ctx, KelAnmCtrl_SetAnimeID, {menu_of(self)->anm_ctrl[k], 0});
   if (k < 8) menu_of(self)->member_anm_index[k] = k;

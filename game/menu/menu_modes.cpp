@@ -34,9 +34,9 @@
 #include "game/core/state/temp_list.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
-#include "game/core/top/top_pending.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/graphics/touch_panel.h"
@@ -58,7 +58,6 @@
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
-
 
 namespace {
 
@@ -267,7 +266,8 @@ void magic_setup(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   call_args(frame, ctx, GameClass_InitTempList, {gc});
   const GameClass* g = gc_of(gc);
   if (g->command_list_count > 0 && g->command_list_ids != 0) {
-    const int32_t command = guest_read<int32_t>(g->command_list_ids + 4ull * static_cast<uint32_t>(menu_of(self)->magic_command));
+    const int32_t command =
+        guest_read<int32_t>(g->command_list_ids + 4ull * static_cast<uint32_t>(menu_of(self)->magic_command));
     call_args(frame, ctx, GameClass_MakeList_Mgc, {gc, member, word(command), 0});
   }
   menu_of(self)->scroll_rows = gc_of(gc)->command_list_count;
@@ -297,7 +297,8 @@ void shop_setup(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   m->shop_can_sell = m->shop_has_equip = 0;
   m->cursor_index = m->trade_num = m->trade_id = m->trade_price = 0;
   const uint64_t gc = game_address();
-  if (static_cast<int32_t>(call_args(frame, ctx, GameClass_MakeList, {gc, 4, 0, 1})) > 0) menu_of(self)->shop_can_sell = 1;
+  if (static_cast<int32_t>(call_args(frame, ctx, GameClass_MakeList, {gc, 4, 0, 1})) > 0)
+    menu_of(self)->shop_can_sell = 1;
   const int32_t wares = std::clamp(gc_of(gc)->shop_count, 0, kShopWareLimit);
   for (int32_t i = 0; i < wares; ++i) {
     const int32_t id = gc_of(gc)->shop_goods[i];
@@ -435,7 +436,7 @@ constexpr GuestSaves kSelfSaves = GuestSaves{}.x(19, 20, 21, 22);
 }  // namespace
 
 GUEST_NAMED(MenuClass_MenuInit, "MenuClass::MenuInit(int, bool)") {
-  GuestFrame frame(ctx, kPlace, 32, kSelfSaves);
+  GuestFrame frame(ctx, kPlace, 64, kSelfSaves);
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;
@@ -472,7 +473,7 @@ GUEST_NAMED(MenuClass_MenuInit, "MenuClass::MenuInit(int, bool)") {
 }
 
 GUEST_NAMED(MenuClass_InitMenuMode, "MenuClass::InitMenuMode(int, bool, bool)") {
-  GuestFrame frame(ctx, kPlace, 32, kSelfSaves);
+  GuestFrame frame(ctx, kPlace, 64, kSelfSaves);
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;
@@ -547,7 +548,7 @@ GUEST_NAMED(MenuClass_InitMenuMode, "MenuClass::InitMenuMode(int, bool, bool)") 
 
 // The sub-state a screen asked for is taken after the mode's own set-up.
 GUEST_NAMED(MenuClass_ChangeMode, "MenuClass::ChangeMode()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   MenuClass* m = menu_of(self);
   m->mode_count = 0;
@@ -562,7 +563,7 @@ GUEST_NAMED(MenuClass_ChangeMode, "MenuClass::ChangeMode()") {
 }
 
 GUEST_NAMED(MenuClass_ReturnFromHelp, "MenuClass::ReturnFromHelp()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   MenuClass* m = menu_of(self);
   const int32_t back = m->help_return_mode;
@@ -579,7 +580,7 @@ GUEST_NAMED(MenuClass_ReturnFromHelp, "MenuClass::ReturnFromHelp()") {
 }
 
 GUEST_NAMED(MenuClass_MenuFunc, "MenuClass::MenuFunc()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   menu_of(self)->is_closed = 0;
   if (menu_of(self)->next_mode != menu_of(self)->mode) call_args(frame, ctx, MenuClass_ChangeMode, {self});
@@ -638,7 +639,7 @@ GUEST_NAMED(MenuClass_MenuFunc, "MenuClass::MenuFunc()") {
 
 // A black veil of alpha 51 x (steps left) over the screen while a fade runs.
 GUEST_NAMED(MenuClass_DrawMenu, "MenuClass::DrawMenu(KelGraphics3D*)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t g = ctx->x[20] = guest_pointer(ctx, 1);
   draw_mode(frame, ctx, self, g);
@@ -657,7 +658,7 @@ GUEST_NAMED(MenuClass_DrawMenu, "MenuClass::DrawMenu(KelGraphics3D*)") {
 }
 
 GUEST_NAMED(MenuClass_MenuEnd, "MenuClass::MenuEnd()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   menu_of(self)->is_open = 0;
   call_args(frame, ctx, MenuClass_ReleaseWorldMap, {self});
@@ -671,11 +672,12 @@ GUEST_NAMED(MenuClass_MenuEnd, "MenuClass::MenuEnd()") {
 
 GUEST_NAMED(MenuClass_GetMenuWidget, "MenuClass::GetMenuWidget(int)") {
   const uint32_t n = guest_uint(ctx, 1);
-  guest_return_pointer(ctx, n < 3 ? guest_read<uint64_t>(container_slot(guest_pointer(ctx, 0), static_cast<int>(n))) : 0);
+  guest_return_pointer(ctx,
+                       n < 3 ? guest_read<uint64_t>(container_slot(guest_pointer(ctx, 0), static_cast<int>(n))) : 0);
 }
 
 GUEST_NAMED(MenuClass_ReleaseWorldMap, "MenuClass::ReleaseWorldMap()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t places = menu_of(self)->world_map_places;
   if (places != 0) call_args(frame, ctx, operator_delete_array, {places});
@@ -687,7 +689,7 @@ GUEST_NAMED(MenuClass_ReleaseWorldMap, "MenuClass::ReleaseWorldMap()") {
 GUEST_NAMED(MenuClass_ClearWorldMap, "MenuClass::ClearWorldMap()") { clear_world_map(guest_pointer(ctx, 0)); }
 
 GUEST_NAMED(MenuClass_ReleaseMemberModel, "MenuClass::ReleaseMemberModel(int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   release_picture(frame, ctx, self, guest_int(ctx, 1));
 }

@@ -41,7 +41,6 @@
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"
 
-
 namespace {
 
 using engine::call_args;
@@ -166,7 +165,8 @@ void job_set(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
       call_args(frame, ctx, MenuClass_SetScroll, {self, 406, 32, 1, 0});
       add(frame, ctx, self, 393, kCaptionButton);
       const int32_t at = menu_of(self)->job_cursor;
-      if (at >= 0 && at < kJobListEntries && menu_of(self)->job_list[at] > 1) add(frame, ctx, self, 392, kCaptionButton);
+      if (at >= 0 && at < kJobListEntries && menu_of(self)->job_list[at] > 1)
+        add(frame, ctx, self, 392, kCaptionButton);
       break;
     }
     default:
@@ -309,7 +309,8 @@ void magic_set(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool rebuild
         const GameClass* g = game_object();
         const int32_t at = g->temp_cursor;
         if (at >= 0 && at < kTempEntries) {
-          const uint64_t magic = call_args(frame, ctx, GameClass_GetMgcData, {game_address(), word(g->temp_entries[at])});
+          const uint64_t magic =
+              call_args(frame, ctx, GameClass_GetMgcData, {game_address(), word(g->temp_entries[at])});
           if (magic != 0 && (guest_read<uint8_t>(magic + 68) & 2) != 0) menu_of(self)->use_on_all = 1;
         }
         call_args(frame, ctx, MenuClass_InitMenuItemCtrl, {self, 1});
@@ -372,7 +373,8 @@ void help_set(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
       m->scroll_pos = 0;
       const int32_t c = m->help_column;
       const bool known = c >= 0 && c < g->help_column_count && g->help_row_counts != 0;
-      m->scroll_rows = known ? arm::sub(guest_read<int32_t>(g->help_row_counts + 4ull * static_cast<uint32_t>(c)), 1) : 0;
+      m->scroll_rows =
+          known ? arm::sub(guest_read<int32_t>(g->help_row_counts + 4ull * static_cast<uint32_t>(c)), 1) : 0;
     }
   }
   back(frame, ctx, self);
@@ -429,7 +431,7 @@ constexpr GuestSaves kResetSaves = GuestSaves{}.x(19, 20, 21);
 // Entry hook: x0 the menu, w1 and w2 the flags, read again after it.
 GUEST_FUNCTION(MenuClass_ResetWidget, 0x3fae04, "MenuClass::ResetWidget(bool, bool)") {
   HOOK_OBSERVE(ctx, ctrlui_hook, kOffset);
-  GuestFrame frame(ctx, kOffset, 16, kResetSaves);
+  GuestFrame frame(ctx, kOffset, 48, kResetSaves);
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1) & 0xff;
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;

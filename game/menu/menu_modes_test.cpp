@@ -1,0 +1,344 @@
+// The field menu's mode machine run as the game runs it: opened with
+// MenuInit, stepped by GameClass::MainFunc, drawn with DrawMenu into the
+// frame lists, closed by MenuEnd; the set-ups of the modes whose screens
+// are not needed to observe them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/core/top/game_class.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/menu/menu_lists.guest.h"
+#include "game/menu/menu_modes.guest.h"
+#include "game/menu/widget_sets.guest.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
+#include "support/menu_fixture.h"
+
+namespace {
+
+using gamedata::LayoutEntry;
+
+constexpr uint32_t kCancel = 0x400000, kConfirm = 0x100020;
+
+// A layout whose entries all differ: x, y, w and h follow from the id.
+LayoutEntry entry_for(int id) {
+  LayoutEntry e{};
+  e.type = 1;
+  e.param = static_cast<int16_t>(id % 5);
+  e.x = static_cast<uint16_t>((id * 7) % 500);
+  e.y = static_cast<int16_t>((id * 11) % 300);
+  e.w = static_cast<uint16_t>(60 + id % 9);
+  e.h = static_cast<int16_t>(30 + id % 13);
+  e.flags = static_cast<uint8_t>(id % 17);
+  return e;
+}
+
+class MenuModesTest : public MenuTest {
+ protected:
+  void SetUp() override {
+    MenuTest::SetUp();
+    std::vector<LayoutEntry> entries(480);
+    for (int id = 0; id < 480; ++id) entries[id] = entry_for(id);
+    use_layout(entries);
+    use_messages({"", "One", "Two", "Three", "Four"});
+    library_ints(0, 4);
+    party({});
+    gc()->scene = -1;
+  }
+
+  // The veil's alpha over the whole screen in a frame, -1 when none is drawn.
+  int veil(const Frame& f) {
+    for (const DrawRecord& d : f.draws) {
+      if (d.count == 0) continue;
+      const std::array<int, 4> b = bounds(d.first, d.count);
+      if (b != std::array<int, 4>{0, 0, 640, 384}) continue;
+      const FrameVertex& v = f.vertices[d.first];
+      if (v.col[0] != 0.0f || v.col[1] != 0.0f || v.col[2] != 0.0f) continue;
+      return static_cast<int>(std::lround(v.col[3] * 255.0f));
+    }
+    return -1;
+  }
+  // Widget ids in table order, up to the first free entry.
+  std::vector<int32_t> widget_ids() {
+    std::vector<int32_t> ids;
+    for (const MenuWidgetEntry& e : menu().widget)
+      if (e.id != 0) ids.push_back(e.id);
+    return ids;
+  }
+};
+
+// ---- Opening, fades and closing ----------------------------------------------------------
+
+TEST_F(MenuModesTest, MenuInitOpensWithEverythingReset) {
+  menu().next_sub_state = 7;
+  menu().wait_tap = 1;
+  menu().item_cursor = menu().equip_slot = menu().target_slot = menu().screen_word52 = 9;
+  menu().slide_state = menu().slide_offset = menu().slide_dir = 3;
+  open_menu(kMenuNoScreen);
+  const MenuClass& m = menu();
+  EXPECT_EQ(m.is_open, 1);
+  EXPECT_EQ(m.open_flag, 1);
+  EXPECT_EQ(m.is_closed, 0);
+  EXPECT_EQ(m.state, 0);
+  EXPECT_EQ(m.state_count, 0);
+  EXPECT_EQ(m.mode, kMenuNoScreen);
+  EXPECT_EQ(m.next_mode, kMenuNoScreen);
+  EXPECT_EQ(m.open_mode, kMenuNoScreen);
+  EXPECT_EQ(m.next_sub_state, -1);
+  EXPECT_EQ(m.wait_tap, 0);
+  EXPECT_EQ(m.item_cursor | m.equip_slot | m.target_slot | m.screen_word52, 0);
+  EXPECT_EQ(m.slide_state | m.slide_offset | m.slide_dir, 0);
+  for (int i = 0; i < 24; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(m.anm_ctrl[i], 0u);
+    EXPECT_EQ(m.member_model_key[i], -1);
+    EXPECT_TRUE(guest_ptr<KelAnmCtrl>(m.anm_ctrl[i])->playing);
+  }
+  for (uint64_t w : {m.party_lists, m.target_list, m.config_widget}) ASSERT_NE(w, 0u);
+}
+
+// The opening veil fades 255 .. 0 over six frames without a screen step
+// (no touch is handled); the menu then runs its steps and draws no veil.
+TEST_F(MenuModesTest, TheOpeningFadeRunsNoScreenStep) {
+  open_menu(kMenuNoScreen);
+  on_menu(MenuClass_AddWidget_rect, {10, 0, 0, 640, 384, 0});
+  struct Frame_ {
+    int veil;
+    int32_t state, state_count;
+  };
+  const Frame_ want[] = {{255, 0, 0}, {204, 0, 1}, {153, 0, 2}, {102, 0, 3}, {51, 0, 4}, {0, 0, 5}, {-1, 1, 7}, {-1, 1, 8}};
+  for (size_t k = 0; k < std::size(want); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(menu().state, want[k].state);
+    EXPECT_EQ(menu().state_count, want[k].state_count);
+    EXPECT_EQ(veil(menu_frame()), want[k].veil);
+    // A tap (down on even frames, up on odd ones) reaches the widgets only
+    // once the menu is active.
+    menu_touch(k % 2 == 0 ? kTouchDown : kTouchUp, 20, 20);
+    EXPECT_EQ(menu().press_id, k == 6 ? 10 : 0);
+    EXPECT_EQ(menu().release_id, k == 7 ? 10 : 0);
+  }
+}
+
+// The closing fade: a mode asked for while closing is applied at the next
+// step without restarting the fade; isClosed is set in the step that finds
+// the count at 5, and the step after that ends the menu.
+TEST_F(MenuModesTest, TheClosingFadeEndsTheMenu) {
+  open_menu(kMenuNoScreen);
+  menu().state = 2;
+  menu().state_count = 0;
+  menu().next_mode = 17;
+  gc()->dialog_remain = 1;
+  const int want_veil[] = {0, 51, 102, 153, 204, 255};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(veil(menu_frame()), want_veil[k]);
+    menu_step();
+    EXPECT_EQ(menu().is_closed, 0);
+    EXPECT_EQ(menu().state, 2);
+    EXPECT_EQ(menu().state_count, k + 1);
+  }
+  EXPECT_EQ(menu().mode, 17);
+  EXPECT_EQ(gc()->dialog_remain, 0);
+  EXPECT_EQ(veil(menu_frame()), 255);
+  menu_step();
+  EXPECT_EQ(menu().is_closed, 1);
+  EXPECT_EQ(menu().is_open, 1);
+  menu_step();
+  EXPECT_EQ(menu().is_open, 0);
+  EXPECT_EQ(menu().party_lists | menu().target_list | menu().config_widget, 0u);
+}
+
+// The requested mode and sub-state are applied at the start of the step,
+// before its touch handling, with the screen's widgets of the new mode.
+TEST_F(MenuModesTest, AModeChangeIsAppliedBeforeTheStepsInput) {
+  open_menu(kMenuNoScreen);
+  menu().state = 1;
+  on_menu(MenuClass_AddWidget_rect, {10, 0, 0, 640, 384, 0});
+  touch_event(kTouchDown, 20, 20);
+  menu().next_mode = 17;
+  menu().next_sub_state = 4;
+  menu().mode_count = 9;
+  menu_step();
+  EXPECT_EQ(menu().mode, 17);
+  EXPECT_EQ(menu().sub_state, 4);
+  EXPECT_EQ(menu().next_sub_state, -1);
+  EXPECT_EQ(menu().mode_count, 1);
+  // The old widget was gone before the touch was tested.
+  EXPECT_EQ(menu().press_id, 0);
+  EXPECT_EQ(menu().touching, 1);
+  // The configuration, asked for during the opening fade: page 0 and its
+  // widgets, the sub-state asked for.
+  menu().state = 0;
+  menu().next_mode = kMenuConfig;
+  menu().next_sub_state = 2;
+  menu().config_page = 1;
+  menu_step();
+  EXPECT_EQ(menu().mode, kMenuConfig);
+  EXPECT_EQ(menu().config_page, 0);
+  EXPECT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(widget_ids(), (std::vector<int32_t>{390}));
+  const MenuWidget* page = guest_ptr<MenuWidget>(menu().config_widget);
+  EXPECT_GT(page->items.count, 0);
+}
+
+// With the item detail window open the step waits for a key or a released
+// touch: no screen step, the counters frozen; the closing key or touch asks
+// for sound 1 and rebuilds the widgets.
+TEST_F(MenuModesTest, TheDetailWindowWaitsForAKeyOrATouch) {
+  struct Case {
+    const char* name;
+    uint32_t trigger;
+    bool touch;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"nothing", 0, false, false},
+      {"the cancel key", kCancel, false, true},
+      {"a released touch", 0, true, true},
+      {"the confirm key", kConfirm, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_menu(kMenuNoScreen);
+    menu().state = 1;
+    menu().state_count = 12;
+    menu().mode_count = 30;
+    menu().wait_tap = 1;
+    on_menu(MenuClass_AddWidget_rect, {10, 0, 0, 640, 384, 0});
+    gc()->reserve_soft[0] = gc()->reserve_soft[1] = 7;
+    if (c.touch) {
+      menu_touch(kTouchDown, 5, 5);
+      EXPECT_EQ(menu().wait_tap, 1);
+      touch_event(kTouchUp);
+    }
+    menu_step(c.trigger);
+    EXPECT_EQ(menu().wait_tap, c.ends ? 0 : 1);
+    EXPECT_EQ(sound_requested(), c.ends ? 1 : 0);
+    EXPECT_EQ(menu().state_count, 12);
+    EXPECT_EQ(menu().mode_count, 30);
+    EXPECT_EQ(gc()->reserve_soft[0], 0);
+    EXPECT_EQ(gc()->reserve_soft[1], 1);
+    // The rebuilt set of mode 14 is empty.
+    EXPECT_EQ(widget_ids().empty(), c.ends);
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// Modes without a screen step and draw nothing; the animation controls run
+// on the mode's step count.
+TEST_F(MenuModesTest, ModesWithoutAScreen) {
+  for (int32_t mode : std::initializer_list<int32_t>{kMenuNoScreen, 17, -1, 400}) {
+    SCOPED_TRACE(mode);
+    open_menu(mode);
+    EXPECT_TRUE(widget_ids().empty());
+    menu().state = 1;
+    menu().mode_count = 6;
+    menu_step();
+    const KelAnmCtrl* a = guest_ptr<KelAnmCtrl>(menu().anm_ctrl[5]);
+    EXPECT_EQ(a->time, 6.0f + a->speed);
+    EXPECT_EQ(menu().mode_count, 7);
+    const Frame f = menu_frame();
+    EXPECT_TRUE(f.draws.empty());
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// Leaving the help for the configuration re-enters it on page 2.
+TEST_F(MenuModesTest, LeavingTheHelpForTheConfiguration) {
+  menu().help_return_mode = kMenuConfig;
+  gc()->dialog_remain = 1;
+  open_menu(kMenuHelpReturn);
+  EXPECT_EQ(menu().mode, kMenuConfig);
+  EXPECT_EQ(menu().next_mode, kMenuConfig);
+  EXPECT_EQ(menu().config_page, 2);
+  EXPECT_EQ(gc()->dialog_remain, 0);
+  EXPECT_EQ(menu().state, 0);
+  EXPECT_EQ(menu().sub_state, 0);
+  // The page was rebuilt as page 2: its tab shows as the open one.
+  const uint64_t tab = call(MenuWidget_GetItem, {menu().config_widget, 399});
+  ASSERT_NE(tab, 0u);
+  EXPECT_EQ(ui::item(tab)->toggled, 1);
+}
+
+// Repeated opening and closing: controls 0-22 released, control 23 not,
+// picture slots 11-32 disposed, and every block of list 6 and the
+// containers freed (the sanitizer build's leak check sees the rest).
+TEST_F(MenuModesTest, RepeatedOpenAndClose) {
+  std::vector<KelTexture> textures(34);
+  for (int n = 0; n < 34; ++n) textures[n] = texture(4, 4, 4, 4);
+  gc()->texture_manager.textures = guest_addr(textures.data());
+  gc()->texture_manager.texture_count = 34;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    open_menu(kMenuNoScreen);
+    std::vector<KelAnmCtrl> own(24);
+    for (int i = 0; i < 24; ++i) {
+      own[i] = *guest_ptr<KelAnmCtrl>(menu().anm_ctrl[i]);
+      own[i].image_count = 3;
+      menu().anm_ctrl[i] = guest_addr(&own[i]);
+      menu().member_model_key[i] = 100 + i;
+    }
+    for (int n = 11; n <= 32; ++n)
+      if (textures[n].texture_name == 0) textures[n] = texture(4, 4, 4, 4);
+    on_menu(MenuClass_MenuEnd);
+    EXPECT_EQ(menu().is_open, 0);
+    for (int i = 0; i < 24; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(own[i].image_count, i <= 22 ? 0 : 3);
+      EXPECT_EQ(menu().member_model_key[i], i <= 21 ? -1 : 100 + i);
+      EXPECT_EQ(menu().anm_ctrl[i], 0u);
+    }
+    for (int n = 10; n < 34; ++n) EXPECT_EQ(textures[n].texture_name == 0, n >= 11 && n <= 32) << n;
+    EXPECT_EQ(menu().party_lists | menu().target_list | menu().config_widget, 0u);
+  }
+  gc()->texture_manager.textures = 0;
+  gc()->texture_manager.texture_count = 0;
+}
+
+// ---- Set-ups ---------------------------------------------------------------------------
+
+// The item screen's cells: the last filled bag slot + 1, even, at least 2;
+// the cursor lowered into them.
+TEST_F(MenuModesTest, TheItemListLength) {
+  std::vector<int32_t> counts(640, 0);
+  gc()->bag_counts = guest_addr(counts.data());
+  struct Case {
+    const char* name;
+    std::vector<int> filled;
+    int32_t cursor, length, cursor_after;  // the cursor is cleared first
+  };
+  const Case cases[] = {
+      {"an empty bag", {}, 0, 2, 0},
+      {"slot 0 only", {0}, 1, 2, 0},
+      {"slots 0 and 4", {0, 4}, 3, 6, 0},
+      {"slot 639", {639}, 0, 640, 0},
+  };
+  open_menu(kMenuNoScreen);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(counts.begin(), counts.end(), 0);
+    for (int i : c.filled) counts[i] = 5;
+    gc()->bag_sort_order = 2;
+    menu().item_tab = 2;
+    menu().item_target_all = 1;
+    menu().item_cursor = c.cursor;
+    menu().mode = kMenuItem;
+    on_menu(MenuClass_InitMenuMode, {kMenuItem, 0, 0});
+    EXPECT_EQ(menu().item_list_length, c.length);
+    EXPECT_EQ(menu().scroll_rows, c.length / 2);
+    EXPECT_EQ(menu().item_cursor, c.cursor_after);
+    EXPECT_EQ(gc()->bag_sort_order, 0);
+    EXPECT_EQ(menu().item_tab, 0);
+    EXPECT_EQ(menu().item_target_all, 0);
+    EXPECT_EQ(menu().sub_state, 0);
+  }
+  gc()->bag_counts = 0;
+}
+
+}  // namespace
