@@ -111,7 +111,8 @@ TEST_F(MenuModesTest, TheOpeningFadeRunsNoScreenStep) {
     int veil;
     int32_t state, state_count;
   };
-  const Frame_ want[] = {{255, 0, 0}, {204, 0, 1}, {153, 0, 2}, {102, 0, 3}, {51, 0, 4}, {0, 0, 5}, {-1, 1, 7}, {-1, 1, 8}};
+  const Frame_ want[] = {{255, 0, 0}, {204, 0, 1}, {153, 0, 2}, {102, 0, 3},
+                         {51, 0, 4},  {0, 0, 5},   {-1, 1, 7},  {-1, 1, 8}};
   for (size_t k = 0; k < std::size(want); ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(menu().state, want[k].state);
