@@ -242,8 +242,8 @@ TEST_F(MenuListsTest, ConfigurationPagesOneAndTwo) {
       EXPECT_EQ(it(p).enabled | it(p).touchable, 0);
     }
   }
-  EXPECT_EQ(ids, (std::vector<int32_t>{-1, 427, -1, 428, -1, 429, -1, 430, 457, 458, 459, 460, 441, 442, 443, 444, 445,
-                                       446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 456, 397, 398, 399}));
+  EXPECT_EQ(ids, (std::vector<int32_t>{-1,  427, -1,  428, -1,  429, -1,  430, 457, 458, 459, 460, 441, 442, 443, 444,
+                                       445, 446, 447, 448, 449, 450, 451, 452, 453, 454, 455, 456, 397, 398, 399}));
   menu().config_page = 2;
   ids.clear();
   for (uint64_t p : items(build(2))) {
@@ -327,8 +327,8 @@ TEST_F(MenuListsTest, LoadMemberModelRefusals) {
     int32_t set;
   };
   const Case cases[] = {
-      {"no key", -1, 1, true, 0},     {"an empty slot", 3, 4, true, 0}, {"control 24", 3, 24, false, 0},
-      {"control -1", 3, -1, false, 0}, {"set 3", 3, 2, false, 3},       {"set -1", 3, 2, false, -1},
+      {"no key", -1, 1, true, 0},      {"an empty slot", 3, 4, true, 0}, {"control 24", 3, 24, false, 0},
+      {"control -1", 3, -1, false, 0}, {"set 3", 3, 2, false, 3},        {"set -1", 3, 2, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -380,7 +380,8 @@ TEST_F(MenuListsTest, ThePageSitesMoveLabelsAndButtons) {
       EXPECT_EQ(guest_pointer(c, 26), menu_addr());
     }
     if (site == 0x3f84e0 && guest_int(c, 21) == 424) c->x[21] = 425;
-    if ((site == 0x3f8538 || site == 0x3f8584) && guest_int(c, 21) == 426) c->x[6] = static_cast<uint32_t>(guest_int(c, 6) - 65);
+    if ((site == 0x3f8538 || site == 0x3f8584) && guest_int(c, 21) == 426)
+      c->x[6] = static_cast<uint32_t>(guest_int(c, 6) - 65);
     if (site == 0x3f876c && guest_int(c, 8) == 0) c->x[8] = 1;
     if (site == 0x3f8824 && (guest_int(c, 21) == 439 || guest_int(c, 21) == 440))
       c->x[6] = static_cast<uint32_t>(guest_int(c, 6) - 65);
@@ -391,8 +392,8 @@ TEST_F(MenuListsTest, ThePageSitesMoveLabelsAndButtons) {
   std::vector<uint64_t> order;
   for (const MenuHookSeen& h : hooks())
     if (h.site >= 0x3f8000 && h.site < 0x3f9000) order.push_back(h.site);
-  EXPECT_EQ(order, (std::vector<uint64_t>{0x3f8538, 0x3f8584, 0x3f84e0, 0x3f8538, 0x3f8584, 0x3f84e0, 0x3f8538, 0x3f8584,
-                                          0x3f84e0, 0x3f876c, 0x3f8824, 0x3f8824}));
+  EXPECT_EQ(order, (std::vector<uint64_t>{0x3f8538, 0x3f8584, 0x3f84e0, 0x3f8538, 0x3f8584, 0x3f84e0, 0x3f8538,
+                                          0x3f8584, 0x3f84e0, 0x3f876c, 0x3f8824, 0x3f8824}));
   std::vector<int32_t> ids;
   for (uint64_t p : page) ids.push_back(it(p).id);
   EXPECT_EQ(ids, (std::vector<int32_t>{-1, 423, -1, 424, -1, 426, 465, 466, 439, 440, 397, 398, 399}));
