@@ -691,7 +691,8 @@ GUEST_NAMED(MenuClass_ClearWorldMap, "MenuClass::ClearWorldMap()") { clear_world
 GUEST_NAMED(MenuClass_ReleaseMemberModel, "MenuClass::ReleaseMemberModel(int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
-  release_picture(frame, ctx, self, guest_int(ctx, 1));
+  const int32_t n = guest_int(ctx, 1);
+  if (n >= 0 && n < kAnmCtrls) release_picture(frame, ctx, self, n);
 }
 
 // 1 for an item that sells for 1 (flag 0x10), else half the price toward zero.
