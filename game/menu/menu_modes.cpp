@@ -25,7 +25,7 @@
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/draw/chara_model.guest.h"
 #include "game/core/draw/windows.guest.h"
-#include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/state/ability_lists.guest.h"
 #include "game/core/state/job_status.guest.h"
 #include "game/core/state/keys.guest.h"

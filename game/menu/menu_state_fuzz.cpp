@@ -43,9 +43,9 @@ constexpr size_t kHeader = 2 + 8 + kMembers * kMemberBytes + kBag * 3 + 4 + kWar
 constexpr size_t kOpBytes = 4, kMaxOps = 48;
 constexpr uint64_t kListRowAddWord = 0x45ca80, kListRowAdd = 0x465138, kActivePartyWord = 0x45ca60;
 // The modes whose set-ups are built (the others call screens not built yet).
-constexpr int32_t kBuiltModes[] = {kMenuMain,   kMenuItem,  kMenuMagic,      kMenuEquip,    kMenuStatus,
-                                   kMenuFormation, kMenuConfig, kMenuSuspend, kMenuHelp,   kMenuHelpReturn,
-                                   kMenuNoScreen, kMenuNameInput, 17,          -1};
+constexpr int32_t kBuiltModes[] = {kMenuMain,      kMenuItem,      kMenuMagic,   kMenuEquip, kMenuStatus,
+                                   kMenuFormation, kMenuConfig,    kMenuSuspend, kMenuHelp,  kMenuHelpReturn,
+                                   kMenuNoScreen,  kMenuNameInput, 17,           -1};
 constexpr int32_t kBuiltReturns[] = {kMenuItem, kMenuStatus, kMenuConfig, kMenuSuspend, kMenuHelp, kMenuNoScreen};
 
 struct Reader {
