@@ -25,32 +25,13 @@
 
 namespace {
 
-using gamedata::LayoutEntry;
-
 constexpr uint32_t kCancel = 0x400000, kConfirm = 0x100020;
-
-// A layout whose entries all differ: x, y, w and h follow from the id.
-LayoutEntry entry_for(int id) {
-  LayoutEntry e{};
-  e.type = 1;
-  e.param = static_cast<int16_t>(id % 5);
-  e.x = static_cast<uint16_t>((id * 7) % 500);
-  e.y = static_cast<int16_t>((id * 11) % 300);
-  e.w = static_cast<uint16_t>(60 + id % 9);
-  e.h = static_cast<int16_t>(30 + id % 13);
-  e.flags = static_cast<uint8_t>(id % 17);
-  return e;
-}
 
 class MenuModesTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::vector<LayoutEntry> entries(480);
-    for (int id = 0; id < 480; ++id) entries[id] = entry_for(id);
-    use_layout(entries);
-    use_messages({"", "One", "Two", "Three", "Four"});
-    library_ints(0, 4);
+    use_distinct_layout();
     party({});
     gc()->scene = -1;
   }
