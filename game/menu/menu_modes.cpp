@@ -15,7 +15,9 @@
 // loaded only for a record 0-23 (a party slot's or the name input's) and a
 // present control; set-ups
 // that need the current member skip the member's steps when its slot is
-// empty; the job list is read only within its 20 entries.
+// empty; the job list is read only within its 20 entries; a help opened
+// from mode 12 returns without setting that mode up again (which would
+// never end).
 #include <algorithm>
 #include <cstddef>
 
@@ -571,7 +573,7 @@ GUEST_NAMED(MenuClass_ReturnFromHelp, "MenuClass::ReturnFromHelp()") {
   const int32_t back = m->help_return_mode;
   m->mode = m->next_mode = back;
   m->mode_count = 0;
-  call_args(frame, ctx, MenuClass_InitMenuMode, {self, word(back), 0, 0});
+  if (back != kMenuHelpReturn) call_args(frame, ctx, MenuClass_InitMenuMode, {self, word(back), 0, 0});
   if (menu_of(self)->next_sub_state >= 0) {
     menu_of(self)->sub_state = menu_of(self)->next_sub_state;
     call_args(frame, ctx, MenuClass_ResetWidget, {self, 1, 1});

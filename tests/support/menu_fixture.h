@@ -197,7 +197,10 @@ class MenuTest : public DrawKitTest {
   }
   int32_t sound_requested() const { return sound_; }
   // Opens the menu in a mode as the field and the title do.
-  void open_menu(int32_t mode) { call(MenuClass_MenuInit, {menu_addr(), w(mode), 1}); }
+  void open_menu(int32_t mode) {
+    opened_ = true;
+    call(MenuClass_MenuInit, {menu_addr(), w(mode), 1});
+  }
   // The party: slot k holds member record ids[k] (-1 empty).
   void party(const std::vector<int32_t>& ids) {
     gc()->party_set = 0;
