@@ -39,6 +39,28 @@ enum : int32_t {
   kScrollEdge = 0x20000,  // edge scrolling instead of drag scrolling
 };
 
+// The menu's modes: the main menu, the screens it opens, and the screens the
+// title, the field and the event script open directly.
+enum MenuMode : int32_t {
+  kMenuMain = 0,
+  kMenuJob = 1,
+  kMenuAbility = 2,
+  kMenuItem = 3,
+  kMenuMagic = 4,
+  kMenuEquip = 5,
+  kMenuStatus = 6,
+  kMenuFormation = 7,
+  kMenuConfig = 8,
+  kMenuSuspend = 9,
+  kMenuSave = 10,
+  kMenuHelp = 11,
+  kMenuHelpReturn = 12,
+  kMenuShop = 13,
+  kMenuNoScreen = 14,
+  kMenuNameInput = 15,
+  kMenuWorldMap = 16,
+};
+
 struct MenuClass {
   uint8_t is_open;    // 1 while the field menu is open
   uint8_t open_flag;  // MenuInit's bool, stored only
@@ -207,6 +229,15 @@ struct MenuClass {
   vector2 world_map_zoom;
   vector2 world_map_target;
 };
+// A request of a mode: invoking it sets the menu's next mode.
+struct MenuModeRequest {
+  uint64_t menu;  // MenuClass*
+  int32_t mode;
+  uint8_t pad0[4];
+};
+static_assert(offsetof(MenuModeRequest, mode) == 8);
+static_assert(sizeof(MenuModeRequest) == 16);
+
 static_assert(offsetof(MenuClass, is_open) == 0);
 static_assert(offsetof(MenuClass, open_flag) == 1);
 static_assert(offsetof(MenuClass, is_closed) == 2);

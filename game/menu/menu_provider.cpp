@@ -17,11 +17,52 @@ constexpr std::array<int32_t, 18> kUseTypeSortValues = [] {
   return t;
 }();
 
+// ---- The widget sets --------------------------------------------------------------------
+
+using Pair = std::array<int32_t, 2>;
+// A job zone spans a cell of the 4-column job grid (127 apart across, 57 down).
+constexpr Pair kJobCell = {127, 57};
+constexpr Pair kEquipSlotCell = {220, 44};
+constexpr Pair kShopRowCell = {492, 44};
+constexpr Pair kSellCell = {294, 44};  // two cells across the 588-wide bag list
+constexpr Pair kHelpRowCell = {588, 44};
+constexpr Pair kMemoryButton = {56, 40};
+// One id per row, and the scroll bar.
+constexpr Pair kScrollPair = {1, 0x10000};
+// Item sub-states: 0-1 the list, 2 the sort just shown, 5 and 10 the target
+// panel, 6 the memory edit, 12 (after a sort, back button read) the dimmed
+// sort; the dialogs and the detail window (3, 4, 7-9, 11) no widget.
+constexpr std::array<int32_t, 13> kItemStateGroups = {
+    kItemGroupList,   kItemGroupList,   kItemGroupSortShown, kItemGroupNone, kItemGroupNone,
+    kItemGroupTarget, kItemGroupMemory, kItemGroupNone,      kItemGroupNone, kItemGroupNone,
+    kItemGroupTarget, kItemGroupNone,   kItemGroupSortDimmed};
+// Shop sub-states: 0 the buy tab's wares, 2 and 7 the quantity, 3 the magic
+// purchase's confirmation, 6 the sell tab's bag; 1, 4 and 5 no widget.
+constexpr std::array<int32_t, 8> kShopStateGroups = {kShopGroupWares,   kShopGroupNone,    kShopGroupQuantity,
+                                                     kShopGroupConfirm, kShopGroupNone,    kShopGroupNone,
+                                                     kShopGroupBag,     kShopGroupQuantity};
+// The option entries over the three pages, each page from the top.
+constexpr std::array<ConfigPage, 3> kConfigPages = {{{423, 0, 2, 0}, {427, 2, 6, 0}, {431, 6, 8, 0}}};
+constexpr std::array<float, 2> kBarTouchMargin = {8.0f, 8.0f};
+
 const EngineRole kRoles[] = {
     // The item screen.
     engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
     // The number strings.
     engine_text("minus sign", "MenuClass::GetNumberString", "-"),
+    // The widget sets and the list controls.
+    engine_value("job zone size", "MenuClass::ResetWidget (job list)", kJobCell),
+    engine_value("equipment slot zone size", "MenuClass::ResetWidget (equipment)", kEquipSlotCell),
+    engine_value("ware row size", "MenuClass::ResetWidget (shop wares)", kShopRowCell),
+    engine_value("sell cell size", "MenuClass::ResetWidget (shop bag)", kSellCell),
+    engine_value("help row size", "MenuClass::ResetWidget (help columns)", kHelpRowCell),
+    engine_value("memory button size", "MenuClass::ResetWidget (memory edit)", kMemoryButton),
+    engine_value("list id step and flags", "MenuClass::ResetWidget (ability, equipment, help)", kScrollPair),
+    engine_value("item widget groups", "MenuClass::ResetWidget (item screen)", kItemStateGroups),
+    engine_value("shop widget groups", "MenuClass::ResetWidget (shop)", kShopStateGroups),
+    engine_value("configuration pages", "MenuClass::InitMenuItemCtrl (container 2)", kConfigPages),
+    engine_value("volume bar touch margin", "MenuClass::InitMenuItemCtrl (container 2)", kBarTouchMargin),
+    engine_text("empty slot name", "MenuClass::InitMenuItemCtrl, MenuClass::ResetWidget (name rows)", ""),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

@@ -9,8 +9,51 @@
 enum class MenuRole : int {
   kUseTypeSortValues,  // int32[18]: the sort value of each item use type 0-17
   kMinusText,          // the text put before a negative number's digits
+  kJobCell,            // int32[2]: width and height of a job-list zone
+  kEquipSlotCell,      // int32[2]: width and height of an equipment slot zone
+  kShopRowCell,        // int32[2]: width and height of a ware row
+  kSellCell,           // int32[2]: width and height of a sell-list cell
+  kHelpRowCell,        // int32[2]: width and height of a help column row
+  kMemoryButton,       // int32[2]: width and height of a memory row's buttons
+  kScrollPair,         // int32[2]: the id step and flags of the ability, equipment and help lists
+  kItemStateGroups,    // int32[13]: the widget group (ItemWidgetGroup) of item sub-states 0-12
+  kShopStateGroups,    // int32[8]: the widget group (ShopWidgetGroup) of shop sub-states 0-7
+  kConfigPages,        // int32[3][4]: per page: first label id, first and end entry, vertical offset
+  kBarTouchMargin,     // float[2]: the touch margin of the volume bars
+  kEmptyName,          // the text of an empty party slot's name row
   kCount,
 };
 
+// The widget groups of the item screen's sub-states.
+enum ItemWidgetGroup : int32_t {
+  kItemGroupList = 0,
+  kItemGroupSortShown = 1,
+  kItemGroupSortDimmed = 2,
+  kItemGroupTarget = 3,
+  kItemGroupMemory = 4,
+  kItemGroupNone = 5,
+};
+// The widget groups of the shop's sub-states.
+enum ShopWidgetGroup : int32_t {
+  kShopGroupQuantity = 0,
+  kShopGroupWares = 1,
+  kShopGroupBag = 2,
+  kShopGroupConfirm = 3,
+  kShopGroupNone = 4,
+};
+
+// One page of the configuration screen.
+struct ConfigPage {
+  int32_t first_label;  // the labels run from here to 427 + 4 x page (exclusive)
+  int32_t first_entry;  // the option entries [first, end) shown
+  int32_t end_entry;
+  int32_t offset;  // added to the y of the labels and choice buttons
+};
+static_assert(sizeof(ConfigPage) == 16);
+
 EngineProvider& menu_provider();
 inline uint64_t menu_role(MenuRole r) { return menu_provider().role(static_cast<int>(r)); }
+// Element i of a table role of ints.
+inline int32_t menu_role_int(MenuRole r, int i) {
+  return guest_read<int32_t>(menu_role(r) + 4ull * static_cast<uint64_t>(i));
+}

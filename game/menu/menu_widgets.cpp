@@ -30,6 +30,7 @@
 #include "game/math/colours.guest.h"
 #include "game/math/math_helpers.guest.h"
 #include "game/menu/menu_class.h"
+#include "game/menu/menu_layout.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
@@ -86,22 +87,9 @@ uint64_t entry_addr(uint64_t self, int n) {
   return self + offsetof(MenuClass, widget) + sizeof(MenuWidgetEntry) * static_cast<uint64_t>(n);
 }
 
-int32_t layout_param(GuestFrame& frame, GuestContext* ctx, int32_t id, int32_t column) {
-  return static_cast<int32_t>(
-      call_args(frame, ctx, GameClass_GetLayoutDataParam, {game_address(), word(id), word(column)}));
-}
-struct Rect {
-  int32_t x, y, w, h;
-};
-// Columns 2, 3, 6 and 7 of a layout entry, read in that order.
-Rect layout_rect(GuestFrame& frame, GuestContext* ctx, int32_t id) {
-  Rect r{};
-  r.x = layout_param(frame, ctx, id, 2);
-  r.y = layout_param(frame, ctx, id, 3);
-  r.w = layout_param(frame, ctx, id, 6);
-  r.h = layout_param(frame, ctx, id, 7);
-  return r;
-}
+using menu::layout_param;
+using menu::layout_rect;
+using menu::Rect;
 
 // The registers of the next call from x0 on.
 void set_args(GuestContext* ctx, std::initializer_list<uint64_t> args) {

@@ -5,7 +5,11 @@
 // inside it (closed: is_open 0, as the save scene uses it), the game's view
 // with its touch panel fed step by step (events, then the panel's update, as
 // the platform and the engine do), and the hooks: a recorder of every site
-// that can rewrite registers, switches on or off per test.
+// that can rewrite registers, switches on or off per test. The step driver
+// runs the open menu as the game does: the key words and the touch panel
+// for the step, GameClass::MainFunc (MenuFunc while the menu is open, its
+// MenuEnd once closed), DrawMenu into the frame lists, and the effect sound
+// the step asked the game's sound control for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,11 +24,13 @@
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/draw/draw_kit_fixture.h"
+#include "game/core/top/game_step.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/menu/menu_class.h"
+#include "game/menu/menu_modes.guest.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
@@ -36,6 +42,12 @@ struct MenuHookSeen {
   uint64_t x[32];
   float s0, s1;
 };
+
+// Entry n's rectangle in MenuTest::use_distinct_layout's layout.
+struct MenuLayoutRect {
+  int32_t x, y, w, h;
+};
+inline MenuLayoutRect menu_distinct_rect(int n) { return {(n * 7) % 500, (n * 11) % 300, 60 + n % 9, 30 + n % 13}; }
 
 class MenuTest : public DrawKitTest {
  protected:
@@ -57,6 +69,7 @@ class MenuTest : public DrawKitTest {
   void TearDown() override {
     guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
     hooks() = {};
+    if (opened_ && menu().is_open != 0) on_menu(MenuClass_MenuEnd);
     if (!layout_.empty()) data_extent_forget(guest_addr(layout_.data()));
     if (!messages_.empty()) data_extent_forget(guest_addr(messages_.data()));
     graphics_state().view = 0;
@@ -65,6 +78,27 @@ class MenuTest : public DrawKitTest {
   }
 
   // ---- The game data ----
+
+  // A layout of 480 entries that all differ (column 1 the message n % 5,
+  // column 8 n % 17), five system messages, no rows added to the lists and
+  // an active party of 4: what the mode machine's tests share.
+  void use_distinct_layout() {
+    std::vector<gamedata::LayoutEntry> entries(480);
+    for (int n = 0; n < 480; ++n) {
+      const MenuLayoutRect r = menu_distinct_rect(n);
+      gamedata::LayoutEntry& e = entries[n];
+      e.type = 1;
+      e.param = static_cast<int16_t>(n % 5);
+      e.x = static_cast<uint16_t>(r.x);
+      e.y = static_cast<int16_t>(r.y);
+      e.w = static_cast<uint16_t>(r.w);
+      e.h = static_cast<int16_t>(r.h);
+      e.flags = static_cast<uint8_t>(n % 17);
+    }
+    use_layout(entries);
+    use_messages({"", "One", "Two", "Three", "Four"});
+    library_ints(0, 4);
+  }
 
   // The layout table from its entries (the count stored: `count`, or theirs).
   void use_layout(const std::vector<gamedata::LayoutEntry>& entries, int count = -1) {
@@ -138,6 +172,51 @@ class MenuTest : public DrawKitTest {
     step();
   }
 
+  // ---- The step driver ----
+
+  // This step's key words (GameClass::KeyTrigger, KeyRepeat).
+  void keys(uint32_t trigger, uint32_t repeat = 0) {
+    gc()->key_trigger = trigger;
+    gc()->key_repeat = repeat;
+  }
+  // One 30 ms logic step of the open menu: the touch panel's update, then
+  // GameClass::MainFunc with no scene behind the menu. The effect sound it
+  // requested (0 for none) is kept in `sound_`.
+  void menu_step(uint32_t trigger = 0, uint32_t repeat = 0) {
+    keys(trigger, repeat);
+    gc()->scene = -1;
+    gc()->sound_ctrl = SoundCtrlClass{};
+    call(KelTouchPanel_Update, {panel_addr()});
+    call(GameClass_MainFunc, {game()});
+    sound_ = gc()->sound_ctrl.request[1] != 0 ? gc()->sound_ctrl.id[1] : 0;
+    keys(0);
+  }
+  void menu_touch(int32_t action, float x = 0, float y = 0, uint32_t trigger = 0) {
+    touch_event(action, x, y);
+    menu_step(trigger);
+  }
+  int32_t sound_requested() const { return sound_; }
+  // Opens the menu in a mode as the field and the title do.
+  void open_menu(int32_t mode) {
+    opened_ = true;
+    call(MenuClass_MenuInit, {menu_addr(), w(mode), 1});
+  }
+  // The party: slot k holds member record ids[k] (-1 empty).
+  void party(const std::vector<int32_t>& ids) {
+    gc()->party_set = 0;
+    for (int k = 0; k < 8; ++k) gc()->party_ids[0][k] = k < static_cast<int>(ids.size()) ? ids[k] : -1;
+  }
+  // The library's words the menu reads through its offset table: the rows
+  // added to the lists and the active party count.
+  void library_ints(int32_t row_add, int32_t party_count) {
+    ints_[0] = row_add;
+    ints_[1] = party_count;
+    image().write<uint64_t>(0x465138, 0);
+    image().write<int32_t>(0x465138, row_add);
+    image().write<uint64_t>(0x45ca80, image().addr(0x465138));
+    image().write<uint64_t>(0x45ca60, guest_addr(&ints_[1]));
+  }
+
   // ---- Hooks ----
 
   static std::vector<MenuHookSeen>& hooks() {
@@ -174,6 +253,10 @@ class MenuTest : public DrawKitTest {
     draw();
     return {gl_frame.vertices, gl_frame.draws};
   }
+  // The menu's drawing of this frame, from empty frame lists.
+  Frame menu_frame() {
+    return drawn([this] { on_menu(MenuClass_DrawMenu, {self()}); });
+  }
   static bool identical(const Frame& a, const Frame& b) {
     return a.draws.size() == b.draws.size() && a.vertices.size() == b.vertices.size() &&
            std::memcmp(a.draws.data(), b.draws.data(), a.draws.size() * sizeof(DrawRecord)) == 0 &&
@@ -206,4 +289,7 @@ class MenuTest : public DrawKitTest {
 
   std::unique_ptr<KelView> view_;
   std::vector<uint8_t> layout_, messages_;
+  int32_t sound_ = 0;
+  bool opened_ = false;  // a menu this test opened is closed at its end
+  int32_t ints_[2] = {0, 0};
 };

@@ -22,7 +22,7 @@
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/field_pending.guest.h"
-#include "game/menu/menu_pending.guest.h"
+#include "game/menu/menu_modes.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"

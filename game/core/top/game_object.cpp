@@ -31,7 +31,7 @@
 #include "game/engine/text/font.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
-#include "game/menu/menu_pending.guest.h"
+#include "game/menu/menu_modes.guest.h"
 #include "runtime/guest_frame.h"
 
 using namespace engine;

@@ -39,7 +39,7 @@
 #include "game/engine/text/font.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
-#include "game/menu/menu_pending.guest.h"
+#include "game/menu/menu_modes.guest.h"
 #include "render/gl_enums.h"
 #include "render/gles_entry.guest.h"
 #include "runtime/guest_frame.h"

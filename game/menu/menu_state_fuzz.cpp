@@ -1,0 +1,227 @@
+// The field menu over the player's data: a fuzzed party, members, bag, shop
+// record, help columns and configuration (as saves and event scripts give
+// them) through every built set-up of the mode machine, every widget set of
+// every (mode, sub-state), the containers' builds and resets, the steps of
+// the fades and the drawing of the containers and the veil, on a zero-filled
+// game object; the menu is opened first and closed at the end, so that the
+// leak check sees every block of list 6 and the containers go.
+//
+// The input (see tests/drivers/menu_state_seeds.cpp):
+//   2 bytes   the rows added to the lists, the active party count (signed)
+//   8 bytes   the party slots' member ids (signed; outside -1..23 empty)
+//   4 x 24    members 0-3: command count, slot count, six slots (s16
+//             little-endian), the job flags, the condition byte, a name of 6
+//             bytes
+//   16 x 3    the bag: an item id (u16 little-endian) and its count (signed)
+//   36 bytes  the shop: kind, ware count (signed), 16 ware ids (u16), and
+//             the name-input member (signed)
+//   12 bytes  the help: column count, column (signed), view, return mode,
+//             four row counts (s16) repeated over the columns
+//   11 bytes  the configuration values 0-9 and the page (signed)
+//   10 bytes  the memory values and their pending changes (signed)
+//   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "game/core/state/items.guest.h"
+#include "game/core/top/app.h"
+#include "game/core/top/game_class.h"
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
+#include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.h"
+#include "game/engine/scene/primitive.guest.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
+#include "game/menu/menu_lists.guest.h"
+#include "game/menu/menu_modes.guest.h"
+#include "game/menu/widget_sets.guest.h"
+#include "runtime/java_methods.h"
+#include "support/engine_fuzz.h"
+#include "support/game_fuzz.h"
+#include "tests/support/stand_in_rasteriser.h"
+
+namespace {
+
+constexpr size_t kMembers = 4, kMemberBytes = 24, kBag = 16, kWares = 16;
+constexpr size_t kHeader = 2 + 8 + kMembers * kMemberBytes + kBag * 3 + 4 + kWares * 2 + 12 + 11 + 10;
+constexpr size_t kOpBytes = 4, kMaxOps = 48;
+constexpr uint64_t kListRowAddWord = 0x45ca80, kListRowAdd = 0x465138, kActivePartyWord = 0x45ca60;
+// The modes whose set-ups are built (the others call screens not built yet).
+constexpr int32_t kBuiltModes[] = {kMenuMain,      kMenuItem,      kMenuMagic,   kMenuEquip, kMenuStatus,
+                                   kMenuFormation, kMenuConfig,    kMenuSuspend, kMenuHelp,  kMenuHelpReturn,
+                                   kMenuNoScreen,  kMenuNameInput, 17,           -1};
+constexpr int32_t kBuiltReturns[] = {kMenuItem, kMenuStatus, kMenuConfig, kMenuSuspend, kMenuHelp, kMenuNoScreen};
+
+using Reader = FuzzBytes;
+
+uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
+
+// Glyphs of a fixed advance from the stand-in rasteriser.
+int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
+  return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
+}
+const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzEngine* engine = fuzz_engine_on_colour_image();
+  static GameFuzz* fuzz = new GameFuzz(engine);
+  // The drawing object with a font made once (its arrays are not on the
+  // memory lists, which go after every input).
+  static KelGraphics3D* g = [] {
+    auto* graphics = new KelGraphics3D();
+    engine->call(KelGraphics3D_ctor, {guest_addr(graphics)});
+    engine->call(KelGraphics3D_SetViewPort, {guest_addr(graphics), 0, 0, 640, 384});
+    java_font_rasteriser_set(&kStandIn);
+    const uint64_t font = engine->call(operator_new, {sizeof(KelFont)});
+    engine->call(KelFont_ctor, {font});
+    guest_ptr<KelFont>(font)->display_scale = 1.0f;
+    engine->call(KelFont_Create, {font, 24});
+    engine->call(KelFont_SetSize, {font, 16, 0});
+    graphics->font = font;
+    return graphics;
+  }();
+  // The interface image set the drawing reads: blank cells over two
+  // textures without images.
+  static std::vector<int16_t> cells(10 * 200, 0);
+  static std::array<KelTexture, 2> textures{};
+  static std::array<uint64_t, 2> texture_list = {guest_addr(&textures[0]), guest_addr(&textures[1])};
+  static KelAnmData* ui_data = [] {
+    auto* d = new KelAnmData{};
+    d->part_table = guest_addr(cells.data());
+    d->part_count = 200;
+    d->texture_count = 2;
+    return d;
+  }();
+  static KelAnmCtrl* ui_ctrl = [] {
+    auto* c = new KelAnmCtrl{};
+    c->image_list = guest_addr(texture_list.data());
+    c->image_count = 2;
+    return c;
+  }();
+  static int32_t party_count = 0;
+  static std::array<int32_t, 128> rows{};  // the table holds one count per column
+  if (size < kHeader) return 0;
+  Reader r{data};
+
+  const uint64_t gc = fuzz->begin();
+  GameClass* game = fuzz->game;
+  game->graphics = guest_addr(g);
+  game->ui_anm_data = guest_addr(ui_data);
+  game->ui_anm_ctrl = guest_addr(ui_ctrl);
+  const uint64_t windows = gc + offsetof(GameClass, window_primitive);
+  engine->call(KelElementPrimitive_Init, {windows, 2, 4, 1, 48});
+  const int32_t row_add = r.s8();
+  std::memcpy(guest_image.base + kListRowAdd, &row_add, 4);
+  const uint64_t row_word = guest_addr(guest_image.base + kListRowAdd);
+  std::memcpy(guest_image.base + kListRowAddWord, &row_word, 8);
+  party_count = r.s8();
+  const uint64_t party_word = guest_addr(&party_count);
+  std::memcpy(guest_image.base + kActivePartyWord, &party_word, 8);
+  // Ids outside the 24 records are the save loader's to refuse: -1 here.
+  for (int32_t& id : game->party_ids[0]) {
+    id = r.s8();
+    if (id < -1 || id >= 24) id = -1;
+  }
+  for (size_t k = 0; k < kMembers; ++k) {
+    MEMBER_STATUS& m = game->members[k];
+    m.innate_count = static_cast<uint16_t>(r.s16());
+    m.slot_count = r.s16();
+    for (int16_t& s : m.slot) s = r.s16();
+    m.job_flags = r.u8();
+    m.condition = r.u8();
+    for (int c = 0; c < 6; ++c) m.name[c] = static_cast<char>(r.u8());
+    m.id = static_cast<int8_t>(k);
+  }
+  engine->call(GameClass_SetUseItemBagNo, {gc, 0});
+  for (size_t i = 0; i < kBag; ++i) {
+    const uint16_t id = static_cast<uint16_t>(r.s16());
+    const int8_t n = r.s8();
+    game->item_count[0][id % 640] = n;
+    game->item_list[0][i] = id;
+  }
+  game->shop_type = r.u8();
+  game->shop_count = r.s8();
+  for (size_t i = 0; i < kWares; ++i) game->shop_goods[i] = static_cast<uint16_t>(r.s16());
+  const int32_t name_member = r.s8();
+  game->help_column_count = r.s8();
+  const int32_t help_column = r.s8();
+  const int32_t help_view = r.u8() % 4;
+  const int32_t help_return = kBuiltReturns[r.u8() % std::size(kBuiltReturns)];
+  std::array<int16_t, 4> counts{};
+  for (int16_t& n : counts) n = r.s16();
+  for (size_t c = 0; c < rows.size(); ++c) rows[c] = counts[c % 4];
+  game->help_row_counts = guest_addr(rows.data());
+  for (int32_t& v : game->config) v = r.s8();
+  game->minimap_setting = static_cast<uint32_t>(static_cast<int32_t>(r.s8()));
+  const int32_t page = r.s8();
+  for (int32_t& v : game->memory) v = r.s8();
+  std::array<int32_t, 5> deltas{};
+  for (int32_t& d : deltas) d = r.s8();
+
+  const uint64_t menu = gc + offsetof(GameClass, menu);
+  engine->call(MenuClass_MenuInit, {menu, w(kMenuNoScreen), 1});
+  MenuClass* m = &game->menu;
+  m->name_input_member = name_member;
+  m->help_column = help_column;
+  m->help_mode = help_view;
+  m->help_return_mode = help_return;
+  for (size_t k = 0; k < 5; ++k) m->memory_delta[k] = deltas[k];
+  const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
+  for (size_t i = 0; i < ops; ++i) {
+    const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
+    switch (what % 6) {
+      case 0: {  // a set-up
+        const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];
+        m->mode = to;
+        m->current_member = sub % 8;
+        m->next_sub_state = (flags & 4) != 0 ? 3 : -1;
+        engine->call(MenuClass_InitMenuMode, {menu, w(to), flags & 1u, (flags >> 1) & 1u});
+        break;
+      }
+      case 1:  // a widget set
+        m->mode = static_cast<int32_t>(mode % 19) - 1;
+        m->sub_state = static_cast<int32_t>(sub % 16) - 1;
+        m->config_page = page;
+        m->current_member = flags % 9;
+        engine->call(MenuClass_ResetWidget, {menu, flags & 1u, (flags >> 1) & 1u});
+        break;
+      case 2:  // a container
+        m->config_page = (flags & 1) != 0 ? page : sub % 3;
+        m->use_on_all = flags & 2;
+        engine->call(MenuClass_InitMenuItemCtrl, {menu, w(static_cast<int32_t>(mode % 5) - 1)});
+        engine->call(MenuClass_InitMenuItemCtrlSelectParam, {menu, w(static_cast<int32_t>(sub % 5) - 1)});
+        break;
+      case 3:  // drawing: the containers and the veil
+        engine->call(MenuClass_DrawMenuItemCtrl, {menu, guest_addr(g), w(static_cast<int32_t>(mode % 5) - 1)});
+        m->mode = (flags & 1) != 0 ? kMenuSave : kMenuNoScreen;
+        m->state = sub % 3;
+        m->state_count = flags % 8;
+        engine->call(MenuClass_DrawMenu, {menu, guest_addr(g)});
+        break;
+      case 4:  // a fade step without a screen
+        m->mode = m->next_mode = kMenuNoScreen;
+        m->state = (flags & 1) != 0 ? 2 : 0;
+        m->state_count = sub % 8;
+        engine->call(MenuClass_MenuFunc, {menu});
+        break;
+      default:  // the small members
+        engine->call(MenuClass_GetMenuWidget, {menu, w(static_cast<int32_t>(mode % 5) - 1)});
+        engine->call(MenuClass_LoadMemberModel, {menu, w(static_cast<int32_t>(sub) - 1), w(mode % 26 - 1), flags & 1u,
+                                                 w(static_cast<int32_t>(flags >> 4) - 1), 1, 0});
+        engine->call(MenuClass_ReleaseMemberModel, {menu, w(mode % 24)});
+        break;
+    }
+  }
+  engine->call(MenuClass_MenuEnd, {menu});
+  game->help_row_counts = 0;
+  engine->call(KelElementPrimitive_Release, {windows});
+  engine->end();
+  return 0;
+}
