@@ -217,8 +217,8 @@ TEST_F(MapFilesTest, AttributeBlocksOutsideTheFile) {
   const Case cases[] = {
       {"whole", [](AttributeFile&) {}, true, 2},
       {"offset past the end", [](AttributeFile& f) { f.bytes[4 + 4 * 3] = 0xF0; }, false, 0},
-      {"rows past the end", [](AttributeFile& f) { f.bytes.resize(f.bytes.size() - 3); }, false, 0},
-      {"trailer cut", [](AttributeFile& f) { f.bytes.resize(f.bytes.size() - 1); }, false, 0},
+      {"rows past the end", [](AttributeFile& f) { f.bytes.erase(f.bytes.end() - 3, f.bytes.end()); }, false, 0},
+      {"trailer cut", [](AttributeFile& f) { f.bytes.pop_back(); }, false, 0},
       {"negative count", [](AttributeFile& f) { f.bytes[f.block_at[3]] = 0x80; }, true, 0},
   };
   for (const Case& c : cases) {

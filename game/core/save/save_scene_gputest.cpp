@@ -11,6 +11,7 @@
 #include "game/core/save/save_scene_draw_fixture.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
+#include "game/engine/text/font.guest.h"
 #include "render/gpu_test_util.h"
 #include "support/drawing_gpu.h"
 
@@ -25,8 +26,7 @@ class SaveSceneGpuTest : public SaveSceneDrawKit {
     SaveSceneDrawKit::SetUp();
     for (uint32_t n : names_) gl("glDeleteTextures", {1, a(&n)});
     names_.clear();
-    uint32_t atlas = f().atlas.texture_name;  // the font's atlas too, made again on the real back end
-    gl("glDeleteTextures", {1, a(&atlas)});
+    call(KelFont_Release, {font_});  // the font too, made again on the real back end
     ASSERT_EQ(drawing_gpu_start(), 0);
     make_textures();  // on the real back end
     create(1.0f, 16);
