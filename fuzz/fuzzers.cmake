@@ -241,6 +241,10 @@ trx_fuzzer(equip game/menu/equip_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/equip
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(menu_state game/menu/menu_state_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/menu_state
+           LIBS vorbisfile vorbis ogg stb)
 trx_fuzzer(bootfiles game/core/top/bootfiles_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/bootfiles

@@ -4,9 +4,6 @@
 // registry refuses the duplicate offset until then).
 #include "runtime/game_pending.guest.h"
 
-GUEST_PENDING(FieldClass_SetNextMode, 0x3b1a84, "FieldClass::SetNextMode");
 GUEST_PENDING(FieldClass_SetMenuNameInput, 0x3be0d0, "FieldClass::SetMenuNameInput");
-GUEST_PENDING(FieldClass_SetMapChange, 0x3afde4, "FieldClass::SetMapChange");
-GUEST_PENDING(FieldClass_SetMapChangeLoad, 0x3b19d0, "FieldClass::SetMapChangeLoad");
 GUEST_PENDING(BattleClass_InitDropData, 0x39c920, "BattleClass::InitDropData");
 GUEST_PENDING(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation");

@@ -13,6 +13,25 @@
 // need (code 0: a byte, 1: 16 bits, 2: 32 bits, 3: not kept; option 1 reads
 // a byte zero-extended): 70 bytes a chara, so that 64 charas, their command
 // lists and the look index end before the suspend record's check byte.
+//
+// The view pair is the logical screen, 640 x 384.
+//
+// The chara tables: directions 0-3 face themselves and 4-7 (the corners
+// up-left, up-right, down-left, down-right) their vertical facing. The
+// command table puts the walks 0-3 and the turns 16-19 at positions 0-7,
+// the walks toward, away from the player and ahead at 8-10 (the positions
+// whose refusal turns the chara), the waits 11 and 69, the stands 144 and
+// 145, the computed turns 20-26, the corner walks 4-7, the rise and sink
+// 30 and 31, the frequency, speed and alpha steps, the jumps 46-50 at
+// positions 46-50 (50 without an arc) and the jump path's end 51, and the
+// flag commands 52-65 at positions 52-65 (even codes set, odd codes clear
+// masks 1-7 of the flag table; mask 0, which an absent code sets, is
+// empty). Moves and turns keep the frequency, speed and alpha. Turning
+// one way is clockwise. The state-entry table gives states 1 and 3 the
+// stand, 2 the automatic wait, 4 the next command and 5 the hidden stand.
+// The image-kind rows put the walk, rise-and-sink and jump bases at bytes
+// 4-6 and the facing offsets 0-3 at bytes 7-8 and the next row's 0-1 (one
+// row past the last pads it).
 #include "game/field/field_provider.h"
 
 #include <iterator>
@@ -82,10 +101,174 @@ constexpr int32_t chara_bytes() {
 }
 static_assert(chara_bytes() <= 92, "64 charas, their command lists and the look index fit 8,000 bytes");
 
+constexpr float kViewSize[2] = {640.0f, 384.0f};
+constexpr int32_t kDirTable[8] = {0, 1, 2, 3, 0, 0, 1, 1};
+
+// Info word fields; 15 keeps the frequency, speed and alpha.
+constexpr uint32_t kKeep = 15;
+constexpr uint32_t info(uint32_t type, uint32_t dir, uint32_t param = 0, uint32_t freq = kKeep, uint32_t speed = kKeep,
+                        uint32_t alpha = kKeep) {
+  return type | dir << 4 | param << 12 | freq << 16 | speed << 20 | alpha << 24;
+}
+constexpr uint32_t flag_info(uint32_t index, bool clear) { return info(0, 8) | (clear ? 1u : 0u) << 28 | index << 29; }
+constexpr uint32_t kStand = 1, kWalk = 2, kWait = 3, kJump = 4, kWait5 = 5, kWait6 = 6, kRise = 7, kSink = 8;
+// Direction codes 8-18.
+constexpr uint32_t kKeepDir = 8, kSameDir = 9, kReverseDir = 10, kTurnOne = 11, kTurnOther = 12, kTurnEither = 13,
+                   kRandomThree = 14, kToward = 15, kAway = 16;
+
+constexpr CharaCommandEntry kCommands[kCharaCommands] = {
+    {0, info(kWalk, 0)},
+    {1, info(kWalk, 1)},
+    {2, info(kWalk, 2)},
+    {3, info(kWalk, 3)},
+    {16, info(kStand, 0)},
+    {17, info(kStand, 1)},
+    {18, info(kStand, 2)},
+    {19, info(kStand, 3)},
+    {8, info(kWalk, kToward)},
+    {9, info(kWalk, kAway)},
+    {10, info(kWalk, kSameDir)},
+    {11, info(kWait, kKeepDir)},
+    {69, info(kWait5, kKeepDir)},
+    {144, info(kStand, kKeepDir)},
+    {145, info(kStand, kKeepDir)},
+    {20, info(kStand, kTurnOne)},
+    {21, info(kStand, kTurnOther)},
+    {22, info(kStand, kTurnEither)},
+    {23, info(kStand, kReverseDir)},
+    {24, info(kStand, kToward)},
+    {25, info(kStand, kAway)},
+    {26, info(kStand, kRandomThree)},
+    {4, info(kWalk, 4)},
+    {5, info(kWalk, 5)},
+    {6, info(kWalk, 6)},
+    {7, info(kWalk, 7)},
+    {12, info(kWalk, kRandomThree)},
+    {30, info(kRise, kKeepDir)},
+    {31, info(kSink, kKeepDir)},
+    {36, info(0, kKeepDir, 0, 0)},
+    {37, info(0, kKeepDir, 0, 1)},
+    {38, info(0, kKeepDir, 0, 2)},
+    {39, info(0, kKeepDir, 0, 3)},
+    {40, info(0, kKeepDir, 0, 4)},
+    {41, info(0, kKeepDir, 0, kKeep, 0)},
+    {42, info(0, kKeepDir, 0, kKeep, 1)},
+    {43, info(0, kKeepDir, 0, kKeep, 2)},
+    {44, info(0, kKeepDir, 0, kKeep, 3)},
+    {45, info(0, kKeepDir, 0, kKeep, 4)},
+    {70, info(0, kKeepDir, 0, kKeep, kKeep, 0)},
+    {71, info(0, kKeepDir, 0, kKeep, kKeep, 1)},
+    {72, info(0, kKeepDir, 0, kKeep, kKeep, 2)},
+    {73, info(0, kKeepDir, 0, kKeep, kKeep, 3)},
+    {13, info(kWait6, kKeepDir)},
+    {14, info(kWait, kSameDir)},
+    {15, info(kStand, kSameDir)},
+    {46, info(kJump, kKeepDir, 0)},
+    {47, info(kJump, kKeepDir, 1)},
+    {48, info(kJump, kKeepDir, 2)},
+    {49, info(kJump, kKeepDir, 3)},
+    {50, info(kJump, kKeepDir, 0)},
+    {51, info(0, kKeepDir)},
+    {52, flag_info(1, false)},
+    {53, flag_info(1, true)},
+    {54, flag_info(2, false)},
+    {55, flag_info(2, true)},
+    {56, flag_info(3, false)},
+    {57, flag_info(3, true)},
+    {58, flag_info(4, false)},
+    {59, flag_info(4, true)},
+    {60, flag_info(5, false)},
+    {61, flag_info(5, true)},
+    {62, flag_info(6, false)},
+    {63, flag_info(6, true)},
+    {64, flag_info(7, false)},
+    {65, flag_info(7, true)},
+    {66, info(kWalk, kKeepDir)},
+    {67, info(0, kKeepDir, 0, kKeep, kKeep, 3)},
+};
+
+// Face select, animate, shadow, fixed direction, fixed animation, skip
+// invalid, keep frame.
+constexpr int32_t kFlagMasks[8] = {0, 0x0001, 0x0002, 0x0008, 0x0100, 0x0200, 0x2000, 0x0010};
+// Per facing 0-3: clockwise, then counter-clockwise.
+constexpr int32_t kTurns[4][2] = {{3, 2}, {2, 3}, {0, 1}, {1, 0}};
+constexpr uint8_t kDirCodes[11] = {kDirKeep,        kDirSame,   kDirReverse, kDirTurnOne, kDirTurnOther, kDirTurnEither,
+                                   kDirRandomThree, kDirToward, kDirAway,    kDirSame,    kDirKeep};
+constexpr uint8_t kOperations[4] = {kOpLower, kOpDefault, kOpHighest, kOpLowest};
+// Stand, walk, the waits and the jump by kind; rise and sink kind 3.
+constexpr int32_t kActionAnimeKinds[9] = {0, 1, 2, 1, 4, 1, 1, 3, 3};
+
+struct ImageKinds {
+  uint8_t rows[kCharaImageKinds + 1][9] = {};
+  constexpr ImageKinds() {
+    for (int r = 0; r <= kCharaImageKinds; ++r) {
+      const uint8_t top = static_cast<uint8_t>(1 + 16 * r);
+      const uint8_t row[9] = {
+          2, 3, 0, top, static_cast<uint8_t>(top + 4), static_cast<uint8_t>(top + 8), static_cast<uint8_t>(top + 12),
+          0, 1};
+      for (int i = 0; i < 9; ++i) rows[r][i] = row[i];
+    }
+  }
+};
+constexpr ImageKinds kImageKinds;
+
+constexpr uint8_t kStateEntries[5] = {kEntryStand, kEntryAutoWait, kEntryStand, kEntryNextCommand, kEntryHiddenStand};
+
+constexpr FieldModeName kModeNameTable[kModeNameCount] = {
+    {0x0, "NONE"},
+    {0x10000, "INIT_SELECT"},
+    {0x10001, "INIT_LOAD"},
+    {0x10002, "INIT_CONTINUE"},
+    {0x10003, "INIT_RELOAD"},
+    {0x20000, "MAIN"},
+    {0x20100, "MAIN_EVENT_WAIT"},
+    {0x20101, "MAIN_SELECT"},
+    {0x20102, "MAIN_EVENT_CANCEL"},
+    {0x21000, "MAIN_END"},
+    {0x30000, "MENU"},
+    {0x30001, "MENU_1"},
+    {0x30002, "MENU_2"},
+    {0x30003, "MENU_NAME_INPUT"},
+    {0x30004, "MENU_4"},
+    {0x30005, "MENU_SAVE"},
+    {0x30006, "MENU_6"},
+    {0x30100, "MENU_RUN"},
+    {0x31000, "MENU_RETURN"},
+    {0x40000, "BATTLE"},
+    {0x40001, "BATTLE_CHECK"},
+    {0x40002, "BATTLE_EFFECT"},
+    {0x40003, "BATTLE_3"},
+    {0x40004, "BATTLE_START"},
+    {0x40100, "BATTLE_RUN"},
+    {0x41000, "BATTLE_RETURN"},
+    {0x60000, "SCENE_BGM_WAIT"},
+    {0x60001, "SCENE_MESSAGE_WAIT"},
+    {0x60100, "SCENE_WAIT"},
+    {0x61000, "SCENE_END"},
+    {0x100000, "END"},
+    {0x100001, "END_1"},
+    {0x100002, "END_2"},
+    {0x100003, "END_3"},
+    {0x101000, "END_WIPE"},
+};
+
 const EngineRole kRoles[] = {
     engine_value("save flag kinds", "FieldClass::SaveData, FieldClass::LoadData", kFlagKinds),
     engine_value("save variable kinds", "FieldClass::SaveData, FieldClass::LoadData", kVariableKinds),
     engine_value("chara word widths", "FieldClass::SaveResumeData, FieldClass::LoadResumeData", kWidths),
+    engine_value("view size", "FieldClass::Initialize", kViewSize),
+    engine_value("CharaDirTable", "FieldClass::SetCharaPosition, SetCharaDir, SetCharaAction, CommandToMoveDir",
+                 kDirTable),
+    engine_value("CharaCommandTable", "FieldClass::SetCharaCommand and the Command... functions", kCommands),
+    engine_value("CharaCommandFlagTable", "FieldClass::SetCharaCommand", kFlagMasks),
+    engine_value("CharaTurnTable", "FieldClass::CommandToMoveDir", kTurns),
+    engine_value("direction-code table", "FieldClass::CommandToMoveDir", kDirCodes),
+    engine_value("operation table", "FieldClass::CommandToFrequency, FieldClass::CommandToSpeed", kOperations),
+    engine_value("CharaActionAnimeKind", "FieldClass::SetCharaAction", kActionAnimeKinds),
+    engine_value("CharaImageKindTable", "FieldClass::SetCharaAction", kImageKinds.rows),
+    engine_value("state-entry table", "FieldClass::SetCharaState", kStateEntries),
+    engine_value("mode names", "FieldClass::GetModeName", kModeNameTable),
+    engine_text("other mode name", "FieldClass::GetModeName", "UNKNOWN"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

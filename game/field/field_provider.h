@@ -8,15 +8,61 @@
 #include "game/engine/provider.h"
 
 enum class FieldRole : int {
-  kSaveFlagKinds,      // int32[4]: the flag kinds of the save block, in order
-  kSaveVariableKinds,  // int32[3]: the variable kinds of the save block, in order
-  kCharaWordWidths,    // int32[50][2]: per chara word, its width code and option
+  kSaveFlagKinds,          // int32[4]: the flag kinds of the save block, in order
+  kSaveVariableKinds,      // int32[3]: the variable kinds of the save block, in order
+  kCharaWordWidths,        // int32[50][2]: per chara word, its width code and option
+  kViewSize,               // float[2]: the field view's width and height
+  kCharaDirTable,          // int32[8]: the facing 0-3 of each direction value 0-7
+  kCharaCommandTable,      // {int32 code, uint32 info}[68]: the chara commands
+  kCharaCommandFlagTable,  // int32[8]: the flag masks of the flag commands
+  kCharaTurnTable,         // int32[4][2]: per facing, the facing one turn either way
+  kCharaDirCodeTable,      // uint8[11]: computation of the direction codes 8-18
+  kCharaOperationTable,    // uint8[4]: change of the operation values 1-4
+  kCharaActionAnimeKind,   // int32[9]: the animation kind 0-5 of each action type
+  kCharaImageKindTable,    // uint8[rows][9]: animation numbers per image kind
+  kCharaStateEntryTable,   // uint8[5]: the entry step of the states 1-5
+  kModeNames,              // {uint32 word, char name[20]}[]: the mode words' debug names
+  kModeNameOther,          // char[]: the debug name of any other mode word
   kCount,
 };
 
 constexpr int kSaveFlagKindCount = 4;
 constexpr int kSaveVariableKindCount = 3;
 constexpr int kCharaWords = 50;
+constexpr int kCharaCommands = 68;
+constexpr int kCharaImageKinds = 8;  // rows of the image-kind table (one more pads the last)
+constexpr int kModeNameCount = 35;
+
+// An entry of the chara command table: its code and info word.
+struct CharaCommandEntry {
+  int32_t code;
+  uint32_t info;
+};
+static_assert(sizeof(CharaCommandEntry) == 8);
+
+// Computations of the direction codes 8-18 (the direction-code table's values).
+enum CharaDirComputation : uint8_t {
+  kDirKeep,
+  kDirSame,
+  kDirReverse,
+  kDirTurnOne,
+  kDirTurnOther,
+  kDirTurnEither,
+  kDirRandomThree,
+  kDirToward,
+  kDirAway,
+};
+// Changes of the frequency and speed operations 1-4 (the operation table's
+// values; operation 0 always raises by one step).
+enum CharaOperation : uint8_t { kOpLower, kOpDefault, kOpHighest, kOpLowest };
+// Entry steps of the chara states (the state-entry table's values).
+enum CharaStateEntry : uint8_t { kEntryStand, kEntryAutoWait, kEntryNextCommand, kEntryHiddenStand, kEntryNone };
+
+struct FieldModeName {
+  uint32_t word;
+  char name[20];
+};
+static_assert(sizeof(FieldModeName) == 24);
 
 EngineProvider& field_provider();
 inline uint64_t field_role(FieldRole r) { return field_provider().role(static_cast<int>(r)); }

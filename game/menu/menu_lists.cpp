@@ -241,6 +241,7 @@ void target_panel(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t 
   ui::item(list)->id = 0;
   ui::item(list)->select_mode = 0;
   int32_t c = g;
+  bool top = false;
   for (int32_t k = 0; k < kRows; ++k) {
     const uint64_t it = member_row(frame, ctx, self, k, 0, 50 * k, 494, 50);
     JobsMenuMemberInfoItem* mi = ui::member_item(it);
@@ -250,7 +251,10 @@ void target_panel(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t 
     const bool held =
         static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
     if (!held) ui::item(it)->touchable = 0;
-    if (held && guest_read<uint64_t>(list + kListTop) == 0) guest_write<uint64_t>(list + kListTop, it);
+    if (held && !top) {
+      guest_write<uint64_t>(list + kListTop, it);
+      top = true;
+    }
     if (held && k + 1 >= c) c = k + 1;
   }
   guest_write<int32_t>(list + kListLast, 0);

@@ -25,7 +25,7 @@
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/draw/chara_model.guest.h"
 #include "game/core/draw/windows.guest.h"
-#include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/state/ability_lists.guest.h"
 #include "game/core/state/job_status.guest.h"
 #include "game/core/state/keys.guest.h"
@@ -692,7 +692,8 @@ GUEST_NAMED(MenuClass_ClearWorldMap, "MenuClass::ClearWorldMap()") { clear_world
 GUEST_NAMED(MenuClass_ReleaseMemberModel, "MenuClass::ReleaseMemberModel(int)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
-  release_picture(frame, ctx, self, guest_int(ctx, 1));
+  const int32_t n = guest_int(ctx, 1);
+  if (n >= 0 && n < kAnmCtrls) release_picture(frame, ctx, self, n);
 }
 
 // 1 for an item that sells for 1 (flag 0x10), else half the price toward zero.

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/platform/files.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
@@ -18,6 +20,8 @@
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "support/menu_fixture.h"
+#include "support/save_builder.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -300,6 +304,31 @@ TEST_F(MenuModesTest, RepeatedOpenAndClose) {
   }
   gc()->texture_manager.textures = 0;
   gc()->texture_manager.texture_count = 0;
+}
+
+// The save mode opens the save scene and falls back to the main menu: the
+// step after the save scene closed applies mode 0 with its widgets.
+TEST_F(MenuModesTest, TheSaveModeOpensTheSaveSceneAndFallsBack) {
+  call(SetSaveDirectory);
+  write_file(save_path("save.bin"), SaveBuilder().str());
+  open_menu(kMenuNoScreen);
+  menu().main_cursor = 6;
+  menu().next_mode = kMenuSave;
+  menu().sub_state = 3;
+  menu_step();
+  EXPECT_EQ(gc()->save_scene_open, 1);
+  EXPECT_EQ(gc()->save_scene_mode, 0);
+  EXPECT_EQ(gc()->save_scene_phase, 1);
+  EXPECT_EQ(menu().mode, kMenuSave);
+  EXPECT_EQ(menu().next_mode, kMenuMain);
+  EXPECT_EQ(menu().sub_state, 3);
+  call(GameClass_EndSaveScene, {game()});
+  EXPECT_EQ(gc()->save_scene_open, 0);
+  menu_step();
+  EXPECT_EQ(menu().mode, kMenuMain);
+  EXPECT_EQ(menu().main_cursor, 6);
+  EXPECT_EQ(menu().sub_state, 0);
+  EXPECT_EQ(widget_ids(), (std::vector<int32_t>{51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 391, 390}));
 }
 
 // ---- Set-ups ---------------------------------------------------------------------------

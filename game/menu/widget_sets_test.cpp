@@ -104,7 +104,9 @@ class WidgetSetsTest : public MenuTest {
     const MenuClass& m = menu();
     return {m.scroll_layout_id, m.scroll_top, m.scroll_row_height, m.scroll_height, m.scroll_id_step, m.scroll_flags};
   }
-  void reset(bool rebuild = true, bool touch = true) { on_menu(MenuClass_ResetWidget, {rebuild ? 1u : 0u, touch ? 1u : 0u}); }
+  void reset(bool rebuild = true, bool touch = true) {
+    on_menu(MenuClass_ResetWidget, {rebuild ? 1u : 0u, touch ? 1u : 0u});
+  }
 
   std::vector<PASSIVEABILITY_DATA> passives_;
 };

@@ -460,6 +460,70 @@ inline std::vector<uint8_t> layout_file(const std::vector<LayoutEntry>& entries,
   return b.b;
 }
 
+// The save scene's layout (entries 0-401): the list area 284 (rows of 88
+// from y 26, four visible), its buttons 401 and 390, the slot page's
+// buttons 322 and 323, the member list window 42 and the place rectangle
+// 330; the texts of the pages and rows as substitution texts, the row's
+// leader fields as member fields, its figure, play time and the page's
+// values. Every entry's rectangle differs, so that a draw shows which.
+enum LayoutType : uint8_t {
+  kLayoutMessage = 1,
+  kLayoutWindow = 2,
+  kLayoutMemberField = 3,
+  kLayoutUserText = 8,
+  kLayoutAnimation = 9,
+  kLayoutPlayTime = 10,
+  kLayoutNumber = 11,
+};
+inline std::vector<LayoutEntry> save_scene_layout() {
+  std::vector<LayoutEntry> e(402);
+  auto at = [&](int id, uint8_t type, int16_t param, uint16_t x, int16_t y, uint16_t w, int16_t h) {
+    e[static_cast<size_t>(id)] = LayoutEntry{type, param, x, y, 0, 0, w, h, 0};
+  };
+  at(284, kLayoutWindow, 0, 16, 24, 608, 356);
+  at(285, kLayoutMessage, 3, 16, 4, 100, 16);
+  at(286, kLayoutUserText, 0, 130, 4, 200, 16);
+  at(287, kLayoutUserText, 1, 340, 4, 150, 16);
+  at(401, 0, 401, 500, 2, 60, 20);
+  at(390, 0, 390, 570, 2, 60, 20);
+  at(288, kLayoutUserText, 2, 30, 32, 80, 16);
+  at(290, kLayoutMessage, 4, 140, 60, 120, 16);
+  at(291, kLayoutUserText, 0, 140, 32, 120, 16);
+  for (int id = 294; id <= 306; ++id) at(id, kLayoutMemberField, static_cast<int16_t>(id - 294), 0, 0, 0, 0);
+  at(294, kLayoutMemberField, 0, 280, 32, 80, 16);
+  at(301, kLayoutMemberField, 7, 280, 52, 40, 16);
+  at(307, kLayoutMessage, 5, 380, 52, 30, 16);
+  at(308, kLayoutMessage, 6, 420, 52, 30, 16);
+  at(309, kLayoutMessage, 7, 380, 52, 70, 16);
+  at(310, kLayoutAnimation, 0, 40, 80, 32, 32);
+  at(311, kLayoutUserText, 0, 460, 32, 140, 16);
+  at(312, kLayoutPlayTime, 0, 460, 60, 80, 16);
+  at(42, kLayoutWindow, 0, 16, 40, 300, 326);
+  for (int id = 313; id <= 317; ++id)
+    at(id, kLayoutMessage, static_cast<int16_t>(id - 305), 330, static_cast<int16_t>(40 + 20 * (id - 313)), 120, 16);
+  at(319, kLayoutUserText, 0, 330, 4, 200, 16);
+  at(321, kLayoutUserText, 0, 330, 300, 200, 16);
+  at(322, 0, 322, 340, 330, 120, 40);
+  at(323, 0, 323, 480, 330, 120, 40);
+  at(330, 0, 0, 340, 150, 200, 20);
+  at(331, kLayoutNumber, 0, 500, 180, 80, 16);
+  at(332, kLayoutMessage, 8, 340, 180, 80, 16);
+  at(333, kLayoutPlayTime, 1, 500, 200, 80, 16);
+  at(334, kLayoutMessage, 9, 340, 200, 80, 16);
+  return e;
+}
+// System messages 0-499 as "m<n>", the ones the save scene shows named by
+// what they say.
+inline std::vector<std::string> save_scene_messages() {
+  std::vector<std::string> m;
+  for (int n = 0; n < 500; ++n) m.push_back("m" + std::to_string(n));
+  m[1] = "Yes", m[2] = "No";
+  m[54] = "Saved", m[55] = "Save failed", m[57] = "Loaded", m[182] = "File";
+  m[419] = "Save after <usm0>?", m[420] = "Really not save?", m[421] = "Load failed";
+  m[475] = "Delete?", m[476] = "Deleted";
+  return m;
+}
+
 // ---- Start data ------------------------------------------------------------------------------
 // A little-endian header of two section offsets (bytes 4 and 8), then the
 // member section (a 16-bit count and 41-byte records after a text) and the

@@ -63,7 +63,7 @@ class MenuTest : public DrawKitTest {
   void TearDown() override {
     guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
     hooks() = {};
-    if (menu().is_open != 0) on_menu(MenuClass_MenuEnd);
+    if (opened_ && menu().is_open != 0) on_menu(MenuClass_MenuEnd);
     if (!layout_.empty()) data_extent_forget(guest_addr(layout_.data()));
     if (!messages_.empty()) data_extent_forget(guest_addr(messages_.data()));
     graphics_state().view = 0;
@@ -260,5 +260,6 @@ class MenuTest : public DrawKitTest {
   std::unique_ptr<KelView> view_;
   std::vector<uint8_t> layout_, messages_;
   int32_t sound_ = 0;
+  bool opened_ = false;  // a menu this test opened is closed at its end
   int32_t ints_[2] = {0, 0};
 };

@@ -94,7 +94,7 @@ int32_t used_digits(const InputDialogRecord& in) { return std::clamp(in.digits, 
 
 // x1 type, x2 title, x3 message (each may be null), w4 and w5 unused, w6 dim.
 GUEST_NAMED(GameClass_StartDialog, "GameClass::StartDialog(int, char const*, char const*, int, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22).x(23));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22).x(23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 2);
   ctx->x[21] = guest_pointer(ctx, 3);
@@ -117,8 +117,8 @@ GUEST_NAMED(GameClass_StartDialog, "GameClass::StartDialog(int, char const*, cha
   g = game_of(self);
   g->dialog_dim = ctx->x[23] != 0 ? 1 : 0;
   g->dialog_result = kResultYes;
-  if (static_cast<int32_t>(ctx->x[22]) != kDialogYesNo) return;
   release_widget(frame, ctx, self);
+  if (static_cast<int32_t>(ctx->x[22]) != kDialogYesNo) return;
   const uint64_t w = engine::call_new(frame, ctx, sizeof(MenuWidget));
   call_args(frame, ctx, MenuWidget_ctor, {w});
   call_args(frame, ctx, MenuWidget_Initialize, {w});

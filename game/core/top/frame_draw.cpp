@@ -8,7 +8,7 @@
 
 #include "game/battle/battle_pending.guest.h"
 #include "game/core/ctrl/sprite_ctrl.guest.h"
-#include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene_draw.guest.h"
 #include "game/core/top/boot_scene.guest.h"
 #include "game/core/top/dialog.guest.h"
 #include "game/core/top/download_scene.guest.h"

@@ -383,16 +383,36 @@ struct GameClass {
   int32_t dialog_result;  // 100 yes or confirmed (also while open), 101 no or cancelled
   uint8_t dialog_dim;     // darken the screen behind the window
   uint8_t reserved47[195];
-  uint8_t save_scene_open;
-  uint8_t reserved48[35];
+  uint8_t save_scene_open;  // the save scene
+  uint8_t pad48[3];
+  int32_t save_scene_main_mode;  // the scene when it was opened
+  int32_t save_scene_mode;       // 0 save, 1 load, 3 resume, 5 chapter prompt
+  int32_t save_scene_param;      // 1: declining the chapter prompt goes to the title
+  int32_t save_scene_unused;
+  int32_t save_scene_work;
+  int32_t save_scene_phase;  // 0 fading in, 1 shown, 2 fading out
+  int32_t save_scene_frame;  // steps in the phase
+  int32_t save_scene_next_state;
   int32_t save_scene_state;
-  uint8_t reserved49[8];
-  int32_t save_scene_variant;
-  uint8_t reserved50[8];
+  int32_t save_scene_cursor;     // the selected slot
+  int32_t save_scene_swap_from;  // the dragged slot
+  union {
+    int32_t save_scene_variant;
+    int32_t save_scene_focus;  // slot page: 0 confirm, 1 cancel
+  };
+  uint8_t save_scene_last_result;  // the last save or load succeeded
+  uint8_t pad49[3];
+  int32_t save_scene_result_code;         // 1 after backing out of the list
   SaveSlotSummary save_slot_summary[16];  // slots 0-14, then the suspend slot
   int32_t save_slot_party_id[16][8];      // the party set in use of each slot, -1 empty
   MEMBER_STATUS member_blocks[16][8];     // each slot's party members, place by place
-  uint8_t reserved51b[30740];
+  int32_t save_slot_image_key[120];       // image cache entry: its key, -1 free
+  int32_t save_slot_image_ref[120];       // image cache entry: places using it
+  int32_t save_slot_model_key[120];       // member place: the key it shows, 0 none
+  int32_t save_slot_image_index[120];     // member place: its cache entry, -1 none
+  uint8_t pad51[4];
+  KelAnmCtrl save_slot_anm[120];   // member place: its figure
+  uint64_t save_scene_widget[2];   // MenuWidget*: unused, the slot page's member list
   InputDialogRecord input_dialog;  // the number input
   int32_t help_column_count;       // the help table: topics
   uint8_t reserved52[4];
@@ -591,12 +611,23 @@ static_assert(offsetof(GameClass, dialog_message) == 319480);
 static_assert(offsetof(GameClass, dialog_result) == 319488);
 static_assert(offsetof(GameClass, dialog_dim) == 319492);
 static_assert(offsetof(GameClass, save_scene_open) == 319688);
+static_assert(offsetof(GameClass, save_scene_main_mode) == 319692);
+static_assert(offsetof(GameClass, save_scene_phase) == 319712);
+static_assert(offsetof(GameClass, save_scene_next_state) == 319720);
 static_assert(offsetof(GameClass, save_scene_state) == 319724);
+static_assert(offsetof(GameClass, save_scene_cursor) == 319728);
+static_assert(offsetof(GameClass, save_scene_focus) == 319736);
+static_assert(offsetof(GameClass, save_scene_last_result) == 319740);
+static_assert(offsetof(GameClass, save_scene_result_code) == 319744);
 static_assert(offsetof(GameClass, save_scene_variant) == 319736);
 static_assert(offsetof(GameClass, save_slot_summary) == 319748);
 static_assert(offsetof(GameClass, save_slot_party_id) == 320388);
 static_assert(offsetof(GameClass, member_blocks) == 320900);
 static_assert(sizeof(GameClass::member_blocks[0]) == 9760);
+static_assert(offsetof(GameClass, save_slot_image_key) == 477060);
+static_assert(offsetof(GameClass, save_slot_image_index) == 478500);
+static_assert(offsetof(GameClass, save_slot_anm) == 478984);
+static_assert(offsetof(GameClass, save_scene_widget) == 507784);
 static_assert(offsetof(GameClass, input_dialog) == 507800);
 static_assert(offsetof(GameClass, help_column_count) == 507856);
 static_assert(offsetof(GameClass, help_row_counts) == 507864);

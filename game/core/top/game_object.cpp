@@ -13,7 +13,7 @@
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/ctrl/sprite_ctrl.guest.h"
-#include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_object.guest.h"
 #include "game/core/top/top_pending.guest.h"

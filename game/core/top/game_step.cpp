@@ -12,7 +12,7 @@
 #include "game/battle/battle_pending.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
-#include "game/core/save/save_pending.guest.h"
+#include "game/core/save/save_scene.guest.h"
 #include "game/core/save/system_block.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/core/top/app.guest.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/frame_draw.guest.h"
 #include "game/core/top/game_step.guest.h"
 #include "game/engine/graphics/graphics3d.h"
@@ -217,6 +218,33 @@ TEST_F(GameStep, AChangeRequestedInAStepIsAppliedAtItsEnd) {
   ASSERT_TRUE(run());
   EXPECT_EQ(game().scene, 5);
   EXPECT_EQ(game().previous_scene, 2);
+}
+
+// Each update's one step goes to the open dialog, with the key words of
+// that update: the press that came with the opening step does not close it.
+TEST_F(GameStep, AnOpenDialogTakesTheStepsUntilItCloses) {
+  call(GameClass_StartDialog, {game_addr(), 0, 0, text("Saved"), 100, 0, 1});
+  struct Update {
+    uint32_t pressed;
+    int32_t state;
+    uint8_t open;
+  };
+  const Update updates[] = {{0x20, 1, 1}, {0x400000, 1, 1}, {0x20, 2, 1}, {0, 2, 0}, {0x20, 2, 0}};
+  int k = 0;
+  for (const Update& u : updates) {
+    SCOPED_TRACE(k++);
+    const uint32_t before = game().main_func_count;
+    game().sound_ctrl.request[1] = 0;
+    app().key_trigger = u.pressed;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(game().main_func_count, before + 1);
+    EXPECT_EQ(game().dialog_state, u.state);
+    EXPECT_EQ(game().dialog_open, u.open);
+    EXPECT_EQ(game().sound_ctrl.request[1] != 0, k == 3) << "the closing key's effect";
+  }
+  EXPECT_EQ(game().dialog_result, 100);
+  call(FREE_, {game().dialog_message});
+  game().dialog_message = 0;
 }
 
 TEST_F(GameStep, ResumeRebuildsBeforeTheStepAndDrawsBlackMeanwhile) {

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "game/battle/battle_class.h"
-#include "game/core/save/save_pending.guest.h"
 #include "game/core/save/save_scene.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"

@@ -6,6 +6,7 @@
 // with game language 5, and 8 with game language 1 and the font left alone.
 #include "game/core/top/top_provider.h"
 
+#include <array>
 #include <iterator>
 
 #include "game/core/top/main_scene.guest.h"
@@ -22,6 +23,30 @@ constexpr char kSaveTextTable[64] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I'
                                      'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a', 'b', 'c', 'd', 'e', 'f',
                                      'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v',
                                      'w', 'x', 'y', 'z', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '+', '/'};
+// The save scene: the list in states 1 and 5, the slot page with its
+// buttons in 2 and 10 (greyed under the dialogs of 3, 20 and 21, without
+// buttons in 30), the page under each dialog state.
+constexpr int32_t kSaveSets[31] = {
+    kSetNone, kSetList, kSetSlot, kSetSlotGreyed, kSetNone,       kSetList,       kSetNone, kSetNone,
+    kSetNone, kSetNone, kSetSlot, kSetNone,       kSetNone,       kSetNone,       kSetNone, kSetNone,
+    kSetNone, kSetNone, kSetNone, kSetNone,       kSetSlotGreyed, kSetSlotGreyed, kSetNone, kSetNone,
+    kSetNone, kSetNone, kSetNone, kSetNone,       kSetNone,       kSetNone,       kSetSlot};
+constexpr auto kSavePages = [] {
+  std::array<int32_t, 101> pages{};
+  pages.fill(kPageSlot);
+  for (int s : {0, 1, 4, 5, 50, 52}) pages[static_cast<size_t>(s)] = kPageList;
+  return pages;
+}();
+constexpr int32_t kSaveSoftButtons[2] = {0, 1};
+constexpr int32_t kSaveFadeInEnd[2] = {1, 0};
+constexpr int32_t kSaveFadeOutStart[2] = {2, 0};
+constexpr int32_t kSaveLoadWipe[6] = {0, 0, 0, 0, 0, 3};  // to the field scene
+constexpr int32_t kSaveActions[6] = {kActionSave, kActionLoad, kActionNone, kActionResume, kActionNone, kActionSave};
+constexpr int32_t kSaveHelpLines[6] = {kHelpMessage485, kHelpMessage486, kHelpEmpty,
+                                       kHelpEmpty,      kHelpEmpty,      kHelpJoined};
+constexpr int32_t kSavePrompts[6] = {471, 472, 0, 473, 0, 471};
+constexpr int32_t kSaveSlotMarker[4] = {4, 5, -20, 6};
+constexpr uint32_t kStorySubtitleBits[8] = {};
 constexpr float kLogicalScreenSize[2] = {640.0f, 384.0f};
 // waitRate 100, the status timers 32; the intervals 32; no hand item; no
 // hand attributes. The battle's set-up overwrites them before use.
@@ -145,6 +170,23 @@ const EngineRole kRoles[] = {
     engine_text("save file name", "the system block, slot and suspend records, slot operations, the boot's save steps",
                 "save.bin"),
     engine_value("save text table", "GameClass::EncodeSaveText", kSaveTextTable),
+    engine_value("save scene widget sets", "GameClass::UpdateSaveSceneMode", kSaveSets),
+    engine_value("save scene pages", "GameClass::SaveSceneDraw", kSavePages),
+    engine_value("save scene soft buttons", "GameClass::SaveSceneExec (states 1 and 10)", kSaveSoftButtons),
+    engine_value("save scene fade-in end", "GameClass::SaveSceneExec", kSaveFadeInEnd),
+    engine_value("save scene fade-out start", "GameClass::StartEndSaveScene", kSaveFadeOutStart),
+    engine_value("save scene load wipe", "GameClass::SaveSceneExec (state 30)", kSaveLoadWipe),
+    engine_value("save scene actions", "GameClass::SaveSceneExec (the slot page)", kSaveActions),
+    engine_value("save scene help lines", "GameClass::DrawSaveSlotList", kSaveHelpLines),
+    engine_text("save scene help join", "GameClass::DrawSaveSlotList", "%s %s"),
+    engine_value("save scene prompts", "GameClass::DrawSaveSlotInfo", kSavePrompts),
+    engine_text("save slot label format", "GameClass::DrawSaveSlot, GameClass::DrawSaveSlotInfo", "%s %d"),
+    engine_text("save slot place separator", "GameClass::DrawSaveSlot, GameClass::DrawSaveSlotInfo", "\n"),
+    engine_value("save slot marker", "GameClass::DrawSaveSlot", kSaveSlotMarker),
+    engine_text("save slot image name", "GameClass::LoadSaveSceneSlotImage", "core/face%03d_%02d.icp"),
+    engine_text("story title", "GameClass::CreateStoryTitleAll, GameClass::GetStoryTitle", "%s"),
+    engine_text("story title and subtitle", "GameClass::CreateStoryTitleAll", "%s %s"),
+    engine_value("story subtitle bits", "GameClass::CreateStoryTitleAll", kStorySubtitleBits),
     engine_value("dialog button press sound and setting", "GameClass::StartDialog", kDialogButtons),
     engine_value("number input soft buttons", "GameClass::InputDialogExec", kInputButtons),
     engine_text("number input digit format", "GameClass::InputDialogDraw", "%d"),

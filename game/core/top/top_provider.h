@@ -72,6 +72,24 @@ enum class TopRole : int {
   kErrorSoftButtons,      // int32[2]: the error scene's soft-button pair
   kSaveFileName,          // text: the save file of every save-file access
   kSaveTextTable,         // char[64]: EncodeSaveText's characters
+  // The save scene.
+  kSaveSceneWidgetSets,     // int32[31]: the widget set (SaveSceneSet) of states 0-30
+  kSaveScenePages,          // int32[101]: the page (SaveScenePage) of states 0-100
+  kSaveSceneSoftButtons,    // int32[2]: the soft-button pair of the list and slot pages
+  kSaveSceneFadeInEnd,      // int32[2]: phase and frame when the fade-in ends
+  kSaveSceneFadeOutStart,   // int32[2]: phase and frame when the fade-out begins
+  kSaveSceneLoadWipe,       // int32[6]: the wipe after a load: phase, state, two kinds, counter, scene
+  kSaveSceneActions,        // int32[6]: the slot page's action (SaveSceneAction) of modes 0-5
+  kSaveSceneHelpLines,      // int32[6]: the list's help line (SaveSceneHelp) of modes 0-5
+  kSaveSceneHelpJoin,       // printf, two texts: the joined help line
+  kSaveScenePrompts,        // int32[6]: the slot page's prompt message of modes 0-5
+  kSaveSlotLabelFormat,     // printf, a text and an int: a slot's label
+  kSaveSlotPlaceSeparator,  // text: the line break a place name is split at
+  kSaveSlotMarker,          // int32[4]: marker cells (two), x and y from entry 288
+  kSaveSlotImageName,       // printf, two ints: a slot figure's image
+  kStoryTitleOne,           // printf, one text: a chapter's title line
+  kStoryTitleTwo,           // printf, two texts: title and subtitle
+  kStorySubtitleBits,       // uint32[8]: bit n: chapter n shows its subtitle
   // The modal dialog and the number input.
   kDialogButtonPair,  // int32[2]: each dialog button's press sound and the setting after it
   kInputSoftButtons,  // int32[2]: the number input's soft-button pair
@@ -100,6 +118,13 @@ enum BootStep : int32_t {
   kBootSaveMagic = 4,
   kBootNothing = 5,
 };
+
+// The save scene's widget sets (UpdateSaveSceneMode), pages (SaveSceneDraw),
+// slot page actions and help lines, as the tables name them.
+enum SaveSceneSet : int32_t { kSetList = 0, kSetSlot = 1, kSetSlotGreyed = 2, kSetSlotContents = 3, kSetNone = 4 };
+enum SaveScenePage : int32_t { kPageList = 0, kPageSlot = 1, kPageNone = 2 };
+enum SaveSceneAction : int32_t { kActionNone = 0, kActionSave = 1, kActionLoad = 2, kActionResume = 3 };
+enum SaveSceneHelp : int32_t { kHelpEmpty = 0, kHelpMessage485 = 1, kHelpMessage486 = 2, kHelpJoined = 3 };
 
 // Virtual tables of the provider.
 enum class TopVtable : int { kMainScene };

@@ -1,0 +1,187 @@
+// The field menu over the player's data: a fuzzed party, members, bag, shop
+// record, help columns and configuration (as saves and event scripts give
+// them) through every built set-up of the mode machine, every widget set of
+// every (mode, sub-state), the containers' builds and resets, the steps of
+// the fades and the drawing of the containers and the veil, on a zero-filled
+// game object; the menu is opened first and closed at the end, so that the
+// leak check sees every block of list 6 and the containers go.
+//
+// The input (see tests/drivers/menu_state_seeds.cpp):
+//   2 bytes   the rows added to the lists, the active party count (signed)
+//   8 bytes   the party slots' member ids (signed)
+//   4 x 24    members 0-3: command count, slot count, six slots (s16
+//             little-endian), the job flags, the condition byte, a name of 6
+//             bytes
+//   16 x 3    the bag: an item id (u16 little-endian) and its count (signed)
+//   36 bytes  the shop: kind, ware count (signed), 16 ware ids (u16), and
+//             the name-input member (signed)
+//   12 bytes  the help: column count, column (signed), view, return mode,
+//             four row counts (s16)
+//   11 bytes  the configuration values 0-9 and the page (signed)
+//   10 bytes  the memory values and their pending changes (signed)
+//   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "game/core/state/items.guest.h"
+#include "game/core/top/app.h"
+#include "game/core/top/game_class.h"
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/menu/menu_lists.guest.h"
+#include "game/menu/menu_modes.guest.h"
+#include "game/menu/widget_sets.guest.h"
+#include "support/engine_fuzz.h"
+#include "support/game_fuzz.h"
+
+namespace {
+
+constexpr size_t kMembers = 4, kMemberBytes = 24, kBag = 16, kWares = 16;
+constexpr size_t kHeader = 2 + 8 + kMembers * kMemberBytes + kBag * 3 + 4 + kWares * 2 + 12 + 11 + 10;
+constexpr size_t kOpBytes = 4, kMaxOps = 48;
+constexpr uint64_t kListRowAddWord = 0x45ca80, kListRowAdd = 0x465138, kActivePartyWord = 0x45ca60;
+// The modes whose set-ups are built (the others call screens not built yet).
+constexpr int32_t kBuiltModes[] = {kMenuMain,      kMenuItem,      kMenuMagic,   kMenuEquip, kMenuStatus,
+                                   kMenuFormation, kMenuConfig,    kMenuSuspend, kMenuHelp,  kMenuHelpReturn,
+                                   kMenuNoScreen,  kMenuNameInput, 17,           -1};
+constexpr int32_t kBuiltReturns[] = {kMenuItem, kMenuStatus, kMenuConfig, kMenuSuspend, kMenuHelp, kMenuNoScreen};
+
+struct Reader {
+  const uint8_t* p;
+  uint8_t u8() { return *p++; }
+  int8_t s8() { return static_cast<int8_t>(u8()); }
+  int16_t s16() {
+    const uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);
+    p += 2;
+    return static_cast<int16_t>(v);
+  }
+};
+
+uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static FuzzEngine* engine = [] {
+    auto* e = new FuzzEngine;
+    FuzzEngine::map_colour_image();
+    return e;
+  }();
+  static GameFuzz* fuzz = new GameFuzz(engine);
+  static KelGraphics3D* g = [] {
+    auto* graphics = new KelGraphics3D();
+    engine->call(KelGraphics3D_ctor, {guest_addr(graphics)});
+    engine->call(KelGraphics3D_SetViewPort, {guest_addr(graphics), 0, 0, 640, 384});
+    return graphics;
+  }();
+  static int32_t party_count = 0;
+  static std::array<int32_t, 4> rows{};
+  if (size < kHeader) return 0;
+  Reader r{data};
+
+  const uint64_t gc = fuzz->begin();
+  GameClass* game = fuzz->game;
+  game->graphics = guest_addr(g);
+  const int32_t row_add = r.s8();
+  std::memcpy(guest_image.base + kListRowAdd, &row_add, 4);
+  const uint64_t row_word = guest_addr(guest_image.base + kListRowAdd);
+  std::memcpy(guest_image.base + kListRowAddWord, &row_word, 8);
+  party_count = r.s8();
+  const uint64_t party_word = guest_addr(&party_count);
+  std::memcpy(guest_image.base + kActivePartyWord, &party_word, 8);
+  for (int32_t& id : game->party_ids[0]) id = r.s8();
+  for (size_t k = 0; k < kMembers; ++k) {
+    MEMBER_STATUS& m = game->members[k];
+    m.innate_count = static_cast<uint16_t>(r.s16());
+    m.slot_count = r.s16();
+    for (int16_t& s : m.slot) s = r.s16();
+    m.job_flags = r.u8();
+    m.condition = r.u8();
+    for (int c = 0; c < 6; ++c) m.name[c] = static_cast<char>(r.u8());
+    m.id = static_cast<int8_t>(k);
+  }
+  engine->call(GameClass_SetUseItemBagNo, {gc, 0});
+  for (size_t i = 0; i < kBag; ++i) {
+    const uint16_t id = static_cast<uint16_t>(r.s16());
+    const int8_t n = r.s8();
+    game->item_count[0][id % 640] = n;
+    game->item_list[0][i] = id;
+  }
+  game->shop_type = r.u8();
+  game->shop_count = r.s8();
+  for (size_t i = 0; i < kWares; ++i) game->shop_goods[i] = static_cast<uint16_t>(r.s16());
+  const int32_t name_member = r.s8();
+  game->help_column_count = r.s8();
+  const int32_t help_column = r.s8();
+  const int32_t help_view = r.u8() % 4;
+  const int32_t help_return = kBuiltReturns[r.u8() % std::size(kBuiltReturns)];
+  for (int32_t& n : rows) n = r.s16();
+  game->help_row_counts = guest_addr(rows.data());
+  for (int32_t& v : game->config) v = r.s8();
+  game->minimap_setting = static_cast<uint32_t>(static_cast<int32_t>(r.s8()));
+  const int32_t page = r.s8();
+  for (int32_t& v : game->memory) v = r.s8();
+  std::array<int32_t, 5> deltas{};
+  for (int32_t& d : deltas) d = r.s8();
+
+  const uint64_t menu = gc + offsetof(GameClass, menu);
+  engine->call(MenuClass_MenuInit, {menu, w(kMenuNoScreen), 1});
+  MenuClass* m = &game->menu;
+  m->name_input_member = name_member;
+  m->help_column = help_column;
+  m->help_mode = help_view;
+  m->help_return_mode = help_return;
+  for (size_t k = 0; k < 5; ++k) m->memory_delta[k] = deltas[k];
+  const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
+  for (size_t i = 0; i < ops; ++i) {
+    const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
+    switch (what % 6) {
+      case 0: {  // a set-up
+        const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];
+        m->mode = to;
+        m->current_member = sub % 8;
+        m->next_sub_state = (flags & 4) != 0 ? 3 : -1;
+        engine->call(MenuClass_InitMenuMode, {menu, w(to), flags & 1u, (flags >> 1) & 1u});
+        break;
+      }
+      case 1:  // a widget set
+        m->mode = static_cast<int32_t>(mode % 19) - 1;
+        m->sub_state = static_cast<int32_t>(sub % 16) - 1;
+        m->config_page = page;
+        m->current_member = flags % 9;
+        engine->call(MenuClass_ResetWidget, {menu, flags & 1u, (flags >> 1) & 1u});
+        break;
+      case 2:  // a container
+        m->config_page = (flags & 1) != 0 ? page : sub % 3;
+        m->use_on_all = flags & 2;
+        engine->call(MenuClass_InitMenuItemCtrl, {menu, w(static_cast<int32_t>(mode % 5) - 1)});
+        engine->call(MenuClass_InitMenuItemCtrlSelectParam, {menu, w(static_cast<int32_t>(sub % 5) - 1)});
+        break;
+      case 3:  // drawing: the containers and the veil
+        engine->call(MenuClass_DrawMenuItemCtrl, {menu, guest_addr(g), w(static_cast<int32_t>(mode % 5) - 1)});
+        m->mode = (flags & 1) != 0 ? kMenuSave : kMenuNoScreen;
+        m->state = sub % 3;
+        m->state_count = flags % 8;
+        engine->call(MenuClass_DrawMenu, {menu, guest_addr(g)});
+        break;
+      case 4:  // a fade step without a screen
+        m->mode = m->next_mode = kMenuNoScreen;
+        m->state = (flags & 1) != 0 ? 2 : 0;
+        m->state_count = sub % 8;
+        engine->call(MenuClass_MenuFunc, {menu});
+        break;
+      default:  // the small members
+        engine->call(MenuClass_GetMenuWidget, {menu, w(static_cast<int32_t>(mode % 5) - 1)});
+        engine->call(MenuClass_LoadMemberModel, {menu, w(static_cast<int32_t>(sub) - 1), w(mode % 26 - 1), flags & 1u,
+                                                 w(static_cast<int32_t>(flags >> 4) - 1), 1, 0});
+        engine->call(MenuClass_ReleaseMemberModel, {menu, w(mode % 24)});
+        break;
+    }
+  }
+  engine->call(MenuClass_MenuEnd, {menu});
+  game->help_row_counts = 0;
+  engine->end();
+  return 0;
+}

@@ -1,0 +1,102 @@
+// Writes the menu_state fuzzer's seeds into the folder given: the party,
+// members, bag, shop record, help columns and configuration of
+// game/menu/menu_state_fuzz.cpp's input, then operations that run every
+// built set-up, every widget set, the containers, the drawing and the fades.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/seed_files.h"
+
+namespace {
+
+struct Member {
+  int16_t commands = 0, slots = 0;
+  std::array<int16_t, 6> slot{};
+  uint8_t flags = 0, condition = 0;
+};
+struct Op {
+  uint8_t what, mode, sub, flags;
+};
+
+void s16(std::vector<uint8_t>& out, int16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+}
+
+std::vector<uint8_t> input(int8_t row_add, int8_t party_count, const std::array<int8_t, 8>& party,
+                           const std::array<Member, 4>& members, int8_t wares, int8_t help_columns, int8_t page,
+                           const std::vector<Op>& ops) {
+  std::vector<uint8_t> out = {static_cast<uint8_t>(row_add), static_cast<uint8_t>(party_count)};
+  for (int8_t id : party) out.push_back(static_cast<uint8_t>(id));
+  for (const Member& m : members) {
+    s16(out, m.commands);
+    s16(out, m.slots);
+    for (int16_t s : m.slot) s16(out, s);
+    out.push_back(m.flags);
+    out.push_back(m.condition);
+    for (char c : std::string("Membr") + '\0') out.push_back(static_cast<uint8_t>(c));
+  }
+  for (int i = 0; i < 16; ++i) {
+    s16(out, static_cast<int16_t>(i < 6 ? 1 + 3 * i : 0));
+    out.push_back(static_cast<uint8_t>(i < 6 ? 2 + i : 0));
+  }
+  out.push_back(0);
+  out.push_back(static_cast<uint8_t>(wares));
+  for (int i = 0; i < 16; ++i) s16(out, static_cast<int16_t>(i < 4 ? 10 + i : 0));
+  out.push_back(1);  // the name-input member
+  out.push_back(static_cast<uint8_t>(help_columns));
+  out.push_back(1);
+  out.push_back(2);
+  out.push_back(2);
+  for (int16_t n : {5, 30, 0, -4}) s16(out, n);
+  for (int k = 0; k < 10; ++k) out.push_back(static_cast<uint8_t>(k % 3));
+  out.push_back(static_cast<uint8_t>(page));
+  for (int k = 0; k < 5; ++k) out.push_back(static_cast<uint8_t>(k * 60));
+  for (int k = 0; k < 5; ++k) out.push_back(static_cast<uint8_t>(k % 2));
+  for (const Op& o : ops) out.insert(out.end(), {o.what, o.mode, o.sub, o.flags});
+  return out;
+}
+
+// Every built set-up, then every (mode, sub-state) widget set, the
+// containers, the drawing, the fades and the small members.
+std::vector<Op> every() {
+  std::vector<Op> ops;
+  for (uint8_t k = 0; k < 14; ++k) ops.push_back({0, k, static_cast<uint8_t>(k % 8), static_cast<uint8_t>(k)});
+  for (uint8_t k = 0; k < 19; ++k) ops.push_back({1, k, static_cast<uint8_t>(k % 16), 3});
+  for (uint8_t k = 0; k < 5; ++k) ops.push_back({2, k, k, static_cast<uint8_t>(k)});
+  for (uint8_t k = 0; k < 4; ++k) ops.push_back({3, k, k, static_cast<uint8_t>(k)});
+  ops.push_back({4, 0, 5, 0});
+  ops.push_back({4, 0, 5, 1});
+  ops.push_back({5, 3, 2, 0x31});
+  ops.push_back({5, 25, 0, 0x10});
+  return ops;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Member plain;
+  plain.commands = 3;
+  Member slotted;
+  slotted.slots = 3;
+  slotted.slot = {1, -1, 0, 0, 0, 0};
+  slotted.flags = 1;
+  Member odd;
+  odd.commands = -7;
+  odd.slots = 300;
+  odd.slot = {2, 900, -3, 5, 0, 1};
+  odd.condition = 0x80;
+  Member empty;
+  const std::array<Member, 4> members = {plain, slotted, odd, empty};
+  const std::array<int8_t, 8> party = {0, 1, -1, 3, -1, 2, -1, -1};
+  const SeedFiles seeds = {
+      {"whole", input(0, 4, party, members, 4, 3, 0, every())},
+      {"no_rows", input(-5, 0, party, members, 100, 0, 1, every())},
+      {"negative_rows", input(-9, -3, party, members, -20, -1, 2, every())},
+      {"wide", input(20, 8, {0, 1, 2, 3, 0, 1, 2, 3}, members, 64, 120, 7, every())},
+      {"empty_party", input(1, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 0, 2, -1, every())},
+  };
+  return write_seed_files(argc, argv, seeds);
+}
