@@ -188,6 +188,21 @@ TEST_F(HelpTest, Runs) {
   const auto touch = [this](int32_t action, float x = 0, float y = 0) {
     return [=, this] { menu_touch(action, x, y); };
   };
+  const auto from_config = [this] {
+    menu().help_mode = menu().help_mode_next = 0;
+    menu().help_column = 9;
+    open_menu(kMenuConfig);
+    menu().state = 1;
+    menu().next_mode = kMenuHelp;
+  };
+  const auto config_page_is_2 = [this] {
+    menu_step();
+    EXPECT_EQ(menu().config_page, 2);
+  };
+  const auto help_again = [this] {
+    menu().next_mode = kMenuHelp;
+    menu_step();
+  };
   const HelpRun runs[] = {
       {"the script's list form ignores its column and page",
        16,
@@ -237,6 +252,14 @@ TEST_F(HelpTest, Runs) {
        {{"up", keys(0, kUp), 1, -1, 0, kMenuHelp, 1, 1},
         {"up", keys(0, kUp), 1, -2, 0, kMenuHelp, 1, 1},
         {"down", keys(0, kDown), 1, -1, 0, kMenuHelp, 1, 1}}},
+      {"from the configuration and back, and again",
+       16,
+       from_config,
+       {{"entered without an opening", nothing, 1, 0, 0, kMenuHelp, 1, 0},
+        {"down", keys(0, kDown), 1, 1, 0, kMenuHelp, 1, 1},
+        {"cancel asks for the way back", keys(kCancel), 1, 1, 0, kMenuHelp, 1, 1},
+        {"the configuration on its page 2", config_page_is_2, 1, 1, 0, kMenuConfig, 1, 0},
+        {"help again starts on column 0", help_again, 1, 0, 0, kMenuHelp, 1, 0}}},
       {"the title's help closes the menu", 16, title, {{"cancel", keys(kCancel), 1, 0, 0, kMenuHelp, 2, 1}}},
       {"the back button",
        16,

@@ -47,6 +47,7 @@
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/math/math_helpers.guest.h"
+#include "game/menu/config_screen.guest.h"
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/menu_class.h"
