@@ -13,9 +13,9 @@ struct ConfigOption {
   int32_t first, end;
 };
 constexpr int kConfigOptions = 8;
-constexpr ConfigOption kConfigOptionTable[kConfigOptions] = {
-    {106816, 436, 439}, {106844, 439, 441}, {106828, 441, 443}, {106840, 443, 445},
-    {106832, 445, 451}, {106836, 451, 457}, {106824, 461, 463}, {106820, 463, 465}};
+constexpr ConfigOption kConfigOptionTable[kConfigOptions] = {{106816, 436, 439}, {106844, 439, 441}, {106828, 441, 443},
+                                                             {106840, 443, 445}, {106832, 445, 451}, {106836, 451, 457},
+                                                             {106824, 461, 463}, {106820, 463, 465}};
 
 // A stored volume as the bars show it: a save's value within 0-100.
 inline int32_t bar_volume(int32_t stored) { return std::clamp(stored, 0, 100); }

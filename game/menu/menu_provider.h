@@ -7,22 +7,22 @@
 #include "game/engine/provider.h"
 
 enum class MenuRole : int {
-  kUseTypeSortValues,  // int32[18]: the sort value of each item use type 0-17
-  kMinusText,          // the text put before a negative number's digits
-  kJobCell,            // int32[2]: width and height of a job-list zone
-  kEquipSlotCell,      // int32[2]: width and height of an equipment slot zone
-  kShopRowCell,        // int32[2]: width and height of a ware row
-  kSellCell,           // int32[2]: width and height of a sell-list cell
-  kHelpRowCell,        // int32[2]: width and height of a help column row
-  kMemoryButton,       // int32[2]: width and height of a memory row's buttons
-  kScrollPair,         // int32[2]: the id step and flags of the ability, equipment and help lists
-  kItemStateGroups,    // int32[13]: the widget group (ItemWidgetGroup) of item sub-states 0-12
-  kShopStateGroups,    // int32[8]: the widget group (ShopWidgetGroup) of shop sub-states 0-7
-  kConfigPages,        // int32[3][4]: per page: first label id, first and end entry, vertical offset
-  kBarTouchMargin,     // float[2]: the touch margin of the volume bars
-  kEmptyName,          // the text of an empty party slot's name row
-  kConfigActions,      // u8[70]: the ConfigAction of a released id 397-466, by id - 397
-  kConfigDescriptions, // ConfigDescription[12]: the option labels' ranges and messages
+  kUseTypeSortValues,   // int32[18]: the sort value of each item use type 0-17
+  kMinusText,           // the text put before a negative number's digits
+  kJobCell,             // int32[2]: width and height of a job-list zone
+  kEquipSlotCell,       // int32[2]: width and height of an equipment slot zone
+  kShopRowCell,         // int32[2]: width and height of a ware row
+  kSellCell,            // int32[2]: width and height of a sell-list cell
+  kHelpRowCell,         // int32[2]: width and height of a help column row
+  kMemoryButton,        // int32[2]: width and height of a memory row's buttons
+  kScrollPair,          // int32[2]: the id step and flags of the ability, equipment and help lists
+  kItemStateGroups,     // int32[13]: the widget group (ItemWidgetGroup) of item sub-states 0-12
+  kShopStateGroups,     // int32[8]: the widget group (ShopWidgetGroup) of shop sub-states 0-7
+  kConfigPages,         // int32[3][4]: per page: first label id, first and end entry, vertical offset
+  kBarTouchMargin,      // float[2]: the touch margin of the volume bars
+  kEmptyName,           // the text of an empty party slot's name row
+  kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
+  kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
   kCount,
 };
 
