@@ -265,8 +265,8 @@ TEST_F(ConfigTest, TheDialogsAnswers) {
     bool to_title;
     int32_t sub_state;
   };
-  for (const Case& c : {Case{100, 0, true, 1}, Case{101, 0, false, 0}, Case{103, 0, false, 0},
-                        Case{102, 0, false, 1}, Case{100, kCancel, true, 1}, Case{102, kCancel, false, 1}}) {
+  for (const Case& c : {Case{100, 0, true, 1}, Case{101, 0, false, 0}, Case{103, 0, false, 0}, Case{102, 0, false, 1},
+                        Case{100, kCancel, true, 1}, Case{102, kCancel, false, 1}}) {
     SCOPED_TRACE(c.result);
     open_config(2);
     tap(434);
