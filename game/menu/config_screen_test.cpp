@@ -11,6 +11,8 @@
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/sound/sound_manager.guest.h"
+#include "game/engine/sound/sound_manager.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
@@ -229,6 +231,10 @@ TEST_F(ConfigTest, TheMusicType) {
 // and only then; a save's volume outside 0-100 is shown within it and kept
 // until the bar moves.
 TEST_F(ConfigTest, TheVolumeBars) {
+  const uint64_t manager = guest_addr(&gc()->sound_manager);
+  ASSERT_EQ(call(KelSoundManager_Initialize, {manager, 3, 6}) & 0xff, 1u);
+  KelSoundSource* sources = guest_ptr<KelSoundSource>(gc()->sound_manager.sources);
+  for (int t = 0; t < 3; ++t) sources[t].volume = 0.25f;
   gc()->config[0] = 70;
   gc()->config[1] = 150;
   open_config(0);
@@ -240,20 +246,27 @@ TEST_F(ConfigTest, TheVolumeBars) {
   EXPECT_EQ(gc()->config[1], 150);
   EXPECT_EQ(sound().volume[0], 0);
   EXPECT_EQ(sound().volume[1], 0);
+  EXPECT_EQ(sources[0].volume, 0.25f);
   ui::slider(item(465))->value = 55;
   config_step();
   EXPECT_EQ(gc()->config[0], 55);
   EXPECT_EQ(sound().volume[0], 55);
+  EXPECT_EQ(sources[0].volume, 0.55f);
   EXPECT_EQ(sound().volume[1], 0);
-  sound().volume[0] = 0;
+  EXPECT_EQ(sources[1].volume, 0.25f);
+  sources[0].volume = 0.25f;
   config_step();
-  EXPECT_EQ(sound().volume[0], 0);
+  EXPECT_EQ(sources[0].volume, 0.25f);
   ui::slider(item(466))->value = 90;
   config_step();
   EXPECT_EQ(gc()->config[1], 90);
   EXPECT_EQ(sound().volume[1], 90);
   EXPECT_EQ(sound().volume[2], 90);
+  EXPECT_EQ(sources[1].volume, 0.9f);
+  EXPECT_EQ(sources[2].volume, 0.9f);
+  EXPECT_EQ(sources[0].volume, 0.25f);
   on_menu(MenuClass_MenuEnd);
+  call(KelSoundManager_Release, {manager});
 }
 
 // The confirmation dialog's answers, read in the first step after it
