@@ -76,6 +76,7 @@ class HelpTest : public MenuTest {
     guest_hook_install(GuestHook::kEnhLayout, record_layout);
   }
   void TearDown() override {
+    if (menu().is_open != 0) on_menu(MenuClass_MenuEnd);
     guest_hook_install(GuestHook::kEnhLayout, nullptr);
     gc()->help_column_count = 0;
     gc()->help_row_counts = gc()->help_pages = 0;

@@ -18,8 +18,8 @@
 #include "game/menu/help_fixture.h"
 #include "game/menu/help_screen.guest.h"
 #include "render/gpu_test_util.h"
-#include "runtime/java_state.h"
 #include "render/texture_dump.h"
+#include "runtime/java_state.h"
 #include "support/drawing_gpu.h"
 
 namespace {

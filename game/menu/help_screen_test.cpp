@@ -340,6 +340,19 @@ TEST_F(HelpTest, TheRowLoopSites) {
   int titles = 0;
   for (const LayoutDraw& d : got) titles += d.id == 379 ? 1 : 0;
   EXPECT_EQ(titles, 3);
+  // The controller look's protocol for a longer page: -1 at the row's end
+  // goes on, the row's head puts the saved counter back: ten rows.
+  hook_action() = [d = 0](GuestContext* c, uint64_t site) mutable {
+    if (site == 0x405bd4) {
+      d = static_cast<int32_t>(c->x[28]);
+      c->x[28] = d < 10 ? 0xffffffffu : 8u;
+    }
+    if (site == 0x405bdc) c->x[28] = static_cast<uint32_t>(d);
+  };
+  std::vector<int32_t> rows;
+  for (const LayoutDraw& d : draw_layouts())
+    if (d.id == 379) rows.push_back(d.dy);
+  EXPECT_EQ(rows, (std::vector<int32_t>{8, 52, 96, 140, 184, 228, 272, 316, 360, 404}));
   hook_action() = nullptr;
 }
 
