@@ -29,6 +29,7 @@
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/equip_rules.guest.h"
 #include "support/engine_fuzz.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
@@ -38,20 +39,7 @@ constexpr size_t kItems = 32, kItemBytes = 8, kMembers = 3, kMemberBytes = 20, k
 constexpr size_t kHeader = 23 + 2 + kItems * kItemBytes + kMembers * kMemberBytes + 8 + kBagSlots * 3;
 constexpr size_t kOpBytes = 6, kMaxOps = 64;
 
-struct Reader {
-  const uint8_t* p;
-  uint8_t u8() { return *p++; }
-  int8_t s8() { return static_cast<int8_t>(u8()); }
-  uint16_t u16() {
-    const uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);
-    p += 2;
-    return v;
-  }
-  uint32_t u32() {
-    const uint32_t v = u16();
-    return v | static_cast<uint32_t>(u16()) << 16;
-  }
-};
+using Reader = FuzzBytes;
 
 uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
 

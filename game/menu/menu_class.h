@@ -229,6 +229,15 @@ struct MenuClass {
   vector2 world_map_zoom;
   vector2 world_map_target;
 };
+// A request of a mode: invoking it sets the menu's next mode.
+struct MenuModeRequest {
+  uint64_t menu;  // MenuClass*
+  int32_t mode;
+  uint8_t pad0[4];
+};
+static_assert(offsetof(MenuModeRequest, mode) == 8);
+static_assert(sizeof(MenuModeRequest) == 16);
+
 static_assert(offsetof(MenuClass, is_open) == 0);
 static_assert(offsetof(MenuClass, open_flag) == 1);
 static_assert(offsetof(MenuClass, is_closed) == 2);

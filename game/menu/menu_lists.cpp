@@ -6,10 +6,12 @@
 // choice buttons and page tabs). Built, reset, updated and drawn here, with
 // the member picture loader beside them.
 //
-// Bad input: an active party count of 0 gives rows of height 0; a page
+// Bad input: an active party count of 0 gives rows of height 0, and the
+// content spans at most the 8 rows whatever the count; a page
 // outside 0-2 shows only the page tabs; LoadMemberModel does nothing for an
 // empty slot, a control outside 0-23 or a record set outside 0-2, and sets
 // the picture index only for party slots 0-7.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -104,6 +106,18 @@ uint64_t new_list(GuestFrame& frame, GuestContext* ctx) {
   call_args(frame, ctx, JobsMenuItemListControl_Create, {l, kRows});
   return l;
 }
+// A new list at the rectangle, with its id; `single` makes a touch leave the
+// list's active row alone (the party lists).
+uint64_t placed_list(GuestFrame& frame, GuestContext* ctx, const Rect& r, int32_t id, bool single) {
+  const uint64_t l = new_list(frame, ctx);
+  call_args(frame, ctx, JobsMenuItemListControl_SetSize, {l, word(r.x), word(r.y), word(r.w), word(r.h)});
+  ui::item(l)->id = id;
+  if (single) guest_write<uint8_t>(l + offsetof(JobsMenuItemListControl, deactivate_on_touch), 1);
+  return l;
+}
+bool slot_held(GuestFrame& frame, GuestContext* ctx, int32_t k) {
+  return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
+}
 void set_row(uint64_t list, int32_t k, uint64_t item) {
   const JobsMenuItemListControl* l = ui::item_list(list);
   if (k < l->item_count && l->items != 0) guest_write<uint64_t>(l->items + 8ull * static_cast<uint64_t>(k), item);
@@ -121,6 +135,10 @@ uint64_t picture_of(uint64_t self, int32_t slot) {
   const int32_t i = menu_of(self)->member_anm_index[slot];
   return i >= 0 && i < 24 ? menu_of(self)->anm_ctrl[i] : 0;
 }
+
+// The rows the content spans before the held slots are counted: the active
+// party, within the list's 8 rows.
+int32_t content_rows(int32_t count) { return std::clamp(count, 0, kRows); }
 
 // A member row of the party: its record (null for an empty slot), its picture.
 uint64_t member_row(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t k, int32_t x, int32_t y, int32_t w,
@@ -181,29 +199,22 @@ Params layout_params(GuestFrame& frame, GuestContext* ctx, uint64_t at, int32_t 
 void party_lists(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t w) {
   const int32_t count = menu::active_party_count();
   const Rect r = layout_rect(frame, ctx, 42);
-  const uint64_t info = new_list(frame, ctx);
-  call_args(frame, ctx, JobsMenuItemListControl_SetSize,
-            {info, word(arm::add(r.x, 3)), word(arm::add(r.y, 3)), word(arm::sub(r.w, 6)), word(arm::sub(r.h, 6))});
-  ui::item(info)->id = 0;
-  guest_write<uint8_t>(info + offsetof(JobsMenuItemListControl, deactivate_on_touch), 1);
+  const uint64_t info =
+      placed_list(frame, ctx, {arm::add(r.x, 3), arm::add(r.y, 3), arm::sub(r.w, 6), arm::sub(r.h, 6)}, 0, true);
   const int32_t a = arm::div(arm::sub(r.h, 6), count);
-  int32_t c = count;
+  int32_t c = content_rows(count);
   for (int32_t k = 0; k < kRows; ++k) {
     const uint64_t it = member_row(frame, ctx, self, k, 0, arm::mul(k, a), arm::sub(r.w, 6), a);
     set_row(info, k, it);
-    const bool held =
-        static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
+    const bool held = slot_held(frame, ctx, k);
     if (held && k + 1 >= c) c = k + 1;
   }
   ui::item(info)->content_size = {static_cast<float>(arm::sub(r.w, 6)), static_cast<float>(arm::mul(a, c))};
   add_item(frame, ctx, w, info);
 
   const Rect n = layout_rect(frame, ctx, 48);
-  const uint64_t names = new_list(frame, ctx);
-  call_args(frame, ctx, JobsMenuItemListControl_SetSize,
-            {names, word(arm::add(n.x, 2)), word(arm::add(n.y, 2)), word(arm::sub(n.w, 4)), word(arm::sub(n.h, 4))});
-  ui::item(names)->id = 1;
-  guest_write<uint8_t>(names + offsetof(JobsMenuItemListControl, deactivate_on_touch), 1);
+  const uint64_t names =
+      placed_list(frame, ctx, {arm::add(n.x, 2), arm::add(n.y, 2), arm::sub(n.w, 4), arm::sub(n.h, 4)}, 1, true);
   const int32_t b = arm::div(arm::sub(n.h, 4), count);
   for (int32_t k = 0; k < kRows; ++k) {
     const uint64_t member = member_of(frame, ctx, k);
@@ -230,12 +241,9 @@ void target_panel(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t 
   const int32_t g = menu::active_party_count();
   const Rect r = layout_rect(frame, ctx, 144);
   const int32_t a = arm::div(arm::sub(r.h, 4), g);
-  const uint64_t list = new_list(frame, ctx);
-  call_args(frame, ctx, JobsMenuItemListControl_SetSize,
-            {list, word(arm::add(r.x, 144)), word(arm::add(r.y, 2)), 494, word(arm::mul(a, g))});
-  ui::item(list)->id = 0;
+  const uint64_t list = placed_list(frame, ctx, {arm::add(r.x, 144), arm::add(r.y, 2), 494, arm::mul(a, g)}, 0, false);
   ui::item(list)->select_mode = 0;
-  int32_t c = g;
+  int32_t c = content_rows(g);
   bool top = false;
   for (int32_t k = 0; k < kRows; ++k) {
     const uint64_t it = member_row(frame, ctx, self, k, 0, 50 * k, 494, 50);
@@ -243,8 +251,7 @@ void target_panel(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t 
     mi->highlight_on_press = 1;
     mi->panel_kind = 2;
     set_row(list, k, it);
-    const bool held =
-        static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(k)})) != -1;
+    const bool held = slot_held(frame, ctx, k);
     if (!held) ui::item(it)->touchable = 0;
     if (held && !top) {
       guest_write<uint64_t>(list + kListTop, it);

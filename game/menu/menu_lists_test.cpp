@@ -20,24 +20,8 @@
 
 namespace {
 
-using gamedata::LayoutEntry;
-
-struct L {
-  int32_t x, y, w, h;
-};
-L lay(int n) { return {(n * 7) % 500, (n * 11) % 300, 60 + n % 9, 30 + n % 13}; }
-LayoutEntry entry_for(int n) {
-  LayoutEntry e{};
-  const L r = lay(n);
-  e.type = 1;
-  e.param = static_cast<int16_t>(n % 5);
-  e.x = static_cast<uint16_t>(r.x);
-  e.y = static_cast<int16_t>(r.y);
-  e.w = static_cast<uint16_t>(r.w);
-  e.h = static_cast<int16_t>(r.h);
-  e.flags = static_cast<uint8_t>(n % 17);
-  return e;
-}
+using L = MenuLayoutRect;
+L lay(int n) { return menu_distinct_rect(n); }
 
 constexpr uint32_t kWhite = 0xffffffffu, kGrey = 0x808080ffu;
 
@@ -45,11 +29,7 @@ class MenuListsTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::vector<LayoutEntry> entries(480);
-    for (int id = 0; id < 480; ++id) entries[id] = entry_for(id);
-    use_layout(entries);
-    use_messages({"", "One", "Two", "Three", "Four"});
-    library_ints(0, 4);
+    use_distinct_layout();
     for (int k = 0; k < 24; ++k) std::snprintf(gc()->members[k].name, sizeof gc()->members[k].name, "Member%d", k);
     party({0, 1, 2, 3, -1, 5});
     guest_hook_install(GuestHook::kEnhLayout, record_hook);
@@ -128,6 +108,17 @@ TEST_F(MenuListsTest, NoActivePartyGivesRowsOfHeightZero) {
   const std::vector<uint64_t> panel = items(build(1));
   ASSERT_EQ(panel.size(), 1u);
   EXPECT_EQ(rect(panel[0]).h, 0);
+}
+
+// A count past the 8 slots: the content spans the 8 rows.
+TEST_F(MenuListsTest, TheContentSpansAtMostEightRows) {
+  library_ints(0, 12);
+  const std::vector<uint64_t> lists = items(build(0));
+  ASSERT_EQ(lists.size(), 2u);
+  const int a = (lay(42).h - 6) / 12;
+  EXPECT_EQ(it(lists[0]).content_size.y, static_cast<float>(8 * a));
+  const std::vector<uint64_t> panel = items(build(1));
+  EXPECT_EQ(it(panel[0]).content_size.y, static_cast<float>(8 * ((lay(144).h - 4) / 12)));
 }
 
 // The target panel: rows of empty slots are not touchable, the first held

@@ -12,9 +12,12 @@
 //
 // Bad input (the shop's script bytes, the party and member records are the
 // player's data): the ware count is used within 0-64; a member picture is
-// loaded only for a record 0-23 (name input) and a present control; set-ups
+// loaded only for a record 0-23 (a party slot's or the name input's) and a
+// present control; set-ups
 // that need the current member skip the member's steps when its slot is
-// empty; the job list is read only within its 20 entries.
+// empty; the job list is read only within its 20 entries; a help opened
+// from mode 12 returns without setting that mode up again (which would
+// never end).
 #include <algorithm>
 #include <cstddef>
 
@@ -164,7 +167,8 @@ uint32_t knocked_out(uint64_t record) { return guest_ptr<MEMBER_STATUS>(record)-
 
 // The member picture of party slot s, when the slot holds a member.
 void party_picture(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t s, bool style) {
-  if (party_id(frame, ctx, s) == -1) return;
+  const int32_t id = party_id(frame, ctx, s);
+  if (id < 0 || id >= kMemberRecords) return;
   const uint64_t r = party_member(frame, ctx, s);
   if (r == 0) return;
   load_picture(frame, ctx, self, r, s, true, style, knocked_out(r), 0);
@@ -571,7 +575,7 @@ GUEST_NAMED(MenuClass_ReturnFromHelp, "MenuClass::ReturnFromHelp()") {
   const int32_t back = m->help_return_mode;
   m->mode = m->next_mode = back;
   m->mode_count = 0;
-  call_args(frame, ctx, MenuClass_InitMenuMode, {self, word(back), 0, 0});
+  if (back != kMenuHelpReturn) call_args(frame, ctx, MenuClass_InitMenuMode, {self, word(back), 0, 0});
   if (menu_of(self)->next_sub_state >= 0) {
     menu_of(self)->sub_state = menu_of(self)->next_sub_state;
     call_args(frame, ctx, MenuClass_ResetWidget, {self, 1, 1});

@@ -12,6 +12,7 @@
 
 #include "game/core/save/save_scene.guest.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/menu/menu_lists.guest.h"
@@ -25,32 +26,13 @@
 
 namespace {
 
-using gamedata::LayoutEntry;
-
 constexpr uint32_t kCancel = 0x400000, kConfirm = 0x100020;
-
-// A layout whose entries all differ: x, y, w and h follow from the id.
-LayoutEntry entry_for(int id) {
-  LayoutEntry e{};
-  e.type = 1;
-  e.param = static_cast<int16_t>(id % 5);
-  e.x = static_cast<uint16_t>((id * 7) % 500);
-  e.y = static_cast<int16_t>((id * 11) % 300);
-  e.w = static_cast<uint16_t>(60 + id % 9);
-  e.h = static_cast<int16_t>(30 + id % 13);
-  e.flags = static_cast<uint8_t>(id % 17);
-  return e;
-}
 
 class MenuModesTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::vector<LayoutEntry> entries(480);
-    for (int id = 0; id < 480; ++id) entries[id] = entry_for(id);
-    use_layout(entries);
-    use_messages({"", "One", "Two", "Three", "Four"});
-    library_ints(0, 4);
+    use_distinct_layout();
     party({});
     gc()->scene = -1;
   }
@@ -269,6 +251,12 @@ TEST_F(MenuModesTest, LeavingTheHelpForTheConfiguration) {
   const uint64_t tab = call(MenuWidget_GetItem, {menu().config_widget, 399});
   ASSERT_NE(tab, 0u);
   EXPECT_EQ(ui::item(tab)->toggled, 1);
+  // A help opened from mode 12 itself comes back to mode 12 once.
+  on_menu(MenuClass_MenuEnd);
+  menu().help_return_mode = kMenuHelpReturn;
+  open_menu(kMenuHelpReturn);
+  EXPECT_EQ(menu().mode, kMenuHelpReturn);
+  EXPECT_EQ(menu().next_mode, kMenuHelpReturn);
 }
 
 // Repeated opening and closing: controls 0-22 released, control 23 not,
@@ -329,6 +317,69 @@ TEST_F(MenuModesTest, TheSaveModeOpensTheSaveSceneAndFallsBack) {
   EXPECT_EQ(menu().main_cursor, 6);
   EXPECT_EQ(menu().sub_state, 0);
   EXPECT_EQ(widget_ids(), (std::vector<int32_t>{51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 391, 390}));
+}
+
+// The world-map block: its containers and place records freed (without
+// Finalize), everything cleared and the zoom and target taken from the
+// game's default at 0x6f830; ClearWorldMap the same without freeing.
+TEST_F(MenuModesTest, TheWorldMapBlock) {
+  const float defaults[4] = {1.5f, 2.5f, -3.0f, 40.0f};
+  image().write(0x6f830, defaults);
+  for (bool release : {true, false}) {
+    SCOPED_TRACE(release);
+    MenuClass& m = menu();
+    uint64_t tabs = 0, list = 0, places = 0;
+    if (release) {
+      tabs = call(operator_new, {sizeof(MenuWidget)});
+      call(MenuWidget_ctor, {tabs});
+      list = call(operator_new, {sizeof(MenuWidget)});
+      call(MenuWidget_ctor, {list});
+      places = call(operator_new_array, {64});
+    }
+    m.world_map_tabs = tabs;
+    m.world_map_list_widget = list;
+    m.world_map_list = 0x1234;
+    m.world_map_places = places;
+    m.world_map_kind = m.world_map_place_count = 3;
+    m.world_map_cells[0] = m.world_map_cells[1] = 9;
+    m.world_map_pos = m.world_map_zoom = m.world_map_target = {7.0f, 8.0f};
+    on_menu(release ? MenuClass_ReleaseWorldMap : MenuClass_ClearWorldMap);
+    EXPECT_EQ(m.world_map_tabs | m.world_map_list_widget | m.world_map_list | m.world_map_places, 0u);
+    EXPECT_EQ(m.world_map_kind | m.world_map_place_count | m.world_map_cells[0] | m.world_map_cells[1], 0);
+    EXPECT_EQ(m.world_map_pos.x, 0.0f);
+    EXPECT_EQ(m.world_map_pos.y, 0.0f);
+    EXPECT_EQ(m.world_map_zoom.x, 1.5f);
+    EXPECT_EQ(m.world_map_zoom.y, 2.5f);
+    EXPECT_EQ(m.world_map_target.x, -3.0f);
+    EXPECT_EQ(m.world_map_target.y, 40.0f);
+  }
+}
+
+// The small members: the containers by number, the shop's modes and the
+// selling price.
+TEST_F(MenuModesTest, ContainersShopModesAndTheSellingPrice) {
+  open_menu(kMenuNoScreen);
+  const struct {
+    int32_t n;
+    uint64_t want;
+  } widgets[] = {{0, menu().party_lists}, {1, menu().target_list}, {2, menu().config_widget}, {3, 0}, {-1, 0}};
+  for (const auto& c : widgets) EXPECT_EQ(on_menu(MenuClass_GetMenuWidget, {w(c.n)}), c.want) << c.n;
+  for (int32_t s = -1; s <= 9; ++s) {
+    menu().sub_state = s;
+    EXPECT_EQ(on_menu(MenuClass_IsShopBuyMode) & 0xff, s >= 0 && s <= 5 ? 1u : 0u) << s;
+    EXPECT_EQ(on_menu(MenuClass_IsShopSellMode) & 0xff, s >= 6 && s <= 8 ? 1u : 0u) << s;
+  }
+  struct Price {
+    int32_t price;
+    uint16_t flags;
+    int32_t want;
+  };
+  for (const Price& p : {Price{101, 0, 50}, Price{-7, 0, -3}, Price{5000, 0x10, 1}, Price{8, 0x08, 4}}) {
+    std::array<uint8_t, 96> item{};
+    std::memcpy(item.data() + 20, &p.price, 4);
+    std::memcpy(item.data() + 38, &p.flags, 2);
+    EXPECT_EQ(static_cast<int32_t>(on_menu(MenuClass_GetSellPrice, {guest_addr(item.data())})), p.want) << p.price;
+  }
 }
 
 // ---- Set-ups ---------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 //
 // The input (see tests/drivers/menu_state_seeds.cpp):
 //   2 bytes   the rows added to the lists, the active party count (signed)
-//   8 bytes   the party slots' member ids (signed)
+//   8 bytes   the party slots' member ids (signed; outside -1..23 empty)
 //   4 x 24    members 0-3: command count, slot count, six slots (s16
 //             little-endian), the job flags, the condition byte, a name of 6
 //             bytes
@@ -16,7 +16,7 @@
 //   36 bytes  the shop: kind, ware count (signed), 16 ware ids (u16), and
 //             the name-input member (signed)
 //   12 bytes  the help: column count, column (signed), view, return mode,
-//             four row counts (s16)
+//             four row counts (s16) repeated over the columns
 //   11 bytes  the configuration values 0-9 and the page (signed)
 //   10 bytes  the memory values and their pending changes (signed)
 //   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
@@ -34,13 +34,22 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
+#include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.h"
+#include "game/engine/scene/primitive.guest.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/widget_sets.guest.h"
+#include "runtime/java_methods.h"
 #include "support/engine_fuzz.h"
 #include "support/game_fuzz.h"
+#include "tests/support/stand_in_rasteriser.h"
 
 namespace {
 
@@ -54,18 +63,15 @@ constexpr int32_t kBuiltModes[] = {kMenuMain,      kMenuItem,      kMenuMagic,  
                                    kMenuNoScreen,  kMenuNameInput, 17,           -1};
 constexpr int32_t kBuiltReturns[] = {kMenuItem, kMenuStatus, kMenuConfig, kMenuSuspend, kMenuHelp, kMenuNoScreen};
 
-struct Reader {
-  const uint8_t* p;
-  uint8_t u8() { return *p++; }
-  int8_t s8() { return static_cast<int8_t>(u8()); }
-  int16_t s16() {
-    const uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);
-    p += 2;
-    return static_cast<int16_t>(v);
-  }
-};
+using Reader = FuzzBytes;
 
 uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
+
+// Glyphs of a fixed advance from the stand-in rasteriser.
+int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
+  return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
+}
+const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 
 }  // namespace
 
@@ -76,20 +82,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return e;
   }();
   static GameFuzz* fuzz = new GameFuzz(engine);
+  // The drawing object with a font made once (its arrays are not on the
+  // memory lists, which go after every input).
   static KelGraphics3D* g = [] {
     auto* graphics = new KelGraphics3D();
     engine->call(KelGraphics3D_ctor, {guest_addr(graphics)});
     engine->call(KelGraphics3D_SetViewPort, {guest_addr(graphics), 0, 0, 640, 384});
+    java_font_rasteriser_set(&kStandIn);
+    const uint64_t font = engine->call(operator_new, {sizeof(KelFont)});
+    engine->call(KelFont_ctor, {font});
+    guest_ptr<KelFont>(font)->display_scale = 1.0f;
+    engine->call(KelFont_Create, {font, 24});
+    engine->call(KelFont_SetSize, {font, 16, 0});
+    graphics->font = font;
     return graphics;
   }();
+  // The interface image set the drawing reads: blank cells over two
+  // textures without images.
+  static std::vector<int16_t> cells(10 * 200, 0);
+  static std::array<KelTexture, 2> textures{};
+  static std::array<uint64_t, 2> texture_list = {guest_addr(&textures[0]), guest_addr(&textures[1])};
+  static KelAnmData* ui_data = [] {
+    auto* d = new KelAnmData{};
+    d->part_table = guest_addr(cells.data());
+    d->part_count = 200;
+    d->texture_count = 2;
+    return d;
+  }();
+  static KelAnmCtrl* ui_ctrl = [] {
+    auto* c = new KelAnmCtrl{};
+    c->image_list = guest_addr(texture_list.data());
+    c->image_count = 2;
+    return c;
+  }();
   static int32_t party_count = 0;
-  static std::array<int32_t, 4> rows{};
+  static std::array<int32_t, 128> rows{};  // the table holds one count per column
   if (size < kHeader) return 0;
   Reader r{data};
 
   const uint64_t gc = fuzz->begin();
   GameClass* game = fuzz->game;
   game->graphics = guest_addr(g);
+  game->ui_anm_data = guest_addr(ui_data);
+  game->ui_anm_ctrl = guest_addr(ui_ctrl);
+  const uint64_t windows = gc + offsetof(GameClass, window_primitive);
+  engine->call(KelElementPrimitive_Init, {windows, 2, 4, 1, 48});
   const int32_t row_add = r.s8();
   std::memcpy(guest_image.base + kListRowAdd, &row_add, 4);
   const uint64_t row_word = guest_addr(guest_image.base + kListRowAdd);
@@ -97,7 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   party_count = r.s8();
   const uint64_t party_word = guest_addr(&party_count);
   std::memcpy(guest_image.base + kActivePartyWord, &party_word, 8);
-  for (int32_t& id : game->party_ids[0]) id = r.s8();
+  // Ids outside the 24 records are the save loader's to refuse: -1 here.
+  for (int32_t& id : game->party_ids[0]) {
+    id = r.s8();
+    if (id < -1 || id >= 24) id = -1;
+  }
   for (size_t k = 0; k < kMembers; ++k) {
     MEMBER_STATUS& m = game->members[k];
     m.innate_count = static_cast<uint16_t>(r.s16());
@@ -123,7 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t help_column = r.s8();
   const int32_t help_view = r.u8() % 4;
   const int32_t help_return = kBuiltReturns[r.u8() % std::size(kBuiltReturns)];
-  for (int32_t& n : rows) n = r.s16();
+  std::array<int16_t, 4> counts{};
+  for (int16_t& n : counts) n = r.s16();
+  for (size_t c = 0; c < rows.size(); ++c) rows[c] = counts[c % 4];
   game->help_row_counts = guest_addr(rows.data());
   for (int32_t& v : game->config) v = r.s8();
   game->minimap_setting = static_cast<uint32_t>(static_cast<int32_t>(r.s8()));
@@ -215,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   engine->call(GameClass_CloseDialog, {gc});
   engine->call(MenuClass_MenuEnd, {menu});
   game->help_row_counts = 0;
+  engine->call(KelElementPrimitive_Release, {windows});
   engine->end();
   return 0;
 }

@@ -18,24 +18,8 @@
 
 namespace {
 
-using gamedata::LayoutEntry;
-
-struct L {
-  int32_t x, y, w, h;
-};
-// Entry n of the test layout.
-L lay(int n) { return {(n * 7) % 500, (n * 11) % 300, 60 + n % 9, 30 + n % 13}; }
-LayoutEntry entry_for(int n) {
-  LayoutEntry e{};
-  const L r = lay(n);
-  e.type = 1;
-  e.param = static_cast<int16_t>(n % 5);
-  e.x = static_cast<uint16_t>(r.x);
-  e.y = static_cast<int16_t>(r.y);
-  e.w = static_cast<uint16_t>(r.w);
-  e.h = static_cast<int16_t>(r.h);
-  return e;
-}
+using L = MenuLayoutRect;
+L lay(int n) { return menu_distinct_rect(n); }
 
 struct W {
   int32_t id, x, y, w, h, param;
@@ -77,11 +61,7 @@ class WidgetSetsTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    std::vector<LayoutEntry> entries(480);
-    for (int id = 0; id < 480; ++id) entries[id] = entry_for(id);
-    use_layout(entries);
-    use_messages({"", "One", "Two", "Three", "Four"});
-    library_ints(0, 4);
+    use_distinct_layout();
     party({0});
     passives_.assign(4, PASSIVEABILITY_DATA{});
     passives_[1].slot_size = 2;
@@ -123,6 +103,11 @@ TEST_F(WidgetSetsTest, EachModesSet) {
     Scroll scroll;
   };
   const Scroll none{};
+  // The item list's 14 cells in two columns, its buttons and the back button.
+  const auto item_list = [&](std::vector<W>& w) {
+    cells(w, 142, 14, 2, 294, kItemRh);
+    for (const W& b : {at(147, 0), at(149, 0), at(148, 3), at(390, 3)}) w.push_back(b);
+  };
   const auto nothing = [] {};
   const Case cases[] = {
       {"main commands", kMenuMain, 0, nothing,
@@ -203,26 +188,10 @@ TEST_F(WidgetSetsTest, EachModesSet) {
       {"ability of an empty slot", kMenuAbility, 0, [this] { menu().current_member = 5; },
        [](std::vector<W>& w) { w = {at(394, 3), at(390, 3)}; }, none},
       {"item list", kMenuItem, 0, nothing,
-       [&](std::vector<W>& w) {
-         const L r = lay(142);
-         for (int x = 0; x < 14; ++x)
-           w.push_back({20000 + x, r.x + 2 + (x % 2) * 294, r.y + 2 + (x / 2) * kItemRh, 294, kItemRh, 8});
-         w.push_back(at(147, 0));
-         w.push_back(at(149, 0));
-         w.push_back(at(148, 3));
-         w.push_back(at(390, 3));
-       },
+       item_list,
        area(142, kItemRh, 2, 0x10000)},
       {"item list, edge scrolling", kMenuItem, 1, nothing,
-       [&](std::vector<W>& w) {
-         const L r = lay(142);
-         for (int x = 0; x < 14; ++x)
-           w.push_back({20000 + x, r.x + 2 + (x % 2) * 294, r.y + 2 + (x / 2) * kItemRh, 294, kItemRh, 8});
-         w.push_back(at(147, 0));
-         w.push_back(at(149, 0));
-         w.push_back(at(148, 3));
-         w.push_back(at(390, 3));
-       },
+       item_list,
        area(142, kItemRh, 2, 0x30000)},
       {"item, sort shown", kMenuItem, 2, nothing, [](std::vector<W>& w) { w = {at(148, 3), at(390, 7)}; },
        area(142, kItemRh, 2, 0x10000)},

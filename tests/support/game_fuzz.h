@@ -16,6 +16,23 @@
 #include "support/engine_fuzz.h"
 #include "support/game_data_builder.h"
 
+// A fuzzer's input read forward, little-endian; the caller checks the size.
+struct FuzzBytes {
+  const uint8_t* p;
+  uint8_t u8() { return *p++; }
+  int8_t s8() { return static_cast<int8_t>(u8()); }
+  uint16_t u16() {
+    const uint16_t v = static_cast<uint16_t>(p[0] | p[1] << 8);
+    p += 2;
+    return v;
+  }
+  int16_t s16() { return static_cast<int16_t>(u16()); }
+  uint32_t u32() {
+    const uint32_t v = u16();
+    return v | static_cast<uint32_t>(u16()) << 16;
+  }
+};
+
 struct GameFuzz {
   FuzzEngine* engine;
   GameClass* game = new GameClass{};

@@ -43,6 +43,12 @@ struct MenuHookSeen {
   float s0, s1;
 };
 
+// Entry n's rectangle in MenuTest::use_distinct_layout's layout.
+struct MenuLayoutRect {
+  int32_t x, y, w, h;
+};
+inline MenuLayoutRect menu_distinct_rect(int n) { return {(n * 7) % 500, (n * 11) % 300, 60 + n % 9, 30 + n % 13}; }
+
 class MenuTest : public DrawKitTest {
  protected:
   void SetUp() override {
@@ -72,6 +78,27 @@ class MenuTest : public DrawKitTest {
   }
 
   // ---- The game data ----
+
+  // A layout of 480 entries that all differ (column 1 the message n % 5,
+  // column 8 n % 17), five system messages, no rows added to the lists and
+  // an active party of 4: what the mode machine's tests share.
+  void use_distinct_layout() {
+    std::vector<gamedata::LayoutEntry> entries(480);
+    for (int n = 0; n < 480; ++n) {
+      const MenuLayoutRect r = menu_distinct_rect(n);
+      gamedata::LayoutEntry& e = entries[n];
+      e.type = 1;
+      e.param = static_cast<int16_t>(n % 5);
+      e.x = static_cast<uint16_t>(r.x);
+      e.y = static_cast<int16_t>(r.y);
+      e.w = static_cast<uint16_t>(r.w);
+      e.h = static_cast<int16_t>(r.h);
+      e.flags = static_cast<uint8_t>(n % 17);
+    }
+    use_layout(entries);
+    use_messages({"", "One", "Two", "Three", "Four"});
+    library_ints(0, 4);
+  }
 
   // The layout table from its entries (the count stored: `count`, or theirs).
   void use_layout(const std::vector<gamedata::LayoutEntry>& entries, int count = -1) {
@@ -170,7 +197,10 @@ class MenuTest : public DrawKitTest {
   }
   int32_t sound_requested() const { return sound_; }
   // Opens the menu in a mode as the field and the title do.
-  void open_menu(int32_t mode) { call(MenuClass_MenuInit, {menu_addr(), w(mode), 1}); }
+  void open_menu(int32_t mode) {
+    opened_ = true;
+    call(MenuClass_MenuInit, {menu_addr(), w(mode), 1});
+  }
   // The party: slot k holds member record ids[k] (-1 empty).
   void party(const std::vector<int32_t>& ids) {
     gc()->party_set = 0;

@@ -41,6 +41,7 @@ constexpr uint32_t kEdgeColour = 0x182038ff, kMiddleColour = 0x505c9cff;
 constexpr uint32_t kHpOut = 0xff0000ff, kHpLow = 0xf26522ff, kPromptColour = 0xffcc00ff;
 constexpr uint32_t kUsedWord = 2;  // a summary's story word: chapter 0 is named as chapter 1
 
+// Locals of the frame: 0 an empty text or a rectangle (16 bytes), 16 a vector3.
 struct Draw {
   GuestFrame& frame;
   GuestContext* ctx;
@@ -272,7 +273,7 @@ void Draw::slot_page(int32_t slot, uint64_t entry) const {
 }  // namespace
 
 GUEST_NAMED(GameClass_SaveSceneDraw, "GameClass::SaveSceneDraw(KelGraphics3D*)") {
-  GuestFrame frame(ctx, kPlace, 16 + 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 16 + 16 + 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t g = ctx->x[20] = guest_pointer(ctx, 1);
   const Draw d{frame, ctx, self, g};
@@ -292,13 +293,13 @@ GUEST_NAMED(GameClass_SaveSceneDraw, "GameClass::SaveSceneDraw(KelGraphics3D*)")
 }
 
 GUEST_NAMED(GameClass_DrawSaveSlotList, "GameClass::DrawSaveSlotList()") {
-  GuestFrame frame(ctx, kPlace, 16 + 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 16 + 16 + 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   Draw{frame, ctx, self, game_of(self)->graphics}.list();
 }
 
 GUEST_NAMED(GameClass_DrawSaveSlot, "GameClass::DrawSaveSlot(int, bool)") {
-  GuestFrame frame(ctx, kPlace, 16 + 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 16 + 16 + 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t slot = guest_int(ctx, 1);
   const bool load = (guest_uint(ctx, 2) & 0xff) != 0;
@@ -306,7 +307,7 @@ GUEST_NAMED(GameClass_DrawSaveSlot, "GameClass::DrawSaveSlot(int, bool)") {
 }
 
 GUEST_FUNCTION(GameClass_DrawSaveSlotInfo, 0x3ee738, "GameClass::DrawSaveSlotInfo(KelGraphics3D*, int)") {
-  GuestFrame frame(ctx, kOffset, 16 + 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 16 + 16 + 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t g = ctx->x[20] = guest_pointer(ctx, 1);
   Draw{frame, ctx, self, g}.slot_page(guest_int(ctx, 2), kOffset);

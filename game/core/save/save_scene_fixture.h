@@ -40,7 +40,10 @@ class SaveSceneTest : public SaveStateTest {
     ctx()->x[8] = guest_addr(&game().system_messages);
     call(GameClass_LoadMessageData_UTF8, {game_addr(), guest_addr(messages_.data()), 0, 0, 1, 6});
     call(setMemoryListType, {0});
+    game().field.player_chara = at(game().field.charas[0]);  // as the field's start leaves it
   }
+  // A state the scene asked for, taken on at the next step.
+  void settle() { step(); }
   void TearDown() override {
     if (game().save_scene_open != 0) method(GameClass_EndSaveScene);
     if (game().dialog_widget != 0) method(GameClass_CloseDialog);

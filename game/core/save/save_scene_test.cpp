@@ -139,6 +139,7 @@ TEST_F(SaveSceneScriptTest, ClosingReturnsToTheOpenMenuAtOnceAndOtherwiseFadesOu
 TEST_F(SaveSceneScriptTest, MovesWrapAndATapSelectsBeforeItActs) {
   use_save({2}, 0);
   open(0);
+  settle();
   run({{Act::kStep, 0, 1, 0, kAny, 0},
        {Act::kMove, kUp, 1, 14, kAny, 1},
        {Act::kMove, kDown, 1, 0, kAny, 1},
@@ -158,6 +159,7 @@ TEST_F(SaveSceneScriptTest, MovesWrapAndATapSelectsBeforeItActs) {
 TEST_F(SaveSceneScriptTest, SavingIntoAUsedSlotGoesThroughItsPageWithCancelFocused) {
   use_save({3}, 3);
   open(0);
+  settle();
   run({{Act::kStep, 0, 1, 3, kAny, kAny},
        {Act::kKey, kConfirm, 10, 3, 1, 1},
        {Act::kKey, kConfirm, 1, 3, 1, 1},  // confirm on cancel
@@ -165,6 +167,7 @@ TEST_F(SaveSceneScriptTest, SavingIntoAUsedSlotGoesThroughItsPageWithCancelFocus
        {Act::kStep, 0, 10, 3, 1, 0},
        {Act::kMove, kDown, 10, 3, 0, 1},
        {Act::kTap, 323, 1, 3, 0, 1},
+       {Act::kStep, 0, 1, 3, 0, 0},
        {Act::kTap, 20003, 10, 3, 1, 1},
        {Act::kStep, 0, 10, 3, 1, 0},
        {Act::kTap, 322, 20, 3, 1, 2}});
@@ -246,6 +249,7 @@ TEST_F(SaveSceneScriptTest, TheSuspendRecordsBackButtonClosesTheScene) {
 TEST_F(SaveSceneScriptTest, DeletingAskedAndDoneClearsTheSlotInTheFile) {
   use_save({2, 5}, 2);
   open(0);
+  settle();
   run({{Act::kStep, 0, 1, 2, kAny, kAny},
        {Act::kTap, 401, 2, 2, kAny, 1},
        {Act::kStep, 0, 2, 2, kAny, 0},

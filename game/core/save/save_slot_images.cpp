@@ -174,6 +174,8 @@ void Images::info_widget(int32_t slot) const {
   const int32_t w = guest_read<int32_t>(rect + 8), h = guest_read<int32_t>(rect + 12);
   const uint64_t list = engine::call_new(frame, ctx, sizeof(JobsMenuItemListControl));
   ui::construct_item(frame, ctx, list, UiVtable::kJobsMenuItemListControl);
+  guest_set_pointer(ctx, 0, list);  // its own Initialize, through its virtual table
+  frame.call_indirect(guest_read<uint64_t>(guest_ptr<MenuItem>(list)->vtable + 8 * kSlotInitialize));
   call(JobsMenuItemListControl_Create, {list, kPlaces});
   guest_ptr<MenuItem>(list)->id = 0;
   guest_ptr<JobsMenuItemListControl>(list)->show_scroll_arrows = 0;
