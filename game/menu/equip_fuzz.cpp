@@ -46,11 +46,7 @@ uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzEngine* engine = [] {
-    auto* e = new FuzzEngine;
-    FuzzEngine::map_colour_image();
-    return e;
-  }();
+  static FuzzEngine* engine = fuzz_engine_on_colour_image();
   static auto* game = new GameClass{};
   static auto* app = [] {
     auto* a = new App{};

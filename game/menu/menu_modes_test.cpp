@@ -384,6 +384,43 @@ TEST_F(MenuModesTest, ContainersShopModesAndTheSellingPrice) {
 
 // ---- Set-ups ---------------------------------------------------------------------------
 
+// The main menu's set-up: a picture for each occupied slot in its own
+// control, the cursor on entry 2, the party lists built; the formation
+// behind a shop starts with the cursor on the first occupied slot, the
+// choice open and the main cursor on entry 4 in sub-state 1.
+TEST_F(MenuModesTest, TheMainMenuAndTheFormationSetUps) {
+  party({-1, 3, -1, 5});
+  open_menu(kMenuMain);
+  EXPECT_EQ(menu().main_cursor, 2);
+  EXPECT_EQ(menu().picture_style, 0);
+  EXPECT_EQ(menu().sub_state, 0);
+  for (int s = 0; s < 8; ++s) {
+    SCOPED_TRACE(s);
+    const bool held = s == 1 || s == 3;
+    EXPECT_EQ(menu().member_model_key[s] != -1, held);
+    if (held) {
+      EXPECT_EQ(menu().member_anm_index[s], s);
+    }
+  }
+  EXPECT_EQ(guest_ptr<MenuWidget>(menu().party_lists)->items.count, 2);
+  EXPECT_EQ(widget_ids(), (std::vector<int32_t>{51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 391, 390}));
+  menu().open_mode = kMenuShop;
+  menu().mode = kMenuFormation;
+  menu().first_choice = 6;
+  on_menu(MenuClass_InitMenuMode, {kMenuFormation, 0, 0});
+  EXPECT_EQ(menu().cursor_index, 1);
+  EXPECT_EQ(menu().first_choice, -1);
+  EXPECT_EQ(menu().main_cursor, 4);
+  EXPECT_EQ(menu().sub_state, 1);
+  EXPECT_EQ(widget_ids(), (std::vector<int32_t>{390}));
+  const uint64_t info = call(MenuWidget_GetItem, {menu().party_lists, 0});
+  ASSERT_NE(info, 0u);
+  EXPECT_EQ(guest_read<uint8_t>(info + 200), 1);
+  EXPECT_EQ(guest_read<float>(info + 204), 24.0f);
+  EXPECT_EQ(guest_read<int32_t>(info + 208), -100);
+  EXPECT_EQ(guest_read<uint8_t>(info + 187), 1);
+}
+
 // The item screen's cells: the last filled bag slot + 1, even, at least 2;
 // the cursor lowered into them.
 TEST_F(MenuModesTest, TheItemListLength) {

@@ -76,11 +76,7 @@ const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzEngine* engine = [] {
-    auto* e = new FuzzEngine;
-    FuzzEngine::map_colour_image();
-    return e;
-  }();
+  static FuzzEngine* engine = fuzz_engine_on_colour_image();
   static GameFuzz* fuzz = new GameFuzz(engine);
   // The drawing object with a font made once (its arrays are not on the
   // memory lists, which go after every input).

@@ -16,6 +16,16 @@
 #include "support/engine_fuzz.h"
 #include "support/game_data_builder.h"
 
+// The engine of a game-code target over the colour image, made once.
+inline FuzzEngine* fuzz_engine_on_colour_image() {
+  static FuzzEngine* engine = [] {
+    auto* e = new FuzzEngine;
+    FuzzEngine::map_colour_image();
+    return e;
+  }();
+  return engine;
+}
+
 // A fuzzer's input read forward, little-endian; the caller checks the size.
 struct FuzzBytes {
   const uint8_t* p;
