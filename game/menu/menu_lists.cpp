@@ -27,6 +27,7 @@
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/menu/config_options.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_globals.h"
 #include "game/menu/menu_layout.h"
@@ -80,14 +81,8 @@ uint64_t container(uint64_t self, int n) {
   return guest_read<uint64_t>(self + offsetof(MenuClass, party_lists) + 8ull * n);
 }
 
-// The configuration values and their choice ids [first, end).
-struct ConfigEntry {
-  uint64_t value;  // offset in the game object
-  int32_t first, end;
-};
-constexpr ConfigEntry kConfigEntries[8] = {{106816, 436, 439}, {106844, 439, 441}, {106828, 441, 443},
-                                           {106840, 443, 445}, {106832, 445, 451}, {106836, 451, 457},
-                                           {106824, 461, 463}, {106820, 463, 465}};
+using ConfigEntry = menu::ConfigOption;
+constexpr const ConfigEntry* kConfigEntries = menu::kConfigOptionTable;
 
 // An AddItem whose return address is the given site of the image.
 void add_item_returning(GuestContext* ctx, uint64_t w, uint64_t it, uint64_t site) {
@@ -338,7 +333,7 @@ void config_page(GuestFrame& frame, GuestContext* ctx, uint64_t at) {
       call_args(frame, ctx, JobsMenuHolizontalBar_ctor, {bar, 100, 24, word(r.x), word(r.y), word(r.w), word(r.h)});
       ui::item(bar)->id = id;
       ui::item(bar)->touch_margin = guest_read<vector2>(margin);
-      ui::slider(bar)->value = game_object()->config[id == kMusicBar ? 0 : 1];
+      ui::slider(bar)->value = menu::bar_volume(game_object()->config[id == kMusicBar ? 0 : 1]);
       add_item(frame, ctx, w, bar);
     }
   }

@@ -11,15 +11,12 @@ GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
 GUEST_NAMED_PENDING(MenuClass_FormationFunc, "MenuClass::FormationFunc()");
-GUEST_NAMED_PENDING(MenuClass_ConfigFunc, "MenuClass::ConfigFunc()");
 GUEST_NAMED_PENDING(MenuClass_SuspendFunc, "MenuClass::SuspendFunc()");
-GUEST_NAMED_PENDING(MenuClass_HelpFunc, "MenuClass::HelpFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
 GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
 GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
 // The screens' drawing.
-GUEST_PENDING(MenuClass_DrawHelpColumn, 0x405abc, "MenuClass::DrawHelpColumn(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawMainMenu, 0x409e80, "MenuClass::DrawMainMenu(KelGraphics3D*, int)");
 GUEST_PENDING(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
@@ -28,8 +25,6 @@ GUEST_PENDING(MenuClass_DrawEquip, 0x40db44, "MenuClass::DrawEquip(KelGraphics3D
 GUEST_PENDING(MenuClass_DrawLR, 0x40f06c, "MenuClass::DrawLR(int, bool)");
 GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
-GUEST_NAMED_PENDING(MenuClass_DrawConfig, "MenuClass::DrawConfig(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawHelpPage, "MenuClass::DrawHelpPage(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");

@@ -45,6 +45,40 @@ constexpr std::array<int32_t, 8> kShopStateGroups = {kShopGroupWares,   kShopGro
 constexpr std::array<ConfigPage, 3> kConfigPages = {{{423, 0, 2, 0}, {427, 2, 6, 0}, {431, 6, 8, 0}}};
 constexpr std::array<float, 2> kBarTouchMargin = {8.0f, 8.0f};
 
+// ---- The configuration screen ------------------------------------------------------------
+
+// Ids 397-466: the tabs, the labels 423-432 (sound 1), the help row 433 and
+// the confirmation row 434, the choices of the option groups; the
+// information labels, the bars and the gaps do nothing.
+constexpr std::array<uint8_t, kConfigActionCount> kConfigActions = [] {
+  std::array<uint8_t, kConfigActionCount> t{};
+  const auto set = [&t](int first, int last, ConfigAction a) {
+    for (int id = first; id <= last; ++id) t[id - kConfigFirstAction] = a;
+  };
+  set(397, 399, kConfigTab);
+  set(423, 432, kConfigSound);
+  set(433, 433, kConfigHelp);
+  set(434, 434, kConfigConfirm);
+  set(436, 456, kConfigChoice);
+  set(461, 464, kConfigChoice);
+  return t;
+}();
+// Label 423 + k with the ids of its bar, group or row, system message 380 + k.
+constexpr std::array<ConfigDescription, kConfigDescriptionCount> kConfigDescriptions = {{
+    {465, 465, 380, 423},
+    {466, 466, 381, 424},
+    {436, 438, 382, 425},
+    {439, 440, 383, 426},
+    {441, 442, 384, 427},
+    {443, 444, 385, 428},
+    {445, 450, 386, 429},
+    {451, 456, 387, 430},
+    {461, 462, 388, 431},
+    {463, 464, 389, 432},
+    {433, 433, 390, 433},
+    {434, 434, 391, 434},
+}};
+
 const EngineRole kRoles[] = {
     // The item screen.
     engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
@@ -63,6 +97,9 @@ const EngineRole kRoles[] = {
     engine_value("configuration pages", "MenuClass::InitMenuItemCtrl (container 2)", kConfigPages),
     engine_value("volume bar touch margin", "MenuClass::InitMenuItemCtrl (container 2)", kBarTouchMargin),
     engine_text("empty slot name", "MenuClass::InitMenuItemCtrl, MenuClass::ResetWidget (name rows)", ""),
+    // The configuration screen.
+    engine_value("configuration actions", "MenuClass::ConfigFunc", kConfigActions),
+    engine_value("configuration descriptions", "MenuClass::DrawConfig", kConfigDescriptions),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

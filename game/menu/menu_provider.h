@@ -7,20 +7,22 @@
 #include "game/engine/provider.h"
 
 enum class MenuRole : int {
-  kUseTypeSortValues,  // int32[18]: the sort value of each item use type 0-17
-  kMinusText,          // the text put before a negative number's digits
-  kJobCell,            // int32[2]: width and height of a job-list zone
-  kEquipSlotCell,      // int32[2]: width and height of an equipment slot zone
-  kShopRowCell,        // int32[2]: width and height of a ware row
-  kSellCell,           // int32[2]: width and height of a sell-list cell
-  kHelpRowCell,        // int32[2]: width and height of a help column row
-  kMemoryButton,       // int32[2]: width and height of a memory row's buttons
-  kScrollPair,         // int32[2]: the id step and flags of the ability, equipment and help lists
-  kItemStateGroups,    // int32[13]: the widget group (ItemWidgetGroup) of item sub-states 0-12
-  kShopStateGroups,    // int32[8]: the widget group (ShopWidgetGroup) of shop sub-states 0-7
-  kConfigPages,        // int32[3][4]: per page: first label id, first and end entry, vertical offset
-  kBarTouchMargin,     // float[2]: the touch margin of the volume bars
-  kEmptyName,          // the text of an empty party slot's name row
+  kUseTypeSortValues,   // int32[18]: the sort value of each item use type 0-17
+  kMinusText,           // the text put before a negative number's digits
+  kJobCell,             // int32[2]: width and height of a job-list zone
+  kEquipSlotCell,       // int32[2]: width and height of an equipment slot zone
+  kShopRowCell,         // int32[2]: width and height of a ware row
+  kSellCell,            // int32[2]: width and height of a sell-list cell
+  kHelpRowCell,         // int32[2]: width and height of a help column row
+  kMemoryButton,        // int32[2]: width and height of a memory row's buttons
+  kScrollPair,          // int32[2]: the id step and flags of the ability, equipment and help lists
+  kItemStateGroups,     // int32[13]: the widget group (ItemWidgetGroup) of item sub-states 0-12
+  kShopStateGroups,     // int32[8]: the widget group (ShopWidgetGroup) of shop sub-states 0-7
+  kConfigPages,         // int32[3][4]: per page: first label id, first and end entry, vertical offset
+  kBarTouchMargin,      // float[2]: the touch margin of the volume bars
+  kEmptyName,           // the text of an empty party slot's name row
+  kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
+  kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
   kCount,
 };
 
@@ -50,6 +52,26 @@ struct ConfigPage {
   int32_t offset;  // added to the y of the labels and choice buttons
 };
 static_assert(sizeof(ConfigPage) == 16);
+
+// What the configuration screen does with a released id.
+enum ConfigAction : uint8_t {
+  kConfigNothing = 0,
+  kConfigSound = 1,    // sound effect 1
+  kConfigTab = 2,      // a page tab: the page id - 397
+  kConfigChoice = 3,   // a choice of an option group
+  kConfigHelp = 4,     // the help row
+  kConfigConfirm = 5,  // the row that leaves through the confirmation dialog
+};
+constexpr int32_t kConfigFirstAction = 397, kConfigActionCount = 70;
+
+// One option label's description: the ids that select it, its text.
+struct ConfigDescription {
+  int32_t first, last;  // ids first..last select the label
+  int32_t message;      // system message of its description
+  int32_t label;        // the label's id
+};
+static_assert(sizeof(ConfigDescription) == 16);
+constexpr int kConfigDescriptionCount = 12;
 
 EngineProvider& menu_provider();
 inline uint64_t menu_role(MenuRole r) { return menu_provider().role(static_cast<int>(r)); }

@@ -20,6 +20,9 @@
 //   11 bytes  the configuration values 0-9 and the page (signed)
 //   10 bytes  the memory values and their pending changes (signed)
 //   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
+//   (a set-up, a widget set, a container, drawing, a fade step, the small
+//   members, a step of the help or the configuration with fuzzed keys, the
+//   help's views and the configuration drawn)
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -27,6 +30,7 @@
 
 #include "game/core/state/items.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
@@ -37,6 +41,8 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
+#include "game/menu/config_screen.guest.h"
+#include "game/menu/help_screen.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/widget_sets.guest.h"
@@ -176,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
   for (size_t i = 0; i < ops; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
-    switch (what % 6) {
+    switch (what % 8) {
       case 0: {  // a set-up
         const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];
         m->mode = to;
@@ -211,6 +217,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         m->state_count = sub % 8;
         engine->call(MenuClass_MenuFunc, {menu});
         break;
+      case 6: {  // a step of the help or the configuration with fuzzed keys
+        static constexpr uint32_t kKeys[8] = {0, 0x100020, 0x400000, 0x20004, 0x80100, 0x10010, 0x40040, 0xffffffff};
+        game->key_trigger = kKeys[flags % 8];
+        game->key_repeat = kKeys[(flags >> 3) % 8];
+        // Column 14's Java call needs the activity the engine does not have here.
+        if (m->help_column == 14) game->key_trigger = game->key_repeat = 0;
+        if ((mode & 1) != 0) {
+          m->mode = kMenuHelp;
+          m->help_mode_next = static_cast<int32_t>(sub % 4);
+          engine->call(MenuClass_HelpFunc, {menu});
+        } else {
+          m->mode = kMenuConfig;
+          m->sub_state = sub % 2;
+          game->dialog_result = 100 + static_cast<int32_t>(sub % 5);
+          engine->call(MenuClass_ConfigFunc, {menu});
+        }
+        game->key_trigger = game->key_repeat = 0;
+        m->scroll_pos = static_cast<int8_t>(flags) * 5;
+        break;
+      }
+      case 7:  // the help's views and the configuration drawn
+        engine->call(mode % 3 == 0   ? MenuClass_DrawHelpColumn
+                     : mode % 3 == 1 ? MenuClass_DrawHelpPage
+                                     : MenuClass_DrawConfig,
+                     {menu, guest_addr(g)});
+        break;
       default:  // the small members
         engine->call(MenuClass_GetMenuWidget, {menu, w(static_cast<int32_t>(mode % 5) - 1)});
         engine->call(MenuClass_LoadMemberModel, {menu, w(static_cast<int32_t>(sub) - 1), w(mode % 26 - 1), flags & 1u,
@@ -219,6 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   }
+  engine->call(GameClass_CloseDialog, {gc});
   engine->call(MenuClass_MenuEnd, {menu});
   game->help_row_counts = 0;
   engine->call(KelElementPrimitive_Release, {windows});

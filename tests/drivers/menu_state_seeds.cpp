@@ -1,7 +1,8 @@
 // Writes the menu_state fuzzer's seeds into the folder given: the party,
 // members, bag, shop record, help columns and configuration of
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
-// built set-up, every widget set, the containers, the drawing and the fades.
+// built set-up, every widget set, the containers, the drawing and the fades,
+// and the help's and the configuration's steps and drawing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -74,6 +75,19 @@ std::vector<Op> every() {
   return ops;
 }
 
+// The help and the configuration: their set-ups, steps under every key of
+// the fuzzer's table in both views and both sub-states, and their drawing.
+std::vector<Op> screens() {
+  std::vector<Op> ops;
+  ops.push_back({0, 8, 0, 0});  // the help's set-up
+  for (uint8_t k = 0; k < 16; ++k) ops.push_back({6, 1, static_cast<uint8_t>(k % 4), static_cast<uint8_t>(k * 9)});
+  for (uint8_t k = 0; k < 3; ++k) ops.push_back({7, k, 0, 0});
+  ops.push_back({0, 6, 0, 0});  // the configuration's set-up
+  for (uint8_t k = 0; k < 16; ++k) ops.push_back({6, 0, static_cast<uint8_t>(k % 10), static_cast<uint8_t>(k * 9)});
+  for (uint8_t k = 0; k < 3; ++k) ops.push_back({7, k, 0, 0});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +111,8 @@ int main(int argc, char** argv) {
       {"negative_rows", input(-9, -3, party, members, -20, -1, 2, every())},
       {"wide", input(20, 8, {0, 1, 2, 3, 0, 1, 2, 3}, members, 64, 120, 7, every())},
       {"empty_party", input(1, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 0, 2, -1, every())},
+      {"help_config", input(0, 4, party, members, 4, 3, 2, screens())},
+      {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }

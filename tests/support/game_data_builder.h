@@ -385,6 +385,21 @@ inline std::vector<uint8_t> help_index_section(const std::vector<std::pair<int16
   return b.b;
 }
 
+// The fixture game's help: columns of a title and their lines, in the order
+// the help lines section keeps them (help_index_section gives each column's
+// first and last line); column 2 runs over three pages of 17 lines.
+inline std::vector<std::vector<std::string>> help_texts() {
+  std::vector<std::vector<std::string>> columns = {
+      {"Moving", "Drag anywhere to walk.", "Tap a person to talk."},
+      {"The menu", "Tap the corner button to open the menu."},
+      {"Battles", "Choose a command for each member."},
+      {"Jobs", "A job sets what a member can equip."},
+      {"Saving", "Save at a save point or on the world map."},
+  };
+  for (int l = 0; l < 40; ++l) columns[2].push_back("Battle line " + std::to_string(l + 1));
+  return columns;
+}
+
 // Header words of the message file.
 enum : int {
   kSystemMessageWord = 4,

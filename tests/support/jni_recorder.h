@@ -7,7 +7,8 @@
 // goes.
 //
 // lines() gives each call in full, a static call's arguments read by its
-// method's signature (strings as their text, floats from d0.. as %f):
+// method's signature (strings as their text, floats as %f; a ...V form's
+// from its va_list):
 //   "GetStaticMethodID drawFont (Ljava/lang/String;IF)[I"
 //   "CallStaticObjectMethod drawFont A 24 13.241379"
 //   "NewStringUTF A", "GetArrayLength", "GetIntArrayElements", "ReleaseIntArrayElements"
@@ -26,6 +27,7 @@
 
 #include "runtime/guest.h"
 #include "runtime/guest_access.h"
+#include "runtime/guest_args.h"
 #include "runtime/jni.h"
 
 class JniRecorder {
@@ -34,7 +36,7 @@ class JniRecorder {
     int slot;
     std::string line;    // in full, as lines() gives it
     std::string method;  // the Java method looked up or called, "" for the other functions
-    uint64_t args[3];    // x3..x5 of a static call: the method's first arguments
+    uint64_t args[3];    // x3..x5 of a static call (a V form: from its va_list): the first arguments
   };
   // Leaves the method's answer in the context (x0), in the host's place.
   using Answer = std::function<void(GuestContext*)>;
@@ -136,13 +138,12 @@ class JniRecorder {
     return std::string("CallStatic") + types[k / 3] + "Method" + forms[k % 3];
   }
 
-  // A variadic static call's arguments by the method's signature: integers
-  // and objects from x3.., floats (passed as doubles) from d0...
-  static std::string arguments(const GuestContext* ctx, const char* signature) {
+  // A static call's arguments by the method's signature, read from `source`
+  // (the variadic form's x3.. and d0.., or the V form's va_list).
+  static std::string arguments(GuestArgSource* source, const char* signature) {
     std::string out;
     if (signature == nullptr || *signature != '(') return out;
-    int x = 3, d = 0;
-    for (const char* p = signature + 1; *p != '\0' && *p != ')' && x <= 7 && d <= 7; ++p) {
+    for (const char* p = signature + 1; *p != '\0' && *p != ')'; ++p) {
       const bool array = *p == '[';
       while (*p == '[') ++p;
       if (*p == 'L')
@@ -150,16 +151,16 @@ class JniRecorder {
       if (*p == '\0') break;
       char text[64];
       if (array || *p == ';') {
-        out += ' ' + (array ? std::string("<array>") : string_at(ctx->x[x]));
-        ++x;
+        const uint64_t object = guest_arg_next_int(source);
+        out += ' ' + (array ? std::string("<array>") : string_at(object));
         continue;
       }
       if (*p == 'F' || *p == 'D')
-        std::snprintf(text, sizeof text, "%f", guest_double(ctx, d++));
+        std::snprintf(text, sizeof text, "%f", guest_arg_next_double(source));
       else if (*p == 'J')
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(ctx->x[x++]));
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(guest_arg_next_int(source)));
       else
-        std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(ctx->x[x++]));
+        std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(guest_arg_next_int(source)));
       out += ' ';
       out += text;
     }
@@ -183,8 +184,20 @@ class JniRecorder {
       const auto* method = reinterpret_cast<const JniObject*>(ctx->x[2]);
       c.method = method != nullptr ? method->text : "<no method>";
       c.line += " " + c.method;
-      if ((Slot - kFirstStatic - 1) % 3 == 0 && method != nullptr) c.line += arguments(ctx, method->text2);
+      const int form = (Slot - kFirstStatic - 1) % 3;  // 0 variadic, 1 va_list, 2 jvalue array
       c.args[0] = ctx->x[3], c.args[1] = ctx->x[4], c.args[2] = ctx->x[5];
+      if (form < 2 && method != nullptr) {
+        GuestArgSource source;
+        if (form == 0)
+          guest_args_from_registers(&source, ctx, 3, 0);
+        else
+          guest_args_from_va_list(&source, ctx, ctx->x[3]);
+        c.line += arguments(&source, method->text2);
+        if (form == 1) {
+          guest_args_from_va_list(&source, ctx, ctx->x[3]);
+          for (uint64_t& a : c.args) a = guest_arg_next_int(&source);
+        }
+      }
     }
     r->calls_.push_back(c);
     if (Slot > kFirstStatic && Slot <= kLastStatic) {

@@ -9,6 +9,7 @@
 
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/platform_provider.h"
+#include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
 
 namespace engine {
@@ -23,6 +24,7 @@ enum JniSlot : int {
   kJniCallStaticIntMethod = 129,
   kJniCallStaticLongMethod = 132,
   kJniCallStaticVoidMethod = 141,
+  kJniCallStaticVoidMethodV = 142,
   kJniNewStringUTF = 167,
   kJniGetStringUTFChars = 169,
   kJniReleaseStringUTFChars = 170,
@@ -57,6 +59,27 @@ inline uint64_t jni_call_static(GuestFrame& frame, GuestContext* ctx, uint64_t n
                                 int call_slot) {
   const uint64_t method = jni_static_method(frame, ctx, name, signature);
   return jni_call(frame, ctx, call_slot, {engine_activity_class(), method});
+}
+
+// The JNI header's variadic wrappers (_JNIEnv::CallStatic<type>Method(clazz,
+// method, ...)) as the compiler builds them: va_start saves x3..x7 and
+// q0..q7 into register save areas, and the ...V form of `slot` gets a
+// va_list over them. `area` is kJniVaAreaSize bytes of the caller's frame;
+// the arguments are already in x3.., the stack arguments at sp.
+constexpr uint64_t kJniVaGrSize = 5 * 8, kJniVaVrSize = 8 * 16;
+constexpr uint64_t kJniVaAreaSize = kJniVaGrSize + kJniVaVrSize + sizeof(GuestVaList);
+inline uint64_t jni_call_static_variadic(GuestFrame& frame, GuestContext* ctx, int slot, uint64_t method,
+                                         uint64_t area) {
+  const uint64_t gr_top = area + kJniVaGrSize, vr_top = gr_top + kJniVaVrSize;
+  for (int r = 3; r <= 7; ++r) guest_write<uint64_t>(area + 8ull * (r - 3), ctx->x[r]);
+  for (int v = 0; v < 8; ++v) {
+    guest_write<uint64_t>(gr_top + 16ull * v, ctx->v[v].d[0]);
+    guest_write<uint64_t>(gr_top + 16ull * v + 8, ctx->v[v].d[1]);
+  }
+  const GuestVaList va{ctx->sp, gr_top, vr_top, -static_cast<int32_t>(kJniVaGrSize),
+                       -static_cast<int32_t>(kJniVaVrSize)};
+  guest_write<GuestVaList>(vr_top, va);
+  return jni_call(frame, ctx, slot, {engine_activity_class(), method, vr_top});
 }
 
 // Copies the bytes of a Java byte array to `buffer` with a NUL after them

@@ -95,12 +95,9 @@ inline uint64_t call_args(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std:
   frame.call(fn);
   return guest_pointer(ctx, 0);
 }
-// As call_args, with arguments past the eighth in 8-byte slots at sp, in an
-// outgoing area pushed for the call.
-inline void call_args_stack(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args,
-                            std::initializer_list<uint64_t> stack) {
-  int n = 0;
-  for (uint64_t a : args) guest_set_pointer(ctx, n++, a);
+// A call with the registers as they are and the arguments past the eighth
+// in 8-byte slots at sp, in an outgoing area pushed for the call.
+inline void call_with_stack(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> stack) {
   const uint64_t area = (8 * stack.size() + 15) & ~uint64_t{15};
   ctx->sp -= area;
   uint64_t at = ctx->sp;
@@ -110,6 +107,13 @@ inline void call_args_stack(GuestFrame& frame, GuestContext* ctx, GuestFn fn, st
   }
   frame.call(fn);
   ctx->sp += area;
+}
+// As call_args, with arguments past the eighth on the stack.
+inline void call_args_stack(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args,
+                            std::initializer_list<uint64_t> stack) {
+  int n = 0;
+  for (uint64_t a : args) guest_set_pointer(ctx, n++, a);
+  call_with_stack(frame, ctx, fn, stack);
 }
 
 }  // namespace engine
