@@ -394,9 +394,13 @@ TEST_F(GuestThreads, StopEndsAndJoinsThreadsThatRunOn) {
 TEST_F(GuestThreads, StopLeavesABlockedThreadAndJoinsItLater) {
   const uint32_t m = block(8);
   const uint32_t w = worker_at(0xFFFFFFFF, 10, m);
+  const uint32_t lock = libc_fixture::stub("pthread_mutex_lock");
+  const uint32_t locks = jit_stub_calls(lock) + 2;  // the main thread's and the worker's
   const uint32_t id = spawn_blocked(m, w);
   ASSERT_NE(id, 0u);
-  host_usleep(50000);
+  // Once its lock call has begun, it waits whatever the timing.
+  for (int i = 0; i < 5000 && jit_stub_calls(lock) < locks; ++i) host_usleep(1000);
+  ASSERT_GE(jit_stub_calls(lock), locks);
 
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(guest_threads_stop_113(200000000), 1u);
