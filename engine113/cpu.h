@@ -68,6 +68,7 @@ class Cpu final : public Dynarmic::A32::UserCallbacks {
   uint8_t no_inline = 0;                // every stub halts (test builds: TRX113_NO_INLINE_SVC)
   bool selects = true;                  // conditional shapes as selects (test builds: off under TRX113_NO_SELECT)
   std::atomic<uint64_t> stub_calls{0};  // stubs served on this context (written by its thread only)
+  std::atomic<bool> leave{false};       // guest calls on this context return at once (jit_leave_request)
   CondSelect cond_select;
   // Set while Step runs: code reads give the original words and no block is
   // recorded. hook_step: the hook whose instruction the step runs.

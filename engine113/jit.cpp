@@ -211,9 +211,11 @@ HaltReason run_once(Cpu& cpu) {
 void run_loop(Cpu& cpu) {
   auto& regs = cpu.jit->Regs();
   for (;;) {
+    if (cpu.leave.load(std::memory_order_acquire)) return;
     cpu.stopped = 0;
     const HaltReason reason = run_once(cpu);
     cpu.jit->ClearHalt(HaltReason::UserDefined1);
+    if (cpu.leave.load(std::memory_order_acquire)) return;
     if (cpu.stopped == 0) {
       if (g_step_mode.load(std::memory_order_relaxed) && Dynarmic::Has(reason, HaltReason::Step)) continue;
       // A cache invalidation asked for inside a callback ends Run by itself.
@@ -389,6 +391,14 @@ void Cpu::Halt(uint32_t number) {
   pending = number;
   stopped = 1;
   jit->HaltExecution(HaltReason::UserDefined1);
+}
+
+void jit_leave_request(GuestContext113* ctx) {
+  Cpu& cpu = *ctx->cpu;
+  cpu.leave.store(true, std::memory_order_release);
+  // Ends a Run in progress (or the next one) at a block boundary; never
+  // cleared, so that no later Run on the context executes guest code.
+  cpu.jit->HaltExecution(HaltReason::UserDefined3);
 }
 
 void Cpu::CallSVC(std::uint32_t swi) {

@@ -50,6 +50,12 @@ inline uint64_t guest_call_113(GuestContext113* ctx, uint32_t address, std::init
   return guest_call_113(ctx, address, static_cast<uint32_t>(args.size()), args.begin());
 }
 
+// Asks the context's thread to leave guest code for good: from its next
+// block boundary or stub return on, each guest_call_113 on the context
+// returns at once (its result is meaningless). Any thread; the context's
+// thread may be inside or outside the recompiler.
+void jit_leave_request(GuestContext113* ctx);
+
 // Argument n (0-based) of the call a shim serves: r0..r3, then stack words.
 uint32_t guest_arg_113(GuestContext113* ctx, uint32_t n);
 inline void guest_return_113(GuestContext113* ctx, uint32_t value) { ctx->r[0] = value; }

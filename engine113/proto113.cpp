@@ -198,6 +198,8 @@ int trx113_proto_main(int argc, char** argv) {
       log_printf_113("frame %d: render %.2f ms, %llu imports, %d draws\n", i, render_ms[i],
                      static_cast<unsigned long long>(imports[i]), static_cast<int>(gpu_frame_draw_count()));
   }
+  // Nothing of the game runs on while the run's end frees what it uses.
+  guest_threads_stop_113(kGuestThreadStopNs);
   // 5.
   for (int first = 0; first < frames; first += stats_window) {
     const int end = std::min(frames, first + stats_window);

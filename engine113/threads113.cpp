@@ -20,14 +20,25 @@ struct ThreadRecord {
   uint32_t start;
   uint32_t argument;
   std::atomic<uint32_t> result;
-  HostThread* thread;  // null once joined, or when the host thread did not start
-  int32_t slot;        // lockstep slot, -1 for none
+  HostThread* thread;    // null once joined, or when the host thread did not start
+  GuestContext113* ctx;  // the thread's, once made
+  int32_t slot;          // lockstep slot, -1 for none
   bool stall_logged;
+  bool leave;               // asked to stop (guest_threads_stop_113)
+  std::atomic<bool> ended;  // the body has returned, or the host thread never started
 };
 
-std::mutex g_threads_lock;  // the records' thread handles and the count
+std::mutex g_threads_lock;  // the records' thread handles, contexts, leave flags and the count
 ThreadRecord g_threads[kGuestThreads113];
 std::atomic<uint32_t> g_thread_count{0};
+RecursiveMutex g_end_lock;
+HostCond g_ended;  // a record's ended flag was set
+
+void mark_ended(ThreadRecord* record) {
+  std::lock_guard<RecursiveMutex> hold(g_end_lock);
+  record->ended.store(true, std::memory_order_release);
+  host_cond_broadcast(&g_ended);
+}
 
 // ---- Lockstep ------------------------------------------------------------------------------
 
@@ -56,8 +67,15 @@ bool any_running() {
   return false;
 }
 
+// Called with the lockstep lock held: a thread asked to stop is released
+// at once.
+bool leaving(int32_t slot) {
+  std::lock_guard<std::mutex> hold(g_threads_lock);
+  return g_threads[g_slots[slot].thread].leave;
+}
+
 void wait_for_release(int32_t slot) {
-  while (!g_slots[slot].released) host_cond_wait(&g_release, &g_lockstep_lock);
+  while (!g_slots[slot].released && !leaving(slot)) host_cond_wait(&g_release, &g_lockstep_lock);
 }
 
 // ---- Keys and mutexes ---------------------------------------------------------------------
@@ -74,6 +92,11 @@ std::atomic<uint32_t> g_mutex_count{0};
 uint64_t thread_body(void* arg) {
   auto* record = static_cast<ThreadRecord*>(arg);
   GuestContext113* ctx = guest_context_new_113(kGuestThreadStack113);
+  {
+    std::lock_guard<std::mutex> hold(g_threads_lock);
+    record->ctx = ctx;
+    if (record->leave) jit_leave_request(ctx);
+  }
   const int32_t slot = record->slot;
   if (slot >= 0) {
     t_slot = slot;
@@ -88,6 +111,7 @@ uint64_t thread_body(void* arg) {
     t_slot = -1;
     host_cond_broadcast(&g_idle);
   }
+  mark_ended(record);
   return result;
 }
 
@@ -107,6 +131,9 @@ void libc113_pthread_create(GuestContext113* ctx) {
     record->start = start;
     record->argument = argument;
     record->slot = -1;
+    record->ctx = nullptr;
+    record->leave = false;
+    record->ended.store(false, std::memory_order_relaxed);
     g_thread_count.store(index + 1, std::memory_order_release);
   }
   if (log_loader_113())
@@ -127,6 +154,7 @@ void libc113_pthread_create(GuestContext113* ctx) {
       std::lock_guard<RecursiveMutex> hold(g_lockstep_lock);
       g_slots[record->slot] = LockstepSlot{0, 0, 0, 0, -1};
     }
+    mark_ended(record);
     return guest_return_113(ctx, kHostEAGAIN);
   }
   {
@@ -159,6 +187,52 @@ void libc113_pthread_join(GuestContext113* ctx) {
 }
 
 uint32_t guest_thread_count() { return g_thread_count.load(std::memory_order_acquire); }
+
+uint32_t guest_threads_stop_113(int64_t timeout_ns) {
+  const int64_t deadline = static_cast<int64_t>(host_monotonic_ns()) + timeout_ns;
+  uint32_t count;
+  {
+    std::lock_guard<std::mutex> hold(g_threads_lock);
+    count = g_thread_count.load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < count; ++i) {
+      ThreadRecord& r = g_threads[i];
+      r.leave = true;
+      if (r.ctx != nullptr) jit_leave_request(r.ctx);
+    }
+  }
+  {
+    // Out of their lockstep waits.
+    std::lock_guard<RecursiveMutex> hold(g_lockstep_lock);
+    host_cond_broadcast(&g_release);
+  }
+  // A thread blocked on the host (a guest mutex, a join of a thread that
+  // does not end) may never end: waited for until the deadline only.
+  {
+    std::lock_guard<RecursiveMutex> hold(g_end_lock);
+    for (uint32_t i = 0; i < count; ++i) {
+      while (!g_threads[i].ended.load(std::memory_order_acquire) &&
+             host_cond_wait_until(&g_ended, &g_end_lock, CLOCK_MONOTONIC, deadline) != kHostETIMEDOUT) {
+      }
+    }
+  }
+  uint32_t running = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    ThreadRecord& r = g_threads[i];
+    if (!r.ended.load(std::memory_order_acquire)) {
+      ++running;
+      log_printf_113("[thread] guest thread %u did not stop in time; left running\n", i + 1);
+      continue;
+    }
+    HostThread* thread;
+    {
+      std::lock_guard<std::mutex> hold(g_threads_lock);
+      thread = r.thread;
+      r.thread = nullptr;
+    }
+    if (thread != nullptr) host_thread_join(thread, nullptr);
+  }
+  return running;
+}
 
 // ---- Keys ----------------------------------------------------------------------------------------
 

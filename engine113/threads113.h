@@ -26,6 +26,13 @@ constexpr uint32_t kGuestThreadStack113 = 1u << 20;
 
 // Threads made so far (ended ones included).
 uint32_t guest_thread_count();
+// The end of a run: asks every guest thread to stop (at its next block
+// boundary or stub return, or out of a lockstep wait) and joins each that
+// ends within timeout_ns. Answers the number still running, each one
+// logged; a later call joins them once they have ended.
+uint32_t guest_threads_stop_113(int64_t timeout_ns);
+// The wait the runs' ends give their guest threads.
+constexpr int64_t kGuestThreadStopNs = 2000000000;
 // Guest mutex addresses in the table.
 uint32_t guest_mutex_count();
 // The host mutex of a guest mutex address, made on first use; fatal "too

@@ -54,6 +54,20 @@ class GuestThreads : public ::testing::Test {
     if (result != nullptr) *result = r;
     return r == 0 ? load<uint32_t>(id) : 0;
   }
+  // A worker record (libc_snippets.h) with its rounds, loop steps and mutex.
+  uint32_t worker_at(uint32_t rounds, uint32_t work, uint32_t block_on = 0) {
+    const uint32_t w = block(sizeof(worker));
+    guest_store_113<uint32_t>(w + offsetof(worker, rounds), rounds, "test");
+    guest_store_113<uint32_t>(w + offsetof(worker, work), work, "test");
+    guest_store_113<uint32_t>(w + offsetof(worker, block_on), block_on, "test");
+    return w;
+  }
+  // Worker w (whose block_on is m) started with guest mutex m held by the
+  // main thread; its id.
+  uint32_t spawn_blocked(uint32_t m, uint32_t w) {
+    EXPECT_EQ(call("pthread_mutex_lock", {m}), 0u);
+    return spawn("thumb_thr_work", w);
+  }
   // pthread_join from guest code: its result, and the thread's in *value.
   uint32_t join(uint32_t id, uint32_t* value = nullptr) {
     const uint32_t cell = block(4);
@@ -293,12 +307,8 @@ TEST_F(GuestLockstep, TickWaitsForTheReleasedThreads) {
 // waited for until it sleeps again.
 TEST_F(GuestLockstep, BoundedWaitForAThreadThatDoesNotSleep) {
   const uint32_t m = block(8);
-  const uint32_t w = block(sizeof(worker));
-  guest_store_113<uint32_t>(w + offsetof(worker, rounds), 2, "test");
-  guest_store_113<uint32_t>(w + offsetof(worker, work), 10, "test");
-  guest_store_113<uint32_t>(w + offsetof(worker, block_on), m, "test");
-  EXPECT_EQ(call("pthread_mutex_lock", {m}), 0u);
-  const uint32_t id = spawn("thumb_thr_work", w);
+  const uint32_t w = worker_at(2, 10, m);
+  const uint32_t id = spawn_blocked(m, w);
   ASSERT_NE(id, 0u);
 
   ::testing::internal::CaptureStderr();
@@ -332,6 +342,92 @@ TEST_F(GuestLockstep, BoundedWaitForAThreadThatDoesNotSleep) {
   EXPECT_EQ(join(id, &value), 0u);
   EXPECT_EQ(value, 2u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// ---- The end of a run --------------------------------------------------------------------------------
+
+constexpr int64_t kStopWaitNs = 2000000000;
+
+// Threads that would run for ever stop and are joined: one between short
+// rounds (at a stub return), one inside a loop of seconds without a stub (at
+// a block boundary). Each was joined by the stop (a guest join answers 3)
+// and runs no more.
+TEST_F(GuestThreads, StopEndsAndJoinsThreadsThatRunOn) {
+  struct Case {
+    const char* name;
+    const char* start;
+    uint32_t work;
+    uint32_t rounds_first;  // rounds the thread finishes before the stop
+  };
+  const Case cases[] = {
+      {"sleeping between rounds", "thumb_thr_work", 10, 3},
+      {"inside a long loop", "arm_thr_work", 0xFFFFFFFF, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t w = worker_at(0xFFFFFFFF, c.work);
+    const uint32_t id = spawn(c.start, w);
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 5000 && load<uint32_t>(w + offsetof(worker, round)) < c.rounds_first; ++i) host_usleep(1000);
+    ASSERT_GE(load<uint32_t>(w + offsetof(worker, round)), c.rounds_first);
+    host_usleep(50000);  // well inside its work
+
+    ::testing::internal::CaptureStderr();
+    const uint64_t start = host_monotonic_ns();
+    EXPECT_EQ(guest_threads_stop_113(kStopWaitNs), 0u);
+    const uint64_t took = host_monotonic_ns() - start;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_LT(took, 1000000000u);
+    EXPECT_EQ(join(id), 3u);
+    const uint32_t round = load<uint32_t>(w + offsetof(worker, round));
+    if (c.rounds_first == 0) {
+      EXPECT_EQ(round, 0u);
+    }
+    host_usleep(50000);
+    EXPECT_EQ(load<uint32_t>(w + offsetof(worker, round)), round);
+  }
+}
+
+// A thread blocked on the host (a guest mutex the main thread holds) does
+// not stop: it is logged and left running, and a later stop joins it once
+// it has left the wait.
+TEST_F(GuestThreads, StopLeavesABlockedThreadAndJoinsItLater) {
+  const uint32_t m = block(8);
+  const uint32_t w = worker_at(0xFFFFFFFF, 10, m);
+  const uint32_t lock = libc_fixture::stub("pthread_mutex_lock");
+  const uint32_t locks = jit_stub_calls(lock) + 2;  // the main thread's and the worker's
+  const uint32_t id = spawn_blocked(m, w);
+  ASSERT_NE(id, 0u);
+  // Once its lock call has begun, it waits whatever the timing.
+  for (int i = 0; i < 5000 && jit_stub_calls(lock) < locks; ++i) host_usleep(1000);
+  ASSERT_GE(jit_stub_calls(lock), locks);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(guest_threads_stop_113(200000000), 1u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[thread] guest thread " + std::to_string(id) + " did not stop in time; left running\n");
+
+  EXPECT_EQ(call("pthread_mutex_unlock", {m}), 0u);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(guest_threads_stop_113(kStopWaitNs), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(join(id), 3u);
+  EXPECT_EQ(load<uint32_t>(w + offsetof(worker, round)), 0u);  // it ran none of its rounds
+}
+
+// Under the fixed clock a thread waiting for its frame is let out of the
+// wait by the stop, and runs no guest code.
+TEST_F(GuestLockstep, StopEndsAThreadWaitingForItsFrame) {
+  const uint32_t w = worker_at(0xFFFFFFFF, 10);
+  const uint32_t id = spawn("arm_thr_work", w);
+  ASSERT_NE(id, 0u);
+  lockstep_frame_tick();  // one round, then asleep until the next tick
+  EXPECT_EQ(load<uint32_t>(w + offsetof(worker, round)), 1u);
+  EXPECT_EQ(guest_threads_stop_113(kStopWaitNs), 0u);
+  EXPECT_EQ(join(id), 3u);
+  EXPECT_EQ(load<uint32_t>(w + offsetof(worker, round)), 1u);
+  lockstep_frame_tick();  // nothing is left to release
+  EXPECT_EQ(load<uint32_t>(w + offsetof(worker, round)), 1u);
 }
 
 // ---- Limits ---------------------------------------------------------------------------------------

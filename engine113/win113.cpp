@@ -562,6 +562,7 @@ int run(const Win113Options& o) {
   window_remember_size();
   if (g_settings.window_width != start_width || g_settings.window_height != start_height) settings_save();
   if (g.audio != 0) SDL_PauseAudioDevice(g.audio, 1);
+  guest_threads_stop_113(kGuestThreadStopNs);
   jit_warm_user_save();
 #if TRX_TEST_HOOKS
   if (g_sleep_hook != nullptr) log_printf_113("pace: %d sleeps\n", g.sleeps);
