@@ -1,5 +1,7 @@
 // The field's cameras: the orthographic 2D view and the perspective camera
 // of view mode 1 with its fog.
+#include "game/field/field_camera.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -8,7 +10,6 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/field/field_camera.guest.h"
-#include "game/field/field_camera.h"
 #include "game/field/field_class.h"
 #include "game/math/camera.guest.h"
 #include "game/math/flip.guest.h"
@@ -94,7 +95,8 @@ GUEST_NAMED(FieldClass_Set3DMode, "FieldClass::Set3DMode(KelGraphics3D*)") {
   FieldClass* f = field_of(self);
   const float s3 = f->scale_3d;
   f->view_scale = vector3{s3, s3, s3};
-  call_args_float(frame, ctx, vector3_Mul, {guest_addr(&f->view_scale)}, {field_camera::zoom_factor(f->map_zoom.value)});
+  call_args_float(frame, ctx, vector3_Mul, {guest_addr(&f->view_scale)},
+                  {field_camera::zoom_factor(f->map_zoom.value)});
 
   f = field_of(self);
   const float w = f->view_width, h = f->view_height;
@@ -119,8 +121,9 @@ GUEST_NAMED(FieldClass_Set3DMode, "FieldClass::Set3DMode(KelGraphics3D*)") {
   matrix_mode(frame, ctx, g, kProjection);
   call_args_float(frame, ctx, KelGraphics3D_Perspective, {g}, {kFieldOfView, aspect, kNear, kFar});
   matrix_mode(frame, ctx, g, kModelView);
-  call_args(frame, ctx, KelGraphics3D_LookAt,
-            {g, camera + offsetof(camera3D, eye), camera + offsetof(camera3D, target), camera + offsetof(camera3D, up)});
+  call_args(
+      frame, ctx, KelGraphics3D_LookAt,
+      {g, camera + offsetof(camera3D, eye), camera + offsetof(camera3D, target), camera + offsetof(camera3D, up)});
 
   const uint64_t point = frame.local(kPoint);
   f = field_of(self);
@@ -166,6 +169,5 @@ GUEST_NAMED(FieldClass_Set3DFog, "FieldClass::Set3DFog(KelGraphics3D&, bool)") {
   const float green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
   const float blue = static_cast<float>(colour & 0xFF) / 255.0f;
   const int32_t a = std::min(arm::div(arm::mul(f->oblique.value, 254), angle), 254);
-  call_args_float(frame, ctx, KelGraphics3D_SetFogColor, {g},
-                  {red, green, blue, static_cast<float>(a) / 255.0f});
+  call_args_float(frame, ctx, KelGraphics3D_SetFogColor, {g}, {red, green, blue, static_cast<float>(a) / 255.0f});
 }

@@ -1,5 +1,7 @@
 // The field's cameras: the 3D camera's matrices and fields, the 2D view, the
 // fog, and their own arithmetic against AArch64.
+#include "game/field/field_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/field/field_camera.guest.h"
-#include "game/field/field_camera.h"
 #include "game/field/field_class.h"
 #include "game/math/projection.guest.h"
 #include "game/math/rect.guest.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr uint64_t kFlipTables = 0x317fc4;  // A, B, C, D: 7 floats each
+constexpr uint64_t kFlipTables = 0x317fc4;      // A, B, C, D: 7 floats each
 constexpr uint64_t kPerspectivePair = 0x6f760;  // m[11], m[12] of a perspective
 constexpr int kFogByte = 158;
 
@@ -76,8 +77,8 @@ TEST_F(FieldCameraTest, CameraFollowsObliqueAngleAndZoom) {
     int32_t oblique, zoom, z;
     float scale;
   };
-  const Case cases[] = {{0, 4096, 0, 1.0f},    {45, 4096, 0, 1.0f},  {120, 4096, 0, 1.0f},
-                        {0, 8192, 16, 0.5f},   {45, 8192, 0, 0.5f},  {120, 8192, 16, 0.5f}};
+  const Case cases[] = {{0, 4096, 0, 1.0f},  {45, 4096, 0, 1.0f}, {120, 4096, 0, 1.0f},
+                        {0, 8192, 16, 0.5f}, {45, 8192, 0, 0.5f}, {120, 8192, 16, 0.5f}};
   const float dist = 192.0f / std::tan(22.5f * static_cast<float>(M_PI) / 180.0f);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "oblique " << c.oblique << " zoom " << c.zoom << " z " << c.z);
@@ -154,7 +155,12 @@ TEST_F(FieldCameraTest, FogEndsAtTheFogAnglesDepth) {
   };
   const Case cases[] = {
       {"angle 0: ends at the camera, alpha 0", 0, 45, {10, 20, 30}, 100.0f, {20 / 255.0f, 30 / 255.0f, 1.0f, 0.0f}},
-      {"angle 90: half the view height further", 90, 45, {255, 0, 128}, 292.0f, {0.0f, 128 / 255.0f, 1.0f, 127 / 255.0f}},
+      {"angle 90: half the view height further",
+       90,
+       45,
+       {255, 0, 128},
+       292.0f,
+       {0.0f, 128 / 255.0f, 1.0f, 127 / 255.0f}},
       {"angle 30, alpha capped", 30, 60, {1, 2, 3}, 196.0f, {2 / 255.0f, 3 / 255.0f, 1.0f, 254 / 255.0f}},
   };
   for (const Case& c : cases) {
@@ -186,8 +192,8 @@ TEST_F(FieldCameraTest, CameraAndFogAgainstAArch64) {
         const float k = field_camera::zoom_factor(zoom);
         const float dist = field_camera::distance(w, h, tangent);
         const vector2 eye = field_camera::eye(dist, cosine, sine, static_cast<float>(z));
-        const std::vector<uint32_t> out = {bits(k),   bits(k),     bits(k),     bits(dist),
-                                           bits(e),   bits(eye.x), bits(eye.y), bits(field_camera::view_point_y(h, k))};
+        const std::vector<uint32_t> out = {bits(k), bits(k),     bits(k),     bits(dist),
+                                           bits(e), bits(eye.x), bits(eye.y), bits(field_camera::view_point_y(h, k))};
         ref.add_floats(Aarch64Reference::line("camera", {bits(w), bits(h), bits(1.0f), static_cast<uint32_t>(zoom),
                                                          static_cast<uint32_t>(oblique), static_cast<uint32_t>(z),
                                                          bits(tangent), bits(cosine), bits(sine)}),
@@ -199,8 +205,11 @@ TEST_F(FieldCameraTest, CameraAndFogAgainstAArch64) {
     uint32_t colour;
     int32_t oblique;
   };
-  const Fog fogs[] = {{384, 386, 0, 0x102030ff, 45},  {384, 463.5f, 90, 0xff0080ff, 45}, {385, 386, 30, 0x7f7f7fff, 60},
-                      {383.5f, 1.5f, 200, 0x01020304, 120}, {-384, 386, 45, 0xffffffff, -30}};
+  const Fog fogs[] = {{384, 386, 0, 0x102030ff, 45},
+                      {384, 463.5f, 90, 0xff0080ff, 45},
+                      {385, 386, 30, 0x7f7f7fff, 60},
+                      {383.5f, 1.5f, 200, 0x01020304, 120},
+                      {-384, 386, 45, 0xffffffff, -30}};
   for (const Fog& c : fogs) {
     system_[kFogByte] = c.angle;
     field().view_height = c.h;
