@@ -12,6 +12,7 @@
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/images.guest.h"
+#include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
@@ -26,7 +27,6 @@
 #include "game/field/map_records.h"
 #include "game/math/guest_math.h"
 #include "game/math/math_helpers.guest.h"
-#include "game/engine/resource/resource_calls.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -141,7 +141,8 @@ GUEST_NAMED(FieldClass_SortIndexOfChara, "FieldClass::SortIndexOfChara(KelGraphi
   const int32_t count = f->layer_count;
   for (int32_t i = 0; i < std::min(count, field_draw::kDrawnLayers); ++i) {
     if (f->layers == 0 || layer_at(f, i).has_cells == 0) continue;
-    const int32_t key = i <= f->layer_split ? arm::sub(i, count) : arm::add(arm::mul(i, kLayerBand), arm::sub(i, count));
+    const int32_t key =
+        i <= f->layer_split ? arm::sub(i, count) : arm::add(arm::mul(i, kLayerBand), arm::sub(i, count));
     add(static_cast<uint32_t>(i) | field_draw::kLayerEntry, key);
   }
 
@@ -194,9 +195,9 @@ GUEST_NAMED(FieldClass_DrawChara, "FieldClass::DrawChara(KelGraphics3D*, int*, m
   const int32_t slot = chara_of(c)->slot;
   if (slot < 0 || slot >= field_draw::kDrawnCharas) return;
   const uint64_t control = guest_addr(&field_of(self)->chara_anime[slot]);
-  call_args(frame, ctx, KelAnmData_GetAnimeRect,
-            {control + offsetof(KelAnmCtrl, anm_data),
-             static_cast<uint32_t>(guest_ptr<KelAnmCtrl>(control)->anime_id)});
+  call_args(
+      frame, ctx, KelAnmData_GetAnimeRect,
+      {control + offsetof(KelAnmCtrl, anm_data), static_cast<uint32_t>(guest_ptr<KelAnmCtrl>(control)->anime_id)});
   const float rw = guest_float(ctx, 2), rh = guest_float(ctx, 3);
   ScreenPosition pos = screen_position(frame, ctx, self, c);
   const FieldClass* f = field_of(self);
@@ -205,8 +206,8 @@ GUEST_NAMED(FieldClass_DrawChara, "FieldClass::DrawChara(KelGraphics3D*, int*, m
   const FieldMapLayer& l = layer_at(f, ch.layer);
   if (l.loop_x != 0 && outside(static_cast<float>(pos.sx), rw / 2.0f, w)) {
     const int32_t moved = arm::f2i(static_cast<float>(pos.X) + rw);
-    const int32_t sx2 = relative(moved, scroll_at(f, ch.layer).x, arm::mul(f->map_width, 32), true,
-                                 arm::f2i(f->view_centre[0]));
+    const int32_t sx2 =
+        relative(moved, scroll_at(f, ch.layer).x, arm::mul(f->map_width, 32), true, arm::f2i(f->view_centre[0]));
     const int32_t s = arm::f2i(static_cast<float>(sx2) - rw);
     if (!(static_cast<float>(s) - rw / 2.0f > w)) pos.sx = s;
   }
@@ -228,7 +229,8 @@ GUEST_NAMED(FieldClass_DrawChara, "FieldClass::DrawChara(KelGraphics3D*, int*, m
 
 // One chara at (x, y): faded with depth in the 3D view, its shadow, then its
 // animation as a billboard, in two scissored passes while it wades.
-GUEST_NAMED(FieldClass_DrawChara_at, "FieldClass::DrawChara(KelGraphics3D*, int*, int, int, int, int, int, matrix44*)") {
+GUEST_NAMED(FieldClass_DrawChara_at,
+            "FieldClass::DrawChara(KelGraphics3D*, int*, int, int, int, int, int, matrix44*)") {
   constexpr uint64_t kPoint = 0;
   const uint64_t m = guest_read<uint64_t>(ctx->sp);  // the ninth argument, on the stack
   GuestFrame frame(ctx, kPlace, 16 + 16, GuestSaves{}.x(19, 20, 21, 22));

@@ -132,11 +132,12 @@ void draw_row_piece(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t
   }
 }
 
-void set_colour_fill(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colour, int32_t x, int32_t y,
-                     int32_t w, int32_t h) {
+void set_colour_fill(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colour, int32_t x, int32_t y, int32_t w,
+                     int32_t h) {
   guest_ptr<KelGraphics3D>(g)->color = colour;
-  call_args(frame, ctx, KelGraphics3D_FillRect,
-            {g, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
+  call_args(
+      frame, ctx, KelGraphics3D_FillRect,
+      {g, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
 }
 
 bool call_query(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self) {
@@ -258,9 +259,9 @@ GUEST_NAMED(FieldClass_DrawMapAll, "FieldClass::DrawMapAll(KelGraphics3D*, matri
       case field_draw::kLayerEntry: {
         if (index >= f->layer_count || guest_ptr<FieldMapLayer>(f->layers)[index].has_cells == 0) break;
         const FieldScrollInfo& s = guest_ptr<FieldScrollInfo>(f->scroll_infos)[index];
-        call_args(frame, ctx, FieldClass_DrawMapChips,
-                  {self, g, static_cast<uint32_t>(index), static_cast<uint32_t>(s.draw_x),
-                   static_cast<uint32_t>(s.draw_y)});
+        call_args(
+            frame, ctx, FieldClass_DrawMapChips,
+            {self, g, static_cast<uint32_t>(index), static_cast<uint32_t>(s.draw_x), static_cast<uint32_t>(s.draw_y)});
         break;
       }
       case field_draw::kCharaEntry:
@@ -361,8 +362,7 @@ std::pair<uint64_t, uint32_t> palette_bit(GuestFrame& frame, GuestContext* ctx, 
   const int32_t word = guest_int(ctx, 0);
   call_args(frame, ctx, FieldClass_IndexToBit, {self, static_cast<uint32_t>(n)});
   const uint32_t bit = guest_uint(ctx, 0);
-  return {guest_addr(&field_of(self)->palette_targets[0]) + 4 * static_cast<uint64_t>(static_cast<int64_t>(word)),
-          bit};
+  return {guest_addr(&field_of(self)->palette_targets[0]) + 4 * static_cast<uint64_t>(static_cast<int64_t>(word)), bit};
 }
 }  // namespace
 

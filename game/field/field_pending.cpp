@@ -3,7 +3,6 @@
 
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
-GUEST_NAMED_PENDING(FieldClass_FieldSceneDraw, "FieldClass::FieldSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_MoveOblique, "FieldClass::MoveOblique()");
 GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
 GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");

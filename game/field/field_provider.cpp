@@ -281,7 +281,8 @@ constexpr FieldModeName kModeNameTable[kModeNameCount] = {
     {0x101000, "END_WIPE"},
 };
 
-constexpr float kViewFactors[2] = {1.0f, 1.0f};
+// The App's screen ratios over its scale, times the logical screen.
+constexpr float kViewFactors[2] = {640.0f, 384.0f};
 constexpr float kViewScales[2] = {1.0f, 1.0f};
 constexpr float kWadingPoint[2] = {0.0f, 8.0f};
 // The draw body of mode index (word - 0x10000) >> 16 of the mode words
