@@ -1,6 +1,8 @@
 // The field's entry in the draw pass: the view size of the frame, the mode's
 // picture, the dim overlays over it, and the ordinary field picture with
 // everything that lies over the map.
+#include "game/field/field_draw.h"
+
 #include <algorithm>
 
 #include "game/core/top/app.h"
@@ -10,7 +12,6 @@
 #include "game/engine/graphics/graphics_calls.h"
 #include "game/field/field_class.h"
 #include "game/field/field_draw.guest.h"
-#include "game/field/field_draw.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_mode.guest.h"
 #include "game/field/field_pending.guest.h"
