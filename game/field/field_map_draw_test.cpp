@@ -111,7 +111,7 @@ class MapChipsTest : public MapTest {
     return n;
   }
   static Quad quad(int c, int r, int n, int u, int v) {
-    return Quad{32.0f * c - 320, 32.0f * c - 320 + 32.0f * n, 32.0f * r - 192, 32.0f * r - 160,
+    return Quad{32.0f * c - 320,       32.0f * c - 320 + 32.0f * n, 32.0f * r - 192,       32.0f * r - 160,
                 (32 * u + 0.5f) / 512, (32 * (u + n) - 0.5f) / 512, (32 * v + 0.5f) / 512, (32 * v + 31.5f) / 512};
   }
 
