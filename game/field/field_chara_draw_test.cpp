@@ -67,11 +67,13 @@ TEST_F(DrawOrderTest, KeysOrderLayersCharasAndEffects) {
     std::vector<uint32_t> expected;
   };
   const Case cases[] = {
-      {"plain bands", 0,
+      {"plain bands",
+       0,
        {kLayer | 0, kChara | 3, kChara | 5, kChara | 2, kChara | 7, kEffect | 0, kLayer | 1, kLayer | 2}},
       // Variant 1: band Layer x 3 + 1, so the chara on layer 1 goes above
       // layer 1 (band 4 against 0x30000 - 2).
-      {"data variant 1", 1,
+      {"data variant 1",
+       1,
        {kLayer | 0, kChara | 5, kChara | 2, kChara | 7, kEffect | 0, kLayer | 1, kChara | 3, kLayer | 2}},
   };
   for (const Case& c : cases) {
