@@ -114,7 +114,7 @@ GUEST_NAMED(FieldClass_IsCharaShow, "FieldClass::IsCharaShow(int*)") {
 // each shown chara by its band and depth, sorted ascending by key.
 GUEST_NAMED(FieldClass_SortIndexOfChara, "FieldClass::SortIndexOfChara(KelGraphics3D*, intarray)") {
   constexpr uint64_t kKeys = 0, kPoint = 4 * field_draw::kDrawListLength;
-  GuestFrame frame(ctx, kPlace, 16 + 4 * field_draw::kDrawListLength + 16, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 16 + 32 + 4 * field_draw::kDrawListLength + 16, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1), ids = guest_pointer(ctx, 2);
   const int32_t length = std::clamp(guest_int(ctx, 3), 0, field_draw::kDrawListLength);
   const uint64_t keys = frame.local(kKeys), point = frame.local(kPoint);
@@ -188,7 +188,7 @@ GUEST_NAMED(FieldClass_SortIndexOfChara, "FieldClass::SortIndexOfChara(KelGraphi
 // One chara: placed relative to the view centre (moved across the seam of a
 // looping map), culled, its alpha and wading decided.
 GUEST_NAMED(FieldClass_DrawChara, "FieldClass::DrawChara(KelGraphics3D*, int*, matrix44*)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 16 + 32 + 16, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1), c = guest_pointer(ctx, 2);
   const uint64_t m = guest_pointer(ctx, 3);
   if (!valid_layer(field_of(self), chara_of(c)->layer)) return;
@@ -233,7 +233,7 @@ GUEST_NAMED(FieldClass_DrawChara_at,
             "FieldClass::DrawChara(KelGraphics3D*, int*, int, int, int, int, int, matrix44*)") {
   constexpr uint64_t kPoint = 0;
   const uint64_t m = guest_read<uint64_t>(ctx->sp);  // the ninth argument, on the stack
-  GuestFrame frame(ctx, kPlace, 16 + 16, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 16 + 32 + 16, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1), c = guest_pointer(ctx, 2);
   const int32_t x = guest_int(ctx, 3), y = guest_int(ctx, 4), alpha = guest_int(ctx, 6), wading = guest_int(ctx, 7);
   const FieldChara& ch = *chara_of(c);

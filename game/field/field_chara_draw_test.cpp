@@ -6,6 +6,7 @@
 
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/field/chara_move_fixture.h"
+#include "game/field/field_camera.guest.h"
 #include "game/field/field_chara_draw.guest.h"
 #include "game/field/field_draw.h"
 #include "game/field/map_records.h"
@@ -90,6 +91,63 @@ TEST_F(DrawOrderTest, KeysOrderLayersCharasAndEffects) {
     effect(0, 1);         // key 0x1FFFF: after every band-1 chara
     EXPECT_EQ(order(), c.expected);
   }
+}
+
+class CharaDrawTest : public DrawOrderTest {
+ protected:
+  void SetUp() override {
+    DrawOrderTest::SetUp();
+    make_graphics(640, 384);
+    field().view_width = 640;
+    field().view_height = 384;
+    field().scale_2d = 1;
+    on_field(FieldClass_Set2DMode, {graphics_addr()});
+    field().view_vector = vector3{1, 1, 1};
+  }
+  // The colours the chara's control and shadow hold after DrawChara.
+  std::pair<uint32_t, uint32_t> drawn(int n) {
+    field().chara_anime[n].color = 0x12345678;
+    field().shadow_anime[n].color = 0x12345678;
+    on_field(FieldClass_DrawChara, {graphics_addr(), chara_addr(n), 0});
+    return {field().chara_anime[n].color, field().shadow_anime[n].color};
+  }
+};
+
+// Alpha = AlphaLevel x 255 / byte 88 (0 when the byte is 0), the shadow at
+// half of it; a chara without image, on no valid layer or off the screen
+// draws nothing.
+TEST_F(CharaDrawTest, AlphaShadowAndCulling) {
+  constexpr uint32_t kUntouched = 0x12345678;
+  struct Case {
+    const char* name;
+    uint8_t levels;
+    int32_t level, image, layer, x;
+    uint32_t flags;
+    uint32_t colour, shadow;
+  };
+  const uint32_t shown = field_test::kSolidShownActive;
+  const Case cases[] = {
+      {"full", 8, 8, 0, 0, 1, shown, 0xFFFFFFFF, kUntouched},
+      {"three of six", 6, 3, 0, 0, 1, shown, 0xFFFFFF7F, kUntouched},
+      {"byte 88 is 0", 0, 8, 0, 0, 1, shown, 0xFFFFFF00, kUntouched},
+      {"with its shadow", 8, 4, 0, 0, 1, shown | 0x8, 0xFFFFFF7F, 0xFFFFFF3F},
+      {"no image", 8, 8, -1, 0, 1, shown, kUntouched, kUntouched},
+      {"no such layer", 8, 8, 0, 9, 1, shown, kUntouched, kUntouched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    system()[88] = c.levels;
+    FieldChara& ch = place(2, c.x, 1, c.flags);
+    ch.alpha_level = c.level;
+    ch.image_slot = c.image;
+    ch.layer = c.layer;
+    EXPECT_EQ(drawn(2), std::make_pair(c.colour, c.shadow));
+  }
+  // Far beyond the right edge of a map that does not loop: culled.
+  FieldChara& ch = place(2, 1, 1);
+  ch.image_slot = 0;
+  ch.pixel_x = 5000;
+  EXPECT_EQ(drawn(2), std::make_pair(kUntouched, kUntouched));
 }
 
 }  // namespace

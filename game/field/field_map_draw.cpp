@@ -240,7 +240,7 @@ GUEST_NAMED(FieldClass_DrawMapChips, "FieldClass::DrawMapChips(KelGraphics3D*, i
 // The sorted pass: layers, effects and charas in draw-key order.
 GUEST_NAMED(FieldClass_DrawMapAll, "FieldClass::DrawMapAll(KelGraphics3D*, matrix44*)") {
   constexpr uint64_t kList = 0;
-  GuestFrame frame(ctx, kPlace, 16 + 4 * field_draw::kDrawListLength, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 16 + 32 + 4 * field_draw::kDrawListLength, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const uint64_t list = frame.local(kList);
   const uint64_t view = guest_addr(&field_of(self)->view_matrix);
