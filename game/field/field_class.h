@@ -460,10 +460,11 @@ struct FieldClass {
   uint8_t reserved3b[1060];
   // 3D view.
   float camera_distance;
-  float camera_distance2;
+  float camera_distance2;  // the fog end distance
   int32_t follow_height;
-  matrix44 projection_views[3];
-  uint8_t reserved3c[68];
+  matrix44 projection_views[3];  // inverse viewport, projection, model-view
+  vector4 view_point;            // the unprojected view point of the 3D camera
+  uint8_t reserved3c[52];
   uint32_t fog_colour;
   int32_t view_span[11];
   FieldViewTransition oblique;
@@ -654,6 +655,7 @@ static_assert(offsetof(FieldClass, follow_height) == 63688);
 static_assert(offsetof(FieldClass, projection_views) == 63692);
 static_assert(offsetof(FieldClass, projection_views[1]) == 63756);
 static_assert(offsetof(FieldClass, projection_views[2]) == 63820);
+static_assert(offsetof(FieldClass, view_point) == 63884);
 static_assert(offsetof(FieldClass, fog_colour) == 63952);
 static_assert(offsetof(FieldClass, view_span) == 63956);
 static_assert(offsetof(FieldClass, view_span[7]) == 63984);

@@ -281,6 +281,16 @@ constexpr FieldModeName kModeNameTable[kModeNameCount] = {
     {0x101000, "END_WIPE"},
 };
 
+// The App's screen ratios over its scale, times the logical screen.
+constexpr float kViewFactors[2] = {640.0f, 384.0f};
+constexpr float kViewScales[2] = {1.0f, 1.0f};
+constexpr float kWadingPoint[2] = {0.0f, 8.0f};
+// The draw body of mode index (word - 0x10000) >> 16 of the mode words
+// 0x10000-0x10FFFF: 0 none, 1 the field picture, 2 the menu pause's, 3 the
+// battle pause's, 4 the drawn fade alone. Init (0) and End (15) fade, Main
+// (1) and the scene pause (5) draw the field.
+constexpr int32_t kSceneDrawBodies[16] = {4, 1, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
+
 const EngineRole kRoles[] = {
     engine_value("save flag kinds", "FieldClass::SaveData, FieldClass::LoadData", kFlagKinds),
     engine_value("save variable kinds", "FieldClass::SaveData, FieldClass::LoadData", kVariableKinds),
@@ -307,6 +317,11 @@ const EngineRole kRoles[] = {
     engine_value("CharaMoveTable", "FieldClass::GetAfterPositionOfWalk, MoveCharaActionOfWalk, GetPassFlags",
                  kMoveSteps),
     engine_value("CharaTurnCountTable", "FieldClass::CommandToTurnCount", kTurnCounts),
+    engine_value("view factors", "FieldClass::SceneDraw", kViewFactors),
+    engine_value("view scales", "FieldClass::SceneDraw", kViewScales),
+    engine_text("map name marker", "FieldClass::DrawMapName", "|"),
+    engine_value("wading point", "FieldClass::DrawChara", kWadingPoint),
+    engine_value("scene draw bodies", "FieldClass::SceneDraw", kSceneDrawBodies),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

@@ -31,6 +31,11 @@ enum class FieldRole : int {
   kModeNameOther,          // char[]: the debug name of any other mode word
   kCharaMoveTable,         // int32[16]: the cell step of each direction value 0-7, dx then dy
   kCharaTurnCountTable,    // int32[6]: the jump turn-count change of the command codes 20-25
+  kViewFactors,            // float[2]: (K0, K1), the App's view size times these over its scale
+  kViewScales,             // float[2]: the 2D and the 3D view scale
+  kMapNameMarker,          // text: where the map-name banner cuts the map's name
+  kWadingPoint,            // float[2]: the line in a chara's drawing space below which it wades
+  kSceneDrawBodies,        // int32[16]: the draw body of each field mode index
   kCount,
 };
 

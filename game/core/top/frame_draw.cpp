@@ -21,6 +21,7 @@
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/field_draw.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "runtime/arith.h"

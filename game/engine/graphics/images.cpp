@@ -459,7 +459,7 @@ GUEST_NAMED(KelGraphics3D_UnProjectRatio, "KelGraphics3D::UnProjectRatio(vector3
 GUEST_NAMED(KelGraphics3D_UnProjectRatio1, "KelGraphics3D::UnProjectRatio1(vector3&)") {
   GuestFrame frame(ctx, kPlace, 16 + 16);
   const vector4 q = clip_of(frame, ctx, guest_pointer(ctx, 0), frame.local(0), guest_pointer(ctx, 1));
-  guest_return_vector(ctx, q.x / q.w, q.y / q.w, q.z / q.w);
+  guest_return_vector(ctx, q.x / q.w, q.y / q.w, q.z / q.w, q.w);  // w: the point's depth
 }
 
 // Viewport pixels, y up from the bottom; the viewport's x and y not added.

@@ -526,6 +526,7 @@ TEST_F(ImagesTest, PointsProjected) {
   call(KelGraphics3D_UnProjectRatio1, {self(), guest_addr(&q)});
   EXPECT_EQ((std::array<float, 3>{guest_float(ctx(), 0), guest_float(ctx(), 1), guest_float(ctx(), 2)}),
             (std::array<float, 3>{0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(guest_float(ctx(), 3), 4);  // w, the depth the 3D view compares
   // The viewport's x and y are not added.
   g().viewport[0] = 100;
   g().viewport[1] = 50;

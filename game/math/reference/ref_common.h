@@ -11,11 +11,22 @@ typedef uint32_t u32;
 
 /* Entry k (0..720) of the sine table. */
 static float tab(int k);
+#ifdef REF_NO_SINE_TABLE
+static float tab(int k) {
+  (void)k;
+  return 0.0f;
+}
+#endif
 
 static inline float F(const u32* w, int i) {
   float f;
   memcpy(&f, &w[i], 4);
   return f;
+}
+static inline u32 fword(float f) {
+  u32 w;
+  memcpy(&w, &f, 4);
+  return w;
 }
 static inline void load(float* dst, const u32* w, int n) { memcpy(dst, w, 4 * (size_t)n); }
 static inline int put(u32* out, const float* src, int n) {
@@ -123,4 +134,15 @@ static inline int ref_main(const struct ref_entry* entries, size_t count, void (
     printf("\n");
   }
   return 0;
+}
+
+/* ref_main for programs that read no image words, with 64 input and 16
+ * output words a case. */
+static inline void ref_no_memory(const u32* words, int n) {
+  (void)words;
+  (void)n;
+}
+static inline int ref_main_plain(const struct ref_entry* entries, size_t count) {
+  static u32 in[64], out[16];
+  return ref_main(entries, count, ref_no_memory, in, 64, out);
 }

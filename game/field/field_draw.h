@@ -1,0 +1,33 @@
+// Shared by the field's drawing: the draw list's layout, the screen and the
+// helpers of the map, chara and frame drawing.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/guest_frame.h"
+
+struct FieldClass;
+
+namespace field_draw {
+
+constexpr int32_t kScreenWidth = 640, kScreenHeight = 384;
+// 256 effects, 64 charas and layers 0-3: the list never overflows.
+constexpr int32_t kDrawnEffects = 256, kDrawnCharas = 64, kDrawnLayers = 4;
+constexpr int32_t kDrawListLength = kDrawnEffects + kDrawnCharas + kDrawnLayers;
+constexpr uint32_t kCharaEntry = 0x01000000u, kLayerEntry = 0x02000000u, kEffectEntry = 0x04000000u;
+constexpr uint32_t kGlNearest = 0x2600, kGlLinear = 0x2601;
+constexpr uint32_t kDamageFlash = 0x00800040u;  // green 128, alpha 64
+
+// GL_NEAREST for a texture whose image asks for it in view mode 1.
+uint32_t chip_filter(uint64_t texture, int32_t view_mode);
+// The damage flash's rule: the player moves by a trigger and takes poison or
+// floor damage.
+bool damage_flash_due(GuestFrame& frame, GuestContext* ctx, uint64_t self);
+// g's colour, then the whole logical screen filled.
+void fill_screen(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colour);
+
+// The 3D fade band's alpha percentage at row y of a layer, s the sine of the
+// oblique angle in 1/4096.
+int32_t fade_band(const FieldClass* f, int32_t layer, int32_t y, int32_t s);
+
+}  // namespace field_draw
