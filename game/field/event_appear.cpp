@@ -45,7 +45,6 @@ constexpr uint8_t kFlagAreas[5] = {0, 93, 96, 100, 105};  // F1, F3, F2, F4, F5
 constexpr int32_t kItems = 640;
 constexpr int32_t kTimerWindow = 15;
 constexpr int32_t kStackSlots = 10;
-constexpr uint32_t kShown = 0x4000;
 
 FieldClass* field_of(uint64_t f) { return guest_ptr<FieldClass>(f); }
 
@@ -189,14 +188,14 @@ GUEST_NAMED(FieldClass_CheckEventAppear, "FieldClass::CheckEventAppear(char*)") 
 }
 
 GUEST_NAMED(FieldClass_CheckEventAppear_index, "FieldClass::CheckEventAppear(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], guest_uint(ctx, 1)});
   call_args(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], h});
 }
 
 GUEST_FUNCTION(FieldClass_CheckEventAppearFlag, 0x3d0bfc, "FieldClass::CheckEventAppearFlag(int, int, int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   guest_return_bool(
       ctx, flag_holds(frame, ctx, kFlagKindsCopy, guest_uint(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3) != 0));
@@ -204,14 +203,14 @@ GUEST_FUNCTION(FieldClass_CheckEventAppearFlag, 0x3d0bfc, "FieldClass::CheckEven
 
 GUEST_FUNCTION(FieldClass_CheckEventAppearVariable, 0x3d0d04,
                "FieldClass::CheckEventAppearVariable(int, int, int, int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   guest_return_bool(ctx, variable_holds(frame, ctx, kVariableOperatorsCopy, guest_uint(ctx, 1), guest_int(ctx, 2),
                                         guest_int(ctx, 3), guest_uint(ctx, 4)));
 }
 
 GUEST_FUNCTION(FieldClass_CheckEventAppearItem, 0x3d0dfc, "FieldClass::CheckEventAppearItem(int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   guest_return_bool(ctx, item_holds(frame, ctx, guest_int(ctx, 1)));
 }
@@ -254,7 +253,8 @@ GUEST_FUNCTION(FieldClass_UpdateEventAppearOfIndex, 0x3d11b8, "FieldClass::Updat
   const uint64_t id = call_args(frame, ctx, FieldClass_GetEventID, {ctx->x[19], h});
   ctx->x[21] = call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], id & 0xffffffff});
   if (ctx->x[21] == 0) return;
-  const bool shown = (call_args(frame, ctx, FieldClass_IsCharaFlags, {ctx->x[19], ctx->x[21], kShown}) & 0xff) != 0;
+  const bool shown =
+      (call_args(frame, ctx, FieldClass_IsCharaFlags, {ctx->x[19], ctx->x[21], kCharaFlagAppeared}) & 0xff) != 0;
   if (ctx->x[20] != 0 && !shown) call_args(frame, ctx, FieldClass_SetCharaAppear, {ctx->x[19], ctx->x[21]});
   if (ctx->x[20] == 0 && shown) call_args(frame, ctx, FieldClass_SetCharaHide, {ctx->x[19], ctx->x[21]});
 }
@@ -274,7 +274,7 @@ GUEST_NAMED(FieldClass_UpdateEventAppear, "FieldClass::UpdateEventAppear()") {
 
 // CheckEventAppear of the first event with the id; false when none.
 GUEST_FUNCTION(FieldClass_CheckEventAppearOfID, 0x3d1254, "FieldClass::CheckEventAppearOfID(int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   for (ctx->x[21] = 0;; ++ctx->x[21]) {

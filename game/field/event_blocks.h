@@ -11,7 +11,7 @@
 namespace field_events {
 
 constexpr int32_t kAppearBlocks = 6;
-constexpr int64_t kFirstBlock = 9;   // header offset of block 0's enable byte
+constexpr int64_t kFirstBlock = 9;  // header offset of block 0's enable byte
 constexpr int64_t kHeaderBytes = 63;
 constexpr uint64_t kBlockSizeWord = 0x45cb48;  // image word: the address of the six sizes
 

@@ -65,8 +65,8 @@ constexpr uint32_t kMasks[8] = {0xff, 0xff00, 0xff0000, 0xff000000, 0xf, 0xf0, 0
 
 struct FieldImage {
   std::array<uint32_t, 6> block_sizes{4, 4, 8, 2, 2, 5};
-  std::array<int32_t, 24> expected{0, 1, 2, 3, 7, 16, 14, 21, kBgmEnd, kTimeUp, 2, 1, 1,
-                                   1, 1, 1, 1, 1, 1, 19, 20, 21, 16, 1};
+  std::array<int32_t, 24> expected{0, 1, 2, 3, 7, 16, 14, 21, kBgmEnd, kTimeUp, 2,  1,
+                                   1, 1, 1, 1, 1, 1,  1,  19, 20,      21,      16, 1};
   std::array<uint32_t, 8> key_masks{};
   std::array<uint32_t, 8> key_bits{};
   std::array<int32_t, 8> turns{0, 1, 2, 3, 0, 1, 2, 3};
@@ -94,7 +94,7 @@ struct FieldImage {
       opcodes[k] = op <= 4 ? 0x10 : op <= 8 ? 0x4 : op <= 12 ? 0x3 : op == 13 ? 0x20 : op <= 15 ? 0x8 : 0;
     }
     image.write_table(kOpcodeBits, opcodes);
-    const uint8_t frame[22] = {0, 16, 147, 147, 147, 38, 58, 77, 21, 16, 147,
+    const uint8_t frame[22] = {0,   16,  147, 147, 147, 38,  58,  77,  21,  16,  147,
                                147, 147, 147, 147, 147, 147, 147, 147, 147, 147, 147};
     image.write_table(kFrameHandlers, frame);
     const uint8_t end[18] = {0, 20, 20, 25, 20, 20, 20, 0, 0, 34, 32, 0, 0, 0, 0, 0, 0, 0};
