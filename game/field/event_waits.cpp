@@ -38,9 +38,9 @@ using engine::call_args;
 
 namespace {
 
-constexpr uint64_t kFrameHandlers = 0x3188e8;     // 22 entries, kind - 1
-constexpr uint64_t kEndHandlers = 0x3188d6;       // 18 entries, kind - 1
-constexpr uint64_t kExpectedTypesWord = 0x45cb18;  // word: address of the s32 types by kind
+constexpr uint64_t kFrameHandlers = 0x3188e8;       // 22 entries, kind - 1
+constexpr uint64_t kEndHandlers = 0x3188d6;         // 18 entries, kind - 1
+constexpr uint64_t kExpectedTypesWord = 0x45cb18;   // word: address of the s32 types by kind
 constexpr uint64_t kMasks[2] = {0x6f7f0, 0x6f9b0};  // four masks each
 constexpr uint64_t kKeyMasksWord = 0x45cb20, kKeyBitsWord = 0x45cb28;
 constexpr uint64_t kTimeUpEntry = 0x6f728, kBgmEndEntry = 0x6f538;
@@ -105,9 +105,7 @@ int32_t chara_state(const FieldClass* f, const FieldChara& c, int32_t type, int3
   return queued(f, type, value) ? 3 : 1;
 }
 
-int32_t mask_of(uint32_t m) {
-  return guest_read<int32_t>(guest_image_addr(kMasks[m / 4] + 4 * uint64_t{m % 4}));
-}
+int32_t mask_of(uint32_t m) { return guest_read<int32_t>(guest_image_addr(kMasks[m / 4] + 4 * uint64_t{m % 4})); }
 
 // The masked trigger value of the parameter.
 int32_t masked(int32_t e, int32_t t) {
@@ -124,11 +122,11 @@ int32_t masked(int32_t e, int32_t t) {
 int32_t view_of(const FieldClass* f, const FieldChara& c, bool shaking, bool y) {
   int32_t p = y ? arm::add(c.pixel_y, 16) : arm::add(c.pixel_x, c.draw_offset_x);
   if (shaking) p = arm::add(p, y ? f->shake.offset_y : f->shake.offset_x);
-  const int32_t scroll = f->scroll_infos != 0
-                             ? guest_read<int32_t>(f->scroll_infos + 48 * static_cast<uint64_t>(static_cast<uint32_t>(
-                                                                             std::max(c.layer, 0))) +
-                                                   (y ? 4 : 0))
-                             : 0;
+  const int32_t scroll =
+      f->scroll_infos != 0
+          ? guest_read<int32_t>(f->scroll_infos +
+                                48 * static_cast<uint64_t>(static_cast<uint32_t>(std::max(c.layer, 0))) + (y ? 4 : 0))
+          : 0;
   p = arm::sub(p, scroll);
   if (c.layer >= 0 && c.layer < f->layer_count && f->layers != 0 &&
       guest_read<uint8_t>(f->layers + 40 * static_cast<uint64_t>(c.layer) + (y ? 4 : 3)) != 0) {
@@ -152,7 +150,8 @@ bool touch_chara(GuestFrame& frame, GuestContext* ctx) {
     if (c == nullptr) continue;
     const uint64_t ca = guest_addr(c);
     const bool whole = (f->shake.target_kind & 2) != 0;
-    const bool shaking = whole || (call_args(frame, ctx, FieldClass_IsShakeTargetOfChara, {ctx->x[19], ca}) & 0xff) != 0;
+    const bool shaking =
+        whole || (call_args(frame, ctx, FieldClass_IsShakeTargetOfChara, {ctx->x[19], ca}) & 0xff) != 0;
     f = field_of(ctx->x[19]);
     const int32_t sx = view_of(f, *c, shaking, false), sy = view_of(f, *c, shaking, true);
     const float w = f->view_width, h = f->view_height;
@@ -183,9 +182,9 @@ bool touch_chara(GuestFrame& frame, GuestContext* ctx) {
     p->cell_y = cy;
     p->pixel_z = 0;
     const uint64_t pa = f->player_chara;
-    const uint64_t packed = call_args(frame, ctx, FieldClass_CompressPosition_turns,
-                                      {ctx->x[19], static_cast<uint32_t>(p->layer), static_cast<uint32_t>(cx),
-                                       static_cast<uint32_t>(cy), 0, 0});
+    const uint64_t packed = call_args(
+        frame, ctx, FieldClass_CompressPosition_turns,
+        {ctx->x[19], static_cast<uint32_t>(p->layer), static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), 0, 0});
     p = guest_ptr<FieldChara>(pa);
     p->position = static_cast<int32_t>(packed);
     const int32_t old = p->mapped_dir;
@@ -295,8 +294,8 @@ GUEST_NAMED(FieldClass_GetWaitInfo, "FieldClass::GetWaitInfo(int)") {
 
 GUEST_FUNCTION(FieldClass_GetTriggerInfo, 0x3c2560, "FieldClass::GetTriggerInfo(int)") {
   const uint64_t f = guest_pointer(ctx, 0);
-  guest_return_pointer(ctx, f + offsetof(FieldClass, triggers) +
-                                8 * static_cast<uint64_t>(static_cast<int64_t>(guest_int(ctx, 1))));
+  guest_return_pointer(
+      ctx, f + offsetof(FieldClass, triggers) + 8 * static_cast<uint64_t>(static_cast<int64_t>(guest_int(ctx, 1))));
 }
 
 GUEST_FUNCTION(FieldClass_SetWaitMaskedVariable, 0x3c2570, "FieldClass::SetWaitMaskedVariable(int*, int)") {
@@ -430,9 +429,9 @@ GUEST_NAMED(FieldClass_UpdateWait, "FieldClass::UpdateWait(int*)") {
       call_args(frame, ctx, FieldClass_SetTriggerKeyPush, {ctx->x[19]});
       return;
     case 38: {
-      const uint64_t busy = call_args(frame, ctx, PaletteCtrlClass_IsPaletteChange,
-                                      {game_address() + offsetof(GameClass, palette_ctrl),
-                                       static_cast<uint32_t>(r->parameter)});
+      const uint64_t busy =
+          call_args(frame, ctx, PaletteCtrlClass_IsPaletteChange,
+                    {game_address() + offsetof(GameClass, palette_ctrl), static_cast<uint32_t>(r->parameter)});
       if ((busy & 0xff) == 0) add(frame, ctx, ctx->x[19], kTriggerPaletteEnd, record_of(ctx->x[20])->parameter);
       return;
     }
@@ -526,7 +525,8 @@ GUEST_NAMED(FieldClass_GetEventActiveState, "FieldClass::GetEventActiveState(int
     const FieldChara* p = guest_ptr<FieldChara>(f->player_chara);
     return guest_return_int(ctx, p != nullptr ? chara_state(f, *p, kTriggerPlayerMoveEnd, 0) : 1);
   }
-  const int32_t index = static_cast<int32_t>(call_args(frame, ctx, FieldClass_EventIDToIndex, {ctx->x[19], ctx->x[20]}));
+  const int32_t index =
+      static_cast<int32_t>(call_args(frame, ctx, FieldClass_EventIDToIndex, {ctx->x[19], ctx->x[20]}));
   if (index < 0) return guest_return_int(ctx, 0);
   ctx->x[21] = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], static_cast<uint32_t>(index)});
   if ((call_args(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], ctx->x[21]}) & 0xff) == 0)

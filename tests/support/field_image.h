@@ -59,9 +59,9 @@ constexpr int32_t kTimeUp = 30, kBgmEnd = 31;
 constexpr uint32_t kKeyMasks[8] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 constexpr uint32_t kKeyBits[8] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 
-// The eight wait masks: bytes 0-3 of a word in the first table, nibbles in
-// the second.
-constexpr uint32_t kMasks[8] = {0xff, 0xff00, 0xff0000, 0xff000000, 0xf, 0xf0, 0xf00, 0xf000};
+// The eight wait masks, one bit each: a masked-variable wait keeps the
+// trigger value's bits that its selector (bits 0-7) names.
+constexpr uint32_t kMasks[8] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 
 struct FieldImage {
   std::array<uint32_t, 6> block_sizes{4, 4, 8, 2, 2, 5};
