@@ -66,7 +66,6 @@ class EventWaitTest : public CharaMoveTest {
   uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
 };
 
-
 // Each wait kind against the triggers queued before its MoveWait: whether
 // it still waits afterwards.
 TEST_F(EventWaitTest, WaitKindsOverQueuedTriggers) {
@@ -185,8 +184,8 @@ TEST_F(EventWaitTest, ChoiceRedirect) {
     int32_t value;
     bool redirects;
   };
-  for (const Case& c : {Case{0, true}, Case{2, true}, Case{5, true}, Case{6, false}, Case{-1, false},
-                        Case{INT_MAX, false}}) {
+  for (const Case& c :
+       {Case{0, true}, Case{2, true}, Case{5, true}, Case{6, false}, Case{-1, false}, Case{INT_MAX, false}}) {
     field().registry = FieldEventRegistry{};
     field().registry.action = 3;
     field().registry.negative_line = 9;
@@ -452,8 +451,10 @@ TEST_F(TouchCharaTest, ScreenPointAgainstTheReference) {
           while (y < gy + 60 && !hits(x, y)) ++y;
           y += 35;
           ref.add_ints(Aarch64Reference::line("point", {u(px), u(ox), u(py), u(shaking), u(sx), u(sy), u(scx), u(scy),
-                                                       u(loop), u(loop), u(w), 6, f(v.cx), f(v.cy), f(v.w), f(v.h)}),
-                       [x, y] { return std::vector<uint32_t>{static_cast<uint32_t>(x), static_cast<uint32_t>(y)}; });
+                                                        u(loop), u(loop), u(w), 6, f(v.cx), f(v.cy), f(v.w), f(v.h)}),
+                       [x, y] {
+                         return std::vector<uint32_t>{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+                       });
         }
       }
     }

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "support/synthetic_image.h"
 
@@ -71,21 +72,26 @@ struct FieldImage {
   std::array<uint32_t, 8> key_bits{};
   std::array<int32_t, 8> turns{0, 1, 2, 3, 0, 1, 2, 3};
 
-  // Writes every table; the words point into this object, which must live
-  // as long as the image is used.
-  void install(SyntheticImage& image) {
-    image.write<uint64_t>(kBlockSizeWord, reinterpret_cast<uint64_t>(block_sizes.data()));
+  // Writes every table into the image at `base`; the words point into this
+  // object, which must live as long as the image is used.
+  void install(uint8_t* base) {
+    auto write = [base](uint64_t offset, const void* data, size_t n) { std::memcpy(base + offset, data, n); };
+    auto word = [&](uint64_t offset, const void* p) {
+      const uint64_t a = reinterpret_cast<uint64_t>(p);
+      write(offset, &a, 8);
+    };
+    word(kBlockSizeWord, block_sizes.data());
     const uint8_t tests[6] = {0, 0, 1, 2, 3, 4};
-    image.write_table(kBlockTests, tests);
+    write(kBlockTests, tests, sizeof tests);
     const uint8_t flags[5] = {0, 96, 93, 100, 105};  // F1, F2, F3, F4, F5
-    image.write_table(kFlagKinds, flags);
-    image.write_table(kFlagKindsCopy, flags);
+    write(kFlagKinds, flags, sizeof flags);
+    write(kFlagKindsCopy, flags, sizeof flags);
     const uint8_t variable[9] = {0, 98, 104, 110, 116, 122, 128, 134, 98};
-    image.write_table(kVariableOperators, variable);
-    image.write_table(kVariableOperatorsCopy, variable);
+    write(kVariableOperators, variable, sizeof variable);
+    write(kVariableOperatorsCopy, variable, sizeof variable);
     const uint8_t timer[6] = {0, 33, 35, 38, 41, 44};
-    image.write_table(kTimerOperators, timer);
-    image.write_table(kTimerOperatorsCopy, timer);
+    write(kTimerOperators, timer, sizeof timer);
+    write(kTimerOperatorsCopy, timer, sizeof timer);
     // Opcodes 3-24: party (3-4), variables (5-8), flags (9-12), the timer
     // (13), items (14-15), nothing for the rest.
     uint8_t opcodes[22] = {};
@@ -93,26 +99,27 @@ struct FieldImage {
       const int op = k + 3;
       opcodes[k] = op <= 4 ? 0x10 : op <= 8 ? 0x4 : op <= 12 ? 0x3 : op == 13 ? 0x20 : op <= 15 ? 0x8 : 0;
     }
-    image.write_table(kOpcodeBits, opcodes);
+    write(kOpcodeBits, opcodes, sizeof opcodes);
     const uint8_t frame[22] = {0,   16,  147, 147, 147, 38,  58,  77,  21,  16,  147,
                                147, 147, 147, 147, 147, 147, 147, 147, 147, 147, 147};
-    image.write_table(kFrameHandlers, frame);
+    write(kFrameHandlers, frame, sizeof frame);
     const uint8_t end[18] = {0, 20, 20, 25, 20, 20, 20, 0, 0, 34, 32, 0, 0, 0, 0, 0, 0, 0};
-    image.write_table(kEndHandlers, end);
-    image.write<uint64_t>(kExpectedTypesWord, reinterpret_cast<uint64_t>(expected.data()));
+    write(kEndHandlers, end, sizeof end);
+    word(kExpectedTypesWord, expected.data());
     for (int k = 0; k < 8; ++k) {
       key_masks[k] = kKeyMasks[k];
       key_bits[k] = kKeyBits[k];
     }
-    image.write<uint64_t>(kKeyMasksWord, reinterpret_cast<uint64_t>(key_masks.data()));
-    image.write<uint64_t>(kKeyBitsWord, reinterpret_cast<uint64_t>(key_bits.data()));
-    image.write_bytes(kMasksLow, kMasks, 16);
-    image.write_bytes(kMasksHigh, kMasks + 4, 16);
+    word(kKeyMasksWord, key_masks.data());
+    word(kKeyBitsWord, key_bits.data());
+    write(kMasksLow, kMasks, 16);
+    write(kMasksHigh, kMasks + 4, 16);
     const int32_t time_up[2] = {kTimeUp, 0}, bgm_end[2] = {kBgmEnd, 0};
-    image.write_table(kTimeUpEntry, time_up);
-    image.write_table(kBgmEndEntry, bgm_end);
-    image.write_bytes(kTurnTable, turns.data(), sizeof(int32_t) * turns.size());
+    write(kTimeUpEntry, time_up, sizeof time_up);
+    write(kBgmEndEntry, bgm_end, sizeof bgm_end);
+    write(kTurnTable, turns.data(), sizeof(int32_t) * turns.size());
   }
+  void install(SyntheticImage& image) { install(reinterpret_cast<uint8_t*>(image.base())); }
 };
 
 }  // namespace fieldimage
