@@ -250,6 +250,25 @@ TEST_F(EventWaitTest, KeyTriggers) {
   EXPECT_EQ(queued(), (Pairs{{2, 0x81}, {3, 0x0c}}));
 }
 
+// Diagnostic names: wait kinds by offsets relative to their table, trigger
+// types by address; the fallback outside the tables.
+TEST_F(EventWaitTest, Names) {
+  const uint64_t waits = 0x318fb0, triggers = 0x4591a0, fallback = 0x71ef5;
+  image().write<int32_t>(waits + 4 * 22, 0x100);
+  image().write<uint64_t>(triggers + 8 * 33, image().addr(0x5000));
+  struct Case {
+    GuestFn fn;
+    int32_t n;
+    uint64_t name;
+  };
+  const Case cases[] = {
+      {FieldClass_GetWaitName, 22, image().addr(waits + 0x100)}, {FieldClass_GetWaitName, 23, image().addr(fallback)},
+      {FieldClass_GetWaitName, -1, image().addr(fallback)},      {FieldClass_GetTriggerName, 33, image().addr(0x5000)},
+      {FieldClass_GetTriggerName, 34, image().addr(fallback)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(on_field(c.fn, {arg(c.n)}), c.name) << c.n;
+}
+
 // The player's state, and an event whose conditions fail though it runs.
 TEST_F(EventWaitTest, EventActiveState) {
   FieldChara& player = place(0, 2, 2);

@@ -18,8 +18,8 @@
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/field_chara.guest.h"
-#include "support/game_fuzz.h"
 #include "support/field_image.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
