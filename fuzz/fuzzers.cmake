@@ -261,3 +261,7 @@ trx_fuzzer(fieldres game/field/fieldres_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/fieldres
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(eventdata game/field/eventdata_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/eventdata
+           LIBS vorbisfile vorbis ogg stb)

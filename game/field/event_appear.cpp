@@ -4,10 +4,10 @@
 // running, and whether the shake moves a chara.
 //
 // Safe forms: a block size table that is missing reads every block as
-// empty; an item id outside the bag (0-639) fails the item test; a chara
-// event without a chara is not found on any cell; a running-record depth
-// outside 0-10 or a script index outside the tables finds nothing; a chara
-// number outside the 96 shake target bits is no target.
+// empty, and a block whose bytes run past the 63-byte header counts as not
+// enabled; flag words outside their kind's size or the slots read 0; an item id outside the bag (0-639) fails the item
+// test; a chara event without a chara is not found on any cell; a running-record depth outside 0-10 or a script index
+// outside the tables finds nothing; a chara number outside the 96 shake target bits is no target.
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/state/party.guest.h"
@@ -17,10 +17,13 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/chara_action.guest.h"
 #include "game/field/event_appear.guest.h"
+#include "game/field/event_blocks.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/event_tables.guest.h"
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_chara.h"
 #include "game/field/field_flags.guest.h"
+#include "game/field/field_flags.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
 
@@ -28,12 +31,17 @@ using engine::call_args;
 
 namespace {
 
-constexpr uint64_t kBlockSizes = 0x45cb48;         // word: address of the six block sizes
-constexpr uint64_t kVariableOperators = 0x319352;  // nine entries
-constexpr uint64_t kTimerOperators = 0x31934c;     // six entries
+using field_events::appear_blocks;
+using field_events::kAppearBlocks;
+
+constexpr uint64_t kFlagKinds = 0x31935b, kFlagKindsCopy = 0x319360;                  // five entries
+constexpr uint64_t kVariableOperators = 0x319352, kVariableOperatorsCopy = 0x319365;  // nine entries
+constexpr uint64_t kTimerOperators = 0x31934c, kTimerOperatorsCopy = 0x31936e;        // six entries
+constexpr uint64_t kOpcodeBits = 0x319374;                                            // opcodes 3-24
 constexpr uint64_t kMemberFormat = 0x70c3a;
-constexpr uint64_t kVariableFormat = 0x72971;  // a variable operator above 8
-constexpr int32_t kBlocks = 6, kFirstBlock = 9;
+constexpr uint64_t kFlagFormat = 0x730fd;                 // a bad flag kind
+constexpr uint64_t kVariableFormat = 0x72971;             // a variable operator above 8
+constexpr uint8_t kFlagAreas[5] = {0, 93, 96, 100, 105};  // F1, F3, F2, F4, F5
 constexpr int32_t kItems = 640;
 constexpr int32_t kTimerWindow = 15;
 constexpr int32_t kStackSlots = 10;
@@ -47,13 +55,24 @@ int32_t be32(uint64_t at) {
   return static_cast<int32_t>(v);
 }
 
-uint32_t block_size(int32_t k) {
-  const uint64_t table = guest_read<uint64_t>(guest_image_addr(kBlockSizes));
-  return table != 0 ? guest_read<uint32_t>(table + 4 * static_cast<uint64_t>(k)) : 0;
+// Flag `index` of the kind against the required state; x19 the field.
+bool flag_holds(GuestFrame& frame, GuestContext* ctx, uint64_t table, uint32_t kind, int32_t index, bool on) {
+  const int32_t w = index / 32;
+  uint32_t word = 0;
+  if (kind < 5) {
+    const uint64_t at = field_flag_word_at(ctx, table, kFlagAreas, ctx->x[19], kind, w);
+    word = at != 0 ? guest_read<uint32_t>(at) : 0;
+  } else if (kind == 5) {
+    word = game_object()->flags_kind5;
+  } else {
+    call_args(frame, ctx, GameClass_sprintf,
+              {game_address(), guest_image_addr(kFlagFormat), kind, static_cast<uint32_t>(w)});
+  }
+  return ((word >> (static_cast<uint32_t>(index) & 31)) & 1) == (on ? 1u : 0u);
 }
 
-bool variable_holds(GuestContext* ctx, int32_t value, int32_t operand, uint32_t op) {
-  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(kVariableOperators + op));
+bool compare(GuestContext* ctx, uint64_t table, int32_t value, int32_t operand, uint32_t op) {
+  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(table + op));
   switch (handler) {
     case 0:
       return value != operand;
@@ -72,12 +91,44 @@ bool variable_holds(GuestContext* ctx, int32_t value, int32_t operand, uint32_t 
     case 134:
       return (value | operand) != 0;
     default:
-      guest_fatal_jump_table(ctx, kVariableOperators + op, handler);
+      guest_fatal_jump_table(ctx, table + op, handler);
   }
 }
 
-bool timer_holds(GuestContext* ctx, int32_t t, int32_t c, uint32_t op) {
-  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(kTimerOperators + op));
+// The variable against the operand; x19 the field. The operand and the
+// operator live in the frame across the calls.
+bool variable_holds(GuestFrame& frame, GuestContext* ctx, uint64_t table, uint32_t kind, int32_t index, int32_t operand,
+                    uint32_t op) {
+  guest_write<int32_t>(frame.local(0), operand);
+  guest_write<uint32_t>(frame.local(4), op);
+  const int32_t value = static_cast<int32_t>(
+      call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], kind, static_cast<uint32_t>(index)}));
+  op = guest_read<uint32_t>(frame.local(4));
+  if (op > 8) {
+    guest_write<int32_t>(frame.local(8), value);
+    const uint64_t name = call_args(frame, ctx, FieldClass_GetOperatorName, {ctx->x[19], op});
+    call_args(
+        frame, ctx, GameClass_sprintf,
+        {game_address(), guest_image_addr(kVariableFormat), static_cast<uint32_t>(guest_read<int32_t>(frame.local(8))),
+         name, static_cast<uint32_t>(guest_read<int32_t>(frame.local(0)))});
+    return false;
+  }
+  return compare(ctx, table, value, guest_read<int32_t>(frame.local(0)), op);
+}
+
+bool item_holds(GuestFrame& frame, GuestContext* ctx, int32_t item) {
+  guest_write<int32_t>(frame.local(0), item);
+  call_args(frame, ctx, GameClass_GetItemData, {game_address(), static_cast<uint32_t>(item)});
+  const GameClass* g = game_object();
+  const int32_t i = guest_read<int32_t>(frame.local(0));
+  if (i < 0 || i >= kItems || g->bag_order == 0 || g->bag_counts == 0) return false;
+  if (guest_read<int32_t>(g->bag_order + 4 * static_cast<uint64_t>(i)) == -1) return false;
+  return guest_read<int32_t>(g->bag_counts + 4 * static_cast<uint64_t>(i)) > 0;
+}
+
+bool timer_holds(GuestContext* ctx, uint64_t table, int32_t t, int32_t c, uint32_t op) {
+  if (op > 5) return false;
+  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(table + op));
   const int32_t end = arm::add(c, kTimerWindow);
   switch (handler) {
     case 0:
@@ -93,7 +144,7 @@ bool timer_holds(GuestContext* ctx, int32_t t, int32_t c, uint32_t op) {
     case 44:
       return t <= end;
     default:
-      guest_fatal_jump_table(ctx, kTimerOperators + op, handler);
+      guest_fatal_jump_table(ctx, table + op, handler);
   }
 }
 
@@ -102,51 +153,20 @@ bool timer_holds(GuestContext* ctx, int32_t t, int32_t c, uint32_t op) {
 bool block_holds(GuestFrame& frame, GuestContext* ctx, int32_t k, uint64_t at) {
   switch (k) {
     case 0:
-    case 1: {
-      const uint32_t kind = guest_read<uint8_t>(at);
-      const int32_t index = be16(at + 1);
-      const bool on = guest_read<uint8_t>(at + 3) != 0;
-      const uint32_t word = static_cast<uint32_t>(
-          call_args(frame, ctx, FieldClass_GetFlagValue, {ctx->x[19], kind, static_cast<uint32_t>(index / 32)}));
-      return ((word >> (static_cast<uint32_t>(index) & 31)) & 1) == (on ? 1u : 0u);
-    }
-    case 2: {
-      const uint32_t kind = guest_read<uint8_t>(at);
-      const int32_t index = be16(at + 1);
-      guest_write<int32_t>(frame.local(0), be32(at + 3));
-      guest_write<uint32_t>(frame.local(4), guest_read<uint8_t>(at + 7));
-      const int32_t value = static_cast<int32_t>(
-          call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], kind, static_cast<uint32_t>(index)}));
-      const uint32_t op = guest_read<uint32_t>(frame.local(4));
-      if (op > 8) {
-        guest_write<int32_t>(frame.local(8), value);
-        const uint64_t name = call_args(frame, ctx, FieldClass_GetOperatorName, {ctx->x[19], op});
-        call_args(frame, ctx, GameClass_sprintf,
-                  {game_address(), guest_image_addr(kVariableFormat),
-                   static_cast<uint32_t>(guest_read<int32_t>(frame.local(8))), name,
-                   static_cast<uint32_t>(guest_read<int32_t>(frame.local(0)))});
-        return false;
-      }
-      return variable_holds(ctx, value, guest_read<int32_t>(frame.local(0)), op);
-    }
-    case 3: {
-      const int32_t item = be16(at);
-      guest_write<int32_t>(frame.local(0), item);
-      call_args(frame, ctx, GameClass_GetItemData, {game_address(), static_cast<uint32_t>(item)});
-      const GameClass* g = game_object();
-      const int32_t i = guest_read<int32_t>(frame.local(0));
-      if (i < 0 || i >= kItems || g->bag_order == 0 || g->bag_counts == 0) return false;
-      if (guest_read<int32_t>(g->bag_order + 4 * static_cast<uint64_t>(i)) == -1) return false;
-      return guest_read<int32_t>(g->bag_counts + 4 * static_cast<uint64_t>(i)) > 0;
-    }
+    case 1:
+      return flag_holds(frame, ctx, kFlagKinds, guest_read<uint8_t>(at), be16(at + 1),
+                        guest_read<uint8_t>(at + 3) != 0);
+    case 2:
+      return variable_holds(frame, ctx, kVariableOperators, guest_read<uint8_t>(at), be16(at + 1), be32(at + 3),
+                            guest_read<uint8_t>(at + 7));
+    case 3:
+      return item_holds(frame, ctx, be16(at));
     case 4:
       return (call_args(frame, ctx, FieldClass_CheckEventAppearMember, {ctx->x[19], static_cast<uint32_t>(be16(at))}) &
               0xff) != 0;
-    default: {
-      const uint32_t op = guest_read<uint8_t>(at + 4);
-      if (op > 5) return false;
-      return timer_holds(ctx, field_of(ctx->x[19])->timer_count, be32(at), op);
-    }
+    default:
+      return timer_holds(ctx, kTimerOperators, field_of(ctx->x[19])->timer_count, be32(at),
+                         guest_read<uint8_t>(at + 4));
   }
 }
 
@@ -154,24 +174,119 @@ bool block_holds(GuestFrame& frame, GuestContext* ctx, int32_t k, uint64_t at) {
 
 // Every enabled condition block of the header holds.
 GUEST_NAMED(FieldClass_CheckEventAppear, "FieldClass::CheckEventAppear(char*)") {
-  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = kFirstBlock;
-  for (ctx->x[22] = 0; ctx->x[22] < kBlocks; ++ctx->x[22]) {
-    const int32_t k = static_cast<int32_t>(ctx->x[22]);
-    const uint64_t at = ctx->x[20] + ctx->x[21];
+  const auto blocks = appear_blocks();
+  for (ctx->x[21] = 0; ctx->x[21] < kAppearBlocks; ++ctx->x[21]) {
+    const int32_t k = static_cast<int32_t>(ctx->x[21]);
+    if (blocks[k] < 0) continue;
+    const uint64_t at = ctx->x[20] + static_cast<uint64_t>(blocks[k]);
     if (guest_read<uint8_t>(at) != 0 && !block_holds(frame, ctx, k, at + 1)) return guest_return_bool(ctx, false);
-    ctx->x[21] += 1 + block_size(k);
   }
   guest_return_bool(ctx, true);
 }
 
 GUEST_NAMED(FieldClass_CheckEventAppear_index, "FieldClass::CheckEventAppear(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], guest_uint(ctx, 1)});
   call_args(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], h});
+}
+
+GUEST_FUNCTION(FieldClass_CheckEventAppearFlag, 0x3d0bfc, "FieldClass::CheckEventAppearFlag(int, int, int)") {
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  guest_return_bool(
+      ctx, flag_holds(frame, ctx, kFlagKindsCopy, guest_uint(ctx, 1), guest_int(ctx, 2), guest_int(ctx, 3) != 0));
+}
+
+GUEST_FUNCTION(FieldClass_CheckEventAppearVariable, 0x3d0d04,
+               "FieldClass::CheckEventAppearVariable(int, int, int, int)") {
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  guest_return_bool(ctx, variable_holds(frame, ctx, kVariableOperatorsCopy, guest_uint(ctx, 1), guest_int(ctx, 2),
+                                        guest_int(ctx, 3), guest_uint(ctx, 4)));
+}
+
+GUEST_FUNCTION(FieldClass_CheckEventAppearItem, 0x3d0dfc, "FieldClass::CheckEventAppearItem(int)") {
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  guest_return_bool(ctx, item_holds(frame, ctx, guest_int(ctx, 1)));
+}
+
+GUEST_FUNCTION(FieldClass_CheckEventAppearTimer, 0x3d0f50, "FieldClass::CheckEventAppearTimer(int, int)") {
+  const FieldClass* f = field_of(guest_pointer(ctx, 0));
+  guest_return_bool(ctx, timer_holds(ctx, kTimerOperatorsCopy, f->timer_count, guest_int(ctx, 1), guest_uint(ctx, 2)));
+}
+
+// Whether the command can change a condition kind the map's events use.
+GUEST_FUNCTION(FieldClass_IsEventObserveTargetOfCommand, 0x3d0fe4, "FieldClass::IsEventObserveTargetOfCommand(int)") {
+  const FieldClass* f = field_of(guest_pointer(ctx, 0));
+  const int32_t op = guest_int(ctx, 1);
+  uint32_t bits = 0;
+  if (op == 107) {
+    bits = 0x4;
+  } else if (op == 111 || op == 113) {
+    bits = 0x18;
+  } else if (op >= 3 && op <= 24) {
+    const uint64_t at = kOpcodeBits + static_cast<uint64_t>(op - 3);
+    bits = guest_read<uint8_t>(guest_image_addr(at));
+    if (bits != 0 && bits != 0x3 && bits != 0x4 && bits != 0x8 && bits != 0x10 && bits != 0x20)
+      guest_fatal_jump_table(ctx, at, bits);
+  }
+  guest_return_bool(ctx, (f->observe_word & bits) != 0);
+}
+
+GUEST_FUNCTION(FieldClass_IsEventObserveTarget, 0x3d1094, "FieldClass::IsEventObserveTarget(int)") {
+  guest_return_bool(ctx, (field_of(guest_pointer(ctx, 0))->observe_word & guest_uint(ctx, 1)) != 0);
+}
+
+// A chara event's chara shown or hidden by the appear state; a chara event
+// without a chara, and any other event, is left alone.
+GUEST_FUNCTION(FieldClass_UpdateEventAppearOfIndex, 0x3d11b8, "FieldClass::UpdateEventAppearOfIndex(int, bool)") {
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = ctx->x[2] & 0xff;
+  const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], guest_uint(ctx, 1)});
+  if (h == 0 || guest_read<uint8_t>(h + 7) != 0) return;
+  const uint64_t id = call_args(frame, ctx, FieldClass_GetEventID, {ctx->x[19], h});
+  ctx->x[21] = call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], id & 0xffffffff});
+  if (ctx->x[21] == 0) return;
+  const bool shown =
+      (call_args(frame, ctx, FieldClass_IsCharaFlags, {ctx->x[19], ctx->x[21], kCharaFlagAppeared}) & 0xff) != 0;
+  if (ctx->x[20] != 0 && !shown) call_args(frame, ctx, FieldClass_SetCharaAppear, {ctx->x[19], ctx->x[21]});
+  if (ctx->x[20] == 0 && shown) call_args(frame, ctx, FieldClass_SetCharaHide, {ctx->x[19], ctx->x[21]});
+}
+
+// Every event's conditions again; chara events' charas shown or hidden.
+GUEST_NAMED(FieldClass_UpdateEventAppear, "FieldClass::UpdateEventAppear()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  for (ctx->x[20] = 0;; ++ctx->x[20]) {
+    const int64_t common = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetCommonEventCount, {ctx->x[19]}));
+    if (static_cast<int64_t>(ctx->x[20]) >= field_of(ctx->x[19])->event_count + common) break;
+    const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], ctx->x[20]});
+    const uint64_t appear = call_args(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], h}) & 0xff;
+    call_args(frame, ctx, FieldClass_UpdateEventAppearOfIndex, {ctx->x[19], ctx->x[20], appear});
+  }
+}
+
+// CheckEventAppear of the first event with the id; false when none.
+GUEST_FUNCTION(FieldClass_CheckEventAppearOfID, 0x3d1254, "FieldClass::CheckEventAppearOfID(int)") {
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_uint(ctx, 1);
+  for (ctx->x[21] = 0;; ++ctx->x[21]) {
+    const int64_t total = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetTotalEventCount, {ctx->x[19]}));
+    if (static_cast<int64_t>(ctx->x[21]) >= total) break;
+    const uint64_t id = call_args(frame, ctx, FieldClass_GetEventID_index, {ctx->x[19], ctx->x[21]});
+    if (static_cast<int32_t>(id) != static_cast<int32_t>(ctx->x[20])) continue;
+    const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], ctx->x[21]});
+    call_args(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], h});
+    return guest_return_bool(ctx, (ctx->x[0] & 0xff) != 0);
+  }
+  guest_return_bool(ctx, false);
 }
 
 // The member is in one of the party slots 0-4, is the leader, or equals

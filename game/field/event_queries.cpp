@@ -5,6 +5,7 @@
 #include "game/battle/battle_images.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/field/event_blocks.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/field_pending.guest.h"
@@ -14,10 +15,6 @@ namespace {
 
 constexpr int32_t kStackRecords = 10;
 constexpr int32_t kRecordWords = 7;
-constexpr int32_t kAppearBlocks = 6;
-constexpr int32_t kFirstBlock = 9;  // header offset of block 0's enable byte
-constexpr int32_t kHeaderRow = 64;
-constexpr uint64_t kBlockSizes = 0x45cb48;  // image word: the address of the six block sizes
 constexpr uint32_t kPaletteFlag = 0x800;
 constexpr int32_t kChipBits[2] = {64, 65};
 constexpr int32_t kResourceFirst = 67, kResourceLast = 82;
@@ -113,12 +110,9 @@ GUEST_NAMED(FieldClass_InitEventInfo, "FieldClass::InitEventInfo()") {
 GUEST_NAMED(FieldClass_InitEventObserveTarget_header, "FieldClass::InitEventObserveTarget(char*)") {
   FieldClass* f = field_of(guest_pointer(ctx, 0));
   const uint64_t h = guest_pointer(ctx, 1);
-  const uint64_t sizes = guest_read<uint64_t>(guest_image_addr(kBlockSizes));
-  int64_t at = kFirstBlock;
-  for (int32_t k = 0; k < kAppearBlocks && at < kHeaderRow; ++k) {
-    if (guest_read<uint8_t>(h + static_cast<uint64_t>(at)) != 0) f->observe_word |= 1u << k;
-    at += 1 + int64_t{sizes != 0 ? guest_read<uint32_t>(sizes + 4 * static_cast<uint64_t>(k)) : 0};
-  }
+  const auto blocks = field_events::appear_blocks();
+  for (int32_t k = 0; k < field_events::kAppearBlocks; ++k)
+    if (blocks[k] >= 0 && guest_read<uint8_t>(h + static_cast<uint64_t>(blocks[k])) != 0) f->observe_word |= 1u << k;
 }
 
 GUEST_NAMED(FieldClass_InitEventObserveTarget, "FieldClass::InitEventObserveTarget()") {

@@ -6,6 +6,8 @@
 // 0-4 counts only below its kind's size (and the area's capacity), and a
 // per-slot area only while the current slot is 0-5; outside, a read gives 0
 // and a write stores nothing.
+#include "game/field/field_flags.h"
+
 #include <cstddef>
 
 #include "game/core/top/app.h"
@@ -143,6 +145,13 @@ void clear_set(GuestContext* ctx, GuestCaller caller, const Clear (&set)[N]) {
 }
 
 }  // namespace
+
+uint64_t field_flag_word_at(GuestContext* ctx, uint64_t table, const uint8_t (&handlers)[5], uint64_t field,
+                            uint32_t kind, int32_t word) {
+  const Switch s{
+      table, {handlers[0], handlers[1], handlers[2], handlers[3], handlers[4]}, {&kF1, &kF3, &kF2, &kF4, &kF5}};
+  return flag_cell(ctx, s, field, kind, word);
+}
 
 GUEST_NAMED(FieldClass_GetFlagSize, "FieldClass::GetFlagSize(int)") {
   guest_return_word(ctx, size_entry(kFlagSizeTable, guest_uint(ctx, 1)));

@@ -1,0 +1,102 @@
+// Builds event headers with their appear-condition blocks and line lists,
+// for the map builder (mapdata::Event) or installed in the field's event
+// tables as LoadMap leaves them (64-byte header rows, one pointer each).
+// Block places follow the sizes 4, 4, 8, 2, 2, 5 of support/field_image.h:
+// enable bytes at header offsets 9, 14, 19, 28, 31 and 34.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/map_builder.h"
+
+namespace events {
+
+constexpr size_t kFlagBlock[2] = {9, 14};
+constexpr size_t kVariableBlock = 19, kItemBlock = 28, kMemberBlock = 31, kTimerBlock = 34;
+
+inline void put16(mapdata::Event& e, size_t at, int32_t v) {
+  e.header[at] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
+  e.header[at + 1] = static_cast<uint8_t>(v);
+}
+inline void put32(mapdata::Event& e, size_t at, int32_t v) {
+  for (size_t k = 0; k < 4; ++k) e.header[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * k));
+}
+
+// An event header under construction: start from a chara or fixed event and
+// enable blocks.
+struct EventBuilder {
+  mapdata::Event e;
+
+  static EventBuilder chara(int16_t id, uint8_t x = 0, uint8_t y = 0) { return {mapdata::chara_event(id, x, y)}; }
+  static EventBuilder area(int16_t id, uint8_t x, uint8_t y, uint8_t w = 1, uint8_t h = 1, uint8_t layer = 0) {
+    EventBuilder b{mapdata::fixed_event(id, x, y)};
+    b.e.header[4] = w;
+    b.e.header[5] = h;
+    b.e.header[46] = layer;
+    return b;
+  }
+
+  EventBuilder& boot(uint8_t condition) {
+    e.header[8] = condition;
+    return *this;
+  }
+  // Flag block 0 or 1: the flag of the kind must be on (or off).
+  EventBuilder& flag(int block, uint8_t kind, int16_t index, bool on) {
+    const size_t at = kFlagBlock[block];
+    e.header[at] = 1;
+    e.header[at + 1] = kind;
+    put16(e, at + 2, index);
+    e.header[at + 4] = on ? 1 : 0;
+    return *this;
+  }
+  EventBuilder& variable(uint8_t kind, int16_t index, int32_t operand, uint8_t op) {
+    e.header[kVariableBlock] = 1;
+    e.header[kVariableBlock + 1] = kind;
+    put16(e, kVariableBlock + 2, index);
+    put32(e, kVariableBlock + 4, operand);
+    e.header[kVariableBlock + 8] = op;
+    return *this;
+  }
+  EventBuilder& item(int16_t id) {
+    e.header[kItemBlock] = 1;
+    put16(e, kItemBlock + 1, id);
+    return *this;
+  }
+  EventBuilder& member(int16_t id) {
+    e.header[kMemberBlock] = 1;
+    put16(e, kMemberBlock + 1, id);
+    return *this;
+  }
+  EventBuilder& timer(int32_t operand, uint8_t op) {
+    e.header[kTimerBlock] = 1;
+    put32(e, kTimerBlock + 1, operand);
+    e.header[kTimerBlock + 5] = op;
+    return *this;
+  }
+  EventBuilder& line(std::vector<uint8_t> bytes) {
+    e.lines.push_back(std::move(bytes));
+    return *this;
+  }
+  mapdata::Event build() const { return e; }
+  operator mapdata::Event() const { return e; }
+};
+
+// The headers installed as the field's event table: rows of 64 bytes and
+// the pointer array; the object keeps both alive.
+struct EventTable {
+  std::vector<std::array<uint8_t, 64>> rows;
+  std::vector<uint64_t> pointers;
+
+  void set(const std::vector<mapdata::Event>& list) {
+    rows.assign(list.size(), {});
+    pointers.assign(list.size(), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::copy(list[i].header.begin(), list[i].header.end(), rows[i].begin());
+      pointers[i] = reinterpret_cast<uint64_t>(rows[i].data());
+    }
+  }
+  uint64_t table() const { return reinterpret_cast<uint64_t>(pointers.data()); }
+};
+
+}  // namespace events
