@@ -36,6 +36,7 @@
 #include "game/field/field_provider.h"
 #include "game/field/field_scene.guest.h"
 #include "game/field/field_states.guest.h"
+#include "game/field/map_load.guest.h"
 #include "game/field/map_release.guest.h"
 #include "game/field/map_scroll.guest.h"
 #include "game/ui/list_control.guest.h"
@@ -80,10 +81,6 @@ void reset_list(GuestFrame& frame, GuestContext* ctx) { call_args(frame, ctx, Ap
 uint64_t anime_of(uint64_t self, int k) { return guest_addr(&field_of(self)->chara_anime[k]); }
 
 // KelAnmCtrl::Release on the 64 chara animation controls in slot order.
-void release_chara_anime(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
-  for (int k = 0; k < kCharas; ++k) call_args(frame, ctx, KelAnmCtrl_Release, {anime_of(self, k)});
-}
-
 // The message window reset: all 64 bytes 0, its flags 6.
 void reset_message(FieldClass* f) {
   f->message = FieldMessageInfo{};
@@ -205,7 +202,7 @@ GUEST_NAMED(FieldClass_Initialize, "FieldClass::Initialize()") {
   call_args(frame, ctx, FieldClass_InitScrollInfo, {self});
   call_args(frame, ctx, FieldClass_InitScreenFilter, {self});
   set_list(frame, ctx, kSharedMemoryList);
-  release_chara_anime(frame, ctx, self);
+  call_args(frame, ctx, FieldClass_ReleaseCharaAnime, {self});
   reset_list(frame, ctx);
   call_args(frame, ctx, FieldClass_InitChara, {self});
   call_args(frame, ctx, FieldClass_InitPlayer, {self, 0, 0, 0, 0});
@@ -463,23 +460,17 @@ GUEST_NAMED(FieldClass_ReleaseOfEnd, "FieldClass::ReleaseOfEnd()") {
 }
 
 GUEST_NAMED(FieldClass_ReleaseProcess, "FieldClass::ReleaseProcess()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t self = ctx->x[19];
   call_args(frame, ctx, FieldClass_ReleaseScriptButton, {self});
   call_args(frame, ctx, FieldClass_ReleaseMap, {self});
   call_args(frame, ctx, FieldClass_ReleaseEvent, {self});
-  release_chara_anime(frame, ctx, self);
+  call_args(frame, ctx, FieldClass_ReleaseCharaAnime, {self});
   call_args(frame, ctx, FieldClass_ReleaseFar, {self});
   call_args(frame, ctx, FieldClass_ReleaseBGLayerAnime, {self});
   call_args(frame, ctx, FieldClass_ReleaseScreenFilter, {self});
-  ctx->x[20] = field_of(self)->message.lines;
-  if (ctx->x[20] != 0)
-    for (int32_t i = 0; i < field_of(self)->message.line_count; ++i)
-      engine::call_game_free_at(frame, ctx, ctx->x[20] + 8 * static_cast<uint64_t>(i));
-  engine::call_game_free_at(frame, ctx, self + offsetof(FieldClass, message.lines));
-  engine::call_game_free_at(frame, ctx, self + offsetof(FieldClass, message.name));
-  reset_message(field_of(self));
+  call_args(frame, ctx, FieldClass_ReleaseMessageInfo, {self});
   call_args(frame, ctx, FieldClass_ReleaseSentence, {self});
   call_args(frame, ctx, App_releaseMemoryList, {app(), kMapMemoryList});
 }
