@@ -2,14 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <vector>
 
+#include "game/core/top/game_strings.guest.h"
+#include "game/engine/graphics/graphics3d.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/field/chara_move_fixture.h"
 #include "game/field/field_camera.guest.h"
 #include "game/field/field_chara_draw.guest.h"
 #include "game/field/field_draw.h"
 #include "game/field/map_records.h"
+#include "support/aarch64_reference.h"
+
+#ifndef TRX_FIELD_DRAW_REF
+#define TRX_FIELD_DRAW_REF nullptr
+#endif
 
 namespace {
 
@@ -148,6 +156,92 @@ TEST_F(CharaDrawTest, AlphaShadowAndCulling) {
   ch.image_slot = 0;
   ch.pixel_x = 5000;
   EXPECT_EQ(drawn(2), std::make_pair(kUntouched, kUntouched));
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The 3D view's depth fade bit for bit against AArch64: the chara's depth
+// through a tilted view against the band between the camera, the fog end
+// and the view point; a band of width 0 fades to 0 (0 / 0).
+TEST_F(CharaDrawTest, DepthFadeAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  KelGraphics3D& gr = *guest_ptr<KelGraphics3D>(graphics_addr());
+  matrix44 mv{}, pr{};
+  mv.m[0] = mv.m[5] = mv.m[10] = mv.m[15] = 1.0f;
+  mv.m[6] = 0.7f;  // the depth grows with y
+  mv.m[9] = -0.3f;
+  mv.m[14] = -400.0f;
+  pr.m[0] = 1.5f;
+  pr.m[5] = 2.5f;
+  pr.m[10] = -1.002f;
+  pr.m[11] = -1.0f;
+  pr.m[14] = -2.002f;
+  field().view_mode = 1;
+  FieldChara& ch = place(2, 1, 1);
+  ch.image_slot = 0;
+  ch.pixel_z = 0;
+  struct Band {
+    float near, end, point;
+  };
+  for (const Band b : {Band{200, 300, 500}, Band{386, 600, 640.5f}, Band{100, 100, 100}, Band{386, 463.5f, 2000}})
+    for (int32_t x : {0, 101})
+      for (int32_t y : {-192, -50, 0, 77, 150, 192})
+        for (int32_t alpha : {255, 128, 31, 0}) {
+          gr.matrix[0] = mv;
+          gr.matrix[1] = pr;
+          field().camera_distance = b.near;
+          field().camera_distance2 = b.end;
+          field().view_point.w = b.point;
+          field().chara_anime[2].color = 0;
+          ctx()->sp -= 16;
+          guest_write<uint64_t>(ctx()->sp, 0);  // no billboard matrix
+          on_field(FieldClass_DrawChara_at, {graphics_addr(), chara_addr(2), arg(x), arg(y), 0, arg(alpha), 0});
+          ctx()->sp += 16;
+          const uint32_t drawn = field().chara_anime[2].color & 0xFF;
+          std::vector<uint32_t> in;
+          for (float f : mv.m) in.push_back(bits(f));
+          for (float f : pr.m) in.push_back(bits(f));
+          in.insert(in.end(), {static_cast<uint32_t>(x), static_cast<uint32_t>(y), bits(b.near), bits(b.end),
+                               bits(b.point), static_cast<uint32_t>(alpha)});
+          ref.add_ints(Aarch64Reference::line("fade", in), [drawn] { return std::vector<uint32_t>{drawn}; });
+        }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
+}
+
+// The fade band's percentage bit for bit against AArch64, over view heights,
+// the word after the followed height, oblique angles, zooms, a looping, a
+// plain and an invalid layer and rows across the band.
+TEST_F(DrawOrderTest, FadeBandAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  FieldMapLayer* layers = guest_ptr<FieldMapLayer>(field().layers);
+  layers[0].loop_y = 1;
+  layers[1].loop_y = 0;
+  scroll_[0].y = 40;
+  scroll_[1].y = -17;
+  for (float h : {384.0f, 383.5f, 416.0f, 352.0f})
+    for (int32_t gw : {0, 24, -40, static_cast<int32_t>(bits(1.0f / 320.0f))})
+      for (int32_t oblique : {0, 45, 90})
+        for (int32_t zoom : {4096, 8192, 3000})
+          for (int32_t layer : {0, 1, 5})
+            for (int32_t y : {-300, -40, 0, 64, 130, 400}) {
+              field().view_height = h;
+              field().projection_views[0].m[0] = std::bit_cast<float>(gw);
+              field().oblique.value = oblique;
+              field().map_zoom.value = zoom;
+              const int32_t got = ask(FieldClass_Get3DAnimeAlphaOfPosition, {arg(layer), 9, arg(y)});
+              const int32_t s = static_cast<int32_t>(call(Micro3DApp_sin, {arg(oblique)}));
+              const bool valid = layer < field().layer_count;
+              const uint32_t loops = valid ? static_cast<uint32_t>(layers[layer].loop_y != 0) : 0;
+              ref.add_ints(Aarch64Reference::line(
+                               "band", {bits(h), static_cast<uint32_t>(valid ? scroll_[layer].y : 0),
+                                        static_cast<uint32_t>(gw), static_cast<uint32_t>(s),
+                                        static_cast<uint32_t>(zoom), static_cast<uint32_t>(field().map_height), loops,
+                                        valid ? 1u : 0u, static_cast<uint32_t>(y)}),
+                           [got] { return std::vector<uint32_t>{static_cast<uint32_t>(got)}; });
+            }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
 }
 
 }  // namespace

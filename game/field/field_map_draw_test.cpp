@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "game/engine/graphics/graphics3d.guest.h"
@@ -16,6 +17,11 @@
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
 #include "render/gl_context.h"
+#include "support/aarch64_reference.h"
+
+#ifndef TRX_FIELD_DRAW_REF
+#define TRX_FIELD_DRAW_REF nullptr
+#endif
 
 namespace {
 
@@ -189,6 +195,43 @@ TEST_F(MapChipsTest, WideRowsAreDrawnInPieces) {
     EXPECT_EQ(q[i].xl, 32.0f * (static_cast<float>(i) - 1) - 4800) << i;
     EXPECT_EQ(q[i].top, -16.0f) << i;
   }
+}
+
+// A run's vertex and texture words bit for bit against AArch64, over view
+// centres of half cells, draw origins and texture sizes.
+TEST_F(MapChipsTest, QuadWordsAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  std::vector<uint16_t> chips(8 * 4, 0);
+  chips[8 + 2] = 0x25;  // image row 2, columns 5 6 7
+  chips[8 + 3] = 0x26;
+  chips[8 + 4] = 0x27;
+  map(8, 4, chips);
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  struct View {
+    float w, h;
+  };
+  for (const View v : {View{640, 384}, View{641, 383}, View{682, 384}, View{853, 480}})
+    for (const std::array<int32_t, 2> o : {std::array<int32_t, 2>{0, 0}, {7, -13}, {-45, 30}, {33, 5}})
+      for (const std::array<int32_t, 2> size : {std::array<int32_t, 2>{512, 512}, {256, 1024}, {2048, 64}}) {
+        field().view_width = v.w;
+        field().view_height = v.h;
+        textures_[kChipTexture].texture_width = size[0];
+        textures_[kChipTexture].texture_height = size[1];
+        views();
+        draws(0, o[0], o[1]);
+        const std::vector<Quad> q = quads(0);
+        ASSERT_EQ(q.size(), 1u) << v.w << " " << o[0] << " " << o[1];
+        const Quad got = q[0];
+        const std::vector<uint32_t> out = {bits(got.xl), bits(got.xr), bits(got.top), bits(got.bottom),
+                                           bits(got.uL), bits(got.uR), bits(got.vT),  bits(got.vB)};
+        ref.add_floats(
+            Aarch64Reference::line("chip", {bits(field().view_centre[0]), bits(field().view_centre[1]),
+                                            static_cast<uint32_t>(o[0]), static_cast<uint32_t>(o[1]), 1, 2, 3, 5, 2,
+                                            static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])}),
+            [out] { return out; });
+      }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
 }
 
 // Layers without primitives of their own (4 and up) draw nothing.
