@@ -16,7 +16,10 @@
 #include "game/field/map_fixture.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
+#include "render/frame_lists.h"
 #include "render/gl_context.h"
+#include "render/gl_enums.h"
+#include "render/map_layers.h"
 #include "support/aarch64_reference.h"
 
 #ifndef TRX_FIELD_DRAW_REF
@@ -27,6 +30,7 @@ namespace {
 
 constexpr int kTextures = 110;
 constexpr int kChipTexture = 108;
+constexpr uint64_t kChipLoader = 0x3bb600;  // inside the chip image loader
 
 struct Quad {
   float xl, xr, top, bottom, uL, uR, vT, vB;
@@ -232,6 +236,66 @@ TEST_F(MapChipsTest, QuadWordsAgainstAArch64) {
       }
   if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
   ref.check();
+}
+
+// The renderer takes the chips of the chip sheet as map draws: on a view
+// scaled up 1.5 times each quad is pushed out to its cells and the layer's
+// draw goes into a map layer with its composite; unscaled it stays a plain
+// draw of the sheet.
+TEST_F(MapChipsTest, RendererTakesTheChipsAsMapDraws) {
+  use_fake_gpu();
+  uint32_t name = 0;
+  gl("glGenTextures", {1, a(&name)});
+  gl("glBindTexture", {gl::TEXTURE_2D, name});
+  std::vector<uint8_t> sheet(1024 + 512 * 512, 7);
+  ctx()->x[30] = image().addr(kChipLoader);  // uploaded from the chip image loader
+  ctx()->x[29] = 0;
+  gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
+  gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::CLAMP_TO_EDGE});
+  gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE});
+  gl("glBindTexture", {gl::TEXTURE_2D, 0});
+  textures_[kChipTexture].texture_name = name;
+  textures_[kChipTexture].env_mode = static_cast<int32_t>(gl::MODULATE);  // as the loader leaves it
+  textures_[kChipTexture].color = {1, 1, 1, 1};
+  // Blending as the game's frame leaves it for the field.
+  gl("glEnable", {gl::BLEND});
+  gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
+  std::vector<uint16_t> chips(10 * 3, 0);
+  const uint16_t row1[6] = {5, 6, 7, 0, 15, 16};
+  std::copy(std::begin(row1), std::end(row1), chips.begin() + 10);
+  map(10, 3, chips);
+  const int32_t layer = static_cast<int32_t>(kMapLayerIdBase);
+  for (const int32_t scale : {2, 3}) {  // halves: 1.0 and 1.5
+    SCOPED_TRACE(scale);
+    const int32_t w = 320 * scale, h = 192 * scale;
+    make_graphics(w, h);
+    set_drawable(w, h);
+    views();
+    gl_map_layers_reset_for_tests();
+    gl_frame_clear_lists();
+    EXPECT_EQ(draws(0), 1);
+    std::vector<int32_t> textures, targets;
+    bool cells = false;
+    for (const DrawRecord& d : gl_frame.draws) {
+      textures.push_back(d.texture);
+      targets.push_back(d.target);
+      for (uint32_t k = 0; k < d.count; ++k) cells |= gl_frame.vertices[d.first + k].mc[2] != 0.0f;
+    }
+    if (scale == 2) {
+      EXPECT_TRUE(gl_map_layers().empty());
+      EXPECT_EQ(textures, (std::vector<int32_t>{static_cast<int32_t>(name)}));
+      EXPECT_FALSE(cells);
+    } else {
+      ASSERT_EQ(gl_map_layers().size(), 1u);
+      EXPECT_EQ(gl_map_layers()[0].id, layer);
+      // The tiles into the layer, the layer composited into the frame.
+      EXPECT_EQ(targets.front(), layer);
+      EXPECT_EQ(textures.front(), static_cast<int32_t>(name));
+      EXPECT_EQ(textures.back(), layer);
+      EXPECT_TRUE(cells);  // the composite's range
+    }
+  }
+  gl_map_layers_reset_for_tests();
 }
 
 // Layers without primitives of their own (4 and up) draw nothing.
