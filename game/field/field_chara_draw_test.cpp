@@ -297,6 +297,37 @@ TEST_F(DrawOrderTest, FadeBandAgainstAArch64) {
   ref.check();
 }
 
+// The chara's images are filtered by the field's rule, as the chips are.
+TEST_F(CharaDrawTest, CharaImagesFollowTheFieldsFilter) {
+  system()[88] = 8;
+  struct Case {
+    uint8_t nearest;
+    int32_t view_mode;
+    int32_t filter;
+  };
+  const Case cases[] = {{1, 0, 0x2601}, {0, 1, 0x2601}, {1, 1, 0x2600}, {2, 1, 0x2600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.nearest} << " view mode " << c.view_mode);
+    FieldChara& ch = place(2, 1, 1);
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+    figure(2);
+    tex_.nearest_flag = c.nearest;
+    field().view_mode = c.view_mode;
+    field().camera_distance = 1;
+    field().camera_distance2 = 2;
+    field().view_point.w = 3;
+    on_field(FieldClass_Set2DMode, {graphics_addr()});
+    ctx()->sp -= 16;
+    guest_write<uint64_t>(ctx()->sp, 0);
+    on_field(FieldClass_DrawChara_at, {graphics_addr(), chara_addr(2), 0, 0, 0, 255, 0});
+    ctx()->sp += 16;
+    EXPECT_EQ(tex_.min_filter, c.filter);
+    EXPECT_EQ(tex_.mag_filter, c.filter);
+  }
+  field().view_mode = 0;
+}
+
 // A chara on a wading floor below PixelZ 16 is drawn twice: below the
 // wading line (8 below its point) and above it, each scissored; at PixelZ
 // 16, or on a dry floor, once without a scissor.

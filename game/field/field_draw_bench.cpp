@@ -66,7 +66,8 @@ class FieldFrame : public BenchGameScreen {
         for (int x = 0; x < kSize; ++x) {
           const int runs = ((x & 15) | ((y & 15) << 4)) + 1;
           const int scattered = ((x * 7 + y * 13 + l) % 255 + 1) | (((x + y) & 1) << 8);
-          cells_[l][static_cast<size_t>(y * kSize + x)] = static_cast<uint16_t>((l % 2 == 0 ? runs : scattered) & 0x1FF);
+          cells_[l][static_cast<size_t>(y * kSize + x)] =
+              static_cast<uint16_t>((l % 2 == 0 ? runs : scattered) & 0x1FF);
         }
       layers_[l] = FieldMapLayer{};
       layers_[l].has_cells = 1;

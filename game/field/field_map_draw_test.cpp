@@ -298,6 +298,35 @@ TEST_F(MapChipsTest, RendererTakesTheChipsAsMapDraws) {
   gl_map_layers_reset_for_tests();
 }
 
+// The chip images are filtered by the field's rule: nearest in the 3D view
+// when the image's nearest-filter byte is set, linear otherwise; an image
+// without a GL texture is left alone.
+TEST_F(MapChipsTest, ChipImagesFollowTheFieldsFilter) {
+  map(2, 1, {1, 0x0101});
+  views();
+  struct Case {
+    uint8_t nearest;
+    int32_t view_mode;
+    uint32_t filter;
+  };
+  const Case cases[] = {{0, 0, 0x2601}, {1, 0, 0x2601}, {2, 0, 0x2601}, {0, 1, 0x2601}, {1, 1, 0x2600}, {2, 1, 0x2600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.nearest} << " view mode " << c.view_mode);
+    for (int k = 0; k < 2; ++k) {
+      KelTexture& t = textures_[kChipTexture + k];
+      t.texture_name = k == 0 ? 41 : 0;  // slot 1 has no GL texture
+      t.nearest_flag = c.nearest;
+      t.min_filter = t.mag_filter = 0;
+    }
+    field().view_mode = c.view_mode;
+    draws(0);
+    EXPECT_EQ(static_cast<uint32_t>(textures_[kChipTexture].min_filter), c.filter);
+    EXPECT_EQ(static_cast<uint32_t>(textures_[kChipTexture].mag_filter), c.filter);
+    EXPECT_EQ(textures_[kChipTexture + 1].min_filter, 0);
+  }
+  field().view_mode = 0;
+}
+
 // Layers without primitives of their own (4 and up) draw nothing.
 TEST_F(MapChipsTest, OnlyLayersZeroToThreeHavePrimitives) {
   map(2, 1, {1, 1});
