@@ -108,6 +108,28 @@ TEST_F(DrawOrderTest, KeysOrderLayersCharasAndEffects) {
   }
 }
 
+// The band example: PixelY 40 in band 1 keys 0x10000 + 56 + o, after every
+// layer up to the split and before layer 1 above it; the priority class's
+// signed offset o moves a chara within the band.
+TEST_F(DrawOrderTest, BandKeyOfAChara) {
+  system()[82] = 0;
+  system()[83] = static_cast<uint8_t>(-20);  // class 1: o = -20
+  system()[84] = 9;                          // class 2: o = 9
+  struct Chara {
+    int n;
+    int32_t pixel_y, cls;
+  };
+  for (const Chara c : {Chara{2, 40, 0}, Chara{4, 40, 1}, Chara{6, 40, 2}, Chara{8, 50, 0}}) {
+    place(c.n, 1, 1);
+    chara(c.n).pixel_y = c.pixel_y;
+    chara(c.n).spare_param = c.cls;
+  }
+  effect(0, 1);  // key 0x1FFFF
+  // Keys 0x10000 + 36, + 56, + 65, + 66.
+  EXPECT_EQ(order(), (std::vector<uint32_t>{kLayer | 0, kChara | 4, kChara | 2, kChara | 6, kChara | 8, kEffect | 0,
+                                            kLayer | 1, kLayer | 2}));
+}
+
 class CharaDrawTest : public DrawOrderTest {
  protected:
   void SetUp() override {
