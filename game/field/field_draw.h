@@ -18,8 +18,10 @@ constexpr uint32_t kCharaEntry = 0x01000000u, kLayerEntry = 0x02000000u, kEffect
 constexpr uint32_t kGlNearest = 0x2600, kGlLinear = 0x2601;
 constexpr uint32_t kDamageFlash = 0x00800040u;  // green 128, alpha 64
 
-// GL_NEAREST for a texture whose image asks for it in view mode 1.
-uint32_t chip_filter(uint64_t texture, int32_t view_mode);
+// The field's texture filter: GL_NEAREST in view mode 1 for a texture whose
+// nearest-filter byte (its image's flag, kept by the loader) is set, else
+// GL_LINEAR.
+uint32_t texture_filter(uint64_t texture, int32_t view_mode);
 // The damage flash's rule: the player moves by a trigger and takes poison or
 // floor damage.
 bool damage_flash_due(GuestFrame& frame, GuestContext* ctx, uint64_t self);

@@ -149,10 +149,6 @@ bool call_query(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self)
 
 namespace field_draw {
 
-uint32_t chip_filter(uint64_t texture, int32_t view_mode) {
-  return guest_ptr<KelTexture>(texture)->nearest_flag & 1 && view_mode == 1 ? kGlNearest : kGlLinear;
-}
-
 bool damage_flash_due(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   if (!call_query(frame, ctx, FieldClass_IsMovePlayerActiveOfTrigger, self)) return false;
   if (call_query(frame, ctx, FieldClass_IsDiseaseDamageEnabled, self) &&
@@ -189,7 +185,7 @@ GUEST_NAMED(FieldClass_DrawMapChips, "FieldClass::DrawMapChips(KelGraphics3D*, i
                           1.0f / static_cast<float>(tex->texture_height), false};
     if (tex->texture_name != 0) {
       call_args(frame, ctx, KelGraphics3D_BindTexture, {g, t});
-      const uint32_t filter = field_draw::chip_filter(t, field_of(self)->view_mode);
+      const uint32_t filter = field_draw::texture_filter(t, field_of(self)->view_mode);
       call_args(frame, ctx, KelTexture_SetInterpolateFilter, {t, filter, filter});
     }
   }

@@ -281,7 +281,9 @@ constexpr FieldModeName kModeNameTable[kModeNameCount] = {
     {0x101000, "END_WIPE"},
 };
 
-// The App's screen ratios over its scale, times the logical screen.
+// The App's pair is viewport / 640 and viewport / 384, its scale the smaller
+// ratio: times the logical screen they give the view in game units (640 x
+// 384 on a screen of that shape, wider on a wider one).
 constexpr float kViewFactors[2] = {640.0f, 384.0f};
 constexpr float kViewScales[2] = {1.0f, 1.0f};
 constexpr float kWadingPoint[2] = {0.0f, 8.0f};
