@@ -2,8 +2,9 @@
 // command record; FieldClass::MoveEventScript turns it into the next line,
 // a call, a wait or a field mode change.
 //
-// Safe form: CALL of an id that no event has calls nothing and goes on with
-// the next line.
+// Safe forms: CALL of an id that no event has calls nothing and goes on with
+// the next line; MAP_FLAGS_CHANGE sets the scroll rates of a layer the map
+// has, never past its layer records.
 #include "game/field/script_flow.h"
 
 #include <cstring>
@@ -72,7 +73,8 @@ void script_goto_random(ScriptCommand& c) {
 void script_call(ScriptCommand& c) {
   const int32_t* p = script_operands(c, 2, 2);
   const int32_t id = p[0], line = p[1];
-  const int32_t event = static_cast<int32_t>(call_args(c.frame, c.ctx, FieldClass_EventIDToIndex, {c.field(), word(id)}));
+  const int32_t event =
+      static_cast<int32_t>(call_args(c.frame, c.ctx, FieldClass_EventIDToIndex, {c.field(), word(id)}));
   if (event < 0) return;
   call_args(c.frame, c.ctx, FieldClass_SetRegistryCall, {c.field(), c.registry(), word(event), word(line)});
 }
@@ -133,6 +135,7 @@ void script_map_flags_change(ScriptCommand& c) {
       return (call_args(c.frame, c.ctx, FieldClass_IsMapFlags, {c.field(), flag}) & 0xff) != 0;
     };
     auto rates = [&](int32_t layer, int32_t rate) {
+      if (layer >= c.f()->layer_count || c.f()->layers == 0) return;
       FieldMapLayer* l = guest_ptr<FieldMapLayer>(c.f()->layers + sizeof(FieldMapLayer) * static_cast<uint64_t>(layer));
       l->rate_x = rate;
       l->rate_y = rate;
