@@ -31,14 +31,16 @@ std::ostream& operator<<(std::ostream& o, const Words& w) {
            << w.param << ", mode " << w.mode_change << " " << std::hex << w.mode << std::dec << " " << w.force << "}";
 }
 Words words_of(const FieldEventRegistry& r) {
-  return {r.action,     r.positive_line, r.negative_line, r.call,        r.call_event, r.call_line, r.call_extra,
-          r.wait,       r.wait_kind,     r.wait_param,    r.mode_change, r.mode,       r.force};
+  return {r.action, r.positive_line, r.negative_line, r.call,        r.call_event, r.call_line, r.call_extra,
+          r.wait,   r.wait_kind,     r.wait_param,    r.mode_change, r.mode,       r.force};
 }
 // The preset action 3 and nothing else.
 constexpr Words kNext{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 Words jump(int32_t line) { return {1, line, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 Words wait(int32_t kind, int32_t param) { return {3, 0, 0, 0, 0, 0, 0, 1, kind, param, 0, 0, 0}; }
-Words preset(uint32_t mode) { return {3, 0, 0, 0, 0, 0, 0, 1, F::kPresetWaitKind, 0, 1, static_cast<int32_t>(mode), 0}; }
+Words preset(uint32_t mode) {
+  return {3, 0, 0, 0, 0, 0, 0, 1, F::kPresetWaitKind, 0, 1, static_cast<int32_t>(mode), 0};
+}
 
 class ScriptFlowTest : public field_test::EventRuntimeTest {
  protected:
