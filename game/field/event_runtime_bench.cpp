@@ -38,8 +38,8 @@ class RuntimeBench {
     for (FieldChara& c : f.charas) c.event_id = -1;
     std::vector<mapdata::Event> list;
     for (int i = 0; i < kTotal; ++i) list.push_back(events::EventBuilder::area(static_cast<int16_t>(i + 1), 1, 1));
-    const std::vector<L::Line> script = {L::comment(), L::label(), L::teleport(0, {7, 1, 2, 3}), L::comment(),
-                                         L::wait(2),   L::comment(), L::go_to(0)};
+    const std::vector<L::Line> script = {
+        L::comment(), L::label(), L::teleport(0, {7, 1, 2, 3}), L::comment(), L::wait(2), L::comment(), L::go_to(0)};
     lines_.resize(kTotal);
     for (int i = 0; i < kTotal; ++i) {
       for (const L::Line& l : script) {
