@@ -1,9 +1,10 @@
 // The command line reader over an event's line copies as LoadEventData
 // makes them: each line bounded by the next, the last by its block's end.
+#include "game/field/script_line.h"
+
 #include <gtest/gtest.h>
 
 #include "game/field/event_runtime_fixture.h"
-#include "game/field/script_line.h"
 
 namespace {
 
