@@ -479,7 +479,8 @@ TEST_F(EventRunTest, OperandsOfVariablesAndShortLines) {
                  L::masked(94, 0x0f, {32, -1, 0, 1}),
                  {94, 0x0f, 0},
                  {kTeleport, 0, 0x12, 0x34},
-                 {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee}})});
+                 {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee},
+                 {kTeleport, 0, 0, 5}})});
   for (int k = 0; k < 32; ++k) field().vars_v2[k] = 100 + k;
   struct Case {
     const char* what;
@@ -491,6 +492,7 @@ TEST_F(EventRunTest, OperandsOfVariablesAndShortLines) {
       {"V2 indexes outside 0-31 read 0", 1, {0, 0, 100, 101}},
       {"a short line reads zeros", 2, {100, 100, 100, 100}},
       {"not the next line's bytes", 3, {0x1234, 0, 0, 0}},
+      {"nothing past the block's end", 5, {5, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     for (int32_t& t : game().teleport) t = 0;

@@ -1,6 +1,7 @@
 // The flow, wait and scene commands as MoveScript runs them on a line of a
 // loaded event: the command record each leaves, and the field and game
 // words the map, menu, teleport and game-clear commands change.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -98,6 +99,30 @@ TEST_F(ScriptFlowTest, CommandRecords) {
     for (auto [n, r] : c.draws) rand.draw(n, r);
     EXPECT_EQ(run(c.line, common), c.want) << c.what;
   }
+}
+
+// The script of draws fails a run that draws more, fewer or other draws.
+TEST_F(ScriptFlowTest, TheRandScriptHoldsEveryDraw) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        RandScript rand;
+        run(L::goto_random(3, {4, 5, 6}));
+      },
+      "an unscripted draw of Rand(3)");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        RandScript rand;
+        rand.draw(3, 1);
+        run(L::goto_random(0, {4}));
+      },
+      "1 scripted draw(s) not made");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        RandScript rand;
+        rand.draw(4, 1);
+        run(L::goto_random(3, {4, 5, 6}));
+      },
+      "draw 1");
 }
 
 TEST_F(ScriptFlowTest, CallOperandsFromScriptVariables) {
