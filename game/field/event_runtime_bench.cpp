@@ -6,36 +6,22 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstring>
-#include <memory>
 #include <vector>
 
-#include "game/core/top/app.h"
-#include "game/core/top/game_class.h"
+#include "game/field/event_bench_fixture.h"
 #include "game/field/event_runtime.guest.h"
 #include "support/event_builder.h"
-#include "support/field_image.h"
-#include "support/guest_context.h"
-#include "support/synthetic_image.h"
 
 namespace {
 
 constexpr int kMapEvents = 200, kCommonEvents = 40, kTotal = kMapEvents + kCommonEvents;
 constexpr int kRunning[10] = {3, 50, 90, 140, 199, 200, 210, 220, 230, 239};
 
-class RuntimeBench {
+class RuntimeBench : public FieldEventBench {
  public:
-  RuntimeBench() : ctx_(ScopedGuestContext::kCurrent), game_(std::make_unique<GameClass>()) {
+  RuntimeBench() {
     namespace L = events::lines;
-    std::memset(static_cast<void*>(game_.get()), 0, sizeof(GameClass));
-    app_.game = guest_addr(game_.get());
-    game_->app = guest_addr(&app_);
-    image_.write<uint64_t>(kGameClassPointer, guest_addr(&app_));
-    tables_.install(image_);
-    image_.write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));
-    image_.write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
     FieldClass& f = game_->field;
-    for (FieldChara& c : f.charas) c.event_id = -1;
     std::vector<mapdata::Event> list;
     for (int i = 0; i < kTotal; ++i) list.push_back(events::EventBuilder::area(static_cast<int16_t>(i + 1), 1, 1));
     const std::vector<L::Line> script = {
@@ -71,7 +57,7 @@ class RuntimeBench {
     f.registry.script = f.registry.owner = -1;
   }
   void step() {
-    ctx_->x[0] = guest_addr(&game_->field);
+    ctx_->x[0] = field_addr();
     FieldClass_MoveEvent(ctx_, 0);
   }
   // Every running event on its stack, waiting or at a line.
@@ -82,11 +68,6 @@ class RuntimeBench {
   }
 
  private:
-  SyntheticImage image_;
-  ScopedGuestContext ctx_;
-  App app_{};
-  std::unique_ptr<GameClass> game_;
-  fieldimage::FieldImage tables_;
   events::EventTable table_;
   std::vector<std::vector<std::vector<uint8_t>>> lines_;
   std::array<std::vector<uint64_t>, kTotal> pointers_;
@@ -95,8 +76,6 @@ class RuntimeBench {
   std::array<std::array<int32_t, 3>, kTotal> waits_{};
   std::array<std::array<FieldEventInfo, 10>, kTotal> records_{};
   std::array<std::array<uint64_t, 10>, kTotal> stack_{};
-  uint32_t flag_sizes_[5] = {4, 3, 16, 16, 1};
-  uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
 };
 
 void BM_MoveEvent(benchmark::State& state) {
