@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/engine/scene/tracked_block.h"
 #include "game/field/event_runtime_fixture.h"
 
 namespace {
@@ -56,6 +57,28 @@ TEST_F(ScriptLineTest, TextsAndListsAreCutToTheLine) {
   EXPECT_EQ(l.list_count(2, 2, -1), 0);
   const ScriptLine full = at(0);
   EXPECT_EQ(full.str_length(1), 6) << "a length byte of 0x80 cut to the six bytes after it";
+}
+
+// The copy is a new game allocation of the cut text and its zero.
+TEST_F(ScriptLineTest, TextCopies) {
+  struct Case {
+    int32_t line;
+    int64_t at;
+    std::string text;
+  };
+  const Case cases[] = {{1, 1, std::string("ab\0", 3)}, {0, 1, std::string("\x01\x3f\x80\x00\x00\x00", 6)}, {2, 5, ""}};
+  for (const Case& c : cases) {
+    uint64_t copy = 0;
+    {
+      GuestFrame frame(ctx(), uint64_t{0}, 16);
+      copy = at(c.line).str_copy(frame, ctx(), c.at);
+    }
+    ASSERT_NE(copy, 0u);
+    EXPECT_TRUE(memory_block_tracked(copy)) << c.line;
+    EXPECT_EQ(std::string(guest_ptr<char>(copy), c.text.size()), c.text) << c.line;
+    EXPECT_EQ(guest_read<uint8_t>(copy + c.text.size()), 0) << c.line;
+    EXPECT_EQ(tracked_block_end(copy), copy + c.text.size() + 1) << c.line;
+  }
 }
 
 TEST_F(ScriptLineTest, LinesOfUnknownExtentReadAsWritten) {
