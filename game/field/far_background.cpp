@@ -31,7 +31,7 @@ using namespace engine;
 namespace {
 
 constexpr int32_t kFarLayers = 3;
-constexpr int32_t kResourceTexture = 111;  // resource slot s is texture 111 + s
+constexpr int32_t kResourceTexture = 111;   // resource slot s is texture 111 + s
 constexpr uint64_t kFarScrollFactor = 152;  // SystemData byte: F
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
@@ -222,7 +222,8 @@ GUEST_NAMED(FieldClass_MoveFarScroll, "FieldClass::MoveFarScroll()") {
   ctx->x[19] = guest_pointer(ctx, 0);
   const FieldClass* f = field_of(ctx->x[19]);
   if (f->far_layers[0] == 0 || far_count(f) < 2 || f->scroll_infos == 0) return;
-  ctx->x[20] = static_cast<uint32_t>(static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetScrollMoveX, {ctx->x[19], 0})));
+  ctx->x[20] =
+      static_cast<uint32_t>(static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetScrollMoveX, {ctx->x[19], 0})));
   const int32_t dy = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetScrollMoveY, {ctx->x[19], 0}));
   FieldClass* w = field_of(ctx->x[19]);
   const int32_t x = arm::add(w->far_scroll_x, static_cast<int32_t>(ctx->x[20]));
@@ -326,8 +327,7 @@ namespace {
 // One tile of the layer animation: the control under a translation to
 // (tx, top) and a scale one pixel larger than the tile, drawn with its
 // texels moved in by half.
-void draw_tile(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t c, float tx, float top, float sx,
-               float sy) {
+void draw_tile(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t c, float tx, float top, float sx, float sy) {
   call_args(frame, ctx, KelGraphics3D_PushMatrix, {g});
   call_args_float(frame, ctx, KelGraphics3D_Translate, {g}, {tx, top, 0.0f});
   call_args_float(frame, ctx, KelGraphics3D_Scale, {g}, {sx, sy, 0.0f, 1.0f});

@@ -635,9 +635,9 @@ TEST_F(FarTest, LayerTilesMatchTheReference) {
     field().bg_rect[3] = c.h;
     field().view_scale = vector3{c.sx, c.sy, 1};
     field().view_height = c.vh;
-    const std::vector<uint32_t> in = {bits(c.ox), bits(c.oy), uint32_t(c.offx), uint32_t(c.offy), bits(c.vh),
-                                      uint32_t(c.w), uint32_t(c.h), bits(c.sx), bits(c.sy), bits(192.0f),
-                                      bits(384.0f), bits(ends[0]), bits(ends[1])};
+    const std::vector<uint32_t> in = {bits(c.ox),    bits(c.oy),    uint32_t(c.offx), uint32_t(c.offy), bits(c.vh),
+                                      uint32_t(c.w), uint32_t(c.h), bits(c.sx),       bits(c.sy),       bits(192.0f),
+                                      bits(384.0f),  bits(ends[0]), bits(ends[1])};
     std::vector<uint32_t> out;
     std::vector<float> tops;
     for (const Draw& d : draw_bg()) {
