@@ -48,7 +48,8 @@ class FarBench : public BenchDrawing {
       const uint64_t c = guest_addr(&controls_[k]);
       call(KelAnmCtrl_Initialize, {c});
       call(KelAnmCtrl_SetAnimeData, {c, guest_addr(blob_.data()), 0});
-      for (int j = 0; j < 3; ++j) call(KelAnmCtrl_SetImageList, {c, static_cast<uint64_t>(j), guest_addr(&textures_[j])});
+      for (int j = 0; j < 3; ++j)
+        call(KelAnmCtrl_SetImageList, {c, static_cast<uint64_t>(j), guest_addr(&textures_[j])});
       call(KelAnmCtrl_SetAnimeID, {c, static_cast<uint64_t>(k % 3)});
     }
     FieldClass& f = *field_;

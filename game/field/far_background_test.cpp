@@ -420,6 +420,42 @@ TEST_F(FarTest, ManyAnimationsEmptyRectangleAndFullSlots) {
   EXPECT_TRUE(draw_far().empty());
 }
 
+// The map info names the resource animations and the variant: its reader
+// loads both; a later map naming numbers beyond the map's resource
+// animations is left without either.
+TEST_F(FarTest, MapInfoLoadsBoth) {
+  resources({layers_blob(1, 64, 48, 26), layers_blob(3, 320, 192, 20)});
+  mapdata::Map m;
+  m.layers.push_back(mapdata::cell_layer(4, 3));
+  m.far = true;
+  m.far_a = 1;
+  m.far_b = kVariant;
+  m.bg_anime = true;
+  m.bg_p = 0;
+  m.bg_q = kVariant;
+  m.bg_r = -2;
+  m.bg_s = 5;
+  read_map(m);
+  EXPECT_EQ(field().far_present, 1);
+  EXPECT_EQ(on_field(FieldClass_GetFarAnimeCount), 3u);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(far(k).anm_data.data, blob_blocks_[1]) << k;
+  EXPECT_EQ(field().bg_present, 1);
+  EXPECT_EQ(bg().anm_data.data, blob_blocks_[0]);
+  EXPECT_EQ(field().bg_drift_x, -2);
+  EXPECT_EQ(field().bg_drift_y, 5);
+  EXPECT_EQ(field().bg_rect[3], 48);
+  EXPECT_EQ(texture_uploads(), 4) << "images 20 to 22 and 26";
+
+  m.far_a = 2;
+  m.bg_p = 200;
+  read_map(m);
+  EXPECT_EQ(field().far_present, 0);
+  EXPECT_EQ(field().bg_present, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(far(k).anm_data.data, 0u) << k;
+  EXPECT_EQ(bg().anm_data.data, 0u);
+  EXPECT_EQ(texture_uploads(), 4);
+}
+
 // ---- Background layer animation ---------------------------------------------------------------
 
 // Images through the resource slots, the control bound to animation 0 and
