@@ -291,12 +291,11 @@ GUEST_NAMED(FieldClass_DrawFarOfFore, "FieldClass::DrawFarOfFore(KelGraphics3D*,
   if (W == 0 || H == 0) return;
   const int32_t px = arm::rem(arm::add(arm::div(xo, K), W), W);
   const int32_t py = arm::rem(arm::add(arm::div(yo, arm::mul(2, K)), H), H);
-  const int64_t w = W, h = H;
-  for (int64_t row = -1; row <= 1; ++row)
-    for (int64_t col = 0; col <= 2; ++col) {
-      const int32_t x = arm::sub(arm::mul(static_cast<int32_t>(col), W), px);
-      const int32_t y = arm::add(py, arm::mul(static_cast<int32_t>(row), H));
-      if (x + w < 0 || x >= 2 * w || y + h < 0 || y >= 2 * h) continue;
+  for (int32_t row = -1; row <= 1; ++row)
+    for (int32_t col = 0; col <= 2; ++col) {
+      const int32_t x = arm::sub(arm::mul(col, W), px);
+      const int32_t y = arm::add(py, arm::mul(row, H));
+      if (arm::add(x, W) < 0 || x >= arm::mul(2, W) || arm::add(y, H) < 0 || y >= arm::mul(2, H)) continue;
       const FieldClass* now = field_of(ctx->x[19]);
       place(ctx->x[21], static_cast<float>(x) - now->view_centre[0], static_cast<float>(y) - now->view_centre[1]);
       draw_control(frame, ctx, ctx->x[21], ctx->x[20]);
@@ -347,14 +346,11 @@ GUEST_NAMED(FieldClass_DrawBGLayerAnime, "FieldClass::DrawBGLayerAnime(KelGraphi
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t self = ctx->x[19], g = ctx->x[20];
-  {
-    const FieldClass* f = field_of(self);
-    if (f->bg_present == 0 || !has_data(f->bg_control)) return;
-    // A zero-sized rectangle has no tiles (and would divide by zero).
-    if (f->bg_rect[2] == 0 || f->bg_rect[3] == 0) return;
-  }
+  if (field_of(self)->bg_present == 0 || !has_data(field_of(self)->bg_control)) return;
   call_args(frame, ctx, KelGraphics3D_SetDepthTest, {g, 0});
   const FieldClass* f = field_of(self);
+  // A zero-sized rectangle has no tiles (and would divide by zero).
+  if (f->bg_rect[2] == 0 || f->bg_rect[3] == 0) return;
   const int32_t W = f->bg_rect[2], H = f->bg_rect[3];
   const float w = static_cast<float>(W), h = static_cast<float>(H);
   const float xb = f->view_centre[0] + static_cast<float>(f->bg_offset_x);
