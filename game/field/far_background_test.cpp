@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/core/top/game_accessors.guest.h"
@@ -319,6 +322,12 @@ TEST_F(FarTest, ParallaxOffsetsAndTiles) {
   const std::vector<Draw> got = draw_far();
   ASSERT_EQ(got.size(), 19u);
   EXPECT_EQ(std::vector<Draw>(got.begin() + 1, got.begin() + 10), tiles(1, {-13, 307, 627}, {-176, 16, 208}, 10, 20));
+
+  // Any control drawn as layer 0 is: at minus the view origin.
+  EXPECT_EQ(draws([&] {
+              on_field(FieldClass_DrawFarOfBack, {graphics_addr(), field().far_layers[2]});
+            }),
+            (std::vector<Draw>{{static_cast<int32_t>(texture_name(113)), -10, -20}}));
 }
 
 // The wrap of a looping map's 1280 pixels: 1270 to -5 moves by +5 and -5
