@@ -21,21 +21,8 @@ namespace {
 
 constexpr int32_t kChipTexture = 108, kCharaTexture = 44, kResourceTexture = 111;
 
-class FieldImagesTest : public MapTest {
+class FieldImagesTest : public MapImagesTest {
  protected:
-  bool with_app() const override { return true; }
-  void SetUp() override {
-    MapTest::SetUp();
-    texture_set_gpu_backend(counting_gpu());
-    texture_uploads() = 0;
-  }
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
-  }
   static std::string name(const char* pattern, int a, int b = 0) {
     char out[64];
     std::snprintf(out, sizeof out, pattern, a, b);
