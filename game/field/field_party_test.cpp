@@ -21,7 +21,7 @@ class FieldPartyTest : public GameObjectTest {
       for (int32_t& id : set) id = -1;
     game().party_ids[1][2] = 5;
     game().party_ids[1][4] = 3;
-    for (int32_t id = 0; id < 24; ++id) game().members[id].start_word = 10 * id;
+    for (int32_t id = 0; id < 24; ++id) game().members[id].battle_mark = 10 * id;
   }
   uint64_t field_addr() { return guest_addr(&game().field); }
   std::vector<int32_t> slots() {
@@ -72,7 +72,7 @@ TEST_F(FieldPartyTest, PlacingMembers) {
     else
       call(FieldClass_SetPartyMember, {field_addr(), uint32_t(c.slot), uint32_t(c.id)});
     EXPECT_EQ(slots(), c.slots);
-    EXPECT_EQ(game().members[c.member].start_word, c.member_option);
+    EXPECT_EQ(game().members[c.member].battle_mark, c.member_option);
     EXPECT_EQ(game().party_ids[0][0], 9);
   }
 }
