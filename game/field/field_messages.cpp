@@ -101,7 +101,7 @@ GUEST_NAMED(FieldClass_IsMessageFlags, "FieldClass::IsMessageFlags(int)") {
 // the menu's memory list.
 GUEST_FUNCTION(FieldClass_SetMenuNameInput, 0x3be0d0, "FieldClass::SetMenuNameInput(int, int, int, int)") {
   HOOK_OBSERVE(ctx, script_trace_hook, kOffset);
-  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);  // title message
   ctx->x[21] = guest_uint(ctx, 2);  // name message

@@ -136,7 +136,7 @@ GUEST_NAMED(FieldClass_IsMemberExist, "FieldClass::IsMemberExist(int)") {
 
 // The first empty slot 0-7; -1 when the party is full.
 GUEST_NAMED(FieldClass_GetPartyEmptyPosition, "FieldClass::GetPartyEmptyPosition()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   for (ctx->x[19] = 0; ctx->x[19] < kPartySlots; ++ctx->x[19]) {
     call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), ctx->x[19]});
     if (guest_int(ctx, 0) == -1) return guest_return_int(ctx, int32_t(ctx->x[19]));
@@ -164,7 +164,7 @@ GUEST_NAMED(FieldClass_AddEntryPartyMember, "FieldClass::AddEntryPartyMember(int
 // comes back: the conditions cleared, slots 0-7 in order.
 GUEST_NAMED(FieldClass_PartyMemberAway, "FieldClass::PartyMemberAway()") {
   constexpr uint32_t kAway = 0xC0;
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[21] = 0;
   for (ctx->x[20] = 0; ctx->x[20] < kPartySlots && ctx->x[21] == 0; ++ctx->x[20]) {
@@ -181,7 +181,7 @@ GUEST_NAMED(FieldClass_PartyMemberAway, "FieldClass::PartyMemberAway()") {
 
 // The player chara shows the leader.
 GUEST_NAMED(FieldClass_InitControlMember, "FieldClass::InitControlMember()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t leader = call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()});
   call_args(frame, ctx, FieldClass_SetControlMember, {ctx->x[19], static_cast<uint32_t>(leader)});

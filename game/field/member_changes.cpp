@@ -33,8 +33,7 @@ constexpr int32_t kPartyMembersRecomputed = 8;
 MEMBER_STATUS* member_at(uint64_t m) { return guest_ptr<MEMBER_STATUS>(m); }
 
 int32_t call_int2(GuestFrame& frame, GuestContext* ctx, GuestFn fn, int32_t a, int32_t b) {
-  return static_cast<int32_t>(
-      call_args(frame, ctx, fn, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)}));
+  return static_cast<int32_t>(call_args(frame, ctx, fn, {static_cast<uint32_t>(a), static_cast<uint32_t>(b)}));
 }
 
 // Reads `count` operands from pos + 1, each one byte or a big-endian s16,
@@ -111,8 +110,7 @@ GUEST_NAMED(FieldClass_SetMemberMp, "FieldClass::SetMemberMp(MEMBER_STATUS*, int
 }
 
 GUEST_NAMED(FieldClass_SetMemberCondition, "FieldClass::SetMemberCondition(MEMBER_STATUS*, int, bool)") {
-  apply_member_condition(member_at(guest_pointer(ctx, 1)), guest_uint(ctx, 2), (guest_uint(ctx, 3) & 0xFF) != 0,
-                         true);
+  apply_member_condition(member_at(guest_pointer(ctx, 1)), guest_uint(ctx, 2), (guest_uint(ctx, 3) & 0xFF) != 0, true);
 }
 
 GUEST_NAMED(FieldClass_SetMemberCondition_fix, "FieldClass::SetMemberCondition(MEMBER_STATUS*, int, bool, bool)") {
@@ -140,11 +138,12 @@ GUEST_NAMED(FieldClass_SetMemberLevel, "FieldClass::SetMemberLevel(int, int, boo
 // Memory counter `index` moved by value (absolute: to value, within the
 // counter's range), then the first eight members' derived values.
 GUEST_NAMED(FieldClass_SetPartyMemoryParam, "FieldClass::SetPartyMemoryParam(int, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_uint(ctx, 1);
   ctx->x[20] = guest_uint(ctx, 2);
   ctx->x[21] = guest_uint(ctx, 3) & 0xFF;
-  const int32_t current = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetMemory, {game_address(), ctx->x[19]}));
+  const int32_t current =
+      static_cast<int32_t>(call_args(frame, ctx, GameClass_GetMemory, {game_address(), ctx->x[19]}));
   const int32_t change = arm::sub(static_cast<int32_t>(ctx->x[20]), ctx->x[21] != 0 ? current : 0);
   call_args(frame, ctx, GameClass_SetMemory, {game_address(), ctx->x[19], static_cast<uint32_t>(change)});
   for (ctx->x[19] = 0; ctx->x[19] < kPartyMembersRecomputed; ++ctx->x[19])
@@ -153,12 +152,12 @@ GUEST_NAMED(FieldClass_SetPartyMemoryParam, "FieldClass::SetPartyMemoryParam(int
 
 GUEST_FUNCTION(FieldClass_ReadScriptVariableParamsOfByte, 0x3d5adc,
                "FieldClass::ReadScriptVariableParamsOfByte(char*, int, int, int*)") {
-  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kOffset, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   read_params(frame, ctx, true);
 }
 
 GUEST_FUNCTION(FieldClass_ReadScriptVariableParams, 0x3d6138,
                "FieldClass::ReadScriptVariableParams(char*, int, int, int*, int)") {
-  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kOffset, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   read_params(frame, ctx, guest_int(ctx, 5) == 1);
 }

@@ -21,7 +21,8 @@ namespace {
 constexpr int32_t kMenuMemoryList = 6;
 }  // namespace
 
-GUEST_NAMED(MenuClass_Set_NameInputData, "MenuClass::Set_NameInputData(char const*, char const*, int, int, char const*)") {
+GUEST_NAMED(MenuClass_Set_NameInputData,
+            "MenuClass::Set_NameInputData(char const*, char const*, int, int, char const*)") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   MenuClass* m = guest_ptr<MenuClass>(ctx->x[19]);
