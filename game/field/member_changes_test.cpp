@@ -142,8 +142,8 @@ TEST_F(MemberChangesTest, MemberLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     member().level = 9;
-    on_field(FieldClass_SetMemberLevel, {static_cast<uint32_t>(c.member), static_cast<uint32_t>(c.level),
-                                         c.absolute ? 1u : 0u});
+    on_field(FieldClass_SetMemberLevel,
+             {static_cast<uint32_t>(c.member), static_cast<uint32_t>(c.level), c.absolute ? 1u : 0u});
     EXPECT_EQ(member().level + 1, c.want_level);
   }
 }
