@@ -9,8 +9,8 @@
 
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
-#include "game/menu/menu_class.h"
 #include "game/field/field_messages.guest.h"
+#include "game/menu/menu_class.h"
 #include "game/menu/name_input.guest.h"
 #include "runtime/guest_hooks.h"
 #include "support/game_object_fixture.h"

@@ -15,6 +15,7 @@
 #include "game/core/top/app.h"
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/event_references.h"
 #include "game/field/field_class.h"
 #include "game/field/member_changes.guest.h"
 #include "game/math/math_helpers.guest.h"
@@ -58,17 +59,12 @@ void read_params(GuestFrame& frame, GuestContext* ctx, bool bytes) {
       const int32_t word = arm::add(arm::add(at, 1), arm::mul(i, 2));
       v = static_cast<int32_t>(call_args(frame, ctx, GetBuffToWord, {ctx->x[20], static_cast<uint32_t>(word)}));
     }
-    if (((ctx->x[24] >> (i & 31)) & 1) != 0) v = script_variable(ctx->x[19], v);
+    if (((ctx->x[24] >> (i & 31)) & 1) != 0) v = field_references::v2(guest_ptr<FieldClass>(ctx->x[19]), v);
     guest_write<int32_t>(ctx->x[22] + 4 * static_cast<uint64_t>(i), v);
   }
 }
 
 }  // namespace
-
-int32_t script_variable(uint64_t field, int32_t index) {
-  if (static_cast<uint32_t>(index) >= 32) return 0;
-  return guest_ptr<FieldClass>(field)->vars_v2[index];
-}
 
 void apply_member_condition(MEMBER_STATUS* m, uint32_t mask, bool on, bool fix) {
   if (m == nullptr) return;
