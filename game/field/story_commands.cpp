@@ -179,7 +179,8 @@ void script_job_change(ScriptCommand& c) {
   const int32_t* p = script_operands(c, 1, 2);
   const int32_t member = p[0], job = p[1];
   if (!is_member(member)) return diagnose(c, field_image::kJobMemberFormat, member);
-  if (!yes(c, GameClass_IsLearnJob, {game_address(), u(job)})) return diagnose(c, field_image::kJobUnlearnedFormat, job);
+  if (!yes(c, GameClass_IsLearnJob, {game_address(), u(job)}))
+    return diagnose(c, field_image::kJobUnlearnedFormat, job);
   call(c, GameClass_ChangeJob, {game_address(), guest_addr(&game_object()->members[member]), u(job)});
 }
 

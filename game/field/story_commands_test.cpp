@@ -9,11 +9,11 @@
 
 #include "game/core/state/levels.guest.h"
 #include "game/core/state/magic.guest.h"
+#include "game/field/field_flags_fixture.h"
 #include "game/field/field_messages.guest.h"
 #include "game/field/script_interpreter.guest.h"
 #include "game/menu/equip_fixture.h"
 #include "runtime/rule_limits.h"
-#include "game/field/field_flags_fixture.h"
 #include "support/game_data_builder.h"
 
 namespace {
@@ -157,8 +157,7 @@ TEST_F(StoryCommandsTest, CommandsAndTheStateTheyLeave) {
       {"MEMBER_HP absolute 0 with 0x80", [&] { m.condition = 0x80, m.hp = 50, m.max_hp = 300; },
        Line(16).u8(0x2).u8(kMember).w(0), [&] { EXPECT_EQ(m.hp, 0); }},
       {"MEMBER_HP absolute 0, the whole party",
-       [&] { m.condition = 0, m.hp = 50, other().condition = 0x80, other().hp = 40; },
-       Line(16).u8(0x3).u8(99).w(0),
+       [&] { m.condition = 0, m.hp = 50, other().condition = 0x80, other().hp = 40; }, Line(16).u8(0x3).u8(99).w(0),
        [&] {
          EXPECT_EQ(m.hp, 1);
          EXPECT_EQ(other().hp, 0);
@@ -244,7 +243,10 @@ TEST_F(StoryCommandsTest, CommandsAndTheStateTheyLeave) {
          EXPECT_EQ(g.memory[1], 40);
          EXPECT_EQ(g.memory[2], 25);
        }},
-      {"PARTY_MEMORY_PARAM every counter", [&] { for (int32_t& k : g.memory) k = 25; },
+      {"PARTY_MEMORY_PARAM every counter",
+       [&] {
+         for (int32_t& k : g.memory) k = 25;
+       },
        Line(123).u8(0x1).u8(0).w(300),
        [&] {
          for (int32_t k : g.memory) EXPECT_EQ(k, 255);
@@ -267,13 +269,18 @@ TEST_F(StoryCommandsTest, CommandsAndTheStateTheyLeave) {
          EXPECT_EQ(party(), (std::vector<int32_t>{kOther, -1, kMember, -1, 7, -1, -1, -1}));
          EXPECT_EQ(g.members[7].battle_mark, 9);
        }},
-      {"MEMBER_ENTRY at a taken position: the first empty one", [] {},
-       Line(24).u8(0x3).u8(0).u8(7).u8(1).u8(9).u8(2),
-       [&] { EXPECT_EQ(party(), (std::vector<int32_t>{kOther, 7, kMember, -1, -1, -1, -1, -1})); }},
+      {"MEMBER_ENTRY at a taken position: the first empty one", [] {}, Line(24).u8(0x3).u8(0).u8(7).u8(1).u8(9).u8(2),
+       [&] {
+         EXPECT_EQ(party(), (std::vector<int32_t>{kOther, 7, kMember, -1, -1, -1, -1, -1}));
+       }},
       {"MEMBER_ENTRY at a position outside the party", [] {}, Line(24).u8(0x3).u8(0).u8(7).u8(1).u8(9).u8(200),
-       [&] { EXPECT_EQ(party(), (std::vector<int32_t>{kOther, 7, kMember, -1, -1, -1, -1, -1})); }},
+       [&] {
+         EXPECT_EQ(party(), (std::vector<int32_t>{kOther, 7, kMember, -1, -1, -1, -1, -1}));
+       }},
       {"MEMBER_ENTRY forced at a taken position", [] {}, Line(24).u8(0x7).u8(0).u8(7).u8(1).u8(9).u8(2),
-       [&] { EXPECT_EQ(party(), (std::vector<int32_t>{kOther, -1, 7, -1, -1, -1, -1, -1})); }},
+       [&] {
+         EXPECT_EQ(party(), (std::vector<int32_t>{kOther, -1, 7, -1, -1, -1, -1, -1}));
+       }},
       {"MEMBER_ENTRY with the member's own option", [&] { g.members[7].battle_mark = 44; },
        Line(24).u8(0x0).u8(0).u8(7).u8(1).u8(9).u8(0),
        [&] {
@@ -340,23 +347,71 @@ TEST_F(StoryCommandsTest, Equip) {
     int32_t item, count;  // a bag count afterwards
   };
   const Case cases[] = {
-      {"through the rules", {0, 0, 0, 0, 0}, kSword, 1, Line(9).u8(0).u8(0).u8(0).w(kMember).w(kSword),
-       {kSword, 0, 0, 0, 0}, kSword, 0},
-      {"refused, not forced", {0, 0, 0, 0, 0}, kSword, 0, Line(9).u8(0).u8(0).u8(0).w(kMember).w(kSword),
-       {0, 0, 0, 0, 0}, kSword, 0},
-      {"a two-handed weapon forced into hand 1 frees hand 0", {kShield, 0, 0, 0, 0}, kGreatSword, 0,
-       Line(9).u8(1).u8(1).u8(0).w(kMember).w(kGreatSword), {0, kGreatSword, 0, 0, 0}, kShield, 1},
-      {"a one-handed weapon forced beside a two-handed one", {kGreatSword, 0, 0, 0, 0}, kShield, 0,
-       Line(9).u8(1).u8(1).u8(0).w(kMember).w(kShield), {0, kShield, 0, 0, 0}, kGreatSword, 1},
-      {"taking off", {kSword, 0, 0, 0, 0}, kSword, 0, Line(9).u8(0).u8(0).u8(0).w(kMember).w(0), {0, 0, 0, 0, 0},
-       kSword, 1},
-      {"taking off into a full bag, forced", {kSword, 0, 0, 0, 0}, kSword, 99,
-       Line(9).u8(1).u8(0).u8(0).w(kMember).w(0), {0, 0, 0, 0, 0}, kSword, 99},
-      {"taking off into a full bag", {kSword, 0, 0, 0, 0}, kSword, 99, Line(9).u8(0).u8(0).u8(0).w(kMember).w(0),
-       {kSword, 0, 0, 0, 0}, kSword, 99},
+      {"through the rules",
+       {0, 0, 0, 0, 0},
+       kSword,
+       1,
+       Line(9).u8(0).u8(0).u8(0).w(kMember).w(kSword),
+       {kSword, 0, 0, 0, 0},
+       kSword,
+       0},
+      {"refused, not forced",
+       {0, 0, 0, 0, 0},
+       kSword,
+       0,
+       Line(9).u8(0).u8(0).u8(0).w(kMember).w(kSword),
+       {0, 0, 0, 0, 0},
+       kSword,
+       0},
+      {"a two-handed weapon forced into hand 1 frees hand 0",
+       {kShield, 0, 0, 0, 0},
+       kGreatSword,
+       0,
+       Line(9).u8(1).u8(1).u8(0).w(kMember).w(kGreatSword),
+       {0, kGreatSword, 0, 0, 0},
+       kShield,
+       1},
+      {"a one-handed weapon forced beside a two-handed one",
+       {kGreatSword, 0, 0, 0, 0},
+       kShield,
+       0,
+       Line(9).u8(1).u8(1).u8(0).w(kMember).w(kShield),
+       {0, kShield, 0, 0, 0},
+       kGreatSword,
+       1},
+      {"taking off",
+       {kSword, 0, 0, 0, 0},
+       kSword,
+       0,
+       Line(9).u8(0).u8(0).u8(0).w(kMember).w(0),
+       {0, 0, 0, 0, 0},
+       kSword,
+       1},
+      {"taking off into a full bag, forced",
+       {kSword, 0, 0, 0, 0},
+       kSword,
+       99,
+       Line(9).u8(1).u8(0).u8(0).w(kMember).w(0),
+       {0, 0, 0, 0, 0},
+       kSword,
+       99},
+      {"taking off into a full bag",
+       {kSword, 0, 0, 0, 0},
+       kSword,
+       99,
+       Line(9).u8(0).u8(0).u8(0).w(kMember).w(0),
+       {kSword, 0, 0, 0, 0},
+       kSword,
+       99},
       {"member 24", {0, 0, 0, 0, 0}, kSword, 1, Line(9).u8(1).u8(0).u8(0).w(24).w(kSword), {0, 0, 0, 0, 0}, kSword, 1},
-      {"a forced part outside the five", {0, 0, 0, 0, 0}, kSword, 1, Line(9).u8(1).u8(7).u8(0).w(kMember).w(kSword),
-       {0, 0, 0, 0, 0}, kSword, 0},
+      {"a forced part outside the five",
+       {0, 0, 0, 0, 0},
+       kSword,
+       1,
+       Line(9).u8(1).u8(7).u8(0).w(kMember).w(kSword),
+       {0, 0, 0, 0, 0},
+       kSword,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,6 +465,36 @@ TEST_F(StoryCommandsTest, FlagAndVariable) {
   EXPECT_EQ(f.vars_v1[3], 1005) << "V1[3] + constant 77";
   run(Line(3).u8(0).u8(0x22).w(0).w(2).w(0).w(0).w(0).d(9));
   EXPECT_EQ(f.vars_v1[102], -3) << "index V2[2], operand 5 V2[9]";
+}
+
+// MEMBER_ANIME_CHANGE of the member the player chara shows rebinds the
+// chara to it (its animation set); another member's leaves the chara.
+TEST_F(StoryCommandsTest, LookChangeOfTheLeader) {
+  for (int32_t& id : game().party_ids[game().party_set]) id = -1;
+  game().party_ids[game().party_set][1] = kOther;
+  game().party_ids[game().party_set][2] = kMember;
+  std::vector<int32_t> blob(64, 0);
+  blob[0] = 4;
+  for (int k = 1; k <= 4; ++k) blob[k] = 64;
+  std::vector<uint8_t> system(512, 0);
+  game().chara_anime_table = guest_addr(blob.data());
+  game().field.system_data = guest_addr(system.data());
+  FieldChara& p = game().field.charas[0];
+  p.slot = 0;
+  p.image_slot = -1;
+  game().field.player_chara = guest_addr(&p);
+  struct Case {
+    int32_t member, set;
+    int32_t want_set;
+  };
+  for (const Case c : {Case{kMember, 3, 77}, Case{kOther, 2, 2}}) {
+    p.anime_set = 77;
+    run(Line(26).u8(0).w(c.member).w(c.set).w(0));
+    EXPECT_EQ(p.anime_set, c.want_set) << c.member;
+  }
+  game().chara_anime_table = 0;
+  game().field.player_chara = 0;
+  game().field.system_data = 0;
 }
 
 }  // namespace
