@@ -56,7 +56,8 @@ int32_t be32(uint64_t at) {
 
 }  // namespace
 
-bool field_references::relation_holds(GuestContext* ctx, uint64_t table, const Relations& handlers, uint32_t op, int32_t a, int32_t b) {
+bool field_references::relation_holds(GuestContext* ctx, uint64_t table, const Relations& handlers, uint32_t op,
+                                      int32_t a, int32_t b) {
   const uint8_t v = guest_read<uint8_t>(guest_image_addr(table + op));
   int k = 0;
   while (k < 8 && handlers[k] != v) ++k;
@@ -255,10 +256,10 @@ GUEST_NAMED(FieldClass_SetReferenceVariable, "FieldClass::SetReferenceVariable(i
   guest_write<uint32_t>(frame.local(8), guest_uint(ctx, 6));
   guest_write<uint32_t>(frame.local(12), guest_uint(ctx, 7));
   ctx->x[23] = call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], ctx->x[20], ctx->x[21]}) & 0xffffffff;
-  const int32_t v = static_cast<int32_t>(call_args(
-      frame, ctx, FieldClass_GetReference,
-      {ctx->x[19], guest_read<uint32_t>(frame.local(0)), guest_read<uint32_t>(frame.local(4)),
-       guest_read<uint32_t>(frame.local(8)), guest_read<uint32_t>(frame.local(12))}));
+  const int32_t v = static_cast<int32_t>(
+      call_args(frame, ctx, FieldClass_GetReference,
+                {ctx->x[19], guest_read<uint32_t>(frame.local(0)), guest_read<uint32_t>(frame.local(4)),
+                 guest_read<uint32_t>(frame.local(8)), guest_read<uint32_t>(frame.local(12))}));
   const int32_t result = calculate_or_diagnose(frame, ctx, ctx->x[19], kVariableOperators, kVariableCalculations,
                                                static_cast<uint32_t>(ctx->x[22]), static_cast<int32_t>(ctx->x[23]), v);
   store(ctx, ctx->x[19], static_cast<uint32_t>(ctx->x[20]), static_cast<int32_t>(ctx->x[21]), result);

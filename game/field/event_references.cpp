@@ -14,6 +14,8 @@
 // without a chara; V1 numbers of the system data outside V1's 128 variables
 // read 0; an item without a record reads 0, its held count only for ids
 // 0-639; a cell without an attribute row reads 0.
+#include "game/field/event_references.h"
+
 #include <cstddef>
 
 #include "game/core/data/data_tables.guest.h"
@@ -35,7 +37,6 @@
 #include "game/field/event_info_queries.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_references.guest.h"
-#include "game/field/event_references.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/event_waits.guest.h"
 #include "game/field/field_chara.guest.h"
@@ -56,16 +57,16 @@ using engine::call_args;
 namespace {
 
 // Byte tables of the switches.
-constexpr uint64_t kKindTable = 0x319247;      // 19 reference kinds
-constexpr uint64_t kFlagKinds = 0x31925a;      // GetReference's flag kinds
-constexpr uint64_t kFlagKindsOwn = 0x319277;   // GetReferenceFlag's
-constexpr uint64_t kCharaSubs = 0x31929c;      // 8
-constexpr uint64_t kCharaValues = 0x3192ae;    // 17 halfwords
-constexpr uint64_t kCharaEquip = 0x3192a9;     // 5
-constexpr uint64_t kCharaEquipBits = 0x3192a4;  // 5
-constexpr uint64_t kPartySubs = 0x3192d0;      // 8
-constexpr uint64_t kPlayerValues = 0x3192d8;   // 6
-constexpr uint64_t kEventSubs = 0x3192de;      // 5
+constexpr uint64_t kKindTable = 0x319247;         // 19 reference kinds
+constexpr uint64_t kFlagKinds = 0x31925a;         // GetReference's flag kinds
+constexpr uint64_t kFlagKindsOwn = 0x319277;      // GetReferenceFlag's
+constexpr uint64_t kCharaSubs = 0x31929c;         // 8
+constexpr uint64_t kCharaValues = 0x3192ae;       // 17 halfwords
+constexpr uint64_t kCharaEquip = 0x3192a9;        // 5
+constexpr uint64_t kCharaEquipBits = 0x3192a4;    // 5
+constexpr uint64_t kPartySubs = 0x3192d0;         // 8
+constexpr uint64_t kPlayerValues = 0x3192d8;      // 6
+constexpr uint64_t kEventSubs = 0x3192de;         // 5
 constexpr uint64_t kEventCharaValues = 0x3192e3;  // 4
 constexpr uint64_t kEventPositions = 0x3192e7;    // 23
 constexpr uint64_t kEventValues = 0x3192fe;       // 12
@@ -134,7 +135,6 @@ uint8_t system_byte(const FieldClass* f, uint64_t at) {
   return f->system_data != 0 ? guest_read<uint8_t>(f->system_data + at) : 0;
 }
 
-
 int32_t constant(int32_t index) {
   const uint64_t table = guest_read<uint64_t>(guest_image_addr(kConstantsWord));
   const uint64_t at = table + 4 * static_cast<uint64_t>(static_cast<int64_t>(index));
@@ -199,19 +199,43 @@ int32_t script_button(const FieldClass* f) {
 // The map's properties as the map references and GetMapInfoValue name
 // them.
 enum class MapValue {
-  kMap, kRate, kZones, kParam3, kParam4, kParam5, kParam6, kMusic, kEncounterMusic, kZoneSum,
-  kItemBlock, kTeleport, kMinimap, kDefaultRate, kDefaultMusic, kDefaultEncounterMusic,
+  kMap,
+  kRate,
+  kZones,
+  kParam3,
+  kParam4,
+  kParam5,
+  kParam6,
+  kMusic,
+  kEncounterMusic,
+  kZoneSum,
+  kItemBlock,
+  kTeleport,
+  kMinimap,
+  kDefaultRate,
+  kDefaultMusic,
+  kDefaultEncounterMusic,
 };
 struct MapHandler {
   uint8_t handler;
   MapValue value;
 };
 constexpr MapHandler kMapInfoHandlers[] = {
-    {0, MapValue::kMap},       {11, MapValue::kRate},          {14, MapValue::kZones},
-    {17, MapValue::kParam3},   {20, MapValue::kParam4},        {23, MapValue::kParam5},
-    {26, MapValue::kParam6},   {29, MapValue::kMusic},         {32, MapValue::kEncounterMusic},
-    {35, MapValue::kZoneSum},  {46, MapValue::kItemBlock},     {49, MapValue::kTeleport},
-    {52, MapValue::kMinimap},  {55, MapValue::kDefaultRate},   {58, MapValue::kDefaultMusic},
+    {0, MapValue::kMap},
+    {11, MapValue::kRate},
+    {14, MapValue::kZones},
+    {17, MapValue::kParam3},
+    {20, MapValue::kParam4},
+    {23, MapValue::kParam5},
+    {26, MapValue::kParam6},
+    {29, MapValue::kMusic},
+    {32, MapValue::kEncounterMusic},
+    {35, MapValue::kZoneSum},
+    {46, MapValue::kItemBlock},
+    {49, MapValue::kTeleport},
+    {52, MapValue::kMinimap},
+    {55, MapValue::kDefaultRate},
+    {58, MapValue::kDefaultMusic},
     {61, MapValue::kDefaultEncounterMusic},
 };
 constexpr MapHandler kMapReferenceHandlers[] = {
@@ -317,13 +341,13 @@ GUEST_NAMED(FieldClass_GetReferenceChara, "FieldClass::GetReferenceChara(int, in
       const uint64_t table = handler == 65 ? kCharaEquip : kCharaEquipBits;
       const uint8_t first = handler == 65 ? 131 : 136;
       const uint8_t v = entry(table, w(p));
-      if (v != 0 && (v < first || v > first + 36 || (v - first) % 12 != 0)) guest_fatal_jump_table(ctx, table + w(p), v);
+      if (v != 0 && (v < first || v > first + 36 || (v - first) % 12 != 0))
+        guest_fatal_jump_table(ctx, table + w(p), v);
       code = (handler == 65 ? 22 : 30) + (v == 0 ? 0 : 1 + (v - first) / 12);
       break;
     }
     case 86:
-      return guest_return_int(
-          ctx, call_int(frame, ctx, GameClass_IsAbilityLearn, {game_address(), member, w(p)}) & 1);
+      return guest_return_int(ctx, call_int(frame, ctx, GameClass_IsAbilityLearn, {game_address(), member, w(p)}) & 1);
     case 96:
       if (p != 0 && p != 1) return bad();
       code = p == 0 ? 28 : 27;
@@ -566,8 +590,8 @@ GUEST_NAMED(FieldClass_GetReferenceEvent, "FieldClass::GetReferenceEvent(int, in
           return guest_return_int(ctx, call_int(frame, ctx, FieldClass_GetRootEventInfoLine, {ctx->x[19], i}));
         case 214: {
           if (header(7) != 0)
-            return guest_return_int(
-                ctx, call_int(frame, ctx, FieldClass_EventOptionToCharaFlags, {ctx->x[19], header(6)}));
+            return guest_return_int(ctx,
+                                    call_int(frame, ctx, FieldClass_EventOptionToCharaFlags, {ctx->x[19], header(6)}));
           const uint64_t c = chara();
           if (c == 0) return bad();
           return guest_return_int(ctx, static_cast<int32_t>(guest_ptr<FieldChara>(c)->flags));
@@ -605,9 +629,9 @@ GUEST_NAMED(FieldClass_GetReferenceEvent, "FieldClass::GetReferenceEvent(int, in
         const int32_t nx = call_int(frame, ctx, FieldClass_ToMoveCellX, {ctx->x[19], w(layer), w(x), w(dx)});
         guest_write<int32_t>(frame.local(12), nx);
         const int32_t l = guest_read<int32_t>(frame.local(0));
-        const int32_t ny = call_int(frame, ctx, FieldClass_ToMoveCellY,
-                                    {ctx->x[19], w(l), w(guest_read<int32_t>(frame.local(4))),
-                                     w(guest_read<int32_t>(frame.local(8)))});
+        const int32_t ny = call_int(
+            frame, ctx, FieldClass_ToMoveCellY,
+            {ctx->x[19], w(l), w(guest_read<int32_t>(frame.local(4))), w(guest_read<int32_t>(frame.local(8)))});
         return pack(l, guest_read<int32_t>(frame.local(12)), ny);
       };
       switch (v) {
@@ -618,11 +642,11 @@ GUEST_NAMED(FieldClass_GetReferenceEvent, "FieldClass::GetReferenceEvent(int, in
         case 24:
           return guest_return_int(ctx, moved(direction_step(0, p - 9), direction_step(1, p - 9)));
         case 41:
-          return guest_return_int(
-              ctx, call_int(frame, ctx, FieldClass_ToMoveCellX, {ctx->x[19], w(layer), w(x), w(direction_step(0, p - 13))}));
+          return guest_return_int(ctx, call_int(frame, ctx, FieldClass_ToMoveCellX,
+                                                {ctx->x[19], w(layer), w(x), w(direction_step(0, p - 13))}));
         case 53:
-          return guest_return_int(
-              ctx, call_int(frame, ctx, FieldClass_ToMoveCellY, {ctx->x[19], w(layer), w(y), w(direction_step(1, p - 17))}));
+          return guest_return_int(ctx, call_int(frame, ctx, FieldClass_ToMoveCellY,
+                                                {ctx->x[19], w(layer), w(y), w(direction_step(1, p - 17))}));
         case 158:
           return guest_return_int(ctx, x);
         case 174:
@@ -688,7 +712,7 @@ GUEST_NAMED(FieldClass_GetReferenceEvent, "FieldClass::GetReferenceEvent(int, in
 
 // An item's id, record fields and held count.
 GUEST_NAMED(FieldClass_GetReferenceItem, "FieldClass::GetReferenceItem(int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_uint(ctx, 1);  // item id
   ctx->x[20] = guest_uint(ctx, 2);  // sub-kind
   ctx->x[21] = guest_uint(ctx, 3);  // parameter

@@ -37,13 +37,13 @@ struct Code {
   uint32_t offset;  // in MEMBER_STATUS; the bit number for kBit
 };
 constexpr Code kCodeReads[kCodes] = {
-    {Read::kS8, 48},   {Read::kZero, 0},  {Read::kU8Plus1, 276}, {Read::kS32, 496}, {Read::kS32, 500},
-    {Read::kS32, 280}, {Read::kS32, 284}, {Read::kS32, 524},     {Read::kS32, 528}, {Read::kS32, 532},
-    {Read::kS32, 536}, {Read::kS32, 540}, {Read::kS32, 544},     {Read::kS32, 504}, {Read::kS32, 512},
-    {Read::kS32, 520}, {Read::kS32, 516}, {Read::kS32, 508},     {Read::kU32, 288}, {Read::kJobLevel, 196},
-    {Read::kJob, 52},  {Read::kJobAp, 236}, {Read::kS16, 78},    {Read::kS16, 80},  {Read::kS16, 82},
-    {Read::kS16, 84},  {Read::kS16, 86},  {Read::kU32, 308},     {Read::kParty, 0}, {Read::kSlotList, 772},
-    {Read::kBit, 0},   {Read::kBit, 1},   {Read::kBit, 2},       {Read::kBit, 3},   {Read::kBit, 4},
+    {Read::kS8, 48},   {Read::kZero, 0},    {Read::kU8Plus1, 276}, {Read::kS32, 496}, {Read::kS32, 500},
+    {Read::kS32, 280}, {Read::kS32, 284},   {Read::kS32, 524},     {Read::kS32, 528}, {Read::kS32, 532},
+    {Read::kS32, 536}, {Read::kS32, 540},   {Read::kS32, 544},     {Read::kS32, 504}, {Read::kS32, 512},
+    {Read::kS32, 520}, {Read::kS32, 516},   {Read::kS32, 508},     {Read::kU32, 288}, {Read::kJobLevel, 196},
+    {Read::kJob, 52},  {Read::kJobAp, 236}, {Read::kS16, 78},      {Read::kS16, 80},  {Read::kS16, 82},
+    {Read::kS16, 84},  {Read::kS16, 86},    {Read::kU32, 308},     {Read::kParty, 0}, {Read::kSlotList, 772},
+    {Read::kBit, 0},   {Read::kBit, 1},     {Read::kBit, 2},       {Read::kBit, 3},   {Read::kBit, 4},
 };
 constexpr uint32_t kEquipLock = 88;
 static_assert(offsetof(MEMBER_STATUS, id) == 48 && offsetof(MEMBER_STATUS, level) == 276);
