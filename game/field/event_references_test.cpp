@@ -21,8 +21,23 @@ using field_test::ReferenceTest;
 
 // Reference kinds of the image's table (support/field_image.h).
 enum Kind {
-  kConstant = 0, kFlag, kBool, kChara, kParty, kEtc, kCell, kRandom, kVariable, kEvent, kItem, kBattle, kBad,
-  kPosition, kMap, kEncounter, kLiteral,
+  kConstant = 0,
+  kFlag,
+  kBool,
+  kChara,
+  kParty,
+  kEtc,
+  kCell,
+  kRandom,
+  kVariable,
+  kEvent,
+  kItem,
+  kBattle,
+  kBad,
+  kPosition,
+  kMap,
+  kEncounter,
+  kLiteral,
 };
 
 struct Row {
@@ -104,8 +119,8 @@ TEST_F(EventReferenceTest, RandomReferences) {
   };
   const Case cases[] = {
       {10, 10, 29, 10},  // Rand(0) draws nothing
-      {10, 13, 0, 10},  {10, 13, 9, 10},  {10, 13, 10, 11}, {10, 13, 29, 12},
-      {10, 13, 30, 10}, {10, 13, 0x80000000u + 25, 12},  // the draw's top bit is masked
+      {10, 13, 0, 10},  {10, 13, 9, 10},  {10, 13, 10, 11},
+      {10, 13, 29, 12}, {10, 13, 30, 10}, {10, 13, 0x80000000u + 25, 12},  // the draw's top bit is masked
       {3, 5, 19, 4},    {5, 3, 7, 5},  // a falling range: the remainder keeps the draw's sign
   };
   for (const Case& c : cases) {
@@ -158,20 +173,34 @@ TEST_F(EventReferenceTest, MemberData) {
   m.slot[3] = 77;
   game().party_ids[0][2] = 4;
   std::vector<Row> rows = {
-      {"the id byte", kChara, 4, 0, 0, -3},          {"code 1", kChara, 4, 0, 1, 0},
-      {"job level", kChara, 4, 1, 0, -2},            {"job", kChara, 4, 1, 1, 2},
-      {"job points", kChara, 4, 1, 2, 300},          {"level", kChara, 4, 2, 0, 42},
-      {"maximum HP", kChara, 4, 2, 1, 900},          {"MP", kChara, 4, 2, 4, 80},
-      {"weapon attack", kChara, 4, 2, 5, 55},        {"strength", kChara, 4, 2, 11, 21},
-      {"stat +520", kChara, 4, 2, 13, 25},           {"condition", kChara, 4, 2, 16, static_cast<int32_t>(0x80000001u)},
-      {"ability slot 3", kChara, 4, 3, 3, 77},       {"a slot past the record", kChara, 4, 3, 224, 0},
-      {"a negative slot", kChara, 4, 3, -1, 0},      {"equipment slot 0", kChara, 4, 4, 0, 11},
-      {"equipment slot 4", kChara, 4, 4, 4, -5},     {"party slot", kChara, 4, 6, 0, 2},
-      {"row", kChara, 4, 6, 1, 1},                   {"equip bit 0", kChara, 4, 7, 0, 0},
-      {"equip bit 1", kChara, 4, 7, 1, 1},           {"equip bit 4", kChara, 4, 7, 4, 1},
-      {"sub-kind 8", kChara, 4, 8, 0, 0},            {"code 0 with p 2", kChara, 4, 0, 2, 0},
-      {"levels with p 17", kChara, 4, 2, 17, 0},     {"equipment p 5", kChara, 4, 4, 5, 0},
-      {"member 24", kChara, 24, 2, 0, 0},            {"member -1", kChara, -1, 2, 0, 0},
+      {"the id byte", kChara, 4, 0, 0, -3},
+      {"code 1", kChara, 4, 0, 1, 0},
+      {"job level", kChara, 4, 1, 0, -2},
+      {"job", kChara, 4, 1, 1, 2},
+      {"job points", kChara, 4, 1, 2, 300},
+      {"level", kChara, 4, 2, 0, 42},
+      {"maximum HP", kChara, 4, 2, 1, 900},
+      {"MP", kChara, 4, 2, 4, 80},
+      {"weapon attack", kChara, 4, 2, 5, 55},
+      {"strength", kChara, 4, 2, 11, 21},
+      {"stat +520", kChara, 4, 2, 13, 25},
+      {"condition", kChara, 4, 2, 16, static_cast<int32_t>(0x80000001u)},
+      {"ability slot 3", kChara, 4, 3, 3, 77},
+      {"a slot past the record", kChara, 4, 3, 224, 0},
+      {"a negative slot", kChara, 4, 3, -1, 0},
+      {"equipment slot 0", kChara, 4, 4, 0, 11},
+      {"equipment slot 4", kChara, 4, 4, 4, -5},
+      {"party slot", kChara, 4, 6, 0, 2},
+      {"row", kChara, 4, 6, 1, 1},
+      {"equip bit 0", kChara, 4, 7, 0, 0},
+      {"equip bit 1", kChara, 4, 7, 1, 1},
+      {"equip bit 4", kChara, 4, 7, 4, 1},
+      {"sub-kind 8", kChara, 4, 8, 0, 0},
+      {"code 0 with p 2", kChara, 4, 0, 2, 0},
+      {"levels with p 17", kChara, 4, 2, 17, 0},
+      {"equipment p 5", kChara, 4, 4, 5, 0},
+      {"member 24", kChara, 24, 2, 0, 0},
+      {"member -1", kChara, -1, 2, 0, 0},
   };
   expect_rows(rows);
   EXPECT_EQ(ref(kChara, 4, 5, 3), call(GameClass_IsAbilityLearn, {game_addr(), 4, 3}) & 1) << "an ability";
@@ -187,15 +216,24 @@ TEST_F(EventReferenceTest, PartyAndPlayer) {
   field().current_map = 88;
   place(0, 5, 2, field_test::kSolidShownActive, 1, 3);
   std::vector<Row> rows = {
-      {"p1 itself", kParty, 17, 0, 0, 17},          {"p1 with p 1", kParty, 17, 0, 1, 0},
-      {"slot 1", kParty, 0, 1, 1, 6},               {"slot 0 empty", kParty, 0, 1, 0, -1},
-      {"slot 4", kParty, 0, 1, 4, 9},               {"the leader", kParty, 0, 1, 5, 6},
-      {"the member count", kParty, 0, 1, 6, 2},     {"selector 7", kParty, 0, 1, 7, 0},
-      {"teleport word 2", kParty, 0, 2, 2, 314},    {"teleport word 4", kParty, 0, 2, 4, 0},
-      {"player position", kParty, 0, 3, 0, 0x100205}, {"player x", kParty, 0, 3, 1, 5},
-      {"player y", kParty, 0, 3, 2, 2},             {"player layer", kParty, 0, 3, 3, 1},
-      {"player direction", kParty, 0, 3, 4, 3},     {"the map", kParty, 0, 3, 5, 88},
-      {"player p 6", kParty, 0, 3, 6, 0},           {"money", kParty, 0, 4, 0, 12345},
+      {"p1 itself", kParty, 17, 0, 0, 17},
+      {"p1 with p 1", kParty, 17, 0, 1, 0},
+      {"slot 1", kParty, 0, 1, 1, 6},
+      {"slot 0 empty", kParty, 0, 1, 0, -1},
+      {"slot 4", kParty, 0, 1, 4, 9},
+      {"the leader", kParty, 0, 1, 5, 6},
+      {"the member count", kParty, 0, 1, 6, 2},
+      {"selector 7", kParty, 0, 1, 7, 0},
+      {"teleport word 2", kParty, 0, 2, 2, 314},
+      {"teleport word 4", kParty, 0, 2, 4, 0},
+      {"player position", kParty, 0, 3, 0, 0x100205},
+      {"player x", kParty, 0, 3, 1, 5},
+      {"player y", kParty, 0, 3, 2, 2},
+      {"player layer", kParty, 0, 3, 3, 1},
+      {"player direction", kParty, 0, 3, 4, 3},
+      {"the map", kParty, 0, 3, 5, 88},
+      {"player p 6", kParty, 0, 3, 6, 0},
+      {"money", kParty, 0, 4, 0, 12345},
       {"sub-kind 8", kParty, 0, 8, 0, 0},
   };
   expect_rows(rows);
@@ -218,10 +256,9 @@ TEST_F(EventReferenceTest, ClockKeysAndScene) {
     int32_t p, want;
   };
   const Case clock[] = {
-      {0, 0, 2000},         {0, 1, 2},         {0, 2, 13},      // the timer: value, minutes, seconds
-      {7200000, 3, 2},      {7200000, 4, 0},   {7200000, 5, 0},  // play time in milliseconds
-      {7384500, 3, 2},      {7384500, 4, 3},   {7384500, 5, 4},  {7199999, 3, 1},
-      {0, 6, 0},            {0, -1, 0},
+      {0, 0, 2000},    {0, 1, 2},       {0, 2, 13},       // the timer: value, minutes, seconds
+      {7200000, 3, 2}, {7200000, 4, 0}, {7200000, 5, 0},  // play time in milliseconds
+      {7384500, 3, 2}, {7384500, 4, 3}, {7384500, 5, 4}, {7199999, 3, 1}, {0, 6, 0}, {0, -1, 0},
   };
   for (const Case& c : clock) {
     game().play_time_ms = c.ms;
@@ -252,7 +289,8 @@ TEST_F(EventReferenceTest, ClockKeysAndScene) {
     uint32_t param;
     int32_t want;
   };
-  for (const Button& b : {Button{1, 0x10007, 7}, Button{1, 7, -1}, Button{2, 0x10007, -1}, Button{1, 0x1ffff, 0xffff}}) {
+  for (const Button& b :
+       {Button{1, 0x10007, 7}, Button{1, 7, -1}, Button{2, 0x10007, -1}, Button{1, 0x1ffff, 0xffff}}) {
     widget[16] = b.kind;
     widget[17] = static_cast<int32_t>(b.param);
     EXPECT_EQ(ask(FieldClass_GetReferenceScriptButton), b.want) << b.kind << " " << b.param;
@@ -355,8 +393,8 @@ TEST_F(EventReferenceTest, Passability) {
     int32_t layer, x, y;
   };
   const Case cases[] = {
-      {0, 0, 3, 1},  {1, 0, 3, 1}, {2, 1, 3, 1}, {3, 0, 3, 0}, {4, 0, 4, 1},
-      {5, 0, 3, 2},  {6, 0, 2, 1}, {7, 1, 3, 0}, {10, 1, 2, 1}, {11, 0, 3, 1},
+      {0, 0, 3, 1}, {1, 0, 3, 1}, {2, 1, 3, 1}, {3, 0, 3, 0},  {4, 0, 4, 1},
+      {5, 0, 3, 2}, {6, 0, 2, 1}, {7, 1, 3, 0}, {10, 1, 2, 1}, {11, 0, 3, 1},
   };
   for (const Case& k : cases) {
     const uint32_t f = static_cast<uint32_t>(
@@ -380,16 +418,26 @@ TEST_F(EventReferenceTest, Items) {
   counts_[3] = 7;
   counts_[4] = 5;  // not listed
   std::vector<Row> rows = {
-      {"the id", kItem, 3, 0, 0, 3},           {"p 1", kItem, 3, 0, 1, 0},
-      {"byte 16", kItem, 3, 1, 0, bytes[16]},  {"byte 24", kItem, 3, 2, 0, bytes[24]},
-      {"word 20", kItem, 3, 2, 1, u32(20)},    {"byte 49", kItem, 3, 2, 2, bytes[49]},
-      {"held", kItem, 3, 3, 0, 7},             {"not listed", kItem, 4, 3, 0, 0},
-      {"byte 41", kItem, 3, 4, 1, bytes[41]},  {"byte 43", kItem, 3, 4, 3, bytes[43]},
-      {"value 0", kItem, 3, 5, 0, s16(56)},    {"value 8", kItem, 3, 5, 8, s16(72)},
-      {"value 3", kItem, 3, 5, 3, s16(62)},    {"word 92", kItem, 3, 6, 0, u32(92)},
-      {"p 3 of sub-kind 2", kItem, 3, 2, 3, 0}, {"value 9", kItem, 3, 5, 9, 0},
-      {"sub-kind 7", kItem, 3, 7, 0, 0},       {"an item without a record", kItem, 640, 1, 0, 0},
-      {"its count", kItem, 640, 3, 0, 0},      {"a negative item", kItem, -2, 6, 0, 0},
+      {"the id", kItem, 3, 0, 0, 3},
+      {"p 1", kItem, 3, 0, 1, 0},
+      {"byte 16", kItem, 3, 1, 0, bytes[16]},
+      {"byte 24", kItem, 3, 2, 0, bytes[24]},
+      {"word 20", kItem, 3, 2, 1, u32(20)},
+      {"byte 49", kItem, 3, 2, 2, bytes[49]},
+      {"held", kItem, 3, 3, 0, 7},
+      {"not listed", kItem, 4, 3, 0, 0},
+      {"byte 41", kItem, 3, 4, 1, bytes[41]},
+      {"byte 43", kItem, 3, 4, 3, bytes[43]},
+      {"value 0", kItem, 3, 5, 0, s16(56)},
+      {"value 8", kItem, 3, 5, 8, s16(72)},
+      {"value 3", kItem, 3, 5, 3, s16(62)},
+      {"word 92", kItem, 3, 6, 0, u32(92)},
+      {"p 3 of sub-kind 2", kItem, 3, 2, 3, 0},
+      {"value 9", kItem, 3, 5, 9, 0},
+      {"sub-kind 7", kItem, 3, 7, 0, 0},
+      {"an item without a record", kItem, 640, 1, 0, 0},
+      {"its count", kItem, 640, 3, 0, 0},
+      {"a negative item", kItem, -2, 6, 0, 0},
   };
   expect_rows(rows);
 }
@@ -398,10 +446,15 @@ TEST_F(EventReferenceTest, BattleSettings) {
   for (uint8_t k = 41; k <= 46; ++k) system()[k] = static_cast<uint8_t>(k - 30);  // V1 11-16
   for (int k = 11; k <= 16; ++k) field().vars_v1[k] = 100 + k;
   std::vector<Row> rows = {
-      {"V1[s46]", kBattle, 0, 0, 0, 116}, {"V1[s45]", kBattle, 0, 0, 1, 115}, {"V1[s44]", kBattle, 0, 0, 2, 114},
-      {"p 3", kBattle, 0, 0, 3, 0},       {"sub-kind 1", kBattle, 0, 1, 9, 114},
+      {"V1[s46]", kBattle, 0, 0, 0, 116},
+      {"V1[s45]", kBattle, 0, 0, 1, 115},
+      {"V1[s44]", kBattle, 0, 0, 2, 114},
+      {"p 3", kBattle, 0, 0, 3, 0},
+      {"sub-kind 1", kBattle, 0, 1, 9, 114},
       {"the packed place", kBattle, 0, 2, 0, static_cast<int32_t>(113u << 20 | 112u << 8 | 111u)},
-      {"x", kBattle, 0, 2, 1, 111},       {"y", kBattle, 0, 2, 2, 112}, {"layer", kBattle, 0, 2, 3, 113},
+      {"x", kBattle, 0, 2, 1, 111},
+      {"y", kBattle, 0, 2, 2, 112},
+      {"layer", kBattle, 0, 2, 3, 113},
       {"sub-kind 4", kBattle, 0, 4, 0, 0},
   };
   expect_rows(rows);
@@ -446,7 +499,7 @@ TEST_F(EventReferenceTest, MapProperties) {
   const int32_t by_p[12] = {30, 2, 33, 34, 40, 50, 12, 35, 36, 31, 41, 51};
   for (int32_t p = 0; p < 12; ++p) EXPECT_EQ(ref(kMap, 0, 0, p), by_p[p]) << "p " << p;
   std::vector<Row> rows = {
-      {"teleport", kMap, 0, 1, 1, 1}, {"item block", kMap, 0, 1, 0, 2}, {"p 12", kMap, 0, 0, 12, 0},
+      {"teleport", kMap, 0, 1, 1, 1},       {"item block", kMap, 0, 1, 0, 2}, {"p 12", kMap, 0, 0, 12, 0},
       {"sub-kind 1 p 2", kMap, 0, 1, 2, 0}, {"sub-kind 2", kMap, 0, 2, 0, 0},
   };
   expect_rows(rows);
@@ -472,7 +525,8 @@ TEST_F(EventReferenceTest, IndexesNamesAndSmallForms) {
     uint32_t indirect;
     int32_t value, want;
   };
-  for (const Case& c : {Case{0, 40, 40}, Case{1, 0, 5}, Case{1, 31, -6}, Case{1, 32, 0}, Case{1, -1, 0}, Case{0x100, 31, 31}})
+  for (const Case& c :
+       {Case{0, 40, 40}, Case{1, 0, 5}, Case{1, 31, -6}, Case{1, 32, 0}, Case{1, -1, 0}, Case{0x100, 31, 31}})
     EXPECT_EQ(ask(FieldClass_GetReferenceIndex, {c.indirect, arg(c.value)}), c.want) << c.indirect << " " << c.value;
   fieldimage::write_name_table(image(), fieldimage::kReferenceNames, "R", 19, 0x5fe000);
   image().write_bytes(fieldimage::kNameFallback, "?", 2);
@@ -480,7 +534,8 @@ TEST_F(EventReferenceTest, IndexesNamesAndSmallForms) {
     const char* name = guest_ptr<const char>(on_field(FieldClass_GetReferenceName, {arg(k)}));
     EXPECT_STREQ(name, k >= 0 && k < 19 ? ("R" + std::to_string(k)).c_str() : "?") << k;
   }
-  EXPECT_EQ(ask(FieldClass_GetReferenceConstant, {1, 2, 3}), static_cast<int32_t>(fieldimage::ReferenceImage::constant(3)));
+  EXPECT_EQ(ask(FieldClass_GetReferenceConstant, {1, 2, 3}),
+            static_cast<int32_t>(fieldimage::ReferenceImage::constant(3)));
   for (int32_t v : {0, 1, -9}) {
     EXPECT_EQ(ask(FieldClass_GetReferenceBool, {1, 2, arg(v)}), v != 0 ? 1 : 0);
     EXPECT_EQ(ask(FieldClass_GetReferenceValue, {1, 2, arg(v)}), v);

@@ -50,7 +50,9 @@ bool ScriptLine::holds(int64_t k, int64_t n) const {
   return k <= s && n <= s - k;
 }
 
-uint8_t ScriptLine::b(int64_t k) const { return holds(k, 1) ? guest_read<uint8_t>(line_ + static_cast<uint64_t>(k)) : 0; }
+uint8_t ScriptLine::b(int64_t k) const {
+  return holds(k, 1) ? guest_read<uint8_t>(line_ + static_cast<uint64_t>(k)) : 0;
+}
 
 int32_t ScriptLine::s8(int64_t k) const { return static_cast<int8_t>(b(k)); }
 

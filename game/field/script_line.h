@@ -31,11 +31,11 @@ class ScriptLine {
   // Whether the `n` bytes at offset `k` lie inside the line.
   bool holds(int64_t k, int64_t n) const;
 
-  uint8_t b(int64_t k) const;       // unsigned byte
-  int32_t s8(int64_t k) const;      // signed byte
-  int32_t w(int64_t k) const;       // signed 16-bit big-endian
-  int32_t d(int64_t k) const;       // signed 32-bit big-endian
-  float f(int64_t k) const;         // big-endian single-precision
+  uint8_t b(int64_t k) const;   // unsigned byte
+  int32_t s8(int64_t k) const;  // signed byte
+  int32_t w(int64_t k) const;   // signed 16-bit big-endian
+  int32_t d(int64_t k) const;   // signed 32-bit big-endian
+  float f(int64_t k) const;     // big-endian single-precision
   uint8_t opcode() const { return b(0); }
 
   // str[k]: the length byte at k cut to the bytes the line holds after it.

@@ -202,6 +202,7 @@ namespace fieldimage {
 //   system value stores 0 story part, 1 slot, 2-4 the field words +58468,
 //                       +58472, +58476, 5 the save-menu switch, 6-7 nothing
 //   operator 8          == (comparisons)
+//   calculations 0-8    +, -, *, /, remainder, &, |, the value, ^
 //   key inputs          0-2 the keys by test 0-2, 3 the save scene's result,
 //                       4 the scene effects, 5 the script button
 //   event positions     0 x, 1 y, 2 layer, 3 direction, 4 packed, 5-8 the
@@ -263,7 +264,7 @@ struct ReferenceImage {
     bytes(0x31927c, {0, 4, 8, 12, 17, 59, 63, 64, 75});    // SetReferenceVariable
     bytes(0x319285, {0, 50, 54, 58, 56, 60, 43, 43});
     bytes(0x31928d, {0, 11, 6, 13, 16});
-    bytes(0x319292, {0, 2, 4, 6, 9, 28, 30, 32, 33});  // CalcReferenceValue
+    bytes(0x319292, {0, 2, 4, 6, 9, 28, 30, 33, 32});  // CalcReferenceValue
     for (uint32_t k = 0; k < kConstantCount; ++k) image.write<uint32_t>(kConstantsAt + 4 * k, constant(k));
     for (size_t k = 0; k < 8; ++k) {
       directions[k] = kDirX[k];
