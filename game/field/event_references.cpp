@@ -712,7 +712,7 @@ GUEST_NAMED(FieldClass_GetReferenceEvent, "FieldClass::GetReferenceEvent(int, in
 
 // An item's id, record fields and held count.
 GUEST_NAMED(FieldClass_GetReferenceItem, "FieldClass::GetReferenceItem(int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_uint(ctx, 1);  // item id
   ctx->x[20] = guest_uint(ctx, 2);  // sub-kind
   ctx->x[21] = guest_uint(ctx, 3);  // parameter
