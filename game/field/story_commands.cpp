@@ -5,8 +5,8 @@
 // Safe forms (scripts are the player's data): a member id outside 0-23
 // changes nothing where the command does not check it (the equip-disable
 // word, the look, the name); a name is copied at most 47 bytes, cut at a
-// whole UTF-8 character; a forced equipment part outside 0-4 stores
-// nothing; a party position outside 0-7 counts as taken when the free test
+// whole UTF-8 character; a forced equipment part outside 0-4 takes and
+// stores nothing; a party position outside 0-7 counts as taken when the free test
 // asks for its member.
 #include "game/field/story_commands.h"
 
@@ -160,9 +160,8 @@ void script_equip(ScriptCommand& c) {
       game_object()->members[member].equip[part] = 0;
     return;
   }
-  if (yes(c, MenuClass_Equip, {menu, u(item), u(part), u(member)}) || !force) return;
+  if (yes(c, MenuClass_Equip, {menu, u(item), u(part), u(member)}) || !force || !is_part(part)) return;
   call(c, GameClass_AddItem, {game_address(), u(item), u(-1)});
-  if (!is_part(part)) return;
   MEMBER_STATUS& m = game_object()->members[member];
   m.equip[part] = static_cast<int16_t>(item);
   if (two_handed(item)) {

@@ -411,7 +411,7 @@ TEST_F(StoryCommandsTest, Equip) {
        Line(9).u8(1).u8(7).u8(0).w(kMember).w(kSword),
        {0, 0, 0, 0, 0},
        kSword,
-       0},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
