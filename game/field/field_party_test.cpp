@@ -136,6 +136,7 @@ TEST_F(FieldPartyTest, RemovingAndQueries) {
 
 // The entry mask: cleared, bits 0-23 added, anything else leaves it.
 TEST_F(FieldPartyTest, EntryMask) {
+  start_memory_lists();  // the refusals' debug texts go to the per-frame list
   game().party_entry[0] = 0xFF, game().party_entry[1] = 0x12, game().party_entry[2] = 0x80;
   call(FieldClass_InitEntryPartyMember, {field_addr()});
   EXPECT_EQ(game().party_entry[0] | game().party_entry[1] | game().party_entry[2], 0);
