@@ -1,5 +1,6 @@
 // The command table of the event script interpreter, by opcode.
 #include "game/field/script_commands.h"
+#include "game/field/script_flow.h"
 #include "game/field/story_commands.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"RECOVER", script_recover},                                // 19
     {"ENTRY_SET", script_entry_set},                            // 20
     {nullptr, script_command_default},                          // 21
-    {"PARTY_EDIT", nullptr},                                    // 22
+    {"PARTY_EDIT", script_party_edit},                          // 22
     {"PARTY_SET", script_party_set},                            // 23
     {"MEMBER_ENTRY", script_member_entry},                      // 24
     {nullptr, script_command_default},                          // 25
@@ -55,7 +56,7 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"MAP_WRITE", nullptr},                                     // 47
     {"EXTRA_OBJ", nullptr},                                     // 48
     {"WINDOW_CLOSE", nullptr},                                  // 49
-    {"WAIT", nullptr},                                          // 50
+    {"WAIT", script_wait},                                      // 50
     {nullptr, script_command_default},                          // 51
     {"BGM_FADE", nullptr},                                      // 52
     {"BGM_PLAY", nullptr},                                      // 53
@@ -66,11 +67,11 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"ENCOUNT_RATIO_CHANGE", nullptr},                          // 58
     {"YES_NO", nullptr},                                        // 59
     {"DIVERGE", nullptr},                                       // 60
-    {"IF", nullptr},                                            // 61
+    {"IF", script_if},                                          // 61
     {nullptr, script_command_default},                          // 62
-    {"GOTO", nullptr},                                          // 63
-    {"GOTO_RANDOM", nullptr},                                   // 64
-    {"MAP_CHANGE", nullptr},                                    // 65
+    {"GOTO", script_goto},                                      // 63
+    {"GOTO_RANDOM", script_goto_random},                        // 64
+    {"MAP_CHANGE", script_map_change},                          // 65
     {"VIEW_MODE_CHANGE", nullptr},                              // 66
     {"OBLIQUE", nullptr},                                       // 67
     {nullptr, script_command_default},                          // 68
@@ -86,46 +87,46 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {nullptr, script_command_default},                          // 78
     {"SHOP", nullptr},                                          // 79
     {"ENCOUNT", nullptr},                                       // 80
-    {"SAVE", nullptr},                                          // 81
-    {"WEB_CONNECT", nullptr},                                   // 82
+    {"SAVE", script_save},                                      // 81
+    {"WEB_CONNECT", script_web_connect},                        // 82
     {nullptr, script_command_default},                          // 83
-    {"QUIT_TITLE", nullptr},                                    // 84
-    {"GAME_CLEAR", nullptr},                                    // 85
+    {"QUIT_TITLE", script_quit_title},                          // 84
+    {"GAME_CLEAR", script_game_clear},                          // 85
     {"COMMENT", script_command_none},                           // 86
-    {"EXIT", nullptr},                                          // 87
+    {"EXIT", script_exit},                                      // 87
     {nullptr, script_command_default},                          // 88
     {nullptr, script_command_default},                          // 89
     {"EVENT_ANIME_CHANGE", nullptr},                            // 90
     {nullptr, script_command_default},                          // 91
     {nullptr, script_command_default},                          // 92
     {nullptr, script_command_default},                          // 93
-    {"TELEPORT", nullptr},                                      // 94
+    {"TELEPORT", script_teleport},                              // 94
     {nullptr, script_command_default},                          // 95
     {nullptr, script_command_default},                          // 96
     {nullptr, script_command_default},                          // 97
     {nullptr, script_command_default},                          // 98
     {nullptr, script_command_default},                          // 99
-    {"MAP_FLAGS_CHANGE", nullptr},                              // 100
+    {"MAP_FLAGS_CHANGE", script_map_flags_change},              // 100
     {"IF_END", script_command_none},                            // 101
-    {"CALL", nullptr},                                          // 102
-    {"KEY_INPUT", nullptr},                                     // 103
+    {"CALL", script_call},                                      // 102
+    {"KEY_INPUT", script_key_input},                            // 103
     {"CHARA_ACTION", nullptr},                                  // 104
-    {"CHARA_ACTION_WAIT", nullptr},                             // 105
+    {"CHARA_ACTION_WAIT", script_chara_action_wait},            // 105
     {"LABEL", script_command_none},                             // 106
     {"VARIABLE_SET_LIST", script_variable_set_list},            // 107
     {"NAME_INPUT", nullptr},                                    // 108
     {"JOB_CONTROL", script_learning},                           // 109
     {"FOG_CONTROL", nullptr},                                   // 110
     {"PARTY_MERGE", script_party_merge},                        // 111
-    {"MENU_FLAGS_CONTROL", nullptr},                            // 112
+    {"MENU_FLAGS_CONTROL", script_menu_flags_control},          // 112
     {"PARTY_INFO_SWAP", script_party_info_swap},                // 113
     {"MAP_ZOOM", nullptr},                                      // 114
     {"MEMBER_JOB_POINT", script_member_job_point},              // 115
     {"ENCOUNT_EFFECT", nullptr},                                // 116
     {"JINGLE_PLAY", nullptr},                                   // 117
     {"HELP", nullptr},                                          // 118
-    {"SOUND_WAIT", nullptr},                                    // 119
-    {"MESSAGE_WAIT", nullptr},                                  // 120
+    {"SOUND_WAIT", script_sound_wait},                          // 119
+    {"MESSAGE_WAIT", script_message_wait},                      // 120
     {"MEMBER_NAME_CHANGE", script_member_name_change},          // 121
     {"CHARA_PARAM_CHANGE", nullptr},                            // 122
     {"PARTY_MEMORY_PARAM", script_party_memory_param},          // 123
@@ -175,7 +176,7 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {nullptr, script_command_default},                          // 167
     {nullptr, script_command_default},                          // 168
     {nullptr, script_command_default},                          // 169
-    {"VIEW_WORLD_MAP", nullptr},                                // 170
+    {"VIEW_WORLD_MAP", script_view_world_map},                  // 170
     {"EQUIP_DISABLE_FLAG_SET", script_equip_disable_flag_set},  // 171
 };
 
