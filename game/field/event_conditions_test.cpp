@@ -103,14 +103,13 @@ TEST_F(EventConditionTest, ConditionsJumpWhenTheyFail) {
       {"operator 9 jumps after the diagnostic", 7, 9, 7, true},
       {"a negative operator", 7, -1, 7, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(jumps(if_line(0, literal(c.a), literal(c.b), c.op, 12)), c.jumps) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(jumps(if_line(0, literal(c.a), literal(c.b), c.op, 12)), c.jumps) << c.what;
 }
 
 TEST_F(EventConditionTest, IndirectOperandsAndTheWorkRecord) {
-  field().vars_v2[2] = kLt;   // the operator through V2
-  field().vars_v2[4] = 5;     // A's p3 through V2
-  field().vars_v2[6] = 3;     // B's p3
+  field().vars_v2[2] = kLt;  // the operator through V2
+  field().vars_v2[4] = 5;    // A's p3 through V2
+  field().vars_v2[6] = 3;    // B's p3
   field().vars_v2[31] = kEq;
   field().vars_v1[9] = 3;
   // 3 < 5 holds through the indirect operator: nothing written.
@@ -140,8 +139,8 @@ TEST_F(EventConditionTest, CompareReferenceValue) {
     int32_t a, op, b, want;
   };
   const Case cases[] = {
-      {4, kNe, 4, 0}, {4, kEq, 4, 1}, {5, kGt, 4, 1}, {-5, kGt, 4, 0}, {3, kLt, 5, 1}, {5, kGe, 6, 0},
-      {5, kLe, 5, 1}, {4, kAnd, 3, 0}, {0, kOr, 2, 1}, {1, 8, 1, 1},   {1, 9, 1, 0},  {1, -1, 1, 0},
+      {4, kNe, 4, 0}, {4, kEq, 4, 1},  {5, kGt, 4, 1}, {-5, kGt, 4, 0}, {3, kLt, 5, 1}, {5, kGe, 6, 0},
+      {5, kLe, 5, 1}, {4, kAnd, 3, 0}, {0, kOr, 2, 1}, {1, 8, 1, 1},    {1, 9, 1, 0},   {1, -1, 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ask(FieldClass_CompareReferenceValue, {arg(c.a), arg(c.op), arg(c.b)}), c.want)
@@ -255,10 +254,12 @@ TEST_F(EventConditionTest, ReferenceFlags) {
     uint32_t bit;
   };
   const Case cases[] = {
-      {"F1", 0, 35, &field().flags_f1[1], 1u << 3},     {"F2", 1, 64, &field().flags_f2[2], 1u},
+      {"F1", 0, 35, &field().flags_f1[1], 1u << 3},
+      {"F2", 1, 64, &field().flags_f2[2], 1u},
       {"F3 of slot 2", 2, 511, &field().flags_f3[2][15], 1u << 31},
       {"F4 of slot 2", 3, 33, &field().flags_f4[2][1], 2u},
-      {"F5 of slot 2", 4, 6, &field().flags_f5[2], 1u << 6}, {"kind 5", 5, 37, &game().flags_kind5, 1u << 5},
+      {"F5 of slot 2", 4, 6, &field().flags_f5[2], 1u << 6},
+      {"kind 5", 5, 37, &game().flags_kind5, 1u << 5},
   };
   for (const Case& c : cases) {
     *c.word = 0x10;
