@@ -8,7 +8,6 @@ GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
 GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");
 GUEST_NAMED_PENDING(FieldClass_LoadFar, "FieldClass::LoadFar(int, int)");
 GUEST_NAMED_PENDING(FieldClass_LoadBGLayerAnime, "FieldClass::LoadBGLayerAnime(int, int)");
-GUEST_NAMED_PENDING(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)");
 GUEST_PENDING(FieldClass_DrawFar, 0x3c97dc, "FieldClass::DrawFar(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindow(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMiniMap, 0x3caf38, "FieldClass::DrawMiniMap(KelGraphics3D*)");
