@@ -109,10 +109,10 @@ TEST_F(EventQueryTest, BootConditionTests) {
     bool for10, for30;
   };
   const Case cases[] = {
-      {"none", FieldClass_CheckBootNone, false, false},         {"25", FieldClass_CheckBootOfTrigger25, true, false},
-      {"26", FieldClass_CheckBootOfTrigger26, true, false},     {"27", FieldClass_CheckBootOfTrigger27, false, true},
-      {"28", FieldClass_CheckBootOfTrigger28, true, false},     {"29", FieldClass_CheckBootOfTrigger29, true, false},
-      {"30", FieldClass_CheckBootOfTrigger30, true, false},     {"appear", FieldClass_CheckBootOfAppear, true, true},
+      {"none", FieldClass_CheckBootNone, false, false},        {"25", FieldClass_CheckBootOfTrigger25, true, false},
+      {"26", FieldClass_CheckBootOfTrigger26, true, false},    {"27", FieldClass_CheckBootOfTrigger27, false, true},
+      {"28", FieldClass_CheckBootOfTrigger28, true, false},    {"29", FieldClass_CheckBootOfTrigger29, true, false},
+      {"30", FieldClass_CheckBootOfTrigger30, true, false},    {"appear", FieldClass_CheckBootOfAppear, true, true},
       {"appear 2", FieldClass_CheckBootOfAppear2, true, true},
   };
   for (const Case& c : cases) {
@@ -198,8 +198,8 @@ TEST_F(EventQueryTest, MemberDataCodes) {
   for (int k = 0; k < 5; ++k) m.stat[k] = 410 + k;
   for (int k = 0; k < 6; ++k) m.slot[k] = static_cast<int16_t>(-100 - k);
   game().party_ids[0][5] = 7;
-  const int32_t want[35] = {-7,  0,   10,  401, 402, 301, 302, 403, 404, 405, 406, 407, 408, 410, 412, 414, 413, 411,
-                            0x40, 6, 3,   -4,  20,  21,  22,  23,  24,  1,   5,   -100, 1,  0,   0,   1,   1};
+  const int32_t want[35] = {-7,   0, 10, 401, 402, 301, 302, 403, 404, 405, 406, 407,  408, 410, 412, 414, 413, 411,
+                            0x40, 6, 3,  -4,  20,  21,  22,  23,  24,  1,   5,   -100, 1,   0,   0,   1,   1};
   for (int32_t code = 0; code < 35; ++code)
     EXPECT_EQ(ask(FieldClass_GetCharaData, {7, arg(code), 0}), want[code]) << "code " << code;
   EXPECT_EQ(ask(FieldClass_GetCharaData, {7, 29, 3}), -103) << "the fourth slot";

@@ -322,6 +322,7 @@ TEST_F(EventReferenceTest, EventsCharasAndThePlayer) {
   fixed.header[6] = 0x3;  // option
   fixed.header[7] = 4;    // kind
   fixed.header[47] = 9;
+  fixed.header[8] = 3;  // boot condition
   install_events({fixed, events::EventBuilder::chara(106)}, {events::EventBuilder::area(300, 0, 0)});
   FieldChara& c = place(6, 4, 0, field_test::kSolidShownActive, 1, 2);
   c.anime_set = 12;
@@ -344,6 +345,8 @@ TEST_F(EventReferenceTest, EventsCharasAndThePlayer) {
       {"the root record's event", kEvent, 5, 0, 6, 300},
       {"the root line", kEvent, 5, 0, 7, 4},
       {"a fixed event's option flags", kEvent, 5, 0, 8, option_flags},
+      {"the boot condition", kEvent, 5, 0, 9, 3},
+      {"the player's boot condition", kEvent, kPlayer, 0, 9, 0},
       {"the id", kEvent, 5, 0, 10, 5},
       {"byte 47", kEvent, 5, 0, 11, 9},
       {"a chara event's flags", kEvent, 106, 0, 8, static_cast<int32_t>(c.flags)},

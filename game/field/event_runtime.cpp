@@ -426,7 +426,8 @@ GUEST_NAMED(FieldClass_MoveEvent_event, "FieldClass::MoveEvent(int, bool)") {
         push_back(frame, ctx, ctx->x[19], ctx->x[22]);
         return finish();
       default:
-        guest_fatal_jump_table(ctx, kStepHandlers + static_cast<uint64_t>(step), kStepHandlerCode + 4 * uint64_t{handler});
+        guest_fatal_jump_table(ctx, kStepHandlers + static_cast<uint64_t>(step),
+                               kStepHandlerCode + 4 * uint64_t{handler});
     }
   }
 }
@@ -449,7 +450,8 @@ GUEST_NAMED(FieldClass_MoveEvent, "FieldClass::MoveEvent()") {
 
 GUEST_FUNCTION(FieldClass_MoveEventForce, 0x3d2034, "FieldClass::MoveEventForce(int)") {
   GuestFrame frame(ctx, kOffset, 16);
-  guest_return_bool(ctx, call_bool(frame, ctx, FieldClass_MoveEvent_event, {guest_pointer(ctx, 0), guest_uint(ctx, 1), 1}));
+  guest_return_bool(ctx,
+                    call_bool(frame, ctx, FieldClass_MoveEvent_event, {guest_pointer(ctx, 0), guest_uint(ctx, 1), 1}));
 }
 
 // ---- Common events from outside ---------------------------------------------------------------
@@ -501,8 +503,8 @@ GUEST_NAMED(FieldClass_CallItemEvent, "FieldClass::CallItemEvent(int)") {
   set_flag(guest_read<uint8_t>(sys + kItemFlag));
   set_flag(int64_t{guest_read<uint8_t>(sys + kItemFlagBase)} + static_cast<int32_t>(ctx->x[20]));
   auto base = [&] {
-    return static_cast<uint32_t>(call_int(frame, ctx, GetBuffToWord,
-                                          {field_of(ctx->x[19])->system_data, word(kCommonBaseWord)}));
+    return static_cast<uint32_t>(
+        call_int(frame, ctx, GetBuffToWord, {field_of(ctx->x[19])->system_data, word(kCommonBaseWord)}));
   };
   const uint32_t item_event = base() | guest_read<uint8_t>(field_of(ctx->x[19])->system_data + kItemEvent);
   call_args(frame, ctx, FieldClass_CallCommonEvent, {ctx->x[19], item_event});
