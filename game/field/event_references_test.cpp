@@ -5,13 +5,16 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "game/core/state/abilities.guest.h"
 #include "game/core/state/levels.guest.h"
 #include "game/core/state/magic.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/field/chara_maths.guest.h"
+#include "game/field/event_conditions.guest.h"
 #include "game/field/field_images.guest.h"
+#include "game/field/member_data.guest.h"
 #include "game/field/reference_fixture.h"
 #include "runtime/guest_hooks.h"
 
@@ -545,6 +548,60 @@ TEST_F(EventReferenceTest, IndexesNamesAndSmallForms) {
     EXPECT_EQ(ask(FieldClass_GetReferenceParam, {1, 2, arg(v)}), v);
   }
   EXPECT_EQ(ask(FieldClass_GetReferencePosition, {2, 10, 7}), 0x20070a);
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostic texts of bad arguments, formatted into the game object's
+// text buffer with the arguments the references pass.
+TEST_F(EventReferenceTest, DiagnosticTexts) {
+  struct Format {
+    uint64_t at;
+    const char* text;
+  };
+  for (const Format& f :
+       {Format{0x70e83, "params %d %d %d"}, Format{0x71157, "event %d %d %d"}, Format{0x70be4, "member %d %d"},
+        Format{0x724f6, "calc %d %s %d"}, Format{0x72971, "if %d %s %d"}, Format{0x7004b, "chara %d %d"}})
+    image().write_bytes(f.at, f.text, std::strlen(f.text) + 1);
+  image().write_bytes(fieldimage::kNameFallback, "?", 2);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* text;
+  };
+  std::vector<uint8_t> line(26, 0);
+  line[0] = 61;
+  line[3] = line[13] = 16;  // literals
+  line[11] = line[21] = 7;
+  line[23] = 10;  // operator 10, past the operator names
+  const Case cases[] = {
+      {"a bad reference kind", [&] { ref(19, 1, 2, 3); }, "params 1 2 3"},
+      {"an unknown event", [&] { ref(kEvent, 1234, 2, 0); }, "event 1234 2 0"},
+      {"member 24",
+       [&] {
+         ask(FieldClass_GetCharaData, {24, 2, 0});
+       },
+       "member 24 2"},
+      {"a chara parameter out of range", [&] { ref(kChara, 3, 0, 5); }, "chara 5 3"},
+      {"a bad calculation operator",
+       [&] {
+         field().vars_v1[2] = 40;
+         on_field(FieldClass_SetReferenceVariable, {0, 2, 12, kLiteral, 0, 0, 1});  // past the names
+       },
+       "calc 40 ? 1"},
+      {"a bad comparison operator",
+       [&] {
+         on_field(FieldClass_ScriptIf, {guest_addr(line.data()), field_addr() + offsetof(FieldClass, registry)});
+       },
+       "if 7 ? 7"},
+  };
+  for (const Case& c : cases) {
+    std::fill(std::begin(game().text_buffer), std::end(game().text_buffer), 0);
+    c.run();
+    EXPECT_STREQ(reinterpret_cast<const char*>(game().text_buffer), c.text) << c.what;
+  }
 }
 
 }  // namespace
