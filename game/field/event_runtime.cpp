@@ -93,7 +93,7 @@ bool parallel_boot(GuestFrame& frame, GuestContext* ctx, uint64_t field, int32_t
 // w1 event, w2 step, w3 parallel, w4 script, w5 line; a full stack takes
 // nothing and formats the three diagnostics.
 GUEST_NAMED(FieldClass_PushEventInfo, "FieldClass::PushEventInfo(int, int, int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -154,7 +154,7 @@ GUEST_FUNCTION(FieldClass_StartEventScriptAt, 0x3d1abc, "FieldClass::StartEventS
 }
 
 GUEST_FUNCTION(FieldClass_StartEvent, 0x3d1d54, "FieldClass::StartEvent(int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   const int32_t event = static_cast<int32_t>(ctx->x[20]);
@@ -229,7 +229,7 @@ GUEST_FUNCTION(FieldClass_SetEventInfoStep, 0x3d2274, "FieldClass::SetEventInfoS
 }
 
 GUEST_FUNCTION(FieldClass_SetEventInfoWait, 0x3d227c, "FieldClass::SetEventInfoWait(int*, int, int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 2);
   ctx->x[21] = guest_uint(ctx, 3);
@@ -315,7 +315,7 @@ GUEST_NAMED(FieldClass_GetEventBootCondition, "FieldClass::GetEventBootCondition
 }
 
 GUEST_NAMED(FieldClass_CheckStartEvent, "FieldClass::CheckStartEvent(int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   const int32_t event = static_cast<int32_t>(ctx->x[20]);
@@ -435,7 +435,7 @@ GUEST_NAMED(FieldClass_MoveEvent_event, "FieldClass::MoveEvent(int, bool)") {
 // Every event once, in index order, until a change of the main mode is
 // pending.
 GUEST_NAMED(FieldClass_MoveEvent, "FieldClass::MoveEvent()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   call_args(frame, ctx, FieldClass_UpdateEventAppear, {ctx->x[19]});
   ctx->x[21] = 1;
@@ -458,7 +458,7 @@ GUEST_FUNCTION(FieldClass_MoveEventForce, 0x3d2034, "FieldClass::MoveEventForce(
 
 // The first event with the id started on its own stack.
 GUEST_NAMED(FieldClass_CallCommonEvent, "FieldClass::CallCommonEvent(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = static_cast<uint32_t>(index_of_id(frame, ctx, ctx->x[19], guest_int(ctx, 1)));
   const int32_t event = static_cast<int32_t>(ctx->x[20]);
@@ -468,7 +468,7 @@ GUEST_NAMED(FieldClass_CallCommonEvent, "FieldClass::CallCommonEvent(int)") {
 }
 
 GUEST_FUNCTION(FieldClass_RunCommonEvent, 0x3d1ef0, "FieldClass::RunCommonEvent(int)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   call_args(frame, ctx, FieldClass_CallCommonEvent, {ctx->x[19], ctx->x[20]});
@@ -478,7 +478,7 @@ GUEST_FUNCTION(FieldClass_RunCommonEvent, 0x3d1ef0, "FieldClass::RunCommonEvent(
 
 // Starts and runs the event with the id at once; script variable 0.
 GUEST_NAMED(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   call_args(frame, ctx, FieldClass_CallCommonEvent, {ctx->x[19], ctx->x[20]});
@@ -490,7 +490,7 @@ GUEST_NAMED(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(i
 // w1 the item's field-use number: its two flags, its common event at once,
 // then the common event after item use at its turn.
 GUEST_NAMED(FieldClass_CallItemEvent, "FieldClass::CallItemEvent(int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   const uint64_t sys = field_of(ctx->x[19])->system_data;
@@ -517,7 +517,7 @@ GUEST_NAMED(FieldClass_CallItemEvent, "FieldClass::CallItemEvent(int)") {
 // The wait step as a function: true while waiting; a wait that ended with
 // action 1 moves the record to the positive line.
 GUEST_FUNCTION(FieldClass_MoveEventWait, 0x3d28a4, "FieldClass::MoveEventWait(int*)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t w = call_args(frame, ctx, FieldClass_GetWaitInfo, {ctx->x[19], word(info_of(ctx->x[20])->owner)});

@@ -27,3 +27,4 @@ GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()")
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
 GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
+GUEST_NAMED_PENDING(FieldClass_IsMessageActive, "FieldClass::IsMessageActive()");

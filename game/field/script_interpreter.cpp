@@ -68,7 +68,7 @@ GUEST_NAMED(FieldClass_ReadScriptVariableParamsOfShort,
 // x1 the line, x2 the command record: the command's handler by opcode.
 GUEST_FUNCTION(FieldClass_MoveScript, 0x3d292c, "FieldClass::MoveScript(char*, int*)") {
   HOOK_ENTRY(ctx, enh_hook_game, kOffset);
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_pointer(ctx, 2);
@@ -121,7 +121,7 @@ void script_preset_request(ScriptCommand& c, uint64_t preset_constant, uint64_t 
 // made, 5 script ended.
 GUEST_FUNCTION(FieldClass_MoveEventScript, 0x3d2608, "FieldClass::MoveEventScript(int*)") {
   HOOK_OBSERVE(ctx, script_trace_hook, kOffset);
-  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   auto info = [&] { return guest_ptr<FieldEventInfo>(ctx->x[20]); };
