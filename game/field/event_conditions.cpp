@@ -233,7 +233,7 @@ GUEST_NAMED(FieldClass_SetReferenceFlag, "FieldClass::SetReferenceFlag(int, int,
   uint64_t at = 0;
   if (kind == 5) {
     at = game_address() + offsetof(GameClass, flags_kind5);
-  } else {
+  } else if (index >= 0) {
     const uint64_t table = op == 0 ? kFlagClear : op == 1 ? kFlagSet : kFlagToggle;
     const uint8_t(&areas)[5] = op == 0 ? kClear : op == 1 ? kSet : kToggle;
     at = field_flag_word_at(ctx, table, areas, ctx->x[19], kind, arm::div(index, 32));

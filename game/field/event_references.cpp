@@ -161,7 +161,7 @@ int32_t flag_bit(GuestFrame& frame, GuestContext* ctx, uint64_t table, const uin
     diagnose(frame, ctx, kFlagFormat, {kind, w(index)});
     return 0;
   }
-  const uint64_t at = field_flag_word_at(ctx, table, areas, field, kind, arm::div(index, 32));
+  const uint64_t at = index >= 0 ? field_flag_word_at(ctx, table, areas, field, kind, arm::div(index, 32)) : 0;
   return at != 0 ? static_cast<int32_t>(guest_read<uint32_t>(at) >> shift & 1) : 0;
 }
 
@@ -293,6 +293,15 @@ int32_t map_value_at(GuestContext* ctx, const FieldClass* f, uint64_t table, uin
   guest_fatal_jump_table(ctx, table + i, v);
 }
 
+// The index of a table entry's value among a switch's handler values; a
+// value none of them carries is fatal.
+template <size_t N>
+int32_t handler_index(GuestContext* ctx, uint64_t at, uint16_t value, const uint16_t (&handlers)[N]) {
+  for (size_t k = 0; k < N; ++k)
+    if (handlers[k] == value) return static_cast<int32_t>(k);
+  guest_fatal_jump_table(ctx, at, value);
+}
+
 // The player's chara, or null.
 const FieldChara* player_of(const FieldClass* f) { return guest_ptr<FieldChara>(f->player_chara); }
 
@@ -322,15 +331,13 @@ GUEST_NAMED(FieldClass_GetReferenceChara, "FieldClass::GetReferenceChara(int, in
       code = 19 + p;
       break;
     case 32: {
+      // Codes 2-18 by the halfword table's handler values.
+      static constexpr uint16_t kLevels[17] = {0,   362, 374, 386, 398, 410, 422, 434, 446,
+                                               458, 470, 482, 494, 506, 518, 530, 542};
       if (p < 0 || p > 16) return bad();
       const uint64_t at = kCharaValues + 2 * static_cast<uint64_t>(p);
       const uint16_t v = guest_read<uint16_t>(guest_image_addr(at));
-      if (v == 0)
-        code = 2;
-      else if (v >= 362 && v <= 542 && (v - 362) % 12 == 0)
-        code = 3 + (v - 362) / 12;
-      else
-        guest_fatal_jump_table(ctx, at, v);
+      code = 2 + handler_index(ctx, at, v, kLevels);
       break;
     }
     case 53:
@@ -338,13 +345,12 @@ GUEST_NAMED(FieldClass_GetReferenceChara, "FieldClass::GetReferenceChara(int, in
       break;
     case 65:
     case 111: {
+      // Codes 22-26 (equipment slots) and 30-34 (equip-disable bits).
+      static constexpr uint16_t kEquip[5] = {0, 131, 143, 155, 167}, kBits[5] = {0, 136, 148, 160, 172};
       if (p < 0 || p > 4) return bad();
-      const uint64_t table = handler == 65 ? kCharaEquip : kCharaEquipBits;
-      const uint8_t first = handler == 65 ? 131 : 136;
-      const uint8_t v = entry(table, w(p));
-      if (v != 0 && (v < first || v > first + 36 || (v - first) % 12 != 0))
-        guest_fatal_jump_table(ctx, table + w(p), v);
-      code = (handler == 65 ? 22 : 30) + (v == 0 ? 0 : 1 + (v - first) / 12);
+      const uint64_t at = (handler == 65 ? kCharaEquip : kCharaEquipBits) + w(p);
+      const uint8_t v = guest_read<uint8_t>(guest_image_addr(at));
+      code = handler == 65 ? 22 + handler_index(ctx, at, v, kEquip) : 30 + handler_index(ctx, at, v, kBits);
       break;
     }
     case 86:
@@ -751,10 +757,10 @@ GUEST_NAMED(FieldClass_GetReferenceItem, "FieldClass::GetReferenceItem(int, int,
       return guest_return_int(ctx, byte(40 + w(p)));
     case 32: {
       if (p < 0 || p > 8) return bad();
-      const uint8_t v = entry(kItemValues, w(p));
-      if (v != 0 && (v < 18 || v > 32 || (v & 1) != 0)) guest_fatal_jump_table(ctx, kItemValues + w(p), v);
-      const uint64_t at = 56 + (v == 0 ? 0 : v - 16);
-      return guest_return_int(ctx, rec != 0 ? int32_t{guest_read<int16_t>(rec + at)} : 0);
+      // The nine s16 values from +56.
+      static constexpr uint16_t kValues[9] = {0, 18, 20, 22, 24, 26, 28, 30, 32};
+      const int32_t k = handler_index(ctx, kItemValues + w(p), entry(kItemValues, w(p)), kValues);
+      return guest_return_int(ctx, rec != 0 ? int32_t{guest_read<int16_t>(rec + 56 + 2 * w(k))} : 0);
     }
     case 53:
       return guest_return_int(ctx, word(92));

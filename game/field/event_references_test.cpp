@@ -17,6 +17,7 @@
 #include "game/field/member_data.guest.h"
 #include "game/field/reference_fixture.h"
 #include "runtime/guest_hooks.h"
+#include "support/rand_script.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEST_F(EventReferenceTest, LiteralsConstantsPositionsAndVariables) {
 
 TEST_F(EventReferenceTest, FlagsOfEveryKind) {
   field().scenario_slot = 2;
+  field().flags_f1[0] = 1u << 31;
   field().flags_f1[1] = 1u << 3;
   field().flags_f2[0] = 1u << 8;  // lies where word 4 of F1 would be
   field().flags_f3[2][2] = 1u << 5;
@@ -94,6 +96,7 @@ TEST_F(EventReferenceTest, FlagsOfEveryKind) {
       {"F1 word 1 bit 3", kFlag, 0, 0, 35, 1},
       {"F1 word 1 bit 4", kFlag, 0, 0, 36, 0},
       {"F1 past its four words", kFlag, 0, 0, 136, 0},
+      {"a negative index", kFlag, 0, 0, -1, 0},
       {"F2 bit 8", kFlag, 0, 1, 8, 1},
       {"F3 of slot 2", kFlag, 0, 2, 69, 1},
       {"F4 bit 31", kFlag, 0, 3, 31, 1},
@@ -137,6 +140,12 @@ TEST_F(EventReferenceTest, RandomReferences) {
   EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 4);
   next_draws({5});
   EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 3);
+  // Rand's range: ten times the span (last: the script replaces the queue).
+  RandScript script;
+  script.draw(30, 29).draw(20, 9).draw(-20, 19);
+  EXPECT_EQ(ref(kRandom, 0, 10, 13), 12);
+  EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 3);
+  EXPECT_EQ(ref(kRandom, 0, 5, 3), 6) << "a falling range draws above p2";
 }
 
 TEST_F(EventReferenceTest, EncounterWords) {

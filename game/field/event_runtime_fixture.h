@@ -98,7 +98,9 @@ class EventRuntimeTest : public CharaMoveTest {
     on_field(FieldClass_PushEventInfo, {arg(event), arg(step), arg(parallel), arg(script), arg(line)});
   }
   void step() { on_field(FieldClass_MoveEvent); }
-  bool move(int32_t event, bool flag) { return (on_field(FieldClass_MoveEvent_event, {arg(event), flag ? 1u : 0u}) & 0xff) != 0; }
+  bool move(int32_t event, bool flag) {
+    return (on_field(FieldClass_MoveEvent_event, {arg(event), flag ? 1u : 0u}) & 0xff) != 0;
+  }
   void queue(int32_t type, int32_t value) { on_field(FieldClass_AddTrigger, {arg(type), arg(value)}); }
   void clear_triggers() { field().trigger_count = 0; }
   std::vector<RanCommand> take_ran() { return std::exchange(ran_, {}); }

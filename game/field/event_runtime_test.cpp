@@ -87,12 +87,12 @@ TEST_F(EventRunTest, StartConditionsByBootKind) {
     bool starts;
   };
   const Case cases[] = {
-      {"trigger 25 queued", 1, 25, true},     {"trigger 25 missing", 1, 0, false},
-      {"trigger 26", 2, 26, true},            {"another trigger", 2, 25, false},
-      {"appear test", 3, 0, true},            {"trigger 27", 4, 27, true},
-      {"appear test, parallel", 5, 0, true},  {"trigger 28", 6, 28, true},
-      {"trigger 29", 7, 29, true},            {"trigger 30", 8, 30, true},
-      {"boot 0 never starts", 0, 25, false},  {"boot 9 never starts", 9, 30, false},
+      {"trigger 25 queued", 1, 25, true},    {"trigger 25 missing", 1, 0, false},
+      {"trigger 26", 2, 26, true},           {"another trigger", 2, 25, false},
+      {"appear test", 3, 0, true},           {"trigger 27", 4, 27, true},
+      {"appear test, parallel", 5, 0, true}, {"trigger 28", 6, 28, true},
+      {"trigger 29", 7, 29, true},           {"trigger 30", 8, 30, true},
+      {"boot 0 never starts", 0, 25, false}, {"boot 9 never starts", 9, 30, false},
   };
   for (const Case& c : cases) {
     events({event(42, c.boot, {L::wait(5)})});
@@ -148,8 +148,7 @@ TEST_F(EventRunTest, CallRunsTheCalleeOnTheCallersStackAndReturns) {
          {event(700, 0, {L::teleport(0, {1, 0, 0, 0}), L::teleport(0, {2, 0, 0, 0}), L::comment()})});
   push(0, 0, 0, 0, 0);
   step();
-  EXPECT_EQ(take_ran(),
-            (std::vector<RanCommand>{{0, 0, 102}, {1, 1, kTeleport}, {1, 2, kComment}, {0, 1, kTeleport}}))
+  EXPECT_EQ(take_ran(), (std::vector<RanCommand>{{0, 0, 102}, {1, 1, kTeleport}, {1, 2, kComment}, {0, 1, kTeleport}}))
       << "the callee from its line 1, then the caller's next line, in one step";
   EXPECT_EQ(game().teleport[0], 5);
   EXPECT_EQ(depth(0), 0);
@@ -239,8 +238,7 @@ TEST_F(EventRunTest, AMapChangeEndsTheRecord) {
 
 // The hook stands in for a command that sets script variable 0.
 TEST_F(EventRunTest, ResultOfACommonEventThatWaits) {
-  events({event(1, 0, {L::comment()})},
-         {event(900, 0, {L::comment(), L::wait(3), L::comment(), L::comment()})});
+  events({event(1, 0, {L::comment()})}, {event(900, 0, {L::comment(), L::wait(3), L::comment(), L::comment()})});
   before = [this](const RanCommand& c) {
     if (c.opcode == kComment) field().vars_v2[0] = 10 * (c.line + 1);
   };
@@ -286,17 +284,22 @@ TEST_F(EventRunTest, ItemUseSetsItsFlagsAndStartsTwoCommonEvents) {
 // ---- MoveEventScript ---------------------------------------------------------------------------
 
 TEST_F(EventRunTest, LineResults) {
-  events({event(1, 0,
-                {L::comment(), L::wait(4), L::call(2, 0), L::go_to(9), L::exit(), L::go_to(-1), L::comment()}),
+  events({event(1, 0, {L::comment(), L::wait(4), L::call(2, 0), L::go_to(9), L::exit(), L::go_to(-1), L::comment()}),
           event(2, 0, {L::comment()})});
   struct Case {
     const char* what;
     int32_t line, result, next;
   };
   const Case cases[] = {
-      {"a line done", 0, 1, 1},         {"a wait set", 1, 2, 2},      {"a call made", 2, 4, 3},
-      {"GOTO past the end", 3, 5, 9},   {"EXIT", 4, 5, 7},            {"GOTO a negative line", 5, 5, -1},
-      {"the last line", 6, 5, 7},       {"a line past the end", 7, 5, 7}, {"a negative line", -3, 5, -3},
+      {"a line done", 0, 1, 1},
+      {"a wait set", 1, 2, 2},
+      {"a call made", 2, 4, 3},
+      {"GOTO past the end", 3, 5, 9},
+      {"EXIT", 4, 5, 7},
+      {"GOTO a negative line", 5, 5, -1},
+      {"the last line", 6, 5, 7},
+      {"a line past the end", 7, 5, 7},
+      {"a negative line", -3, 5, -3},
   };
   for (const Case& c : cases) {
     on_field(FieldClass_InitEventInfo);
@@ -363,7 +366,7 @@ TEST_F(EventRunTest, ObserveRuleRunsTheAppearUpdate) {
     uint8_t op;
     bool updates;
   };
-  const Case cases[] = {{4, true},   {3, false},  {6, false},   {8, false}, {20, false},
+  const Case cases[] = {{4, true},    {3, false},   {6, false},   {8, false}, {20, false},
                         {107, false}, {111, false}, {113, false}, {86, false}};
   for (const Case& c : cases) {
     events({EventBuilder::chara(101, 1, 1).flag(0, 5, 1, true).line({c.op, 0, 0, 0, 0, 0, 0, 0, 0})});
@@ -374,8 +377,8 @@ TEST_F(EventRunTest, ObserveRuleRunsTheAppearUpdate) {
     EXPECT_EQ((shown.flags & kCharaFlagAppeared) == 0, c.updates) << int{c.op};
   }
   // With every block observed, each opcode's own set.
-  const Case all[] = {{3, true},   {4, true},   {6, true},   {8, true},  {20, true}, {5, false},
-                      {107, true}, {111, true}, {113, true}, {112, false}};
+  const Case all[] = {{3, true},  {4, true},   {6, true},   {8, true},   {20, true},
+                      {5, false}, {107, true}, {111, true}, {113, true}, {112, false}};
   for (const Case& c : all) {
     events({EventBuilder::chara(101, 1, 1).flag(0, 5, 1, true).line({c.op, 0, 0, 0, 0, 0, 0, 0, 0})});
     field().observe_word = 0x3f;
@@ -449,8 +452,12 @@ TEST_F(EventRunTest, ASelfLoopResumesAtTheNextStep) {
 // ---- Operands ----------------------------------------------------------------------------------
 
 TEST_F(EventRunTest, OperandsOfVariablesAndShortLines) {
-  events({event(1, 0, {L::masked(94, 0x05, {2, 7, 31, 9}), L::masked(94, 0x0f, {32, -1, 0, 1}), {94, 0x0f, 0},
-                       {kTeleport, 0, 0x12, 0x34}, {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee}})});
+  events({event(1, 0,
+                {L::masked(94, 0x05, {2, 7, 31, 9}),
+                 L::masked(94, 0x0f, {32, -1, 0, 1}),
+                 {94, 0x0f, 0},
+                 {kTeleport, 0, 0x12, 0x34},
+                 {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee}})});
   for (int k = 0; k < 32; ++k) field().vars_v2[k] = 100 + k;
   struct Case {
     const char* what;

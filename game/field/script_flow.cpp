@@ -73,7 +73,8 @@ void script_goto_random(ScriptCommand& c) {
 void script_call(ScriptCommand& c) {
   const int32_t* p = script_operands(c, 2, 2);
   const int32_t id = p[0], line = p[1];
-  const int32_t event = static_cast<int32_t>(call_args(c.frame, c.ctx, FieldClass_EventIDToIndex, {c.field(), word(id)}));
+  const int32_t event =
+      static_cast<int32_t>(call_args(c.frame, c.ctx, FieldClass_EventIDToIndex, {c.field(), word(id)}));
   if (event < 0) return;
   call_args(c.frame, c.ctx, FieldClass_SetRegistryCall, {c.field(), c.registry(), word(event), word(line)});
 }
