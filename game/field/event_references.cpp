@@ -44,6 +44,7 @@
 #include "game/field/field_class.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags.h"
+#include "game/field/field_image.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/map_model.guest.h"
@@ -57,44 +58,7 @@ using engine::call_args;
 
 namespace {
 
-// Byte tables of the switches.
-constexpr uint64_t kKindTable = 0x319247;         // 19 reference kinds
-constexpr uint64_t kFlagKinds = 0x31925a;         // GetReference's flag kinds
-constexpr uint64_t kFlagKindsOwn = 0x319277;      // GetReferenceFlag's
-constexpr uint64_t kCharaSubs = 0x31929c;         // 8
-constexpr uint64_t kCharaValues = 0x3192ae;       // 17 halfwords
-constexpr uint64_t kCharaEquip = 0x3192a9;        // 5
-constexpr uint64_t kCharaEquipBits = 0x3192a4;    // 5
-constexpr uint64_t kPartySubs = 0x3192d0;         // 8
-constexpr uint64_t kPlayerValues = 0x3192d8;      // 6
-constexpr uint64_t kEventSubs = 0x3192de;         // 5
-constexpr uint64_t kEventCharaValues = 0x3192e3;  // 4
-constexpr uint64_t kEventPositions = 0x3192e7;    // 23
-constexpr uint64_t kEventValues = 0x3192fe;       // 12
-constexpr uint64_t kItemSubs = 0x31930a;          // 7
-constexpr uint64_t kItemValues = 0x319311;        // 9
-constexpr uint64_t kBattleSubs = 0x31931a;        // 4
-constexpr uint64_t kBattlePositions = 0x31931e;   // 4
-constexpr uint64_t kEtcSubs = 0x319322;           // 5
-constexpr uint64_t kEtcInputs = 0x319327;         // 6
-constexpr uint64_t kClockValues = 0x31932d;       // 6
-constexpr uint64_t kCellSubs = 0x319333;          // 7
-constexpr uint64_t kMapValues = 0x31933a;         // 12
-constexpr uint64_t kMapInfoValues = 0x31922e;     // 16
-
-// Words and tables of the image.
-constexpr uint64_t kConstantsWord = 0x45cb40;
-constexpr uint64_t kDirectionsWord = 0x45caf0;  // 8 x steps, then 8 y steps
-constexpr uint64_t kKeyMasksWord = 0x45cb20, kKeyBitsWord = 0x45cb28;
-constexpr uint64_t kEtcTable = 0x3195d8;  // 10 u32
-constexpr uint64_t kReferenceNames = 0x3194cc;
-
-// Diagnostic formats.
-constexpr uint64_t kKindFormat = 0x7237f, kKindFormat2 = 0x70e83;
-constexpr uint64_t kCharaFormat = 0x7004b, kPartyFormat = 0x70c3a, kEtcFormat = 0x716f5;
-constexpr uint64_t kCellFormat = 0x7269f, kEventFormat = 0x71157, kItemFormat = 0x70505;
-constexpr uint64_t kBattleFormat = 0x70c78, kMapFormat = 0x73365, kMapInfoFormat = 0x70c16;
-constexpr uint64_t kFlagFormat = 0x730fd;
+using namespace field_image::references;
 
 constexpr int32_t kKinds = 19;
 constexpr int32_t kItems = 640;
