@@ -158,6 +158,7 @@ GUEST_FUNCTION(FieldClass_StartEvent, 0x3d1d54, "FieldClass::StartEvent(int)") {
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   const int32_t event = static_cast<int32_t>(ctx->x[20]);
+  if (!has_stack(field_of(ctx->x[19]), event)) return;
   const bool parallel = parallel_boot(frame, ctx, ctx->x[19], event);
   push(frame, ctx, ctx->x[19], event, 0, parallel ? 1 : 0, event, 0);
 }
@@ -311,7 +312,7 @@ GUEST_FUNCTION(FieldClass_GetScriptCommand, 0x3d2324, "FieldClass::GetScriptComm
 GUEST_NAMED(FieldClass_GetEventBootCondition, "FieldClass::GetEventBootCondition(int)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {guest_pointer(ctx, 0), guest_uint(ctx, 1)});
-  guest_return_int(ctx, guest_read<uint8_t>(h + 8));
+  guest_return_int(ctx, h != 0 ? guest_read<uint8_t>(h + 8) : 0);
 }
 
 GUEST_NAMED(FieldClass_CheckStartEvent, "FieldClass::CheckStartEvent(int)") {

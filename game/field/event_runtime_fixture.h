@@ -36,7 +36,7 @@ class EventRuntimeTest : public CharaMoveTest {
 
   void SetUp() override {
     CharaMoveTest::SetUp();
-    build_map({{"........", "........", "........", "........"}});
+    build_map({{"........", "........", "........", "........"}, {"........", "........", "........", "........"}});
     tables_.install(image());
     image().write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
     image().write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));

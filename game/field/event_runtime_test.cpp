@@ -9,7 +9,9 @@
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_image.h"
 #include "game/field/field_mode.guest.h"
+#include "game/field/script_commands.h"
 #include "game/field/script_line.h"
+#include "runtime/entry/script_run.h"
 #include "runtime/hook_switches.h"
 #include "runtime/script_trace.h"
 #include "support/rand_script.h"
@@ -414,18 +416,38 @@ TEST_F(EventRunTest, TheEntryHookSkipsACommandAndTheLineMovesOn) {
   EXPECT_EQ(game().teleport[0], 8);
 }
 
-TEST_F(EventRunTest, TheScriptHooksTagEachLine) {
-  static std::vector<std::string> tags;
-  tags.clear();
+// The scripted runs' tags: the hook at MoveEventScript reports each line's
+// opcode before it runs.
+TEST_F(EventRunTest, ScriptTagsFireAtTheirOpcodes) {
+  script_run_reset_for_tests();
   script_trace_reset_for_tests();
-  guest_hook_switch_set(kHookSwitchScript, true);
-  script_trace_set_tag_reporter([](const char* tag) { tags.push_back(tag); });
+  for (const char* t : {"op3f+2", "op32+1", "op57+1"}) script_time_parse(t);
+  ASSERT_EQ(script_tag_count(), 3);
   events({event(1, 0, {L::comment(), L::go_to(3), L::comment(), L::wait(2)})});
   push(0, 0, 0, 0, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(script_tags()[k].fired_game, 0) << k;
   step();
-  guest_hook_switch_set(kHookSwitchScript, false);
+  const bool fired[3] = {script_tags()[0].fired_game != 0, script_tags()[1].fired_game != 0,
+                         script_tags()[2].fired_game != 0};
+  script_run_reset_for_tests();
   script_trace_reset_for_tests();
-  EXPECT_EQ(tags, (std::vector<std::string>{"op56", "op3f", "op32"}));
+  guest_hook_switch_set(kHookSwitchScript, false);
+  EXPECT_TRUE(fired[0]) << "GOTO";
+  EXPECT_TRUE(fired[1]) << "WAIT";
+  EXPECT_FALSE(fired[2]) << "no line of opcode 0x57";
+}
+
+// A command whose family is not built stops the program naming it.
+using ScriptTableDeathTest = EventRunTest;
+TEST_F(ScriptTableDeathTest, ACommandNotBuiltYetStops) {
+  int32_t op = -1;
+  for (int32_t k = 0; k < kScriptOpcodes && op < 0; ++k)
+    if (script_command(k).handler == nullptr) op = k;
+  if (op < 0) GTEST_SKIP() << "every command is built";
+  events({event(1, 0, {{static_cast<uint8_t>(op), 0, 0, 0, 0}})});
+  const std::string message =
+      std::string(script_command(op).name) + " \\(" + std::to_string(op) + "\\) is not built yet";
+  EXPECT_DEATH(run_line(0, 0), message);
 }
 
 // ---- The line bound -------------------------------------------------------------------------------
@@ -457,7 +479,8 @@ TEST_F(EventRunTest, OperandsOfVariablesAndShortLines) {
                  L::masked(94, 0x0f, {32, -1, 0, 1}),
                  {94, 0x0f, 0},
                  {kTeleport, 0, 0x12, 0x34},
-                 {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee}})});
+                 {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee},
+                 {kTeleport, 0, 0, 5}})});
   for (int k = 0; k < 32; ++k) field().vars_v2[k] = 100 + k;
   struct Case {
     const char* what;
@@ -469,6 +492,7 @@ TEST_F(EventRunTest, OperandsOfVariablesAndShortLines) {
       {"V2 indexes outside 0-31 read 0", 1, {0, 0, 100, 101}},
       {"a short line reads zeros", 2, {100, 100, 100, 100}},
       {"not the next line's bytes", 3, {0x1234, 0, 0, 0}},
+      {"nothing past the block's end", 5, {5, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     for (int32_t& t : game().teleport) t = 0;

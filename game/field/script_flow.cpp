@@ -2,8 +2,9 @@
 // command record; FieldClass::MoveEventScript turns it into the next line,
 // a call, a wait or a field mode change.
 //
-// Safe form: CALL of an id that no event has calls nothing and goes on with
-// the next line.
+// Safe forms: CALL of an id that no event has calls nothing and goes on with
+// the next line; MAP_FLAGS_CHANGE sets the scroll rates of a layer the map
+// has, never past its layer records.
 #include "game/field/script_flow.h"
 
 #include <cstring>
@@ -135,6 +136,7 @@ void script_map_flags_change(ScriptCommand& c) {
       return (call_args(c.frame, c.ctx, FieldClass_IsMapFlags, {c.field(), flag}) & 0xff) != 0;
     };
     auto rates = [&](int32_t layer, int32_t rate) {
+      if (layer >= c.f()->layer_count || c.f()->layers == 0) return;
       FieldMapLayer* l = guest_ptr<FieldMapLayer>(c.f()->layers + sizeof(FieldMapLayer) * static_cast<uint64_t>(layer));
       l->rate_x = rate;
       l->rate_y = rate;

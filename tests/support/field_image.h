@@ -66,7 +66,7 @@ constexpr int32_t kActionWaitKind = 7, kKeyWaitKind = 10, kPresetWaitKind = 23;
 // game-clear scene and the title leave it).
 constexpr uint32_t kPartyEditWord = 0x30002, kWorldMapWord = 0x30003, kSaveWord = 0x30001;
 constexpr uint32_t kGameClearWord = 0x80000, kTitleWord = 0x90000;
-constexpr int32_t kMapFlags[10] = {0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x800, 0x1000, 0x2000};
+constexpr int32_t kMapFlags[10] = {0x1, 0x2, 0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x2000};
 
 // Trigger types of the two constant entries.
 constexpr int32_t kTimeUp = 30, kBgmEnd = 31;
