@@ -18,6 +18,7 @@
 #include "game/field/field_class.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags.h"
+#include "game/field/field_image.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
@@ -26,14 +27,7 @@ using engine::call_args;
 
 namespace {
 
-constexpr uint64_t kIfOperators = 0x31923e;       // 9 entries
-constexpr uint64_t kCompareOperators = 0x31925f;  // 9
-constexpr uint64_t kFlagToggle = 0x319268, kFlagClear = 0x31926d, kFlagSet = 0x319272;
-constexpr uint64_t kVariableOperators = 0x31927c;  // 9
-constexpr uint64_t kSystemStores = 0x319285;       // 8
-constexpr uint64_t kVariableStores = 0x31928d;     // 5
-constexpr uint64_t kCalcOperators = 0x319292;      // 9
-constexpr uint64_t kCompareFormat = 0x72971, kCalcFormat = 0x724f6, kFlagOpFormat = 0x70977, kFlagFormat = 0x730fd;
+using namespace field_image::conditions;
 
 using field_references::Relations;
 constexpr Relations kIfRelations = {0, 18, 21, 24, 27, 30, 40, 43};
@@ -233,7 +227,7 @@ GUEST_NAMED(FieldClass_SetReferenceFlag, "FieldClass::SetReferenceFlag(int, int,
   uint64_t at = 0;
   if (kind == 5) {
     at = game_address() + offsetof(GameClass, flags_kind5);
-  } else {
+  } else if (index >= 0) {
     const uint64_t table = op == 0 ? kFlagClear : op == 1 ? kFlagSet : kFlagToggle;
     const uint8_t(&areas)[5] = op == 0 ? kClear : op == 1 ? kSet : kToggle;
     at = field_flag_word_at(ctx, table, areas, ctx->x[19], kind, arm::div(index, 32));

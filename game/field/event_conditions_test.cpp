@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/field/event_conditions.guest.h"
+#include "game/field/event_runtime_fixture.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/reference_fixture.h"
 
@@ -19,39 +20,9 @@ constexpr uint8_t kVariableRef = 8, kLiteralRef = 16;
 // Operators of the image's tables.
 enum Op { kNe = 0, kEq, kGt, kLt, kGe, kLe, kAnd, kOr };
 
-struct Operand {
-  uint8_t tag, kind;
-  int16_t p1, p2;
-  int32_t p3;
-};
-
-// An IF command line as stored in the event data.
-std::vector<uint8_t> if_line(uint8_t bits, Operand a, Operand b, int16_t op, int16_t line) {
-  std::vector<uint8_t> c(26, 0);
-  auto be16 = [&](size_t at, int32_t v) {
-    c[at] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
-    c[at + 1] = static_cast<uint8_t>(v);
-  };
-  auto be32 = [&](size_t at, int32_t v) {
-    for (size_t k = 0; k < 4; ++k) c[at + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * k));
-  };
-  c[0] = 61;
-  c[1] = bits;
-  for (int side = 0; side < 2; ++side) {
-    const Operand& o = side == 0 ? a : b;
-    const size_t at = side == 0 ? 2 : 12;
-    c[at] = o.tag;
-    c[at + 1] = o.kind;
-    be16(at + 2, o.p1);
-    be16(at + 4, o.p2);
-    be32(at + 6, o.p3);
-  }
-  be16(22, op);
-  be16(24, line);
-  return c;
-}
-
-Operand literal(int32_t v) { return {0, kLiteralRef, 0, 0, v}; }
+using Operand = events::lines::Reference;
+using events::lines::if_line;
+using events::lines::literal;
 
 class EventConditionTest : public ReferenceTest {
  protected:
@@ -103,14 +74,13 @@ TEST_F(EventConditionTest, ConditionsJumpWhenTheyFail) {
       {"operator 9 jumps after the diagnostic", 7, 9, 7, true},
       {"a negative operator", 7, -1, 7, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(jumps(if_line(0, literal(c.a), literal(c.b), c.op, 12)), c.jumps) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(jumps(if_line(0, literal(c.a), literal(c.b), c.op, 12)), c.jumps) << c.what;
 }
 
 TEST_F(EventConditionTest, IndirectOperandsAndTheWorkRecord) {
-  field().vars_v2[2] = kLt;   // the operator through V2
-  field().vars_v2[4] = 5;     // A's p3 through V2
-  field().vars_v2[6] = 3;     // B's p3
+  field().vars_v2[2] = kLt;  // the operator through V2
+  field().vars_v2[4] = 5;    // A's p3 through V2
+  field().vars_v2[6] = 3;    // B's p3
   field().vars_v2[31] = kEq;
   field().vars_v1[9] = 3;
   // 3 < 5 holds through the indirect operator: nothing written.
@@ -140,8 +110,8 @@ TEST_F(EventConditionTest, CompareReferenceValue) {
     int32_t a, op, b, want;
   };
   const Case cases[] = {
-      {4, kNe, 4, 0}, {4, kEq, 4, 1}, {5, kGt, 4, 1}, {-5, kGt, 4, 0}, {3, kLt, 5, 1}, {5, kGe, 6, 0},
-      {5, kLe, 5, 1}, {4, kAnd, 3, 0}, {0, kOr, 2, 1}, {1, 8, 1, 1},   {1, 9, 1, 0},  {1, -1, 1, 0},
+      {4, kNe, 4, 0}, {4, kEq, 4, 1},  {5, kGt, 4, 1}, {-5, kGt, 4, 0}, {3, kLt, 5, 1}, {5, kGe, 6, 0},
+      {5, kLe, 5, 1}, {4, kAnd, 3, 0}, {0, kOr, 2, 1}, {1, 8, 1, 1},    {1, 9, 1, 0},   {1, -1, 1, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ask(FieldClass_CompareReferenceValue, {arg(c.a), arg(c.op), arg(c.b)}), c.want)
@@ -255,10 +225,12 @@ TEST_F(EventConditionTest, ReferenceFlags) {
     uint32_t bit;
   };
   const Case cases[] = {
-      {"F1", 0, 35, &field().flags_f1[1], 1u << 3},     {"F2", 1, 64, &field().flags_f2[2], 1u},
+      {"F1", 0, 35, &field().flags_f1[1], 1u << 3},
+      {"F2", 1, 64, &field().flags_f2[2], 1u},
       {"F3 of slot 2", 2, 511, &field().flags_f3[2][15], 1u << 31},
       {"F4 of slot 2", 3, 33, &field().flags_f4[2][1], 2u},
-      {"F5 of slot 2", 4, 6, &field().flags_f5[2], 1u << 6}, {"kind 5", 5, 37, &game().flags_kind5, 1u << 5},
+      {"F5 of slot 2", 4, 6, &field().flags_f5[2], 1u << 6},
+      {"kind 5", 5, 37, &game().flags_kind5, 1u << 5},
   };
   for (const Case& c : cases) {
     *c.word = 0x10;
@@ -280,12 +252,66 @@ TEST_F(EventConditionTest, ReferenceFlags) {
   flag(6, 1, 1);
   flag(6, 1, 2);
   flag(0, 128, 1);  // word 4, past F1's four words
+  flag(0, -1, 1);   // a negative index
   EXPECT_EQ(field().flags_f1[0], 0u);
   EXPECT_EQ(field().flags_f2[0], 0u);
   field().scenario_slot = 6;
   const uint32_t f3 = field().flags_f3[0][0];
   flag(2, 0, 1);
   EXPECT_EQ(field().flags_f3[0][0], f3);
+}
+
+}  // namespace
+
+namespace {
+
+// IF lines run by the interpreter: a failed condition goes on at the jump
+// line, a holding one at the next line.
+class ScriptIfRunTest : public field_test::EventRuntimeTest {
+ protected:
+  void SetUp() override {
+    EventRuntimeTest::SetUp();
+    write_field_flag_tables(image(), flag_sizes_, variable_sizes_);
+    refs_.install(image());
+  }
+  // The lines the event's script runs in three steps from line 0.
+  std::vector<int32_t> run(const events::lines::Line& condition) {
+    namespace L = events::lines;
+    events({events::EventBuilder::area(10, 0, 0)
+                .line(condition)
+                .line(L::comment())
+                .line(L::exit())
+                .line(L::comment())
+                .line(L::exit())});
+    FieldEventInfo r{0, 0, 0, 1, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) on_field(FieldClass_MoveEventScript, {guest_addr(&r)});  // a line a call
+    std::vector<int32_t> lines;
+    for (const field_test::RanCommand& c : take_ran()) lines.push_back(c.line);
+    return lines;
+  }
+  fieldimage::ReferenceImage refs_;
+  uint32_t flag_sizes_[5] = {4, 3, 16, 16, 1};
+  uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
+};
+
+TEST_F(ScriptIfRunTest, ConditionLines) {
+  field().vars_v1[4] = 9;
+  field().vars_v2[0] = kLe;
+  struct Case {
+    const char* what;
+    events::lines::Line line;
+    std::vector<int32_t> ran;
+  };
+  const std::vector<int32_t> holds{0, 1, 2}, fails{0, 3, 4};
+  const Case cases[] = {
+      {"2 == 2", if_line(0, literal(2), literal(2), kEq, 3), holds},
+      {"2 != 2", if_line(0, literal(2), literal(2), kNe, 3), fails},
+      {"V1[4] > 8", if_line(0, {0, kVariableRef, 0, 0, 4}, literal(8), kGt, 3), holds},
+      {"V1[4] < 8", if_line(0, {0, kVariableRef, 0, 0, 4}, literal(8), kLt, 3), fails},
+      {"the operator through V2: 9 <= 8", if_line(0x40, {0, kVariableRef, 0, 0, 4}, literal(8), 0, 3), fails},
+      {"operator 9", if_line(0, literal(1), literal(1), 9, 3), fails},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.line), c.ran) << c.what;
 }
 
 }  // namespace

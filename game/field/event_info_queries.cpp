@@ -14,6 +14,7 @@
 #include "game/field/event_waits.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags.h"
+#include "game/field/field_image.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
@@ -23,7 +24,7 @@ using engine::call_args;
 namespace {
 
 constexpr int32_t kStackRecords = 10;
-constexpr uint64_t kBootNames = 0x3195c0, kCommandNames = 0x3195e4;
+using namespace field_image::queries;
 constexpr uint32_t kBootConditions = 9, kCommands = 172;
 constexpr int32_t kAsyncBoot = 5;
 

@@ -44,6 +44,7 @@
 #include "game/field/field_class.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags.h"
+#include "game/field/field_image.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/map_model.guest.h"
@@ -57,44 +58,7 @@ using engine::call_args;
 
 namespace {
 
-// Byte tables of the switches.
-constexpr uint64_t kKindTable = 0x319247;         // 19 reference kinds
-constexpr uint64_t kFlagKinds = 0x31925a;         // GetReference's flag kinds
-constexpr uint64_t kFlagKindsOwn = 0x319277;      // GetReferenceFlag's
-constexpr uint64_t kCharaSubs = 0x31929c;         // 8
-constexpr uint64_t kCharaValues = 0x3192ae;       // 17 halfwords
-constexpr uint64_t kCharaEquip = 0x3192a9;        // 5
-constexpr uint64_t kCharaEquipBits = 0x3192a4;    // 5
-constexpr uint64_t kPartySubs = 0x3192d0;         // 8
-constexpr uint64_t kPlayerValues = 0x3192d8;      // 6
-constexpr uint64_t kEventSubs = 0x3192de;         // 5
-constexpr uint64_t kEventCharaValues = 0x3192e3;  // 4
-constexpr uint64_t kEventPositions = 0x3192e7;    // 23
-constexpr uint64_t kEventValues = 0x3192fe;       // 12
-constexpr uint64_t kItemSubs = 0x31930a;          // 7
-constexpr uint64_t kItemValues = 0x319311;        // 9
-constexpr uint64_t kBattleSubs = 0x31931a;        // 4
-constexpr uint64_t kBattlePositions = 0x31931e;   // 4
-constexpr uint64_t kEtcSubs = 0x319322;           // 5
-constexpr uint64_t kEtcInputs = 0x319327;         // 6
-constexpr uint64_t kClockValues = 0x31932d;       // 6
-constexpr uint64_t kCellSubs = 0x319333;          // 7
-constexpr uint64_t kMapValues = 0x31933a;         // 12
-constexpr uint64_t kMapInfoValues = 0x31922e;     // 16
-
-// Words and tables of the image.
-constexpr uint64_t kConstantsWord = 0x45cb40;
-constexpr uint64_t kDirectionsWord = 0x45caf0;  // 8 x steps, then 8 y steps
-constexpr uint64_t kKeyMasksWord = 0x45cb20, kKeyBitsWord = 0x45cb28;
-constexpr uint64_t kEtcTable = 0x3195d8;  // 10 u32
-constexpr uint64_t kReferenceNames = 0x3194cc;
-
-// Diagnostic formats.
-constexpr uint64_t kKindFormat = 0x7237f, kKindFormat2 = 0x70e83;
-constexpr uint64_t kCharaFormat = 0x7004b, kPartyFormat = 0x70c3a, kEtcFormat = 0x716f5;
-constexpr uint64_t kCellFormat = 0x7269f, kEventFormat = 0x71157, kItemFormat = 0x70505;
-constexpr uint64_t kBattleFormat = 0x70c78, kMapFormat = 0x73365, kMapInfoFormat = 0x70c16;
-constexpr uint64_t kFlagFormat = 0x730fd;
+using namespace field_image::references;
 
 constexpr int32_t kKinds = 19;
 constexpr int32_t kItems = 640;
@@ -161,7 +125,7 @@ int32_t flag_bit(GuestFrame& frame, GuestContext* ctx, uint64_t table, const uin
     diagnose(frame, ctx, kFlagFormat, {kind, w(index)});
     return 0;
   }
-  const uint64_t at = field_flag_word_at(ctx, table, areas, field, kind, arm::div(index, 32));
+  const uint64_t at = index >= 0 ? field_flag_word_at(ctx, table, areas, field, kind, arm::div(index, 32)) : 0;
   return at != 0 ? static_cast<int32_t>(guest_read<uint32_t>(at) >> shift & 1) : 0;
 }
 
@@ -293,6 +257,15 @@ int32_t map_value_at(GuestContext* ctx, const FieldClass* f, uint64_t table, uin
   guest_fatal_jump_table(ctx, table + i, v);
 }
 
+// The index of a table entry's value among a switch's handler values; a
+// value none of them carries is fatal.
+template <size_t N>
+int32_t handler_index(GuestContext* ctx, uint64_t at, uint16_t value, const uint16_t (&handlers)[N]) {
+  for (size_t k = 0; k < N; ++k)
+    if (handlers[k] == value) return static_cast<int32_t>(k);
+  guest_fatal_jump_table(ctx, at, value);
+}
+
 // The player's chara, or null.
 const FieldChara* player_of(const FieldClass* f) { return guest_ptr<FieldChara>(f->player_chara); }
 
@@ -322,15 +295,13 @@ GUEST_NAMED(FieldClass_GetReferenceChara, "FieldClass::GetReferenceChara(int, in
       code = 19 + p;
       break;
     case 32: {
+      // Codes 2-18 by the halfword table's handler values.
+      static constexpr uint16_t kLevels[17] = {0,   362, 374, 386, 398, 410, 422, 434, 446,
+                                               458, 470, 482, 494, 506, 518, 530, 542};
       if (p < 0 || p > 16) return bad();
       const uint64_t at = kCharaValues + 2 * static_cast<uint64_t>(p);
       const uint16_t v = guest_read<uint16_t>(guest_image_addr(at));
-      if (v == 0)
-        code = 2;
-      else if (v >= 362 && v <= 542 && (v - 362) % 12 == 0)
-        code = 3 + (v - 362) / 12;
-      else
-        guest_fatal_jump_table(ctx, at, v);
+      code = 2 + handler_index(ctx, at, v, kLevels);
       break;
     }
     case 53:
@@ -338,13 +309,12 @@ GUEST_NAMED(FieldClass_GetReferenceChara, "FieldClass::GetReferenceChara(int, in
       break;
     case 65:
     case 111: {
+      // Codes 22-26 (equipment slots) and 30-34 (equip-disable bits).
+      static constexpr uint16_t kEquip[5] = {0, 131, 143, 155, 167}, kBits[5] = {0, 136, 148, 160, 172};
       if (p < 0 || p > 4) return bad();
-      const uint64_t table = handler == 65 ? kCharaEquip : kCharaEquipBits;
-      const uint8_t first = handler == 65 ? 131 : 136;
-      const uint8_t v = entry(table, w(p));
-      if (v != 0 && (v < first || v > first + 36 || (v - first) % 12 != 0))
-        guest_fatal_jump_table(ctx, table + w(p), v);
-      code = (handler == 65 ? 22 : 30) + (v == 0 ? 0 : 1 + (v - first) / 12);
+      const uint64_t at = (handler == 65 ? kCharaEquip : kCharaEquipBits) + w(p);
+      const uint8_t v = guest_read<uint8_t>(guest_image_addr(at));
+      code = handler == 65 ? 22 + handler_index(ctx, at, v, kEquip) : 30 + handler_index(ctx, at, v, kBits);
       break;
     }
     case 86:
@@ -751,10 +721,10 @@ GUEST_NAMED(FieldClass_GetReferenceItem, "FieldClass::GetReferenceItem(int, int,
       return guest_return_int(ctx, byte(40 + w(p)));
     case 32: {
       if (p < 0 || p > 8) return bad();
-      const uint8_t v = entry(kItemValues, w(p));
-      if (v != 0 && (v < 18 || v > 32 || (v & 1) != 0)) guest_fatal_jump_table(ctx, kItemValues + w(p), v);
-      const uint64_t at = 56 + (v == 0 ? 0 : v - 16);
-      return guest_return_int(ctx, rec != 0 ? int32_t{guest_read<int16_t>(rec + at)} : 0);
+      // The nine s16 values from +56.
+      static constexpr uint16_t kValues[9] = {0, 18, 20, 22, 24, 26, 28, 30, 32};
+      const int32_t k = handler_index(ctx, kItemValues + w(p), entry(kItemValues, w(p)), kValues);
+      return guest_return_int(ctx, rec != 0 ? int32_t{guest_read<int16_t>(rec + 56 + 2 * w(k))} : 0);
     }
     case 53:
       return guest_return_int(ctx, word(92));

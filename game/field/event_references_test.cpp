@@ -5,15 +5,19 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "game/core/state/abilities.guest.h"
 #include "game/core/state/levels.guest.h"
 #include "game/core/state/magic.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/field/chara_maths.guest.h"
+#include "game/field/event_conditions.guest.h"
 #include "game/field/field_images.guest.h"
+#include "game/field/member_data.guest.h"
 #include "game/field/reference_fixture.h"
 #include "runtime/guest_hooks.h"
+#include "support/rand_script.h"
 
 namespace {
 
@@ -80,6 +84,7 @@ TEST_F(EventReferenceTest, LiteralsConstantsPositionsAndVariables) {
 
 TEST_F(EventReferenceTest, FlagsOfEveryKind) {
   field().scenario_slot = 2;
+  field().flags_f1[0] = 1u << 31;
   field().flags_f1[1] = 1u << 3;
   field().flags_f2[0] = 1u << 8;  // lies where word 4 of F1 would be
   field().flags_f3[2][2] = 1u << 5;
@@ -91,6 +96,7 @@ TEST_F(EventReferenceTest, FlagsOfEveryKind) {
       {"F1 word 1 bit 3", kFlag, 0, 0, 35, 1},
       {"F1 word 1 bit 4", kFlag, 0, 0, 36, 0},
       {"F1 past its four words", kFlag, 0, 0, 136, 0},
+      {"a negative index", kFlag, 0, 0, -1, 0},
       {"F2 bit 8", kFlag, 0, 1, 8, 1},
       {"F3 of slot 2", kFlag, 0, 2, 69, 1},
       {"F4 bit 31", kFlag, 0, 3, 31, 1},
@@ -134,6 +140,12 @@ TEST_F(EventReferenceTest, RandomReferences) {
   EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 4);
   next_draws({5});
   EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 3);
+  // Rand's range: ten times the span (last: the script replaces the queue).
+  RandScript script;
+  script.draw(30, 29).draw(20, 9).draw(-20, 19);
+  EXPECT_EQ(ref(kRandom, 0, 10, 13), 12);
+  EXPECT_EQ(ask(FieldClass_GetReferenceRandom, {0, 3, 5}), 3);
+  EXPECT_EQ(ref(kRandom, 0, 5, 3), 6) << "a falling range draws above p2";
 }
 
 TEST_F(EventReferenceTest, EncounterWords) {
@@ -322,6 +334,7 @@ TEST_F(EventReferenceTest, EventsCharasAndThePlayer) {
   fixed.header[6] = 0x3;  // option
   fixed.header[7] = 4;    // kind
   fixed.header[47] = 9;
+  fixed.header[8] = 3;  // boot condition
   install_events({fixed, events::EventBuilder::chara(106)}, {events::EventBuilder::area(300, 0, 0)});
   FieldChara& c = place(6, 4, 0, field_test::kSolidShownActive, 1, 2);
   c.anime_set = 12;
@@ -344,6 +357,8 @@ TEST_F(EventReferenceTest, EventsCharasAndThePlayer) {
       {"the root record's event", kEvent, 5, 0, 6, 300},
       {"the root line", kEvent, 5, 0, 7, 4},
       {"a fixed event's option flags", kEvent, 5, 0, 8, option_flags},
+      {"the boot condition", kEvent, 5, 0, 9, 3},
+      {"the player's boot condition", kEvent, kPlayer, 0, 9, 0},
       {"the id", kEvent, 5, 0, 10, 5},
       {"byte 47", kEvent, 5, 0, 11, 9},
       {"a chara event's flags", kEvent, 106, 0, 8, static_cast<int32_t>(c.flags)},
@@ -542,6 +557,60 @@ TEST_F(EventReferenceTest, IndexesNamesAndSmallForms) {
     EXPECT_EQ(ask(FieldClass_GetReferenceParam, {1, 2, arg(v)}), v);
   }
   EXPECT_EQ(ask(FieldClass_GetReferencePosition, {2, 10, 7}), 0x20070a);
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostic texts of bad arguments, formatted into the game object's
+// text buffer with the arguments the references pass.
+TEST_F(EventReferenceTest, DiagnosticTexts) {
+  struct Format {
+    uint64_t at;
+    const char* text;
+  };
+  for (const Format& f :
+       {Format{0x70e83, "params %d %d %d"}, Format{0x71157, "event %d %d %d"}, Format{0x70be4, "member %d %d"},
+        Format{0x724f6, "calc %d %s %d"}, Format{0x72971, "if %d %s %d"}, Format{0x7004b, "chara %d %d"}})
+    image().write_bytes(f.at, f.text, std::strlen(f.text) + 1);
+  image().write_bytes(fieldimage::kNameFallback, "?", 2);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* text;
+  };
+  std::vector<uint8_t> line(26, 0);
+  line[0] = 61;
+  line[3] = line[13] = 16;  // literals
+  line[11] = line[21] = 7;
+  line[23] = 10;  // operator 10, past the operator names
+  const Case cases[] = {
+      {"a bad reference kind", [&] { ref(19, 1, 2, 3); }, "params 1 2 3"},
+      {"an unknown event", [&] { ref(kEvent, 1234, 2, 0); }, "event 1234 2 0"},
+      {"member 24",
+       [&] {
+         ask(FieldClass_GetCharaData, {24, 2, 0});
+       },
+       "member 24 2"},
+      {"a chara parameter out of range", [&] { ref(kChara, 3, 0, 5); }, "chara 5 3"},
+      {"a bad calculation operator",
+       [&] {
+         field().vars_v1[2] = 40;
+         on_field(FieldClass_SetReferenceVariable, {0, 2, 12, kLiteral, 0, 0, 1});  // past the names
+       },
+       "calc 40 ? 1"},
+      {"a bad comparison operator",
+       [&] {
+         on_field(FieldClass_ScriptIf, {guest_addr(line.data()), field_addr() + offsetof(FieldClass, registry)});
+       },
+       "if 7 ? 7"},
+  };
+  for (const Case& c : cases) {
+    std::fill(std::begin(game().text_buffer), std::end(game().text_buffer), 0);
+    c.run();
+    EXPECT_STREQ(reinterpret_cast<const char*>(game().text_buffer), c.text) << c.what;
+  }
 }
 
 }  // namespace

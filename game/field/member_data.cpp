@@ -13,6 +13,7 @@
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/field_image.h"
 #include "game/field/member_data.guest.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
@@ -23,8 +24,7 @@ namespace field_members {
 
 namespace {
 
-constexpr uint64_t kCodeTable = 0x31920b;  // 35 entries, one per code
-constexpr uint64_t kCodeFormat = 0x72d8f;  // a code above 34
+using namespace field_image::members;
 
 // The handler value of each code, in code order.
 constexpr uint8_t kCodeHandlers[kCodes] = {13,  0,   25,  33,  37,  41,  45,  49,  53,  57,  61,  65,
