@@ -22,5 +22,5 @@ GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDam
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
-GUEST_NAMED_PENDING(FieldClass_ScriptIf, "FieldClass::ScriptIf(char*, int*)");
+GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
 GUEST_NAMED_PENDING(FieldClass_IsMessageActive, "FieldClass::IsMessageActive()");

@@ -42,6 +42,8 @@
 // The image-kind rows put the walk, rise-and-sink and jump bases at bytes
 // 4-6 and the facing offsets 0-3 at bytes 7-8 and the next row's 0-1 (one
 // row past the last pads it).
+// The entry member text, the debug text of an entry mask change refused for
+// a member outside 0-23, names the member number.
 #include "game/field/field_provider.h"
 
 #include <iterator>
@@ -324,6 +326,7 @@ const EngineRole kRoles[] = {
     engine_text("map name marker", "FieldClass::DrawMapName", "|"),
     engine_value("wading point", "FieldClass::DrawChara", kWadingPoint),
     engine_value("scene draw bodies", "FieldClass::SceneDraw", kSceneDrawBodies),
+    engine_text("entry member text", "FieldClass::AddEntryPartyMember", "AddEntryPartyMember: member %d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

@@ -14,6 +14,7 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/event_conditions.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_runtime.guest.h"
 #include "game/field/event_waits.guest.h"

@@ -166,3 +166,30 @@ inline Line label() { return {106}; }
 }  // namespace lines
 
 }  // namespace events
+
+// ---- Condition lines: IF with its two references and the jump line.
+namespace events::lines {
+
+struct Reference {
+  uint8_t tag, kind;
+  int16_t p1, p2;
+  int32_t p3;
+};
+// The literal reference of support/field_image.h's kind table.
+inline Reference literal(int32_t v) { return {0, 16, 0, 0, v}; }
+
+inline Line if_line(uint8_t bits, Reference a, Reference b, int16_t op, int16_t jump) {
+  Line l{61, bits};
+  for (const Reference& r : {a, b}) {
+    l.push_back(r.tag);
+    l.push_back(r.kind);
+    be16(l, r.p1);
+    be16(l, r.p2);
+    be32(l, r.p3);
+  }
+  be16(l, op);
+  be16(l, jump);
+  return l;
+}
+
+}  // namespace events::lines

@@ -35,6 +35,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 #include "support/synthetic_image.h"
 
@@ -182,5 +184,111 @@ struct FieldImage {
     write(kMapFlagMasks, kMapFlags, sizeof kMapFlags);
   }
 };
+
+}  // namespace fieldimage
+
+namespace fieldimage {
+
+// The reference and condition tables: every byte table holds the handler
+// values in the order their handlers are listed (entry i the i-th handler),
+// with these choices where a table has more entries than handlers:
+//
+//   reference kinds     0 constant, 1 flag, 2 bool, 3 chara, 4 party, 5 etc,
+//                       6 map cell, 7 random, 8 variable, 9 event, 10 item,
+//                       11 battle, 12 bad, 13 position, 14 map,
+//                       15 encounter word, 16 literal, 17-18 bad
+//   flag kinds          0-4: F1, F2, F3, F4, F5 (as the flag store's tables)
+//   variable kinds      0-4: V1, V2, V3, V4, V5
+//   system value stores 0 story part, 1 slot, 2-4 the field words +58468,
+//                       +58472, +58476, 5 the save-menu switch, 6-7 nothing
+//   operator 8          == (comparisons)
+//   calculations 0-8    +, -, *, /, remainder, &, |, the value, ^
+//   key inputs          0-2 the keys by test 0-2, 3 the save scene's result,
+//                       4 the scene effects, 5 the script button
+//   event positions     0 x, 1 y, 2 layer, 3 direction, 4 packed, 5-8 the
+//                       four neighbours, 9-12 the cell in directions 0-3,
+//                       13-16 x after x steps 0-3, 17-20 y after y steps
+//                       0-3, 21 layer 0, 22 direction ^ 1
+//
+// The direction table: 0 up, 1 right, 2 down, 3 left, 4-7 the diagonals.
+constexpr uint64_t kReferenceKinds = 0x319247, kReferenceFlagKinds = 0x31925a, kIfOperators = 0x31923e;
+constexpr uint64_t kConstantsWord = 0x45cb40, kDirectionsWord = 0x45caf0, kEtcTable = 0x3195d8;
+constexpr uint64_t kReferenceNames = 0x3194cc, kBootNames = 0x3195c0, kCommandNames = 0x3195e4;
+constexpr uint64_t kNameFallback = 0x71ef5;
+constexpr uint64_t kConstantsAt = 0x5ff000;  // the constant table, inside the synthetic image
+constexpr uint32_t kConstantCount = 16;
+
+constexpr int32_t kDirX[8] = {0, 1, 0, -1, 1, 1, -1, -1};
+constexpr int32_t kDirY[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
+
+struct ReferenceImage {
+  static constexpr uint32_t constant(uint32_t k) { return 0x1000u + 3u * k; }
+  std::array<int32_t, 16> directions{};
+  std::array<uint32_t, 10> etc{};
+
+  void install(SyntheticImage& image) {
+    auto bytes = [&](uint64_t at, std::initializer_list<uint8_t> v) {
+      uint64_t k = 0;
+      for (uint8_t b : v) image.write<uint8_t>(at + k++, b);
+    };
+    bytes(kReferenceKinds, {0, 4, 20, 23, 31, 39, 47, 55, 71, 78, 86, 94, 102, 122, 125, 133, 177, 102, 102});
+    bytes(kReferenceFlagKinds, {0, 142, 139, 146, 151});
+    bytes(0x319277, {0, 23, 20, 27, 32});  // GetReferenceFlag
+    bytes(0x31920b, {13, 0,  25,  33,  37,  41,  45,  49,  53,  57,  61,  65,  69,  73,  77,  81,  85, 89,
+                     93, 97, 108, 115, 126, 130, 134, 138, 142, 149, 156, 160, 166, 174, 182, 190, 198});
+    bytes(0x31929c, {0, 15, 32, 53, 65, 86, 96, 111});  // chara sub-kinds
+    for (uint64_t k = 0; k < 17; ++k) image.write<uint16_t>(0x3192ae + 2 * k, k == 0 ? 0 : 350 + 12 * k);
+    bytes(0x3192a9, {0, 131, 143, 155, 167});
+    bytes(0x3192a4, {0, 136, 148, 160, 172});
+    bytes(0x3192d0, {0, 2, 12, 23, 40, 47, 54, 62});  // party sub-kinds
+    bytes(0x3192d8, {0, 60, 63, 66, 69, 72});
+    bytes(0x319322, {0, 11, 19, 65, 80});  // etc sub-kinds
+    bytes(0x319327, {0, 0, 0, 75, 149, 154});
+    bytes(0x31932d, {0, 103, 112, 130, 77, 147});
+    bytes(0x319333, {0, 14, 22, 26, 30, 34, 38});  // map cell sub-kinds
+    bytes(0x3192de, {0, 13, 22, 26, 45});          // event sub-kinds
+    bytes(0x3192fe, {0, 152, 156, 166, 174, 184, 194, 204, 214, 226, 237, 244});
+    bytes(0x3192e7, {158, 177, 179, 181, 174, 0, 0, 0, 0, 24, 24, 24, 24, 41, 41, 41, 41, 53, 53, 53, 53, 183, 186});
+    bytes(0x3192e3, {0, 112, 114, 116});
+    bytes(0x31930a, {0, 4, 6, 13, 27, 32, 53});  // item sub-kinds
+    bytes(0x319311, {0, 18, 20, 22, 24, 26, 28, 30, 32});
+    bytes(0x31931a, {0, 14, 27, 65});  // battle sub-kinds
+    bytes(0x31931e, {0, 52, 61, 70});
+    bytes(0x31933a, {0, 22, 25, 28, 31, 34, 37, 46, 49, 52, 55, 58});  // map values
+    bytes(0x31922e, {0, 11, 14, 17, 20, 23, 26, 29, 32, 35, 46, 49, 52, 55, 58, 61});
+    bytes(kIfOperators, {0, 18, 21, 24, 27, 30, 40, 43, 18});
+    bytes(0x31925f, {0, 17, 20, 23, 26, 29, 32, 34, 17});  // CompareReferenceValue
+    bytes(0x31926d, {0, 89, 86, 92, 97});                  // clear
+    bytes(0x319272, {0, 90, 87, 93, 98});                  // set
+    bytes(0x319268, {0, 127, 157, 130, 135});              // toggle
+    bytes(0x31927c, {0, 4, 8, 12, 17, 59, 63, 64, 75});    // SetReferenceVariable
+    bytes(0x319285, {0, 50, 54, 58, 56, 60, 43, 43});
+    bytes(0x31928d, {0, 11, 6, 13, 16});
+    bytes(0x319292, {0, 2, 4, 6, 9, 28, 30, 33, 32});  // CalcReferenceValue
+    for (uint32_t k = 0; k < kConstantCount; ++k) image.write<uint32_t>(kConstantsAt + 4 * k, constant(k));
+    for (size_t k = 0; k < 8; ++k) {
+      directions[k] = kDirX[k];
+      directions[8 + k] = kDirY[k];
+    }
+    for (size_t k = 0; k < etc.size(); ++k) etc[k] = 500u + 7u * static_cast<uint32_t>(k);
+    image.write<uint64_t>(kConstantsWord, image.addr(kConstantsAt));
+    image.write<uint64_t>(kDirectionsWord, reinterpret_cast<uint64_t>(directions.data()));
+    for (size_t k = 0; k < etc.size(); ++k) image.write<uint32_t>(kEtcTable + 4 * k, etc[k]);
+  }
+};
+
+// A relative-offset name table at `table` naming entries "<prefix><i>",
+// the strings at `strings`. The boot-condition names' last three entries
+// share their place with the etc table, and the command names' first seven
+// with its rest: a test writes one of them.
+inline void write_name_table(SyntheticImage& image, uint64_t table, const char* prefix, int count, uint64_t strings) {
+  uint64_t at = strings;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    image.write<int32_t>(table + 4 * static_cast<uint64_t>(i), static_cast<int32_t>(at - table));
+    image.write_bytes(at, name.c_str(), name.size() + 1);
+    at += name.size() + 1;
+  }
+}
 
 }  // namespace fieldimage
