@@ -10,16 +10,10 @@ GUEST_NAMED_PENDING(FieldClass_LoadFar, "FieldClass::LoadFar(int, int)");
 GUEST_NAMED_PENDING(FieldClass_LoadBGLayerAnime, "FieldClass::LoadBGLayerAnime(int, int)");
 GUEST_NAMED_PENDING(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)");
 GUEST_PENDING(FieldClass_DrawFar, 0x3c97dc, "FieldClass::DrawFar(KelGraphics3D*)");
-GUEST_PENDING(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindow(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMiniMap, 0x3caf38, "FieldClass::DrawMiniMap(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawBGLayerAnime, "FieldClass::DrawBGLayerAnime(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawScreenFilter, "FieldClass::DrawScreenFilter(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawTimer, "FieldClass::DrawTimer(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawSentence, "FieldClass::DrawSentence(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
-GUEST_NAMED_PENDING(FieldClass_DrawMessage, "FieldClass::DrawMessage(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawMessageSelect, "FieldClass::DrawMessageSelect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEncountEffect,
                     "FieldClass::DrawEncountEffect(KelGraphics3D*, int, int, int, int, int)");
 GUEST_NAMED_PENDING(FieldClass_IsMovePlayerActiveOfTrigger, "FieldClass::IsMovePlayerActiveOfTrigger()");
@@ -27,3 +21,7 @@ GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDam
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
+GUEST_NAMED_PENDING(FieldClass_GetMessageData, "FieldClass::GetMessageData(int)");
+GUEST_NAMED_PENDING(FieldClass_GetMessageData_table, "FieldClass::GetMessageData(int, int)");
+GUEST_NAMED_PENDING(FieldClass_GetMessageNameData, "FieldClass::GetMessageNameData(int, int)");
+GUEST_NAMED_PENDING(FieldClass_SetMessageNextMode, "FieldClass::SetMessageNextMode(int)");
