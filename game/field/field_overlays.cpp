@@ -32,9 +32,9 @@ namespace {
 
 constexpr uint64_t kMoneyFormat = 0x70971;
 constexpr uint64_t kTimerBoxSite = 0x3ca79c, kMoneyWindowSite = 0x3ca9f8, kMoneyTextSite = 0x3caa40;
-constexpr uint64_t kTimerLimit = 95;                                  // big-endian s32 of the system data buffer
-constexpr uint64_t kStoppedColour = 100, kSeparatorBlink = 103;       // SystemData bytes
-constexpr int32_t kSeparatorMessage = 5, kMoneyLabelMessage = 203;    // system messages
+constexpr uint64_t kTimerLimit = 95;                                // big-endian s32 of the system data buffer
+constexpr uint64_t kStoppedColour = 100, kSeparatorBlink = 103;     // SystemData bytes
+constexpr int32_t kSeparatorMessage = 5, kMoneyLabelMessage = 203;  // system messages
 constexpr uint8_t kTimerRunning = 1, kTimerShown = 2, kTimerUp = 4, kTimerOpening = 8;
 constexpr int32_t kOpeningSteps = 15, kStepsPerMinute = 900, kStepsPerSecond = 15;
 constexpr int32_t kRestX = 558, kRestY = 366, kBoxWidth = 82, kBoxHeight = 18;
@@ -114,7 +114,7 @@ GUEST_NAMED(FieldClass_MoveTimer, "FieldClass::MoveTimer()") {
 }
 
 GUEST_FUNCTION(FieldClass_DrawTimer, 0x3ca5e8, "FieldClass::DrawTimer(KelGraphics3D*)") {
-  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   ctx->x[20] = guest_pointer(ctx, 0);
   ctx->x[19] = guest_pointer(ctx, 1);
   const uint64_t self = ctx->x[20];
@@ -125,10 +125,10 @@ GUEST_FUNCTION(FieldClass_DrawTimer, 0x3ca5e8, "FieldClass::DrawTimer(KelGraphic
   uint32_t box = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {gc, 0, 0, 0, 128}));
   uint32_t text = 0xffffffffu;
   if ((flags & kTimerRunning) == 0)
-    text = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor,
-                                           {gc, guest_read<uint8_t>(system + kStoppedColour),
-                                            guest_read<uint8_t>(system + kStoppedColour + 1),
-                                            guest_read<uint8_t>(system + kStoppedColour + 2), 255}));
+    text = static_cast<uint32_t>(
+        call_args(frame, ctx, GameClass_GetColor,
+                  {gc, guest_read<uint8_t>(system + kStoppedColour), guest_read<uint8_t>(system + kStoppedColour + 1),
+                   guest_read<uint8_t>(system + kStoppedColour + 2), 255}));
   int32_t x = kRestX, y = kRestY, w = kBoxWidth;
   const int32_t step = field_of(self)->timer_open_step;
   if ((flags & kTimerOpening) != 0 && step >= 0 && step < kOpeningSteps) {
@@ -138,7 +138,8 @@ GUEST_FUNCTION(FieldClass_DrawTimer, 0x3ca5e8, "FieldClass::DrawTimer(KelGraphic
       x = arm::div(arm::sub(640, w), 2);
     } else if (step < 10) {
       const int32_t k = step - 5;
-      const int32_t sine = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetSin, {gc, word(fixed(k * 128, 52429))}));
+      const int32_t sine =
+          static_cast<int32_t>(call_args(frame, ctx, GameClass_GetSin, {gc, word(fixed(k * 128, 52429))}));
       const int32_t v = arm::mul(sine, 255) >> 8;
       x = 279;
       box = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {gc, word(v), word(v), word(v), 128}));
@@ -182,7 +183,7 @@ GUEST_FUNCTION(FieldClass_DrawTimer, 0x3ca5e8, "FieldClass::DrawTimer(KelGraphic
 
 GUEST_FUNCTION(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindow(KelGraphics3D*)") {
   HOOK_ENTRY(ctx, enh_layout_hook, kOffset);
-  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   if (field_of(ctx->x[19])->money_window_shown == 0) return;
@@ -190,7 +191,8 @@ GUEST_FUNCTION(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindo
   const uint32_t amount = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetMoney, {gc}));
   const uint64_t label = call_args(frame, ctx, GameClass_GetSystemMessage, {gc, kMoneyLabelMessage});
   ctx->x[21] = call_args(frame, ctx, GameClass_sprintf, {gc, guest_image_addr(kMoneyFormat), amount, label});
-  const int32_t h = static_cast<int32_t>(call_args(frame, ctx, SpriteClass_GetFontH, {gc + offsetof(GameClass, sprite)}));
+  const int32_t h =
+      static_cast<int32_t>(call_args(frame, ctx, SpriteClass_GetFontH, {gc + offsetof(GameClass, sprite)}));
   const int32_t position = field_of(ctx->x[19])->message.position;
   const int32_t y = position == 0 ? 92 : position == 1 ? arm::sub(268, h) : 0;
   guest_set_pointer(ctx, 0, gc);
@@ -209,7 +211,8 @@ GUEST_FUNCTION(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindo
   guest_set_pointer(ctx, 1, ctx->x[20]);
   guest_set_pointer(ctx, 2, ctx->x[21]);
   guest_set_word(ctx, 3, word(arm::add(arm::mul(9, h), 76)));
-  guest_set_word(ctx, 4, word(arm::add(static_cast<int32_t>(ctx->x[22]), arm::div(static_cast<int32_t>(ctx->x[23]), 2))));
+  guest_set_word(ctx, 4,
+                 word(arm::add(static_cast<int32_t>(ctx->x[22]), arm::div(static_cast<int32_t>(ctx->x[23]), 2))));
   guest_set_word(ctx, 5, 20);
   HOOK_OBSERVE(ctx, enh_text_hook, kMoneyTextSite);
   frame.call(GameClass_DrawString);

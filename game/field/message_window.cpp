@@ -6,7 +6,8 @@
 // scroll at its first step, so that pages always end; the typed part of a
 // line is copied at most (buffer size - 1) bytes into its zeroed buffer, so
 // it stays terminated; SetDivergeParam stores only entries 0-5 and the
-// choice window takes at most six choices (two for a yes/no question).
+// choice window takes at most six choices, a yes/no question at most its
+// two texts.
 #include <algorithm>
 #include <cstring>
 
@@ -46,10 +47,10 @@ using engine::call_args;
 namespace {
 
 // The game library's data.
-constexpr uint64_t kStateTable = 0x31900c;     // u16 per state 1-5
-constexpr uint64_t kSpeedTable = 0x319016;     // u8 per typing speed 0-4
-constexpr uint64_t kEmptyText = 0x72d67;       // the empty speaker name and padding line
-constexpr uint64_t kListCellWords = 0x6f418;   // 8 bytes: the choice list's cell height and text x
+constexpr uint64_t kStateTable = 0x31900c;      // u16 per state 1-5
+constexpr uint64_t kSpeedTable = 0x319016;      // u8 per typing speed 0-4
+constexpr uint64_t kEmptyText = 0x72d67;        // the empty speaker name and padding line
+constexpr uint64_t kListCellWords = 0x6f418;    // 8 bytes: the choice list's cell height and text x
 constexpr uint64_t kListVtableWord = 0x45ca70;  // the JobsMenuListControl table, less 16
 
 // SystemData bytes.
@@ -83,7 +84,10 @@ int32_t instant_speed(uint64_t self) { return system_byte(self, kInstantSpeed); 
 uint64_t line_at(uint64_t self, int32_t i) {
   return guest_read<uint64_t>(field_of(self)->message.lines + 8 * static_cast<uint64_t>(i));
 }
-int32_t choice_count(const FieldClass* f) { return std::clamp(f->select.count, 0, kChoiceCapacity); }
+// Six at most; a yes/no question has its two texts.
+int32_t choice_count(const FieldClass* f) {
+  return std::clamp(f->select.count, 0, f->select.source == 0 ? 2 : kChoiceCapacity);
+}
 
 void set_font_size(GuestFrame& frame, GuestContext* ctx, uint64_t font, int32_t size) {
   call_args(frame, ctx, KelFont_SetSize, {font, word(size), 0});
@@ -132,13 +136,20 @@ void type_page(GuestFrame& frame, GuestContext* ctx) {
         m->page_lines = std::min(k, arm::sub(m->line_count, first));
         request(self, 3);
         return;
-      case 93: m->shown_bytes = length; break;
-      case 98: m->shown_bytes = std::min(arm::add(m->shown_bytes, 2), length); break;
+      case 93:
+        m->shown_bytes = length;
+        break;
+      case 98:
+        m->shown_bytes = std::min(arm::add(m->shown_bytes, 2), length);
+        break;
       case 108:
         if ((m->step & 1) == 0) m->shown_bytes = arm::add(m->shown_bytes, 1);
         break;
-      case 112: m->shown_bytes = arm::add(m->shown_bytes, 1); break;
-      default: guest_fatal_jump_table(ctx, kSpeedTable + static_cast<uint32_t>(m->speed), rule);
+      case 112:
+        m->shown_bytes = arm::add(m->shown_bytes, 1);
+        break;
+      default:
+        guest_fatal_jump_table(ctx, kSpeedTable + static_cast<uint32_t>(m->speed), rule);
     }
   }
   const bool key = (call_args(frame, ctx, GameClass_KeyTrigger, {game_address(), kConfirmKeys}) & 0xff) != 0;
@@ -259,8 +270,9 @@ GUEST_FUNCTION(FieldClass_SetMessage, 0x3c45bc,
   ctx->x[22] = language == 0 || language == 5 ? 0xffffffffu : static_cast<uint32_t>(kAlignWidth);
   HOOK_OBSERVE(ctx, enh_text_hook, kWidthSite);
   ctx->x[19] = guest_pointer(ctx, 2);
-  ctx->x[21] = static_cast<uint32_t>(call_args(
-      frame, ctx, GameClass_CalcStrLineCount, {game_address(), app_object()->font, ctx->x[19], ctx->x[22] & 0xffffffffu}));
+  ctx->x[21] =
+      static_cast<uint32_t>(call_args(frame, ctx, GameClass_CalcStrLineCount,
+                                      {game_address(), app_object()->font, ctx->x[19], ctx->x[22] & 0xffffffffu}));
   ctx->x[28] = static_cast<uint32_t>(arm::add(static_cast<int32_t>(ctx->x[21]), keep ? k : 0));
   ctx->x[24] = call_args(frame, ctx, FieldClass_GetMessageNameData, {self, word(kind), word(index)});
   field_of(self)->message.name = ctx->x[24];
@@ -372,7 +384,7 @@ GUEST_FUNCTION(FieldClass_SetDivergeOption, 0x3c4530, "FieldClass::SetDivergeOpt
 // ---- The choice window ----------------------------------------------------------------------
 
 GUEST_FUNCTION(FieldClass_StartMessageSelect, 0x3c490c, "FieldClass::StartMessageSelect()") {
-  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   ctx->x[19] = guest_pointer(ctx, 0);
   if ((field_of(ctx->x[19])->message.flags & kFlagChoice) == 0) return;
   if (field_of(ctx->x[19])->list_control != 0) {
@@ -386,7 +398,7 @@ GUEST_FUNCTION(FieldClass_StartMessageSelect, 0x3c490c, "FieldClass::StartMessag
   const int32_t count = static_cast<int32_t>(ctx->x[25]);
   const bool yes_no = field_of(ctx->x[19])->select.source == 0;
   engine::call_set_memory_type(frame, ctx, 0);
-  ctx->x[21] = engine::call_game_malloc(frame, ctx, 8 * std::max(count, 2));
+  ctx->x[21] = engine::call_game_malloc(frame, ctx, 8 * 2 + 8 * count);
   if (!yes_no) {
     for (ctx->x[20] = 0; static_cast<int32_t>(ctx->x[20]) < count; ++ctx->x[20]) {
       const int32_t message = field_of(ctx->x[19])->select.choices[ctx->x[20]][0];
@@ -394,7 +406,7 @@ GUEST_FUNCTION(FieldClass_StartMessageSelect, 0x3c490c, "FieldClass::StartMessag
                             call_args(frame, ctx, FieldClass_GetMessageData, {ctx->x[19], word(message)}));
     }
   } else {
-    for (ctx->x[20] = 0; ctx->x[20] < 2; ++ctx->x[20])
+    for (ctx->x[20] = 0; ctx->x[20] < 2; ++ctx->x[20])  // both, whatever the count
       guest_write<uint64_t>(ctx->x[21] + 8 * ctx->x[20],
                             call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), ctx->x[20] + 1}));
   }
@@ -463,8 +475,7 @@ GUEST_FUNCTION(FieldClass_MoveMessageSelect, 0x3c5834, "FieldClass::MoveMessageS
   const MenuWidget* w = guest_ptr<MenuWidget>(ctx->x[20]);
   if (w->result_kind == 1 && w->result_id == 1 && field_of(ctx->x[19])->select.count >= 2) {
     field_of(ctx->x[19])->select.selected = w->result_value;
-    call_args(frame, ctx, FieldClass_SetTriggerSelectEnd,
-              {ctx->x[19], word(field_of(ctx->x[19])->select.selected)});
+    call_args(frame, ctx, FieldClass_SetTriggerSelectEnd, {ctx->x[19], word(field_of(ctx->x[19])->select.selected)});
     call_args(frame, ctx, FieldClass_SetMessageNextMode, {ctx->x[19], 0});
     call_args(frame, ctx, FieldClass_ResetSystemMenuState, {ctx->x[19]});
     guest_return_bool(ctx, false);
@@ -506,19 +517,25 @@ GUEST_NAMED(FieldClass_MoveMessage, "FieldClass::MoveMessage()") {
   const uint64_t entry = kStateTable + 2 * static_cast<uint32_t>(m->state - 1);
   const uint16_t handler = guest_read<uint16_t>(guest_image_addr(entry));
   switch (handler) {
-    case 0: type_page(frame, ctx); break;
+    case 0:
+      type_page(frame, ctx);
+      break;
     case 46:
       if (m->step == std::max(scroll_steps(self), 1)) request(self, m->speed == instant_speed(self) ? 3 : 1);
       break;
-    case 63: full_page(frame, ctx); break;
+    case 63:
+      full_page(frame, ctx);
+      break;
     case 81: {
       const int32_t before = m->hold;
       m->hold = arm::sub(before, 1);
       if (before == 1) request(self, (m->flags & kFlagClose) != 0 ? 0 : 4);
       break;
     }
-    case 262: break;
-    default: guest_fatal_jump_table(ctx, entry, handler);
+    case 262:
+      break;
+    default:
+      guest_fatal_jump_table(ctx, entry, handler);
   }
 }
 
@@ -577,7 +594,7 @@ GUEST_FUNCTION(FieldClass_DrawMessageName, 0x3c52ac, "FieldClass::DrawMessageNam
 }
 
 GUEST_FUNCTION(FieldClass_DrawMessageText, 0x3c53d4, "FieldClass::DrawMessageText(KelGraphics3D*, int, int)") {
-  GuestFrame frame(ctx, kOffset, 48 + kTypedBufferSize, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
+  GuestFrame frame(ctx, kOffset, 96 + kTypedBufferSize, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[25] = guest_uint(ctx, 2);
@@ -658,7 +675,8 @@ GUEST_FUNCTION(FieldClass_DrawMessageText, 0x3c53d4, "FieldClass::DrawMessageTex
       HOOK_OBSERVE(ctx, enh_text_hook, kCopySite);
       // At most size - 1 bytes: the buffer's last byte stays 0.
       const int64_t size = static_cast<int64_t>(ctx->x[3]);
-      ctx->x[2] = static_cast<uint64_t>(std::clamp<int64_t>(static_cast<int64_t>(ctx->x[2]), 0, std::max<int64_t>(size - 1, 0)));
+      ctx->x[2] = static_cast<uint64_t>(
+          std::clamp<int64_t>(static_cast<int64_t>(ctx->x[2]), 0, std::max<int64_t>(size - 1, 0)));
       ctx->x[23] = ctx->x[0];
       frame.call(libc_memcpy_chk);
       guest_set_pointer(ctx, 0, game_address());

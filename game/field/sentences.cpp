@@ -75,7 +75,7 @@ Rgb blend(uint32_t from, uint32_t to, int32_t num, int32_t den) {
 }  // namespace
 
 GUEST_NAMED(FieldClass_ScriptSentence, "FieldClass::ScriptSentence(char*)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t self = ctx->x[19], op = ctx->x[20];
@@ -109,8 +109,8 @@ GUEST_NAMED(FieldClass_ScriptSentence, "FieldClass::ScriptSentence(char*)") {
   engine::call_set_memory_type(frame, ctx, 0);
   ctx->x[22] = call_args(frame, ctx, FieldClass_GetMessageData, {self, word(index)});
   engine::call_reset_memory_type(frame, ctx);
-  s.line_count = static_cast<int32_t>(
-      call_args(frame, ctx, GameClass_CalcStrLineCount, {game_address(), app_object()->font, ctx->x[22], word(s.width)}));
+  s.line_count = static_cast<int32_t>(call_args(frame, ctx, GameClass_CalcStrLineCount,
+                                                {game_address(), app_object()->font, ctx->x[22], word(s.width)}));
   s.disappear_time = s.mode == 2 ? arm::div(s.appear_time, s.line_count) : s.appear_time;
   const int32_t start = s.appear_time > 0 ? 1 : 2;
   s.flags = (guest_read<uint8_t>(op + 18) != 0 ? kFlagWaits : 0) | (s.show_time == 0 ? kFlagUntilConfirmed : 0) |
@@ -185,7 +185,8 @@ GUEST_NAMED(FieldClass_MoveSentence, "FieldClass::MoveSentence()") {
       case 3:
         if (s->step == s->disappear_time) s->requested_state = 0;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   if (any) return;
@@ -203,7 +204,8 @@ GUEST_NAMED(FieldClass_DrawSentence, "FieldClass::DrawSentence(KelGraphics3D*)")
   for (ctx->x[21] = 0; ctx->x[21] < kSlots; ++ctx->x[21]) {
     const FieldSentenceSlot s = field_of(self)->sentences[ctx->x[21]];
     const bool known = s.state >= 0 && s.state <= 3;
-    const uint8_t kind = known ? guest_read<uint8_t>(guest_image_addr(kStateTable) + static_cast<uint32_t>(s.state)) : 39;
+    const uint8_t kind =
+        known ? guest_read<uint8_t>(guest_image_addr(kStateTable) + static_cast<uint32_t>(s.state)) : 39;
     if (kind == 0) continue;
     const int32_t t = s.step, gap = arm::add(kLineHeight, s.spacing);
     const int32_t needed = std::max(arm::sub(arm::mul(s.line_count, gap), s.spacing), s.height);
@@ -230,7 +232,8 @@ GUEST_NAMED(FieldClass_DrawSentence, "FieldClass::DrawSentence(KelGraphics3D*)")
         else
           colour = blend(s.colour1, s.colour2, t, s.disappear_time);
         break;
-      default: guest_fatal_jump_table(ctx, kStateTable + static_cast<uint32_t>(s.state), kind);
+      default:
+        guest_fatal_jump_table(ctx, kStateTable + static_cast<uint32_t>(s.state), kind);
     }
     call_args(frame, ctx, KelGraphics3D_SetScissor, {ctx->x[20], word(s.x), word(s.y), word(s.width), word(s.height)});
     const bool by_line = kind == 26 && mode == 2;
@@ -246,18 +249,26 @@ GUEST_NAMED(FieldClass_DrawSentence, "FieldClass::DrawSentence(KelGraphics3D*)")
       }
       if (arm::add(line_y, kLineHeight) < s.y) continue;
       if (line_y >= bottom) break;
-      const uint64_t c =
-          call_args(frame, ctx, GameClass_GetColor, {game_address(), word(colour.r), word(colour.g), word(colour.b), 255});
+      const uint64_t c = call_args(frame, ctx, GameClass_GetColor,
+                                   {game_address(), word(colour.r), word(colour.g), word(colour.b), 255});
       call_args(frame, ctx, GameClass_SetColor, {game_address(), ctx->x[20], c & 0xffffffffu});
       int32_t lx, anchor;
       switch (s.alignment) {
-        case 0: lx = arm::add(s.x, arm::div(s.width, 2)), anchor = 10; break;
-        case 1: lx = s.x, anchor = 9; break;
-        case 2: lx = arm::add(s.x, s.width), anchor = 12; break;
-        default: continue;
+        case 0:
+          lx = arm::add(s.x, arm::div(s.width, 2)), anchor = 10;
+          break;
+        case 1:
+          lx = s.x, anchor = 9;
+          break;
+        case 2:
+          lx = arm::add(s.x, s.width), anchor = 12;
+          break;
+        default:
+          continue;
       }
       const uint64_t line = guest_read<uint64_t>(field_of(self)->sentence_lines[ctx->x[21]] + 8 * ctx->x[22]);
-      call_args(frame, ctx, GameClass_DrawString, {game_address(), ctx->x[20], line, word(lx), word(line_y), word(anchor)});
+      call_args(frame, ctx, GameClass_DrawString,
+                {game_address(), ctx->x[20], line, word(lx), word(line_y), word(anchor)});
     }
     call_args(frame, ctx, KelGraphics3D_ResetScissor, {ctx->x[20]});
   }
