@@ -21,7 +21,5 @@ GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDam
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
-GUEST_NAMED_PENDING(FieldClass_GetMessageData, "FieldClass::GetMessageData(int)");
-GUEST_NAMED_PENDING(FieldClass_GetMessageData_table, "FieldClass::GetMessageData(int, int)");
-GUEST_NAMED_PENDING(FieldClass_GetMessageNameData, "FieldClass::GetMessageNameData(int, int)");
-GUEST_NAMED_PENDING(FieldClass_SetMessageNextMode, "FieldClass::SetMessageNextMode(int)");
+GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
+GUEST_NAMED_PENDING(FieldClass_GetEventBootCondition, "FieldClass::GetEventBootCondition(int)");

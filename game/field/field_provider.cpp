@@ -322,6 +322,7 @@ const EngineRole kRoles[] = {
     engine_text("map name marker", "FieldClass::DrawMapName", "|"),
     engine_value("wading point", "FieldClass::DrawChara", kWadingPoint),
     engine_value("scene draw bodies", "FieldClass::SceneDraw", kSceneDrawBodies),
+    engine_text("entry member text", "FieldClass::AddEntryPartyMember", "AddEntryPartyMember: member %d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

@@ -92,7 +92,8 @@ class MessageWindowTest : public WidgetTest {
   // The field's trigger queue, in order.
   std::vector<std::array<int32_t, 2>> triggers() {
     std::vector<std::array<int32_t, 2>> out;
-    for (int i = 0; i < field().trigger_count; ++i) out.push_back({field().triggers[i].type, field().triggers[i].value});
+    for (int i = 0; i < field().trigger_count; ++i)
+      out.push_back({field().triggers[i].type, field().triggers[i].value});
     return out;
   }
   int32_t width(const std::string& s) { return static_cast<int32_t>(call(KelFont_GetStringWidth, {font_, text(s)})); }

@@ -97,7 +97,8 @@ TEST_F(MessageStepTest, PagesScrollAndClose) {
     panel_state().latched[0] = true;
     app_.key_trigger_extra = 0;
     // The page delay passes, the key is taken on the sixth step.
-    EXPECT_EQ(run(6, {6}), (std::vector<std::string>{"3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0"}));
+    EXPECT_EQ(run(6, {6}),
+              (std::vector<std::string>{"3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0", "3/0/3/0"}));
     EXPECT_EQ(message().requested_state, 2);
     EXPECT_EQ(app_.key_trigger_extra, 0x800000u);
     EXPECT_FALSE(panel_state().latched[0]);
@@ -234,8 +235,7 @@ class MessageDrawTest : public MessageWindowTest {
       call(GameClass_DrawWindow, {game(), self(), 80, word(y), 480, 92, 200});
       set_size(20);
       call(GameClass_SetColor, {game(), self(), 0xffffffffu});
-      for (const Line& l : lines)
-        call(GameClass_DrawString, {game(), self(), text(l.text), word(l.x), word(l.y), 9});
+      for (const Line& l : lines) call(GameClass_DrawString, {game(), self(), text(l.text), word(l.x), word(l.y), 9});
       set_size(16);
       if (icon_y != 0)
         call(GameClass_DrawIcon, {game(), self(), 149, 36, 0, 200, 0xffffff00u}, {544.0f, static_cast<float>(icon_y)});
@@ -255,8 +255,9 @@ TEST_F(MessageDrawTest, WindowAndNamePlate) {
     int32_t y, plate_y;
   };
   const std::vector<Case> cases = {
-      {1, "Rain", false, 292, 256},  {0, "Rain", false, 0, -92}, {2, "Rain", false, 0, 0},
-      {1, "A much longer speaker", false, 292, 256}, {1, "", false, 292, 0}, {1, "Rain", true, 292, 0},
+      {1, "Rain", false, 292, 256}, {0, "Rain", false, 0, -92},
+      {2, "Rain", false, 0, 0},     {1, "A much longer speaker", false, 292, 256},
+      {1, "", false, 292, 0},       {1, "Rain", true, 292, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
@@ -283,8 +284,8 @@ TEST_F(MessageDrawTest, LineAlignment) {
   };
   const int32_t c0 = 122 + (396 - w0) / 2, c1 = 122 + (396 - w1) / 2;
   const std::vector<Case> cases = {
-      {0, 122, 122, 0},   {2, c0, c1, 0},     {4, 122 + 396 - w0, 122 + 396 - w1, 0},
-      {6, c0, c1, 0},     {0x20, 122, 122, 10}, {0x40, 122, 122, 20},
+      {0, 122, 122, 0},     {2, c0, c1, 0},       {4, 122 + 396 - w0, 122 + 396 - w1, 0},
+      {6, c0, c1, 0},       {0x20, 122, 122, 10}, {0x40, 122, 122, 20},
       {0x60, 122, 122, 10},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,7 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/field/field_class.h"
-#include "game/field/field_pending.guest.h"
+#include "game/field/field_messages.guest.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/field_triggers.guest.h"
 #include "game/field/sentences.guest.h"
