@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/text/font_text.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_states.guest.h"
