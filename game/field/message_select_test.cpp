@@ -30,16 +30,6 @@ class MessageOpenTest : public MessageWindowTest {
     call(FieldClass_ReleaseMessageInfo, {field_addr()});
     MessageWindowTest::TearDown();  // the choice widget deletes the list it holds
   }
-  // Story messages n: texts and speakers, in game allocations as the game
-  // state installs them.
-  void story(const std::vector<std::pair<std::string, std::string>>& entries) {
-    const uint64_t texts = call(MALLOC_, {8 * entries.size()}), names = call(MALLOC_, {8 * entries.size()});
-    for (size_t i = 0; i < entries.size(); ++i) {
-      guest_write<uint64_t>(texts + 8 * i, text(entries[i].first));
-      guest_write<uint64_t>(names + 8 * i, text(entries[i].second));
-    }
-    call(FieldClass_SetMessageList, {field_addr(), texts, names});
-  }
   // SetMessage as a command calls it.
   void open(int32_t kind, int32_t index, int32_t position, int32_t hold, int32_t speed, int32_t layout, uint32_t flags,
             bool default_speed, bool keep) {
@@ -165,7 +155,8 @@ class MessageChoiceTest : public MessageOpenTest {
     message().flags = 6 | 8;
     message().position = position;
     call(FieldClass_SetDivergeInfo, {field_addr(), word(source), 0, word(count), 0});
-    for (int32_t i = 0; i < count; ++i) call(FieldClass_SetDivergeParam, {field_addr(), word(i), word(i), word(100 + i)});
+    for (int32_t i = 0; i < count; ++i)
+      call(FieldClass_SetDivergeParam, {field_addr(), word(i), word(i), word(100 + i)});
     call(FieldClass_StartMessageSelect, {field_addr()});
   }
   JobsMenuListControl* list() { return guest_ptr<JobsMenuListControl>(field().list_control); }
@@ -247,7 +238,8 @@ TEST_F(MessageChoiceTest, DecisionFromTheWidgetResult) {
     int32_t count, chosen;
     bool hook_on, decides;
   };
-  for (const Case& c : std::vector<Case>{{3, 2, true, true}, {3, 2, false, false}, {1, 0, true, false}, {2, -1, true, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{3, 2, true, true}, {3, 2, false, false}, {1, 0, true, false}, {2, -1, true, false}}) {
     SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.chosen) + (c.hook_on ? " hooked" : ""));
     choose(1, c.count, 1);
     guest_hook_switch_set(kHookSwitchCtrlUi, c.hook_on);

@@ -16,6 +16,7 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/text/font_text.guest.h"
 #include "game/field/field_class.h"
+#include "game/field/field_messages.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/map_load.guest.h"
@@ -88,6 +89,16 @@ class MessageWindowTest : public WidgetTest {
     m.flags = flags;
     m.speed = speed;
     m.page = m.page_lines = m.shown_bytes = m.step = m.hold = 0;
+  }
+  // Story messages n: texts and speakers, in game allocations as the game
+  // state installs them.
+  void story(const std::vector<std::pair<std::string, std::string>>& entries) {
+    const uint64_t texts = call(MALLOC_, {8 * entries.size()}), names = call(MALLOC_, {8 * entries.size()});
+    for (size_t i = 0; i < entries.size(); ++i) {
+      guest_write<uint64_t>(texts + 8 * i, text(entries[i].first));
+      guest_write<uint64_t>(names + 8 * i, text(entries[i].second));
+    }
+    call(FieldClass_SetMessageList, {field_addr(), texts, names});
   }
   void set_name(const std::string& name) { message().name = call(STRDUP_, {text(name)}); }
   // The field's trigger queue, in order.

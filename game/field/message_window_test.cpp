@@ -223,6 +223,8 @@ class MessageDrawTest : public MessageWindowTest {
   };
   Vertices expected(int32_t y, const std::string& name, int32_t plate_y, const std::vector<Line>& lines,
                     int32_t icon_y = 0) {
+    if (!name.empty()) prepare(name);  // the glyphs in the atlas before either draw
+    for (const Line& l : lines) prepare(l.text);
     return reference([&] {
       if (!name.empty()) {
         set_size(20);
@@ -267,7 +269,8 @@ TEST_F(MessageDrawTest, WindowAndNamePlate) {
     message().position = c.position;
     if (!c.name.empty()) set_name(c.name);
     field().money_window_shown = c.money;
-    EXPECT_EQ(draw(), expected(c.y, c.money ? "" : c.name, c.plate_y, {{"First line", 122, c.y + 12}}));
+    const Vertices want = expected(c.y, c.money ? "" : c.name, c.plate_y, {{"First line", 122, c.y + 12}});
+    EXPECT_EQ(draw(), want);
   }
 }
 
@@ -294,7 +297,8 @@ TEST_F(MessageDrawTest, LineAlignment) {
     message().page_lines = 2;
     message().position = 1;
     message().layout_flags = c.layout;
-    EXPECT_EQ(draw(), expected(292, "", 0, {{lines[0], c.x0, 304 + c.dy}, {lines[1], c.x1, 328 + c.dy}}));
+    const Vertices want = expected(292, "", 0, {{lines[0], c.x0, 304 + c.dy}, {lines[1], c.x1, 328 + c.dy}});
+    EXPECT_EQ(draw(), want);
   }
 }
 
@@ -325,7 +329,8 @@ TEST_F(MessageDrawTest, PageIconScrollAndTypedLine) {
     message().step = c.step;
     message().page_lines = c.complete;
     message().shown_bytes = c.shown;
-    EXPECT_EQ(draw(), expected(292, "", 0, c.lines, c.icon_y));
+    const Vertices want = expected(292, "", 0, c.lines, c.icon_y);
+    EXPECT_EQ(draw(), want);
   }
 }
 
@@ -336,7 +341,8 @@ TEST_F(MessageDrawTest, LongTypedPartStaysTerminated) {
   install({line}, 1, 6, 4);
   message().position = 1;
   message().shown_bytes = 150;
-  EXPECT_EQ(draw(), expected(292, "", 0, {{std::string(127, 'w'), 122, 304}}));
+  const Vertices want = expected(292, "", 0, {{std::string(127, 'w'), 122, 304}});
+  EXPECT_EQ(draw(), want);
 }
 
 }  // namespace
