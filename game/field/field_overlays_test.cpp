@@ -61,8 +61,7 @@ class TimerTest : public MessageWindowTest {
       g().color = text_colour;
       const int32_t at[3] = {x + 33, x + 1, x + 49};
       for (size_t i = 0; i < texts.size(); ++i)
-        if (!texts[i].empty())
-          call(KelGraphics3D_DrawString, {self(), text(texts[i]), word(at[i]), word(y + 1), 9});
+        if (!texts[i].empty()) call(KelGraphics3D_DrawString, {self(), text(texts[i]), word(at[i]), word(y + 1), 9});
     });
   }
 };
@@ -118,8 +117,8 @@ TEST_F(TimerTest, OpeningAnimation) {
       EXPECT_EQ(draw(), box((640 - widths[k]) / 2, 183, widths[k], 0x00000080u));
     } else if (step < 10) {
       const int32_t v = (static_cast<int32_t>(call(GameClass_GetSin, {game(), word(angles[k])})) * 255) >> 8;
-      const uint32_t grey = static_cast<uint32_t>(v) << 24 | static_cast<uint32_t>(v) << 16 |
-                            static_cast<uint32_t>(v) << 8 | 128u;
+      const uint32_t grey =
+          static_cast<uint32_t>(v) << 24 | static_cast<uint32_t>(v) << 16 | static_cast<uint32_t>(v) << 8 | 128u;
       const uint32_t t = static_cast<uint32_t>(51 * k);
       EXPECT_EQ(draw(), box(279, 183, 82, grey, t << 24 | t << 16 | t << 8 | 255u, {":", "01", "30"}));
     } else {
@@ -187,8 +186,7 @@ class ScreenFilterTest : public MessageWindowTest {
     for (const DrawRecord& d : gl_frame.draws) {
       Draw r{1e9f, -1e9f, 0, 0};
       const FrameVertex& second = gl_frame.vertices[d.first + 1];
-      for (int i = 0; i < 4; ++i)
-        r.colour = r.colour << 8 | static_cast<uint32_t>(std::lround(second.col[i] * 255.0f));
+      for (int i = 0; i < 4; ++i) r.colour = r.colour << 8 | static_cast<uint32_t>(std::lround(second.col[i] * 255.0f));
       for (uint32_t k = 0; k < d.count; ++k) {
         const FrameVertex& v = gl_frame.vertices[d.first + k];
         r.min_x = std::min(r.min_x, v.pos[0]);

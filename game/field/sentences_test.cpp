@@ -81,7 +81,7 @@ TEST_F(SentenceTest, SlotsTimingAndTheEndTrigger) {
   EXPECT_NE(field().sentence_lines[0], 0u);
   EXPECT_EQ(field().sentence_mode, 1);
   EXPECT_EQ(run(8), (std::vector<std::string>{"1:1 2:1", "1:2 0:1", "2:1 0:1", "2:2 0:1", "2:3 0:1", "3:1 0:1",
-                                               "3:2 0:1", "0:1 0:1"}));
+                                              "3:2 0:1", "0:1 0:1"}));
   EXPECT_EQ(field().sentence_lines[0], 0u);
   EXPECT_EQ(field().sentence_lines[1], 0u);
   EXPECT_EQ(start({2, 1, 1, 0, 0, 0, 10, 20, 300, 60, 0}), slot_addr(0));
@@ -204,7 +204,10 @@ TEST_F(SentenceDrawTest, ModesAndAlignments) {
         {"L1", 50, 84, 9, back(5, 10)},
         {"L2", 50, 108, 9, back(5, 10)},
         {"L3", 50, 132, 9, back(5, 10)}}},
-      {"cut at the bottom", {1, 4, 5, 0, 1, 0, 50, 60, 300, 45, 0, c1, c2}, 2, 1,
+      {"cut at the bottom",
+       {1, 4, 5, 0, 1, 0, 50, 60, 300, 45, 0, c1, c2},
+       2,
+       1,
        {{"L0", 50, 60, 9, full}, {"L1", 50, 80, 9, full}, {"L2", 50, 100, 9, full}}},
   };
   for (const Case& c : cases) {
