@@ -116,16 +116,25 @@ TEST_F(MessageHookTest, WindowSitesMoveWhatIsDrawn) {
   const std::vector<Case> cases = {
       {"plate", 3, 0, {{0x3c535c, 'x', 2, 10}}, {90, 0, 80, 480, {{"abcd", 122, 304}, {"ef", 122, 328}}}},
       {"name", 3, 0, {{0x3c5398, 'x', 3, 10}}, {80, 10, 80, 480, {{"abcd", 122, 304}, {"ef", 122, 328}}}},
-      {"window", 3, 0, {{0x3c5434, 'x', 2, 10}, {0x3c5434, 'v', 4, 500}},
+      {"window",
+       3,
+       0,
+       {{0x3c5434, 'x', 2, 10}, {0x3c5434, 'v', 4, 500}},
        {80, 0, 90, 500, {{"abcd", 122, 304}, {"ef", 122, 328}}}},
       {"lines", 3, 0, {{0x3c5590, 'x', 3, 10}}, {80, 0, 80, 480, {{"abcd", 132, 304}, {"ef", 132, 328}}}},
-      {"alignment width", 3, 2, {{0x3c556c, 'x', 23, 20}}, {80, 0, 80, 480, {{"abcd", ca + 10, 304}, {"ef", ce + 10, 328}}}},
-      {"page icon", 3, 0, {{0x3c527c, 's', 0, 10}},
-       {80, 0, 80, 480, {{"abcd", 122, 304}, {"ef", 122, 328}}, 554}},
+      {"alignment width",
+       3,
+       2,
+       {{0x3c556c, 'x', 23, 20}},
+       {80, 0, 80, 480, {{"abcd", ca + 10, 304}, {"ef", ce + 10, 328}}}},
+      {"page icon", 3, 0, {{0x3c527c, 's', 0, 10}}, {80, 0, 80, 480, {{"abcd", 122, 304}, {"ef", 122, 328}}, 554}},
       {"typed x", 1, 0, {{0x3c563c, 'x', 22, 10}}, {80, 0, 80, 480, {{"abcd", 122, 304}, {e, 132, 328}}}},
       {"typed alignment", 1, 2, {{0x3c5614, 'x', 8, 20}}, {80, 0, 80, 480, {{"abcd", ca, 304}, {e, ce + 10, 328}}}},
       {"typed count", 1, 0, {{0x3c5680, 'v', 2, 2}}, {80, 0, 80, 480, {{"abcd", 122, 304}, {"ef", 122, 328}}}},
-      {"typed text", 1, 0, {{0x3c568c, 'v', 2, static_cast<int64_t>(text("zZ"))}},
+      {"typed text",
+       1,
+       0,
+       {{0x3c568c, 'v', 2, static_cast<int64_t>(text("zZ"))}},
        {80, 0, 80, 480, {{"abcd", 122, 304}, {"zZ", 122, 328}}}},
   };
   for (const Case& c : cases) {
@@ -147,10 +156,20 @@ TEST_F(MessageHookTest, WindowSitesMoveWhatIsDrawn) {
 // window and its text.
 TEST_F(MessageHookTest, OtherDrawSites) {
   open_window(3, 0);
-  EXPECT_EQ(hooked({{0x3c57d4, 's', 0, 10}}, true, [&] { call(FieldClass_DrawMessagePageIcon, {field_addr(), self(), 0, 292}); }),
-            reference([&] { call(GameClass_DrawIcon, {game(), self(), 149, 36, 0, 200, 0xffffff00u}, {554.0f, 378.0f}); }));
-  EXPECT_EQ(hooked({{0x3c5818, 'x', 2, 10}}, true, [&] { call(FieldClass_DrawMessageWindow, {field_addr(), self(), 0, 292}); }),
-            reference([&] { call(GameClass_DrawWindow, {game(), self(), 90, 292, 480, 92, 200}); }));
+  EXPECT_EQ(hooked({{0x3c57d4, 's', 0, 10}}, true,
+                   [&] {
+                     call(FieldClass_DrawMessagePageIcon, {field_addr(), self(), 0, 292});
+                   }),
+            reference([&] {
+              call(GameClass_DrawIcon, {game(), self(), 149, 36, 0, 200, 0xffffff00u}, {554.0f, 378.0f});
+            }));
+  EXPECT_EQ(hooked({{0x3c5818, 'x', 2, 10}}, true,
+                   [&] {
+                     call(FieldClass_DrawMessageWindow, {field_addr(), self(), 0, 292});
+                   }),
+            reference([&] {
+              call(GameClass_DrawWindow, {game(), self(), 90, 292, 480, 92, 200});
+            }));
   // The timer box at rest, moved by (10, -5).
   for (int i = 0; i < 4; ++i) system_[95 + i] = i == 3 ? 100 : 0;
   field().state_byte = 1 | 2;
@@ -158,7 +177,9 @@ TEST_F(MessageHookTest, OtherDrawSites) {
   field().timer_open_step = 15;
   field().main_steps = 0;
   EXPECT_EQ(hooked({{0x3ca79c, 'x', 21, 10}, {0x3ca79c, 'x', 22, -5}}, true,
-                   [&] { call(FieldClass_DrawTimer, {field_addr(), self()}); }),
+                   [&] {
+                     call(FieldClass_DrawTimer, {field_addr(), self()});
+                   }),
             reference([&] {
               g().color = 0x00000080u;
               call(KelGraphics3D_FillRect, {self(), 568, 361, 82, 18});
@@ -170,7 +191,9 @@ TEST_F(MessageHookTest, OtherDrawSites) {
   gc()->money[0] = 7;
   field().money_window_shown = 1;
   EXPECT_EQ(hooked({{0x3ca9f8, 'x', 3, 10}, {0x3caa40, 'x', 4, 3}, {0x3caa40, 'x', 3, -22}}, true,
-                   [&] { call(FieldClass_DrawMoneyWindow, {field_addr(), self()}); }),
+                   [&] {
+                     call(FieldClass_DrawMoneyWindow, {field_addr(), self()});
+                   }),
             reference([&] {
               call(GameClass_DrawWindow, {game(), self(), 40, 266, 168, 36, 200});
               call(GameClass_SetColor, {game(), self(), 0xffffffffu});
@@ -186,9 +209,7 @@ TEST_F(MessageHookTest, OpeningAndChoiceSites) {
   gc()->language = 1;
   const std::string long_line = "a rather long line of text that the window cannot hold in one row of 396 units";
   story({{long_line, "Rain"}, {"Left", ""}, {"Right", ""}});
-  auto open = [&] {
-    call_stack(FieldClass_SetMessage, {field_addr(), 0, 0, 1, 0, 4, 0, 6}, {0, 0});
-  };
+  auto open = [&] { call_stack(FieldClass_SetMessage, {field_addr(), 0, 0, 1, 0, 4, 0, 6}, {0, 0}); };
   g_edits = {{0x3c46a4, 'v', 22, 0xffffffff}};
   guest_hook_switch_set(kHookSwitchEnhance, true);
   open();
