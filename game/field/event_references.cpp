@@ -37,6 +37,7 @@
 #include "game/field/event_info_queries.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_references.guest.h"
+#include "game/field/event_runtime.guest.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/event_waits.guest.h"
 #include "game/field/field_chara.guest.h"

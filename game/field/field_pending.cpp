@@ -8,7 +8,6 @@ GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
 GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");
 GUEST_NAMED_PENDING(FieldClass_LoadFar, "FieldClass::LoadFar(int, int)");
 GUEST_NAMED_PENDING(FieldClass_LoadBGLayerAnime, "FieldClass::LoadBGLayerAnime(int, int)");
-GUEST_NAMED_PENDING(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)");
 GUEST_PENDING(FieldClass_DrawFar, 0x3c97dc, "FieldClass::DrawFar(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMiniMap, 0x3caf38, "FieldClass::DrawMiniMap(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawBGLayerAnime, "FieldClass::DrawBGLayerAnime(KelGraphics3D*)");
@@ -22,4 +21,3 @@ GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()")
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
 GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
-GUEST_NAMED_PENDING(FieldClass_GetEventBootCondition, "FieldClass::GetEventBootCondition(int)");

@@ -120,9 +120,9 @@ class OverlayScreen : public BenchGameScreen {
     // 16 sentences, shown, line by line.
     for (int i = 0; i < 16; ++i) {
       std::vector<uint8_t>& op = ops.emplace_back(25, 0);
-      op[2] = 6;                          // message 6
-      op[4] = 40, op[6] = 100;            // T1 40, T2 100
-      op[7] = 2, op[8] = i % 3;           // line by line, alignment
+      op[2] = 6;                 // message 6
+      op[4] = 40, op[6] = 100;   // T1 40, T2 100
+      op[7] = 2, op[8] = i % 3;  // line by line, alignment
       op[11] = static_cast<uint8_t>(i * 8), op[13] = static_cast<uint8_t>(i * 20);
       op[14] = 1, op[15] = 0x2c, op[17] = 80;  // 300 x 80
       op[19] = op[20] = op[21] = 255;

@@ -52,6 +52,20 @@ constexpr uint64_t kKeyMasksWord = 0x45cb20, kKeyBitsWord = 0x45cb28;
 constexpr uint64_t kTimeUpEntry = 0x6f728, kBgmEndEntry = 0x6f538;
 constexpr uint64_t kTurnTable = 0x797e0;
 
+// The event runtime's tables and constants.
+constexpr uint64_t kBootTests = 0x31938a, kStepHandlers = 0x319392, kScriptObserveBits = 0x319398;
+constexpr uint64_t kNextLineActions = 0x3193ae, kMapFlagMasks = 0x319524;
+constexpr uint64_t kExitAction = 0x6f338, kActionWait = 0x6f350, kKeyWait = 0x6f3d0, kSoundWait = 0x6f3e8;
+constexpr uint64_t kNoModeChange = 0x6f420, kPartyEditMode = 0x6f460, kWorldMapMode = 0x6f598;
+constexpr uint64_t kQuitTitleMode = 0x6f5d0, kSaveMode = 0x6f5d8, kGameClearMode = 0x6f780, kPresetRequest = 0x6fb90;
+constexpr int32_t kActionEnd = 2, kActionKeep = 4;
+constexpr int32_t kActionWaitKind = 7, kKeyWaitKind = 10, kPresetWaitKind = 23;
+// Mode words of the preset requests (menu screens keep the field, the
+// game-clear scene and the title leave it).
+constexpr uint32_t kPartyEditWord = 0x30002, kWorldMapWord = 0x30003, kSaveWord = 0x30001;
+constexpr uint32_t kGameClearWord = 0x80000, kTitleWord = 0x90000;
+constexpr int32_t kMapFlags[10] = {0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x800, 0x1000, 0x2000};
+
 // Trigger types of the two constant entries.
 constexpr int32_t kTimeUp = 30, kBgmEnd = 31;
 
@@ -118,8 +132,55 @@ struct FieldImage {
     write(kTimeUpEntry, time_up, sizeof time_up);
     write(kBgmEndEntry, bgm_end, sizeof bgm_end);
     write(kTurnTable, turns.data(), sizeof(int32_t) * turns.size());
+    install_script_tables(base);
   }
   void install(SyntheticImage& image) { install(reinterpret_cast<uint8_t*>(image.base())); }
+
+  // ---- The event runtime and the script interpreter ----
+  //
+  // Boot conditions 1-8: triggers 25 and 26, the appear test, trigger 27,
+  // the appear test (5, parallel), triggers 28, 29 and 30. Steps 0-5:
+  // start, run, wait set, wait, call made, ended. Next-line actions 0-4:
+  // the negative line, the positive line, the end (EXIT), the next line, the
+  // line kept. Observe rule: VARIABLE 0x4, FLAG 0x3, TIMER 0x20, ITEM_ADD
+  // 0x8, ENTRY_SET, PARTY_SET and MEMBER_ENTRY 0x10.
+  static void install_script_tables(uint8_t* base) {
+    auto write = [base](uint64_t offset, const void* data, size_t n) { std::memcpy(base + offset, data, n); };
+    const uint8_t boot[8] = {7, 14, 21, 69, 45, 76, 83, 0};
+    write(kBootTests, boot, sizeof boot);
+    const uint8_t steps[6] = {0, 11, 65, 16, 37, 48};
+    write(kStepHandlers, steps, sizeof steps);
+    uint8_t observe[22];
+    for (int k = 0; k < 22; ++k) {
+      const int op = k + 3;
+      observe[k] = op == 3                              ? 27
+                   : op == 4                            ? 101
+                   : op == 6                            ? 105
+                   : op == 8                            ? 108
+                   : (op == 20 || op == 23 || op == 24) ? 0
+                                                        : 16;
+    }
+    write(kScriptObserveBits, observe, sizeof observe);
+    const uint8_t actions[5] = {0, 5, 10, 7, 14};
+    write(kNextLineActions, actions, sizeof actions);
+    auto pair = [&](uint64_t offset, int32_t a, int32_t b) {
+      const int32_t v[2] = {a, b};
+      write(offset, v, sizeof v);
+    };
+    pair(kExitAction, kActionEnd, 0);
+    pair(kActionWait, 1, kActionWaitKind);
+    pair(kKeyWait, 1, kKeyWaitKind);
+    pair(kSoundWait, 0, 1);
+    pair(kNoModeChange, 0, 0);
+    const int32_t preset[4] = {1, kPresetWaitKind, 0, 1};
+    write(kPresetRequest, preset, sizeof preset);
+    pair(kPartyEditMode, kPartyEditWord, 0);
+    pair(kWorldMapMode, kWorldMapWord, 0);
+    pair(kSaveMode, kSaveWord, 0);
+    pair(kGameClearMode, kGameClearWord, 0);
+    pair(kQuitTitleMode, 1, kTitleWord);
+    write(kMapFlagMasks, kMapFlags, sizeof kMapFlags);
+  }
 };
 
 }  // namespace fieldimage
