@@ -4,6 +4,7 @@
 // changes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -150,6 +151,21 @@ TEST_F(MessageHookTest, WindowSitesMoveWhatIsDrawn) {
     EXPECT_EQ(hooked(c.edits, false, [&] { draw_message(); }), unchanged);
     EXPECT_TRUE(g_seen.empty());
   }
+}
+
+// The window's text is clipped to (x + 82, y + 8, 476, 77), and to the
+// rectangle the hook at the scissor's site leaves.
+TEST_F(MessageHookTest, ScissorSite) {
+  open_window(3, 0);
+  auto clip = [&] {
+    const Rectf& r = g().scissor_stack[g().scissor_depth];
+    return std::array<float, 4>{r.x, r.y, r.w, r.h};
+  };
+  hooked({{0x3c548c, 'x', 1, 10}, {0x3c548c, 'v', 3, 500}}, false, [&] { draw_message(); });
+  EXPECT_EQ(clip(), (std::array<float, 4>{82, 300, 476, 77}));
+  EXPECT_FALSE(g().scissor_on);
+  hooked({{0x3c548c, 'x', 1, 10}, {0x3c548c, 'v', 3, 500}}, true, [&] { draw_message(); });
+  EXPECT_EQ(clip(), (std::array<float, 4>{92, 300, 500, 77}));
 }
 
 // The separate page icon and window drawers, the timer box and the money

@@ -218,6 +218,9 @@ TEST_F(SentenceDrawTest, ModesAndAlignments) {
     field().sentences[0].step = c.step;
     const Vertices want = expected(c.lines);
     EXPECT_EQ(draw(), want);
+    const Rectf& clip = g().scissor_stack[g().scissor_depth];  // kept after the reset
+    EXPECT_TRUE(clip.x == c.op.x && clip.y == c.op.y && clip.w == c.op.w && clip.h == c.op.h);
+    EXPECT_FALSE(g().scissor_on);
   }
 }
 
