@@ -15,8 +15,6 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
-#include "game/engine/scene/anm_ctrl.h"
-#include "game/engine/scene/anm_data.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_messages.guest.h"
@@ -38,22 +36,7 @@ namespace {
 class OverlayScreen : public BenchGameScreen {
  public:
   OverlayScreen() {
-    for (KelTexture& t : textures) t = texture(256, 256);
-    game->texture_manager.textures = guest_addr(textures.data());
-    game->texture_manager.texture_count = static_cast<int32_t>(textures.size());
-    cells.assign(10 * 200, 0);
-    for (int16_t c = 0; c < 200; ++c) {
-      const int16_t cell[5] = {1, static_cast<int16_t>(c % 16 * 16), static_cast<int16_t>(c / 16 * 16), 16, 16};
-      std::memcpy(cells.data() + 10 * c, cell, sizeof cell);
-    }
-    anm.part_table = guest_addr(cells.data());
-    anm.part_count = 200;
-    anm.texture_count = 1;
-    image_list = {guest_addr(&textures[1])};
-    ctrl.image_list = guest_addr(image_list.data());
-    ctrl.image_count = 1;
-    game->ui_anm_data = guest_addr(&anm);
-    game->ui_anm_ctrl = guest_addr(&ctrl);
+    install_ui_images(16);
     call(KelElementPrimitive_Init, {guest_addr(&game->window_primitive), 2, 4, 1, 48});
     app.font = font;
     game->app = guest_addr(&app);
@@ -155,14 +138,10 @@ class OverlayScreen : public BenchGameScreen {
     call(FieldClass_DrawMessage, {field_addr(), g});
     call(FieldClass_DrawMessageSelect, {field_addr(), g});
   }
-  std::array<KelTexture, 2> textures{};
-  std::array<uint64_t, 1> image_list{};
-  std::vector<uint8_t> cells, system;
+  std::vector<uint8_t> system;
   std::vector<uint64_t> messages;
   std::vector<std::string> texts;
   std::vector<std::vector<uint8_t>> ops;
-  KelAnmData anm{};
-  KelAnmCtrl ctrl{};
 };
 
 void BM_FieldOverlayFrame(benchmark::State& state) {
@@ -173,14 +152,7 @@ void BM_FieldOverlayFrame(benchmark::State& state) {
   if (s.field().message.state != 3 || s.field().message.line_count != 3) state.SkipWithError("no full message page");
   if (s.field().list_control == 0) state.SkipWithError("no choice window");
   if (draws < 30) state.SkipWithError("the overlays were not drawn");
-  for (auto _ : state) {
-    s.frame();
-    benchmark::DoNotOptimize(gl_frame.draws.size());
-    s.end_frame();
-  }
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["draws"] = static_cast<double>(draws);
+  s.time_frames(state, draws, [&] { s.frame(); });
 }
 BENCHMARK(BM_FieldOverlayFrame)->Unit(benchmark::kMicrosecond);
 
