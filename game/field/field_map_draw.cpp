@@ -30,6 +30,7 @@
 #include "game/field/field_draw.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_map_draw.guest.h"
+#include "game/field/field_overlays.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/map_model.guest.h"

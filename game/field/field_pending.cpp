@@ -6,15 +6,9 @@ GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
 GUEST_NAMED_PENDING(FieldClass_MoveOblique, "FieldClass::MoveOblique()");
 GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
 GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");
-GUEST_PENDING(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindow(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMiniMap, 0x3caf38, "FieldClass::DrawMiniMap(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawScreenFilter, "FieldClass::DrawScreenFilter(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawTimer, "FieldClass::DrawTimer(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawSentence, "FieldClass::DrawSentence(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
-GUEST_NAMED_PENDING(FieldClass_DrawMessage, "FieldClass::DrawMessage(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawMessageSelect, "FieldClass::DrawMessageSelect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEncountEffect,
                     "FieldClass::DrawEncountEffect(KelGraphics3D*, int, int, int, int, int)");
 GUEST_NAMED_PENDING(FieldClass_IsMovePlayerActiveOfTrigger, "FieldClass::IsMovePlayerActiveOfTrigger()");
@@ -23,4 +17,3 @@ GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()")
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
 GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
-GUEST_NAMED_PENDING(FieldClass_IsMessageActive, "FieldClass::IsMessageActive()");

@@ -24,6 +24,7 @@
 #include "game/field/field_pending.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/map_records.h"
+#include "game/field/message_window.guest.h"
 #include "runtime/image.h"
 
 using engine::call_args;

@@ -124,14 +124,7 @@ void BM_GridListFrame(benchmark::State& state) {
   // The middle rows, not the top ones, and every visible cell drawn.
   if (guest_ptr<MenuItem>(s.list)->scroll_offset.y > -1000.0f) state.SkipWithError("not scrolled to the middle");
   if (draws < 30) state.SkipWithError("the visible cells were not drawn");
-  for (auto _ : state) {
-    s.frame();
-    benchmark::DoNotOptimize(gl_frame.draws.size());
-    s.end_frame();
-  }
-  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["draws"] = static_cast<double>(draws);
+  s.time_frames(state, draws, [&] { s.frame(); });
 }
 BENCHMARK(BM_GridListFrame)->Unit(benchmark::kMicrosecond);
 

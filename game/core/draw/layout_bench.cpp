@@ -40,20 +40,7 @@ class LayoutScreen : public BenchGameScreen {
  public:
   LayoutScreen() {
     image.write(0x7001e, std::array<char, 4>{'%', 'd', 0, 0});
-    textures[1] = texture(256, 256);
-    game->texture_manager.textures = guest_addr(textures.data());
-    game->texture_manager.texture_count = static_cast<int32_t>(textures.size());
-    list = {guest_addr(&textures[1])};
-    parts.assign(10 * 200, 0);
-    for (int c = 0; c < 200; ++c) {
-      const int16_t cell[5] = {0, static_cast<int16_t>(c % 16 * 16), static_cast<int16_t>(c / 16 * 16), 16, 16};
-      std::memcpy(parts.data() + 10 * c, cell, sizeof cell);
-    }
-    anm.part_table = guest_addr(parts.data());
-    anm.part_count = 200;
-    game->ui_anm_data = guest_addr(&anm);
-    ctrl.image_list = guest_addr(list.data());
-    game->ui_anm_ctrl = guest_addr(&ctrl);
+    install_ui_images(16);
 
     for (int i = 0; i < 24; ++i) std::snprintf(game->members[i].name, 48, "Member%d", i);
     item_names.resize(640);
@@ -91,11 +78,6 @@ class LayoutScreen : public BenchGameScreen {
       game->user_message[i] = call(GameClass_GetSystemMessage, {gc, static_cast<uint32_t>(i)});
     call(GameClass_DrawLayoutDataList, {gc, 0, kEntries - 1, 0, 0});
   }
-  std::array<KelTexture, 2> textures{};
-  std::array<uint64_t, 1> list{};
-  std::vector<uint8_t> parts;
-  KelAnmData anm{};
-  KelAnmCtrl ctrl{};
   MEMBER_STATUS member{};
   std::vector<std::string> item_names, messages;
   std::vector<uint64_t> message_entries;

@@ -29,20 +29,7 @@ namespace {
 class SaveListScreen : public BenchGameScreen {
  public:
   SaveListScreen() {
-    textures[1] = texture(256, 256);
-    game->texture_manager.textures = guest_addr(textures.data());
-    game->texture_manager.texture_count = static_cast<int32_t>(textures.size());
-    list = {guest_addr(&textures[1])};
-    parts.assign(10 * 200, 0);
-    for (int c = 0; c < 200; ++c) {
-      const int16_t cell[5] = {0, static_cast<int16_t>(c % 16 * 16), static_cast<int16_t>(c / 16 * 16), 8, 8};
-      std::memcpy(parts.data() + 10 * c, cell, sizeof cell);
-    }
-    anm.part_table = guest_addr(parts.data());
-    anm.part_count = 200;
-    game->ui_anm_data = guest_addr(&anm);
-    ctrl.image_list = guest_addr(list.data());
-    game->ui_anm_ctrl = guest_addr(&ctrl);
+    install_ui_images(8);
     call(KelElementPrimitive_Init, {guest_addr(&game->window_primitive), 2, 4, 1, 48});
 
     messages = gamedata::save_scene_messages();
@@ -94,11 +81,6 @@ class SaveListScreen : public BenchGameScreen {
   void list_frame() { call(GameClass_DrawSaveSlotList, {gc()}); }
   void page_frame() { call(GameClass_DrawSaveSlotInfo, {gc(), graphics(), 6}); }
 
-  std::array<KelTexture, 2> textures{};
-  std::array<uint64_t, 1> list{};
-  std::vector<uint8_t> parts;
-  KelAnmData anm{};
-  KelAnmCtrl ctrl{};
   std::vector<std::string> messages, places, chapters;
   std::vector<uint64_t> message_entries, place_entries, chapter_entries;
   std::vector<uint8_t> file;
