@@ -83,8 +83,8 @@ TEST_F(TitleDrawTest, BackgroundByStep) {
     int32_t step, counter;
     float grey;
   };
-  for (const Case& c : {Case{0, 40, 0}, Case{1, 40, 0}, Case{2, 0, 0}, Case{2, 10, 127.0f / 255.0f},
-                        Case{3, 20, 1}, Case{3, 99, 1}, Case{1500, 7, 89.0f / 255.0f}}) {
+  for (const Case& c : {Case{0, 40, 0}, Case{1, 40, 0}, Case{2, 0, 0}, Case{2, 10, 127.0f / 255.0f}, Case{3, 20, 1},
+                        Case{3, 99, 1}, Case{1500, 7, 89.0f / 255.0f}}) {
     SCOPED_TRACE(c.step);
     gc()->title_state = c.step;
     gc()->title_bg_counter = c.counter;
