@@ -20,6 +20,7 @@
 #include "game/core/top/top_provider.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/menu/menu_modes.guest.h"
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
@@ -300,6 +301,57 @@ TEST_F(TitleTest, LoadAndResumeOpenTheSaveSceneAndComeBack) {
       title_step();
     }
     EXPECT_EQ(game().title_state, 3);
+  }
+}
+
+// A new game stops the music and starts the start map with a wipe, the
+// story cleared.
+TEST_F(TitleTest, NewGameStartsTheStartMap) {
+  at_menu();
+  game().start_param1 = 7;
+  game().story_reached = 4;
+  game().field.scenario_no = 3;
+  game().title_selected = 0;
+  tap_choice(0);
+  EXPECT_EQ(game().title_choice, 0);
+  EXPECT_EQ(game().sound_ctrl.kind[0], kSoundStop) << "track 0 stopped";
+  EXPECT_EQ(game().story_reached, 0);
+  EXPECT_EQ(game().field.scenario_no, 0);
+  EXPECT_EQ(game().field.map_change.map, 7);
+  EXPECT_EQ(game().field.map_change.layer, -1) << "the map's own start";
+  EXPECT_EQ(game().wipe_active, 1) << "with a wipe";
+  EXPECT_EQ(game().title_state, 3);
+}
+
+// Help opens the field menu on its help page over the title.
+TEST_F(TitleTest, HelpOpensTheMenuOnItsHelpPage) {
+  at_menu();
+  game().title_selected = 6;
+  tap_choice(6);
+  EXPECT_EQ(game().menu.is_open, 1);
+  EXPECT_EQ(game().menu.open_mode, 11) << "opened on the help page";
+  EXPECT_EQ(game().title_state, 3) << "the title stays under the menu";
+  call(MenuClass_MenuEnd, {guest_addr(&game().menu)});
+}
+
+// Ids past the action table and id 5 do nothing but the widget's reset.
+TEST_F(TitleTest, ChoicesWithoutAnActionDoNothing) {
+  for (int32_t id : {5, 9, 15, 40, -3}) {
+    SCOPED_TRACE(id);
+    at_menu();
+    const uint64_t b = call(operator_new, {sizeof(JobsMenuButton)});
+    ctx()->sp -= 16;
+    guest_write<uint64_t>(ctx()->sp, 40);
+    call(JobsMenuButton_ctor, {b, 4, w(id), w(-1), text("Other"), 448, 100, 144});
+    ctx()->sp += 16;
+    call(MenuWidget_AddItem, {widget_, b});
+    game().title_selected = id;
+    game().wipe_active = 0;
+    tap_at(520, 120);
+    EXPECT_EQ(game().title_state, 3);
+    EXPECT_EQ(game().title_selected, id);
+    EXPECT_EQ(game().wipe_active, 0);
+    EXPECT_EQ(guest_ptr<MenuWidget>(widget_)->result_kind, 0) << "the widget's decision reset";
   }
 }
 
