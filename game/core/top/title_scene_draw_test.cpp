@@ -13,6 +13,7 @@
 #include "game/core/top/title_scene.guest.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/memory_lists.h"
+#include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/guest_hooks.h"
@@ -196,6 +197,29 @@ TEST_F(TitleDrawTest, ControllerLookPointsInOrder) {
   EXPECT_EQ(sites, (std::vector<uint64_t>{0x3db8f4, 0x3db9c4, 0x3dbd20, 0x3dc000, 0x3db8f4, 0x3db9c4, 0x3dbd4c,
                                           0x3dbe7c, 0x3dc000}));
   EXPECT_LT(rect(logo, logo.draws.size() - 1)[3], -1000) << "the prompt drawn where the hook moved it";
+}
+
+// The cursor, cell 0, beside the highlighted choice, swinging 0 to 3
+// units with the frame counter.
+TEST_F(TitleDrawTest, TheCursorSwingsBesideTheHighlightedChoice) {
+  const uint64_t b = call(operator_new, {sizeof(JobsMenuButton)});
+  call_stack(JobsMenuButton_ctor, {b, 4, 6, static_cast<uint32_t>(-1), text("Touch"), 448, 288, 144}, {40});
+  call(MenuWidget_AddItem, {widget_, b});
+  gc()->title_state = 3;
+  const size_t plain = title_frame().draws.size();
+  gc()->title_selected = 6;
+  for (int32_t counter : {0, 4, 13, 16, 31}) {
+    SCOPED_TRACE(counter);
+    gc()->frame_counter = counter;
+    const Frame f = title_frame();
+    ASSERT_EQ(f.draws.size(), plain + 1);
+    size_t cursor = f.draws.size();
+    for (size_t i = 0; i < f.draws.size(); ++i)
+      if (rect(f, i) == (std::array<int, 4>{435 - (counter % 16) / 4, 288, 443 - (counter % 16) / 4, 296})) cursor = i;
+    EXPECT_LT(cursor, f.draws.size()) << "an 8 x 8 cell at x 448 - 16 + 3 - swing, y 288";
+  }
+  gc()->title_selected = 2;  // not a choice of the widget
+  EXPECT_EQ(title_frame().draws.size(), plain);
 }
 
 // Step 10 darkens over 7 steps, step 11 brightens again; no fill at alpha 0.

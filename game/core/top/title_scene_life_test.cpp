@@ -78,6 +78,28 @@ TEST_F(TitleLifeTest, StartPlaysTheLogoOfTheLanguageAndEndReleasesAll) {
   }
 }
 
+// A key during the logo puts the animation at its last frame and stops it;
+// the logo is advanced one frame a step before that.
+TEST_F(TitleLifeTest, AKeyDuringTheLogoEndsItAtItsLastFrame) {
+  call(GameClass_TitleSceneInit, {game_addr()});
+  KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(game().title_effect);
+  ASSERT_NE(e, nullptr);
+  call(GameClass_TitleScene, {game_addr()});  // step 0
+  call(GameClass_TitleScene, {game_addr()});  // step 1, no key
+  EXPECT_EQ(game().title_state, 1);
+  EXPECT_GT(e->time, 0.0f) << "advanced by the title";
+  EXPECT_LT(e->time, 40.0f);
+  game().key_trigger = 0x20;
+  call(GameClass_TitleScene, {game_addr()});
+  game().key_trigger = 0;
+  EXPECT_EQ(game().title_state, 2);
+  EXPECT_EQ(e->time, 40.0f);
+  EXPECT_FALSE(e->playing);
+  call(GameClass_TitleScene, {game_addr()});
+  EXPECT_EQ(e->time, 40.0f) << "held there";
+  call(GameClass_TitleSceneEnd, {game_addr()});
+}
+
 // An effect pack without the logo: no effect, and the prompt's condition
 // holds at once (the drawing reads the null control as finished).
 TEST_F(TitleLifeTest, WithoutTheLogoThereIsNoEffect) {
