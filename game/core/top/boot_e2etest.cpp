@@ -23,6 +23,7 @@
 #include "support/game_data_builder.h"
 #include "support/image_files.h"
 #include "support/pack_builder.h"
+#include "support/save_builder.h"
 #include "support/sound_files.h"
 
 namespace {
@@ -302,25 +303,6 @@ class TitleRunTest : public BootRunTest {
   std::vector<uint8_t> bgm_ = sound_files::ogg_encode(48000, 2, 48000, sound_files::tones(48000));
 };
 
-// A save file of 260,000 bytes with the magic, marked initialised, with
-// slot 3 and the suspend record in use (each record's last byte the low
-// byte of the sum of the others).
-std::string save_with_slot_and_suspend() {
-  constexpr size_t kSize = 260000, kRecords = 128, kRecord = 15196;
-  std::string s(kSize, '\0');
-  s.replace(0, 4, "QV00");
-  s[5] = 3;
-  for (size_t r : {size_t{3}, size_t{15}}) {
-    const size_t at = kRecords + kRecord * r;
-    s[at] = 3;
-    s[at + 6] = 100;  // play time
-    uint32_t sum = 0;
-    for (size_t k = 0; k + 1 < kRecord; ++k) sum += static_cast<uint8_t>(s[at + k]);
-    s[at + kRecord - 1] = static_cast<char>(sum & 0xff);
-  }
-  return s;
-}
-
 // Logical units (640 x 384) to the picture's pixels: the 1.875 fit of
 // 1280 x 720, centred (40 pixels of bars on each side).
 int px(double x) { return static_cast<int>(40 + x * 1.875); }
@@ -422,7 +404,9 @@ TEST_F(TitleRunTest, ASaveWithASlotAndASuspendGivesFourChoices) {
   write_title_pack();
   {
     std::ofstream out(dir_ / "in-save.bin", std::ios::binary);
-    const std::string save = save_with_slot_and_suspend();
+    SaveBuilder builder;
+    builder.used(3, 100).used(SaveBuilder::kSuspend, 200);
+    const std::string save = builder.str();
     out.write(save.data(), static_cast<std::streamsize>(save.size()));
   }
   const int code = run(900, {"--save", "in-save.bin", "--tap", "780:640:360", "--shot", "880:menu.png"});
