@@ -44,7 +44,8 @@ struct MenuItem {
   uint8_t toggles;
   uint8_t touchable;
   uint8_t selectable;
-  uint8_t pad0[2];
+  uint8_t marked;  // an item flag the title's buttons set; the kit does not read it
+  uint8_t pad0[1];
   int32_t select_mode;
   uint8_t pad1[4];
   uint64_t owner;  // MenuWidget*, not owned
@@ -77,6 +78,7 @@ static_assert(offsetof(MenuItem, enabled) == 0xc);
 static_assert(offsetof(MenuItem, visible) == 0xd);
 static_assert(offsetof(MenuItem, active) == 0xf);
 static_assert(offsetof(MenuItem, touchable) == 0x14);
+static_assert(offsetof(MenuItem, marked) == 0x16);
 static_assert(offsetof(MenuItem, select_mode) == 0x18);
 static_assert(offsetof(MenuItem, owner) == 0x20);
 static_assert(offsetof(MenuItem, x) == 0x28);

@@ -199,4 +199,22 @@ inline Blob build(const Effect& e) {
   return b;
 }
 
+// A solid square: one rectangle layer of `size` units in one colour,
+// centred at (x, y), shown from time 0 for the whole `length`.
+inline Effect solid_square(float x, float y, float size, Colour colour, uint32_t length) {
+  Effect e;
+  e.length = length;
+  Layer l;
+  l.content_type = 5;  // a rectangle
+  l.tracks.resize(7);
+  l.tracks[0] = Track{{{0, 0, 0}}};
+  l.tracks[2] = Track{{{0, 0, 0}}};
+  l.tracks[6] = Track{{{0, 0, 0}}};
+  e.layers = {l};
+  e.positions = {{x, y, 0}};
+  e.colours = {colour};
+  e.rects = {rect(1, 1, size, size)};
+  return e;
+}
+
 }  // namespace efc_test

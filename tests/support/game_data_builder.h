@@ -589,6 +589,29 @@ inline std::vector<uint8_t> start_data_file(const std::vector<StartMember>& memb
   }
   return b.b;
 }
+// ---- The preset party ------------------------------------------------------------------------
+// A big-endian 16-bit member count, then per member record: the job byte,
+// 18 bytes of job-level limits, 18 job levels and six 16-bit ability ids.
+
+struct PresetMember {
+  uint8_t job = 0;
+  std::array<uint8_t, 18> job_level_max{}, job_level{};
+  std::array<uint16_t, 6> abilities{};
+};
+constexpr size_t kPresetRecordSize = 49;
+
+// The file; `count` overrides the stored member count.
+inline std::vector<uint8_t> preset_party_file(const std::vector<PresetMember>& members, int count = -1) {
+  Bytes b;
+  b.be16(static_cast<uint16_t>(count < 0 ? static_cast<int>(members.size()) : count));
+  for (const PresetMember& m : members) {
+    b.u8(m.job);
+    for (uint8_t v : m.job_level_max) b.u8(v);
+    for (uint8_t v : m.job_level) b.u8(v);
+    for (uint16_t v : m.abilities) b.be16(v);
+  }
+  return b.b;
+}
 // ---- Story data and data packs -------------------------------------------------------------
 // A value of a map index by its width code: 1, 2 or 4 bytes big-endian, none
 // for any other code.

@@ -336,6 +336,29 @@ TEST_F(BootLoadTest, TheFieldBootsFromTheLoadedFiles) {
   EXPECT_EQ(data_failure_count(), 0u);
 }
 
+// The end of a whole load: the field boots and its images are released,
+// the load is marked done, the three battle buffers get their file names
+// (copies), and the caller's memory-list type is current again.
+TEST_F(BootLoadTest, AWholeLoadEndsWithTheBattleBuffersNamed) {
+  game().field.resource_slots[1].loaded = 4;
+  call(setMemoryListType, {5});
+  EXPECT_TRUE(boot(false));
+  EXPECT_EQ(current_type(), 5) << "the caller's type restored";
+  call(resetMemoryListType);
+  EXPECT_EQ(game().boot_loaded, 1);
+  EXPECT_EQ(game().field.system_data, game().system_data_source) << "the field booted";
+  EXPECT_EQ(game().field.resource_slots[1].loaded, 0) << "its images released after the boot";
+  const StateRole names[] = {StateRole::kBattleBuffer0Name, StateRole::kBattleBuffer1Name,
+                             StateRole::kBattleBuffer2Name};
+  for (int k = 0; k < 3; ++k) {
+    const BufferControl& b = game().battle_buffer[k];
+    ASSERT_NE(b.name, 0u) << k;
+    EXPECT_EQ(text_at(b.name), text_at(state_role(names[k])));
+    EXPECT_NE(b.name, state_role(names[k])) << "a copy";
+    EXPECT_EQ(b.buffer.data, 0u) << "named, not loaded";
+  }
+}
+
 // Loaded once: a second call without force does nothing; with force it
 // releases list 2 and loads again.
 TEST_F(BootLoadTest, ForceReleasesTheEarlierLoad) {

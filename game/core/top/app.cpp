@@ -7,7 +7,6 @@
 #include "game/core/top/frame_draw.guest.h"
 #include "game/core/top/game_object.guest.h"
 #include "game/core/top/game_step.guest.h"
-#include "game/core/top/top_pending.guest.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"

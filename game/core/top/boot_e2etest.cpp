@@ -4,8 +4,8 @@
 // runs these under xvfb-run with TRX_GPU=gles). The boot runs through the
 // scene machine into the boot scene: its white screen with the pillar bars,
 // the notice, the first logo, and the error scene when the master data
-// cannot be loaded. The field's boot is not built yet, so no run loads the
-// master data whole: each ends before, or takes the error path.
+// cannot be loaded. With the complete data set the master data loads whole
+// and the run reaches the title scene and its menu.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,10 +17,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/battle_pack.h"
+#include "support/efc_blob.h"
 #include "support/end_to_end.h"
 #include "support/game_data_builder.h"
 #include "support/image_files.h"
 #include "support/pack_builder.h"
+#include "support/save_builder.h"
+#include "support/sound_files.h"
 
 namespace {
 
@@ -254,6 +258,175 @@ TEST_F(BootRunTest, AScriptedNameEntryReportsItsTag) {
   EXPECT_TRUE(fs::exists(dir_ / "name.png")) << text;
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+constexpr uint8_t kCorner[3] = {240, 120, 20};
+
+// The complete data set: the master data with the files its load reads,
+// the start data and the first story part, the message file with the
+// title's texts, the logo (effect 71 of group 7: a white square of 64
+// units) and BGM 1.
+class TitleRunTest : public BootRunTest {
+ protected:
+  void write_title_pack() {
+    std::vector<std::vector<std::string>> system(40, std::vector<std::string>{""});
+    system[30] = {"New Game"};
+    system[31] = {"Load"};
+    system[32] = {"Resume"};
+    system[36] = {"Help"};
+    system[37] = {"TESSERA"};
+    system[38] = {"TOUCH"};
+    std::vector<PackFile> files = {
+        {"core/ident.bin", "TSL"},
+        {"core/ui.anm", std::string(4, '\0')},
+        {"message.bin", bytes_of(gamedata::MessageFileBuilder{}
+                                     .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+                                     .build())},
+        {"core/master.bin", bytes_of(gamedata::small_master_data().build().bytes)},
+        {"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 1, {{{1, 4}}}))},
+        {"core/smes00.bin", bytes_of(gamedata::story_message_file({{"hello", "ann"}}))},
+        {"core/start.bin",
+         bytes_of(gamedata::start_data_file({gamedata::StartMember{}, gamedata::StartMember{}}, 0, {}))},
+        {"core/corner.png", solid_png(64, 64, kCorner)},
+        {"sound/snd00_001", bytes_of(bgm_)},
+    };
+    const char* resources[] = {"core/layout.bin",    "core/fielddata.bin", "core/charaanime.bin",
+                               "core/fieldres1.bin", "core/fieldres2.bin", "core/model.bin"};
+    for (size_t i = 0; i < std::size(resources); ++i) files.push_back({resources[i], std::string(300, char(i + 1))});
+    std::vector<std::vector<efc_test::Effect>> groups(8);
+    groups[7].assign(76, efc_test::solid_square(0, 0, 64, {1, 1, 1, 1}, kLogoFrames));
+    files.push_back({"core/effect.bin", bytes_of(battle_test::effect_pack(groups).bytes)});
+    for (const char* n :
+         {"core/pic7.png", "core/pic8.png", "core/pic9.png", "core/pic10.png", "core/pic11.png", "core/pic13.png"})
+      files.push_back({n, solid_png(8, 8, kBar7)});
+    for (int k = 0; k < 4; ++k)
+      files.push_back(
+          {"core/ui" + std::to_string(k) + ".icp", icp_file(1, 8, 4, 8, 4, icp_png(palette_and_indices(8, 4)))});
+    const Pack p = pack_build(files, true, 3);
+    const std::vector<uint8_t> bytes = p.scrambled(kPackKey);
+    std::ofstream(dir_ / "main.obb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static constexpr uint32_t kLogoFrames = 40;
+  std::vector<uint8_t> bgm_ = sound_files::ogg_encode(48000, 2, 48000, sound_files::tones(48000));
+};
+
+// Logical units (640 x 384) to the picture's pixels: the 1.875 fit of
+// 1280 x 720, centred (40 pixels of bars on each side).
+int px(double x) { return static_cast<int>(40 + x * 1.875); }
+int py(double y) { return static_cast<int>(y * 1.875); }
+
+// Pixels of the rectangle (logical units) that satisfy `test`.
+template <typename F>
+int count_in(const Image& image, double x0, double y0, double x1, double y1, F test) {
+  int n = 0;
+  for (int y = py(y0); y < py(y1); ++y)
+    for (int x = px(x0); x < px(x1); ++x) n += test(image.at(x, y)) ? 1 : 0;
+  return n;
+}
+bool lit(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+bool caption_grey(const unsigned char* p) { return p[0] < 0xa0 && p[0] == p[1] && p[1] == p[2] && p[0] >= 0x40 - 2; }
+
+// The first run of the game code to its title: the logo on black with the
+// effect's square, the caption plate faded in, the prompt blinking with the
+// frame counter once the logo is done, the background greying after a tap,
+// then the white menu with its two choices and the corner picture; the
+// music of step 0 in the WAV, silence before it.
+TEST_F(TitleRunTest, FromBootToTheTitleMenu) {
+  write_title_pack();
+  // Thirty logic steps (two frames each) of the prompt's blinking.
+  std::vector<std::string> options;
+  for (int k = 0; k < 30; ++k)
+    options.insert(options.end(), {"--shot", std::to_string(700 + 2 * k) + ":p" + std::to_string(k) + ".png"});
+  options.insert(options.end(),
+                 {"--tap", "780:640:360", "--shot", "790:grey.png", "--shot", "880:menu.png", "--wav", "out.wav"});
+  const int code = run(900, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  expect_run_files(900);
+
+  // Step 1: black around the square, the plate's white pill (y 358-382)
+  // under its black text, and the prompt at y 332 in 20 of the 30 steps.
+  int shown = 0;
+  for (int k = 0; k < 30; ++k) {
+    SCOPED_TRACE(k);
+    const Image p = shot("p" + std::to_string(k) + ".png");
+    ASSERT_FALSE(p.rgb.empty()) << log();
+    EXPECT_EQ(count_in(p, 0, 0, 640, 140, [](const unsigned char* c) { return !is_black(c); }), 0) << "black above";
+    EXPECT_GT(count_in(p, 280, 152, 360, 232, [](const unsigned char* c) { return !is_black(c); }), 5000)
+        << "the effect's square";
+    EXPECT_GT(count_in(p, 200, 358, 440, 382, lit), 200) << "the plate";
+    EXPECT_GT(count_in(p, 200, 358, 440, 382, is_black), 20) << "its text";
+    const int prompt = count_in(p, 200, 322, 440, 342, lit);
+    shown += prompt > 20 ? 1 : 0;
+    EXPECT_TRUE(prompt == 0 || prompt > 20) << prompt;
+  }
+  EXPECT_EQ(shown, 20) << "frameCounter mod 30 up to 19";
+
+  // After the tap: a grey between black and white.
+  const Image grey = shot("grey.png");
+  const unsigned char* g = grey.at(px(40), py(40));
+  EXPECT_EQ(g[0], g[1]);
+  EXPECT_EQ(g[1], g[2]);
+  EXPECT_GT(g[0], 0);
+  EXPECT_LT(g[0], 255);
+
+  // The menu: white, choices 0 and 6 at (448, 240) and (448, 288), 144 x 40,
+  // captioned in 0x404040; the corner picture over (572, 4) - (636, 68).
+  const Image menu = shot("menu.png");
+  EXPECT_TRUE(is_white(menu.at(px(40), py(40))));
+  EXPECT_GT(count_in(menu, 448, 240, 592, 280, caption_grey), 50) << "choice 0";
+  EXPECT_GT(count_in(menu, 448, 288, 592, 328, caption_grey), 50) << "choice 6";
+  EXPECT_EQ(count_in(menu, 448, 184, 592, 232, caption_grey), 0) << "no choices above";
+  EXPECT_EQ(count_in(menu, 573, 5, 635, 67, [](const unsigned char* c) { return !is(c, kCorner); }), 0);
+  EXPECT_TRUE(is_white(menu.at(px(570), py(36))));
+
+  // The WAV: silence, then the Ogg's samples from the music's first frame.
+  const std::string wav = read_file(dir_ / "out.wav");
+  ASSERT_GT(wav.size(), 44u);
+  const size_t frames = (wav.size() - 44) / 4;
+  auto sample = [&wav](size_t frame, int c) {
+    int16_t v;
+    std::memcpy(&v, wav.data() + 44 + 4 * frame + 2 * static_cast<size_t>(c), 2);
+    return v;
+  };
+  size_t onset = 0;
+  while (onset < frames && sample(onset, 0) == 0 && sample(onset, 1) == 0) ++onset;
+  ASSERT_LT(onset, frames) << "the music is heard";
+  EXPECT_GT(onset, 48000u) << "not before the title";
+  const std::vector<uint8_t> pcm = sound_files::ogg_decode(bgm_);
+  ASSERT_GE(pcm.size(), 4u * 4800);
+  int differ = 0;
+  for (size_t k = 0; k < 4800 && onset + k < frames; ++k)
+    for (int c = 0; c < 2; ++c) {
+      int16_t want;
+      std::memcpy(&want, pcm.data() + 4 * k + 2 * static_cast<size_t>(c), 2);
+      differ += std::abs(sample(onset + k, c) - want) > 1 ? 1 : 0;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
+// With a save holding slot 3 and the suspend record the menu offers all
+// four choices, at y 184, 222, 260 and 298.
+TEST_F(TitleRunTest, ASaveWithASlotAndASuspendGivesFourChoices) {
+  write_title_pack();
+  {
+    std::ofstream out(dir_ / "in-save.bin", std::ios::binary);
+    SaveBuilder builder;
+    builder.used(3, 100).used(SaveBuilder::kSuspend, 200);
+    const std::string save = builder.str();
+    out.write(save.data(), static_cast<std::streamsize>(save.size()));
+  }
+  const int code = run(900, {"--save", "in-save.bin", "--tap", "780:640:360", "--shot", "880:menu.png"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  const Image menu = shot("menu.png");
+  for (int y : {184, 222, 260, 298}) EXPECT_GT(count_in(menu, 448, y, 592, y + 34, caption_grey), 50) << y;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "game/core/top/frame_draw.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_shims.guest.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/title_scene.guest.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"

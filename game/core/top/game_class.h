@@ -13,7 +13,8 @@
 // dialog_type to dialog_dim (after boot_loaded: the span after dialog_remain
 // is too short), the number input (ending the span before the help table)
 // and text_buffer (last); the download
-// screen's record (after the title words, before graphics) and the screen
+// screen's record (after the title words, before graphics), the title's
+// second widget, choice and wait after it (filling the span to graphics); the screen
 // wipe (after error_message, filling the span to title_state); scene_counter
 // and scene_fade after title_state; save_flags, story_save_bits and
 // global_flags after the settings; battle_buffer and boot_loaded after
@@ -127,12 +128,18 @@ struct GameClass {
   int32_t exp_rate;    // reward percentages
   int32_t money_rate;
   int32_t jp_rate;
-  uint8_t reserved6[8];
-  uint64_t title_items;  // the title's item list
-  uint8_t reserved7[8];
-  int32_t title_cursor[2];
-  uint8_t reserved8[12];
-  int32_t title_selected;
+  uint8_t reserved6[4];
+  int32_t title_counter;  // the title block: steps since step 0 (the plate's fade-in)
+  uint64_t title_items;   // MenuWidget*: the title menu, its item list at +0x20
+  uint64_t title_effect;  // KelEfcCtrl*: the logo animation, or null
+  union {
+    int32_t title_cursor[2];
+    float title_logo[2];  // the logo's offset x, y
+  };
+  int32_t title_logo_param;    // passed to the logo with the offset
+  int32_t title_slide;         // steps of the logo slide, 0..20
+  int32_t title_bg_counter;    // steps since the background began to brighten
+  int32_t title_selected;      // id of the highlighted choice, -1 none
   int32_t download_state;      // the download screen: 0 not set up, 1 running
   int32_t download_frames;     // steps that did not end the screen
   uint64_t download_anm_file;  // raw resource 0, the walking animation: data, size, flag
@@ -140,8 +147,10 @@ struct GameClass {
   uint8_t download_anm_file_owned;
   uint8_t reserved9[3];
   DownloadChara download_chara[kDownloadCharas];
-  uint8_t reserved9b[16];
-  uint64_t graphics;  // KelGraphics3D* of the current frame
+  uint64_t title_widget2;  // MenuWidget*: a second title menu, null
+  int32_t title_choice;    // id of the confirmed choice
+  int32_t title_wait;      // steps of the transitions to and from the save scene
+  uint64_t graphics;       // KelGraphics3D* of the current frame
   KelElementPrimitive window_primitive;
   uint8_t reserved10[48];
   KelFileManager file_manager;
@@ -440,13 +449,22 @@ static_assert(offsetof(GameClass, drop_rate0) == 92624);
 static_assert(offsetof(GameClass, exp_rate) == 92628);
 static_assert(offsetof(GameClass, money_rate) == 92632);
 static_assert(offsetof(GameClass, jp_rate) == 92636);
+static_assert(offsetof(GameClass, title_counter) == 92644);
 static_assert(offsetof(GameClass, title_items) == 92648);
+static_assert(offsetof(GameClass, title_effect) == 92656);
 static_assert(offsetof(GameClass, title_cursor) == 92664);
+static_assert(offsetof(GameClass, title_logo) == 92664);
+static_assert(offsetof(GameClass, title_logo_param) == 92672);
+static_assert(offsetof(GameClass, title_slide) == 92676);
+static_assert(offsetof(GameClass, title_bg_counter) == 92680);
 static_assert(offsetof(GameClass, title_selected) == 92684);
 static_assert(offsetof(GameClass, download_state) == 92688);
 static_assert(offsetof(GameClass, download_frames) == 92692);
 static_assert(offsetof(GameClass, download_anm_file) == 92696);
 static_assert(offsetof(GameClass, download_chara) == 92712);
+static_assert(offsetof(GameClass, title_widget2) == 94952);
+static_assert(offsetof(GameClass, title_choice) == 94960);
+static_assert(offsetof(GameClass, title_wait) == 94964);
 static_assert(offsetof(GameClass, graphics) == 94968);
 static_assert(offsetof(GameClass, window_primitive) == 94976);
 static_assert(offsetof(GameClass, file_manager) == 95144);

@@ -16,7 +16,7 @@
 #include "game/core/save/save_scene.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_object.guest.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/title_scene.guest.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/platform/jni_calls.h"
 #include "game/engine/resource/file_manager.guest.h"

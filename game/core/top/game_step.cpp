@@ -24,7 +24,7 @@
 #include "game/core/top/game_object.h"
 #include "game/core/top/game_shims.guest.h"
 #include "game/core/top/game_step.guest.h"
-#include "game/core/top/top_pending.guest.h"
+#include "game/core/top/title_scene.guest.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/platform/bytearray.h"
@@ -191,7 +191,7 @@ void boot_save_magic(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   }
   GameClass* g = game_of(self);
   const size_t start = offsetof(GameClass, download_state);
-  std::memset(reinterpret_cast<uint8_t*>(g) + start, 0, offsetof(GameClass, reserved9b) - start);
+  std::memset(reinterpret_cast<uint8_t*>(g) + start, 0, offsetof(GameClass, title_widget2) - start);
 }
 
 // One of the six steps of any order; true when it is done.

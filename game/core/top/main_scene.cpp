@@ -21,7 +21,6 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_step.guest.h"
 #include "game/core/top/main_scene.guest.h"
-#include "game/core/top/top_pending.guest.h"
 #include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"

@@ -87,6 +87,20 @@ constexpr int32_t kErrorButtons[2] = {1, 0};
 // alpha 160.
 constexpr int32_t kDialogButtons[2] = {1, 160};
 constexpr int32_t kInputButtons[2] = {0, 0};
+// The title: choice n is captioned by system message 30 + n; 0 new game,
+// 1 load, 2 resume, 3 the preset party, 6 help, the others nothing.
+constexpr auto kTitleCaptionTable = [] {
+  std::array<int32_t, kTitleChoiceIds> t{};
+  for (int32_t n = 0; n < kTitleChoiceIds; ++n) t[static_cast<size_t>(n)] = 30 + n;
+  return t;
+}();
+constexpr int32_t kTitleActionTable[kTitleChoiceIds] = {
+    kTitleNewGame,  kTitleLoad,     kTitleResume,   kTitlePresetParty, kTitleNoAction,
+    kTitleNoAction, kTitleHelp,     kTitleNoAction, kTitleNoAction,    kTitleNoAction,
+    kTitleNoAction, kTitleNoAction, kTitleNoAction, kTitleNoAction,    kTitleNoAction};
+constexpr int32_t kTitlePlate = 358;
+constexpr int32_t kTitleButtons[2] = {0, 1};
+constexpr uint8_t kNoByte = 0;
 
 // A global of the game library: its symbol, 0 at start.
 template <typename T>
@@ -190,6 +204,17 @@ const EngineRole kRoles[] = {
     engine_value("dialog button press sound and setting", "GameClass::StartDialog", kDialogButtons),
     engine_value("number input soft buttons", "GameClass::InputDialogExec", kInputButtons),
     engine_text("number input digit format", "GameClass::InputDialogDraw", "%d"),
+    engine_value("title choice captions", "GameClass::SetTitleSceneSelectMode", kTitleCaptionTable),
+    engine_value("title choice actions", "GameClass::TitleScene", kTitleActionTable),
+    engine_text("title corner picture", "GameClass::TitleSceneInit", "core/corner.png"),
+    engine_text("preset-party file name", "GameClass::TitleScene (the preset-party start)", "core/preset.bin"),
+    engine_value("title plate cell y", "GameClass::TitleSceneDraw", kTitlePlate),
+    engine_value("title soft buttons", "GameClass::TitleScene (the menu)", kTitleButtons),
+    engine_text("data exchange start method", "GameClass::TitleScene (the corner button)", "startCloud"),
+    engine_text("data exchange busy query", "GameClass::TitleScene (step 1500)", "isCloudActive"),
+    engine_text("void signature", "the data exchange start", "()V"),
+    // Written by the title, read by the field and the menus.
+    engine_value("preset start byte", "GameClass::TitleSceneInit, GameClass::TitleScene", kNoByte),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 

@@ -94,6 +94,17 @@ enum class TopRole : int {
   kDialogButtonPair,  // int32[2]: each dialog button's press sound and the setting after it
   kInputSoftButtons,  // int32[2]: the number input's soft-button pair
   kInputDigitFormat,  // printf, one int: a digit of the number input
+  // The title scene.
+  kTitleCaptions,       // int32[15]: the system message of choice id 0-14
+  kTitleActions,        // int32[15]: the action (TitleAction) of choice id 0-14
+  kTitleCornerImage,    // text: the corner button's picture
+  kTitlePresetFile,     // text: the preset-party file
+  kTitlePlateY,         // int32: the y of the caption plate's cell
+  kTitleSoftButtons,    // int32[2]: the title menu's soft-button pair
+  kTitleExchangeStart,  // the activity's data-exchange start method
+  kTitleExchangeBusy,   // its busy query
+  kVoidSignature,       // "()V": the exchange start
+  kPresetStart,         // uint8: the preset-party start byte (game storage)
   kCount,
 };
 
@@ -125,6 +136,17 @@ enum SaveSceneSet : int32_t { kSetList = 0, kSetSlot = 1, kSetSlotGreyed = 2, kS
 enum SaveScenePage : int32_t { kPageList = 0, kPageSlot = 1, kPageNone = 2 };
 enum SaveSceneAction : int32_t { kActionNone = 0, kActionSave = 1, kActionLoad = 2, kActionResume = 3 };
 enum SaveSceneHelp : int32_t { kHelpEmpty = 0, kHelpMessage485 = 1, kHelpMessage486 = 2, kHelpJoined = 3 };
+
+// The actions of the title's choices.
+enum TitleAction : int32_t {
+  kTitleNoAction = 0,
+  kTitleNewGame = 1,
+  kTitleLoad = 2,
+  kTitleResume = 3,
+  kTitlePresetParty = 4,
+  kTitleHelp = 5,
+};
+constexpr int32_t kTitleChoiceIds = 15;
 
 // Virtual tables of the provider.
 enum class TopVtable : int { kMainScene };
