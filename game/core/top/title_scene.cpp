@@ -116,7 +116,7 @@ constexpr uint64_t kPresetLocals = 64;  // the file's bytearray, then the job by
 
 // Hook sites.
 constexpr uint64_t kButtonSite = 0x3e0ba8, kButtonDoneSite = 0x3e0bbc;
-constexpr uint64_t kCornerTestDistance = 0x440;
+constexpr uint64_t kCornerTestSite = 0x3daf30;
 constexpr uint64_t kFillSite = 0x3db9c4, kPromptSite = 0x3dbd20, kWidgetSite = 0x3dbd4c;
 constexpr uint64_t kCornerSite = 0x3dbe7c, kDrawEndSite = 0x3dc000;
 
@@ -276,7 +276,7 @@ void run_action(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t id)
 
 // The corner button: a tap released inside it that barely moved. The
 // enhancement hook may move the area's left edge in s2.
-bool corner_tapped(GuestFrame& frame, GuestContext* ctx, uint64_t self, GuestNamedPlace* place) {
+bool corner_tapped(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const uint64_t t = touch_panel(frame, ctx);
   if (t == 0 || !guest_ptr<KelTouchPanel>(t)->release[0]) return false;
   const float moved = (call_args(frame, ctx, KelTouchPanel_CalcMoveLength, {t, 0}), guest_float(ctx, 0));
@@ -285,12 +285,12 @@ bool corner_tapped(GuestFrame& frame, GuestContext* ctx, uint64_t self, GuestNam
   const float y = guest_float(ctx, 1);
   guest_set_pointer(ctx, 0, self);
   guest_set_float(ctx, 2, kCornerLeft);
-  HOOK_OBSERVE(ctx, enh_title_hook, guest_named_site(place, kCornerTestDistance));
+  HOOK_OBSERVE(ctx, enh_title_hook, kCornerTestSite);
   const float x = guest_float(ctx, 0), left = guest_float(ctx, 2);
   return x > left && x < kScreenRight && y > 0.0f && y < kCornerBottom;
 }
 
-void menu_step(GuestFrame& frame, GuestContext* ctx, uint64_t self, GuestNamedPlace* place) {
+void menu_step(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const int32_t* pair = role_words(TopRole::kTitleSoftButtons);
   call_args(frame, ctx, GameClass_ReserveSoft, {self, word(pair[0]), word(pair[1])});
   const uint64_t w = game_of(self)->title_items;
@@ -310,7 +310,7 @@ void menu_step(GuestFrame& frame, GuestContext* ctx, uint64_t self, GuestNamedPl
     call_args(frame, ctx, MenuWidget_ResetSelectState, {game_of(self)->title_items});
     return;
   }
-  if (!corner_tapped(frame, ctx, self, place)) return;
+  if (!corner_tapped(frame, ctx, self)) return;
   call_args(frame, ctx, SoundCtrlClass_ReserveSE, {sound_of(self), kDecideSound});
   engine::jni_call_static(frame, ctx, top_role(TopRole::kTitleExchangeStart), top_role(TopRole::kVoidSignature),
                           engine::kJniCallStaticVoidMethod);
@@ -512,8 +512,8 @@ GUEST_FUNCTION(GameClass_SetTitleSceneSelectMode, 0x3e098c, "GameClass::SetTitle
 }
 
 // x19 the game object; x20..x22 the preset-party file's reader.
-GUEST_NAMED(GameClass_TitleScene, "GameClass::TitleScene()") {
-  GuestFrame frame(ctx, kPlace, 48 + kPresetLocals, GuestSaves{}.x(19, 20, 21, 22));
+GUEST_FUNCTION(GameClass_TitleScene, 0x3daaf0, "GameClass::TitleScene()") {
+  GuestFrame frame(ctx, kOffset, 48 + kPresetLocals, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   GameClass* g = game_of(self);
   g->title_counter = arm::add(g->title_counter, 1);
@@ -554,7 +554,7 @@ GUEST_NAMED(GameClass_TitleScene, "GameClass::TitleScene()") {
       break;
     }
     case kStepMenu:
-      menu_step(frame, ctx, self, kPlace);
+      menu_step(frame, ctx, self);
       break;
     case kStepToSave: {
       const int32_t before = g->title_wait;

@@ -397,7 +397,7 @@ TEST_F(TitleTest, TheCornerHookMovesTheEdge) {
   tap_at(600, 30);
   EXPECT_EQ(game().title_state, 3);
   ASSERT_EQ(hook_seen().corner_x.size(), 1u);
-  EXPECT_EQ(hook_seen().sites[0], guest_named_site(&GameClass_TitleScene_place, 0x440));
+  EXPECT_EQ(hook_seen().sites[0], 0x3daf30u);
   EXPECT_EQ(hook_seen().corner_x[0], 600.0f);
   EXPECT_EQ(hook_seen().corner_left[0], 572.0f);
 }
