@@ -15,6 +15,7 @@
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_mode.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/minimap.guest.h"
 #include "game/field/field_provider.h"
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/arith.h"

@@ -14,6 +14,8 @@
 #include "game/core/data/rom_reader.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/minimap.guest.h"
+#include "game/field/view_modes.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/map_model.guest.h"
 #include "game/math/math_types.h"
