@@ -103,7 +103,7 @@ int32_t origin_x(const FieldClass* f) {
 int32_t origin_y(const FieldClass* f) {
   return arm::add(right_side() ? 52 : 6, arm::shr(std::max(arm::sub(kCells, f->map_height), 0), 1));
 }
-int32_t marker_alpha(const FieldClass* f) { return arm::div(arm::mul(f->minimap_opacity, 255), 100); }
+int32_t marker_alpha(const FieldClass* f) { return view_modes::marker_alpha(f->minimap_opacity); }
 
 // The floor-piece quantities of a window.
 struct Split {

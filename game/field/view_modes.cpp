@@ -101,10 +101,9 @@ int32_t system_be16(const FieldClass* f, int64_t at) {
   return static_cast<int16_t>(static_cast<uint16_t>(system_byte(f, at) << 8 | system_byte(f, at + 1)));
 }
 
-int32_t backdrop_alpha(int32_t opacity) {
-  const int32_t a = arm::div(arm::mul(opacity, 255), 100);
-  return arm::f2i(static_cast<float>(a) * 0.7f);
-}
+int32_t marker_alpha(int32_t opacity) { return arm::div(arm::mul(opacity, 255), 100); }
+
+int32_t backdrop_alpha(int32_t opacity) { return arm::f2i(static_cast<float>(marker_alpha(opacity)) * 0.7f); }
 
 int32_t zoom_pos_x(const FieldClass* f, int32_t n) { return zoom_position(f, f->view_width, n); }
 

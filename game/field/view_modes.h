@@ -18,6 +18,8 @@ bool system_bytes_fit(const FieldClass* f, int64_t at, int64_t count);
 // The big-endian s16 at `at`, its bytes read as above.
 int32_t system_be16(const FieldClass* f, int64_t at);
 
+// The minimap markers' alpha: opacity x 255 / 100, truncated.
+int32_t marker_alpha(int32_t opacity);
 // The minimap backdrop's alpha: trunc(opacity x 255 / 100 x 0.7), the
 // product in single precision.
 int32_t backdrop_alpha(int32_t opacity);
