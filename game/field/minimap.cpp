@@ -9,6 +9,8 @@
 // drawn.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "game/core/draw/strings.guest.h"
 #include "game/core/top/app.h"
@@ -107,7 +109,7 @@ int32_t marker_alpha(const FieldClass* f) { return view_modes::marker_alpha(f->m
 
 // The floor-piece quantities of a window.
 struct Split {
-  int32_t a, b;  // the sizes before and after the map edge
+  int32_t a, b;   // the sizes before and after the map edge
   int32_t first;  // the first source cell
 };
 Split split(int32_t lo, int32_t hi, int32_t size) {
@@ -157,30 +159,9 @@ enum Quantity { kZero, kWidthA, kHeightA, kWidthB, kHeightB, kFirstU, kFirstV };
 void quantity(GuestContext* ctx, Quantity q) {
   const FieldClass* f = field_of(guest_pointer(ctx, 0));
   const uint64_t w = guest_pointer(ctx, 1);
-  int32_t v = 0;
-  switch (q) {
-    case kZero:
-      break;
-    case kWidthA:
-      v = split_x(f, w).a;
-      break;
-    case kHeightA:
-      v = split_y(f, w).a;
-      break;
-    case kWidthB:
-      v = split_x(f, w).b;
-      break;
-    case kHeightB:
-      v = split_y(f, w).b;
-      break;
-    case kFirstU:
-      v = split_x(f, w).first;
-      break;
-    case kFirstV:
-      v = split_y(f, w).first;
-      break;
-  }
-  guest_return_int(ctx, v);
+  const Split sx = split_x(f, w), sy = split_y(f, w);
+  const int32_t values[] = {0, sx.a, sy.a, sx.b, sy.b, sx.first, sy.first};
+  guest_return_int(ctx, values[q]);
 }
 
 // One marker: the cells dx - 1 .. dx + w - 1 and dy - 1 .. dy + h - 1 cut to
@@ -203,9 +184,10 @@ void point(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g, int3
   const uint64_t game = game_address();
   const uint64_t colour = call_args(frame, ctx, GameClass_GetColor, {game, red, green, blue, alpha}) & 0xffffffffu;
   call_args(frame, ctx, GameClass_SetColor, {game, g, colour});
-  call_args(frame, ctx, GameClass_FillRect,
-            {game, static_cast<uint32_t>(arm::add(x0, arm::mul(2, l))), static_cast<uint32_t>(arm::add(y0, arm::mul(2, t))),
-             static_cast<uint32_t>(arm::mul(2, arm::sub(r, l))), static_cast<uint32_t>(arm::mul(2, arm::sub(b, t)))});
+  call_args(
+      frame, ctx, GameClass_FillRect,
+      {game, static_cast<uint32_t>(arm::add(x0, arm::mul(2, l))), static_cast<uint32_t>(arm::add(y0, arm::mul(2, t))),
+       static_cast<uint32_t>(arm::mul(2, arm::sub(r, l))), static_cast<uint32_t>(arm::mul(2, arm::sub(b, t)))});
 }
 
 bool ask(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
@@ -213,9 +195,9 @@ bool ask(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list
 }
 
 bool valid_range(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t x, int32_t y, int32_t w, int32_t h) {
-  return ask(frame, ctx, FieldClass_IsValidMiniMapRange,
-             {self, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w),
-              static_cast<uint32_t>(h)});
+  return ask(
+      frame, ctx, FieldClass_IsValidMiniMapRange,
+      {self, static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
 }
 
 void draw_point(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g, int32_t kind, int32_t x, int32_t y,
@@ -258,20 +240,24 @@ int32_t colour_index(const FieldClass* f, int32_t chip, int32_t count) {
   return i < count ? i : 0;
 }
 
-// Layer 0 repeated over tw x th texels.
+// Layer 0 repeated over tw x th texels; each chip number's colour looked up
+// once.
 void fill_pixels(const FieldClass* f, uint8_t* pixels, const uint8_t* table, int32_t count, int32_t tw, int32_t th) {
   const FieldMapLayer* layer = field_map::layer_of(f, 0);
   const int32_t w = f->map_width, h = f->map_height;
   const bool cells = layer != nullptr && layer->has_cells != 0 && layer->cells != 0;
   const uint16_t* chips = cells ? guest_ptr<const uint16_t>(layer->cells) : nullptr;
-  const int32_t blank = colour_index(f, 0, count);
+  std::vector<int16_t> colour_of(cells ? 65536 : 1, -1);
+  auto colour = [&](uint16_t chip) {
+    int16_t& c = colour_of[chips != nullptr ? chip : 0];
+    if (c < 0) c = static_cast<int16_t>(colour_index(f, chip, count));
+    return c;
+  };
   for (int32_t y = 0; y < th; ++y) {
     const int64_t row = int64_t{arm::rem(y, h)} * w;
     uint8_t* out = pixels + int64_t{y} * tw * 4;
-    for (int32_t x = 0; x < tw; ++x, out += 4) {
-      const int32_t i = chips != nullptr ? colour_index(f, chips[row + arm::rem(x, w)], count) : blank;
-      std::memcpy(out, table + 4 * i, 4);
-    }
+    for (int32_t x = 0; x < tw; ++x, out += 4)
+      std::memcpy(out, table + 4 * colour(chips != nullptr ? chips[row + arm::rem(x, w)] : 0), 4);
   }
 }
 
@@ -330,21 +316,14 @@ GUEST_NAMED(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()") {
   const FieldChara c = guest_read<FieldChara>(look);
   FieldClass* f = field_of(ctx->x[19]);
   const int32_t w = std::min(kCells, f->map_width), h = std::min(kCells, f->map_height);
-  Window win{};
-  if (loops_x(f) || f->map_width >= kCells) {
-    win.l = arm::sub(c.cell_x, arm::shr(w, 1));
-    win.r = arm::add(c.cell_x, arm::shr(w, 1));
-  } else {
-    win.l = 0;
-    win.r = w;
-  }
-  if (loops_y(f) || f->map_height >= kCells) {
-    win.t = arm::sub(c.cell_y, arm::shr(h, 1));
-    win.b = arm::add(c.cell_y, arm::shr(h, 1));
-  } else {
-    win.t = 0;
-    win.b = h;
-  }
+  // Centred on the chara where the layer loops or the map is wide enough,
+  // else from the map's first cell.
+  const auto span = [](int32_t centre, int32_t n, bool follows) {
+    return follows ? std::pair{arm::sub(centre, arm::shr(n, 1)), arm::add(centre, arm::shr(n, 1))} : std::pair{0, n};
+  };
+  const auto [l, r] = span(c.cell_x, w, loops_x(f) || f->map_width >= kCells);
+  const auto [t, b] = span(c.cell_y, h, loops_y(f) || f->map_height >= kCells);
+  const Window win{l, t, r, b};
   guest_write(own_window(ctx->x[19]), win);
 }
 
@@ -386,10 +365,10 @@ GUEST_NAMED(FieldClass_DrawMiniMapOfFloor, "FieldClass::DrawMiniMapOfFloor(KelGr
     const FieldClass* now = field_of(ctx->x[19]);
     const float x = static_cast<float>(arm::add(origin_x(now), arm::mul(2, p.dx)));
     const float y = static_cast<float>(arm::add(origin_y(now), arm::mul(2, p.dy)));
-    call_args_float(frame, ctx, KelGraphics3D_DrawImage, {ctx->x[20], ctx->x[21], 0, static_cast<uint32_t>(a)},
-                    {x, y, static_cast<float>(arm::mul(2, p.w)), static_cast<float>(arm::mul(2, p.h)),
-                     static_cast<float>(p.u), static_cast<float>(p.v), static_cast<float>(p.w),
-                     static_cast<float>(p.h)});
+    call_args_float(
+        frame, ctx, KelGraphics3D_DrawImage, {ctx->x[20], ctx->x[21], 0, static_cast<uint32_t>(a)},
+        {x, y, static_cast<float>(arm::mul(2, p.w)), static_cast<float>(arm::mul(2, p.h)), static_cast<float>(p.u),
+         static_cast<float>(p.v), static_cast<float>(p.w), static_cast<float>(p.h)});
   }
 }
 
@@ -402,12 +381,14 @@ GUEST_NAMED(FieldClass_DrawMiniMapOfEvent, "FieldClass::DrawMiniMapOfEvent(KelGr
     if (!ask(frame, ctx, FieldClass_CheckEventAppear, {ctx->x[19], ctx->x[22]})) continue;
     const int32_t kind = guest_read<uint8_t>(ctx->x[22] + kEventMarker);
     if (kind == 0) continue;
-    const uint32_t p = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetEventPosition, {ctx->x[19], ctx->x[22]}));
+    const uint32_t p =
+        static_cast<uint32_t>(call_args(frame, ctx, FieldClass_GetEventPosition, {ctx->x[19], ctx->x[22]}));
     const int32_t x = static_cast<int32_t>(p & 255), y = static_cast<int32_t>(p >> 8 & 255);
     const bool area = guest_read<uint8_t>(ctx->x[22] + kEventKind) != 0;
     const int32_t w = area ? guest_read<uint8_t>(ctx->x[22] + kEventWidth) : 1;
     const int32_t h = area ? guest_read<uint8_t>(ctx->x[22] + kEventHeight) : 1;
-    if (valid_range(frame, ctx, ctx->x[19], x, y, w, h)) draw_point(frame, ctx, ctx->x[19], ctx->x[20], kind, x, y, w, h);
+    if (valid_range(frame, ctx, ctx->x[19], x, y, w, h))
+      draw_point(frame, ctx, ctx->x[19], ctx->x[20], kind, x, y, w, h);
   }
   // Followers show for 24 frames and hide for 8.
   if (arm::rem(arm::div(field_of(ctx->x[19])->mode_steps, 8), 4) == 3) return;
@@ -416,7 +397,8 @@ GUEST_NAMED(FieldClass_DrawMiniMapOfEvent, "FieldClass::DrawMiniMapOfEvent(KelGr
       call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], 0, static_cast<uint32_t>(byte(kFollowerVariable))}));
   for (int32_t i = 0; i < kFollowers; ++i) {
     if (byte(kFollowerShown + i) == 0) continue;
-    if (!ask(frame, ctx, FieldClass_IsFlagEnabled, {ctx->x[19], 0, static_cast<uint32_t>(arm::add(byte(kFollowerFlag), i))}))
+    if (!ask(frame, ctx, FieldClass_IsFlagEnabled,
+             {ctx->x[19], 0, static_cast<uint32_t>(arm::add(byte(kFollowerFlag), i))}))
       continue;
     const uint64_t chara = call_args(frame, ctx, FieldClass_GetCharaOfEventID,
                                      {ctx->x[19], static_cast<uint32_t>(arm::add(byte(kFollowerId), i))});

@@ -3,8 +3,8 @@
 // record of fuzzed length) through FieldClass::LoadMiniMap, MoveMiniMap,
 // DrawMiniMap and a marker of every kind byte.
 //
-// g_App in the zeroed image leads to the game object, whose texture manager
-// and drawing object stay across the inputs. The input's layout is
+// g_App in the zeroed image leads to the game object, made anew with its
+// texture manager for every input; the drawing object stays. The input's layout is
 // minimap_input.h's.
 #include <algorithm>
 #include <cstring>
@@ -21,7 +21,7 @@
 #include "game/field/map_records.h"
 #include "game/field/minimap.guest.h"
 #include "game/field/minimap_input.h"
-#include "support/engine_fuzz.h"
+#include "support/game_fuzz.h"
 
 namespace {
 
@@ -30,31 +30,22 @@ using namespace minimap_input;
 constexpr uint64_t kSideWord = 0x45cb58;
 
 struct World {
-  FuzzEngine engine;
-  App* app = new App{};
-  GameClass* game = new GameClass{};
+  GameFuzz fuzz{fuzz_engine_on_colour_image()};
   KelGraphics3D* g = new KelGraphics3D();
   int32_t side = 0;
   World() {
-    FuzzEngine::map_colour_image();
-    const uint64_t app_addr = guest_addr(app);
-    std::memcpy(guest_image.base + kGameClassPointer, &app_addr, sizeof app_addr);
-    app->game = guest_addr(game);
-    game->app = app_addr;
     const uint64_t side_addr = guest_addr(&side);
     std::memcpy(guest_image.base + kSideWord, &side_addr, sizeof side_addr);
-    engine.call(KelGraphics3D_ctor, {guest_addr(g)});
-    engine.call(KelGraphics3D_SetViewPort, {guest_addr(g), 0, 0, 640, 384});
-    engine.call(KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
-    game->graphics = guest_addr(g);
+    fuzz.engine->call(KelGraphics3D_ctor, {guest_addr(g)});
+    fuzz.engine->call(KelGraphics3D_SetViewPort, {guest_addr(g), 0, 0, 640, 384});
   }
   uint64_t alloc(size_t n) {
-    const uint64_t p = engine.call(MALLOC_, {std::max<size_t>(n, 1)});
+    const uint64_t p = fuzz.engine->call(MALLOC_, {std::max<size_t>(n, 1)});
     if (p == 0) std::abort();
     std::memset(guest_ptr<uint8_t>(p), 0, std::max<size_t>(n, 1));
     return p;
   }
-  uint64_t field() const { return guest_addr(&game->field); }
+  uint64_t field() const { return guest_addr(&fuzz.game->field); }
 };
 
 int32_t read_s32(const uint8_t* p) {
@@ -70,9 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kCellsAt || size > (1u << 16)) return 0;
   Header h;
   std::memcpy(&h, data, sizeof h);
-  w->engine.begin();
-  FieldClass& f = w->game->field;
-  std::memset(static_cast<void*>(&f), 0, sizeof f);
+  w->fuzz.begin();
+  GameClass* game = w->fuzz.game;
+  w->fuzz.engine->call(KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
+  game->graphics = guest_addr(w->g);
+  FieldClass& f = game->field;
   for (FieldChara& c : f.charas) c.event_id = -1;
   const int32_t width = h.width % 80, height = h.height % 80;
   f.map_width = width;
@@ -80,14 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.minimap_flag = 1;
   f.minimap_opacity = h.opacity;
   f.mode_steps = h.frame;
-  w->game->minimap_setting = 1;
+  game->minimap_setting = 1;
   w->side = (h.flags & kRightSide) != 0 ? 1 : 0;
 
   const size_t record = kSystemFrom + size_t{h.record_extra};
   f.system_data = w->alloc(record);
   uint8_t* system = guest_ptr<uint8_t>(f.system_data);
-  std::memcpy(system + kSystemFrom, data + sizeof h + 4 * kKinds,
-              std::min<size_t>(kSystemBytes, record - kSystemFrom));
+  std::memcpy(system + kSystemFrom, data + sizeof h + 4 * kKinds, std::min<size_t>(kSystemBytes, record - kSystemFrom));
   system[48] = h.frame;
 
   // Chip rows 0-15 of each page with the input's kinds; other rows null.
@@ -126,14 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   f.look_index = 0;
 
   const uint64_t g = guest_addr(w->g);
-  w->engine.call(FieldClass_LoadMiniMap, {w->field()});
-  w->engine.call(FieldClass_MoveMiniMap, {w->field()});
-  w->engine.call(FieldClass_DrawMiniMap, {w->field(), g});
+  w->fuzz.engine->call(FieldClass_LoadMiniMap, {w->field()});
+  w->fuzz.engine->call(FieldClass_MoveMiniMap, {w->field()});
+  w->fuzz.engine->call(FieldClass_DrawMiniMap, {w->field(), g});
   for (int kind = 0; kind < 256; kind += 17)
-    w->engine.call(FieldClass_DrawMiniMapOfPoint,
-                   {w->field(), g, static_cast<uint32_t>(kind), h.look_x, h.look_y, 3, 2});
+    w->fuzz.engine->call(FieldClass_DrawMiniMapOfPoint,
+                         {w->field(), g, static_cast<uint32_t>(kind), h.look_x, h.look_y, 3, 2});
   // The image's pixel copy lives in the memory lists the input ends with.
-  w->engine.call(KelTexture_Release, {w->game->texture_manager.textures + 110 * sizeof(KelTexture)});
-  w->engine.end();
+  w->fuzz.engine->call(KelTexture_Release, {game->texture_manager.textures + 110 * sizeof(KelTexture)});
+  w->fuzz.engine->end();
   return 0;
 }

@@ -19,9 +19,9 @@ struct Header {
 static_assert(sizeof(Header) == 8);
 
 constexpr uint8_t kLoopX = 1, kLoopY = 2, kNoCells = 4, kRightSide = 8, kNoPage1 = 16, kNoLayers = 32;
-constexpr int kKinds = 16;          // s32 minimap kinds of chip rows 0-15 of each page
-constexpr int kSystemFrom = 160;    // the first system byte the input gives
-constexpr int kSystemBytes = 160;   // bytes 160 to 319
+constexpr int kKinds = 16;         // s32 minimap kinds of chip rows 0-15 of each page
+constexpr int kSystemFrom = 160;   // the first system byte the input gives
+constexpr int kSystemBytes = 160;  // bytes 160 to 319
 constexpr size_t kCellsAt = sizeof(Header) + 4 * kKinds + kSystemBytes;
 
 }  // namespace minimap_input

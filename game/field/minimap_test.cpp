@@ -110,7 +110,8 @@ class MiniMapTest : public MapTest {
     read_map(m);
     field().chip_images[0].image = 0;
     mapdata::ChipBlock block;
-    for (uint32_t r = 0; r < 6; ++r) block.rows.push_back({mapdata::chip_word(15, 0, 0, 0, 0, 0, 0, r == 0 ? 0 : r - 1), 0});
+    for (uint32_t r = 0; r < 6; ++r)
+      block.rows.push_back({mapdata::chip_word(15, 0, 0, 0, 0, 0, 0, r == 0 ? 0 : r - 1), 0});
     read_attributes(mapdata::attribute_file({{0, block}}));
     for (int r = 1; r < 6; ++r) ASSERT_EQ(row(0, r)[kChipMinimap], r - 1);
     field().minimap_flag = 1;  // the map reader set the map's own
@@ -129,9 +130,7 @@ class MiniMapTest : public MapTest {
     field().charas[0].cell_y = y;
   }
 
-  KelTexture& minimap_texture() {
-    return guest_ptr<KelTexture>(game().texture_manager.textures)[kTexture];
-  }
+  KelTexture& minimap_texture() { return guest_ptr<KelTexture>(game().texture_manager.textures)[kTexture]; }
   std::array<uint8_t, 4> texel(int x, int y) {
     const KelTexture& t = minimap_texture();
     std::array<uint8_t, 4> out{};
@@ -195,98 +194,64 @@ class MiniMapTest : public MapTest {
 // The image of layer 0, one texel a cell, built when the 3D view is applied;
 // the window, the floor pieces and the player's marker of each map.
 TEST_F(MiniMapTest, FloorPiecesOnBuilderMaps) {
-  struct Case {
-    const char* name;
+  struct Shape {
     int16_t w, h;
     bool loop_x, loop_y;
-    int32_t look_x, look_y;
-    int side;
-    std::array<int32_t, 4> window;  // L, T, R, B
-    uint32_t wrap_s, wrap_t;
-    std::vector<Draw> draws;  // after the backdrop
   };
+  struct Case {
+    const char* name;
+    Shape map;
+    std::array<int32_t, 3> look_and_side;  // the look chara's cell, the side word
+    std::array<int32_t, 4> window;         // L, T, R, B
+    std::array<uint32_t, 2> wraps;         // S, T
+    std::vector<Draw> draws;               // after the backdrop
+  };
+  const uint32_t clamp = gl::CLAMP_TO_EDGE, repeat = gl::REPEAT;
+  const Draw player = fill(6 + 58, 6 + 58, 4, 4, 255, marker(1));  // at window cell (30, 30)
   const Case cases[] = {
       {"40 x 30, no loop",
-       40,
-       30,
-       false,
-       false,
-       5,
-       5,
-       0,
+       {40, 30, false, false},
+       {5, 5, 0},
        {0, 0, 40, 30},
-       gl::CLAMP_TO_EDGE,
-       gl::CLAMP_TO_EDGE,
+       {clamp, clamp},
        {drawn(16, 21, 80, 60, 255, 0, 0, 40, 30), fill(16 + 8, 21 + 8, 4, 4, 255, marker(1))}},
       {"100 x 100, no loop, at (10, 50): the left piece emptied",
-       100,
-       100,
-       false,
-       false,
-       10,
-       50,
-       0,
+       {100, 100, false, false},
+       {10, 50, 0},
        {-20, 20, 40, 80},
-       gl::CLAMP_TO_EDGE,
-       gl::CLAMP_TO_EDGE,
-       {drawn(46, 6, 80, 120, 255, 0, 20, 40, 60), fill(6 + 58, 6 + 58, 4, 4, 255, marker(1))}},
+       {clamp, clamp},
+       {drawn(46, 6, 80, 120, 255, 0, 20, 40, 60), player}},
       {"100 x 100 looping across: the left piece from the other side",
-       100,
-       100,
-       true,
-       false,
-       10,
-       50,
-       0,
+       {100, 100, true, false},
+       {10, 50, 0},
        {-20, 20, 40, 80},
-       gl::REPEAT,
-       gl::CLAMP_TO_EDGE,
-       {drawn(6, 6, 40, 120, 255, 80, 20, 20, 60), drawn(46, 6, 80, 120, 255, 0, 20, 40, 60),
-        fill(6 + 58, 6 + 58, 4, 4, 255, marker(1))}},
+       {repeat, clamp},
+       {drawn(6, 6, 40, 120, 255, 80, 20, 20, 60), drawn(46, 6, 80, 120, 255, 0, 20, 40, 60), player}},
       {"100 x 100 looping both ways at (90, 95)",
-       100,
-       100,
-       true,
-       true,
-       90,
-       95,
-       0,
+       {100, 100, true, true},
+       {90, 95, 0},
        {60, 65, 120, 125},
-       gl::REPEAT,
-       gl::REPEAT,
+       {repeat, repeat},
        {drawn(6, 6, 80, 70, 255, 60, 65, 40, 35), drawn(86, 6, 40, 70, 255, 0, 65, 20, 35),
-        drawn(6, 76, 80, 50, 255, 60, 0, 40, 25), drawn(86, 76, 40, 50, 255, 0, 0, 20, 25),
-        fill(6 + 58, 6 + 58, 4, 4, 255, marker(1))}},
+        drawn(6, 76, 80, 50, 255, 60, 0, 40, 25), drawn(86, 76, 40, 50, 255, 0, 0, 20, 25), player}},
       {"70 x 64, no loop, near the bottom right: the right and bottom pieces emptied",
-       70,
-       64,
-       false,
-       false,
-       65,
-       60,
-       0,
+       {70, 64, false, false},
+       {65, 60, 0},
        {35, 30, 95, 90},
-       gl::CLAMP_TO_EDGE,
-       gl::CLAMP_TO_EDGE,
-       {drawn(6, 6, 70, 68, 255, 35, 30, 35, 34), fill(6 + 58, 6 + 58, 4, 4, 255, marker(1))}},
+       {clamp, clamp},
+       {drawn(6, 6, 70, 68, 255, 35, 30, 35, 34), player}},
       {"40 x 30 with the side word set",
-       40,
-       30,
-       false,
-       false,
-       0,
-       0,
-       1,
+       {40, 30, false, false},
+       {0, 0, 1},
        {0, 0, 40, 30},
-       gl::CLAMP_TO_EDGE,
-       gl::CLAMP_TO_EDGE,
+       {clamp, clamp},
        {drawn(524, 67, 80, 60, 255, 0, 0, 40, 30), fill(524, 67, 2, 2, 255, marker(1))}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    map(c.w, c.h, c.loop_x, c.loop_y);
-    side_word = c.side;
-    look_at(c.look_x, c.look_y);
+    map(c.map.w, c.map.h, c.map.loop_x, c.map.loop_y);
+    look_at(c.look_and_side[0], c.look_and_side[1]);
+    side_word = c.look_and_side[2];
     on_field(FieldClass_InitMiniMap);
     on_field(FieldClass_LoadMiniMap);
     EXPECT_EQ(field().minimap_texture, kTexture);
@@ -294,17 +259,18 @@ TEST_F(MiniMapTest, FloorPiecesOnBuilderMaps) {
     EXPECT_EQ(window(), c.window);
     // The image: every cell's colour, rows and columns past the map repeating it.
     const KelTexture& t = minimap_texture();
-    EXPECT_EQ(t.image_width, c.w);
-    EXPECT_EQ(t.image_height, c.h);
+    EXPECT_EQ(t.image_width, c.map.w);
+    EXPECT_EQ(t.image_height, c.map.h);
     int wrong = 0;
-    for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) wrong += texel(x, y) != colour_of_chip(chip_at(x, y));
+    for (int y = 0; y < c.map.h; ++y)
+      for (int x = 0; x < c.map.w; ++x) wrong += texel(x, y) != colour_of_chip(chip_at(x, y));
     EXPECT_EQ(wrong, 0);
     const TextureRecord* r = texture_find(t.texture_name);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->wrap_s, c.wrap_s);
-    EXPECT_EQ(r->wrap_t, c.wrap_t);
-    std::vector<Draw> want = {fill(c.side ? 514 : 6, c.side ? 52 : 6, 120, 120, 178)};
+    EXPECT_EQ(r->wrap_s, c.wraps[0]);
+    EXPECT_EQ(r->wrap_t, c.wraps[1]);
+    const bool side = c.look_and_side[2] != 0;
+    std::vector<Draw> want = {fill(side ? 514 : 6, side ? 52 : 6, 120, 120, 178)};
     want.insert(want.end(), c.draws.begin(), c.draws.end());
     EXPECT_EQ(frame(), want);
   }
@@ -327,8 +293,8 @@ TEST_F(MiniMapTest, OffsetsAndRanges) {
     int32_t x, y, w, h;
     bool valid;
   };
-  const Range ranges[] = {{60, 5, 1, 1, false}, {60, 5, 6, 1, true}, {10, 5, 1, 1, true}, {10, 60, 1, 1, false},
-                          {10, 59, 1, 1, true}, {10, 0, 1, 1, true}};
+  const Range ranges[] = {{60, 5, 1, 1, false},  {60, 5, 6, 1, true},  {10, 5, 1, 1, true},
+                          {10, 60, 1, 1, false}, {10, 59, 1, 1, true}, {10, 0, 1, 1, true}};
   for (const Range& r : ranges)
     EXPECT_EQ(ask(FieldClass_IsValidMiniMapRange, {arg(r.x), arg(r.y), arg(r.w), arg(r.h)}) & 0xff, r.valid ? 1 : 0)
         << r.x << "," << r.y << " " << r.w << "x" << r.h;
@@ -363,7 +329,7 @@ TEST_F(MiniMapTest, Markers) {
       {3, 5, 5, 3, 2, 100, {fill(6 + 8, 6 + 8, 8, 6, 255, marker(3))}},
       {3, 5, 5, 3, 2, 50, {fill(6 + 8, 6 + 8, 8, 6, 127, marker(3))}},
       {42, 59, 59, 4, 4, 100, {fill(6 + 116, 6 + 116, 4, 4, 255, marker(42))}},  // cut at the window
-      {43, 5, 5, 1, 1, 100, {}},  // its colour bytes lie past the record
+      {43, 5, 5, 1, 1, 100, {}},                                                 // its colour bytes lie past the record
       {200, 5, 5, 1, 1, 100, {}},
   };
   for (const Case& c : cases) {
@@ -453,8 +419,8 @@ TEST_F(MiniMapTest, EnableTestsAndTheLayoutHook) {
     size_t draws;
   };
   const Case cases[] = {
-      {1, 1, false, 0, 3}, {1, 0, false, 0, 0}, {0, 1, false, 0, 0}, {1, 0, true, 0, 0},
-      {1, 1, true, 0, 3},  {1, 1, true, 1, 0},
+      {1, 1, false, 0, 3}, {1, 0, false, 0, 0}, {0, 1, false, 0, 0},
+      {1, 0, true, 0, 0},  {1, 1, true, 0, 3},  {1, 1, true, 1, 0},
   };
   for (const Case& c : cases) {
     field().minimap_flag = c.flag;
@@ -522,7 +488,7 @@ TEST_F(MiniMapTest, FloorPieceRoutines) {
     int32_t value;
   };
   const Case cases[] = {
-      {FieldClass_GetMiniMapFloorPositionLTX, 0}, {FieldClass_GetMiniMapFloorPositionLTY, 0},
+      {FieldClass_GetMiniMapFloorPositionLTX, 0},  {FieldClass_GetMiniMapFloorPositionLTY, 0},
       {FieldClass_GetMiniMapFloorPositionLTW, 20}, {FieldClass_GetMiniMapFloorPositionLTH, 10},
       {FieldClass_GetMiniMapFloorPositionLTU, 80}, {FieldClass_GetMiniMapFloorPositionLTV, 70},
       {FieldClass_GetMiniMapFloorPositionRBX, 20}, {FieldClass_GetMiniMapFloorPositionRBY, 10},

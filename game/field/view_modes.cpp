@@ -2,6 +2,8 @@
 // oblique value and the map zoom with their end triggers, and the small view
 // queries beside them (oblique rate, view span, zoomed positions, a chara's
 // layer order against the look chara, the chip image disposals).
+#include "game/field/view_modes.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -15,7 +17,6 @@
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/view_modes.guest.h"
-#include "game/field/view_modes.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -153,7 +154,8 @@ GUEST_FUNCTION(FieldClass_InitViewSpanInfo, 0x3c3418, "FieldClass::InitViewSpanI
   const uint32_t r = static_cast<uint32_t>(view_modes::system_byte(f, kSpanColour));
   const uint32_t g = static_cast<uint32_t>(view_modes::system_byte(f, kSpanColour + 1));
   const uint32_t b = static_cast<uint32_t>(view_modes::system_byte(f, kSpanColour + 2));
-  const uint32_t colour = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), r, g, b, 255}));
+  const uint32_t colour =
+      static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), r, g, b, 255}));
   FieldClass* out = field_of(ctx->x[19]);
   out->fog_colour = colour;
   for (int32_t& w : out->view_span) w = 0;

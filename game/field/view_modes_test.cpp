@@ -2,6 +2,8 @@
 // triggers, the view mode request, the oblique rate, the view span, the
 // zoomed positions (bit for bit against AArch64), a chara's layer order and
 // the resets without a caller.
+#include "game/field/view_modes.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -11,7 +13,6 @@
 
 #include "game/field/map_fixture.h"
 #include "game/field/view_modes.guest.h"
-#include "game/field/view_modes.h"
 #include "support/aarch64_reference.h"
 
 #ifndef TRX_VIEW_MODES_REF
@@ -36,10 +37,10 @@ class ViewModesTest : public MapTest {
     MapTest::SetUp();
     image().write(kObliqueTrigger, kObliqueEnd);
     image().write(kZoomTrigger, kZoomEnd);
-    system()[154] = 0;   // oblique limits and default
+    system()[154] = 0;  // oblique limits and default
     system()[155] = 40;
     system()[156] = 12;
-    system()[158] = 30;  // the full rate
+    system()[158] = 30;   // the full rate
     set_be16(159, 2048);  // zoom limits and default
     set_be16(161, 8192);
     set_be16(163, 4096);
@@ -52,7 +53,6 @@ class ViewModesTest : public MapTest {
     return std::vector<FieldTrigger>(field().triggers, field().triggers + field().trigger_count);
   }
 };
-
 
 // Each step stays on the line from start to target, truncated toward zero,
 // and ends on the target with the end trigger; targets are clamped first.
@@ -155,8 +155,8 @@ TEST_F(ViewModesTest, ObliqueRate) {
     uint8_t full;
     int32_t oblique, rate;
   };
-  const Case cases[] = {{30, 30, 254}, {30, 31, 254}, {30, 40, 254}, {30, 15, 127}, {30, 1, 8},
-                        {30, -6, -50}, {0, 20, 0},    {255, 255, 254}};
+  const Case cases[] = {{30, 30, 254}, {30, 31, 254}, {30, 40, 254}, {30, 15, 127},
+                        {30, 1, 8},    {30, -6, -50}, {0, 20, 0},    {255, 255, 254}};
   for (const Case& c : cases) {
     system()[158] = c.full;
     field().oblique.value = c.oblique;
@@ -192,11 +192,11 @@ TEST_F(ViewModesTest, CharaLayerOrder) {
     int32_t order;
   };
   const Case cases[] = {
-      {3, 0, 3 - 2 + 3},        // above the look chara
-      {2, 0, 2 - 2 - 1 - 3},    // the same layer counts as not above
-      {1, 3, 1 + 5 - 1 - 3},    // below
-      {3, 1000, 3 + 0 + 3},     // the byte past the buffer counts as 0
-      {3, -90, 3 + 0 + 3},      // and one before it
+      {3, 0, 3 - 2 + 3},      // above the look chara
+      {2, 0, 2 - 2 - 1 - 3},  // the same layer counts as not above
+      {1, 3, 1 + 5 - 1 - 3},  // below
+      {3, 1000, 3 + 0 + 3},   // the byte past the buffer counts as 0
+      {3, -90, 3 + 0 + 3},    // and one before it
   };
   for (const Case& c : cases) {
     field().charas[9].layer = c.layer;
@@ -253,8 +253,10 @@ TEST_F(ViewModesTest, ZoomPositionsAndAlphasAgainstAArch64) {
             return std::vector<uint32_t>{bits(extent), static_cast<uint32_t>(follow), static_cast<uint32_t>(zoom),
                                          static_cast<uint32_t>(n)};
           };
-          ref.add_ints(Aarch64Reference::line("zoom", words(v.width)), [x] { return std::vector<uint32_t>{uint32_t(x)}; });
-          ref.add_ints(Aarch64Reference::line("cell", words(v.height)), [y] { return std::vector<uint32_t>{uint32_t(y)}; });
+          ref.add_ints(Aarch64Reference::line("zoom", words(v.width)),
+                       [x] { return std::vector<uint32_t>{uint32_t(x)}; });
+          ref.add_ints(Aarch64Reference::line("cell", words(v.height)),
+                       [y] { return std::vector<uint32_t>{uint32_t(y)}; });
           EXPECT_EQ(y % 32 == 16 || y % 32 == -16, true) << y;
         }
   for (int32_t opacity : {100, 50, 0, 1, 99, 37, 250, -20, 0x7fffffff, INT32_MIN}) {

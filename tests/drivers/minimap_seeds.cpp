@@ -20,7 +20,9 @@ std::vector<uint8_t> input(Header h, int32_t kind_step, size_t cells, uint16_t c
     std::memcpy(out.data() + sizeof h + 4 * k, &kind, 4);
   }
   // System byte n (160 to 319).
-  auto system = [&out](int n) -> uint8_t& { return out[sizeof(Header) + 4 * kKinds + static_cast<size_t>(n - kSystemFrom)]; };
+  auto system = [&out](int n) -> uint8_t& {
+    return out[sizeof(Header) + 4 * kKinds + static_cast<size_t>(n - kSystemFrom)];
+  };
   system(171) = 4;  // floor colours
   for (int i = 0; i < 4; ++i)
     for (int c = 0; c < 3; ++c) system(172 + 3 * i + c) = static_cast<uint8_t>(40 * i + 10 * c);
