@@ -274,13 +274,14 @@ GUEST_NAMED(FieldClass_LoadMiniMap, "FieldClass::LoadMiniMap()") {
 GUEST_NAMED(FieldClass_ReleaseMiniMap, "FieldClass::ReleaseMiniMap()") {}
 
 // 110 once built; 0 (nothing built) without texture 110, for an empty map or
-// a pixel buffer the allocator cannot give.
+// a pixel buffer past the allocator's int size or that it cannot give.
 GUEST_NAMED(FieldClass_CreateMiniMapImage, "FieldClass::CreateMiniMapImage()") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t width = field_of(ctx->x[19])->map_width, height = field_of(ctx->x[19])->map_height;
   ctx->x[20] = call_args(frame, ctx, GetTexture, {kTexture});
-  if (ctx->x[20] == 0 || width <= 0 || height <= 0) return guest_return_int(ctx, 0);
+  if (ctx->x[20] == 0 || width <= 0 || height <= 0 || int64_t{width} * height * 4 > INT32_MAX)
+    return guest_return_int(ctx, 0);
   const int32_t count = view_modes::system_byte(field_of(ctx->x[19]), kFloorColourCount);
   call_args(frame, ctx, KelTexture_Release, {ctx->x[20]});
   call_args(frame, ctx, KelTexture_Initialize, {ctx->x[20]});

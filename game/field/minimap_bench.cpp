@@ -84,8 +84,8 @@ class MiniMapBench : public BenchGameScreen {
 void CreateMiniMapImage255(benchmark::State& state) {
   MiniMapBench b(255, 255, true, false);
   for (auto _ : state) benchmark::DoNotOptimize(b.call(FieldClass_LoadMiniMap, {b.field()}));
-  state.counters["per_entry"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
+  state.counters["per_entry"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(CreateMiniMapImage255)->Unit(benchmark::kMicrosecond);
 
@@ -99,8 +99,8 @@ void DrawMiniMap40Markers(benchmark::State& state) {
       b.call(FieldClass_DrawMiniMapOfPoint, {b.field(), b.graphics(), k % 40, 70 + k, 70 + k / 2, 1 + k % 3, 1});
     b.end_frame();
   }
-  state.counters["per_frame"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
+  state.counters["per_frame"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(DrawMiniMap40Markers)->Unit(benchmark::kMicrosecond);
 

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/minimap.guest.h"
+#include "game/field/view_modes.guest.h"
 #include "render/frame_lists.h"
 #include "render/gl_enums.h"
 #include "render/texture_table.h"
@@ -448,7 +450,7 @@ TEST_F(MiniMapTest, DataThatDoesNotFit) {
     EXPECT_EQ(field().minimap_texture, 0) << count;
   }
   game().texture_manager.texture_count = 512;
-  for (auto [w, h] : {std::pair{0, 30}, std::pair{40, 0}, std::pair{-3, 30}}) {
+  for (auto [w, h] : {std::pair{0, 30}, std::pair{40, 0}, std::pair{-3, 30}, std::pair{30000, 30000}}) {
     field().map_width = w;
     field().map_height = h;
     EXPECT_EQ(ask(FieldClass_CreateMiniMapImage), 0) << w << "x" << h;
@@ -476,6 +478,23 @@ TEST_F(MiniMapTest, DataThatDoesNotFit) {
   layer.has_cells = 0;
   EXPECT_EQ(ask(FieldClass_CreateMiniMapImage), kTexture);
   for (int x = 0; x < 4; ++x) EXPECT_EQ(texel(x, 0), colour_of_chip(2)) << x;
+}
+
+// The two chip images' disposals without a caller.
+TEST_F(MiniMapTest, ChipImageDisposals) {
+  KelTexture* textures = guest_ptr<KelTexture>(game().texture_manager.textures);
+  for (GuestFn fn : {FieldClass_DisposeChipImages, FieldClass_ReleaseChipImages}) {
+    for (int n : {107, 108, 109})
+      ASSERT_EQ(call(KelTexture_CreateTexture_size, {guest_addr(&textures[n]), 4, 4}) & 0xff, 1u) << n;
+    const uint64_t result = on_field(fn);
+    if (fn == FieldClass_ReleaseChipImages) {
+      EXPECT_EQ(result, field_addr());
+    }
+    EXPECT_EQ(textures[108].texture_name, 0u);
+    EXPECT_EQ(textures[109].texture_name, 0u);
+    EXPECT_NE(textures[107].texture_name, 0u);
+    call(KelTexture_Release, {guest_addr(&textures[107])});
+  }
 }
 
 // The floor-piece value routines and the wrap tests on their own.
