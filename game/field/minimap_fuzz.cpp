@@ -3,8 +3,8 @@
 // record of fuzzed length) through FieldClass::LoadMiniMap, MoveMiniMap,
 // DrawMiniMap and a marker of every kind byte.
 //
-// g_App in the zeroed image leads to the game object, made anew with its
-// texture manager for every input; the drawing object stays. The input's layout is
+// g_App in the zeroed image leads to the game object, made anew for every
+// input; its texture manager and the drawing object stay. The input's layout is
 // minimap_input.h's.
 #include <algorithm>
 #include <cstring>
@@ -33,7 +33,9 @@ struct World {
   GameFuzz fuzz{fuzz_engine_on_colour_image()};
   KelGraphics3D* g = new KelGraphics3D();
   int32_t side = 0;
+  KelTextureManager textures{};  // made once, put back into every new game object
   World() {
+    fuzz.engine->call(KelTextureManager_Create, {guest_addr(&textures), 512});
     const uint64_t side_addr = guest_addr(&side);
     std::memcpy(guest_image.base + kSideWord, &side_addr, sizeof side_addr);
     fuzz.engine->call(KelGraphics3D_ctor, {guest_addr(g)});
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&h, data, sizeof h);
   w->fuzz.begin();
   GameClass* game = w->fuzz.game;
-  w->fuzz.engine->call(KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
+  game->texture_manager = w->textures;
   game->graphics = guest_addr(w->g);
   FieldClass& f = game->field;
   for (FieldChara& c : f.charas) c.event_id = -1;
@@ -107,9 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(guest_ptr<uint8_t>(layer->cells), data + kCellsAt, 2 * given);
   }
   // The player and five followers around the look cell, all marked.
+  const int32_t first_follower = record > 295 ? system[295] : 0;
   for (int n = 0; n < 6; ++n) {
     FieldChara& c = f.charas[n];
-    c.event_id = n == 0 ? 0 : system[295] + n - 1;
+    c.event_id = n == 0 ? 0 : first_follower + n - 1;
     c.flags = 0xC00 | 0x800;
     c.cell_x = h.look_x + n;
     c.cell_y = h.look_y - n;
