@@ -4,6 +4,5 @@
 // registry refuses the duplicate offset until then).
 #include "runtime/game_pending.guest.h"
 
-GUEST_PENDING(FieldClass_SetMenuNameInput, 0x3be0d0, "FieldClass::SetMenuNameInput");
 GUEST_PENDING(BattleClass_InitDropData, 0x39c920, "BattleClass::InitDropData");
 GUEST_PENDING(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation");

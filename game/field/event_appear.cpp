@@ -19,6 +19,7 @@
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_blocks.h"
 #include "game/field/event_queries.guest.h"
+#include "game/field/event_references.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_chara.h"
@@ -72,27 +73,8 @@ bool flag_holds(GuestFrame& frame, GuestContext* ctx, uint64_t table, uint32_t k
 }
 
 bool compare(GuestContext* ctx, uint64_t table, int32_t value, int32_t operand, uint32_t op) {
-  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(table + op));
-  switch (handler) {
-    case 0:
-      return value != operand;
-    case 98:
-      return value == operand;
-    case 104:
-      return value > operand;
-    case 110:
-      return value < operand;
-    case 116:
-      return value >= operand;
-    case 122:
-      return value <= operand;
-    case 128:
-      return (value & operand) != 0;
-    case 134:
-      return (value | operand) != 0;
-    default:
-      guest_fatal_jump_table(ctx, table + op, handler);
-  }
+  static constexpr field_references::Relations kRelations = {0, 98, 104, 110, 116, 122, 128, 134};
+  return field_references::relation_holds(ctx, table, kRelations, op, value, operand);
 }
 
 // The variable against the operand; x19 the field. The operand and the

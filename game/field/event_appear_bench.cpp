@@ -9,28 +9,17 @@
 #include <cstring>
 #include <memory>
 
-#include "game/core/top/app.h"
-#include "game/core/top/game_class.h"
 #include "game/field/event_appear.guest.h"
+#include "game/field/event_bench_fixture.h"
 #include "support/event_builder.h"
-#include "support/field_image.h"
-#include "support/guest_context.h"
-#include "support/synthetic_image.h"
 
 namespace {
 
 constexpr int kEvents = 256, kCharaEvents = 56;
 
-class AppearBench {
+class AppearBench : public FieldEventBench {
  public:
-  AppearBench() : ctx_(ScopedGuestContext::kCurrent), game_(std::make_unique<GameClass>()) {
-    std::memset(static_cast<void*>(game_.get()), 0, sizeof(GameClass));
-    app_.game = guest_addr(game_.get());
-    game_->app = guest_addr(&app_);
-    image_.write<uint64_t>(kGameClassPointer, guest_addr(&app_));
-    tables_.install(image_);
-    image_.write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));
-    image_.write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
+  AppearBench() {
     GameClass& g = *game_;
     g.flags_kind5 = 1u << 3;
     for (auto& set : g.party_ids) std::fill(std::begin(set), std::end(set), -1);
@@ -42,7 +31,6 @@ class AppearBench {
     g.bag_order = guest_addr(order_.data());
     FieldClass& f = g.field;
     f.timer_count = 20;
-    for (FieldChara& c : f.charas) c.event_id = -1;
     std::vector<mapdata::Event> list;
     for (int i = 0; i < kEvents; ++i) {
       const bool chara = i < kCharaEvents;
@@ -66,7 +54,6 @@ class AppearBench {
     fn(ctx_, 0);
     return ctx_->x[0];
   }
-  uint64_t field_addr() { return guest_addr(&game_->field); }
   bool all_shown() const {
     for (int i = 0; i < kCharaEvents; ++i)
       if ((game_->field.charas[i].flags & kCharaFlagAppeared) == 0) return false;
@@ -74,15 +61,8 @@ class AppearBench {
   }
 
  private:
-  SyntheticImage image_;
-  ScopedGuestContext ctx_;
-  App app_{};
-  std::unique_ptr<GameClass> game_;
-  fieldimage::FieldImage tables_;
   events::EventTable table_;
   std::array<int32_t, 640> counts_{}, order_{};
-  uint32_t flag_sizes_[5] = {4, 3, 16, 16, 1};
-  uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
 };
 
 void BM_UpdateEventAppear(benchmark::State& state) {

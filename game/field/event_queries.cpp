@@ -1,15 +1,20 @@
-// The map's event tables as the field asks them: event counts, headers and
-// ids, the index of an event id, the running-record reset of a map load,
+// The map's event tables as the field asks them: event counts, headers,
+// ids and positions, the index of an event id, the running-record reset of a map load,
 // the observe word of the appear conditions and the palette-change target
 // set of the field's images.
 #include "game/battle/battle_images.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/resource/resource_calls.h"
+#include "game/field/chara_action.guest.h"
 #include "game/field/event_blocks.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_tables.guest.h"
+#include "game/field/field_chara.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "runtime/guest_frame.h"
+
+using engine::call_args;
 
 namespace {
 
@@ -156,4 +161,22 @@ GUEST_NAMED(FieldClass_SetPaletteChangeTarget, "FieldClass::SetPaletteChangeTarg
     frame.call(BattleClass_IsImgWorkSet);
     mark(field_of(ctx->x[19]), static_cast<int32_t>(ctx->x[21]) - kImageBase, (guest_uint(ctx, 0) & 0xFF) != 0);
   }
+}
+
+// A fixed event's cell and layer from its header; a chara event's from the
+// cell its chara's step ends on (height and turn count dropped). A chara
+// event without a chara gives 0.
+GUEST_NAMED(FieldClass_GetEventPosition, "FieldClass::GetEventPosition(char*)") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t h = guest_pointer(ctx, 1);
+  if (guest_read<uint8_t>(h + 7) != 0) {
+    const uint32_t layer = guest_read<uint8_t>(h + 46), x = guest_read<uint8_t>(h + 2), y = guest_read<uint8_t>(h + 3);
+    return guest_return_word(ctx, layer << 20 | y << 8 | x);
+  }
+  const uint64_t id = call_args(frame, ctx, FieldClass_GetEventID, {ctx->x[19], h});
+  const uint64_t c = call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], id & 0xffffffff});
+  if (c == 0) return guest_return_word(ctx, 0);
+  const uint64_t p = call_args(frame, ctx, FieldClass_GetAfterPosition, {ctx->x[19], c});
+  guest_return_word(ctx, static_cast<uint32_t>(p) & 0xf0ffff);
 }

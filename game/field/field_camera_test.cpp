@@ -16,6 +16,7 @@
 #include "game/field/field_class.h"
 #include "game/math/projection.guest.h"
 #include "game/math/rect.guest.h"
+#include "game/math/table_sine.h"
 #include "render/gl_context.h"
 #include "support/aarch64_reference.h"
 
@@ -225,6 +226,64 @@ TEST_F(FieldCameraTest, CameraAndFogAgainstAArch64) {
                                                   c.colour, static_cast<uint32_t>(c.oblique)}),
                    [out] { return out; });
   }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
+}
+
+// Set3DMode whole against AArch64: the view scale, the camera distance, the
+// projection with its refitted far plane, the look-at model-view, the
+// unprojected view point and the flipped view matrix, at oblique angles 0
+// (elevation 90), 45 and 120 (elevation 0) and zooms 4096 and 8192.
+TEST_F(FieldCameraTest, CameraMatricesAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_CAMERA_REF);
+  std::vector<uint32_t> table;
+  for (int k = 0; k < gmath::kSineTableEntries; ++k)
+    table.push_back(image().read<uint32_t>(gmath::kSineTableOffset + 4 * static_cast<uint64_t>(k)));
+  ref.memory(gmath::kSineTableOffset, table);
+  const float tangent = degrees(TanToDeg, 22.5f);
+  const auto words = [](const float* f, int n, std::vector<uint32_t>& out) {
+    for (int k = 0; k < n; ++k) out.push_back(bits(f[k]));
+  };
+  struct View {
+    float w, h, scale;
+  };
+  for (const View v : {View{640, 384, 1.0f}, View{682, 384, 1.0f}, View{640, 512, 1.5f}})
+    for (int32_t oblique : {0, 45, 120})
+      for (int32_t zoom : {4096, 8192})
+        for (int32_t z : {0, 24}) {
+          field().view_width = v.w;
+          field().view_height = v.h;
+          field().scale_3d = v.scale;
+          field().oblique.value = oblique;
+          field().map_zoom.value = zoom;
+          field().charas[0].pixel_z = z;
+          call(FieldClass_Set3DMode, {field_addr(), self()});
+          const FieldClass& f = field();
+          std::vector<uint32_t> out;
+          words(&f.view_scale.x, 3, out);
+          out.push_back(bits(f.camera_distance));
+          words(g().matrix[1].m, 16, out);
+          words(g().matrix[0].m, 16, out);
+          words(&f.view_point.x, 4, out);
+          words(f.view_matrix.m, 16, out);
+          const float e = field_camera::elevation(oblique);
+          const std::vector<uint32_t> in = {bits(v.w),
+                                            bits(v.h),
+                                            bits(v.scale),
+                                            static_cast<uint32_t>(zoom),
+                                            static_cast<uint32_t>(oblique),
+                                            static_cast<uint32_t>(z),
+                                            bits(tangent),
+                                            bits(degrees(CosToDeg, e)),
+                                            bits(degrees(SinToDeg, e)),
+                                            image().read<uint32_t>(kPerspectivePair),
+                                            image().read<uint32_t>(kPerspectivePair + 4),
+                                            image().read<uint32_t>(kFlipTables + 4),
+                                            image().read<uint32_t>(kFlipTables + 56 + 4),
+                                            image().read<uint32_t>(kFlipTables + 28 + 4),
+                                            image().read<uint32_t>(kFlipTables + 84 + 4)};
+          ref.add_floats(Aarch64Reference::line("set3d", in), [out] { return out; });
+        }
   if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
   ref.check();
 }

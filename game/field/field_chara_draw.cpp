@@ -284,7 +284,7 @@ GUEST_NAMED(FieldClass_DrawChara_at,
     const uint64_t t = guest_read<uint64_t>(ac->image_list + 8 * static_cast<uint64_t>(i));
     if (t == 0 || guest_ptr<KelTexture>(t)->texture_name == 0) continue;
     call_args(frame, ctx, KelGraphics3D_BindTexture, {g, t});
-    const uint32_t filter = field_draw::chip_filter(t, field_of(self)->view_mode);
+    const uint32_t filter = field_draw::texture_filter(t, field_of(self)->view_mode);
     call_args(frame, ctx, KelTexture_SetInterpolateFilter, {t, filter, filter});
   }
   if (wading == 1) {

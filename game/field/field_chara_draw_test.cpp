@@ -2,14 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <vector>
 
+#include "game/core/top/game_strings.guest.h"
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/field/chara_move_fixture.h"
 #include "game/field/field_camera.guest.h"
 #include "game/field/field_chara_draw.guest.h"
 #include "game/field/field_draw.h"
 #include "game/field/map_records.h"
+#include "render/frame_lists.h"
+#include "support/aarch64_reference.h"
+#include "support/anm_blob.h"
+
+#ifndef TRX_FIELD_DRAW_REF
+#define TRX_FIELD_DRAW_REF nullptr
+#endif
 
 namespace {
 
@@ -40,11 +55,11 @@ class DrawOrderTest : public CharaMoveTest {
     field().effect_list[i] = guest_addr(&effects_[i]);
     field().effect_count = std::max(field().effect_count, i + 1);
   }
-  // The sorted list up to its end marker.
-  std::vector<uint32_t> order() {
+  // The sorted list up to its end marker, drawn with g.
+  std::vector<uint32_t> order(uint64_t g = 0) {
     std::array<int32_t, field_draw::kDrawListLength> list;
     list.fill(0x55);
-    on_field(FieldClass_SortIndexOfChara, {0, guest_addr(list.data()), arg(field_draw::kDrawListLength)});
+    on_field(FieldClass_SortIndexOfChara, {g, guest_addr(list.data()), arg(field_draw::kDrawListLength)});
     std::vector<uint32_t> out;
     for (int32_t id : list) {
       if (id == -1) break;
@@ -93,6 +108,28 @@ TEST_F(DrawOrderTest, KeysOrderLayersCharasAndEffects) {
   }
 }
 
+// The band example: PixelY 40 in band 1 keys 0x10000 + 56 + o, after every
+// layer up to the split and before layer 1 above it; the priority class's
+// signed offset o moves a chara within the band.
+TEST_F(DrawOrderTest, BandKeyOfAChara) {
+  system()[82] = 0;
+  system()[83] = static_cast<uint8_t>(-20);  // class 1: o = -20
+  system()[84] = 9;                          // class 2: o = 9
+  struct Chara {
+    int n;
+    int32_t pixel_y, cls;
+  };
+  for (const Chara c : {Chara{2, 40, 0}, Chara{4, 40, 1}, Chara{6, 40, 2}, Chara{8, 50, 0}}) {
+    place(c.n, 1, 1);
+    chara(c.n).pixel_y = c.pixel_y;
+    chara(c.n).spare_param = c.cls;
+  }
+  effect(0, 1);  // key 0x1FFFF
+  // Keys 0x10000 + 36, + 56, + 65, + 66.
+  EXPECT_EQ(order(), (std::vector<uint32_t>{kLayer | 0, kChara | 4, kChara | 2, kChara | 6, kChara | 8, kEffect | 0,
+                                            kLayer | 1, kLayer | 2}));
+}
+
 class CharaDrawTest : public DrawOrderTest {
  protected:
   void SetUp() override {
@@ -104,6 +141,52 @@ class CharaDrawTest : public DrawOrderTest {
     on_field(FieldClass_Set2DMode, {graphics_addr()});
     field().view_vector = vector3{1, 1, 1};
   }
+  // Chara n's control draws its image (32 x 32 texels of a texture with a
+  // GL name) centred on its point; its animation rect is rw x rh.
+  void figure(int n, int16_t rw = 32, int16_t rh = 32) {
+    tex_ = KelTexture{};
+    tex_.texture_name = 77;
+    tex_.image_width = tex_.texture_width = 32;
+    tex_.image_height = tex_.texture_height = 32;
+    images_ = guest_addr(&tex_);
+    KelAnmCtrl& a = field().chara_anime[n];
+    a.visible = true;
+    a.draw_mode = kAnmDrawImage;
+    a.image_list = guest_addr(&images_);
+    a.image_count = 1;
+    a.image_rect = Rectf{0, 0, 32, 32};
+    a.scale = a.scale2 = vector3{1, 1, 1};
+    blob_ = anm_test::build({0}, {{0, 0, 0, rw, rh}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+    call(KelAnmData_SetData, {guest_addr(&a.anm_data), guest_addr(blob_.bytes.data()), 0});
+    a.anime_id = 0;
+  }
+  // One draw of the frame lists in game units: its clip and its quad.
+  struct Piece {
+    std::array<int32_t, 4> clip;
+    float left, top, right, bottom;
+  };
+  std::vector<Piece> pieces(int n, uint64_t m = 0) {
+    gl_frame_clear_lists();
+    on_field(FieldClass_DrawChara, {graphics_addr(), chara_addr(n), m});
+    std::vector<Piece> out;
+    for (const DrawRecord& d : gl_frame.draws) {
+      Piece p{{d.clip_x, d.clip_y, d.clip_w, d.clip_h}, 1e9f, 1e9f, -1e9f, -1e9f};
+      for (uint32_t k = 0; k < d.count; ++k) {
+        const FrameVertex& v = gl_frame.vertices[d.first + k];
+        const float x = (v.pos[0] + 1) * 320, y = (1 - v.pos[1]) * 192;
+        p.left = std::min(p.left, x), p.right = std::max(p.right, x);
+        p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y);
+      }
+      out.push_back(p);
+    }
+    return out;
+  }
+  int32_t anime_x(int n) { return ask(FieldClass_GetCharaAnimePositionX, {chara_addr(n)}); }
+
+  KelTexture tex_{};
+  uint64_t images_ = 0;
+  anm_test::Blob blob_;
+
   // The colours the chara's control and shadow hold after DrawChara.
   std::pair<uint32_t, uint32_t> drawn(int n) {
     field().chara_anime[n].color = 0x12345678;
@@ -148,6 +231,274 @@ TEST_F(CharaDrawTest, AlphaShadowAndCulling) {
   ch.image_slot = 0;
   ch.pixel_x = 5000;
   EXPECT_EQ(drawn(2), std::make_pair(kUntouched, kUntouched));
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The 3D view's depth fade bit for bit against AArch64: the chara's depth
+// through a tilted view against the band between the camera, the fog end
+// and the view point; a band of width 0 fades to 0 (0 / 0).
+TEST_F(CharaDrawTest, DepthFadeAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  KelGraphics3D& gr = *guest_ptr<KelGraphics3D>(graphics_addr());
+  matrix44 mv{}, pr{};
+  mv.m[0] = mv.m[5] = mv.m[10] = mv.m[15] = 1.0f;
+  mv.m[6] = 0.7f;  // the depth grows with y
+  mv.m[9] = -0.3f;
+  mv.m[14] = -400.0f;
+  pr.m[0] = 1.5f;
+  pr.m[5] = 2.5f;
+  pr.m[10] = -1.002f;
+  pr.m[11] = -1.0f;
+  pr.m[14] = -2.002f;
+  field().view_mode = 1;
+  FieldChara& ch = place(2, 1, 1);
+  ch.image_slot = 0;
+  ch.pixel_z = 0;
+  struct Band {
+    float near, end, point;
+  };
+  for (const Band b : {Band{200, 300, 500}, Band{386, 600, 640.5f}, Band{100, 100, 100}, Band{386, 463.5f, 2000}})
+    for (int32_t x : {0, 101})
+      for (int32_t y : {-192, -50, 0, 77, 150, 192})
+        for (int32_t alpha : {255, 128, 31, 0}) {
+          gr.matrix[0] = mv;
+          gr.matrix[1] = pr;
+          field().camera_distance = b.near;
+          field().camera_distance2 = b.end;
+          field().view_point.w = b.point;
+          field().chara_anime[2].color = 0;
+          ctx()->sp -= 16;
+          guest_write<uint64_t>(ctx()->sp, 0);  // no billboard matrix
+          on_field(FieldClass_DrawChara_at, {graphics_addr(), chara_addr(2), arg(x), arg(y), 0, arg(alpha), 0});
+          ctx()->sp += 16;
+          const uint32_t drawn = field().chara_anime[2].color & 0xFF;
+          std::vector<uint32_t> in;
+          for (float f : mv.m) in.push_back(bits(f));
+          for (float f : pr.m) in.push_back(bits(f));
+          in.insert(in.end(), {static_cast<uint32_t>(x), static_cast<uint32_t>(y), bits(b.near), bits(b.end),
+                               bits(b.point), static_cast<uint32_t>(alpha)});
+          ref.add_ints(Aarch64Reference::line("fade", in), [drawn] { return std::vector<uint32_t>{drawn}; });
+        }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
+}
+
+// The fade band's percentage bit for bit against AArch64, over view heights,
+// the word after the followed height, oblique angles, zooms, a looping, a
+// plain and an invalid layer and rows across the band.
+TEST_F(DrawOrderTest, FadeBandAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  FieldMapLayer* layers = guest_ptr<FieldMapLayer>(field().layers);
+  layers[0].loop_y = 1;
+  layers[1].loop_y = 0;
+  scroll_[0].y = 40;
+  scroll_[1].y = -17;
+  for (float h : {384.0f, 383.5f, 416.0f, 352.0f})
+    for (int32_t gw : {0, 24, -40, static_cast<int32_t>(bits(1.0f / 320.0f))})
+      for (int32_t oblique : {0, 45, 90})
+        for (int32_t zoom : {4096, 8192, 3000})
+          for (int32_t layer : {0, 1, 5})
+            for (int32_t y : {-300, -40, 0, 64, 130, 400}) {
+              field().view_height = h;
+              field().projection_views[0].m[0] = std::bit_cast<float>(gw);
+              field().oblique.value = oblique;
+              field().map_zoom.value = zoom;
+              const int32_t got = ask(FieldClass_Get3DAnimeAlphaOfPosition, {arg(layer), 9, arg(y)});
+              const int32_t s = static_cast<int32_t>(call(Micro3DApp_sin, {arg(oblique)}));
+              const bool valid = layer < field().layer_count;
+              const uint32_t loops = valid ? static_cast<uint32_t>(layers[layer].loop_y != 0) : 0;
+              ref.add_ints(Aarch64Reference::line(
+                               "band", {bits(h), static_cast<uint32_t>(valid ? scroll_[layer].y : 0),
+                                        static_cast<uint32_t>(gw), static_cast<uint32_t>(s),
+                                        static_cast<uint32_t>(zoom), static_cast<uint32_t>(field().map_height), loops,
+                                        valid ? 1u : 0u, static_cast<uint32_t>(y)}),
+                           [got] { return std::vector<uint32_t>{static_cast<uint32_t>(got)}; });
+            }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
+}
+
+// The chara's images are filtered by the field's rule, as the chips are.
+TEST_F(CharaDrawTest, CharaImagesFollowTheFieldsFilter) {
+  system()[88] = 8;
+  struct Case {
+    uint8_t nearest;
+    int32_t view_mode;
+    int32_t filter;
+  };
+  const Case cases[] = {{1, 0, 0x2601}, {0, 1, 0x2601}, {1, 1, 0x2600}, {2, 1, 0x2600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.nearest} << " view mode " << c.view_mode);
+    FieldChara& ch = place(2, 1, 1);
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+    figure(2);
+    tex_.nearest_flag = c.nearest;
+    field().view_mode = c.view_mode;
+    field().camera_distance = 1;
+    field().camera_distance2 = 2;
+    field().view_point.w = 3;
+    on_field(FieldClass_Set2DMode, {graphics_addr()});
+    ctx()->sp -= 16;
+    guest_write<uint64_t>(ctx()->sp, 0);
+    on_field(FieldClass_DrawChara_at, {graphics_addr(), chara_addr(2), 0, 0, 0, 255, 0});
+    ctx()->sp += 16;
+    EXPECT_EQ(tex_.min_filter, c.filter);
+    EXPECT_EQ(tex_.mag_filter, c.filter);
+  }
+  field().view_mode = 0;
+}
+
+// A chara on a wading floor below PixelZ 16 is drawn twice: below the
+// wading line (8 below its point) and above it, each scissored; at PixelZ
+// 16, or on a dry floor, once without a scissor.
+TEST_F(CharaDrawTest, WadingSplitsTheFigureAtTheWaterLine) {
+  build_map({{"~~~~", "~~~~", "...."}, {"....", "....", "...."}, {"....", "....", "...."}});
+  system()[88] = 8;
+  struct Case {
+    const char* name;
+    int32_t cell_y, z;
+    bool wades;
+  };
+  const Case cases[] = {{"PixelZ 0 in water", 1, 0, true},
+                        {"PixelZ 15 in water", 1, 15, true},
+                        {"PixelZ 16 in water", 1, 16, false},
+                        {"PixelZ 0 on dry land", 2, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldChara& ch = place(2, 1, c.cell_y);
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+    ch.pixel_z = c.z;
+    figure(2);
+    const std::vector<Piece> p = pieces(2);
+    if (!c.wades) {
+      ASSERT_EQ(p.size(), 1u);
+      EXPECT_EQ(p[0].clip, (std::array<int32_t, 4>{0, 0, 640, 384}));
+      continue;
+    }
+    ASSERT_EQ(p.size(), 2u);
+    const int32_t line = static_cast<int32_t>(std::lround((p[0].top + p[0].bottom) / 2)) + 8;
+    EXPECT_EQ(p[0].clip, (std::array<int32_t, 4>{0, line, 640, 384 - line}));
+    EXPECT_EQ(p[1].clip, (std::array<int32_t, 4>{0, 0, 640, line + 1}));
+    EXPECT_EQ(p[1].top, p[0].top);                         // the same figure twice
+    EXPECT_EQ(field().chara_anime[2].color, 0xFFFFFFFFu);  // full alpha above the line
+  }
+}
+
+// Without the map-scale flag the view scale the map pass applies is undone
+// (the figure keeps its texel size); with it the figure grows with the map.
+TEST_F(CharaDrawTest, MapScaleFlagKeepsTheViewScale) {
+  system()[88] = 8;
+  struct Case {
+    vector3 scale;
+    bool map_scale;
+    float w, h;
+  };
+  const Case cases[] = {{{2, 2, 2}, false, 32, 32},
+                        {{2, 2, 2}, true, 64, 64},
+                        {{1.5f, 0.5f, 1}, false, 32, 32},
+                        {{1.5f, 0.5f, 1}, true, 48, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.scale.x << " " << c.scale.y << (c.map_scale ? " map scale" : ""));
+    on_field(FieldClass_Set2DMode, {graphics_addr()});
+    call(KelGraphics3D_Scale, {graphics_addr()}, {c.scale.x, c.scale.y, c.scale.z, 1.0f});
+    field().view_vector = c.scale;
+    FieldChara& ch = place(2, 1, 1, field_test::kSolidShownActive | (c.map_scale ? 0x20 : 0));
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+    figure(2);
+    const std::vector<Piece> p = pieces(2);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NEAR(p[0].right - p[0].left, c.w, 1e-3);
+    EXPECT_NEAR(p[0].bottom - p[0].top, c.h, 1e-3);
+  }
+}
+
+// On a map looping in x, a chara wholly beyond the right edge by more than
+// the view width is moved back by the map width (so that it shows left of
+// the seam); when the moved place is beyond as well it stays and is culled.
+TEST_F(CharaDrawTest, SeamCorrectionMovesCharasAcrossTheWrap) {
+  const std::string row(64, '.');
+  build_map({{row, row, row}, {row, row, row}, {row, row, row}}, {true, true, true});
+  system()[88] = 8;
+  const int32_t W = 64 * 32;
+  struct Case {
+    const char* name;
+    int32_t pixel_x;
+    int16_t rw;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"just left of the seam", W - 8, 32, true},
+      {"far right, moved place beyond too", 1500, 32, false},
+      {"on the screen: untouched", 100, 32, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldChara& ch = place(2, 1, 1);
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+    ch.pixel_x = c.pixel_x;
+    figure(2, c.rw, 32);
+    const int32_t X = anime_x(2);
+    const std::vector<Piece> p = pieces(2);
+    if (!c.drawn) {
+      EXPECT_TRUE(p.empty());
+      continue;
+    }
+    ASSERT_EQ(p.size(), 1u);
+    // Relative to the view centre: X itself, or X moved by the rect and back
+    // less one map width.
+    const int32_t plain = X - 320;
+    const int32_t expected = plain + c.rw / 2 > 640 ? (X + c.rw) % W - 320 - c.rw : plain;
+    EXPECT_NEAR((p[0].left + p[0].right) / 2 - 320, static_cast<float>(expected), 1e-3);
+  }
+}
+
+// In the 3D view a chara's key grows with its depth r = z / w: nearer ones
+// (smaller r) come later; r below 0 (behind the camera) or above 1 (beyond
+// the far plane) is not listed. A floor with bit 0x40 hides a chara in
+// either view.
+TEST_F(CharaDrawTest, DepthCullingAndHiddenFloors) {
+  KelGraphics3D& gr = *guest_ptr<KelGraphics3D>(graphics_addr());
+  matrix44 mv{}, pr{};
+  mv.m[0] = mv.m[5] = mv.m[10] = mv.m[15] = 1.0f;
+  pr.m[0] = pr.m[5] = pr.m[15] = 1.0f;
+  pr.m[10] = 1.0f / 128;  // r = 0.5 - PixelZ / 128
+  pr.m[14] = 0.5f;
+  gr.matrix[0] = mv;
+  gr.matrix[1] = pr;
+  field().view_mode = 1;
+  field().view_scale = vector3{1, 1, 1};
+  struct Chara {
+    int n;
+    int32_t z;
+  };
+  for (const Chara c : {Chara{2, 80}, Chara{3, 0}, Chara{4, -80}, Chara{5, 64}, Chara{6, -64}}) {
+    place(c.n, 1, 1);
+    chara(c.n).pixel_z = c.z;
+  }
+  // r: 2 at -0.125 and 4 at 1.125 culled; 6 at 1, 3 at 0.5, 5 at 0 in that
+  // order.
+  EXPECT_EQ(order(graphics_addr()),
+            (std::vector<uint32_t>{kLayer | 0, kChara | 6, kChara | 3, kChara | 5, kLayer | 1, kLayer | 2}));
+
+  build_map({{"h...", "....", "...."}, {"....", "....", "...."}, {"....", "....", "...."}});
+  field().view_mode = 0;
+  for (int n : {4, 5, 6}) chara(n).flags = 0;  // hidden from here on
+  system()[88] = 8;
+  for (int n : {2, 3}) {
+    FieldChara& ch = place(n, n - 2, 0);  // 2 on the hidden floor
+    ch.alpha_level = 8;
+    ch.image_slot = 0;
+  }
+  EXPECT_EQ(order(), (std::vector<uint32_t>{kLayer | 0, kChara | 3, kLayer | 1, kLayer | 2}));
+  figure(2);
+  EXPECT_TRUE(pieces(2).empty());
+  figure(3);
+  EXPECT_EQ(pieces(3).size(), 1u);
 }
 
 }  // namespace

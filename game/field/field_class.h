@@ -256,6 +256,41 @@ struct FieldEventRegistry {
   int32_t force;
 };
 static_assert(sizeof(FieldEventRegistry) == 68);
+static_assert(offsetof(FieldEventRegistry, owner) == 4);
+static_assert(offsetof(FieldEventRegistry, id) == 8);
+static_assert(offsetof(FieldEventRegistry, line) == 12);
+static_assert(offsetof(FieldEventRegistry, action) == 16);
+static_assert(offsetof(FieldEventRegistry, positive_line) == 20);
+static_assert(offsetof(FieldEventRegistry, negative_line) == 24);
+static_assert(offsetof(FieldEventRegistry, call) == 28);
+static_assert(offsetof(FieldEventRegistry, call_event) == 32);
+static_assert(offsetof(FieldEventRegistry, call_line) == 36);
+static_assert(offsetof(FieldEventRegistry, call_extra) == 40);
+static_assert(offsetof(FieldEventRegistry, wait) == 44);
+static_assert(offsetof(FieldEventRegistry, wait_kind) == 48);
+static_assert(offsetof(FieldEventRegistry, wait_param) == 52);
+static_assert(offsetof(FieldEventRegistry, mode_change) == 56);
+static_assert(offsetof(FieldEventRegistry, mode) == 60);
+static_assert(offsetof(FieldEventRegistry, force) == 64);
+
+// One running-event record on an event's stack of 10.
+struct FieldEventInfo {
+  int32_t state;     // 1 while on its stack, 0 once taken off
+  int32_t owner;     // event index of the stack it lives on
+  int32_t common;    // 1 when the script was a common event index at the push
+  int32_t step;      // 0 start, 1 run, 2 wait set, 3 waiting, 4 call made, 5 ended
+  int32_t parallel;  // non-zero: runs without holding the field
+  int32_t script;    // event index whose lines it runs
+  int32_t line;      // the next line to run
+};
+static_assert(sizeof(FieldEventInfo) == 28);
+static_assert(offsetof(FieldEventInfo, state) == 0);
+static_assert(offsetof(FieldEventInfo, owner) == 4);
+static_assert(offsetof(FieldEventInfo, common) == 8);
+static_assert(offsetof(FieldEventInfo, step) == 12);
+static_assert(offsetof(FieldEventInfo, parallel) == 16);
+static_assert(offsetof(FieldEventInfo, script) == 20);
+static_assert(offsetof(FieldEventInfo, line) == 24);
 
 // A view value moving toward a target (oblique angle, map zoom).
 struct FieldViewTransition {
@@ -591,16 +626,31 @@ static_assert(offsetof(FieldClass, chip_attr_headers) == 56016);
 static_assert(offsetof(FieldClass, chip_table) == 56048);
 static_assert(offsetof(FieldClass, far_present) == 56056);
 static_assert(offsetof(FieldClass, far_layers) == 56064);
+static_assert(offsetof(FieldClass, far_layers[1]) == 56072);
+static_assert(offsetof(FieldClass, far_layers[2]) == 56080);
 static_assert(offsetof(FieldClass, far_scroll_x) == 56088);
+static_assert(offsetof(FieldClass, far_scroll_y) == 56092);
 static_assert(offsetof(FieldClass, far_rect) == 56096);
+static_assert(offsetof(FieldClass, far_rect[1]) == 56100);
+static_assert(offsetof(FieldClass, far_rect[2]) == 56104);
+static_assert(offsetof(FieldClass, far_rect[3]) == 56108);
 static_assert(offsetof(FieldClass, far_offset_x[1]) == 56116);
+static_assert(offsetof(FieldClass, far_offset_x[2]) == 56120);
 static_assert(offsetof(FieldClass, far_offset_y[1]) == 56128);
+static_assert(offsetof(FieldClass, far_offset_y[2]) == 56132);
 static_assert(offsetof(FieldClass, bg_present) == 56136);
 static_assert(offsetof(FieldClass, bg_anime_no) == 56140);
+static_assert(offsetof(FieldClass, bg_variant) == 56144);
+static_assert(offsetof(FieldClass, bg_drift_x) == 56148);
 static_assert(offsetof(FieldClass, bg_drift_y) == 56152);
 static_assert(offsetof(FieldClass, bg_control) == 56160);
+static_assert(offsetof(FieldClass, reserved1h) == 56168);
 static_assert(offsetof(FieldClass, bg_rect) == 56176);
+static_assert(offsetof(FieldClass, bg_rect[1]) == 56180);
+static_assert(offsetof(FieldClass, bg_rect[2]) == 56184);
+static_assert(offsetof(FieldClass, bg_rect[3]) == 56188);
 static_assert(offsetof(FieldClass, bg_offset_x) == 56192);
+static_assert(offsetof(FieldClass, bg_offset_y) == 56196);
 static_assert(offsetof(FieldClass, filter_kind) == 56200);
 static_assert(offsetof(FieldClass, filter_colour) == 56204);
 static_assert(offsetof(FieldClass, filter_level) == 56208);

@@ -2,12 +2,17 @@
 // phases, the countdown overlay, and the encounter steps.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "game/core/draw/draw_kit_fixture.h"
+#include "game/core/draw/windows.guest.h"
+#include "game/engine/graphics/images.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_draw.guest.h"
+#include "game/field/field_map_draw.guest.h"
 #include "render/frame_lists.h"
 
 namespace {
@@ -91,6 +96,56 @@ TEST_F(SceneDrawTest, PauseAndCountdownOverlays) {
     field().countdown_total = c.length;
     EXPECT_EQ(overlays(), c.alphas);
   }
+}
+
+// The map-name banner: nothing while the flag is clear or the id is 0 or
+// below; otherwise the window across the top, the name cut at the marker in
+// font size 20 about (320, 26), then font size 16 again.
+TEST_F(SceneDrawTest, MapNameBanner) {
+  create(1.0f, 16);
+  set_size(16);
+  g().font = font_;
+  std::vector<uint64_t> names = {0, text("Ignored"), text("North|gate")};
+  gc()->map_names.entries = guest_addr(names.data());
+  gc()->map_names.count = static_cast<int32_t>(names.size());
+  set_size(20);
+  prepare("Northgate");
+  set_size(16);
+  const auto want = vertices([&] {
+    set_size(20);
+    call(GameClass_DrawWindow, {game(), self(), 0, 8, 640, 36, 200});
+    g().color = 0xFFFFFFFFu;
+    call(KelGraphics3D_DrawString, {self(), text("Northgate"), 320, 26, 18});
+    set_size(16);
+  });
+  ASSERT_FALSE(want.empty());
+  struct Case {
+    const char* name;
+    uint8_t flag;
+    int32_t id;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"flag clear", 0, 2, false}, {"id 0", 1, 0, false}, {"id -1", 1, -1, false}, {"id 2", 1, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field().map_name_flag = c.flag;
+    field().map_no = c.id;
+    g().color = 0x12345678u;
+    const auto got = vertices([&] { call(FieldClass_DrawMapName, {field_addr(), self()}); });
+    EXPECT_EQ(got.empty(), !c.shown);
+    if (c.shown) {
+      EXPECT_EQ(got, want);
+    }
+    EXPECT_EQ(g().color, c.shown ? 0xFFFFFFFFu : 0x12345678u);
+    EXPECT_EQ(f().current_size, 16.0f);
+  }
+  // Without a font the banner is drawn without resizing.
+  g().font = 0;
+  field().map_name_flag = 1;
+  field().map_no = 2;
+  EXPECT_FALSE(vertices([&] { call(FieldClass_DrawMapName, {field_addr(), self()}); }).empty());
+  g().font = font_;
 }
 
 TEST_F(SceneDrawTest, EncounterSteps) {

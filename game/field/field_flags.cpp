@@ -99,12 +99,6 @@ void diagnose(GuestFrame& frame, GuestContext* ctx, uint64_t format, int32_t kin
             {game_address(), guest_image_addr(format), static_cast<uint32_t>(kind), static_cast<uint32_t>(index)});
 }
 
-uint64_t name_at(uint64_t table, uint32_t i, uint32_t count) {
-  if (i >= count) return guest_image_addr(kNameFallback);
-  return guest_image_addr(table) +
-         static_cast<uint64_t>(static_cast<int64_t>(guest_read<int32_t>(guest_image_addr(table + 4 * uint64_t{i}))));
-}
-
 // Clears the kind's flag words (or variables) below its size, re-read after
 // every store, through the game's setters.
 void clear_flags(GuestFrame& frame, GuestContext* ctx, uint64_t field, int32_t kind) {
@@ -151,6 +145,53 @@ uint64_t field_flag_word_at(GuestContext* ctx, uint64_t table, const uint8_t (&h
   const Switch s{
       table, {handlers[0], handlers[1], handlers[2], handlers[3], handlers[4]}, {&kF1, &kF3, &kF2, &kF4, &kF5}};
   return flag_cell(ctx, s, field, kind, word);
+}
+
+uint64_t field_variable_at(GuestContext* ctx, uint64_t table, const uint8_t (&handlers)[5], uint64_t field,
+                           uint32_t kind, int32_t index) {
+  const Switch s{
+      table, {handlers[0], handlers[1], handlers[2], handlers[3], handlers[4]}, {&kV1, &kV3, &kV2, &kV4, &kV5}};
+  return variable_cell(ctx, s, field, kind, index);
+}
+
+uint64_t field_name_at(uint64_t table, uint32_t i, uint32_t count) {
+  if (i >= count) return guest_image_addr(kNameFallback);
+  return guest_image_addr(table) +
+         static_cast<uint64_t>(static_cast<int64_t>(guest_read<int32_t>(guest_image_addr(table + 4 * uint64_t{i}))));
+}
+
+void field_store_system_value(GuestContext* ctx, uint64_t table, const uint8_t (&handlers)[7], uint64_t field,
+                              int32_t index, int32_t value) {
+  if (static_cast<uint32_t>(index) >= 8) return;
+  const uint64_t at = table + static_cast<uint32_t>(index);
+  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(at));
+  int k = 0;
+  while (k < 7 && handlers[k] != handler) ++k;
+  FieldClass* f = field_of(field);
+  switch (k) {
+    case 0:
+      game_object()->story_no = value;
+      break;
+    case 1:
+      f->scenario_slot = value >= 255 ? f->base_slot : value;
+      break;
+    case 2:
+      f->scenario_no = value;
+      break;
+    case 3:
+      f->run_counter[0] = value;
+      break;
+    case 4:
+      f->run_counter[1] = value;
+      break;
+    case 5:
+      f->save_menu_enabled = value != 0 ? 1 : 0;
+      break;
+    case 6:
+      break;
+    default:
+      guest_fatal_jump_table(ctx, at, handler);
+  }
 }
 
 GUEST_NAMED(FieldClass_GetFlagSize, "FieldClass::GetFlagSize(int)") {
@@ -274,33 +315,9 @@ GUEST_FUNCTION(FieldClass_SetVariable, 0x3cc524, "FieldClass::SetVariable(int, i
     if (at != 0) guest_write<int32_t>(at, value);
     return;
   }
-  if (kind != 5 || static_cast<uint32_t>(index) >= 8) return;
-  const uint8_t handler = guest_read<uint8_t>(guest_image_addr(kSystemWriteTable + static_cast<uint32_t>(index)));
-  FieldClass* f = field_of(field);
-  switch (handler) {
-    case 0:
-      game_object()->story_no = value;
-      break;
-    case 25:
-      f->scenario_slot = value >= 255 ? f->base_slot : value;
-      break;
-    case 29:
-      f->scenario_no = value;
-      break;
-    case 33:
-      f->run_counter[0] = value;
-      break;
-    case 31:
-      f->run_counter[1] = value;
-      break;
-    case 35:
-      f->save_menu_enabled = value != 0 ? 1 : 0;
-      break;
-    case 32:
-      break;
-    default:
-      guest_fatal_jump_table(ctx, kSystemWriteTable + static_cast<uint32_t>(index), handler);
-  }
+  if (kind != 5) return;
+  static constexpr uint8_t kStores[7] = {0, 25, 29, 33, 31, 35, 32};
+  field_store_system_value(ctx, kSystemWriteTable, kStores, field, index, value);
 }
 
 GUEST_NAMED(FieldClass_GetReferenceVariable, "FieldClass::GetReferenceVariable(int, int, int)") {
@@ -359,17 +376,17 @@ GUEST_NAMED(FieldClass_InitFlagAndVariableOfReload, "FieldClass::InitFlagAndVari
 }
 
 GUEST_NAMED(FieldClass_GetFlagName, "FieldClass::GetFlagName(int)") {
-  guest_set_pointer(ctx, 0, name_at(0x31915c, guest_uint(ctx, 1), 5));
+  guest_set_pointer(ctx, 0, field_name_at(0x31915c, guest_uint(ctx, 1), 5));
 }
 
 GUEST_FUNCTION(FieldClass_GetVariableName, 0x3c3ac0, "FieldClass::GetVariableName(int)") {
-  guest_set_pointer(ctx, 0, name_at(0x319170, guest_uint(ctx, 1), 5));
+  guest_set_pointer(ctx, 0, field_name_at(0x319170, guest_uint(ctx, 1), 5));
 }
 
 GUEST_NAMED(FieldClass_GetOperatorName, "FieldClass::GetOperatorName(int)") {
-  guest_set_pointer(ctx, 0, name_at(0x319184, guest_uint(ctx, 1), 10));
+  guest_set_pointer(ctx, 0, field_name_at(0x319184, guest_uint(ctx, 1), 10));
 }
 
 GUEST_NAMED(FieldClass_GetCalcOperatorName, "FieldClass::GetCalcOperatorName(int)") {
-  guest_set_pointer(ctx, 0, name_at(0x3191ac, guest_uint(ctx, 1), 12));
+  guest_set_pointer(ctx, 0, field_name_at(0x3191ac, guest_uint(ctx, 1), 12));
 }

@@ -319,6 +319,21 @@ GUEST_NAMED(FieldClass_InitEventData, "FieldClass::InitEventData(int, bool)") {
   frame.call(ctx->x[20] != 0 ? FieldClass_LoadCharaImageOfEvent : FieldClass_InitEventDataOfChara);
 }
 
+namespace {
+
+// Resource image (first, second) read into texture 111 + slot, its name
+// formatted into the 64 bytes at `name`.
+void read_resource_image(GuestFrame& frame, GuestContext* ctx, uint64_t name, int32_t first, int32_t second,
+                         int32_t slot) {
+  call_args(frame, ctx, FormatName64,
+            {name, kNameSize, guest_image_addr(kResourcePattern), static_cast<uint32_t>(first),
+             static_cast<uint32_t>(second)});
+  call_args(frame, ctx, PaletteCtrlClass_ReadResourceImageForICP,
+            {game_address() + offsetof(GameClass, palette_ctrl), name, static_cast<uint32_t>(slot + kResourceTexture)});
+}
+
+}  // namespace
+
 // The slot of the resource image with the two keys, loaded into a free slot
 // when none holds it; -1 with all 16 in use.
 GUEST_NAMED(FieldClass_LoadResourceImage, "FieldClass::LoadResourceImage(int, int)") {
@@ -340,17 +355,70 @@ GUEST_NAMED(FieldClass_LoadResourceImage, "FieldClass::LoadResourceImage(int, in
   f->resource_slots[k].key[0] = first;
   f->resource_slots[k].key[1] = second;
   ctx->x[20] = static_cast<uint32_t>(f->resource_slots[k].slot);
-  guest_set_pointer(ctx, 0, frame.local(kName));
-  guest_set_word(ctx, 1, kNameSize);
-  guest_set_pointer(ctx, 2, guest_image_addr(kResourcePattern));
-  guest_set_word(ctx, 3, static_cast<uint32_t>(first));
-  guest_set_word(ctx, 4, static_cast<uint32_t>(second));
-  frame.call(FormatName64);
-  guest_set_pointer(ctx, 0, game_address() + offsetof(GameClass, palette_ctrl));
-  guest_set_pointer(ctx, 1, frame.local(kName));
-  guest_set_word(ctx, 2, static_cast<uint32_t>(static_cast<int32_t>(ctx->x[20]) + kResourceTexture));
-  frame.call(PaletteCtrlClass_ReadResourceImageForICP);
+  read_resource_image(frame, ctx, frame.local(kName), first, second, static_cast<int32_t>(ctx->x[20]));
   guest_return_int(ctx, static_cast<int32_t>(ctx->x[20]));
+}
+
+// ---- The resource image records by key and by address ----------------------------------
+
+namespace {
+
+// The record with a reference and the two keys, or null.
+FieldResourceSlot* resource_with_keys(uint64_t field, int32_t first, int32_t second) {
+  for (FieldResourceSlot& s : field_of(field)->resource_slots)
+    if (s.loaded != 0 && s.key[0] == first && s.key[1] == second) return &s;
+  return nullptr;
+}
+
+// One reference less; the texture released with the last.
+void release_resource(GuestFrame& frame, GuestContext* ctx, FieldResourceSlot* s) {
+  if (s == nullptr || s->loaded <= 0) return;
+  s->loaded -= 1;
+  if (s->loaded != 0) return;
+  call_args(frame, ctx, PaletteCtrlClass_DisposeImage,
+            {game_address() + offsetof(GameClass, palette_ctrl), static_cast<uint32_t>(s->slot + kResourceTexture)});
+}
+
+}  // namespace
+
+GUEST_FUNCTION(FieldClass_IsResourceImage, 0x3bde30, "FieldClass::IsResourceImage(int, int)") {
+  guest_return_bool(ctx, resource_with_keys(guest_pointer(ctx, 0), guest_int(ctx, 1), guest_int(ctx, 2)) != nullptr);
+}
+
+GUEST_FUNCTION(FieldClass_GetResourceImage, 0x3bde7c, "FieldClass::GetResourceImage(int, int)") {
+  FieldResourceSlot* s = resource_with_keys(guest_pointer(ctx, 0), guest_int(ctx, 1), guest_int(ctx, 2));
+  guest_return_pointer(ctx, s != nullptr ? guest_addr(s) : 0);
+}
+
+// The first record without a reference; null with all 16 in use.
+GUEST_FUNCTION(FieldClass_GetFreeResourceImage, 0x3bdec8, "FieldClass::GetFreeResourceImage()") {
+  for (FieldResourceSlot& s : field_of(guest_pointer(ctx, 0))->resource_slots)
+    if (s.loaded == 0) return guest_return_pointer(ctx, guest_addr(&s));
+  guest_return_pointer(ctx, 0);
+}
+
+// The record's image loaded into its texture slot; its count untouched.
+GUEST_FUNCTION(FieldClass_LoadResourceImageOfInfo, 0x3bdfd8, "FieldClass::LoadResourceImageOfInfo(int*)") {
+  constexpr uint64_t kName = 0;
+  GuestFrame frame(ctx, kOffset, 16 + kNameSize);
+  const uint64_t record = guest_pointer(ctx, 1);
+  if (record == 0) return;
+  const FieldResourceSlot s = guest_read<FieldResourceSlot>(record);
+  read_resource_image(frame, ctx, frame.local(kName), s.key[0], s.key[1], s.slot);
+}
+
+// Record k, 0-15 (any other k: nothing).
+GUEST_FUNCTION(FieldClass_ReleaseResourceImage, 0x3be054, "FieldClass::ReleaseResourceImage(int)") {
+  GuestFrame frame(ctx, kOffset, 16);
+  const uint32_t k = guest_uint(ctx, 1);
+  if (k >= static_cast<uint32_t>(kResourceSlots)) return;
+  release_resource(frame, ctx, &field_of(guest_pointer(ctx, 0))->resource_slots[k]);
+}
+
+GUEST_FUNCTION(FieldClass_ReleaseResourceImageOfInfo, 0x3be098, "FieldClass::ReleaseResourceImageOfInfo(int*)") {
+  GuestFrame frame(ctx, kOffset, 16);
+  const uint64_t record = guest_pointer(ctx, 1);
+  release_resource(frame, ctx, record != 0 ? guest_ptr<FieldResourceSlot>(record) : nullptr);
 }
 
 // A palette change on every image of the target set; the first image

@@ -21,21 +21,8 @@ namespace {
 
 constexpr int32_t kChipTexture = 108, kCharaTexture = 44, kResourceTexture = 111;
 
-class FieldImagesTest : public MapTest {
+class FieldImagesTest : public MapImagesTest {
  protected:
-  bool with_app() const override { return true; }
-  void SetUp() override {
-    MapTest::SetUp();
-    texture_set_gpu_backend(counting_gpu());
-    texture_uploads() = 0;
-  }
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
-  }
   static std::string name(const char* pattern, int a, int b = 0) {
     char out[64];
     std::snprintf(out, sizeof out, pattern, a, b);
@@ -145,6 +132,56 @@ TEST_F(FieldImagesTest, ResourceSlots) {
   EXPECT_EQ(ask(FieldClass_LoadResourceImage, {arg(16), 1}), -1) << "all 16 in use";
   EXPECT_EQ(texture_uploads(), 16);
   EXPECT_NE(texture(kResourceTexture + 15).texture_name, 0u);
+}
+
+// The records by key and by address: the counts 2 -> 1 keep the texture,
+// the last release frees texture 111 + k; a record loaded by address keeps
+// its count; the first free record, none with all 16 in use.
+TEST_F(FieldImagesTest, ResourceRecordsByKeyAndAddress) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 16; ++k) names.push_back(name("res/r%02d_%02d", k, 1));
+  serve(names);
+  for (int k = 0; k < 16; ++k) field().resource_slots[k].slot = k;
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {3, 1}), 0);
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {3, 1}), 0);
+  EXPECT_EQ(ask(FieldClass_LoadResourceImage, {4, 1}), 1);
+  const uint64_t rec0 = guest_addr(&field().resource_slots[0]), rec2 = guest_addr(&field().resource_slots[2]);
+  struct Key {
+    int32_t a, b;
+    uint64_t record;
+  };
+  for (const Key k : {Key{3, 1, rec0}, Key{4, 1, guest_addr(&field().resource_slots[1])}, Key{3, 2, 0}, Key{1, 3, 0}}) {
+    EXPECT_EQ(on_field(FieldClass_GetResourceImage, {arg(k.a), arg(k.b)}), k.record) << k.a << "," << k.b;
+    EXPECT_EQ(on_field(FieldClass_IsResourceImage, {arg(k.a), arg(k.b)}) & 0xFF, k.record != 0 ? 1u : 0u);
+  }
+  EXPECT_EQ(on_field(FieldClass_GetFreeResourceImage, {}), rec2);
+
+  on_field(FieldClass_ReleaseResourceImage, {0});
+  EXPECT_EQ(field().resource_slots[0].loaded, 1);
+  EXPECT_NE(texture(kResourceTexture).texture_name, 0u) << "one reference left";
+  on_field(FieldClass_ReleaseResourceImage, {0});
+  EXPECT_EQ(field().resource_slots[0].loaded, 0);
+  EXPECT_EQ(texture(kResourceTexture).texture_name, 0u) << "the last reference frees texture 111";
+  EXPECT_EQ(on_field(FieldClass_IsResourceImage, {3, 1}) & 0xFF, 0u);
+  on_field(FieldClass_ReleaseResourceImage, {0});
+  EXPECT_EQ(field().resource_slots[0].loaded, 0) << "a free record stays free";
+  for (int32_t k : {-1, 16, 1000}) on_field(FieldClass_ReleaseResourceImage, {arg(k)});
+  EXPECT_EQ(field().resource_slots[1].loaded, 1);
+  on_field(FieldClass_ReleaseResourceImageOfInfo, {guest_addr(&field().resource_slots[1])});
+  EXPECT_EQ(field().resource_slots[1].loaded, 0);
+  EXPECT_EQ(texture(kResourceTexture + 1).texture_name, 0u);
+  on_field(FieldClass_ReleaseResourceImageOfInfo, {0});
+
+  FieldResourceSlot& r = field().resource_slots[6];
+  r.key[0] = 9, r.key[1] = 1;
+  const int uploads = texture_uploads();
+  on_field(FieldClass_LoadResourceImageOfInfo, {guest_addr(&r)});
+  EXPECT_EQ(texture_uploads(), uploads + 1);
+  EXPECT_NE(texture(kResourceTexture + 6).texture_name, 0u);
+  EXPECT_EQ(r.loaded, 0) << "loading by address leaves the count";
+
+  for (FieldResourceSlot& s : field().resource_slots) s.loaded = 1;
+  EXPECT_EQ(on_field(FieldClass_GetFreeResourceImage, {}), 0u) << "all 16 in use";
 }
 
 // The target set: chip images in use, the images of charas with the palette

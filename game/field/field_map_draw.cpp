@@ -23,6 +23,7 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
 #include "game/engine/text/font.guest.h"
+#include "game/field/far_background.guest.h"
 #include "game/field/field_camera.guest.h"
 #include "game/field/field_chara_draw.guest.h"
 #include "game/field/field_class.h"
@@ -149,10 +150,6 @@ bool call_query(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self)
 
 namespace field_draw {
 
-uint32_t chip_filter(uint64_t texture, int32_t view_mode) {
-  return guest_ptr<KelTexture>(texture)->nearest_flag & 1 && view_mode == 1 ? kGlNearest : kGlLinear;
-}
-
 bool damage_flash_due(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   if (!call_query(frame, ctx, FieldClass_IsMovePlayerActiveOfTrigger, self)) return false;
   if (call_query(frame, ctx, FieldClass_IsDiseaseDamageEnabled, self) &&
@@ -165,12 +162,34 @@ void fill_screen(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colo
   set_colour_fill(frame, ctx, g, colour, 0, 0, kScreenWidth, kScreenHeight);
 }
 
+bool row_ends(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t views, uint64_t scratch, float top,
+              float bottom, float width, float destination, float ends[2]) {
+  const uint64_t point = scratch, window = scratch + 16, clip = scratch + 32;
+  gmath::st_vec3(point, 0.0f, top, 0.0f);
+  call_args(frame, ctx, KelGraphics3D_UnProject, {g, point});
+  const float tw = returned(ctx, 1);
+  gmath::st_vec3(point, 0.0f, bottom, 0.0f);
+  call_args(frame, ctx, KelGraphics3D_UnProject, {g, point});
+  const float bw = returned(ctx, 1);
+  if (tw < 0.0f || bw > destination) return false;
+  gmath::st_vec3(point, 0.0f, top, 0.0f);
+  call_args(frame, ctx, KelGraphics3D_UnProjectRatio, {g, point});
+  gmath::st_quad(clip, returned(ctx, 0), returned(ctx, 1), returned(ctx, 2), returned(ctx, 3));
+  for (int e = 0; e < 2; ++e) {
+    guest_write<vector2>(window, vector2{e == 0 ? 0.0f : width, tw});
+    call_args(frame, ctx, KelGraphics3D_Project,
+              {g, window, clip, views, views + sizeof(matrix44), views + 2 * sizeof(matrix44)});
+    ends[e] = returned(ctx, 0);
+  }
+  return true;
+}
+
 }  // namespace field_draw
 
 // One map layer: the visible cells of each row on the screen as quads of
 // 32 x 32 pixels, two primitives (one per chip image) and at most two draws.
 GUEST_NAMED(FieldClass_DrawMapChips, "FieldClass::DrawMapChips(KelGraphics3D*, int, int, int)") {
-  constexpr uint64_t kPoint = 0, kWindow = 16, kClip = 32;
+  constexpr uint64_t kScratch = 0;
   GuestFrame frame(ctx, kPlace, 16 + 48 + 48, GuestSaves{}.x(19, 20, 21, 22));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const int32_t layer = guest_int(ctx, 2), ox = guest_int(ctx, 3), oy = guest_int(ctx, 4);
@@ -189,7 +208,7 @@ GUEST_NAMED(FieldClass_DrawMapChips, "FieldClass::DrawMapChips(KelGraphics3D*, i
                           1.0f / static_cast<float>(tex->texture_height), false};
     if (tex->texture_name != 0) {
       call_args(frame, ctx, KelGraphics3D_BindTexture, {g, t});
-      const uint32_t filter = field_draw::chip_filter(t, field_of(self)->view_mode);
+      const uint32_t filter = field_draw::texture_filter(t, field_of(self)->view_mode);
       call_args(frame, ctx, KelTexture_SetInterpolateFilter, {t, filter, filter});
     }
   }
@@ -202,28 +221,13 @@ GUEST_NAMED(FieldClass_DrawMapChips, "FieldClass::DrawMapChips(KelGraphics3D*, i
   const int32_t r1 = arm::f2i((Y0 + 0.5f * h + 32.0f) * kCellScale);
   call_args(frame, ctx, KelGraphics3D_GetDestinationHeight, {g});
   const float window_height = static_cast<float>(guest_int(ctx, 0));
-  const uint64_t point = frame.local(kPoint), window = frame.local(kWindow), clip = frame.local(kClip);
   const uint64_t views = guest_addr(&field_of(self)->projection_views[0]);
   for (int32_t r = r0; r < r1; ++r) {
     const float top = static_cast<float>(arm::mul(kCell, r)) - Y0;
     const float bottom = top + 32.0f;
-    gmath::st_vec3(point, 0.0f, top, 0.0f);
-    call_args(frame, ctx, KelGraphics3D_UnProject, {g, point});
-    const float tw = returned(ctx, 1);
-    gmath::st_vec3(point, 0.0f, bottom, 0.0f);
-    call_args(frame, ctx, KelGraphics3D_UnProject, {g, point});
-    const float bw = returned(ctx, 1);
-    if (tw < 0.0f || bw > window_height) continue;
-    gmath::st_vec3(point, 0.0f, top, 0.0f);
-    call_args(frame, ctx, KelGraphics3D_UnProjectRatio, {g, point});
-    gmath::st_quad(clip, returned(ctx, 0), returned(ctx, 1), returned(ctx, 2), returned(ctx, 3));
     float edges[2];
-    for (int e = 0; e < 2; ++e) {
-      guest_write<vector2>(window, vector2{e == 0 ? 0.0f : w, tw});
-      call_args(frame, ctx, KelGraphics3D_Project,
-                {g, window, clip, views, views + sizeof(matrix44), views + 2 * sizeof(matrix44)});
-      edges[e] = returned(ctx, 0);
-    }
+    if (!field_draw::row_ends(frame, ctx, g, views, frame.local(kScratch), top, bottom, w, window_height, edges))
+      continue;
     const int32_t c0 = arm::f2i((edges[0] + X0 - 32.0f) * kCellScale);
     const int32_t c1 = arm::f2i((edges[1] + X0 + 32.0f) * kCellScale);
     if (c0 > c1) continue;

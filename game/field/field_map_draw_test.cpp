@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "game/engine/graphics/graphics3d.guest.h"
@@ -15,12 +16,21 @@
 #include "game/field/map_fixture.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
+#include "render/frame_lists.h"
 #include "render/gl_context.h"
+#include "render/gl_enums.h"
+#include "render/map_layers.h"
+#include "support/aarch64_reference.h"
+
+#ifndef TRX_FIELD_DRAW_REF
+#define TRX_FIELD_DRAW_REF nullptr
+#endif
 
 namespace {
 
 constexpr int kTextures = 110;
 constexpr int kChipTexture = 108;
+constexpr uint64_t kChipLoader = 0x3bb600;  // inside the chip image loader
 
 struct Quad {
   float xl, xr, top, bottom, uL, uR, vT, vB;
@@ -189,6 +199,132 @@ TEST_F(MapChipsTest, WideRowsAreDrawnInPieces) {
     EXPECT_EQ(q[i].xl, 32.0f * (static_cast<float>(i) - 1) - 4800) << i;
     EXPECT_EQ(q[i].top, -16.0f) << i;
   }
+}
+
+// A run's vertex and texture words bit for bit against AArch64, over view
+// centres of half cells, draw origins and texture sizes.
+TEST_F(MapChipsTest, QuadWordsAgainstAArch64) {
+  Aarch64Reference ref(TRX_FIELD_DRAW_REF);
+  std::vector<uint16_t> chips(8 * 4, 0);
+  chips[8 + 2] = 0x25;  // image row 2, columns 5 6 7
+  chips[8 + 3] = 0x26;
+  chips[8 + 4] = 0x27;
+  map(8, 4, chips);
+  const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  struct View {
+    float w, h;
+  };
+  for (const View v : {View{640, 384}, View{641, 383}, View{682, 384}, View{853, 480}})
+    for (const std::array<int32_t, 2> o : {std::array<int32_t, 2>{0, 0}, {7, -13}, {-45, 30}, {33, 5}})
+      for (const std::array<int32_t, 2> size : {std::array<int32_t, 2>{512, 512}, {256, 1024}, {2048, 64}}) {
+        field().view_width = v.w;
+        field().view_height = v.h;
+        textures_[kChipTexture].texture_width = size[0];
+        textures_[kChipTexture].texture_height = size[1];
+        views();
+        draws(0, o[0], o[1]);
+        const std::vector<Quad> q = quads(0);
+        ASSERT_EQ(q.size(), 1u) << v.w << " " << o[0] << " " << o[1];
+        const Quad got = q[0];
+        const std::vector<uint32_t> out = {bits(got.xl), bits(got.xr), bits(got.top), bits(got.bottom),
+                                           bits(got.uL), bits(got.uR), bits(got.vT),  bits(got.vB)};
+        ref.add_floats(
+            Aarch64Reference::line("chip", {bits(field().view_centre[0]), bits(field().view_centre[1]),
+                                            static_cast<uint32_t>(o[0]), static_cast<uint32_t>(o[1]), 1, 2, 3, 5, 2,
+                                            static_cast<uint32_t>(size[0]), static_cast<uint32_t>(size[1])}),
+            [out] { return out; });
+      }
+  if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
+  ref.check();
+}
+
+// The renderer takes the chips of the chip sheet as map draws: on a view
+// scaled up 1.5 times each quad is pushed out to its cells and the layer's
+// draw goes into a map layer with its composite; unscaled it stays a plain
+// draw of the sheet.
+TEST_F(MapChipsTest, RendererTakesTheChipsAsMapDraws) {
+  use_fake_gpu();
+  uint32_t name = 0;
+  gl("glGenTextures", {1, a(&name)});
+  gl("glBindTexture", {gl::TEXTURE_2D, name});
+  std::vector<uint8_t> sheet(1024 + 512 * 512, 7);
+  ctx()->x[30] = image().addr(kChipLoader);  // uploaded from the chip image loader
+  ctx()->x[29] = 0;
+  gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 512, 512, 0, sheet.size(), a(sheet.data())});
+  gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_S, gl::CLAMP_TO_EDGE});
+  gl("glTexParameteri", {gl::TEXTURE_2D, gl::TEXTURE_WRAP_T, gl::CLAMP_TO_EDGE});
+  gl("glBindTexture", {gl::TEXTURE_2D, 0});
+  textures_[kChipTexture].texture_name = name;
+  textures_[kChipTexture].env_mode = static_cast<int32_t>(gl::MODULATE);  // as the loader leaves it
+  textures_[kChipTexture].color = {1, 1, 1, 1};
+  // Blending as the game's frame leaves it for the field.
+  gl("glEnable", {gl::BLEND});
+  gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
+  std::vector<uint16_t> chips(10 * 3, 0);
+  const uint16_t row1[6] = {5, 6, 7, 0, 15, 16};
+  std::copy(std::begin(row1), std::end(row1), chips.begin() + 10);
+  map(10, 3, chips);
+  const int32_t layer = static_cast<int32_t>(kMapLayerIdBase);
+  for (const int32_t scale : {2, 3}) {  // halves: 1.0 and 1.5
+    SCOPED_TRACE(scale);
+    const int32_t w = 320 * scale, h = 192 * scale;
+    make_graphics(w, h);
+    set_drawable(w, h);
+    views();
+    gl_map_layers_reset_for_tests();
+    gl_frame_clear_lists();
+    EXPECT_EQ(draws(0), 1);
+    std::vector<int32_t> textures, targets;
+    bool cells = false;
+    for (const DrawRecord& d : gl_frame.draws) {
+      textures.push_back(d.texture);
+      targets.push_back(d.target);
+      for (uint32_t k = 0; k < d.count; ++k) cells |= gl_frame.vertices[d.first + k].mc[2] != 0.0f;
+    }
+    if (scale == 2) {
+      EXPECT_TRUE(gl_map_layers().empty());
+      EXPECT_EQ(textures, (std::vector<int32_t>{static_cast<int32_t>(name)}));
+      EXPECT_FALSE(cells);
+    } else {
+      ASSERT_EQ(gl_map_layers().size(), 1u);
+      EXPECT_EQ(gl_map_layers()[0].id, layer);
+      // The tiles into the layer, the layer composited into the frame.
+      EXPECT_EQ(targets.front(), layer);
+      EXPECT_EQ(textures.front(), static_cast<int32_t>(name));
+      EXPECT_EQ(textures.back(), layer);
+      EXPECT_TRUE(cells);  // the composite's range
+    }
+  }
+  gl_map_layers_reset_for_tests();
+}
+
+// The chip images are filtered by the field's rule: nearest in the 3D view
+// when the image's nearest-filter byte is set, linear otherwise; an image
+// without a GL texture is left alone.
+TEST_F(MapChipsTest, ChipImagesFollowTheFieldsFilter) {
+  map(2, 1, {1, 0x0101});
+  views();
+  struct Case {
+    uint8_t nearest;
+    int32_t view_mode;
+    uint32_t filter;
+  };
+  const Case cases[] = {{0, 0, 0x2601}, {1, 0, 0x2601}, {2, 0, 0x2601}, {0, 1, 0x2601}, {1, 1, 0x2600}, {2, 1, 0x2600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "byte " << int{c.nearest} << " view mode " << c.view_mode);
+    for (int k = 0; k < 2; ++k) {
+      KelTexture& t = textures_[kChipTexture + k];
+      t.texture_name = k == 0 ? 41 : 0;  // slot 1 has no GL texture
+      t.nearest_flag = c.nearest;
+      t.min_filter = t.mag_filter = 0;
+    }
+    field().view_mode = c.view_mode;
+    draws(0);
+    EXPECT_EQ(static_cast<uint32_t>(textures_[kChipTexture].min_filter), c.filter);
+    EXPECT_EQ(static_cast<uint32_t>(textures_[kChipTexture].mag_filter), c.filter);
+    EXPECT_EQ(textures_[kChipTexture + 1].min_filter, 0);
+  }
+  field().view_mode = 0;
 }
 
 // Layers without primitives of their own (4 and up) draw nothing.

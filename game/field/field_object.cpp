@@ -29,6 +29,7 @@
 #include "game/engine/scene/primitive.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/field_chara.guest.h"
+#include "game/field/field_draw.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
@@ -58,7 +59,6 @@ constexpr int32_t kPrimitiveMemoryList = 8;
 constexpr int32_t kPrimitives = 8;
 constexpr int32_t kCharas = 64;
 constexpr float kCameraDistance = 386.0f;
-constexpr uint32_t kGlNearest = 0x2600, kGlLinear = 0x2601;
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 uint64_t app() { return app_address(); }
@@ -485,13 +485,13 @@ GUEST_NAMED(FieldClass_IsViewMode3D, "FieldClass::IsViewMode3D()") {
   guest_return_bool(ctx, field_of(guest_pointer(ctx, 0))->view_mode == 1);
 }
 
-namespace {
+namespace field_draw {
 
-uint32_t field_filter(uint64_t field, uint64_t texture) {
-  return guest_ptr<KelTexture>(texture)->nearest_flag != 0 && field_of(field)->view_mode == 1 ? kGlNearest : kGlLinear;
+uint32_t texture_filter(uint64_t texture, int32_t view_mode) {
+  return guest_ptr<KelTexture>(texture)->nearest_flag != 0 && view_mode == 1 ? kGlNearest : kGlLinear;
 }
 
-}  // namespace
+}  // namespace field_draw
 
 // The filter follows the game's field: nearest for a texture that asks for it in the 3D view.
 GUEST_NAMED(BindFieldTexture, "BindFieldTexture(KelGraphics3D*, KelTexture*)") {
@@ -500,13 +500,13 @@ GUEST_NAMED(BindFieldTexture, "BindFieldTexture(KelGraphics3D*, KelTexture*)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   ctx->x[19] = t;
   call_args(frame, ctx, KelGraphics3D_BindTexture, {g, t});
-  const uint32_t filter = field_filter(game() + offsetof(GameClass, field), ctx->x[19]);
+  const uint32_t filter = field_draw::texture_filter(ctx->x[19], game_object()->field.view_mode);
   call_args(frame, ctx, KelTexture_SetInterpolateFilter, {ctx->x[19], filter, filter});
 }
 
 GUEST_NAMED(SetFieldTextureFilter, "SetFieldTextureFilter(KelTexture*)") {
   const uint64_t t = guest_pointer(ctx, 0);
   GuestFrame frame(ctx, kPlace, 16);
-  const uint32_t filter = field_filter(game() + offsetof(GameClass, field), t);
+  const uint32_t filter = field_draw::texture_filter(t, game_object()->field.view_mode);
   call_args(frame, ctx, KelTexture_SetInterpolateFilter, {t, filter, filter});
 }

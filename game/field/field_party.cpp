@@ -5,11 +5,14 @@
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
+#include "game/core/top/game_strings.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_party.guest.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/field_provider.h"
+#include "game/field/member_changes.guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/guest_frame.h"
 
@@ -42,7 +45,7 @@ GameClass* game_of_field() { return game_object(); }
 // The party option of the slot's member, 0 for an empty slot.
 int32_t slot_option(GuestFrame& frame, GuestContext* ctx, int32_t slot) {
   const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), static_cast<uint32_t>(slot)});
-  return m != 0 ? guest_ptr<MEMBER_STATUS>(m)->start_word : 0;
+  return m != 0 ? guest_ptr<MEMBER_STATUS>(m)->battle_mark : 0;
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ GUEST_NAMED(FieldClass_SetPartyMember_option, "FieldClass::SetPartyMember(int, i
   call_args(frame, ctx, GameClass_SetPartyMemberID, {game_address(), ctx->x[20], ctx->x[21]});
   if (static_cast<int32_t>(ctx->x[21]) != -1) {
     const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), ctx->x[20]});
-    if (m != 0) guest_ptr<MEMBER_STATUS>(m)->start_word = static_cast<int32_t>(ctx->x[22]);
+    if (m != 0) guest_ptr<MEMBER_STATUS>(m)->battle_mark = static_cast<int32_t>(ctx->x[22]);
   }
   const int32_t leader = static_cast<int32_t>(call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()}));
   if (leader >= static_cast<int32_t>(ctx->x[20]))
@@ -117,4 +120,69 @@ GUEST_NAMED(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)") {
   const uint8_t code = guest_read<uint8_t>(system + static_cast<uint64_t>(kAnimeSpeedBase + p->anime_speed_code));
   guest_ptr<KelAnmCtrl>(ctx->x[21])->speed = static_cast<float>(code) * kAnimeSpeedUnit;
   call_args(frame, ctx, App_resetMemoryListType, {app_address()});
+}
+
+// The slot emptied; the leader rebinds when it was the leader's.
+GUEST_NAMED(FieldClass_RemovePartyMember, "FieldClass::RemovePartyMember(int)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  call_args(frame, ctx, FieldClass_SetPartyMember_option, {guest_pointer(ctx, 0), guest_uint(ctx, 1), 0xFFFFFFFFu, 0});
+}
+
+GUEST_NAMED(FieldClass_IsMemberExist, "FieldClass::IsMemberExist(int)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  call_args(frame, ctx, FieldClass_GetMemberPosition, {guest_pointer(ctx, 0), guest_uint(ctx, 1)});
+  guest_return_bool(ctx, guest_int(ctx, 0) != -1);
+}
+
+// The first empty slot 0-7; -1 when the party is full.
+GUEST_NAMED(FieldClass_GetPartyEmptyPosition, "FieldClass::GetPartyEmptyPosition()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  for (ctx->x[19] = 0; ctx->x[19] < kPartySlots; ++ctx->x[19]) {
+    call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), ctx->x[19]});
+    if (guest_int(ctx, 0) == -1) return guest_return_int(ctx, int32_t(ctx->x[19]));
+  }
+  guest_return_int(ctx, -1);
+}
+
+GUEST_NAMED(FieldClass_InitEntryPartyMember, "FieldClass::InitEntryPartyMember()") {
+  for (uint8_t& b : game_object()->party_entry) b = 0;
+}
+
+// Bit n of the entry mask for members 0-23; any other n only a debug text.
+GUEST_NAMED(FieldClass_AddEntryPartyMember, "FieldClass::AddEntryPartyMember(int)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  const int32_t n = guest_int(ctx, 1);
+  if (n < 0 || n > 23) {
+    call_args(frame, ctx, GameClass_sprintf,
+              {game_address(), field_role(FieldRole::kEntryMemberText), static_cast<uint32_t>(n)});
+    return;
+  }
+  game_object()->party_entry[n / 8] = static_cast<uint8_t>(game_object()->party_entry[n / 8] | (1u << (n % 8)));
+}
+
+// When any member of the party is away (conditions 0xC0), every member
+// comes back: the conditions cleared, slots 0-7 in order.
+GUEST_NAMED(FieldClass_PartyMemberAway, "FieldClass::PartyMemberAway()") {
+  constexpr uint32_t kAway = 0xC0;
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[21] = 0;
+  for (ctx->x[20] = 0; ctx->x[20] < kPartySlots && ctx->x[21] == 0; ++ctx->x[20]) {
+    const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), ctx->x[20]});
+    if (m == 0) continue;
+    if ((call_args(frame, ctx, FieldClass_IsMemberCondition, {ctx->x[19], m, kAway}) & 0xFF) != 0) ctx->x[21] = 1;
+  }
+  if (ctx->x[21] == 0) return;
+  for (ctx->x[20] = 0; ctx->x[20] < kPartySlots; ++ctx->x[20]) {
+    const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), ctx->x[20]});
+    if (m != 0) call_args(frame, ctx, FieldClass_SetMemberCondition, {ctx->x[19], m, kAway, 0});
+  }
+}
+
+// The player chara shows the leader.
+GUEST_NAMED(FieldClass_InitControlMember, "FieldClass::InitControlMember()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t leader = call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()});
+  call_args(frame, ctx, FieldClass_SetControlMember, {ctx->x[19], static_cast<uint32_t>(leader)});
 }

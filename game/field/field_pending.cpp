@@ -3,12 +3,7 @@
 
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
-GUEST_NAMED_PENDING(FieldClass_LoadFar, "FieldClass::LoadFar(int, int)");
-GUEST_NAMED_PENDING(FieldClass_LoadBGLayerAnime, "FieldClass::LoadBGLayerAnime(int, int)");
-GUEST_NAMED_PENDING(FieldClass_GetResultCommonEvent, "FieldClass::GetResultCommonEvent(int)");
-GUEST_PENDING(FieldClass_DrawFar, 0x3c97dc, "FieldClass::DrawFar(KelGraphics3D*)");
 GUEST_PENDING(FieldClass_DrawMoneyWindow, 0x3ca910, "FieldClass::DrawMoneyWindow(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawBGLayerAnime, "FieldClass::DrawBGLayerAnime(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawScreenFilter, "FieldClass::DrawScreenFilter(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawTimer, "FieldClass::DrawTimer(KelGraphics3D*)");
@@ -23,4 +18,5 @@ GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDam
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
-GUEST_NAMED_PENDING(FieldClass_GetEventPosition, "FieldClass::GetEventPosition(char*)");
+GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
+GUEST_NAMED_PENDING(FieldClass_IsMessageActive, "FieldClass::IsMessageActive()");

@@ -42,6 +42,8 @@
 // The image-kind rows put the walk, rise-and-sink and jump bases at bytes
 // 4-6 and the facing offsets 0-3 at bytes 7-8 and the next row's 0-1 (one
 // row past the last pads it).
+// The entry member text, the debug text of an entry mask change refused for
+// a member outside 0-23, names the member number.
 #include "game/field/field_provider.h"
 
 #include <iterator>
@@ -281,7 +283,9 @@ constexpr FieldModeName kModeNameTable[kModeNameCount] = {
     {0x101000, "END_WIPE"},
 };
 
-// The App's screen ratios over its scale, times the logical screen.
+// The App's pair is viewport / 640 and viewport / 384, its scale the smaller
+// ratio: times the logical screen they give the view in game units (640 x
+// 384 on a screen of that shape, wider on a wider one).
 constexpr float kViewFactors[2] = {640.0f, 384.0f};
 constexpr float kViewScales[2] = {1.0f, 1.0f};
 constexpr float kWadingPoint[2] = {0.0f, 8.0f};
@@ -322,6 +326,7 @@ const EngineRole kRoles[] = {
     engine_text("map name marker", "FieldClass::DrawMapName", "|"),
     engine_value("wading point", "FieldClass::DrawChara", kWadingPoint),
     engine_value("scene draw bodies", "FieldClass::SceneDraw", kSceneDrawBodies),
+    engine_text("entry member text", "FieldClass::AddEntryPartyMember", "AddEntryPartyMember: member %d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

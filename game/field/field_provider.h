@@ -36,6 +36,7 @@ enum class FieldRole : int {
   kMapNameMarker,          // text: where the map-name banner cuts the map's name
   kWadingPoint,            // float[2]: the line in a chara's drawing space below which it wades
   kSceneDrawBodies,        // int32[16]: the draw body of each field mode index
+  kEntryMemberText,        // text: the debug text of an entry member outside 0-23
   kCount,
 };
 

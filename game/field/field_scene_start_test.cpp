@@ -195,14 +195,15 @@ TEST_F(FieldSceneStartTest, TheEndReleasesTheChoiceList) {
 }
 
 // The field's texture filter: nearest only for a texture that asks for it
-// in the 3D view; a null or empty texture is not bound.
+// (its nearest-filter byte set, whatever its value) in the 3D view; a null
+// or empty texture is not bound.
 TEST_F(FieldSceneStartTest, TheFieldTextureFilter) {
   struct Case {
     uint8_t nearest;
     int32_t view_mode;
     int32_t filter;
   };
-  const Case cases[] = {{1, 1, 0x2600}, {1, 0, 0x2601}, {0, 1, 0x2601}, {0, 0, 0x2601}};
+  const Case cases[] = {{1, 1, 0x2600}, {1, 0, 0x2601}, {0, 1, 0x2601}, {0, 0, 0x2601}, {2, 1, 0x2600}, {2, 0, 0x2601}};
   KelTexture t{};
   t.texture_name = 5;
   t.image_width = 16;

@@ -24,6 +24,7 @@
 #include "game/engine/platform/buffers.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/resource/texture.guest.h"
+#include "game/field/far_background.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"

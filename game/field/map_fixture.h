@@ -10,11 +10,14 @@
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/core/data/data_test_fixture.h"
+#include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/file_manager.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/map_files.guest.h"
 #include "game/field/map_model.guest.h"
 #include "support/map_builder.h"
+#include "support/served_images.h"
 
 class MapTest : public DataTest {
  protected:
@@ -102,4 +105,24 @@ class MapTest : public DataTest {
  private:
   std::array<uint32_t, 6> block_sizes_{4, 4, 8, 2, 2, 5};
   uint64_t system_ = 0;
+};
+
+// The map code's tests on the game object as App::initApp builds it, with
+// images served from the game's pack and their uploads counted.
+class MapImagesTest : public MapTest {
+ protected:
+  bool with_app() const override { return true; }
+  void SetUp() override {
+    MapTest::SetUp();
+    texture_set_gpu_backend(counting_gpu());
+    texture_uploads() = 0;
+  }
+  // The pack holding an ICP image under each name, opened as the game's.
+  void serve(const std::vector<std::string>& names) {
+    write_icp_pack(root_, names);
+    ASSERT_EQ(
+        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
+            0xff,
+        1u);
+  }
 };

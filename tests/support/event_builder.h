@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/map_builder.h"
@@ -99,4 +100,96 @@ struct EventTable {
   uint64_t table() const { return reinterpret_cast<uint64_t>(pointers.data()); }
 };
 
+// ---- Command lines of the event scripts: opcode first, big-endian operands.
+namespace lines {
+
+using Line = std::vector<uint8_t>;
+
+inline void be16(Line& l, int32_t v) {
+  l.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8));
+  l.push_back(static_cast<uint8_t>(v));
+}
+inline void be32(Line& l, int32_t v) {
+  for (int k = 0; k < 4; ++k) l.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (24 - 8 * k)));
+}
+// An opcode, a mask byte and 16-bit operands.
+inline Line masked(uint8_t op, uint8_t mask, std::initializer_list<int32_t> operands) {
+  Line l{op, mask};
+  for (int32_t v : operands) be16(l, v);
+  return l;
+}
+inline Line words(uint8_t op, std::initializer_list<int32_t> operands) {
+  Line l{op};
+  for (int32_t v : operands) be16(l, v);
+  return l;
+}
+
+inline Line go_to(int32_t line) { return words(63, {line}); }
+inline Line goto_random(uint8_t n, std::initializer_list<int32_t> targets) {
+  Line l{64, n};
+  for (int32_t v : targets) be16(l, v);
+  return l;
+}
+inline Line call(int32_t id, int32_t line, uint8_t mask = 0) {
+  Line l{102, 0, mask};
+  be16(l, id);
+  be16(l, line);
+  return l;
+}
+inline Line exit() { return {87}; }
+inline Line wait(int32_t steps) { return words(50, {steps}); }
+inline Line key_input(int32_t word) {
+  Line l{103};
+  be32(l, word);
+  return l;
+}
+inline Line chara_action_wait() { return {105}; }
+inline Line sound_wait(uint8_t b) { return {119, b}; }
+inline Line message_wait(uint8_t b) { return {120, b}; }
+inline Line map_change(uint8_t mask, std::initializer_list<int32_t> p) { return masked(65, mask, p); }
+inline Line teleport(uint8_t mask, std::initializer_list<int32_t> p) { return masked(94, mask, p); }
+inline Line game_clear(uint8_t mask, std::initializer_list<int32_t> p) { return masked(85, mask, p); }
+inline Line map_flags(int32_t change, int32_t values) { return words(100, {change, values}); }
+inline Line menu_flags(int32_t values, int32_t change) { return words(112, {values, change}); }
+inline Line party_edit() { return {22}; }
+inline Line save() { return {81}; }
+inline Line world_map() { return {170}; }
+inline Line quit_title() { return {84}; }
+inline Line web_connect(const char* text) {
+  Line l{82, static_cast<uint8_t>(std::char_traits<char>::length(text))};
+  for (const char* c = text; *c != 0; ++c) l.push_back(static_cast<uint8_t>(*c));
+  return l;
+}
+inline Line comment() { return {86}; }
+inline Line label() { return {106}; }
+
+}  // namespace lines
+
 }  // namespace events
+
+// ---- Condition lines: IF with its two references and the jump line.
+namespace events::lines {
+
+struct Reference {
+  uint8_t tag, kind;
+  int16_t p1, p2;
+  int32_t p3;
+};
+// The literal reference of support/field_image.h's kind table.
+inline Reference literal(int32_t v) { return {0, 16, 0, 0, v}; }
+
+inline Line if_line(uint8_t bits, Reference a, Reference b, int16_t op, int16_t jump) {
+  Line l{61, bits};
+  for (const Reference& r : {a, b}) {
+    l.push_back(r.tag);
+    l.push_back(r.kind);
+    be16(l, r.p1);
+    be16(l, r.p2);
+    be32(l, r.p3);
+  }
+  be16(l, op);
+  be16(l, jump);
+  return l;
+}
+
+}  // namespace events::lines

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,16 @@ class DrawKitTest : public DrawingTest {
     guest_hooks_reset_for_tests();
     image().write(kGameClassPointer, uint64_t{0});
     DrawingTest::TearDown();
+  }
+
+  // Positions and colours of every vertex drawn by `draw`.
+  static std::vector<std::array<float, 6>> vertices(const std::function<void()>& draw) {
+    gl_frame_clear_lists();
+    draw();
+    std::vector<std::array<float, 6>> out;
+    for (const FrameVertex& v : gl_frame.vertices)
+      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
+    return out;
   }
 
   // Entries 1, 2 and 3: 64 x 64 images of one colour each, on the current GPU.

@@ -39,15 +39,6 @@ class StringDrawingTest : public DrawKitTest {
   }
   int32_t width(const std::string& s) { return static_cast<int32_t>(call(KelFont_GetStringWidth, {font_, text(s)})); }
   int32_t font_size() { return static_cast<int32_t>(call(KelGraphics3D_GetFontSize, {self()})); }
-  // Positions and colours of every vertex drawn by `draw`.
-  static std::vector<std::array<float, 6>> vertices(const std::function<void()>& draw) {
-    gl_frame_clear_lists();
-    draw();
-    std::vector<std::array<float, 6>> out;
-    for (const FrameVertex& v : gl_frame.vertices)
-      out.push_back({v.pos[0], v.pos[1], v.col[0], v.col[1], v.col[2], v.col[3]});
-    return out;
-  }
   // The texts at their top-left corners, left-aligned, in order.
   struct At {
     std::string text;

@@ -243,4 +243,17 @@ TEST_F(BootRunTest, AScriptedMapChangeAndItsTraceLine) {
   ASSERT_EQ(code, 0) << text;
 }
 
+// A scripted name entry reaches the field's name-input set-up: its trace
+// line with the four arguments, and the "name" tag that it reports fires
+// the shot after it.
+TEST_F(BootRunTest, AScriptedNameEntryReportsItsTag) {
+  write_pack(true);
+  const int code = run(60, {"--name-entry", "40:2", "--shot", "name+2:name.png"}, {{"TRX_HOOKS", "1"}});
+  const std::string text = log();
+  EXPECT_NE(text.find(" SetMenuNameInput(title 60, default 20, member 2, flag 0)\n"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(dir_ / "name.png")) << text;
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+}
+
 }  // namespace

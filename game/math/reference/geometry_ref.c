@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "camera_ref.h"
 #include "ref_common.h"
 
 static float T[721];
@@ -28,11 +29,6 @@ static const float kPair[2] = {-1.0f, 0.375f};
 static int copy_in(u32* out, const u32* in, int n) {
   memcpy(out, in, 4 * (size_t)n);
   return n;
-}
-
-static float invlen_root(float q) {
-  float n = sqrtf(q);
-  return n > 0.0f ? 1.0f / n : 0.0f;
 }
 
 #define REF(name) static int name(const u32* in, u32* out)
@@ -73,42 +69,11 @@ REF(frustum) {
   return put(out, m, 16);
 }
 REF(perspective) {
-  float v = F(in, 16), a = F(in, 17), n = F(in, 18), f = F(in, 19), m[16] = {0};
-  float h = (v * 0.5f) * 0.017453292f;
-  float k = tcos(h) / tsin(h);
-  m[0] = k / a;
-  m[5] = k;
-  m[10] = -(n + f) / (f - n);
-  m[14] = ((f * -2.0f) * n) / (f - n);
-  m[11] = kPair[0];
-  m[12] = kPair[1];
-  m[15] = 0.0f;
+  float m[16];
+  perspective_matrix(m, F(in, 16), F(in, 17), F(in, 18), F(in, 19), kPair);
   return put(out, m, 16);
 }
 
-/* The view matrix into m from the points at e, g, u (e read again after the
- * rotation is stored, as the game does; m may overlap e). */
-static void look_at(float* m, const float* e, const float* g, const float* u) {
-  float dx = e[0] - g[0], dy = e[1] - g[1], dz = e[2] - g[2];
-  float p = invlen(fmaf(dz, dz, fmaf(dx, dx, dy * dy)));
-  float F0 = p * dx, F1 = p * dy, F2 = p * dz;
-  float X0 = fmaf(u[1], F2, -(u[2] * F1)), X1 = fmaf(u[2], F0, -(u[0] * F2)), X2 = fmaf(u[0], F1, -(u[1] * F0));
-  p = invlen(fmaf(X2, X2, fmaf(X0, X0, X1 * X1)));
-  float S0 = X0 * p, S1 = X1 * p, S2 = X2 * p;
-  float Y0 = fmaf(F1, S2, -(S1 * F2)), Y1 = fmaf(F2, S0, -(S2 * F0)), Y2 = fmaf(F0, S1, -(S0 * F1));
-  p = invlen(fmaf(Y2, Y2, fmaf(Y0, Y0, Y1 * Y1)));
-  float U0 = Y0 * p, U1 = Y1 * p, U2 = Y2 * p;
-  float r[16] = {S0, U0, F0, 0, S1, U1, F1, 0, S2, U2, F2, 0, 0, 0, 0, 1.0f};
-  memcpy(m, r, 64);
-  float t[16];
-  mident(t);
-  t[12] = -e[0];
-  t[13] = -e[1];
-  t[14] = -e[2];
-  float a[16];
-  memcpy(a, m, 64);
-  mmul(m, a, t);
-}
 /* block: eye(3) target(3) up(3) m(16) */
 REF(lookat) {
   float b[25];
@@ -215,47 +180,10 @@ REF(seg_cross_point) {
 }
 
 /* ---- camera3D: this(11) ---- */
-static void cross(float* c, const float* a, const float* b) {
-  c[0] = fmaf(b[2], a[1], (-a[2]) * b[1]);
-  c[1] = fmaf(b[0], a[2], (-a[0]) * b[2]);
-  c[2] = fmaf(a[0], b[1], (-a[1]) * b[0]);
-}
 REF(cam_up) {
   float c[11];
   load(c, in, 11);
-  float roll = F(in, 11);
-  float dx = c[3] - c[0], dy = c[4] - c[1], dz = c[5] - c[2];
-  float f = invlen_root(fmaf(dz, dz, fmaf(dx, dx, dy * dy)));
-  float n[3] = {dx * f, dy * f, f * dz};
-  float A = absf(absf(n[0]) - absf(0.0f)), B = absf(absf(n[1]) - absf(1.0f)), C = absf(absf(n[2]) - absf(0.0f));
-  float t = (A + B) + C;
-  float ref[3] = {0.0f, 1.0f, 0.0f};
-  if (t < 0.001f) {
-    ref[1] = 0.0f;
-    ref[2] = 1.0f;
-  }
-  float s[3], e[3], w[3], u[3];
-  cross(s, n, ref);
-  e[0] = fmaf(-ref[2], n[1], -((-n[2]) * ref[1]));
-  e[1] = fmaf(-ref[0], n[2], -((-n[0]) * ref[2]));
-  e[2] = fmaf(-n[0], ref[1], -((-n[1]) * ref[0]));
-  float g = invlen_root(fmaf(s[2], s[2], fmaf(s[0], s[0], s[1] * s[1])));
-  w[0] = e[0] * g;
-  w[1] = e[1] * g;
-  w[2] = g * e[2];
-  cross(u, n, w);
-  float h = invlen_root(fmaf(u[2], u[2], fmaf(u[0], u[0], u[1] * u[1])));
-  c[6] = u[0] * h;
-  c[7] = u[1] * h;
-  c[8] = h * u[2];
-  if (roll != 0.0f) {
-    float m[16];
-    mrot(m, n, roll * 0.017453292f);
-    float x = c[6], y = c[7], z = c[8];
-    c[6] = m[12] + fmaf(m[8], z, fmaf(m[0], x, m[4] * y));
-    c[7] = m[13] + fmaf(m[9], z, fmaf(m[1], x, m[5] * y));
-    c[8] = fmaf(m[10], z, fmaf(m[2], x, m[6] * y)) + m[14];
-  }
+  build_up_vector(c, c + 3, c + 6, F(in, 11));
   return put(out, c, 11);
 }
 /* this(11) source(11) -> this; the gap bytes 37..39 stay */

@@ -1,6 +1,8 @@
 /* Shared by the reference programs: word access, the table sine (through
  * tab(k), which each program defines) and the matrix helpers, written as the
  * game computes them. */
+#pragma once
+
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>

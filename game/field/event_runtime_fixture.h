@@ -1,0 +1,152 @@
+// The event runtime's tests: map and common events read into the field's
+// event tables as LoadMap leaves them (line copies in tracked game blocks,
+// a stack of 10 records and a wait row per event), the image's event
+// tables, and a record of the commands MoveScript runs, taken at its entry
+// hook, which may also skip chosen commands.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "game/field/chara_move_fixture.h"
+#include "game/field/event_appear.guest.h"
+#include "game/field/event_queries.guest.h"
+#include "game/field/event_runtime.guest.h"
+#include "game/field/event_tables.guest.h"
+#include "game/field/event_waits.guest.h"
+#include "game/field/field_images.guest.h"
+#include "game/field/field_triggers.guest.h"
+#include "game/field/script_interpreter.guest.h"
+#include "runtime/guest_hooks.h"
+#include "support/event_builder.h"
+#include "support/field_image.h"
+
+namespace field_test {
+
+// One command that MoveScript ran (or was asked to run): the script event,
+// its line and the opcode.
+struct RanCommand {
+  int32_t script, line, opcode;
+  bool operator==(const RanCommand&) const = default;
+};
+
+class EventRuntimeTest : public CharaMoveTest {
+ protected:
+  static constexpr uint64_t kMoveScript = 0x3d292c;
+
+  void SetUp() override {
+    CharaMoveTest::SetUp();
+    build_map({{"........", "........", "........", "........"}, {"........", "........", "........", "........"}});
+    tables_.install(image());
+    image().write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
+    image().write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));
+    current_ = this;
+    saved_hook_ = guest_hook_slots[static_cast<int>(GuestHook::kEnhGame)].load();
+    guest_hook_install(GuestHook::kEnhGame, &record_command);
+  }
+  void TearDown() override {
+    guest_hook_install(GuestHook::kEnhGame, saved_hook_);
+    current_ = nullptr;
+    CharaMoveTest::TearDown();
+  }
+
+  // The map's events and the common events after them.
+  void events(const std::vector<mapdata::Event>& map, const std::vector<mapdata::Event>& common = {}) {
+    const int32_t m = static_cast<int32_t>(map.size()), c = static_cast<int32_t>(common.size());
+    field().common_event_count = c;
+    field().common_headers = read_events(common, &field().common_lines, &field().common_line_counts);
+    const int32_t total = m + c;
+    std::vector<mapdata::Event> all = map;
+    field().event_count = m;
+    field().event_headers = read_events(all, &field().event_lines, &field().event_line_counts, total);
+    for (int32_t k = 0; k < c; ++k) {
+      const uint64_t i = static_cast<uint64_t>(m + k), j = static_cast<uint64_t>(k);
+      guest_write<uint64_t>(field().event_headers + 8 * i, guest_read<uint64_t>(field().common_headers + 8 * j));
+      guest_write<uint64_t>(field().event_lines + 8 * i, guest_read<uint64_t>(field().common_lines + 8 * j));
+      guest_write<int32_t>(field().event_line_counts + 4 * i, guest_read<int32_t>(field().common_line_counts + 4 * j));
+    }
+    field().wait_records = alloc(8 * total);
+    field().event_stacks = alloc(8 * total);
+    for (int32_t i = 0; i < total; ++i) {
+      guest_write<uint64_t>(field().wait_records + 8 * static_cast<uint64_t>(i), alloc(12));
+      const uint64_t stack = alloc(80);
+      for (int32_t r = 0; r < 10; ++r) guest_write<uint64_t>(stack + 8 * static_cast<uint64_t>(r), alloc(28));
+      guest_write<uint64_t>(field().event_stacks + 8 * static_cast<uint64_t>(i), stack);
+    }
+    field().stack_depths = alloc(4 * total);
+    on_field(FieldClass_InitWaitInfo);
+    on_field(FieldClass_InitEventInfo);
+    on_field(FieldClass_InitEventObserveTarget);
+    field().registry = FieldEventRegistry{};
+    field().registry.script = field().registry.owner = -1;
+  }
+  int32_t total() const { return game_const().field.event_count + game_const().field.common_event_count; }
+
+  FieldEventInfo& record(int32_t event, int32_t slot) {
+    const uint64_t stack = guest_read<uint64_t>(field().event_stacks + 8 * static_cast<uint64_t>(event));
+    return *guest_ptr<FieldEventInfo>(guest_read<uint64_t>(stack + 8 * static_cast<uint64_t>(slot)));
+  }
+  int32_t depth(int32_t event) { return guest_read<int32_t>(field().stack_depths + 4 * static_cast<uint64_t>(event)); }
+  int32_t wait_kind(int32_t event) {
+    return guest_read<int32_t>(guest_read<uint64_t>(field().wait_records + 8 * static_cast<uint64_t>(event)) + 4);
+  }
+  uint64_t line_at(int32_t event, int32_t line) {
+    const uint64_t table = guest_read<uint64_t>(field().event_lines + 8 * static_cast<uint64_t>(event));
+    return guest_read<uint64_t>(table + 8 * static_cast<uint64_t>(line));
+  }
+  void push(int32_t event, int32_t step, int32_t parallel, int32_t script, int32_t line) {
+    on_field(FieldClass_PushEventInfo, {arg(event), arg(step), arg(parallel), arg(script), arg(line)});
+  }
+  void step() { on_field(FieldClass_MoveEvent); }
+  bool move(int32_t event, bool flag) {
+    return (on_field(FieldClass_MoveEvent_event, {arg(event), flag ? 1u : 0u}) & 0xff) != 0;
+  }
+  void queue(int32_t type, int32_t value) { on_field(FieldClass_AddTrigger, {arg(type), arg(value)}); }
+  void clear_triggers() { field().trigger_count = 0; }
+  std::vector<RanCommand> take_ran() { return std::exchange(ran_, {}); }
+
+  // Commands the entry hook skips: whether the one (script, line) is skipped.
+  std::function<bool(const RanCommand&)> skip;
+  // Runs at the entry hook before the command (the hook's guest context).
+  std::function<void(const RanCommand&)> before;
+
+ private:
+  uint64_t alloc(int32_t n) { return call(MALLOC_, {static_cast<uint32_t>(n)}); }
+  // Header rows and line tables of `list` read with LoadEventData; the
+  // tables have `rows` entries (at least the list's).
+  uint64_t read_events(const std::vector<mapdata::Event>& list, uint64_t* lines, uint64_t* counts, int32_t rows = -1) {
+    const int32_t n = static_cast<int32_t>(list.size());
+    if (rows < n) rows = n;
+    const uint64_t headers = alloc(8 * rows + 8);
+    for (int32_t i = 0; i < rows; ++i) guest_write<uint64_t>(headers + 8 * static_cast<uint64_t>(i), alloc(64));
+    *lines = alloc(8 * rows + 8);
+    *counts = alloc(4 * rows + 4);
+    if (n == 0) return headers;
+    mapdata::Map m;
+    m.events = list;
+    const mapdata::Entry e = mapdata::build(m);
+    on_field(FieldClass_LoadEventData,
+             {load(e.bytes), arg(static_cast<int32_t>(e.events + 5)), headers, *lines, *counts, arg(n)});
+    return headers;
+  }
+  const GameClass& game_const() const { return const_cast<EventRuntimeTest*>(this)->game(); }
+
+  static int record_command(GuestContext* ctx, uint64_t site) {
+    EventRuntimeTest* t = current_;
+    if (t == nullptr || site != kMoveScript) return 0;
+    const FieldEventRegistry* r = guest_ptr<FieldEventRegistry>(ctx->x[2]);
+    const RanCommand c{r->script, r->line, guest_read<uint8_t>(ctx->x[1])};
+    t->ran_.push_back(c);
+    if (t->before) t->before(c);
+    return t->skip && t->skip(c) ? 1 : 0;
+  }
+
+  static inline EventRuntimeTest* current_ = nullptr;
+  GuestHookFn saved_hook_ = nullptr;
+  fieldimage::FieldImage tables_;
+  std::vector<RanCommand> ran_;
+  uint32_t flag_sizes_[5] = {4, 3, 16, 16, 1};
+  uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
+};
+
+}  // namespace field_test
