@@ -13,6 +13,7 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/resource/texture.guest.h"
 #include "game/engine/resource/texture.h"
+#include "game/field/field_chara.guest.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_states.guest.h"
@@ -406,6 +407,41 @@ TEST_F(MiniMapTest, EventsAndFollowers) {
   EXPECT_TRUE(draws(FieldClass_DrawMiniMapOfPlayer).empty());
   field().charas[0].flags = 0xC00;
   EXPECT_EQ(draws(FieldClass_DrawMiniMapOfPlayer), (std::vector<Draw>{fill(16 + 38, 21 + 28, 4, 4, 255, marker(1))}));
+}
+
+// Map events with a marker kind: a fixed event as its area at its header's
+// cell, a chara event as 1 x 1 where its chara's step ends; events without a
+// kind or outside the window are not marked.
+TEST_F(MiniMapTest, EventMarkers) {
+  map(40, 30);
+  on_field(FieldClass_MoveMiniMap);  // window 0-40, 0-30, origin (16, 21)
+  struct Ev {
+    mapdata::Event e;
+    uint8_t w, h, kind;
+  };
+  std::vector<Ev> evs = {{mapdata::fixed_event(5, 5, 5), 3, 2, 3},
+                         {mapdata::fixed_event(6, 8, 8), 1, 1, 0},
+                         {mapdata::fixed_event(7, 45, 3), 1, 1, 4},
+                         {mapdata::chara_event(40, 0, 0), 4, 4, 6},
+                         {mapdata::fixed_event(8, 0, 0), 1, 1, 2}};
+  std::vector<std::array<uint8_t, 64>> rows(evs.size());
+  std::vector<uint64_t> headers;
+  for (size_t i = 0; i < evs.size(); ++i) {
+    evs[i].e.header[4] = evs[i].w;
+    evs[i].e.header[5] = evs[i].h;
+    evs[i].e.header[47] = evs[i].kind;
+    std::copy(evs[i].e.header.begin(), evs[i].e.header.end(), rows[i].begin());
+    headers.push_back(guest_addr(rows[i].data()));
+  }
+  field().event_headers = guest_addr(headers.data());
+  field().event_count = static_cast<int32_t>(headers.size());
+  FieldChara& c = field().charas[7];  // the chara of event 40, standing
+  c.event_id = 40;
+  on_field(FieldClass_SetCharaPosition, {guest_addr(&c), 0, 12, 9, 1});
+  field().mode_steps = 24;  // followers hidden
+  EXPECT_EQ(draws(FieldClass_DrawMiniMapOfEvent),
+            (std::vector<Draw>{fill(16 + 8, 21 + 8, 8, 6, 255, marker(3)), fill(16 + 22, 21 + 16, 4, 4, 255, marker(6)),
+                               fill(16, 21, 2, 2, 255, marker(2))}));
 }
 
 // The map's flag and the player's setting, the layout hook at the entry.
