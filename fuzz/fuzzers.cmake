@@ -265,3 +265,7 @@ trx_fuzzer(eventdata game/field/eventdata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/eventdata
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(minimap game/field/minimap_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS ${TRX_BUILD}/fuzz-seeds/minimap
+           LIBS vorbisfile vorbis ogg stb)

@@ -302,9 +302,21 @@ struct FieldViewTransition {
 };
 static_assert(sizeof(FieldViewTransition) == 20);
 
+using FieldObliqueInfo = FieldViewTransition;
+using FieldMapZoomInfo = FieldViewTransition;
+
+// A piece of the minimap's floor: where it starts and its size in cells
+// from the minimap origin (w or h 0: not drawn), and its first texel.
 struct MiniMapFloorPosition {
-  int32_t words[6];
+  int32_t dx, dy;
+  int32_t w, h;
+  int32_t u, v;
 };
+static_assert(offsetof(MiniMapFloorPosition, dy) == 4);
+static_assert(offsetof(MiniMapFloorPosition, w) == 8);
+static_assert(offsetof(MiniMapFloorPosition, h) == 12);
+static_assert(offsetof(MiniMapFloorPosition, u) == 16);
+static_assert(offsetof(MiniMapFloorPosition, v) == 20);
 static_assert(sizeof(MiniMapFloorPosition) == 24);
 
 struct FieldClass {
@@ -711,14 +723,23 @@ static_assert(offsetof(FieldClass, view_span) == 63956);
 static_assert(offsetof(FieldClass, view_span[7]) == 63984);
 static_assert(offsetof(FieldClass, view_span[10]) == 63996);
 static_assert(offsetof(FieldClass, oblique) == 64000);
+static_assert(offsetof(FieldClass, oblique.start) == 64004);
+static_assert(offsetof(FieldClass, oblique.target) == 64008);
 static_assert(offsetof(FieldClass, oblique.step) == 64012);
 static_assert(offsetof(FieldClass, oblique.steps) == 64016);
 static_assert(offsetof(FieldClass, map_zoom) == 64020);
+static_assert(offsetof(FieldClass, map_zoom.start) == 64024);
+static_assert(offsetof(FieldClass, map_zoom.target) == 64028);
 static_assert(offsetof(FieldClass, map_zoom.step) == 64032);
 static_assert(offsetof(FieldClass, map_zoom.steps) == 64036);
 static_assert(offsetof(FieldClass, minimap_opacity) == 64040);
 static_assert(offsetof(FieldClass, minimap_window) == 64044);
+static_assert(offsetof(FieldClass, minimap_window[1]) == 64048);
+static_assert(offsetof(FieldClass, minimap_window[2]) == 64052);
+static_assert(offsetof(FieldClass, minimap_window[3]) == 64056);
 static_assert(offsetof(FieldClass, minimap_floor) == 64060);
+static_assert(offsetof(FieldClass, minimap_floor[1]) == 64084);
+static_assert(offsetof(FieldClass, minimap_floor[2]) == 64108);
 static_assert(offsetof(FieldClass, minimap_floor[3]) == 64132);
 static_assert(offsetof(FieldClass, minimap_texture) == 64156);
 static_assert(offsetof(FieldClass, palette_targets) == 64160);

@@ -3,10 +3,6 @@
 
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
-GUEST_NAMED_PENDING(FieldClass_MoveOblique, "FieldClass::MoveOblique()");
-GUEST_NAMED_PENDING(FieldClass_MoveMapZoom, "FieldClass::MoveMapZoom()");
-GUEST_NAMED_PENDING(FieldClass_MoveMiniMap, "FieldClass::MoveMiniMap()");
-GUEST_PENDING(FieldClass_DrawMiniMap, 0x3caf38, "FieldClass::DrawMiniMap(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEncountEffect,

@@ -16,6 +16,8 @@
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/map_model.guest.h"
+#include "game/field/minimap.guest.h"
+#include "game/field/view_modes.guest.h"
 #include "game/math/math_types.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
