@@ -38,6 +38,9 @@ class EventRuntimeTest : public CharaMoveTest {
     CharaMoveTest::SetUp();
     build_map({{"........", "........", "........", "........"}, {"........", "........", "........", "........"}});
     tables_.install(image());
+    // Scripts run in the field's main mode: a request of one of its own
+    // sub-steps is no scene change.
+    field().mode = field().next_mode = 0x20000;
     image().write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
     image().write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));
     current_ = this;

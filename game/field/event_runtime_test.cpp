@@ -3,12 +3,14 @@
 // requests, the observe rule, the line bound and the operand reader.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_image.h"
 #include "game/field/field_mode.guest.h"
+#include "game/field/message_window.guest.h"
 #include "game/field/script_commands.h"
 #include "game/field/script_line.h"
 #include "runtime/entry/script_run.h"
@@ -24,7 +26,7 @@ namespace L = events::lines;
 using Lines = std::vector<L::Line>;
 
 constexpr uint8_t kAppearBoot = 3, kParallelBoot = 5, kTriggerBoot = 1;
-constexpr uint8_t kComment = 86, kTeleport = 94, kWait = 50, kGoto = 63;
+constexpr uint8_t kComment = 86, kTeleport = 94, kWait = 50, kGoto = 63, kMessageWait = 120;
 
 mapdata::Event event(int16_t id, uint8_t boot, const Lines& lines) {
   EventBuilder b = EventBuilder::area(id, 0, 0).boot(boot);
@@ -34,6 +36,7 @@ mapdata::Event event(int16_t id, uint8_t boot, const Lines& lines) {
 
 class EventRunTest : public field_test::EventRuntimeTest {
  protected:
+  static constexpr uint64_t kMessageStates = 0x31900c;
   void SetUp() override {
     EventRuntimeTest::SetUp();
     write_text(field_image::kUnknownCommandFormat, "unknown command %d");
@@ -281,6 +284,85 @@ TEST_F(EventRunTest, ItemUseSetsItsFlagsAndStartsTwoCommonEvents) {
   on_field(FieldClass_CallItemEvent, {200});
   EXPECT_EQ(field().flags_f1[0], 1u << 5) << "a flag past the first area is not set";
   EXPECT_EQ(field().flags_f1[1] | field().flags_f1[2] | field().flags_f1[3], 0u);
+}
+
+// ---- Waiting for the message window -------------------------------------------------------------
+
+// MESSAGE_WAIT holds its event while the window holds its last page, and the
+// window's trigger on leaving the hold (staying or closing) ends the wait:
+// the script goes on in the same step.
+TEST_F(EventRunTest, MessageWaitHoldsTheScriptUntilTheWindowIsDone) {
+  image().write(kMessageStates, std::array<uint16_t, 5>{0, 46, 63, 262, 81});
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int32_t after;  // the window's state once the hold is over
+  };
+  for (const Case c : {Case{"the window stays", 0, 4}, Case{"the window closes", 2, 0}}) {
+    events({event(10, kAppearBoot, {L::message_wait(0), L::comment(), L::wait(50)})});
+    take_ran();
+    clear_triggers();
+    FieldMessageInfo& m = field().message;
+    m.state = m.requested_state = 5;
+    m.hold = 3;
+    m.flags = c.flags;
+    m.step = 0;
+    field().next_mode = 0x20000;
+    field().next_mode_param = -7;
+    step();
+    EXPECT_EQ(take_ran(), (std::vector<RanCommand>{{0, 0, kMessageWait}})) << c.what;
+    EXPECT_EQ(wait_kind(0), 8) << c.what;
+    EXPECT_EQ(depth(0), 1) << c.what;
+    EXPECT_EQ(record(0, 0).step, 3) << c.what << ": put back waiting";
+    EXPECT_EQ(field().next_mode, 0x20100u) << c.what;
+    EXPECT_EQ(field().next_mode_param, 0) << c.what << ": the owner";
+    for (int frame = 0; frame < 3; ++frame) {
+      on_field(FieldClass_MoveMessage);
+      EXPECT_EQ(ask(FieldClass_IsMessageActive) & 0xff, 1) << c.what << ", frame " << frame;
+      step();
+      EXPECT_TRUE(take_ran().empty()) << c.what << ", frame " << frame;
+      EXPECT_EQ(wait_kind(0), 8) << c.what << ", frame " << frame;
+      EXPECT_EQ(record(0, 0).step, 3) << c.what << ", frame " << frame;
+    }
+    on_field(FieldClass_MoveMessage);
+    EXPECT_EQ(m.state, c.after) << c.what;
+    EXPECT_EQ(ask(FieldClass_IsMessageActive) & 0xff, 0) << c.what;
+    ASSERT_EQ(field().trigger_count, 1) << c.what;
+    EXPECT_EQ(field().triggers[0].type, 9) << c.what;
+    step();
+    EXPECT_EQ(lines_of(take_ran(), 0), (std::vector<int32_t>{1, 2})) << c.what << ": resumed after the wait";
+    EXPECT_EQ(wait_kind(0), 1) << c.what << ": the next wait is WAIT's";
+    EXPECT_EQ(depth(0), 1) << c.what;
+  }
+}
+
+// Without an active window (none, or one left for the script) the line does
+// nothing; with its operand set the wait takes the quiet kind and mode.
+TEST_F(EventRunTest, MessageWaitWithoutAnActiveWindowAndTheQuietForm) {
+  struct Case {
+    const char* what;
+    int32_t state;
+    uint8_t quiet;
+    std::vector<int32_t> ran;
+    int32_t kind;
+    uint32_t mode;
+  };
+  const Case cases[] = {
+      {"no window", 0, 0, {0, 1, 2}, 1, 0x20000},
+      {"a window the script runs beside", 4, 0, {0, 1, 2}, 1, 0x20000},
+      {"typing, quiet", 1, 1, {0}, 23, 0x60001},
+      {"a full page", 3, 0, {0}, 8, 0x20100},
+  };
+  for (const Case& c : cases) {
+    events({event(10, kAppearBoot, {L::message_wait(c.quiet), L::comment(), L::wait(50)})});
+    take_ran();
+    field().message.state = field().message.requested_state = c.state;
+    field().next_mode = 0x20000;
+    step();
+    EXPECT_EQ(lines_of(take_ran(), 0), c.ran) << c.what;
+    EXPECT_EQ(wait_kind(0), c.kind) << c.what;
+    EXPECT_EQ(field().next_mode, c.mode) << c.what;
+  }
 }
 
 // ---- MoveEventScript ---------------------------------------------------------------------------

@@ -83,14 +83,15 @@ TEST_F(EventWaitTest, WaitKindsOverQueuedTriggers) {
       {"effect end of the effect", 5, 9, 0, {{16, 8}, {16, 9}}, 0},
       {"palette done: its end trigger is raised", 6, 2, 0, {}, 0},
       {"actor done: its end trigger is raised", 7, 9, 0, {}, 0},
-      {"music stopped", 8, 0, 0, {}, 0},
+      {"message window closed", 8, 0, 0, {{9, 0}}, 0},
+      {"a message wait not on a music end", 8, 0, 0, {{kBgmEnd, 0}, {16, 0}}, 1},
       {"wait end of the record's word 0", 11, 0, 6, {{1, 6}}, 0},
       {"wait end of another word", 11, 0, 6, {{1, 5}}, 1},
       {"kind 12 ends on any wait end", 12, 0, 0, {{1, 123}}, 0},
       {"kind 19 on a player move end", 19, 0, 0, {{19, 0}}, 0},
       {"kind 20 on a chara move end", 20, 0, 0, {{20, 7}}, 0},
       {"kind 21 on any actor end", 21, 3, 0, {{21, 4}}, 0},
-      {"kind 22 on any effect end", 22, 0, 0, {{16, 1}}, 0},
+      {"kind 22: music stopped", 22, 0, 0, {}, 0},
       {"kind 23 on any wait end", 23, 0, 0, {{1, 1}}, 0},
       {"kind 23 not on another type", 23, 0, 0, {{16, 1}, {19, 0}}, 1},
       {"kind 19 not on a chara move end", 19, 0, 0, {{20, 0}}, 1},
@@ -143,7 +144,7 @@ TEST_F(EventWaitTest, PerFrameWorkOfTheOtherKinds) {
   EXPECT_EQ(move_wait(), 0);
   EXPECT_EQ(queued(), (Pairs{{21, 9}}));
   field().trigger_count = 0;
-  wait(8, 0);
+  wait(22, 0);
   EXPECT_EQ(move_wait(), 0);
   EXPECT_EQ(queued(), (Pairs{{kBgmEnd, 0}}));
   field().trigger_count = 0;

@@ -15,7 +15,7 @@
 //   5     -                16 (effect end)      value == parameter
 //   6     palette change   14 (palette end)     value == parameter (the slot)
 //   7     actor action     21 (actor end)       value == parameter (the actor)
-//   8     music            kBgmEnd's type       at once
+//   8     -                9 (message closed)   at once
 //   9     countdown, then  kTimeUp's type       at once
 //          kTimeUp
 //   10    key push         2 (key push)         masked variable, ends when non-zero
@@ -24,7 +24,7 @@
 //   19    -                19 (player move end) any
 //   20    -                20 (chara move end)  any
 //   21    -                21 (actor end)       any
-//   22    -                16 (effect end)      any
+//   22    music            kBgmEnd's type       any
 //   23    (none)           1 (wait time)        any
 //
 // The opcode table of the observe rule holds the tested bits themselves
@@ -82,8 +82,8 @@ constexpr uint32_t kMasks[8] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80};
 
 struct FieldImage {
   std::array<uint32_t, 6> block_sizes{4, 4, 8, 2, 2, 5};
-  std::array<int32_t, 24> expected{0, 1, 2, 3, 7, 16, 14, 21, kBgmEnd, kTimeUp, 2,  1,
-                                   1, 1, 1, 1, 1, 1,  1,  19, 20,      21,      16, 1};
+  std::array<int32_t, 24> expected{0, 1, 2, 3, 7, 16, 14, 21, 9,  kTimeUp, 2,       1,
+                                   1, 1, 1, 1, 1, 1,  1,  19, 20, 21,      kBgmEnd, 1};
   std::array<uint32_t, 8> key_masks{};
   std::array<uint32_t, 8> key_bits{};
   std::array<int32_t, 8> turns{0, 1, 2, 3, 0, 1, 2, 3};
@@ -116,8 +116,8 @@ struct FieldImage {
       opcodes[k] = op <= 4 ? 0x10 : op <= 8 ? 0x4 : op <= 12 ? 0x3 : op == 13 ? 0x20 : op <= 15 ? 0x8 : 0;
     }
     write(kOpcodeBits, opcodes, sizeof opcodes);
-    const uint8_t frame[22] = {0,   16,  147, 147, 147, 38,  58,  77,  21,  16,  147,
-                               147, 147, 147, 147, 147, 147, 147, 147, 147, 147, 147};
+    const uint8_t frame[22] = {0,   16,  147, 147, 147, 38,  58,  147, 21,  16,  147,
+                               147, 147, 147, 147, 147, 147, 147, 147, 147, 147, 77};
     write(kFrameHandlers, frame, sizeof frame);
     const uint8_t end[18] = {0, 20, 20, 25, 20, 20, 20, 0, 0, 34, 32, 0, 0, 0, 0, 0, 0, 0};
     write(kEndHandlers, end, sizeof end);
