@@ -109,20 +109,12 @@ class MapTest : public DataTest {
 
 // The map code's tests on the game object as App::initApp builds it, with
 // images served from the game's pack and their uploads counted.
-class MapImagesTest : public MapTest {
+class MapImagesTest : public ServedImagesOver<MapTest> {
  protected:
   bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
     texture_set_gpu_backend(counting_gpu());
     texture_uploads() = 0;
-  }
-  // The pack holding an ICP image under each name, opened as the game's.
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
   }
 };

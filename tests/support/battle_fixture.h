@@ -25,7 +25,7 @@
 #include "support/game_object_fixture.h"
 #include "support/served_images.h"
 
-class BattleEffectTest : public GameObjectTest {
+class BattleEffectTest : public ServedImagesOver<GameObjectTest> {
  protected:
   // The game library's data the code reads.
   static constexpr uint64_t kPackImageFormat = 0x70748, kBattleImageFormat = 0x730ca, kSubKinds = 0x3184c9;
@@ -50,15 +50,6 @@ class BattleEffectTest : public GameObjectTest {
 
   void write_text(uint64_t offset, const std::string& s) {
     for (size_t k = 0; k <= s.size(); ++k) image().write<char>(offset + k, k < s.size() ? s[k] : '\0');
-  }
-
-  // The game's pack holding an ICP image under each name.
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
   }
 
   // Bytes in a game allocation of their own size (the extent known).

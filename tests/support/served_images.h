@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/engine/platform/files.guest.h"
+#include "game/engine/resource/file_manager.guest.h"
 #include "render/texture_table.h"
 #include "runtime/jni.h"
 #include "support/gl_harness.h"
@@ -43,3 +45,17 @@ inline void write_icp_pack(const std::filesystem::path& root, const std::vector<
   write_file(root / "main.obb", std::string(bytes.begin(), bytes.end()));
   java_data_file_set((root / "main.obb").c_str());
 }
+
+// A fixture over `Base` (an engine fixture) that serves those images: the
+// pack written into its folder and opened as the game's.
+template <class Base>
+class ServedImagesOver : public Base {
+ protected:
+  void serve(const std::vector<std::string>& names) {
+    write_icp_pack(this->root_, names);
+    ASSERT_EQ(this->call(KelFileManager_SetFileInfo_ModeOnePack,
+                         {this->call(GetFileManager), this->text("main.obb"), 1, kServedPackKey}) &
+                  0xff,
+              1u);
+  }
+};

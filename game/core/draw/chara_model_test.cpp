@@ -34,7 +34,7 @@ constexpr int32_t kSlot = 11;
 
 int& uploads() { return texture_uploads(); }
 
-class CharaModelTest : public GameObjectTest {
+class CharaModelTest : public ServedImagesOver<GameObjectTest> {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
@@ -52,14 +52,6 @@ class CharaModelTest : public GameObjectTest {
     app().screen_ratio_adjust[1] = 0.75f;
   }
 
-  // The pack holding an image file under each name.
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
-  }
   // The model file in a tracked block: its words as given.
   uint64_t model_file(const std::vector<uint8_t>& bytes) {
     const uint64_t block = call(MALLOC_, {bytes.size()});

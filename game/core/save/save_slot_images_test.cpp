@@ -27,7 +27,7 @@ namespace {
 
 constexpr uint64_t kRowsPerPage = 0x465138;
 
-class SlotImagesTest : public GameObjectTest {
+class SlotImagesTest : public ServedImagesOver<GameObjectTest> {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
@@ -52,13 +52,6 @@ class SlotImagesTest : public GameObjectTest {
     std::vector<uint64_t> x{game_addr()};
     x.insert(x.end(), args.begin(), args.end());
     return call_with(fn, x);
-  }
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(root_, names);
-    ASSERT_EQ(
-        call(KelFileManager_SetFileInfo_ModeOnePack, {call(GetFileManager), text("main.obb"), 1, kServedPackKey}) &
-            0xff,
-        1u);
   }
   // Place k of slot s holds member `id` whose current record shows (job, variant).
   void member(int s, int k, int8_t id, uint16_t job, uint8_t variant) {
