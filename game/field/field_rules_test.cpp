@@ -116,7 +116,7 @@ TEST_F(FieldRulesTest, WalkingPoisonStrikesAtTheInterval) {
     int32_t counter;
     bool strikes;
   };
-  const Case cases[] = {{5, 5, true},  {5, 10, true}, {5, 15, true}, {5, 0, false},  {5, 3, false},
+  const Case cases[] = {{5, 5, true},  {5, 10, true},  {5, 15, true}, {5, 0, false}, {5, 3, false},
                         {5, 7, false}, {5, -5, false}, {0, 0, true},  {0, 5, false}, {1, 7, true}};
   for (const Case c : cases) {
     system()[133] = c.interval;
@@ -289,8 +289,8 @@ TEST_F(FieldRulesTest, TheSaveEntry) {
     field().save_menu_enabled = c.save_switch;
     field().item_block = c.map;
     save_answer = c.answer;
-    const std::string what = std::to_string(c.save_switch) + std::to_string(c.map) + " answer " +
-                             std::to_string(c.answer);
+    const std::string what =
+        std::to_string(c.save_switch) + std::to_string(c.map) + " answer " + std::to_string(c.answer);
     EXPECT_EQ(yes(FieldClass_IsSaveMenuEnabled), c.enabled) << what;
     EXPECT_EQ(take_ran().size(), c.save_switch != 0 && c.map != 0 ? 0u : 1u) << what;
     chara(0).action_type = 1;
