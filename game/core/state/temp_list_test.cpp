@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "game/core/data/story_data.guest.h"
-#include "game/core/data/story_data.guest.h"
 #include "game/core/state/member_rules_fixture.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/state/temp_list.guest.h"
