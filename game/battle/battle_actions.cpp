@@ -2,8 +2,8 @@
 // action, pushing a follow-up, and popping with or without leaving the table.
 // Every started or pushed action takes the next number of the battle's
 // action counter.
-#include "game/battle/battle_class.h"
 #include "game/battle/battle_actions.guest.h"
+#include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/engine/resource/resource_calls.h"

@@ -16,7 +16,9 @@ class BattleActions : public BattleTest {
   void start(int i, int32_t action, bool keep = false) {
     call(BattleClass_SetStartAction, {self(), act_addr(i), static_cast<uint32_t>(action), keep ? 1u : 0u});
   }
-  void push(int i, int32_t action) { call(BattleClass_SetPlayAction, {self(), act_addr(i), static_cast<uint32_t>(action)}); }
+  void push(int i, int32_t action) {
+    call(BattleClass_SetPlayAction, {self(), act_addr(i), static_cast<uint32_t>(action)});
+  }
   void reset(int i) { call(BattleClass_ResetAction, {self(), act_addr(i)}); }
   void reset_chr(int i) { call(BattleClass_ResetChrAction, {self(), act_addr(i)}); }
   int entry_of(int i) {
@@ -52,10 +54,8 @@ TEST_F(BattleActions, StartPushAndPopAgainstTheActingTable) {
          start(3, 9);
        },
        3, 1, 2, 0, 1, 0, 9},
-      {"start keeping the display leaves the icon on",
-       [this] { start(3, 9, true); }, 3, 0, 1, 0, 1, 1, 9},
-      {"push on a battler outside the table starts it, the icon off",
-       [this] { push(1, 7); }, 1, 0, 1, 0, 1, 0, 7},
+      {"start keeping the display leaves the icon on", [this] { start(3, 9, true); }, 3, 0, 1, 0, 1, 1, 9},
+      {"push on a battler outside the table starts it, the icon off", [this] { push(1, 7); }, 1, 0, 1, 0, 1, 0, 7},
       {"push on an acting battler adds an entry",
        [this] {
          start(1, 7, true);

@@ -3,11 +3,10 @@
 // defeated enemy's rewards and item drops, equipment flags, whether a
 // battler can take a command, the member revisions and the MP cost of a
 // magic.
-#include "game/battle/battle_commands.guest.h"
-
 #include <algorithm>
 
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_commands.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/keys.guest.h"
@@ -48,9 +47,7 @@ const MEMBER_STATUS* member_of(const BTLACT* b) {
   return b->member != 0 ? guest_ptr<const MEMBER_STATUS>(b->member) : nullptr;
 }
 // The member behind a party battler in use, null otherwise.
-const MEMBER_STATUS* player_member(const BTLACT* b) {
-  return b->in_use != 0 && b->side == 0 ? member_of(b) : nullptr;
-}
+const MEMBER_STATUS* player_member(const BTLACT* b) { return b->in_use != 0 && b->side == 0 ? member_of(b) : nullptr; }
 // Revision k of a member; a k outside the member's 32 revisions reads 0.
 int32_t revision(const MEMBER_STATUS* m, int k) { return k >= 0 && k < kRevisionCount ? m->effect[k] : 0; }
 
@@ -94,13 +91,14 @@ void clear_command_record(BTLACT* b) {
   b->wait_anim = 0;
   b->command[2] = 0;  // +1056
   const uint64_t words23 = guest_addr(&b->status[1]);
-  guest_write<uint64_t>(words23, guest_read<uint64_t>(words23) & guest_read<uint64_t>(guest_image_addr(kCommandStatusMask)));
+  guest_write<uint64_t>(words23,
+                        guest_read<uint64_t>(words23) & guest_read<uint64_t>(guest_image_addr(kCommandStatusMask)));
   guest_write<uint64_t>(guest_addr(b) + kBtlActionRate, guest_read<uint64_t>(guest_image_addr(kActionRateReset)));
   b->status[3] &= kCommandStatus4Keep;
-  b->target2 = -1;                 // +1136
-  b->command[0] = b->command[1] = 0;  // +1048, 8 bytes
-  b->command[20] = 0;              // +1128
-  b->target = -1;                  // +1132
+  b->target2 = -1;                                  // +1136
+  b->command[0] = b->command[1] = 0;                // +1048, 8 bytes
+  b->command[20] = 0;                               // +1128
+  b->target = -1;                                   // +1132
   for (int i = 12; i < 20; ++i) b->command[i] = 0;  // +1096, 32 bytes
   for (int i = 3; i < 11; ++i) b->command[i] = 0;   // +1060, 32 bytes
 }
@@ -285,13 +283,15 @@ GUEST_FUNCTION(BattleClass_CalcReviseUp, 0x39d194, "BattleClass::CalcReviseUp(BT
 }
 
 GUEST_NAMED(BattleClass_GetMagicUseLostValue, "BattleClass::GetMagicUseLostValue(BTLACT&, MGC_DATA&)") {
-  guest_return_int(ctx, magic_cost(guest_ptr<BTLACT>(guest_pointer(ctx, 1)), guest_ptr<MGC_DATA>(guest_pointer(ctx, 2))));
+  guest_return_int(ctx,
+                   magic_cost(guest_ptr<BTLACT>(guest_pointer(ctx, 1)), guest_ptr<MGC_DATA>(guest_pointer(ctx, 2))));
 }
 
 GUEST_NAMED(BattleClass_CalcMagicUseLostValue, "BattleClass::CalcMagicUseLostValue(BTLACT&, MGC_DATA&)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t self = guest_pointer(ctx, 0), act = guest_pointer(ctx, 1), magic = guest_pointer(ctx, 2);
-  const int32_t cost = static_cast<int32_t>(call_args(frame, ctx, BattleClass_GetMagicUseLostValue, {self, act, magic}));
+  const int32_t cost =
+      static_cast<int32_t>(call_args(frame, ctx, BattleClass_GetMagicUseLostValue, {self, act, magic}));
   BTLACT* b = guest_ptr<BTLACT>(act);
   const uint8_t kind = guest_ptr<MGC_DATA>(magic)->param2;
   bool paid = kind == 0;

@@ -23,7 +23,9 @@ class BattleCommands : public BattleTest {
       ids.push_back(ring[i] != 0 ? guest_ptr<BTLACT>(ring[i])->id : -1);
     return ids;
   }
-  std::vector<int> menu_ids() { return ring_ids(battle().menu_queue_head, battle().menu_queue_tail, battle().menu_queue); }
+  std::vector<int> menu_ids() {
+    return ring_ids(battle().menu_queue_head, battle().menu_queue_tail, battle().menu_queue);
+  }
   std::vector<int> command_ids() {
     return ring_ids(battle().action_queue_head, battle().action_queue_tail, battle().action_queue);
   }
@@ -270,7 +272,8 @@ TEST_F(BattleCommands, AHookAtEachRuleSiteAddsNothing) {
     // The same call with the hook passing adds.
     g_refused_site = 0;
     call(s.fn, {self(), arg});
-    EXPECT_EQ(battle().exp_won + battle().money_won + battle().jp_won, s.fn == BattleClass_AddEnemyDropData ? 300 : 100);
+    EXPECT_EQ(battle().exp_won + battle().money_won + battle().jp_won,
+              s.fn == BattleClass_AddEnemyDropData ? 300 : 100);
     battle().exp_won = battle().money_won = battle().jp_won = 0;
   }
   guest_hook_install(GuestHook::kEnhGame, enh_hook_game);
@@ -328,9 +331,17 @@ TEST_F(BattleCommands, IsBtlActEnableRefusesEachBlockingStatus) {
     bool able;
   };
   const Case cases[] = {
-      {0, 0, 0, true},          {0x40, 0, 0, false},         {0x80, 0, 0, false},   {0x200, 0, 0, false},
-      {0x400, 0, 0, false},     {0x800, 0, 0, false},        {0x1000, 0, 0, false}, {0, 2, 0, false},
-      {0, 0, 1, false},         {0, 0, -3, true},            {0xffffe13f, 0xfffffffd, 0, true},
+      {0, 0, 0, true},
+      {0x40, 0, 0, false},
+      {0x80, 0, 0, false},
+      {0x200, 0, 0, false},
+      {0x400, 0, 0, false},
+      {0x800, 0, 0, false},
+      {0x1000, 0, 0, false},
+      {0, 2, 0, false},
+      {0, 0, 1, false},
+      {0, 0, -3, true},
+      {0xffffe13f, 0xfffffffd, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word1 + c.word2 + c.timer);
@@ -347,22 +358,25 @@ TEST_F(BattleCommands, TheRevisionsScaleAPlayersValueWithinTheirBounds) {
     int32_t down, up;
   };
   const Case cases[] = {
-      {0, 50, 50, 50},  {25, 200, 150, 250}, {100, 80, 0, 160},   {150, 80, 0, 160},
-      {-50, 80, 80, 40}, {-150, 80, 80, 0},  {10, -100, 0, 0},
+      {0, 50, 50, 50},   {25, 200, 150, 250}, {100, 80, 0, 160}, {150, 80, 0, 160},
+      {-50, 80, 80, 40}, {-150, 80, 80, 0},   {10, -100, 0, 0},
   };
   MEMBER_STATUS& m = player(2, 5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.revision);
     m.effect[9] = c.revision;
-    EXPECT_EQ(static_cast<int32_t>(call(BattleClass_CalcReviseDown, {self(), act_addr(2), static_cast<uint32_t>(c.value), 9})),
+    EXPECT_EQ(static_cast<int32_t>(
+                  call(BattleClass_CalcReviseDown, {self(), act_addr(2), static_cast<uint32_t>(c.value), 9})),
               c.down);
-    EXPECT_EQ(static_cast<int32_t>(call(BattleClass_CalcReviseUp, {self(), act_addr(2), static_cast<uint32_t>(c.value), 9})),
-              c.up);
+    EXPECT_EQ(
+        static_cast<int32_t>(call(BattleClass_CalcReviseUp, {self(), act_addr(2), static_cast<uint32_t>(c.value), 9})),
+        c.up);
   }
   // An enemy's value is left as it is.
   enemy(8, 0);
-  EXPECT_EQ(static_cast<int32_t>(call(BattleClass_CalcReviseDown, {self(), act_addr(8), static_cast<uint32_t>(-100), 9})),
-            -100);
+  EXPECT_EQ(
+      static_cast<int32_t>(call(BattleClass_CalcReviseDown, {self(), act_addr(8), static_cast<uint32_t>(-100), 9})),
+      -100);
 }
 
 TEST_F(BattleCommands, TheMagicCostFollowsTheRevisions) {

@@ -1,10 +1,9 @@
 // How a battler shows its conditions: the tints, fades and pulses of its
 // model's textures through the game's palette control, the status icon of a
 // battler shown like a player, and the release of its wait effect.
-#include "game/battle/battle_status_disp.guest.h"
-
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battle_status_disp.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
@@ -45,7 +44,7 @@ struct Icon {
   int32_t icon;
 };
 constexpr Icon kIcons[] = {
-    {0, 1u << 12, 4}, {0, 1u << 11, 2}, {0, 1u << 9, 10}, {0, 1u << 3, 1}, {0, 1u << 14, 6},  {0, 1u << 2, 0},
+    {0, 1u << 12, 4}, {0, 1u << 11, 2}, {0, 1u << 9, 10}, {0, 1u << 3, 1}, {0, 1u << 14, 6}, {0, 1u << 2, 0},
     {0, 1u << 1, 9},  {0, 1u << 0, 8},  {1, 1u << 29, 7}, {0, 1u << 8, 5}, {0, 1u << 10, 3},
 };
 

@@ -2,11 +2,10 @@
 // test, the random pick weighted by row, the thirteen builders chosen by
 // target kind through the game's table, the lists the damage rules re-read,
 // the divisor for split damage and the grouping of living enemies by kind.
-#include "game/battle/battle_targets.guest.h"
-
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_targets.guest.h"
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
@@ -33,7 +32,7 @@ constexpr uint32_t kNoFallback = 1u << 0, kTakeStone = 1u << 1, kTakeDefeated = 
 constexpr uint32_t kStone = 1u << 6, kDefeated = 1u << 7;
 constexpr uint32_t kHidden = 1u << 10, kUntargetable = 1u << 17, kPartyShielded = 1u << 11;
 constexpr uint32_t kDecoy = 1u << 25, kDecoyBlock2 = 0xc02, kDecoyBlock1 = 0x1ec0;
-constexpr uint32_t kReflected = 1u << 2;  // status word 3: hits go to the substitute
+constexpr uint32_t kReflected = 1u << 2;         // status word 3: hits go to the substitute
 constexpr uint32_t kAttackerUnmarked = 1u << 9;  // battle action flags (bit 1 of +32241)
 constexpr int32_t kRandomWearFlag = 0x4000;
 
