@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/battle/battle_targets.guest.h"
+#include "game/engine/scene/obj_ctrl.h"
+#include "runtime/guest.h"
 #include "support/battle_fixture.h"
 #include "support/rand_script.h"
 
@@ -96,7 +98,7 @@ TEST_F(BattleTargets, TheRandomPickIsWeightedByRow) {
     int chosen;
   };
   const Case cases[] = {
-      {{0}, 3, 0, 5}, {{0}, 3, 2, 5}, {{0, 1}, 5, 0, 5}, {{0, 1}, 5, 3, 5}, {{0, 1}, 5, 4, 6},
+      {{0}, 3, 0, 5},       {{0}, 3, 2, 5},       {{0, 1}, 5, 0, 5},    {{0, 1}, 5, 3, 5},    {{0, 1}, 5, 4, 6},
       {{1, 0, 1}, 7, 1, 5}, {{1, 0, 1}, 7, 2, 5}, {{1, 0, 1}, 7, 3, 6}, {{1, 0, 1}, 7, 5, 6}, {{1, 0, 1}, 7, 6, 7},
   };
   for (const Case& c : cases) {
@@ -309,8 +311,8 @@ TEST_F(BattleTargets, SplitDamage) {
     int32_t spread, damage, count, share;
   };
   const Case cases[] = {
-      {1, 1000, 3, 533}, {0, 1000, 3, 500}, {1, 1000, 1, 1000}, {1, 1000, 0, 1000},  {1, 1000, -2, 1000},
-      {7, 1000, 2, 650}, {1, -1000, 3, -533}, {1, 999, 13, 352}, {0, 3, 2, 1},
+      {1, 1000, 3, 533}, {0, 1000, 3, 500},   {1, 1000, 1, 1000}, {1, 1000, 0, 1000}, {1, 1000, -2, 1000},
+      {7, 1000, 2, 650}, {1, -1000, 3, -533}, {1, 999, 13, 352},  {0, 3, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
@@ -330,8 +332,11 @@ TEST_F(BattleTargets, UseCountStatusSpendsTheCountedGuard) {
     int32_t uses_after;
   };
   const Case cases[] = {
-      {1u << 3, 5, true, 1u << 3, 5},   {1u << 11, 5, true, 1u << 11, 5}, {1u << 2, 3, true, 1u << 2, 2},
-      {1u << 2, 1, true, 0, 0},         {0, 4, false, 0, 4},
+      {1u << 3, 5, true, 1u << 3, 5},
+      {1u << 11, 5, true, 1u << 11, 5},
+      {1u << 2, 3, true, 1u << 2, 2},
+      {1u << 2, 1, true, 0, 0},
+      {0, 4, false, 0, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word2);
@@ -340,6 +345,54 @@ TEST_F(BattleTargets, UseCountStatusSpendsTheCountedGuard) {
     EXPECT_EQ((call(BattleClass_UseCountStatus, {self(), act_addr(3)}) & 0xff) != 0, c.used);
     EXPECT_EQ(act(3).status[1], c.word2_after);
     EXPECT_EQ(act(3).magic_status[11], c.uses_after);
+  }
+}
+
+// The enemy rows come first (built with the battler set-up); the test runs
+// once that entry is.
+bool enemy_rows_pending() {
+  for (uint64_t i = 0; i < guest_named_function_count; ++i)
+    if (std::string(guest_named_functions[i].name) == "BattleClass::CheckEnemyPosition()")
+      return guest_named_functions[i].pending;
+  return true;
+}
+
+TEST_F(BattleTargets, EnemyGroupsByKindWithTheSpecialGroupAfterThem) {
+  if (enemy_rows_pending()) GTEST_SKIP() << "the enemy rows are not built yet";
+  struct Case {
+    std::string what;
+    std::vector<int32_t> kinds;  // enemies 5, 6, ...: enemy id, -1 special (word 2 bit 16), -2 defeated
+    std::vector<std::pair<int32_t, int32_t>> groups;  // the first five pairs
+    std::pair<int32_t, int32_t> sixth;
+  };
+  const std::vector<Case> cases = {
+      {"five kinds and a special", {3, 4, 5, 6, 7, -1}, {{3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}, {223, 1}},
+      {"repeats counted, special after two kinds",
+       {3, 3, -1, 7, -1, -2},
+       {{3, 2}, {7, 1}, {223, 2}, {-1, 0}, {-1, 0}},
+       {0, 0}},
+      {"a sixth kind is not counted", {1, 2, 3, 4, 5, 6, 1}, {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, {0, 0}},
+      {"no enemy", {}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, {0, 0}},
+  };
+  std::vector<KelObjCtrl> objects(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_battle();
+    for (size_t k = 0; k < c.kinds.size(); ++k) {
+      const int i = 5 + static_cast<int>(k);
+      enemy(i, c.kinds[k] >= 0 ? c.kinds[k] : 0);
+      act(i).object = guest_addr(&objects[k]);
+      act(i).base_x = 100 * static_cast<int32_t>(k);
+      if (c.kinds[k] == -1) act(i).status[1] = 1u << 16;
+      if (c.kinds[k] == -2) act(i).status[0] = kDefeated;
+    }
+    call(BattleClass_CalcEnemyGroup, {self()});
+    for (int g = 0; g < 5; ++g) {
+      EXPECT_EQ(battle().enemy_groups[g][0], c.groups[static_cast<size_t>(g)].first) << g;
+      EXPECT_EQ(battle().enemy_groups[g][1], c.groups[static_cast<size_t>(g)].second) << g;
+    }
+    EXPECT_EQ(battle().sixth_group[0], c.sixth.first);
+    EXPECT_EQ(battle().sixth_group[1], c.sixth.second);
   }
 }
 
