@@ -12,6 +12,7 @@ enum class BattleRole : int {
   kBackgroundName,      // printf, two ints: the battle background's file name (ReadBtlBgImage)
   kBattleIcpName,       // printf, three ints: ReadBattleICPImage's file name
   kItemWeaponFields,    // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
+  kMagicStatusHandlers,  // int32[18]: the entry values of SetMagicStatus's handlers, in code order
   kCount,
 };
 

@@ -83,6 +83,9 @@ enum : size_t {
 
 // Record fields placed by offset.
 enum : size_t {
+  kMultiplier0 = 320,  // parameter multipliers in 32nds
+  kMultiplier1 = 324,
+  kMultiplier2 = 332,
   kPlayerValue = 24,      // enemy: its id; player: the forced list's value
   kGuardOut8 = 1240,      // 8 bytes cleared when guard bit 18 ends
   kGuardValue21 = 1280,   // cleared when guard bit 21 ends
