@@ -16,3 +16,5 @@ GUEST_NAMED_PENDING(BattleClass_ClsWaitEffect, "BattleClass::ClsWaitEffect(BTLAC
 GUEST_NAMED_PENDING(BattleClass_SetStatusPal, "BattleClass::SetStatusPal(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_SetChrStatusNoDisp, "BattleClass::SetChrStatusNoDisp(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_SetChrStatusDisp, "BattleClass::SetChrStatusDisp(BTLACT&)");
+GUEST_NAMED_PENDING(BattleClass_SetChrWaitAnim, "BattleClass::SetChrWaitAnim(BTLACT&)");
+GUEST_NAMED_PENDING(BattleClass_SetBtlPlayerAbility, "BattleClass::SetBtlPlayerAbility(BTLACT&)");
