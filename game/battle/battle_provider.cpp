@@ -18,7 +18,8 @@ constexpr int32_t kItemWeaponFields[2] = {static_cast<int32_t>(offsetof(ITEM_DAT
 
 // The entry values of the timed-status switch's 18 handlers in code order
 // (the byte table at image offset 0x318503 maps each status to one of them).
-constexpr int32_t kMagicStatusHandlers[18] = {0, 6, 12, 18, 30, 38, 44, 50, 56, 64, 72, 80, 92, 100, 106, 112, 118, 126};
+constexpr int32_t kMagicStatusHandlers[18] = {0,  6,  12, 18, 30,  38,  44,  50,  56,
+                                              64, 72, 80, 92, 100, 106, 112, 118, 126};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),

@@ -127,7 +127,7 @@ GUEST_FUNCTION(BattleClass_SetEnemyDefeated, 0x39b57c, "BattleClass::SetEnemyDef
 }
 
 GUEST_FUNCTION(BattleClass_ReleaseBtlEnemy, 0x39b5b4, "BattleClass::ReleaseBtlEnemy()") {
-  GuestFrame frame(ctx, kOffset, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   for (int32_t i = kFirstEnemy; i < kBattlers; ++i) {
     ctx->x[20] = battler_addr(ctx->x[19], i);
@@ -143,7 +143,7 @@ GUEST_FUNCTION(BattleClass_ReleaseBtlEnemy, 0x39b5b4, "BattleClass::ReleaseBtlEn
 
 GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
             "BattleClass::ReadBtlPlayerModel(MEMBER_STATUS, KelAnmCtrl&, int, int, bool, bool, int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 1);  // the member's copy
   ctx->x[20] = guest_pointer(ctx, 2);  // the animation control
   ctx->x[21] = guest_uint(ctx, 3);     // the slot
@@ -183,9 +183,9 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
     model = static_cast<int16_t>(m->summary_index);
     colour = m->summary_byte;
   }
-  const int32_t key = static_cast<int32_t>((static_cast<uint32_t>(look) << 24) |
-                                           ((static_cast<uint32_t>(colour) & 0xff) << 16) |
-                                           (static_cast<uint32_t>(model) & 0xffff));
+  const int32_t key =
+      static_cast<int32_t>((static_cast<uint32_t>(look) << 24) | ((static_cast<uint32_t>(colour) & 0xff) << 16) |
+                           (static_cast<uint32_t>(model) & 0xffff));
   if (key == old_key) {
     guest_return_int(ctx, key);
     return;
@@ -194,10 +194,10 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
   ctx->x[23] = static_cast<uint32_t>(look);
   call_args(frame, ctx, PaletteCtrlClass_ResetPaletteEvent, {palette(), ctx->x[21]});
   call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {palette(), ctx->x[21]});
-  const bool loaded = (call_args(frame, ctx, GameClass_LoadCharaImage,
-                                 {game_address(), ctx->x[21], static_cast<uint32_t>(model),
-                                  static_cast<uint32_t>(colour), 0}) &
-                       0xff) != 0;
+  const bool loaded =
+      (call_args(frame, ctx, GameClass_LoadCharaImage,
+                 {game_address(), ctx->x[21], static_cast<uint32_t>(model), static_cast<uint32_t>(colour), 0}) &
+       0xff) != 0;
   if (loaded) {
     bind_character_anime(frame, ctx, ctx->x[20], static_cast<int32_t>(ctx->x[23]));
     guest_write<uint8_t>(ctx->x[20] + kAnmMark, 0);
@@ -209,7 +209,7 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
 }
 
 GUEST_NAMED(BattleClass_SetBtlPlayerModel, "BattleClass::SetBtlPlayerModel(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16 + sizeof(MEMBER_STATUS), GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 96 + ((sizeof(MEMBER_STATUS) + 15) & ~size_t{15}), GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -221,14 +221,14 @@ GUEST_NAMED(BattleClass_SetBtlPlayerModel, "BattleClass::SetBtlPlayerModel(BTLAC
               guest_ptr<uint8_t>(game_address() + offsetof(GameClass, members) +
                                  static_cast<uint64_t>(static_cast<int64_t>(b->unit_no)) * sizeof(MEMBER_STATUS)),
               sizeof(MEMBER_STATUS));
-  const int32_t old_key = static_cast<int32_t>((static_cast<uint32_t>(b->model[0]) << 24) |
-                                               (static_cast<uint32_t>(b->model[2]) << 16) |
-                                               static_cast<uint32_t>(b->model[1]));
+  const int32_t old_key =
+      static_cast<int32_t>((static_cast<uint32_t>(b->model[0]) << 24) | (static_cast<uint32_t>(b->model[2]) << 16) |
+                           static_cast<uint32_t>(b->model[1]));
   ctx->x[21] = static_cast<uint32_t>(old_key);
-  const int32_t key = static_cast<int32_t>(call_args(
-      frame, ctx, BattleClass_ReadBtlPlayerModel,
-      {ctx->x[19], copy, b->object + kObjAnime, static_cast<uint32_t>(arm::add(b->id, 14)),
-       static_cast<uint32_t>(old_key), 1, 1, status1(b)}));
+  const int32_t key = static_cast<int32_t>(
+      call_args(frame, ctx, BattleClass_ReadBtlPlayerModel,
+                {ctx->x[19], copy, b->object + kObjAnime, static_cast<uint32_t>(arm::add(b->id, 14)),
+                 static_cast<uint32_t>(old_key), 1, 1, status1(b)}));
   if (key == static_cast<int32_t>(ctx->x[21])) return;
   b = guest_ptr<BTLACT>(ctx->x[20]);
   const uint64_t size = guest_read<uint64_t>(guest_image_addr(kModelSizeConstant));
@@ -244,7 +244,7 @@ GUEST_NAMED(BattleClass_SetBtlPlayerModel, "BattleClass::SetBtlPlayerModel(BTLAC
 }
 
 GUEST_NAMED(BattleClass_SetBtlEnemyModel, "BattleClass::SetBtlEnemyModel(BTLACT&, int, int, bool)") {
-  GuestFrame frame(ctx, kPlace, 16 + kNameSize, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 96 + kNameSize, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const int32_t model = guest_int(ctx, 2), variant = guest_int(ctx, 3);

@@ -83,7 +83,7 @@ bool standing_enemy(BTLACT* b) { return b->in_use != 0 && (status1(b) & 0xffu) <
 }  // namespace
 
 GUEST_NAMED(BattleClass_SetMemberStatus, "BattleClass::SetMemberStatus(BTLACT&, int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 1);
   ctx->x[20] = member_record(guest_int(ctx, 2));
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[19]);
@@ -116,7 +116,7 @@ GUEST_NAMED(BattleClass_SetMemberStatus, "BattleClass::SetMemberStatus(BTLACT&, 
 }
 
 GUEST_NAMED(BattleClass_SetBtlEquipParam, "BattleClass::SetBtlEquipParam(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[19]);
   int32_t i0 = 0, i1 = 0;

@@ -53,9 +53,28 @@ constexpr size_t kObjShown = 142, kObjAnimeWidth = 176, kObjAnimeHeight = 180;
 
 // Enemy record bytes.
 enum : uint64_t {
-  kLevel = 8, kHp = 12, kMoney = 20, kParams = 25, kParam32 = 32, kParam33 = 33, kSpeedLow = 34, kSpeedHigh = 35,
-  kParam36 = 36, kFlags37 = 37, kParam38 = 38, kElements = 39, kWord44 = 44, kByte46 = 46, kWord48 = 48,
-  kImmune = 52, kInnateWord = 56, kByte63 = 63, kWord68 = 68, kModel = 70, kVariant = 72, kAnime = 73,
+  kLevel = 8,
+  kHp = 12,
+  kMoney = 20,
+  kParams = 25,
+  kParam32 = 32,
+  kParam33 = 33,
+  kSpeedLow = 34,
+  kSpeedHigh = 35,
+  kParam36 = 36,
+  kFlags37 = 37,
+  kParam38 = 38,
+  kElements = 39,
+  kWord44 = 44,
+  kByte46 = 46,
+  kWord48 = 48,
+  kImmune = 52,
+  kInnateWord = 56,
+  kByte63 = 63,
+  kWord68 = 68,
+  kModel = 70,
+  kVariant = 72,
+  kAnime = 73,
 };
 
 BattleClass* battle_of(uint64_t self) { return guest_ptr<BattleClass>(self); }
@@ -97,7 +116,7 @@ void magic_statuses(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_
 }  // namespace
 
 GUEST_NAMED(BattleClass_SetBtlPlayerParam, "BattleClass::SetBtlPlayerParam(BTLACT&, int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const int32_t n = guest_int(ctx, 2);
@@ -140,7 +159,7 @@ GUEST_NAMED(BattleClass_SetBtlPlayerParam, "BattleClass::SetBtlPlayerParam(BTLAC
 }
 
 GUEST_NAMED(BattleClass_InitBtlPlayerParam, "BattleClass::InitBtlPlayerParam()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   battle_of(ctx->x[19])->party_setup = 0;
   for (int32_t i = 0; i < party_slots(); ++i) call_args(frame, ctx, BTLACT_Init, {battler_addr(ctx->x[19], i)});
@@ -190,9 +209,9 @@ GUEST_NAMED(BattleClass_InitBtlPlayerParam, "BattleClass::InitBtlPlayerParam()")
       if (r < 0) continue;
     }
     ctx->x[22] = static_cast<uint32_t>(r);
-    call_args(frame, ctx, FieldClass_SetPartyMember,
-              {game_address() + offsetof(GameClass, field),
-               w(guest_ptr<BTLACT>(battler_addr(ctx->x[19], r))->id), w(id)});
+    call_args(
+        frame, ctx, FieldClass_SetPartyMember,
+        {game_address() + offsetof(GameClass, field), w(guest_ptr<BTLACT>(battler_addr(ctx->x[19], r))->id), w(id)});
     set_up(static_cast<int32_t>(ctx->x[22]), id);
     battle_of(ctx->x[19])->battle_flags |= bit(3);
     word_at(guest_ptr<BTLACT>(battler_addr(ctx->x[19], static_cast<int32_t>(ctx->x[22]))), kPlayerValue) =
@@ -201,7 +220,7 @@ GUEST_NAMED(BattleClass_InitBtlPlayerParam, "BattleClass::InitBtlPlayerParam()")
 }
 
 GUEST_FUNCTION(BattleClass_InitBtlEnemyParam, 0x399a48, "BattleClass::InitBtlEnemyParam()") {
-  GuestFrame frame(ctx, kOffset, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   battle_of(ctx->x[19])->enemies_alive = 0;
   for (ctx->x[20] = 0;; ++ctx->x[20]) {
@@ -215,7 +234,7 @@ GUEST_FUNCTION(BattleClass_InitBtlEnemyParam, 0x399a48, "BattleClass::InitBtlEne
 }
 
 GUEST_FUNCTION(BattleClass_SetBtlEnemyParam, 0x39b1ac, "BattleClass::SetBtlEnemyParam(BTLACT&, int, int, int, int)") {
-  GuestFrame frame(ctx, kOffset, 16, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[20] = guest_pointer(ctx, 0);
   ctx->x[19] = guest_pointer(ctx, 1);
   const int32_t id = guest_int(ctx, 2), x = guest_int(ctx, 3), y = guest_int(ctx, 4);
@@ -323,7 +342,7 @@ GUEST_FUNCTION(BattleClass_SetBtlEnemyParam, 0x39b1ac, "BattleClass::SetBtlEnemy
 
 GUEST_FUNCTION(BattleClass_InitBtlStatus, 0x399ac8, "BattleClass::InitBtlStatus()") {
   HOOK_ENTRY(ctx, enh_hook_game, kOffset);
-  GuestFrame frame(ctx, kOffset, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kOffset, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t enemy_level = average_level(ctx->x[19], kFirstEnemy, kBattlers);
   const int32_t party_level = average_level(ctx->x[19], 0, party_slots());
@@ -366,7 +385,7 @@ GUEST_FUNCTION(BattleClass_InitBtlStatus, 0x399ac8, "BattleClass::InitBtlStatus(
 }
 
 GUEST_NAMED(BattleClass_AppearBtlCharacter, "BattleClass::AppearBtlCharacter()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   for (ctx->x[21] = 0; static_cast<int32_t>(ctx->x[21]) < party_slots(); ++ctx->x[21]) {
     const int32_t i = static_cast<int32_t>(ctx->x[21]);

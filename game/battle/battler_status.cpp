@@ -117,7 +117,7 @@ void transform_enemy(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64
 }  // namespace
 
 GUEST_NAMED(BattleClass_SetMagicStatus, "BattleClass::SetMagicStatus(BTLACT&, int, int)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint32_t s = guest_uint(ctx, 2);
@@ -140,8 +140,12 @@ GUEST_NAMED(BattleClass_SetMagicStatus, "BattleClass::SetMagicStatus(BTLACT&, in
       result = (uword_at(b, kStatusGuard) & bit(13)) == 0;
       if (result) status1(b) |= bit(13);
       break;
-    case 2: result = set_rate(b, offsetof(BTLACT, atb_rate), kTimerRate, 24, true, d); break;
-    case 3: result = set_rate(b, offsetof(BTLACT, atb_rate), kTimerRate, 8, false, d); break;
+    case 2:
+      result = set_rate(b, offsetof(BTLACT, atb_rate), kTimerRate, 24, true, d);
+      break;
+    case 3:
+      result = set_rate(b, offsetof(BTLACT, atb_rate), kTimerRate, 8, false, d);
+      break;
     case 4:
       status2(b) |= bit(1);
       if (d > word_at(b, kTimerGuardOut)) word_at(b, kTimerGuardOut) = d;
@@ -159,16 +163,26 @@ GUEST_NAMED(BattleClass_SetMagicStatus, "BattleClass::SetMagicStatus(BTLACT&, in
       }
       word_at(b, kRepeatCount7) = n;
       break;
-    case 6: result = set_rate(b, kMultiplier0, kTimerMultiplier0, 24, false, d); break;
-    case 7: result = set_rate(b, kMultiplier1, kTimerMultiplier1, 40, true, d); break;
-    case 8: result = set_rate(b, kMultiplier2, kTimerMultiplier2, 40, true, d); break;
+    case 6:
+      result = set_rate(b, kMultiplier0, kTimerMultiplier0, 24, false, d);
+      break;
+    case 7:
+      result = set_rate(b, kMultiplier1, kTimerMultiplier1, 40, true, d);
+      break;
+    case 8:
+      result = set_rate(b, kMultiplier2, kTimerMultiplier2, 40, true, d);
+      break;
     case 9:
       result = (status2(b) & bit(2)) != 0;
       status2(b) |= bit(2);
       word_at(b, kValue2) = n < 2 ? n : 2;
       break;
-    case 10: result = set_timed_bit(b, 3, kTimerBit3, d); break;
-    case 11: result = set_timed_bit(b, 4, kTimerBit4, d); break;
+    case 10:
+      result = set_timed_bit(b, 3, kTimerBit3, d);
+      break;
+    case 11:
+      result = set_timed_bit(b, 4, kTimerBit4, d);
+      break;
     case 12:
       call_on(frame, ctx, BattleClass_ClearCommand, ctx->x[19], ctx->x[20]);
       call_on(frame, ctx, BattleClass_ClsChrGuard, ctx->x[19], ctx->x[20]);
@@ -185,10 +199,18 @@ GUEST_NAMED(BattleClass_SetMagicStatus, "BattleClass::SetMagicStatus(BTLACT&, in
       }
       word_at(b, kRepeatCount6) = n;
       break;
-    case 14: result = set_rate(b, kMultiplier0, kTimerMultiplier0, 40, true, d); break;
-    case 15: result = set_rate(b, kMultiplier1, kTimerMultiplier1, 24, false, d); break;
-    case 16: result = set_rate(b, kMultiplier2, kTimerMultiplier2, 24, false, d); break;
-    case 17: result = set_timed_bit(b, 5, kTimerBit5, d); break;
+    case 14:
+      result = set_rate(b, kMultiplier0, kTimerMultiplier0, 40, true, d);
+      break;
+    case 15:
+      result = set_rate(b, kMultiplier1, kTimerMultiplier1, 24, false, d);
+      break;
+    case 16:
+      result = set_rate(b, kMultiplier2, kTimerMultiplier2, 24, false, d);
+      break;
+    case 17:
+      result = set_timed_bit(b, 5, kTimerBit5, d);
+      break;
     default: {
       const int32_t count = n < 99 ? n : 99;
       if ((status2(b) & bit(0)) != 0 && word_at(b, kCount) <= count) break;
@@ -202,7 +224,7 @@ GUEST_NAMED(BattleClass_SetMagicStatus, "BattleClass::SetMagicStatus(BTLACT&, in
 }
 
 GUEST_NAMED(BattleClass_SetStartATB, "BattleClass::SetStartATB()") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   average_speed(ctx->x[19]);
   for (ctx->x[21] = 0; ctx->x[21] < static_cast<uint64_t>(kBattlers); ++ctx->x[21]) {
@@ -228,7 +250,7 @@ GUEST_NAMED(BattleClass_SetStartATB, "BattleClass::SetStartATB()") {
 }
 
 GUEST_NAMED(BattleClass_InitATBWait, "BattleClass::InitATBWait(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -262,7 +284,7 @@ GUEST_FUNCTION(BattleClass_CalcAverageSpeed, 0x39b758, "BattleClass::CalcAverage
 }
 
 GUEST_NAMED(BattleClass_ClsDeadChrStatus, "BattleClass::ClsDeadChrStatus(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   guest_ptr<BTLACT>(ctx->x[20])->atb_count = 0;
@@ -339,7 +361,7 @@ GUEST_FUNCTION(BattleClass_ClsMagicStatus, 0x39c1ec, "BattleClass::ClsMagicStatu
 }
 
 GUEST_NAMED(BattleClass_ReturnBtlCharacter, "BattleClass::ReturnBtlCharacter(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -366,7 +388,7 @@ GUEST_NAMED(BattleClass_ReturnBtlCharacter, "BattleClass::ReturnBtlCharacter(BTL
 }
 
 GUEST_NAMED(BattleClass_SetPlayerTransform, "BattleClass::SetPlayerTransform(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 16, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -391,7 +413,8 @@ GUEST_NAMED(BattleClass_SetEnemyTransformStatus, "BattleClass::SetEnemyTransform
   } else if ((status2(b) & bit(4)) != 0) {
     model = 83;
   } else {
-    const uint64_t e = call_args(frame, ctx, GameClass_GetEnemyData, {game_address(), static_cast<uint32_t>(b->unit_no)});
+    const uint64_t e =
+        call_args(frame, ctx, GameClass_GetEnemyData, {game_address(), static_cast<uint32_t>(b->unit_no)});
     if (e != 0) {
       model = guest_read<int16_t>(e + 70);
       variant = guest_read<int8_t>(e + 72);
