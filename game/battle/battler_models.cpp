@@ -5,8 +5,8 @@
 // (side number, free record, the list of enemies to appear, defeat, release).
 //
 // Safe forms: the character animation pack's table and entries are checked
-// against its extent when it is a tracked allocation (battle_packs.h); a look
-// index that would read past a job record takes no job look; a battler
+// against its extent (model_file.cpp); a look index outside 0-2 takes no job
+// look (chara_model.cpp); a battler
 // without an object control gets no model (nothing is written through a null
 // control); the list of enemies to appear takes an entry only while its count
 // is 0 to 7.
@@ -14,7 +14,6 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_loads.h"
-#include "game/battle/battle_packs.h"
 #include "game/battle/battle_pools.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battlers.h"
@@ -22,6 +21,8 @@
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/draw/chara_model.guest.h"
+#include "game/core/draw/chara_model.h"
+#include "game/core/draw/model_file.h"
 #include "game/core/state/btlact.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/core/top/app.h"
@@ -48,8 +49,6 @@ constexpr uint64_t kEnemyImageFormat = 0x730ca;   // two ints: model, variant
 constexpr uint64_t kAnimeScaleWord = 392;         // GameClass: 8 bytes copied into a model's control
 constexpr int32_t kCharaModelBase = 512;
 constexpr uint64_t kSetPlayerBasePosSite = 0x39b700;
-constexpr size_t kJobRecordSize = sizeof(JOB_DATA);
-constexpr uint64_t kJobModels = 17, kJobLooks = 20;
 
 // Animated-control fields the model code writes (KelAnmCtrl offsets).
 constexpr uint64_t kAnmMark = 24, kAnmShown = 30, kAnmStill = 52, kAnmRect = 56, kAnmSize = 64, kAnmState = 96,
@@ -62,18 +61,6 @@ uint64_t game_anime_scale() { return guest_read<uint64_t>(game_address() + kAnim
 
 uint64_t texture(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   return call_args(frame, ctx, GetTexture, {static_cast<uint32_t>(n)});
-}
-
-// Animation k of the battle character animation pack bound to anm; nothing
-// bound for an entry outside a pack of known extent.
-void bind_character_anime(GuestFrame& frame, GuestContext* ctx, uint64_t anm, int32_t k) {
-  const uint64_t pack = game_object()->battle_anime_pack;
-  const PackEntry entry = pack_entry(pack, 0, k, Counts::kTestedWhenBounded);
-  if (!entry.found) return;
-  uint64_t buffer = 0;
-  int32_t offset = 0;
-  binding_of(pack, entry, &buffer, &offset);
-  call_args(frame, ctx, KelAnmCtrl_SetAnimeData, {anm, buffer, static_cast<uint32_t>(offset)});
 }
 
 int32_t side_number(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t b) {
@@ -150,42 +137,10 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
   const int32_t old_key = guest_int(ctx, 4);
   const bool load_anime = (guest_uint(ctx, 5) & 0xff) != 0, job_look = (guest_uint(ctx, 6) & 0xff) != 0;
   const uint32_t st1 = guest_uint(ctx, 7);
-  const MEMBER_STATUS* m = guest_ptr<MEMBER_STATUS>(ctx->x[19]);
-  int32_t colour = m->model_extra, look = 0, model = 0;
-  bool chosen = true;
-  if ((st1 & bit(5)) != 0) {
-    look = 3;
-    model = 2;
-  } else if ((st1 & bit(4)) != 0) {
-    look = 0;
-    model = 4;
-  } else if (m->model_override != 0) {
-    look = m->model_pose;
-    model = m->model_job;
-    colour = m->model_variant;
-  } else {
-    chosen = false;
-    const uint32_t k = m->chara;
-    const uint64_t job = call_args(frame, ctx, GameClass_GetJobData, {game_address(), m->job});
-    m = guest_ptr<MEMBER_STATUS>(ctx->x[19]);
-    if (job_look && job != 0 && kJobLooks + k < kJobRecordSize) {
-      const int32_t job_model = guest_read<uint8_t>(job + kJobModels + k);
-      if (job_model != 0) {
-        model = job_model;
-        look = guest_read<uint8_t>(job + kJobLooks + k);
-        colour = m->model_extra;
-        chosen = !((st1 & bit(7)) != 0 && load_anime);
-      }
-    }
-  }
-  if (!chosen) {
-    look = m->default_pose;
-    model = static_cast<int16_t>(m->summary_index);
-    colour = m->summary_byte;
-  }
-  const int32_t key =
-      static_cast<int32_t>((static_cast<uint32_t>(look) << 24) | ((static_cast<uint32_t>(colour) & 0xff) << 16) |
-                           (static_cast<uint32_t>(model) & 0xffff));
+  const draw::ModelChoice c = draw::choose_model(frame, ctx, game_address(), *guest_ptr<MEMBER_STATUS>(ctx->x[19]),
+                                                 load_anime, job_look, static_cast<int32_t>(st1), false);
+  const int32_t look = c.pose, model = c.job, colour = c.variant;
+  const int32_t key = static_cast<int32_t>(draw::model_key(c));
   if (key == old_key) {
     guest_return_int(ctx, key);
     return;
@@ -199,7 +154,7 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
                  {game_address(), ctx->x[21], static_cast<uint32_t>(model), static_cast<uint32_t>(colour), 0}) &
        0xff) != 0;
   if (loaded) {
-    bind_character_anime(frame, ctx, ctx->x[20], static_cast<int32_t>(ctx->x[23]));
+    model_anime_bind(frame, ctx, game_address(), ctx->x[20], 0, static_cast<int32_t>(ctx->x[23]));
     guest_write<uint8_t>(ctx->x[20] + kAnmMark, 0);
     guest_write<uint64_t>(ctx->x[20] + kAnmScale, game_anime_scale());
   }
@@ -268,7 +223,7 @@ GUEST_NAMED(BattleClass_SetBtlEnemyModel, "BattleClass::SetBtlEnemyModel(BTLACT&
   b = guest_ptr<BTLACT>(ctx->x[20]);
   float w = 32.0f, h = 48.0f;
   if (b->flags[0] != 0) {
-    bind_character_anime(frame, ctx, ctx->x[21], guest_ptr<BTLACT>(ctx->x[20])->model[0]);
+    model_anime_bind(frame, ctx, game_address(), ctx->x[21], 0, guest_ptr<BTLACT>(ctx->x[20])->model[0]);
     b = guest_ptr<BTLACT>(ctx->x[20]);
     b->shown = 0;
     guest_write<uint64_t>(ctx->x[21] + kAnmSize, guest_read<uint64_t>(guest_image_addr(kModelSizeConstant)));

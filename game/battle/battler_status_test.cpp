@@ -23,7 +23,8 @@ constexpr int32_t kUnit = 30;
 class MagicStatusTest : public BattlersTest {
  protected:
   bool set(int s, int n) {
-    return (call(BattleClass_SetMagicStatus, {self(), act_addr(0), static_cast<uint32_t>(s), static_cast<uint32_t>(n)}) &
+    return (call(BattleClass_SetMagicStatus,
+                 {self(), act_addr(0), static_cast<uint32_t>(s), static_cast<uint32_t>(n)}) &
             0xff) != 0;
   }
   void fresh() {
@@ -55,9 +56,9 @@ TEST_F(MagicStatusTest, RateAndMultiplierHandlersFollowTheirDurationRule) {
   };
   // Status s takes handler s + 1.
   const Case cases[] = {
-      {"speed up", 1, 312, 436, 24},       {"speed down", 2, 312, 436, 8},     {"attack down", 5, 320, 440, 24},
-      {"defence up", 6, 324, 444, 40},     {"magic up", 7, 332, 448, 40},      {"attack up", 13, 320, 440, 40},
-      {"defence down", 14, 324, 444, 24},  {"magic down", 15, 332, 448, 24},
+      {"speed up", 1, 312, 436, 24},      {"speed down", 2, 312, 436, 8},   {"attack down", 5, 320, 440, 24},
+      {"defence up", 6, 324, 444, 40},    {"magic up", 7, 332, 448, 40},    {"attack up", 13, 320, 440, 40},
+      {"defence down", 14, 324, 444, 24}, {"magic down", 15, 332, 448, 24},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
