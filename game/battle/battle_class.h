@@ -146,7 +146,8 @@ struct BattleClass {
   int32_t exp_won;
   int32_t money_won;
   int32_t jp_won;
-  uint8_t reserved18[28];
+  uint8_t reserved18[8];
+  int32_t revision_sums[5];  // the living party's revisions 11, 10, 12, 13, 14
   int32_t drop_count;
   int32_t drop_ids[10];
   int32_t drop_counts[10];
@@ -154,9 +155,13 @@ struct BattleClass {
   int32_t escape_steps;
   int32_t escape_needed;
   int32_t party_speed;
-  uint8_t reserved19[12];
-  uint8_t attack_targets[108];
-  uint8_t magic_targets[112];
+  uint64_t random_attacker;   // BTLACT*: excluded from a random pick of its side
+  int32_t target_flags;       // flags of the last built list
+  int32_t work_count;         // the working target list
+  uint64_t work_targets[13];  // BTLACT*
+  int32_t target_count;       // the built target list
+  uint8_t reserved19[4];
+  uint64_t targets[13];  // BTLACT*
   uint64_t substitute_clear;
   uint64_t substitutes[13];  // BTLACT*
   int32_t menu_queue_head;
@@ -168,11 +173,14 @@ struct BattleClass {
   uint64_t queue_copy[13];    // BTLACT*
   int32_t action_sequence;
   int32_t action_start_word;
-  int32_t acting[13];  // battler ids, -1 free
-  uint8_t enemy_groups[44];
+  int32_t acting[13];          // battler ids, -1 free
+  int32_t enemy_groups[5][2];  // {enemy id, count}, -1 free
+  uint8_t reserved24[4];
   uint64_t equip_param_work[2];
   uint8_t attack_effect_flag;
-  uint8_t reserved20[15];
+  uint8_t reserved20[3];
+  int32_t sixth_group[2];  // a sixth group (the special 223 after five kinds)
+  uint8_t reserved25[4];
   uint64_t script_start_work;
   int32_t script_context;  // -1 none
   int32_t script_words[2];
@@ -281,6 +289,8 @@ static_assert(offsetof(BattleClass, enemies_alive) == 32256);
 static_assert(offsetof(BattleClass, exp_won) == 32260);
 static_assert(offsetof(BattleClass, money_won) == 32264);
 static_assert(offsetof(BattleClass, jp_won) == 32268);
+static_assert(offsetof(BattleClass, revision_sums) == 32280);
+static_assert(offsetof(BattleClass, revision_sums) + 16 == 32296);
 static_assert(offsetof(BattleClass, drop_count) == 32300);
 static_assert(offsetof(BattleClass, drop_ids) == 32304);
 static_assert(offsetof(BattleClass, drop_counts) == 32344);
@@ -288,8 +298,12 @@ static_assert(offsetof(BattleClass, first_actors) == 32384);
 static_assert(offsetof(BattleClass, escape_steps) == 32388);
 static_assert(offsetof(BattleClass, escape_needed) == 32392);
 static_assert(offsetof(BattleClass, party_speed) == 32396);
-static_assert(offsetof(BattleClass, attack_targets) == 32412);
-static_assert(offsetof(BattleClass, magic_targets) == 32520);
+static_assert(offsetof(BattleClass, random_attacker) == 32400);
+static_assert(offsetof(BattleClass, target_flags) == 32408);
+static_assert(offsetof(BattleClass, work_count) == 32412);
+static_assert(offsetof(BattleClass, work_targets) == 32416);
+static_assert(offsetof(BattleClass, target_count) == 32520);
+static_assert(offsetof(BattleClass, targets) == 32528);
 static_assert(offsetof(BattleClass, substitute_clear) == 32632);
 static_assert(offsetof(BattleClass, substitutes) == 32640);
 static_assert(offsetof(BattleClass, menu_queue_head) == 32744);
@@ -303,8 +317,10 @@ static_assert(offsetof(BattleClass, action_sequence) == 33072);
 static_assert(offsetof(BattleClass, action_start_word) == 33076);
 static_assert(offsetof(BattleClass, acting) == 33080);
 static_assert(offsetof(BattleClass, enemy_groups) == 33132);
+static_assert(offsetof(BattleClass, reserved24) == 33172);
 static_assert(offsetof(BattleClass, equip_param_work) == 33176);
 static_assert(offsetof(BattleClass, attack_effect_flag) == 33192);
+static_assert(offsetof(BattleClass, sixth_group) == 33196);
 static_assert(offsetof(BattleClass, script_start_work) == 33208);
 static_assert(offsetof(BattleClass, script_context) == 33216);
 static_assert(offsetof(BattleClass, script_words) == 33220);

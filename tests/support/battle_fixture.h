@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "game/battle/battle_class.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/state/member_status.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -93,4 +95,80 @@ class BattleEffectTest : public ServedImagesOver<GameObjectTest> {
   static uint32_t w(int32_t v) { return static_cast<uint32_t>(v); }
 
   std::deque<std::vector<uint8_t>> loose_;
+};
+
+// The battle rules' tests: the battle object inside the fixture's game
+// object with its battler records at their offsets, N party slots (the
+// library's int behind the word at 0x45ca60), party battlers linked to the
+// game object's member records, enemy and magic records in tables of the
+// game object, and the game library's command masks and target-kind table
+// written into the synthetic image. The acting table starts free and the
+// action counter at -1, as the battle's set-up leaves them.
+class BattleTest : public GameObjectTest {
+ protected:
+  static constexpr uint64_t kPartyCountWord = 0x45ca60;
+  static constexpr uint64_t kCommandStatusMask = 0x6f5c0;  // u64 ANDed into status words 2 and 3
+  static constexpr uint64_t kActionRateReset = 0x6f718;    // 8 bytes put into +168
+  static constexpr uint64_t kTargetKinds = 0x3184d0;       // 13 u16 handler entries
+  // The test image's values for those constants.
+  static constexpr uint64_t kCommandStatusMaskValue = 0xfff7fffffffff00full;
+  static constexpr int32_t kActionRateResetValue[2] = {100, 0};
+
+  void SetUp() override {
+    GameObjectTest::SetUp();
+    image().write(kPartyCountWord, guest_addr(&party_count_));
+    image().write(kCommandStatusMask, kCommandStatusMaskValue);
+    image().write(kActionRateReset, std::array<int32_t, 2>{kActionRateResetValue[0], kActionRateResetValue[1]});
+    reset_battle();
+    game().enemy_data = guest_addr(enemies_.data());
+    game().enemy_count = static_cast<int32_t>(enemies_.size());
+    game().mgc_table = guest_addr(magic_.data());
+    game().magic_count = static_cast<int32_t>(magic_.size());
+  }
+
+  BattleClass& battle() { return game().battle; }
+  uint64_t self() { return at(game().battle); }
+  BTLACT& act(int i) { return battle().act[i]; }
+  uint64_t act_addr(int i) { return at(battle().act[i]); }
+  // The battle object zeroed, then the acting table free, the action
+  // counter at -1 and each record's id its index.
+  void reset_battle() {
+    std::memset(static_cast<void*>(&battle()), 0, sizeof(BattleClass));
+    battle().action_sequence = -1;
+    for (int32_t& e : battle().acting) e = -1;
+    for (int i = 0; i < kBattlers; ++i) battle().act[i].id = i;
+  }
+  void set_party_count(int32_t n) { party_count_ = n; }
+
+  // Record i in use as a party battler of member m (its member record
+  // linked).
+  MEMBER_STATUS& player(int i, int m) {
+    BTLACT& b = act(i);
+    b.in_use = 1;
+    b.side = 0;
+    b.unit_no = m;
+    b.member = at(game().members[m]);
+    return game().members[m];
+  }
+  // Record i in use as an enemy of enemy id e; its enemy record.
+  ENEMY_DATA& enemy(int i, int e) {
+    BTLACT& b = act(i);
+    b.in_use = 1;
+    b.side = 1;
+    b.unit_no = e;
+    b.auto_action = e;
+    return enemies_.at(static_cast<size_t>(e));
+  }
+  ENEMY_DATA& enemy_data(int e) { return enemies_.at(static_cast<size_t>(e)); }
+  MGC_DATA& magic(int m) { return magic_.at(static_cast<size_t>(m)); }
+  uint64_t magic_addr(int m) { return guest_addr(&magic_.at(static_cast<size_t>(m))); }
+  // Target kind k handled by the handler at image offset `handler`.
+  void target_kind(int k, uint64_t handler) {
+    image().write<uint16_t>(kTargetKinds + 2 * static_cast<uint64_t>(k),
+                            static_cast<uint16_t>((handler - 0x39d8fc) / 4));
+  }
+
+  int32_t party_count_ = 4;
+  std::array<ENEMY_DATA, 8> enemies_{};
+  std::array<MGC_DATA, 4> magic_{};
 };

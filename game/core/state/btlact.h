@@ -11,9 +11,19 @@
 
 constexpr int32_t kBattlers = 13;
 
+// An action-stack entry: the action (0-33), its sequence number (the
+// schedule's priority), its parameter, then the action's state machine
+// (zero when pushed).
 struct BtlActionEntry {
-  uint8_t bytes[32];  // action id 0-33 and its values
+  int32_t action;
+  int32_t sequence;
+  int32_t param;
+  uint8_t state[20];
 };
+static_assert(sizeof(BtlActionEntry) == 32);
+static_assert(offsetof(BtlActionEntry, sequence) == 4);
+static_assert(offsetof(BtlActionEntry, param) == 8);
+static_assert(offsetof(BtlActionEntry, state) == 12);
 
 struct BTLACT {
   uint8_t in_use;
@@ -177,3 +187,56 @@ static_assert(offsetof(BTLACT, shown_param) == 2104);
 static_assert(offsetof(BTLACT, effect_flag) == 2108);
 static_assert(offsetof(BTLACT, shake_follow) == 2109);
 static_assert(sizeof(BTLACT) == 2112);
+
+// The record's fields as the battle rules name them. Status words 1 to 4
+// (status0 ... status3) are status[0] ... status[3].
+static_assert(offsetof(BTLACT, in_use) == 0);
+static_assert(offsetof(BTLACT, model) + 4 == 32);  // model number / variant
+static_assert(offsetof(BTLACT, model) + 8 == 36);  // colour byte
+static_assert(offsetof(BTLACT, stat) + 8 == 68);   // parameters +68, +72
+static_assert(offsetof(BTLACT, attack) == 76);     // parameters +76 ... +100
+static_assert(offsetof(BTLACT, enemy_param) == 80);
+static_assert(offsetof(BTLACT, hit) == 84);
+static_assert(offsetof(BTLACT, defence) == 88);
+static_assert(offsetof(BTLACT, defence) + 12 == 100);
+static_assert(offsetof(BTLACT, element_resist) == 116);
+static_assert(offsetof(BTLACT, element_immune) == 120);
+static_assert(offsetof(BTLACT, element_absorb) == 124);
+static_assert(offsetof(BTLACT, status_param) == 132);  // +132, +136
+static_assert(offsetof(BTLACT, status_param) + 4 == 136);
+static_assert(offsetof(BTLACT, action_param) + 4 == 176);  // +168: action_rate and action_param[0]
+static_assert(offsetof(BTLACT, status) + 4 == 184);
+static_assert(offsetof(BTLACT, status) + 8 == 188);
+static_assert(offsetof(BTLACT, status) + 12 == 192);
+static_assert(offsetof(BTLACT, status_timer) + 4 == 324);  // multipliers +320, +324
+static_assert(offsetof(BTLACT, status_timer) + 8 == 328);
+static_assert(offsetof(BTLACT, status_interval) + 4 == 336);
+static_assert(offsetof(BTLACT, effect_work2) + 4 == 412);
+static_assert(offsetof(BTLACT, param_buff) + 4 * 25 == 604);  // timers and counters to +607
+static_assert(offsetof(BTLACT, command_state) == 1040);
+static_assert(offsetof(BTLACT, command) + 84 == 1132);
+static_assert(offsetof(BTLACT, target2) == 1136);
+static_assert(offsetof(BTLACT, guard_link) + 4 == 1276);
+static_assert(offsetof(BTLACT, action_work) == 1548);
+static_assert(offsetof(BTLACT, wait_anim) - offsetof(BTLACT, flags) == 16);
+
+// Fields kept inside the groups above, by offset.
+constexpr size_t kBtlActionRate = 168;        // 8 bytes reset to the game's constant with a cleared command
+constexpr size_t kBtlCommandFlag = 176;       // s32 cleared with a command
+constexpr size_t kBtlPetrifyCount = 504;      // s32 gradual petrification count
+constexpr size_t kBtlCurrentTarget = 1096;    // BTLACT*: the current target (32 bytes cleared with a command)
+constexpr size_t kBtlLastAttacker = 1264;     // BTLACT*: the last attacker
+constexpr size_t kBtlAttackerCommand = 1272;  // s32 x 2: the attacker's +1048 and +1132
+static_assert(offsetof(BTLACT, action_rate) == kBtlActionRate);
+static_assert(offsetof(BTLACT, action_param) + 4 == kBtlCommandFlag);
+static_assert(offsetof(BTLACT, param_buff) == kBtlPetrifyCount);
+static_assert(offsetof(BTLACT, command) + 48 == kBtlCurrentTarget);
+static_assert(offsetof(BTLACT, guard_work) + 24 == kBtlLastAttacker);
+static_assert(offsetof(BTLACT, guard_link) == kBtlAttackerCommand);
+// The bytes of flags: +1576 animated model (shown like a player), +1578
+// palette hold, +1579 icon hold.
+enum BtlActFlag : int { kBtlCharaModel = 0, kBtlPaletteHold = 2, kBtlIconHold = 3 };
+static_assert(offsetof(BTLACT, flags) + kBtlPaletteHold == 1578);
+static_assert(offsetof(BTLACT, flags) + kBtlIconHold == 1579);
+
+constexpr int32_t kBtlActionDepth = 8;

@@ -239,7 +239,7 @@ TEST(GameClassLayout, BattlerRecordFields) {
       ACT(1032, atb_count),
       ACT(1036, atb_wait),
       ACT(1284, action_busy),
-      ACT(1288, action_stack[0].bytes[0]),
+      ACT(1288, action_stack[0].action),
       ACT(1544, action_index),
       ACT(1576, flags[0]),
       ACT(1596, base_x),
