@@ -19,9 +19,9 @@ class BattlerModelsTest : public BattlersTest {
  protected:
   uint32_t read_model(int n, uint64_t anm, int32_t slot, int32_t old_key, bool load_anime, uint32_t st1) {
     copy_ = member(n);
-    return static_cast<uint32_t>(call(BattleClass_ReadBtlPlayerModel,
-                                      {self(), guest_addr(&copy_), anm, static_cast<uint32_t>(slot),
-                                       static_cast<uint32_t>(old_key), load_anime ? 1u : 0u, 1, st1}));
+    return static_cast<uint32_t>(
+        call(BattleClass_ReadBtlPlayerModel, {self(), guest_addr(&copy_), anm, static_cast<uint32_t>(slot),
+                                              static_cast<uint32_t>(old_key), load_anime ? 1u : 0u, 1, st1}));
   }
   static uint32_t key(int look, int colour, int model) {
     return static_cast<uint32_t>(look) << 24 | static_cast<uint32_t>(colour) << 16 | static_cast<uint32_t>(model);
@@ -153,7 +153,8 @@ TEST_F(BattlerModelsTest, EnemyModelsLoadIntoTheirSlots) {
       EXPECT_EQ(a.visible, 0);  // as the object's shown control
     }
     EXPECT_EQ(a.flip, c.other ? 5 : 0);
-    call(PaletteCtrlClass_DisposeImage, {game_addr() + offsetof(GameClass, palette_ctrl), static_cast<uint32_t>(c.slot)});
+    call(PaletteCtrlClass_DisposeImage,
+         {game_addr() + offsetof(GameClass, palette_ctrl), static_cast<uint32_t>(c.slot)});
   }
 }
 
@@ -162,8 +163,11 @@ TEST_F(BattlerModelsTest, PartyBaseXByLayoutModeAndRow) {
     const char* name;
     int32_t mode, id, row, x;
   };
-  const Case cases[] = {{"mode 0 front", 0, 3, 0, 436}, {"mode 0 back", 0, 3, 1, 448}, {"mode 1 front", 1, 2, 0, 456},
-                        {"mode 1 back", 1, 2, 1, 476}, {"mode 2 keeps it", 2, 2, 0, -9}};
+  const Case cases[] = {{"mode 0 front", 0, 3, 0, 436},
+                        {"mode 0 back", 0, 3, 1, 448},
+                        {"mode 1 front", 1, 2, 0, 456},
+                        {"mode 1 back", 1, 2, 1, 476},
+                        {"mode 2 keeps it", 2, 2, 0, -9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game().game_variant = c.mode;

@@ -5,11 +5,21 @@
 // the escape ratio's clamps, and the entry hook.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_setup.guest.h"
 #include "game/battle/battlers_fixture.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "support/aarch64_reference.h"
 #include "support/rand_script.h"
+
+#ifndef TRX_ENEMY_CENTRE_REF
+#define TRX_ENEMY_CENTRE_REF nullptr
+#endif
 
 namespace {
 
@@ -38,8 +48,8 @@ class BattlerSetupTest : public BattlersTest {
     enemy_set<int8_t>(k, 73, 0);
   }
   void set_up(int record, int id, int32_t x, int32_t y, uint32_t flags) {
-    call(BattleClass_SetBtlEnemyParam,
-         {self(), act_addr(record), static_cast<uint32_t>(id), static_cast<uint32_t>(x), static_cast<uint32_t>(y), flags});
+    call(BattleClass_SetBtlEnemyParam, {self(), act_addr(record), static_cast<uint32_t>(id), static_cast<uint32_t>(x),
+                                        static_cast<uint32_t>(y), flags});
   }
   KelObjCtrl& object(int i) { return *guest_ptr<KelObjCtrl>(act(i).object); }
 };
@@ -113,8 +123,8 @@ TEST_F(BattlerSetupTest, SetUpVariantsByFlagsAndRecord) {
   };
   const Case cases[] = {
       {"spread drawn", 0, 20, 25, 3, 0, 0, 1, 5, 50, 23, 500, 1, 0, 0, 0, 0, 7},
-      {"enters defeated with innate status 0", 1, 20, 20, -1, 1, 0, 1, 5, 50, 20, 0, 0, 0x80u | (1u << 13), 0,
-       1u << 26, 0, 7},
+      {"enters defeated with innate status 0", 1, 20, 20, -1, 1, 0, 1, 5, 50, 20, 0, 0, 0x80u | (1u << 13), 0, 1u << 26,
+       0, 7},
       {"fixed model 66", 2, 20, 20, -1, 0, 0, 1, 5, 50, 20, 500, 1, 0, 1u << 16, 0, 0, 66},
       {"no-roll and word 3 bits", 0, 20, 20, -1, 0, 7, 1, 5, 50, 20, 500, 1, 0, 0, 1u << 13, 0, 7},
       {"nothing to take, no money", 0, 20, 20, -1, 0, 0, 0, 5, 0, 20, 500, 1, 0, 0, 0, 3, 7},
@@ -199,6 +209,35 @@ TEST_F(BattlerSetupTest, CentredPairIsStoredAsTheHookLeavesIt) {
   EXPECT_EQ(act(6).base_y, -5);
 }
 
+// An animated enemy's model size is the image's constant: the centring over
+// sizes and positions that round, saturate and give NaN.
+TEST_F(BattlerSetupTest, CentringAgainstTheReference) {
+  Aarch64Reference ref(TRX_ENEMY_CENTRE_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
+  enemy(0, 9, 500, 20, 20);
+  enemy_set<int8_t>(0, 73, 1);  // animated: the size from the constant
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float sizes[][2] = {{33.0f, 47.0f},  {0.75f, -7.5f},  {nan, 12.0f},
+                            {1e10f, -1e10f}, {3.4e38f, 1.0f}, {-0.999f, 16777215.0f}};
+  const int32_t points[][2] = {{0, 0}, {100, 88}, {-300, 7}, {2147483647, -2147483647 - 1}, {16777217, 33554431}};
+  auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  for (const auto& s : sizes) {
+    image().write(kModelSize, std::array<float, 2>{s[0], s[1]});
+    for (const auto& p : points) {
+      reset(5);
+      set_up(5, 0, p[0], p[1], 0);
+      const int32_t x = act(5).base_x, y = act(5).base_y;
+      ref.add_ints(Aarch64Reference::line(
+                       "centre", {u(p[0]), u(p[1]), std::bit_cast<uint32_t>(s[0]), std::bit_cast<uint32_t>(s[1])}),
+                   [x, y] {
+                     return std::vector<uint32_t>{static_cast<uint32_t>(x), static_cast<uint32_t>(y)};
+                   });
+      call(BattleClass_ReleaseBtlEnemy, {self()});
+    }
+  }
+  ref.check();
+}
+
 TEST_F(BattlerSetupTest, TheListOfEnemiesToAppearSetsUpRecordsFromFive) {
   enemy(0, 9, 500, 20, 20);
   enemy(2, 9, 300, 20, 20);
@@ -250,8 +289,10 @@ TEST_F(FirstStrikeTest, TheRollAtLevelTwentyAgainstTwenty) {
     uint32_t flags;
   };
   const Case cases[] = {
-      {"below the preemptive range", 223, -1, 0}, {"preemptive from 224", 224, -1, 1},
-      {"preemptive to 238", 238, -1, 1},          {"ambush", 239, 190, 2},
+      {"below the preemptive range", 223, -1, 0},
+      {"preemptive from 224", 224, -1, 1},
+      {"preemptive to 238", 238, -1, 1},
+      {"ambush", 239, 190, 2},
       {"back attack", 255, 191, 4},
   };
   for (const Case& c : cases) {
@@ -323,7 +364,9 @@ TEST_F(FirstStrikeTest, EscapeStepsFollowTheClampedLevelRatio) {
     int party, enemy;
     int32_t steps;  // with U = 64
   };
-  const Case cases[] = {{"even", 20, 20, 64}, {"E 100 / P 10: twice", 10, 100, 128}, {"E 1 / P 99: a quarter", 99, 1, 16},
+  const Case cases[] = {{"even", 20, 20, 64},
+                        {"E 100 / P 10: twice", 10, 100, 128},
+                        {"E 1 / P 99: a quarter", 99, 1, 16},
                         {"E 30 / P 20", 20, 30, 64 * (30 * 256 / 20) / 256}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
