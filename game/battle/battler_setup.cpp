@@ -11,9 +11,12 @@
 // written through.
 #include <cstring>
 
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_setup.guest.h"

@@ -7,9 +7,12 @@
 // action-stack entry inside the record's eight.
 #include <cstring>
 
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_provider.h"
+#include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_status.guest.h"
