@@ -6,7 +6,9 @@
 // guard and automatic timed statuses are read from the span between the
 // per-hand arrays (+548 ... +571) and the usable-magic counts (+608), in the
 // order the battle names them: eight s16 at +572, then four words at +588,
-// +592, +596 and +600. An enemy's two hand items are its record's last two
+// +592, +596 and +600. The member's switched-off ability slots are the word
+// at +144, the first of the span between the learned-ability bits' word and
+// the look override. An enemy's two hand items are its record's last two
 // s16 (+74, +76).
 //
 // Safe forms: an enemy record the table does not hold gives empty hands; a
@@ -18,7 +20,9 @@
 #include "game/battle/battlers.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
+#include "game/core/state/ability_lists.guest.h"
 #include "game/core/state/job_status.guest.h"
+#include "game/core/state/keys.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
@@ -37,7 +41,15 @@ constexpr uint64_t kMemberTotalStatus = 588;
 constexpr uint64_t kMemberTotalStatusChance = 592;
 constexpr uint64_t kMemberStatusGuard = 596;
 constexpr uint64_t kMemberAutoMagicStatus = 600;
-constexpr uint64_t kEnemyHandItems = 74;  // s16[2]
+constexpr uint64_t kEnemyHandItems = 74;   // s16[2]
+constexpr uint64_t kMemberSlotsOff = 144;  // u32: bit j, ability slot j switched off
+
+// BTLACT: the command abilities (+688 count, +692 ids, +948 one byte per
+// id), the random abilities drawn (+1012 count, +1016 four ids).
+constexpr size_t kCommandAbilityCount = 688, kCommandAbilities = 692, kCommandEnabled = 948;
+constexpr size_t kRandomCount = 1012, kRandomAbilities = 1016;
+constexpr int32_t kCommandSlots = 64;
+constexpr uint32_t kRandomState = 0x40000000u, kRandomDrawn = 0x20000000u;  // status word 4
 
 // BTLACT: the eight element and race words +108 ... +136, the inflicted
 // status and its chance +140 / +144, the status guard +148, timed-status
@@ -200,4 +212,84 @@ GUEST_NAMED(BattleClass_CheckEnemyPosition, "BattleClass::CheckEnemyPosition()")
       }
     }
   }
+}
+
+// The command abilities a party battler has in this battle: its set ability
+// slots, or the random abilities drawn once under the random-ability state
+// followed by the two fixed commands.
+GUEST_NAMED(BattleClass_SetBtlPlayerAbility, "BattleClass::SetBtlPlayerAbility(BTLACT&)") {
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21, 22));
+  ctx->x[19] = guest_pointer(ctx, 1);
+  BTLACT* b = guest_ptr<BTLACT>(ctx->x[19]);
+  if (b->unit_no < 0) return;
+  uint8_t* rec = reinterpret_cast<uint8_t*>(b);
+  for (int k = 0; k < kCommandSlots; ++k) word_at(b, kCommandAbilities + 4 * static_cast<size_t>(k)) = -1;
+  std::memset(rec + kCommandEnabled, 0, kCommandSlots);
+  const uint64_t m = b->member;
+  if (m == 0) return;
+  auto enable = [&](int32_t id) {
+    if (id >= 0 && id < kCommandSlots) guest_ptr<uint8_t>(ctx->x[19])[kCommandEnabled + static_cast<size_t>(id)] = 1;
+  };
+  if ((status4(b) & kRandomState) == 0) {
+    int32_t n = 0;
+    const int32_t count = guest_ptr<MEMBER_STATUS>(m)->slot_count;
+    const uint32_t off = guest_read<uint32_t>(m + kMemberSlotsOff);
+    for (int32_t j = 0; j < count && j < 6; ++j) {
+      const int32_t a = guest_ptr<MEMBER_STATUS>(m)->slot[j];
+      if (a <= 0 || a > 63) continue;
+      word_at(b, kCommandAbilities + 4 * static_cast<size_t>(n)) = a;
+      ++n;
+      rec[kCommandEnabled + static_cast<size_t>(a)] = (off & (1u << (j & 31))) == 0 ? 1 : 0;
+    }
+    word_at(b, kCommandAbilityCount) = n;
+    return;
+  }
+  auto command_of = [&](int32_t passive) {
+    const uint64_t p =
+        call_args(frame, ctx, GameClass_GetPassiveAbilityData, {game_address(), static_cast<uint32_t>(passive)});
+    return p != 0 ? static_cast<int32_t>(guest_ptr<PASSIVEABILITY_DATA>(p)->command) : 0;
+  };
+  int32_t k = 0;
+  if ((status4(b) & kRandomDrawn) == 0) {
+    call_args(frame, ctx, GameClass_CreateMemberSelectAbilityList, {game_address(), m, 1});
+    b = guest_ptr<BTLACT>(ctx->x[19]);
+    word_at(b, kRandomCount) = 0;
+    for (int j = 0; j < 4; ++j) word_at(b, kRandomAbilities + 4 * static_cast<size_t>(j)) = -1;
+    GameClass* g = game_object();
+    int32_t c = g->select_ability_count;
+    if (c > 128) c = 128;
+    int32_t left = 0;
+    for (int32_t j = 0; j < c; ++j) left += g->select_ability_ids[j] >= 1 ? 1 : 0;
+    const int32_t picks = c < 4 ? c : 4;
+    for (int32_t t = 0; t < picks && left > 0; ++t) {
+      int32_t r = 0;
+      do {
+        r = static_cast<int32_t>(call_args(frame, ctx, GameClass_Rand, {game_address(), static_cast<uint32_t>(c)}));
+      } while (r < 0 || r >= c || game_object()->select_ability_ids[r] < 1);
+      const int32_t e = game_object()->select_ability_ids[r];
+      const int32_t command = command_of(e);
+      b = guest_ptr<BTLACT>(ctx->x[19]);
+      word_at(b, kRandomAbilities + 4 * static_cast<size_t>(k)) = e;
+      word_at(b, kCommandAbilities + 4 * static_cast<size_t>(k)) = command;
+      enable(command);
+      game_object()->select_ability_ids[r] = -1;
+      --left;
+      k = ++word_at(b, kRandomCount);
+    }
+    status4(guest_ptr<BTLACT>(ctx->x[19])) |= kRandomDrawn;
+  } else {
+    const int32_t n = word_at(b, kRandomCount);
+    for (k = 0; k < n && k < 4; ++k) {
+      const int32_t command =
+          command_of(word_at(guest_ptr<BTLACT>(ctx->x[19]), kRandomAbilities + 4 * static_cast<size_t>(k)));
+      word_at(guest_ptr<BTLACT>(ctx->x[19]), kCommandAbilities + 4 * static_cast<size_t>(k)) = command;
+      enable(command);
+    }
+  }
+  b = guest_ptr<BTLACT>(ctx->x[19]);
+  word_at(b, kCommandAbilities + 4 * static_cast<size_t>(k)) = 3;
+  word_at(b, kCommandAbilities + 4 * static_cast<size_t>(k + 1)) = 4;
+  enable(3);
+  enable(4);
+  word_at(b, kCommandAbilityCount) = k;
 }

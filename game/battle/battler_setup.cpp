@@ -21,6 +21,7 @@
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_setup.guest.h"
 #include "game/battle/battler_status.guest.h"
+#include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/state/btlact.guest.h"
