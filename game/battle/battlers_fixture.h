@@ -21,6 +21,7 @@ class BattlersTest : public BattleEffectTest {
  protected:
   static constexpr uint64_t kPartyCountWord = 0x45ca60, kHandlerTable = 0x318503;
   static constexpr uint64_t kModelSize = 0x6f450, kDeathReset = 0x6f718, kRateMask = 0x6f590;
+  static constexpr uint64_t kCommandStatusMask = 0x6f5c0;  // words 2 and 3 kept by a cleared command
 
   void SetUp() override {
     BattleEffectTest::SetUp();
@@ -30,6 +31,7 @@ class BattlersTest : public BattleEffectTest {
     image().write(kModelSize, std::array<float, 2>{40.0f, 56.0f});
     image().write(kDeathReset, std::array<int32_t, 2>{100, -7});
     image().write<uint64_t>(kRateMask, 0xfffffff0fffff000ull);
+    image().write<uint64_t>(kCommandStatusMask, 0xfff7fffffffff00full);
     enemies_.assign(4, ENEMY_DATA{});
     bind_enemies();
     battle().time_unit = 30;
