@@ -8,5 +8,4 @@ GUEST_NAMED_PENDING(BattleClass_BattleScene, "BattleClass::BattleScene()");
 GUEST_PENDING(BattleClass_BattleSceneDraw, 0x384fd8, "BattleClass::BattleSceneDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(BattleClass_Suspend, "BattleClass::Suspend()");
 GUEST_NAMED_PENDING(BattleClass_Resume, "BattleClass::Resume()");
-GUEST_NAMED_PENDING(BattleClass_CheckEnemyPosition, "BattleClass::CheckEnemyPosition()");
 GUEST_NAMED_PENDING(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetIDList(int*, int, int, BTLACT*)");

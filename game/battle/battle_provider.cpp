@@ -16,12 +16,18 @@ constexpr int32_t kEffectStartPair[2] = {640, 384};
 constexpr int32_t kItemWeaponFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, param6)),
                                           static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 2)};
 
+// The entry values of the timed-status switch's 18 handlers in code order
+// (the byte table at image offset 0x318503 maps each status to one of them).
+constexpr int32_t kMagicStatusHandlers[18] = {0,  6,  12, 18, 30,  38,  44,  50,  56,
+                                              64, 72, 80, 92, 100, 106, 112, 118, 126};
+
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
     engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
     engine_text("battle background name format", "BattleClass::ReadBtlBgImage", "btl/bg%02d_%02d"),
     engine_text("battle image name format", "BattleClass::ReadBattleICPImage", "btl/img%02d_%02d_%02d"),
     engine_value("item weapon animation fields", "BattleClass::EffectPlay (weapon records)", kItemWeaponFields),
+    engine_value("timed status handler values", "BattleClass::SetMagicStatus", kMagicStatusHandlers),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

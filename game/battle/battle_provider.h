@@ -7,11 +7,12 @@
 #include "game/engine/provider.h"
 
 enum class BattleRole : int {
-  kEffectStartPair,     // int32[2]: the pair every new effect control starts with (screen width, height)
-  kReferenceImageName,  // printf, one int: a reference image's file name (EffectPlay)
-  kBackgroundName,      // printf, two ints: the battle background's file name (ReadBtlBgImage)
-  kBattleIcpName,       // printf, three ints: ReadBattleICPImage's file name
-  kItemWeaponFields,    // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
+  kEffectStartPair,      // int32[2]: the pair every new effect control starts with (screen width, height)
+  kReferenceImageName,   // printf, one int: a reference image's file name (EffectPlay)
+  kBackgroundName,       // printf, two ints: the battle background's file name (ReadBtlBgImage)
+  kBattleIcpName,        // printf, three ints: ReadBattleICPImage's file name
+  kItemWeaponFields,     // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
+  kMagicStatusHandlers,  // int32[18]: the entry values of SetMagicStatus's handlers, in code order
   kCount,
 };
 

@@ -3,15 +3,19 @@
 // size (tests/support/battle_pack.h frames them): every group and entry of
 // the effect pack played between two object controls with and without an
 // item, through the checks, drawn, stepped and given back; every section
-// and entry of the animation pack bound; every weapon entry and kind asked.
+// and entry of the animation pack bound; every weapon entry and kind asked;
+// the battler model builders (an animated enemy's model into both of its
+// controls, a member's look) over the animation pack's character section.
 // Nothing may be read outside the blocks.
 #include <cstdint>
 #include <cstring>
 
 #include "game/battle/battle_images.guest.h"
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battler_models.guest.h"
 #include "game/battle/effect_play.guest.h"
 #include "game/battle/effect_work.guest.h"
+#include "game/core/state/btlact.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
@@ -119,6 +123,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       e.call(KelAnmCtrl_Release, {guest_addr(a)});
     }
   delete a;
+  BTLACT& enemy = w->game->battle.act[6];
+  e.call(BTLACT_Init, {guest_addr(&enemy)});
+  enemy.id = 6;
+  enemy.side = 1;
+  enemy.flags[0] = 1;  // animated: the pack's animation model[0]
+  enemy.object = source;
+  MEMBER_STATUS* m = new MEMBER_STATUS{};
+  m->model_override = 1;
+  KelAnmCtrl* look = new KelAnmCtrl{};
+  e.call(KelAnmCtrl_Initialize, {guest_addr(look)});
+  for (int32_t k = -1; k < kLimit; ++k) {
+    enemy.model[0] = k;
+    for (uint32_t other : {0u, 1u}) {
+      e.call(BattleClass_SetBtlEnemyModel, {b, guest_addr(&enemy), 600, 0, other});
+      KelAnmCtrl& c = enemy.anim[other];
+      if (c.anm_data.data != 0) e.call(KelAnmCtrl_Draw, {guest_addr(&c), guest_addr(w->g)});
+      e.call(KelAnmCtrl_Release, {guest_addr(&c)});
+    }
+    m->model_pose = static_cast<uint8_t>(k);
+    e.call(BattleClass_ReadBtlPlayerModel, {b, guest_addr(m), guest_addr(look), 20, 0xffffffffu, 1, 1, 0});
+    if (look->anm_data.data != 0) e.call(KelAnmCtrl_Draw, {guest_addr(look), guest_addr(w->g)});
+    e.call(KelAnmCtrl_Release, {guest_addr(look)});
+  }
+  delete look;
+  delete m;
   for (int32_t entry = -1; entry < 2 * kLimit; ++entry)
     for (int32_t kind = -1; kind < 17; ++kind)
       e.call(BattleClass_IsWeaponAnimeSetOK, {b, static_cast<uint32_t>(entry), static_cast<uint32_t>(kind)});

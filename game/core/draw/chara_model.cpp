@@ -5,6 +5,8 @@
 // Bad input (the member records come from the save, the model file from the
 // player's game files): a character index outside 0-2 takes no job-record
 // model; the model file is read as model_file.cpp checks it.
+#include "game/core/draw/chara_model.h"
+
 #include <cstring>
 
 #include "game/core/ctrl/palette_ctrl.guest.h"
@@ -26,13 +28,12 @@ using namespace draw;
 
 namespace {
 
-constexpr int32_t kNameSize = 64;
 constexpr int32_t kCharaEntries = 3;  // per-character entries of a job record
 constexpr uint8_t kStandPose = 9;
 
-struct ModelChoice {
-  int32_t job, variant, pose;
-};
+}  // namespace
+
+namespace draw {
 
 // A member's figure: the flag rules, its override set, its job's model,
 // else its default set; the stand pose replaces the pose but in the flag
@@ -60,6 +61,12 @@ uint32_t model_key(const ModelChoice& c) {
   return static_cast<uint32_t>(c.pose & 0xFF) << 24 | static_cast<uint32_t>(c.variant & 0xFF) << 16 |
          static_cast<uint32_t>(c.job & 0xFFFF);
 }
+
+}  // namespace draw
+
+namespace {
+
+constexpr int32_t kNameSize = 64;
 
 uint64_t slot_texture(GuestFrame& frame, GuestContext* ctx, uint64_t gc, int32_t slot) {
   return call_args(frame, ctx, KelTextureManager_Get, {texture_manager_of(gc), word(slot)});
