@@ -1,8 +1,8 @@
 // The field's screen shake (wave forms under a rising, steady or falling
 // envelope) and its fade, wipe and flash. A fade of fewer than one step runs
 // one step and a direction other than 0 counts as 1, so that every fade ends;
-// a wipe kind past the game's four patterns draws nothing; shake targets are
-// bits of the 96-bit set only.
+// a wipe kind past the game's four patterns draws nothing; the SHAKE line is
+// read inside its bounds and its targets are bits of the 96-bit set only.
 #include "game/field/shake_fade.h"
 
 #include <algorithm>
@@ -21,6 +21,7 @@
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_image.h"
 #include "game/field/field_triggers.guest.h"
+#include "game/field/script_line.h"
 #include "game/field/shake_fade.guest.h"
 #include "game/field/view_modes.h"
 #include "runtime/arith.h"
@@ -49,10 +50,12 @@ constexpr int32_t kOpAmplitudeY = 8, kOpPeriodY = 9, kOpSwitch = 11, kOpWhat = 1
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 FieldShakeInfo& shake_of(uint64_t self) { return field_of(self)->shake; }
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
-uint8_t op_byte(uint64_t op, int32_t k) { return guest_read<uint8_t>(op + static_cast<uint64_t>(k)); }
 
-int32_t op_word(GuestFrame& frame, GuestContext* ctx, uint64_t op, int32_t k) {
-  return static_cast<int32_t>(call_args(frame, ctx, GetBuffToWord, {op, word(k)}));
+// A 16-bit operand through GetBuffToWord; the bytes the line holds of it
+// where it runs past the line's end.
+int32_t op_word(GuestFrame& frame, GuestContext* ctx, const ScriptLine& line, int32_t k) {
+  if (!line.holds(k, 2)) return line.w(k);
+  return static_cast<int32_t>(call_args(frame, ctx, GetBuffToWord, {line.address(), word(k)}));
 }
 
 void add_trigger(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t type) {
@@ -119,32 +122,33 @@ void fill(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colour) {
 
 }  // namespace
 
-// The operands of the SHAKE command at op; the wave clock goes on, and word
-// 2 of the target set is left as it was.
+// The operands of the SHAKE command at op, read inside the line (bytes past
+// its end as 0, ids past it not read); the wave clock goes on, and word 2 of
+// the target set is left as it was.
 GUEST_NAMED(FieldClass_ScriptShake, "FieldClass::ScriptShake(char*)") {
   GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
-  const uint64_t op = ctx->x[20];
-  const int32_t duration = op_word(frame, ctx, op, kOpDuration);
-  const int32_t period_x = op_word(frame, ctx, op, kOpPeriodX);
-  const int32_t period_y = op_word(frame, ctx, op, kOpPeriodY);
+  const ScriptLine line = ScriptLine::of_command(field_of(ctx->x[19]), ctx->x[20]);
+  const int32_t duration = op_word(frame, ctx, line, kOpDuration);
+  const int32_t period_x = op_word(frame, ctx, line, kOpPeriodX);
+  const int32_t period_y = op_word(frame, ctx, line, kOpPeriodY);
   FieldShakeInfo& s = shake_of(ctx->x[19]);
-  s.envelope = op_byte(op, kOpEnvelope);
-  s.wave = op_byte(op, kOpForm);
+  s.envelope = line.b(kOpEnvelope);
+  s.wave = line.b(kOpForm);
   s.duration = duration;
-  s.amplitude_x = op_byte(op, kOpAmplitudeX);
+  s.amplitude_x = line.b(kOpAmplitudeX);
   s.period_x = period_x;
-  s.amplitude_y = op_byte(op, kOpAmplitudeY);
+  s.amplitude_y = line.b(kOpAmplitudeY);
   s.period_y = period_y;
-  s.wait = op_byte(op, kOpSwitch) != 0 ? 1 : 0;
-  s.target_kind = op_byte(op, kOpWhat);
+  s.wait = line.b(kOpSwitch) != 0 ? 1 : 0;
+  s.target_kind = line.b(kOpWhat);
   s.elapsed = 0;
   s.offset_x = s.offset_y = 0;
   s.targets[0] = s.targets[1] = 0;
-  ctx->x[21] = op_byte(op, kOpCount);
+  ctx->x[21] = static_cast<uint32_t>(line.list_count(kOpIds, 1, line.b(kOpCount)));
   for (ctx->x[22] = 0; ctx->x[22] < ctx->x[21]; ++ctx->x[22]) {
-    const uint32_t id = op_byte(ctx->x[20], kOpIds + static_cast<int32_t>(ctx->x[22]));
+    const uint32_t id = line.b(kOpIds + static_cast<int64_t>(ctx->x[22]));
     const uint64_t chara = call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], id});
     if (chara == 0) continue;
     const uint32_t number = static_cast<uint32_t>(guest_ptr<FieldChara>(chara)->slot);
