@@ -154,8 +154,8 @@ GUEST_NAMED(FieldClass_ScriptShake, "FieldClass::ScriptShake(char*)") {
     const uint32_t number = static_cast<uint32_t>(guest_ptr<FieldChara>(chara)->slot);
     const int32_t w = static_cast<int32_t>(call_args(frame, ctx, FieldClass_IndexToOffset, {ctx->x[19], number}));
     const uint32_t bit = static_cast<uint32_t>(call_args(frame, ctx, FieldClass_IndexToBit, {ctx->x[19], number}));
-    uint32_t* targets = shake_of(ctx->x[19]).targets;
-    if (w >= 0 && w < static_cast<int32_t>(std::size(shake_of(ctx->x[19]).targets))) targets[w] |= bit;
+    auto& targets = shake_of(ctx->x[19]).targets;
+    if (w >= 0 && w < static_cast<int32_t>(std::size(targets))) targets[w] |= bit;
   }
   FieldShakeInfo& done = shake_of(ctx->x[19]);
   if (done.wait == 1 && done.duration == 0) done.wait = 0;
@@ -258,7 +258,7 @@ GUEST_NAMED(FieldClass_MoveFade, "FieldClass::MoveFade()") {
   f = &field_of(ctx->x[19])->fade;
   if (f->flash_countdown <= 0) return;
   const int32_t before = f->flash_countdown;
-  f->flash_countdown = before - 1;
+  f->flash_countdown = arm::sub(before, 1);
   if (before == 1) add_trigger(frame, ctx, ctx->x[19], kTriggerFlashEnd);
 }
 
@@ -272,7 +272,7 @@ GUEST_NAMED(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)") {
   const FieldFadeInfo r = *guest_ptr<FieldFadeInfo>(ctx->x[21]);
   if (shake_fade::fade_active(r) && r.kind >= 1 && r.kind <= kWipePatterns) {
     call_args(frame, ctx, GameClass_DrawWipe,
-              {game_address(), ctx->x[20], word(r.kind - 1), word(r.counter), word(r.steps),
+              {game_address(), ctx->x[20], word(arm::sub(r.kind, 1)), word(r.counter), word(r.steps),
                r.direction == kToColour ? 1u : 0u});
   } else if (shake_fade::fade_active(r) && r.kind == 0) {
     const int32_t a = arm::div(arm::mul(r.counter, static_cast<int32_t>(r.colour & 0xff)), r.steps);
