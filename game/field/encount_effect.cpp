@@ -150,7 +150,8 @@ GUEST_NAMED(FieldClass_DrawEncountEffect, "FieldClass::DrawEncountEffect(KelGrap
     player_on_top(frame, ctx, self, g);
   call_args(frame, ctx, FieldClass_DrawFade, {self, g, guest_addr(&field_of(self)->fade)});
   if (const uint64_t effect = field_of(self)->encount_effect) call_args(frame, ctx, KelEfcCtrl_Draw, {effect, g, 0});
-  if ((F & kEncountWhiteFill) != 0 && arm::sub(c, B) >= 1) white_fill(frame, ctx, g, encount_effect::flash_alpha(c, L, B));
+  if ((F & kEncountWhiteFill) != 0 && arm::sub(c, B) >= 1)
+    white_fill(frame, ctx, g, encount_effect::flash_alpha(c, L, B));
   call_args(frame, ctx, KelGraphics3D_SetDepthTest, {g, 1});
 }
 

@@ -10,4 +10,5 @@ GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDam
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
-GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
+GUEST_NAMED_PENDING(FieldClass_DamagedFloor, "FieldClass::DamagedFloor()");
+GUEST_NAMED_PENDING(FieldClass_DamagedPoison, "FieldClass::DamagedPoison()");
