@@ -16,7 +16,7 @@
 #include "game/field/field_class.h"
 #include "game/field/field_draw.h"
 #include "game/field/field_map_draw.guest.h"
-#include "game/field/field_pending.guest.h"
+#include "game/field/shake_fade.guest.h"
 #include "game/math/math_helpers.guest.h"
 #include "game/math/rect.guest.h"
 #include "runtime/arith.h"

@@ -21,6 +21,7 @@
 #include "game/field/message_window.guest.h"
 #include "game/field/minimap.guest.h"
 #include "game/field/sentences.guest.h"
+#include "game/field/shake_fade.guest.h"
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"

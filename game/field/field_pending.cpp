@@ -4,7 +4,6 @@
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
-GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
 GUEST_NAMED_PENDING(FieldClass_IsMovePlayerActiveOfTrigger, "FieldClass::IsMovePlayerActiveOfTrigger()");
 GUEST_NAMED_PENDING(FieldClass_IsDiseaseDamageEnabled, "FieldClass::IsDiseaseDamageEnabled()");
 GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()");

@@ -10,6 +10,7 @@
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_states.guest.h"
+#include "game/field/shake_fade.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/guest_frame.h"
@@ -77,9 +78,7 @@ GUEST_NAMED(FieldClass_InitFadeInfo, "FieldClass::InitFadeInfo()") {
 }
 
 GUEST_NAMED(FieldClass_InitShakeInfo, "FieldClass::InitShakeInfo()") {
-  FieldClass* f = field_of(guest_pointer(ctx, 0));
-  f->shake = FieldShakeInfo{};
-  f->shake.envelope = -1;
+  shake_fade::clear_shake(field_of(guest_pointer(ctx, 0))->shake);
 }
 
 // The window's top, right and bottom stay as they are.

@@ -11,6 +11,7 @@
 #include "game/field/field_pending.guest.h"
 #include "game/field/scene_effects.guest.h"
 #include "game/field/sentences.guest.h"
+#include "game/field/shake_fade.h"
 #include "game/field/view_modes.guest.h"
 #include "runtime/guest_frame.h"
 
@@ -22,15 +23,8 @@ constexpr uint32_t kChoiceFollows = 0x8;
 constexpr uint64_t kNameTable = 0x318fa0, kNameFallback = 0x71ef5;
 constexpr uint32_t kNames = 4;
 constexpr uint32_t kBattlers = 13;
-enum SceneEffect : int32_t {
-  kMessage = 1,
-  kChoice = 2,
-  kSentence = 4,
-  kFade = 8,
-  kShake = 16,
-  kOblique = 32,
-  kMapZoom = 64,
-};
+// The bits of the scene-effect set.
+constexpr int32_t kMessage = 1, kChoice = 2, kSentence = 4, kFade = 8, kShake = 16, kOblique = 32, kMapZoom = 64;
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 
@@ -52,8 +46,8 @@ GUEST_NAMED(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()
   if ((f->message.flags & kChoiceFollows) != 0 && f->message.state != 0) bits |= kChoice;
   if (query(frame, ctx, FieldClass_IsSentenceActive, self)) bits |= kSentence;
   f = field_of(self);
-  if (f->fade.state != 0) bits |= kFade;
-  if (f->shake.envelope != -1) bits |= kShake;
+  if (shake_fade::fade_active(f->fade)) bits |= kFade;
+  if (shake_fade::shake_active(f->shake)) bits |= kShake;
   if (query(frame, ctx, FieldClass_IsObliqueActive, self)) bits |= kOblique;
   if (query(frame, ctx, FieldClass_IsMapZoomActive, self)) bits |= kMapZoom;
   guest_return_int(ctx, bits);
