@@ -118,8 +118,7 @@ TEST_F(SceneEffectsTest, DiagnosticNames) {
   fieldimage::write_name_table(image(), kTable, "N", 4, 0x5f8000);
   image().write_bytes(kFallback, "none", 5);
   for (int32_t i : {0, 1, 3}) {
-    EXPECT_EQ(std::string(guest_ptr<char>(on_field(FieldClass_GetDiagnosticName, {arg(i)}))),
-              "N" + std::to_string(i));
+    EXPECT_EQ(std::string(guest_ptr<char>(on_field(FieldClass_GetDiagnosticName, {arg(i)}))), "N" + std::to_string(i));
   }
   for (int32_t i : {4, -1, 0x7fffffff})
     EXPECT_EQ(std::string(guest_ptr<char>(on_field(FieldClass_GetDiagnosticName, {arg(i)}))), "none") << i;
