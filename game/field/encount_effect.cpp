@@ -134,7 +134,7 @@ GUEST_FUNCTION(FieldClass_SetEncountEffectOfKind, 0x3c1264, "FieldClass::SetEnco
 
 // One frame: c steps of L, flags F, the white fill after step B.
 GUEST_NAMED(FieldClass_DrawEncountEffect, "FieldClass::DrawEncountEffect(KelGraphics3D*, int, int, int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const int32_t c = guest_int(ctx, 3), L = guest_int(ctx, 4), F = guest_int(ctx, 5), B = guest_int(ctx, 6);
   call_args(frame, ctx, KelGraphics3D_SetDepthTest, {g, 0});
@@ -158,7 +158,7 @@ GUEST_NAMED(FieldClass_DrawEncountEffect, "FieldClass::DrawEncountEffect(KelGrap
 // The map drawn once at scale 1 and the view cleared, for effects whose
 // flags ask for it.
 GUEST_FUNCTION(FieldClass_PreDrawEncountEffect, 0x3c1314, "FieldClass::PreDrawEncountEffect(KelGraphics3D*)") {
-  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const int32_t F = field_of(self)->encount_flags;
   if (g == 0 || (F & kEncountPreDraw) == 0) return;
