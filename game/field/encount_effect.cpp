@@ -1,5 +1,9 @@
 // The encounter transition: the map zoomed in by a growing, pulsing scale,
 // the player kept on top at normal size, and a white fill toward the end.
+//
+// Safe forms: the kind indexes the image's tables only inside the image (an
+// entry outside takes the field's own setting: length 15, flash start 0,
+// flags 8); a length of 0 gives t = 0, so the scale starts from 1.0.
 #include "game/field/encount_effect.h"
 
 #include <cstddef>

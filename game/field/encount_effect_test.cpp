@@ -136,12 +136,9 @@ TEST_F(EncountTest, RecordFromTheKindTables) {
     int32_t kind, length, flash, flags;
   };
   const Case cases[] = {
-      {0, 30, 4, 8},
-      {1, 31, 30, 2},
-      {2, -4, -1, 9},
-      {3, 0, 0, 1},
-      {-0x200000, 15, 0, 8},   // before the image's start
-      {0x40000000, 15, 0, 8},  // past its end
+      {0, 30, 4, 8},          {1, 31, 30, 2},        {2, -4, -1, 9},
+      {3, 0, 0, 1},           {-0x200000, 15, 0, 8},  // before the image's start
+      {0x40000000, 15, 0, 8},                         // past its end
   };
   for (GuestFn fn : {FieldClass_SetEncountEffect, FieldClass_SetEncountEffectOfKind})
     for (const Case& k : cases) {
@@ -182,9 +179,8 @@ TEST_F(EncountTest, MapPreDraw) {
   for (const Case& c : cases) {
     field().encount_flags = c.flags;
     seen_.clear();
-    const auto calls = names(gl_calls([&] {
-      on_field(FieldClass_PreDrawEncountEffect, {c.graphics ? graphics_addr() : 0});
-    }));
+    const auto calls =
+        names(gl_calls([&] { on_field(FieldClass_PreDrawEncountEffect, {c.graphics ? graphics_addr() : 0}); }));
     EXPECT_EQ(chara(0).flags, field_test::kSolidShownActive) << c.what << ": the bits are back";
     if (!c.drawn) {
       EXPECT_TRUE(seen_.empty()) << c.what;
@@ -222,7 +218,12 @@ TEST_F(EncountTest, ScaleAndFillOverTheSteps) {
       {"the first step", 0, 40, 8, 20, 1.0f, {}},
       {"a quarter: angle 90", 10, 40, 8, 20, 1.95f, {}},
       {"a half: angle 180, at the flash start", 20, 40, 8, 20, 1.3f, {}},
-      {"the step after it: angle 189", 21, 40, 8, 20, 1.0f + 0.6f * 21 / 40 + 0.8f * std::sin(9 * 3.14159265f / 180),
+      {"the step after it: angle 189",
+       21,
+       40,
+       8,
+       20,
+       1.0f + 0.6f * 21 / 40 + 0.8f * std::sin(9 * 3.14159265f / 180),
        {12}},
       {"the last step", 40, 40, 8, 20, 1.6f, {255}},
       {"no fill flag", 40, 40, 0, 20, 1.6f, {}},
@@ -272,6 +273,22 @@ TEST_F(EncountTest, PlayerOnTop) {
   }
 }
 
+// View mode 1 puts the player under the 3D camera: the view scale it leaves
+// is the 3D one (+24 by the zoom factor, 1 at 4096), not the flat +20.
+TEST_F(EncountTest, PlayerOnTopIn3D) {
+  field().view_mode = 1;
+  field().scale_3d = 1.5f;
+  field().map_zoom.value = 4096;
+  field().view_scale = vector3{2, 2, 2};
+  draw(4, 16, 2, 16);
+  EXPECT_EQ(field().view_scale.x, 1.5f);
+  EXPECT_EQ(field().view_vector.x, 1.5f) << "saved before the player's draw";
+  EXPECT_EQ(chara(0).flags, field_test::kSolidShownActive);
+  field().view_mode = 0;
+  draw(4, 16, 2, 16);
+  EXPECT_EQ(field().view_scale.x, 1.0f) << "the flat view's +20";
+}
+
 // An effect control at +64424 is drawn over the frame (its entry seen by the
 // layout hook, after the map).
 TEST_F(EncountTest, EffectOverTheFrame) {
@@ -298,17 +315,18 @@ TEST_F(EncountTest, ScaleAndFillAgainstAArch64) {
   struct Span {
     int32_t L, B, F;
   };
-  for (const Span& s : {Span{15, 0, 8}, Span{40, 20, 8}, Span{37, 5, 10}, Span{7, 7, 8}, Span{0, 0, 8},
-                        Span{60, 61, 8}, Span{1000, 999, 8}, Span{24, 3, 0}})
+  for (const Span& s : {Span{15, 0, 8}, Span{40, 20, 8}, Span{37, 5, 10}, Span{7, 7, 8}, Span{0, 0, 8}, Span{60, 61, 8},
+                        Span{1000, 999, 8}, Span{24, 3, 0}})
     for (int32_t c : {0, 1, 2, 3, 5, 6, 7, 10, 11, 13, 15, 19, 20, 21, 30, 37, 40, 59, 60, 61, 999, 1000, 1001, -3})
-      ref.add_ints(Aarch64Reference::line("frame", {static_cast<uint32_t>(c), static_cast<uint32_t>(s.L),
-                                                    static_cast<uint32_t>(s.F), static_cast<uint32_t>(s.B), kUntouched}),
-                   [this, c, s] {
-                     g().color = kUntouched;
-                     draw(c, s.L, s.F, s.B);
-                     const Seen* m = map_draw();
-                     return std::vector<uint32_t>{m != nullptr ? std::bit_cast<uint32_t>(m->scale) : 0u, g().color};
-                   });
+      ref.add_ints(
+          Aarch64Reference::line("frame", {static_cast<uint32_t>(c), static_cast<uint32_t>(s.L),
+                                           static_cast<uint32_t>(s.F), static_cast<uint32_t>(s.B), kUntouched}),
+          [this, c, s] {
+            g().color = kUntouched;
+            draw(c, s.L, s.F, s.B);
+            const Seen* m = map_draw();
+            return std::vector<uint32_t>{m != nullptr ? std::bit_cast<uint32_t>(m->scale) : 0u, g().color};
+          });
   if (ref.missing()) GTEST_SKIP() << "no AArch64 compiler or qemu";
   ref.check();
 }
