@@ -130,7 +130,14 @@ struct FieldFadeInfo {
   int32_t flash_countdown;
 };
 static_assert(sizeof(FieldFadeInfo) == 36);
+static_assert(offsetof(FieldFadeInfo, requested_state) == 4);
+static_assert(offsetof(FieldFadeInfo, direction) == 8);
+static_assert(offsetof(FieldFadeInfo, kind) == 12);
+static_assert(offsetof(FieldFadeInfo, colour) == 16);
+static_assert(offsetof(FieldFadeInfo, counter) == 20);
+static_assert(offsetof(FieldFadeInfo, steps) == 24);
 static_assert(offsetof(FieldFadeInfo, flash_colour) == 28);
+static_assert(offsetof(FieldFadeInfo, flash_countdown) == 32);
 
 // One of the 13 field effect slots.
 struct FieldEffectSlot {
@@ -215,19 +222,32 @@ static_assert(sizeof(FieldMapChangeRecord) == 24);
 
 // The screen shake.
 struct FieldShakeInfo {
-  int32_t envelope;  // 0 rise, 1 steady, 2 fall, -1 none
-  int32_t wave;
-  int32_t target_kind;  // bit 0 the layers, bit 1 every chara
-  int32_t clock;
+  int32_t envelope;     // 0 rise, 1 steady, 2 fall, -1 none
+  int32_t wave;         // wave form 0-3
+  int32_t target_kind;  // bit 0 the layers, bit 1 every chara, else the target set
+  int32_t clock;        // steps modulo 0x7fffffff, kept across shakes
   int32_t elapsed;
-  int32_t duration;
+  int32_t duration;  // 0 without end
   int32_t offset_x, offset_y;
   int32_t amplitude_x, amplitude_y;
   int32_t period_x, period_y;
-  int32_t wait;
+  int32_t wait;         // the command waits for the end (0 / 1)
   uint32_t targets[3];  // bit i: chara number i
 };
 static_assert(sizeof(FieldShakeInfo) == 64);
+static_assert(offsetof(FieldShakeInfo, wave) == 4);
+static_assert(offsetof(FieldShakeInfo, target_kind) == 8);
+static_assert(offsetof(FieldShakeInfo, clock) == 12);
+static_assert(offsetof(FieldShakeInfo, elapsed) == 16);
+static_assert(offsetof(FieldShakeInfo, duration) == 20);
+static_assert(offsetof(FieldShakeInfo, offset_x) == 24);
+static_assert(offsetof(FieldShakeInfo, offset_y) == 28);
+static_assert(offsetof(FieldShakeInfo, amplitude_x) == 32);
+static_assert(offsetof(FieldShakeInfo, amplitude_y) == 36);
+static_assert(offsetof(FieldShakeInfo, period_x) == 40);
+static_assert(offsetof(FieldShakeInfo, period_y) == 44);
+static_assert(offsetof(FieldShakeInfo, wait) == 48);
+static_assert(offsetof(FieldShakeInfo, targets) == 52);
 
 struct FieldTrigger {
   int32_t type;
@@ -566,9 +586,16 @@ static_assert(offsetof(FieldClass, view_width) == 0xc);
 static_assert(offsetof(FieldClass, view_height) == 0x10);
 static_assert(offsetof(FieldClass, scale_2d) == 20);
 static_assert(offsetof(FieldClass, fade) == 28);
+static_assert(offsetof(FieldClass, fade.requested_state) == 32);
+static_assert(offsetof(FieldClass, fade.direction) == 36);
+static_assert(offsetof(FieldClass, fade.kind) == 40);
+static_assert(offsetof(FieldClass, fade.colour) == 44);
+static_assert(offsetof(FieldClass, fade.counter) == 48);
+static_assert(offsetof(FieldClass, fade.steps) == 52);
 static_assert(offsetof(FieldClass, fade.flash_colour) == 56);
 static_assert(offsetof(FieldClass, fade.flash_countdown) == 60);
 static_assert(offsetof(FieldClass, drawn_fade) == 64);
+static_assert(offsetof(FieldClass, drawn_fade.flash_countdown) == 96);
 static_assert(offsetof(FieldClass, effect_slots) == 0x64);
 static_assert(offsetof(FieldClass, effect_objects) == 0x2d8);
 static_assert(offsetof(FieldClass, message) == 832);
@@ -615,9 +642,17 @@ static_assert(offsetof(FieldClass, chara_images) == 39544);
 static_assert(offsetof(FieldClass, look_index) == 40312);
 static_assert(offsetof(FieldClass, player_speed) == 40316);
 static_assert(offsetof(FieldClass, shake) == 55920);
+static_assert(offsetof(FieldClass, shake.wave) == 55924);
 static_assert(offsetof(FieldClass, shake.target_kind) == 55928);
+static_assert(offsetof(FieldClass, shake.clock) == 55932);
+static_assert(offsetof(FieldClass, shake.elapsed) == 55936);
+static_assert(offsetof(FieldClass, shake.duration) == 55940);
 static_assert(offsetof(FieldClass, shake.offset_x) == 55944);
 static_assert(offsetof(FieldClass, shake.offset_y) == 55948);
+static_assert(offsetof(FieldClass, shake.amplitude_x) == 55952);
+static_assert(offsetof(FieldClass, shake.amplitude_y) == 55956);
+static_assert(offsetof(FieldClass, shake.period_x) == 55960);
+static_assert(offsetof(FieldClass, shake.period_y) == 55964);
 static_assert(offsetof(FieldClass, shake.wait) == 55968);
 static_assert(offsetof(FieldClass, shake.targets) == 55972);
 static_assert(offsetof(FieldClass, chip_images) == 55984);

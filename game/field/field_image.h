@@ -168,4 +168,23 @@ constexpr uint64_t kJobMemberFormat = 0x7279c;     // JOB_CHANGE: a member outsi
 constexpr uint64_t kJobUnlearnedFormat = 0x71abe;  // JOB_CHANGE: a job the party has not learned
 constexpr uint64_t kEquipMemberFormat = 0x71da5;   // EQUIP: a member outside 0-23
 
+// ---- The shake -------------------------------------------------------------------------------
+
+namespace shake {
+
+// The wave form's byte table (form 0-3) and the code its values pick.
+constexpr uint64_t kWaveForms = 0x31901b;
+constexpr uint64_t kWaveFormCode = 0x3c5b74;
+constexpr uint32_t kWaveFormCount = 4;
+
+// Values of the wave-form table.
+enum : uint8_t {
+  kWaveTriangle = 0,
+  kWaveParabola = 27,
+  kWaveRandom = 43,
+  kWaveSine = 62,
+};
+
+}  // namespace shake
+
 }  // namespace field_image

@@ -193,3 +193,33 @@ inline Line if_line(uint8_t bits, Reference a, Reference b, int16_t op, int16_t 
 }
 
 }  // namespace events::lines
+
+// ---- SHAKE lines: the shake's operands after the opcode.
+namespace events::lines {
+
+struct Shake {
+  uint8_t envelope = 1, form = 0;
+  int16_t duration = 0;
+  uint8_t amplitude_x = 0;
+  int16_t period_x = 0;
+  uint8_t amplitude_y = 0;
+  int16_t period_y = 0;
+  uint8_t wait = 0, what = 0;
+  std::vector<uint8_t> ids;
+};
+
+inline Line shake(const Shake& s) {
+  Line l{44, s.envelope, s.form};
+  be16(l, s.duration);
+  l.push_back(s.amplitude_x);
+  be16(l, s.period_x);
+  l.push_back(s.amplitude_y);
+  be16(l, s.period_y);
+  l.push_back(s.wait);
+  l.push_back(s.what);
+  l.push_back(static_cast<uint8_t>(s.ids.size()));
+  l.insert(l.end(), s.ids.begin(), s.ids.end());
+  return l;
+}
+
+}  // namespace events::lines

@@ -292,3 +292,19 @@ inline void write_name_table(SyntheticImage& image, uint64_t table, const char* 
 }
 
 }  // namespace fieldimage
+
+// ---- The shake's wave forms.
+namespace fieldimage {
+
+constexpr uint64_t kShakeForms = 0x31901b;
+// The handler values of the wave-form table and the forms the tests give
+// them (not in the handlers' order, so that a form is never its handler).
+constexpr uint8_t kTriangleHandler = 0, kParabolaHandler = 27, kRandomHandler = 43, kSineHandler = 62;
+constexpr uint8_t kSineForm = 0, kTriangleForm = 1, kParabolaForm = 2, kRandomForm = 3;
+
+inline void write_shake_forms(SyntheticImage& image) {
+  const uint8_t forms[4] = {kSineHandler, kTriangleHandler, kParabolaHandler, kRandomHandler};
+  image.write_bytes(kShakeForms, forms, sizeof forms);
+}
+
+}  // namespace fieldimage
