@@ -4,6 +4,7 @@
 // hook (its scale and the player's flags there), which then skips the map.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <vector>
@@ -74,6 +75,7 @@ class EncountTest : public CharaMoveTest {
     chara(0).image_slot = 0;
     field().player_chara = chara_addr(0);
     g_player = chara_addr(0);
+    game().graphics = graphics_addr();  // the game's fills draw with it
     g_seen = &seen_;
     guest_hook_install(GuestHook::kEnhLayout, watch_layout);
     guest_hook_switch_set(kHookSwitchEnhance, true);
@@ -287,6 +289,28 @@ TEST_F(EncountTest, PlayerOnTopIn3D) {
   field().view_mode = 0;
   draw(4, 16, 2, 16);
   EXPECT_EQ(field().view_scale.x, 1.0f) << "the flat view's +20";
+}
+
+// The field's fade record (+28) is drawn over the map and the player, the
+// white fill over the fade.
+TEST_F(EncountTest, FadeUnderTheWhiteFill) {
+  FieldFadeInfo& fade = field().fade;
+  fade.state = fade.requested_state = 3;
+  fade.kind = 0;
+  fade.colour = 0x204060ff;
+  fade.counter = fade.steps = 10;
+  draw(40, 40, 8 | 2, 20);
+  std::vector<std::array<int, 4>> colours;
+  for (const DrawRecord* d : draws_of(-1)) {
+    const FrameVertex& v = gl_frame.vertices[d->first];
+    colours.push_back({static_cast<int>(std::lround(v.col[0] * 255)), static_cast<int>(std::lround(v.col[1] * 255)),
+                       static_cast<int>(std::lround(v.col[2] * 255)), static_cast<int>(std::lround(v.col[3] * 255))});
+  }
+  const std::vector<std::array<int, 4>> want = {{0x20, 0x40, 0x60, 255}, {255, 255, 255, 255}};
+  EXPECT_EQ(colours, want);
+  ASSERT_EQ(draws_of(kFigureTexture).size(), 1u);
+  EXPECT_LT(draws_of(kFigureTexture)[0], draws_of(-1)[0]) << "the player before the fade";
+  fade = FieldFadeInfo{};
 }
 
 // An effect control at +64424 is drawn over the frame (its entry seen by the

@@ -26,8 +26,8 @@ struct Fill {
 };
 
 Fill fill_of(uint32_t colour) {
-  return {{static_cast<int>(colour >> 24), static_cast<int>(colour >> 16 & 0xff),
-           static_cast<int>(colour >> 8 & 0xff), static_cast<int>(colour & 0xff)},
+  return {{static_cast<int>(colour >> 24), static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff),
+           static_cast<int>(colour & 0xff)},
           {0, 0, 640, 384}};
 }
 
@@ -160,10 +160,14 @@ TEST_F(DrawFadeTest, BothRecordsAtTheFrameLists) {
   for (uint32_t mode : {0x10000u, 0x100000u}) {
     SCOPED_TRACE(mode);
     field().mode = mode;
-    EXPECT_EQ(fills([&] { call(FieldClass_SceneDraw, {field_addr(), self()}); }),
+    EXPECT_EQ(fills([&] {
+                call(FieldClass_SceneDraw, {field_addr(), self()});
+              }),
               std::vector<Fill>{fill_of(0x4455667fu)});
   }
-  EXPECT_EQ(fills([&] { call(FieldClass_DrawFade, {field_addr(), self(), guest_addr(&field().fade)}); }),
+  EXPECT_EQ(fills([&] {
+              call(FieldClass_DrawFade, {field_addr(), self(), guest_addr(&field().fade)});
+            }),
             std::vector<Fill>{fill_of(0x112233ffu)});
 }
 

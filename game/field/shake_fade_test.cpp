@@ -1,6 +1,8 @@
 // The screen shake and fade over field steps: the SHAKE operands, the
 // envelopes and wave forms, the offsets where the charas and the map layers
 // are drawn, the fade's states and triggers, the flash countdown.
+#include "game/field/shake_fade.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +15,6 @@
 #include "game/field/map_fixture.h"
 #include "game/field/map_scroll.guest.h"
 #include "game/field/shake_fade.guest.h"
-#include "game/field/shake_fade.h"
 #include "runtime/arith.h"
 #include "support/event_builder.h"
 #include "support/field_image.h"
@@ -129,14 +130,7 @@ TEST_F(ShakeFadeTest, WaveFormsOverTheClock) {
        {{0, 0}, {3, 3}, {5, 5}, {3, 3}, {0, 0}, {-3, -3}, {-5, -5}, {-3, -3}}},
       {"parabola of period 1", fieldimage::kParabolaForm, 10, 1, 10, 1, 0, {{0, 0}, {0, 0}}},
       {"parabola of period 0", fieldimage::kParabolaForm, 10, 0, 10, 0, 0, {{0, 0}, {0, 0}, {40, 40}, {120, 120}}},
-      {"the clock wraps before 0x7fffffff",
-       fieldimage::kTriangleForm,
-       10,
-       8,
-       10,
-       8,
-       0x7ffffffe,
-       {{0, 0}, {2, 2}}},
+      {"the clock wraps before 0x7fffffff", fieldimage::kTriangleForm, 10, 8, 10, 8, 0x7ffffffe, {{0, 0}, {2, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -222,7 +216,8 @@ TEST_F(ShakeFadeTest, EnvelopesOverSteps) {
       on_field(FieldClass_MoveShake);
       x.push_back(shake().offset_x);
       EXPECT_EQ(shake().offset_y, shake().offset_x);
-      const std::vector<int32_t> want = static_cast<int>(k) == c.trigger_step ? std::vector<int32_t>{15} : std::vector<int32_t>{};
+      const std::vector<int32_t> want =
+          static_cast<int>(k) == c.trigger_step ? std::vector<int32_t>{15} : std::vector<int32_t>{};
       EXPECT_EQ(new_triggers(), want) << "step " << k;
     }
     EXPECT_EQ(x, c.x);
@@ -306,7 +301,9 @@ TEST_F(ShakeFadeTest, WhatShakesThroughTheDrawnPositions) {
     const uint64_t c = guest_addr(&field().charas[n]);
     return std::pair{ask(FieldClass_GetCharaAnimePositionX, {c}), ask(FieldClass_GetCharaAnimePositionY, {c})};
   };
-  auto scroll = [&] { return std::pair{ask(FieldClass_GetDrawScrollPosX, {0}), ask(FieldClass_GetDrawScrollPosY, {0})}; };
+  auto scroll = [&] {
+    return std::pair{ask(FieldClass_GetDrawScrollPosX, {0}), ask(FieldClass_GetDrawScrollPosY, {0})};
+  };
   const auto target = drawn(9), other = drawn(12);
   const auto map = scroll();
   struct Case {
@@ -315,7 +312,7 @@ TEST_F(ShakeFadeTest, WhatShakesThroughTheDrawnPositions) {
     bool layers, target, others;
   };
   const Case cases[] = {
-      {1, {}, true, false, false}, {2, {}, false, true, true},  {0, {7}, false, true, false},
+      {1, {}, true, false, false},  {2, {}, false, true, true},  {0, {7}, false, true, false},
       {0, {}, false, false, false}, {1, {7}, true, true, false}, {3, {7}, true, true, true},
   };
   for (const Case& c : cases) {
