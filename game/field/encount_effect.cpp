@@ -68,6 +68,22 @@ void give_back(uint64_t self, uint32_t taken) {
   if (FieldChara* p = player_of(self)) p->flags |= taken;
 }
 
+// 1.0 + 0.6 t + 0.8 |sine|, unfused.
+float scale(float t, float sine_abs) { return 1.0f + 0.6f * t + 0.8f * sine_abs; }
+
+// c / L as floats; 0 when L is 0.
+float progress(int32_t c, int32_t length) {
+  return length == 0 ? 0.0f : static_cast<float>(c) / static_cast<float>(length);
+}
+
+// (c * 360) / L in whole degrees; 0 when L is 0.
+int32_t step_angle(int32_t c, int32_t length) { return arm::div(arm::mul(c, 360), length); }
+
+// ((c - B) * 255) / (L - B); 0 when L equals B.
+int32_t flash_alpha(int32_t c, int32_t length, int32_t flash) {
+  return arm::div(arm::mul(arm::sub(c, flash), 255), arm::sub(length, flash));
+}
+
 float call_float(GuestFrame& frame, GuestContext* ctx, GuestFn fn, float v) {
   guest_set_float(ctx, 0, v);
   frame.call(fn);
@@ -112,22 +128,6 @@ void set_encount(uint64_t self, int32_t kind) {
 
 }  // namespace
 
-namespace encount_effect {
-
-float scale(float t, float sine_abs) { return 1.0f + 0.6f * t + 0.8f * sine_abs; }
-
-float progress(int32_t c, int32_t length) {
-  return length == 0 ? 0.0f : static_cast<float>(c) / static_cast<float>(length);
-}
-
-int32_t angle(int32_t c, int32_t length) { return arm::div(arm::mul(c, 360), length); }
-
-int32_t flash_alpha(int32_t c, int32_t length, int32_t flash) {
-  return arm::div(arm::mul(arm::sub(c, flash), 255), arm::sub(length, flash));
-}
-
-}  // namespace encount_effect
-
 GUEST_NAMED(FieldClass_SetEncountEffect, "FieldClass::SetEncountEffect(int, int)") {
   set_encount(guest_pointer(ctx, 0), guest_int(ctx, 1));
 }
@@ -142,11 +142,11 @@ GUEST_NAMED(FieldClass_DrawEncountEffect, "FieldClass::DrawEncountEffect(KelGrap
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   const int32_t c = guest_int(ctx, 3), L = guest_int(ctx, 4), F = guest_int(ctx, 5), B = guest_int(ctx, 6);
   call_args(frame, ctx, KelGraphics3D_SetDepthTest, {g, 0});
-  const float t = encount_effect::progress(c, L);
-  const int32_t angle = encount_effect::angle(c, L);
+  const float t = progress(c, L);
+  const int32_t angle = step_angle(c, L);
   const uint32_t taken = take_player(self, F);
   const float sine = call_float(frame, ctx, SinToDeg, static_cast<float>(angle));
-  const float s = encount_effect::scale(t, call_float(frame, ctx, MATH_ABSF, sine));
+  const float s = scale(t, call_float(frame, ctx, MATH_ABSF, sine));
   call_args_float(frame, ctx, FieldClass_DrawMapField, {self, g}, {s});
   give_back(self, taken);
   const FieldChara* p = player_of(self);
@@ -154,8 +154,7 @@ GUEST_NAMED(FieldClass_DrawEncountEffect, "FieldClass::DrawEncountEffect(KelGrap
     player_on_top(frame, ctx, self, g);
   call_args(frame, ctx, FieldClass_DrawFade, {self, g, guest_addr(&field_of(self)->fade)});
   if (const uint64_t effect = field_of(self)->encount_effect) call_args(frame, ctx, KelEfcCtrl_Draw, {effect, g, 0});
-  if ((F & kEncountWhiteFill) != 0 && arm::sub(c, B) >= 1)
-    white_fill(frame, ctx, g, encount_effect::flash_alpha(c, L, B));
+  if ((F & kEncountWhiteFill) != 0 && arm::sub(c, B) >= 1) white_fill(frame, ctx, g, flash_alpha(c, L, B));
   call_args(frame, ctx, KelGraphics3D_SetDepthTest, {g, 1});
 }
 
