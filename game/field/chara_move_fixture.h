@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/engine/resource/texture.h"
+#include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/anm_data.guest.h"
 #include "game/field/chara_action.guest.h"
 #include "game/field/chara_commands.guest.h"
 #include "game/field/chara_maths.guest.h"
@@ -17,6 +20,7 @@
 #include "game/field/field_chara_command.guest.h"
 #include "game/field/field_chara_fixture.h"
 #include "game/field/map_fixture.h"
+#include "support/anm_blob.h"
 
 namespace field_test {
 
@@ -125,6 +129,31 @@ class CharaMoveTest : public MapTest {
   }
 
   void next_draws(std::initializer_list<uint32_t> v) { draws_.next(v); }
+
+  // Chara n's control draws its image (32 x 32 texels of a texture with a
+  // GL name) centred on its point; its animation rect is rw x rh.
+  void figure(int n, int16_t rw = 32, int16_t rh = 32) {
+    tex_ = KelTexture{};
+    tex_.texture_name = kFigureTexture;
+    tex_.image_width = tex_.texture_width = 32;
+    tex_.image_height = tex_.texture_height = 32;
+    images_ = guest_addr(&tex_);
+    KelAnmCtrl& a = field().chara_anime[n];
+    a.visible = true;
+    a.draw_mode = kAnmDrawImage;
+    a.image_list = guest_addr(&images_);
+    a.image_count = 1;
+    a.image_rect = Rectf{0, 0, 32, 32};
+    a.scale = a.scale2 = vector3{1, 1, 1};
+    blob_ = anm_test::build({0}, {{0, 0, 0, rw, rh}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+    call(KelAnmData_SetData, {guest_addr(&a.anm_data), guest_addr(blob_.bytes.data()), 0});
+    a.anime_id = 0;
+  }
+
+  static constexpr uint32_t kFigureTexture = 77;
+  KelTexture tex_{};
+  uint64_t images_ = 0;
+  anm_test::Blob blob_;
 
  private:
   DrawQueue draws_;

@@ -133,6 +133,7 @@ GUEST_NAMED(FieldClass_InitEventObserveTarget, "FieldClass::InitEventObserveTarg
 // Kind 0: selector bit 2 the active charas' images, bit 1 the chip images in
 // use, bit 4 the resource images and the loaded battle images; kind 1 the
 // image of the chara with event id `selector`.
+// An image number outside the set's 1,888 bits marks nothing.
 GUEST_NAMED(FieldClass_SetPaletteChangeTarget, "FieldClass::SetPaletteChangeTarget(int, int)") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);

@@ -49,6 +49,7 @@
 #include "game/field/field_pending.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/member_data.h"
+#include "game/field/scene_effects.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"

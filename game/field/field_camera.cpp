@@ -90,7 +90,7 @@ GUEST_NAMED(FieldClass_Set2DMode, "FieldClass::Set2DMode(KelGraphics3D*)") {
 // at the oblique angle, its far plane fitted to the bottom of the view.
 GUEST_NAMED(FieldClass_Set3DMode, "FieldClass::Set3DMode(KelGraphics3D*)") {
   constexpr uint64_t kCamera = 0, kPoint = 48, kFlip = 64;
-  GuestFrame frame(ctx, kPlace, 16 + 48 + 16 + 64, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 16 + 16 + 48 + 16 + 64, GuestSaves{}.x(19, 20));  // record, saves, locals
   const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
   FieldClass* f = field_of(self);
   const float s3 = f->scale_3d;

@@ -141,25 +141,6 @@ class CharaDrawTest : public DrawOrderTest {
     on_field(FieldClass_Set2DMode, {graphics_addr()});
     field().view_vector = vector3{1, 1, 1};
   }
-  // Chara n's control draws its image (32 x 32 texels of a texture with a
-  // GL name) centred on its point; its animation rect is rw x rh.
-  void figure(int n, int16_t rw = 32, int16_t rh = 32) {
-    tex_ = KelTexture{};
-    tex_.texture_name = 77;
-    tex_.image_width = tex_.texture_width = 32;
-    tex_.image_height = tex_.texture_height = 32;
-    images_ = guest_addr(&tex_);
-    KelAnmCtrl& a = field().chara_anime[n];
-    a.visible = true;
-    a.draw_mode = kAnmDrawImage;
-    a.image_list = guest_addr(&images_);
-    a.image_count = 1;
-    a.image_rect = Rectf{0, 0, 32, 32};
-    a.scale = a.scale2 = vector3{1, 1, 1};
-    blob_ = anm_test::build({0}, {{0, 0, 0, rw, rh}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
-    call(KelAnmData_SetData, {guest_addr(&a.anm_data), guest_addr(blob_.bytes.data()), 0});
-    a.anime_id = 0;
-  }
   // One draw of the frame lists in game units: its clip and its quad.
   struct Piece {
     std::array<int32_t, 4> clip;
@@ -182,10 +163,6 @@ class CharaDrawTest : public DrawOrderTest {
     return out;
   }
   int32_t anime_x(int n) { return ask(FieldClass_GetCharaAnimePositionX, {chara_addr(n)}); }
-
-  KelTexture tex_{};
-  uint64_t images_ = 0;
-  anm_test::Blob blob_;
 
   // The colours the chara's control and shadow hold after DrawChara.
   std::pair<uint32_t, uint32_t> drawn(int n) {

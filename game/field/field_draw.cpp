@@ -10,6 +10,7 @@
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/graphics_calls.h"
+#include "game/field/encount_effect.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_draw.guest.h"
 #include "game/field/field_map_draw.guest.h"

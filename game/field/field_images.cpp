@@ -45,6 +45,11 @@ constexpr int32_t kNameSize = 64;
 constexpr uint64_t kResourcePattern = 0x73351;  // the resource image name pattern in the image
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
+// Whether texture slot `slot` (44-511) is in the palette-change target set.
+bool palette_target(const FieldClass* f, int32_t slot) {
+  const uint32_t bit = static_cast<uint32_t>(slot - kPaletteFirst);
+  return (f->palette_targets[bit / 32] & (1u << (bit % 32))) != 0;
+}
 int16_t be16_at(uint64_t p) { return static_cast<int16_t>(guest_read<uint8_t>(p) << 8 | guest_read<uint8_t>(p + 1)); }
 
 int32_t find_image(const FieldClass* f, int32_t image, int32_t palette) {
@@ -435,8 +440,7 @@ GUEST_NAMED(FieldClass_SetPaletteChange, "FieldClass::SetPaletteChange(int, int,
   frame.call(FieldClass_SetPaletteChangeTarget);
   ctx->x[25] = static_cast<uint32_t>(-1);
   for (ctx->x[24] = kPaletteFirst; ctx->x[24] <= kPaletteLast; ++ctx->x[24]) {
-    const uint32_t bit = static_cast<uint32_t>(ctx->x[24]) - kPaletteFirst;
-    if ((field_of(ctx->x[19])->palette_targets[bit / 32] & (1u << (bit % 32))) == 0) continue;
+    if (!palette_target(field_of(ctx->x[19]), static_cast<int32_t>(ctx->x[24]))) continue;
     if (static_cast<int32_t>(ctx->x[25]) == -1) ctx->x[25] = ctx->x[24];
     guest_set_pointer(ctx, 0, game_address() + offsetof(GameClass, palette_ctrl));
     guest_set_word(ctx, 1, static_cast<uint32_t>(ctx->x[24]));
@@ -448,6 +452,40 @@ GUEST_NAMED(FieldClass_SetPaletteChange, "FieldClass::SetPaletteChange(int, int,
     frame.call(PaletteCtrlClass_SetPaletteChange);
   }
   guest_return_int(ctx, static_cast<int32_t>(ctx->x[25]));
+}
+
+// The target set again, then op on each marked image: 0 pauses a running
+// change and resumes a paused one, 1 restores the original colours, 2 ends
+// the change; any other op touches nothing.
+GUEST_NAMED(FieldClass_UpdatePaletteChange, "FieldClass::UpdatePaletteChange(int, int, int)") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_uint(ctx, 1);
+  guest_set_word(ctx, 1, guest_uint(ctx, 2));
+  guest_set_word(ctx, 2, guest_uint(ctx, 3));
+  frame.call(FieldClass_SetPaletteChangeTarget);
+  const uint64_t palette = game_address() + offsetof(GameClass, palette_ctrl);
+  for (ctx->x[21] = kPaletteFirst; ctx->x[21] <= kPaletteLast; ++ctx->x[21]) {
+    const int32_t slot = static_cast<int32_t>(ctx->x[21]);
+    if (!palette_target(field_of(ctx->x[19]), slot)) continue;
+    GuestFn op = nullptr;
+    switch (static_cast<int32_t>(ctx->x[20])) {
+      case 0:
+        op = call_args(frame, ctx, PaletteCtrlClass_IsPaletteChange, {palette, static_cast<uint32_t>(slot)}) & 0xff
+                 ? PaletteCtrlClass_PausePaletteChange
+                 : PaletteCtrlClass_RestartPaletteChange;
+        break;
+      case 1:
+        op = PaletteCtrlClass_ChangeOriginalPalette;
+        break;
+      case 2:
+        op = PaletteCtrlClass_ResetPaletteChange;
+        break;
+      default:
+        break;
+    }
+    if (op != nullptr) call_args(frame, ctx, op, {palette, static_cast<uint32_t>(slot)});
+  }
 }
 
 GUEST_NAMED(FieldClass_ResetPaletteChangeAll, "FieldClass::ResetPaletteChangeAll()") {

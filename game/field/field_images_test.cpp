@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/file_manager.guest.h"
@@ -213,6 +216,123 @@ TEST_F(FieldImagesTest, PaletteChangeTargets) {
   for (int image = 111; image <= 126; ++image) EXPECT_TRUE(marked(image)) << image;
   EXPECT_FALSE(marked(127)) << "no battle image loaded";
   EXPECT_EQ(ask(FieldClass_ResetPaletteChangeAll), 47);
+}
+
+// The set rebuilt from scratch for each case: the bits it holds, in slot
+// numbers, are exactly the expected ones.
+TEST_F(FieldImagesTest, PaletteTargetSets) {
+  serve({"res/r02_05"});
+  for (int32_t slot : {111, 300})  // the GL name 1 goes to the resource run
+    call(PaletteCtrlClass_ReadResourceImageForICP,
+         {game_addr() + offsetof(GameClass, palette_ctrl), text("res/r02_05"), arg(slot)});
+  ASSERT_EQ(texture_uploads(), 2);
+  ASSERT_GT(texture(300).texture_name, 1u) << "texture 300 counts as a loaded battle image";
+  auto marked_slots = [&] {
+    std::vector<int> out;
+    for (int bit = 0; bit < 59 * 32; ++bit)
+      if ((field().palette_targets[bit / 32] >> (bit % 32) & 1) != 0) out.push_back(bit + 44);
+    return out;
+  };
+  auto range = [](int first, int last) {
+    std::vector<int> out;
+    for (int s = first; s <= last; ++s) out.push_back(s);
+    return out;
+  };
+  std::vector<int> resources = range(111, 126);
+  resources.push_back(300);
+  struct Case {
+    const char* what;
+    int32_t kind, arg;
+    std::vector<std::pair<int, uint32_t>> charas;  // image number, flag word
+    int32_t chip0, chip1;
+    std::vector<int> want;
+  };
+  const std::vector<Case> cases = {
+      {"option 4 alone: the resource run and the loaded texture 300", 0, 4, {}, -1, -1, resources},
+      {"a chara without the palette flag", 0, 2, {{5, 0x400}, {6, 0x800}}, -1, -1, {50}},
+      {"a chara without an image", 0, 2, {{-1, 0x800}}, -1, -1, {}},
+      {"option 3 with chip image 0 absent clears a chara's bit 64", 0, 3, {{64, 0x800}, {65, 0x800}}, -1, 2, {109}},
+      {"option 3 with chip image 0 present", 0, 3, {{64, 0x800}}, 7, -1, {108}},
+      {"option 6: option 4 clears a chara mark on a texture not loaded",
+       0,
+       6,
+       {{257, 0x800}, {256, 0x800}},
+       -1,
+       -1,
+       resources},
+      {"image numbers outside the set mark nothing", 0, 2, {{1888, 0x800}, {-2, 0x800}, {1887, 0x800}}, -1, -1, {1931}},
+      {"kind 1: the first chara with the id", 1, 41, {{9, 0x800}, {10, 0x800}}, 3, 3, {53}},
+      {"kind 1: an id no chara has", 1, 99, {{9, 0x800}}, 3, 3, {}},
+      {"kind 2: nothing", 2, 7, {{9, 0x800}}, 3, 3, {}},
+  };
+  for (const Case& c : cases) {
+    for (FieldChara& ch : field().charas) {
+      ch = FieldChara{};
+      ch.event_id = ch.image_slot = -1;
+    }
+    for (uint32_t& w : field().palette_targets) w = 0xffffffffu;
+    for (size_t k = 0; k < c.charas.size(); ++k) {
+      FieldChara& ch = chara(static_cast<int>(k) + 4);
+      ch.event_id = k == 2 ? 40 : 41;  // kind 1 finds the first of two charas with id 41
+      ch.image_slot = c.charas[k].first;
+      ch.flags = c.charas[k].second;
+    }
+    field().chip_images[0].image = c.chip0;
+    field().chip_images[1].image = c.chip1;
+    on_field(FieldClass_SetPaletteChangeTarget, {arg(c.kind), arg(c.arg)});
+    EXPECT_EQ(marked_slots(), c.want) << c.what;
+  }
+}
+
+// Op 0 pauses the marked running changes and resumes the marked paused ones
+// in one call; op 1 leaves them; op 2 ends them; unmarked slots are not
+// touched.
+TEST_F(FieldImagesTest, PaletteUpdatesOnTheController) {
+  constexpr uint32_t kRuns = 1, kPaused = 4;
+  PaletteCtrlClass& pc = game().palette_ctrl;
+  auto start = [&] {
+    for (int s : {47, 48, 49}) {
+      PaletteWork& w = pc.slot[s];
+      w.flags = kRuns;
+      w.counter = 2;
+      w.length = 10;
+      w.repeat = 5;
+    }
+    pc.slot[48].flags |= kPaused;
+  };
+  for (int k = 0; k < 3; ++k) {
+    FieldChara& c = chara(k);
+    c.event_id = 60 + k;
+    c.image_slot = 3 + k;
+    c.flags = k == 2 ? 0x400 : 0x800;  // image 5 (slot 49) is not marked
+  }
+  start();
+  on_field(FieldClass_UpdatePaletteChange, {0, 0, 2});
+  EXPECT_EQ(pc.slot[47].flags, kRuns | kPaused) << "running: paused";
+  EXPECT_EQ(pc.slot[48].flags, kRuns) << "paused: resumed";
+  EXPECT_EQ(pc.slot[49].flags, kRuns) << "unmarked";
+  EXPECT_EQ(call(PaletteCtrlClass_IsPaletteChange, {game_addr() + offsetof(GameClass, palette_ctrl), 48}) & 0xff, 1u);
+
+  start();
+  on_field(FieldClass_UpdatePaletteChange, {1, 0, 2});
+  for (int s : {47, 48, 49}) {
+    EXPECT_EQ(pc.slot[s].counter, 2) << "op 1 changes nothing, slot " << s;
+    EXPECT_EQ(pc.slot[s].repeat, 5) << s;
+  }
+  EXPECT_EQ(pc.slot[48].flags, kRuns | kPaused);
+
+  start();
+  on_field(FieldClass_UpdatePaletteChange, {2, 1, 61});
+  EXPECT_EQ(pc.slot[48].flags, kRuns) << "kind 1, id 61: image 4 ended, unpaused";
+  EXPECT_EQ(pc.slot[48].counter, 9);
+  EXPECT_EQ(pc.slot[48].repeat, 1);
+  EXPECT_EQ(pc.slot[47].counter, 2) << "image 3 is not chara 61's";
+
+  start();
+  for (int32_t op : {3, -1}) on_field(FieldClass_UpdatePaletteChange, {arg(op), 0, 2});
+  EXPECT_EQ(pc.slot[47].flags, kRuns);
+  EXPECT_EQ(pc.slot[48].flags, kRuns | kPaused);
+  EXPECT_EQ(pc.slot[47].counter, 2);
 }
 
 TEST_F(FieldImagesTest, SmallOperations) {

@@ -27,6 +27,7 @@
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
+#include "game/field/encount_effect.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_draw.h"
@@ -147,8 +148,8 @@ GUEST_NAMED(FieldClass_Initialize, "FieldClass::Initialize()") {
   f->encount_kind = f->encount_step = f->encount_flash = f->encount_flags = f->encount_spare = 0;
   f->encount_effect = 0;
   std::memset(f->reserved4, 0, sizeof f->reserved4);
-  f->encount_length = 15;
-  f->encount_flags = 8;
+  f->encount_length = kEncountDefaultLength;
+  f->encount_flags = kEncountDefaultFlags;
   call_args(frame, ctx, FieldClass_InitTimerInfo, {self});
   call_args(frame, ctx, FieldClass_InitFadeInfo, {self});
   call_args(frame, ctx, FieldClass_InitShakeInfo, {self});
