@@ -3,7 +3,6 @@
 
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
-GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEncountEffect,
                     "FieldClass::DrawEncountEffect(KelGraphics3D*, int, int, int, int, int)");
