@@ -4,14 +4,16 @@
 // table, the state pass with its trigger, removal, observe ids, the list for
 // the map drawing, and the ends following a walking chara bit for bit
 // against the AArch64 reference.
+#include "game/field/field_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <functional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/battle/battle_pools.guest.h"
@@ -21,9 +23,10 @@
 #include "game/engine/scene/scene_pool.h"
 #include "game/field/chara_move_fixture.h"
 #include "game/field/field_effects.guest.h"
-#include "game/field/field_effects.h"
 #include "game/field/field_image.h"
 #include "game/field/field_states.guest.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 #include "support/aarch64_reference.h"
 #include "support/battle_fixture.h"
 #include "support/battle_pack.h"
@@ -115,7 +118,8 @@ class FieldEffectsTest : public CharaMoveTest {
   // The queued triggers as (type, value).
   std::vector<std::pair<int32_t, int32_t>> triggers() {
     std::vector<std::pair<int32_t, int32_t>> out;
-    for (int32_t k = 0; k < field().trigger_count; ++k) out.emplace_back(field().triggers[k].type, field().triggers[k].value);
+    for (int32_t k = 0; k < field().trigger_count; ++k)
+      out.emplace_back(field().triggers[k].type, field().triggers[k].value);
     return out;
   }
   std::vector<uint64_t> active(GuestFn accessor) {
@@ -161,8 +165,8 @@ TEST_F(FieldEffectsTest, FlagsAndPlacing) {
       {"cell A with chara bit 0x4: the cell's centre", kCharaA | kCellA, kCharaA | kCellA, 112, 144, 5, 6, false,
        false},
       {"cell B with chara bit 0x8", kCharaB | kCellB, kCharaB | kCellB, 3, 4, 176, 208, false, false},
-      {"view ends kept", kCharaA | kViewA | kViewB | kReleaseOnEnd, kCharaA | kViewA | kViewB | kReleaseOnEnd, 3, 4,
-       5, 6, true, true},
+      {"view ends kept", kCharaA | kViewA | kViewB | kReleaseOnEnd, kCharaA | kViewA | kViewB | kReleaseOnEnd, 3, 4, 5,
+       6, true, true},
       {"end B's view bit alone", kCharaB | kViewB, kCharaB | kViewB, 3, 4, 5, 6, false, true},
   };
   for (const Case& c : cases) {
@@ -486,16 +490,26 @@ TEST_F(FieldEffectsTest, TheShortForms) {
     int32_t chara_a, chara_b, xa, ya, xb, yb;
   };
   const Case cases[] = {
-      {"charas", [&] { return call_stack(FieldClass_AddEffect_charas, {field_addr(), 0, kLong, flags, 1, 2, r1, r2}, {4}); },
+      {"charas",
+       [&] {
+         return call_stack(FieldClass_AddEffect_charas, {field_addr(), 0, kLong, flags, 1, 2, r1, r2}, {4});
+       },
        7, 9, c1.pixel_x, c1.pixel_y - 24, c2.pixel_x, c2.pixel_y - 24},
       {"chara, position",
-       [&] { return call_stack(FieldClass_AddEffect_chara_position, {field_addr(), 0, kLong, flags, 1, 2, r1, 300}, {200, 4}); },
+       [&] {
+         return call_stack(FieldClass_AddEffect_chara_position, {field_addr(), 0, kLong, flags, 1, 2, r1, 300},
+                           {200, 4});
+       },
        7, -1, c1.pixel_x, c1.pixel_y - 24, 300, 200},
       {"position, chara",
-       [&] { return call_stack(FieldClass_AddEffect_position_chara, {field_addr(), 0, kLong, flags, 1, 2, 11, 12}, {r2, 4}); },
+       [&] {
+         return call_stack(FieldClass_AddEffect_position_chara, {field_addr(), 0, kLong, flags, 1, 2, 11, 12}, {r2, 4});
+       },
        -1, 9, 11, 12, c2.pixel_x, c2.pixel_y - 24},
       {"positions",
-       [&] { return call_stack(FieldClass_AddEffect_positions, {field_addr(), 0, kLong, flags, 1, 2, 11, 12}, {13, 14, 4}); },
+       [&] {
+         return call_stack(FieldClass_AddEffect_positions, {field_addr(), 0, kLong, flags, 1, 2, 11, 12}, {13, 14, 4});
+       },
        -1, -1, 11, 12, 13, 14},
   };
   for (const Case& c : cases) {
@@ -551,6 +565,35 @@ TEST_F(FieldEffectsTest, CharaNumbersOutsideTheField) {
   EXPECT_EQ(anchor(slot(0).battler_b)->position.y, 120.0f);
 }
 
+// The object controls' draws, seen at their entry hook (which draws
+// nothing in their place): (object, graphics).
+constexpr uint64_t kObjectDraw = 0x376a58;
+std::vector<std::pair<uint64_t, uint64_t>> object_draws;
+int record_object_draws(GuestContext* c, uint64_t site) {
+  if (site != kObjectDraw) return 0;
+  object_draws.emplace_back(c->x[0], c->x[1]);
+  return 1;
+}
+
+// DrawEffect draws the battle's object controls (the anchors, in the
+// order they were taken) with the field's graphics object.
+TEST_F(FieldEffectsTest, DrawEffectDrawsTheObjectControls) {
+  ASSERT_EQ(add_fixed(kLong), 0);
+  ASSERT_EQ(add_fixed(kShort), 1);
+  const uint64_t g = guest_addr(&make_graphics(640, 384));
+  guest_hook_install(GuestHook::kEnhLayout, record_object_draws);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  object_draws.clear();
+  on_field(FieldClass_DrawEffect, {g});
+  const std::vector<std::pair<uint64_t, uint64_t>> expected{
+      {record(0).object, g}, {record(1).object, g}, {record(2).object, g}, {record(3).object, g}};
+  EXPECT_EQ(object_draws, expected);
+  on_field(FieldClass_RemoveEffect, {slot_addr(0)});
+  object_draws.clear();
+  on_field(FieldClass_DrawEffect, {g});
+  EXPECT_EQ(object_draws, (std::vector<std::pair<uint64_t, uint64_t>>{{record(2).object, g}, {record(3).object, g}}));
+}
+
 // The field's Init mode: the battle's effect work taken anew, the records
 // free and the slots and table cleared.
 TEST_F(FieldEffectsTest, InitEffect) {
@@ -577,7 +620,8 @@ TEST_F(FieldEffectsTest, EndsFollowingAWalkingCharaAgainstTheReference) {
     float cx, cy, sx, sy;
     int32_t scroll_x, scroll_y;
   };
-  const View views[] = {{0, 0, 1, 1, 0, 0}, {13.7f, -8.2f, 1.37f, 0.8125f, 70, -33}, {-250.5f, 99.9f, 0.3f, 2.7f, -9, 400}};
+  const View views[] = {
+      {0, 0, 1, 1, 0, 0}, {13.7f, -8.2f, 1.37f, 0.8125f, 70, -33}, {-250.5f, 99.9f, 0.3f, 2.7f, -9, 400}};
   for (const View& v : views)
     for (int32_t layer : {0, 1})
       for (int32_t view_3d : {0, 1})
@@ -605,11 +649,24 @@ TEST_F(FieldEffectsTest, EndsFollowingAWalkingCharaAgainstTheReference) {
           for (int frame = 0; frame < 13; ++frame) {
             on_chara(FieldClass_MoveCharaAction, 5);
             step();
-            const std::vector<uint32_t> in{u(c.pixel_x),  u(c.draw_offset_x), u(c.pixel_y), u(c.draw_offset_y),
-                                           u(c.pixel_z),  u(shaking),         5u,           u(-4),
-                                           u(v.scroll_x), u(v.scroll_y),      u(layer),     16u,
-                                           12u,           f(v.cx),            f(v.cy),      f(v.sx),
-                                           f(v.sy),       u(view_3d)};
+            const std::vector<uint32_t> in{u(c.pixel_x),
+                                           u(c.draw_offset_x),
+                                           u(c.pixel_y),
+                                           u(c.draw_offset_y),
+                                           u(c.pixel_z),
+                                           u(shaking),
+                                           5u,
+                                           u(-4),
+                                           u(v.scroll_x),
+                                           u(v.scroll_y),
+                                           u(layer),
+                                           16u,
+                                           12u,
+                                           f(v.cx),
+                                           f(v.cy),
+                                           f(v.sx),
+                                           f(v.sy),
+                                           u(view_3d)};
             const KelObjCtrl* oa = anchor(slot(0).battler_a);
             const KelObjCtrl* ob = anchor(slot(0).battler_b);
             EXPECT_EQ(f(oa->base_position.x), f(oa->position.x));
