@@ -186,5 +186,14 @@ enum : uint8_t {
 };
 
 }  // namespace shake
+// ---- Field effects -------------------------------------------------------------------------
+
+namespace effects {
+
+constexpr uint64_t kAnchorSize = 0x6f450;    // 8 bytes: an anchor object control's width and height
+constexpr uint64_t kLanguageIds = 0x319024;  // kind-7 effect ids: 13 rows of an id per language
+constexpr int32_t kLanguageRows = 13;
+
+}  // namespace effects
 
 }  // namespace field_image

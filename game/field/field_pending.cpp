@@ -2,4 +2,3 @@
 #include "game/field/field_pending.guest.h"
 
 GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
-GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");

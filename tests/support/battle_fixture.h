@@ -28,31 +28,39 @@
 #include "support/served_images.h"
 
 class BattleEffectTest : public ServedImagesOver<GameObjectTest> {
- protected:
+ public:
   // The game library's data the code reads.
   static constexpr uint64_t kPackImageFormat = 0x70748, kBattleImageFormat = 0x730ca, kSubKinds = 0x3184c9;
   static constexpr uint64_t kPackShifts = 0x6f6b8, kUnpackShifts = 0x6f798;
   // Sub-kinds 0-5 as the table maps them here.
   enum : int16_t { kSource = 0, kTarget = 1, kWeapon = 2, kReference = 3, kGeneral4 = 4, kGeneral5 = 5 };
 
+  // The game library's data the effect player reads (also for other
+  // fixtures that play the battle's effects).
+  static void write_library_data(SyntheticImage& image) {
+    image.write(kPackShifts, std::array<int32_t, 2>{16, 8});
+    image.write(kUnpackShifts, std::array<int32_t, 2>{-16, -8});
+    write_text(image, kPackImageFormat, "btl/pk%d_%d_%d");
+    write_text(image, kBattleImageFormat, "btl/im%d_%d");
+    image.write(kSubKinds, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
+  }
+  static void write_text(SyntheticImage& image, uint64_t offset, const std::string& s) {
+    for (size_t k = 0; k <= s.size(); ++k) image.write<char>(offset + k, k < s.size() ? s[k] : '\0');
+  }
+
+ protected:
   static int& uploads() { return texture_uploads(); }
 
   void SetUp() override {
     GameObjectTest::SetUp();
-    image().write(kPackShifts, std::array<int32_t, 2>{16, 8});
-    image().write(kUnpackShifts, std::array<int32_t, 2>{-16, -8});
-    write_text(kPackImageFormat, "btl/pk%d_%d_%d");
-    write_text(kBattleImageFormat, "btl/im%d_%d");
-    image().write(kSubKinds, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
+    write_library_data(image());
     call(SetStorageDirectory);
     init_app();
     texture_set_gpu_backend(counting_gpu());
     uploads() = 0;
   }
 
-  void write_text(uint64_t offset, const std::string& s) {
-    for (size_t k = 0; k <= s.size(); ++k) image().write<char>(offset + k, k < s.size() ? s[k] : '\0');
-  }
+  void write_text(uint64_t offset, const std::string& s) { write_text(image(), offset, s); }
 
   // Bytes in a game allocation of their own size (the extent known).
   uint64_t tracked(const std::vector<uint8_t>& b) {

@@ -91,6 +91,20 @@ class EngineTest : public GlHarness {
     EXPECT_EQ(ctx_->sp, sp) << "sp changed";
     return ctx_->x[0];
   }
+  // A call with arguments past the eighth on the guest stack, one 8-byte slot each.
+  uint64_t call_stack(GuestFn fn, std::initializer_list<uint64_t> x, std::initializer_list<uint64_t> stack,
+                      std::initializer_list<float> s = {}) {
+    const uint64_t room = 16 * ((stack.size() * 8 + 15) / 16);
+    ctx_->sp -= room;
+    uint64_t at = ctx_->sp;
+    for (uint64_t v : stack) {
+      guest_write<uint64_t>(at, v);
+      at += 8;
+    }
+    const uint64_t r = call(fn, x, s);
+    ctx_->sp += room;
+    return r;
+  }
   int32_t w0() const { return static_cast<int32_t>(ctx_->x[0]); }
   float s0() const { return guest_float(ctx_, 0); }
 

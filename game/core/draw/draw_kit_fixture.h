@@ -113,20 +113,6 @@ class DrawKitTest : public DrawingTest {
     return {static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
             static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
   }
-  // A call with arguments past the eighth on the guest stack, one 8-byte slot each.
-  uint64_t call_stack(GuestFn fn, std::initializer_list<uint64_t> x, std::initializer_list<uint64_t> stack,
-                      std::initializer_list<float> s = {}) {
-    const uint64_t room = 16 * ((stack.size() * 8 + 15) / 16);
-    ctx()->sp -= room;
-    uint64_t at = ctx()->sp;
-    for (uint64_t v : stack) {
-      guest_write<uint64_t>(at, v);
-      at += 8;
-    }
-    const uint64_t r = call(fn, x, s);
-    ctx()->sp += room;
-    return r;
-  }
 
   App app_{};
   std::vector<uint8_t> game_;

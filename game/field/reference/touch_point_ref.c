@@ -13,19 +13,11 @@
 #include <string.h>
 
 #include "ref_common.h"
+#include "ref_ints.h"
 
 static float tab(int k) {
   (void)k;
   return 0.0f;
-}
-
-static int32_t wadd(int32_t a, int32_t b) { return (int32_t)((u32)a + (u32)b); }
-static int32_t wsub(int32_t a, int32_t b) { return (int32_t)((u32)a - (u32)b); }
-static int32_t wmul(int32_t a, int32_t b) { return (int32_t)((u32)a * (u32)b); }
-static int32_t wrem(int32_t a, int32_t b) {
-  if (b == 0) return a;
-  if (b == -1) return 0;
-  return a % b;
 }
 
 static int32_t axis(int32_t p, int shaking, int32_t shake, int32_t scroll, int loop, int32_t cells, float camera) {
