@@ -2,7 +2,6 @@
 #include "game/field/field_pending.guest.h"
 
 GUEST_NAMED_PENDING(FieldClass_IsTeleportEnabled, "FieldClass::IsTeleportEnabled()");
-GUEST_NAMED_PENDING(FieldClass_FieldScene, "FieldClass::FieldScene()");
 GUEST_NAMED_PENDING(FieldClass_DrawEffect, "FieldClass::DrawEffect(KelGraphics3D*)");
 GUEST_NAMED_PENDING(FieldClass_DrawFade, "FieldClass::DrawFade(KelGraphics3D*, int*)");
 GUEST_NAMED_PENDING(FieldClass_DrawEncountEffect,
@@ -13,3 +12,5 @@ GUEST_NAMED_PENDING(FieldClass_IsDamagedPoison, "FieldClass::IsDamagedPoison()")
 GUEST_NAMED_PENDING(FieldClass_IsDamagedFloor, "FieldClass::IsDamagedFloor()");
 GUEST_NAMED_PENDING(FieldClass_CheckSyncEventActive, "FieldClass::CheckSyncEventActive()");
 GUEST_NAMED_PENDING(FieldClass_GetSceneEffectActive, "FieldClass::GetSceneEffectActive()");
+GUEST_NAMED_PENDING(FieldClass_MoveMainProcess, "FieldClass::MoveMainProcess()");
+GUEST_NAMED_PENDING(FieldClass_MovePlayer, "FieldClass::MovePlayer()");
