@@ -17,6 +17,7 @@
 #include "game/field/field_overlays.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
+#include "game/field/field_rules.guest.h"
 #include "game/field/message_window.guest.h"
 #include "game/field/minimap.guest.h"
 #include "game/field/sentences.guest.h"

@@ -33,6 +33,7 @@
 #include "game/field/field_overlays.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
+#include "game/field/field_rules.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/map_records.h"
 #include "game/math/guest_math.h"

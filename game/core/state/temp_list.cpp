@@ -15,7 +15,7 @@
 #include "game/core/state/member_rules.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/state/temp_list.guest.h"
-#include "game/field/field_pending.guest.h"
+#include "game/field/field_rules.guest.h"
 #include "runtime/arith.h"
 
 using namespace member_rules;
