@@ -23,11 +23,12 @@
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_map_change.guest.h"
 #include "game/field/field_mode.guest.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/field_pauses.guest.h"
+#include "game/field/field_pending.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/field_rules.guest.h"
 #include "game/field/field_states.guest.h"
-#include "game/field/field_pending.guest.h"
 #include "game/field/message_window.guest.h"
 #include "game/field/minimap.guest.h"
 #include "game/field/system_menu.guest.h"
@@ -199,7 +200,7 @@ GUEST_NAMED(FieldClass_UpdateMode, "FieldClass::UpdateMode()") {
 }
 
 GUEST_NAMED(FieldClass_UpdateSoftkey, "FieldClass::UpdateSoftkey()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   if (!test(frame, ctx, GameClass_ModeCheck, {game_address(), kFieldScene})) return;
   const uint32_t mode = field_at(ctx->x[19])->mode;

@@ -125,9 +125,9 @@ void start_encounter(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const FieldClass* f = field_at(self);
   if (f->encount_step >= f->encount_length || (f->encount_kind != 2 && f->encount_kind != 3)) return;
   const uint32_t effect = f->encount_kind == 2 ? kEncountEffectOf2 : kEncountEffectOf3;
-  const uint64_t c = call_args(frame, ctx, BattleClass_EffectPlay_act,
-                               {game_member(offsetof(GameClass, battle)), kFieldEffectGroup, effect, 0, 0,
-                                static_cast<uint32_t>(-1)});
+  const uint64_t c =
+      call_args(frame, ctx, BattleClass_EffectPlay_act,
+                {game_member(offsetof(GameClass, battle)), kFieldEffectGroup, effect, 0, 0, static_cast<uint32_t>(-1)});
   if (c == 0) return;
   KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(c);
   e->managed = 0;  // advanced by the field, not by the manager
@@ -198,7 +198,8 @@ GUEST_NAMED(FieldClass_ModeBattlePause, "FieldClass::ModeBattlePause()") {
       if (f->encount_step < f->encount_length) {
         const int32_t v = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetVariable, {ctx->x[19], 5, 1}));
         if (v == 0 || v == 1)
-          call_args(frame, ctx, SoundCtrlClass_ReserveSE2, {game_member(offsetof(GameClass, sound_ctrl)), kEncountSound});
+          call_args(frame, ctx, SoundCtrlClass_ReserveSE2,
+                    {game_member(offsetof(GameClass, sound_ctrl)), kEncountSound});
         request(frame, ctx, ctx->x[19], kEncountEffect);
       } else {
         request(frame, ctx, ctx->x[19], kToBattle);

@@ -304,14 +304,13 @@ constexpr float kWadingPoint[2] = {0.0f, 8.0f};
 // battle pause's, 4 the drawn fade alone. Init (0) and End (15) fade, Main
 // (1) and the scene pause (5) draw the field.
 constexpr uint8_t kModeHandlers[kModeIndexCount] = {
-    kModeNoHandler,          kModeInitHandler, kModeMainHandler, kModeMenuPauseHandler, kModeBattlePauseHandler,
-    kModeNoHandler,          kModeScenePauseHandler, kModeNoHandler, kModeNoHandler, kModeNoHandler,
-    kModeNoHandler,          kModeNoHandler,   kModeNoHandler,   kModeNoHandler,        kModeNoHandler,
-    kModeNoHandler,          kModeEndHandler};
+    kModeNoHandler, kModeInitHandler,       kModeMainHandler, kModeMenuPauseHandler, kModeBattlePauseHandler,
+    kModeNoHandler, kModeScenePauseHandler, kModeNoHandler,   kModeNoHandler,        kModeNoHandler,
+    kModeNoHandler, kModeNoHandler,         kModeNoHandler,   kModeNoHandler,        kModeNoHandler,
+    kModeNoHandler, kModeEndHandler};
 constexpr int32_t kEndScenes[kEndKinds] = {1, 1, 1, 1};  // the title
-constexpr uint8_t kPauseOpenings[kPauseSubSteps] = {kOpenFieldMenu, kOpenFieldMenu,     kOpenFieldMenu,
-                                                    kOpenFieldMenu, kOpenFieldMenu,     kOpenSaveScene,
-                                                    kOpenSaveSceneLoad, kOpenWorldMap};
+constexpr uint8_t kPauseOpenings[kPauseSubSteps] = {kOpenFieldMenu, kOpenFieldMenu, kOpenFieldMenu,     kOpenFieldMenu,
+                                                    kOpenFieldMenu, kOpenSaveScene, kOpenSaveSceneLoad, kOpenWorldMap};
 // The main menu, its save screen, the formation, the name input, the shop;
 // the last three are not reached through this opening.
 constexpr int32_t kPauseMenuKinds[kPauseSubSteps] = {0, 10, 7, 15, 13, 0, 0, 16};
