@@ -3,9 +3,11 @@
 // the page helpers.
 #include <vector>
 
+#include "game/core/data/story_data.guest.h"
 #include "game/core/state/member_rules_fixture.h"
 #include "game/core/state/state_provider.h"
 #include "game/core/state/temp_list.guest.h"
+#include "support/game_data_builder.h"
 
 namespace {
 
@@ -197,6 +199,29 @@ TEST_F(TempListTest, MagicListAndItsSelectableBits) {
   EXPECT_EQ(game().temp_icons[0], 0);
   EXPECT_EQ(game().temp_kind, 2);
   EXPECT_EQ(static_cast<int32_t>(on_member(GameClass_MakeList_Mgc, {0, 0})), 0);
+}
+
+// In the field scene teleport magic is listed as usable only while the
+// field allows teleporting to a map of the map data index.
+TEST_F(TempListTest, TeleportMagicInTheField) {
+  member().use_magic[0] = 1 << 5;
+  member().mp = 10;
+  magic_[5].use_flags = 1;
+  magic_[5].value[9] = 7;
+  method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 2, 2, {{{12, 10}, {13, 20}}})), 0});
+  struct Case {
+    uint8_t allowed;
+    int32_t map;
+    bool five;
+  };
+  for (const Case c : {Case{1, 13, true}, Case{0, 13, false}, Case{1, 14, false}}) {
+    game().scene = 3;
+    game().field.teleport_allowed = c.allowed;
+    game().teleport[0] = c.map;
+    on_member(GameClass_MakeList_Mgc, {2, 0});
+    EXPECT_EQ((game().temp_select_bits[0] & 1) != 0, c.five) << int{c.allowed} << " " << c.map;
+  }
+  method(GameClass_ReleaseMapDataInfo);
 }
 
 TEST_F(TempListTest, AThousandMagicListSixHundredForty) {
