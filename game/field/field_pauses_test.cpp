@@ -18,8 +18,8 @@
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_mode.guest.h"
 #include "game/field/field_pauses.guest.h"
-#include "game/ui/menu_widget.guest.h"
 #include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
 #include "support/battle_fixture.h"
 
 namespace {
@@ -51,7 +51,8 @@ class FieldStepsOver : public Base {
   }
   std::vector<std::pair<int32_t, int32_t>> triggers() {
     std::vector<std::pair<int32_t, int32_t>> out;
-    for (int32_t i = 0; i < field().trigger_count; ++i) out.emplace_back(field().triggers[i].type, field().triggers[i].value);
+    for (int32_t i = 0; i < field().trigger_count; ++i)
+      out.emplace_back(field().triggers[i].type, field().triggers[i].value);
     return out;
   }
   int32_t variable(uint32_t kind, uint32_t index) {
@@ -239,7 +240,9 @@ TEST_F(EncounterPauseTest, EncounterToTheBattleScene) {
     bool sound;
   };
   const Case cases[] = {
-      {2, 0, true, 20, true}, {3, 1, true, 25, true}, {0, 2, true, 15, false},
+      {2, 0, true, 20, true},
+      {3, 1, true, 25, true},
+      {0, 2, true, 15, false},
       {3, 2, false, 15, false},  // EffectPlay finds nothing
   };
   const uint64_t pack = game().battle_effect_pack;
