@@ -134,20 +134,29 @@ static_assert(offsetof(FieldFadeInfo, flash_colour) == 28);
 
 // One of the 13 field effect slots.
 struct FieldEffectSlot {
-  uint32_t state;  // 0 free, 1 started, 2 playing
-  int32_t index;
-  uint32_t flags;
+  uint32_t state;   // 0 free, 1 started, then what the first state pass found
+  int32_t index;    // the slot's own number: its entry of the effect-control table
+  uint32_t flags;   // field_effects:: (game/field/field_effects.h)
   int32_t chara_a;  // chara numbers of the two ends, -1 none
   int32_t chara_b;
   uint32_t battler_a;  // battler record indexes of the two ends
   uint32_t battler_b;
-  int32_t observe_id;
+  int32_t observe_id;          // 0 for an effect released at its end
   int32_t a_x, a_y, b_x, b_y;  // the ends in view coordinates
 };
 static_assert(sizeof(FieldEffectSlot) == 48);
+static_assert(offsetof(FieldEffectSlot, state) == 0);
+static_assert(offsetof(FieldEffectSlot, index) == 4);
 static_assert(offsetof(FieldEffectSlot, flags) == 8);
+static_assert(offsetof(FieldEffectSlot, chara_a) == 12);
+static_assert(offsetof(FieldEffectSlot, chara_b) == 16);
 static_assert(offsetof(FieldEffectSlot, battler_a) == 20);
 static_assert(offsetof(FieldEffectSlot, battler_b) == 24);
+static_assert(offsetof(FieldEffectSlot, observe_id) == 28);
+static_assert(offsetof(FieldEffectSlot, a_x) == 32);
+static_assert(offsetof(FieldEffectSlot, a_y) == 36);
+static_assert(offsetof(FieldEffectSlot, b_x) == 40);
+static_assert(offsetof(FieldEffectSlot, b_y) == 44);
 
 // The message window's state: 64 bytes, reset to zero with flags 6.
 struct FieldMessageInfo {

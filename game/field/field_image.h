@@ -168,4 +168,14 @@ constexpr uint64_t kJobMemberFormat = 0x7279c;     // JOB_CHANGE: a member outsi
 constexpr uint64_t kJobUnlearnedFormat = 0x71abe;  // JOB_CHANGE: a job the party has not learned
 constexpr uint64_t kEquipMemberFormat = 0x71da5;   // EQUIP: a member outside 0-23
 
+// ---- Field effects -------------------------------------------------------------------------
+
+namespace effects {
+
+constexpr uint64_t kAnchorSize = 0x6f450;    // 8 bytes: an anchor object control's width and height
+constexpr uint64_t kLanguageIds = 0x319024;  // kind-7 effect ids: 13 rows of an id per language
+constexpr int32_t kLanguageRows = 13;
+
+}  // namespace effects
+
 }  // namespace field_image

@@ -28,6 +28,7 @@
 #include "game/field/field_chara_draw.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_draw.h"
+#include "game/field/field_effects.guest.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_overlays.guest.h"

@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint64_t kMiniMapStart = 0x6f5c8;  // opacity and left column
 constexpr int32_t kControlMemoryList = 1;
+constexpr uint32_t kFieldReferenceWork = 127;  // the effects' first texture reference slot
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 
@@ -53,6 +54,18 @@ void sentence_reset(FieldClass* f) {
 }
 
 }  // namespace
+
+// The battle's effect work taken anew for the field (texture references
+// from slot 127), its battler records free, the slots cleared.
+GUEST_NAMED(FieldClass_InitEffect, "FieldClass::InitEffect()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t battle = game_address() + offsetof(GameClass, battle);
+  call_args(frame, ctx, BattleClass_ReleaseEffectWork, {battle});
+  call_args(frame, ctx, BattleClass_InitBtlAct, {battle});
+  call_args(frame, ctx, BattleClass_InitEffectWork, {battle, kFieldReferenceWork});
+  clear_effects(field_of(ctx->x[19]));
+}
 
 GUEST_NAMED(FieldClass_InitEffectInfos, "FieldClass::InitEffectInfos()") {
   clear_effects(field_of(guest_pointer(ctx, 0)));
