@@ -3,6 +3,8 @@
 // slots per effect, its ends at charas that it follows or at fixed places,
 // the per-step moves and state pass with the effect trigger, the removal and
 // the list of active effect controls the map drawing takes.
+#include "game/field/field_effects.h"
+
 #include <cmath>
 
 #include "game/battle/battle_class.h"
@@ -20,7 +22,6 @@
 #include "game/field/event_waits.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_effects.guest.h"
-#include "game/field/field_effects.h"
 #include "game/field/field_image.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/map_model.guest.h"
@@ -94,9 +95,8 @@ int32_t record_state(GuestFrame& frame, GuestContext* ctx, uint64_t record) {
 // The smaller state of the slot's two ends; an index above 12 is no record.
 int32_t slot_state(GuestFrame& frame, GuestContext* ctx, uint64_t slot) {
   const uint32_t b = slot_of(slot)->battler_b;
-  const int32_t a = record_state(frame, ctx, is_record(slot_of(slot)->battler_a)
-                                                 ? record_address(slot_of(slot)->battler_a)
-                                                 : 0);
+  const int32_t a =
+      record_state(frame, ctx, is_record(slot_of(slot)->battler_a) ? record_address(slot_of(slot)->battler_a) : 0);
   const int32_t s = record_state(frame, ctx, is_record(b) ? record_address(b) : 0);
   return a < s ? a : s;
 }
@@ -144,10 +144,12 @@ void move_end(GuestFrame& frame, GuestContext* ctx, int i) {
   vector3 p{0, 0, 0};
   if ((f & kCharaA) != 0 && (f & kFollowA) != 0 && chara_number(chara) >= 0) {
     ctx->x[21] = call_args(frame, ctx, FieldClass_GetChara, {ctx->x[19], static_cast<uint32_t>(chara)});
-    const int32_t ax = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetCharaAnimePositionX, {ctx->x[19], ctx->x[21]}));
-    ctx->x[22] = static_cast<uint32_t>(
-        to_screen(frame, ctx, ctx->x[19], false, guest_ptr<FieldChara>(ctx->x[21])->layer, ax));
-    const int32_t ay = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetCharaAnimePositionY, {ctx->x[19], ctx->x[21]}));
+    const int32_t ax =
+        static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetCharaAnimePositionX, {ctx->x[19], ctx->x[21]}));
+    ctx->x[22] =
+        static_cast<uint32_t>(to_screen(frame, ctx, ctx->x[19], false, guest_ptr<FieldChara>(ctx->x[21])->layer, ax));
+    const int32_t ay =
+        static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetCharaAnimePositionY, {ctx->x[19], ctx->x[21]}));
     int32_t y = to_screen(frame, ctx, ctx->x[19], true, guest_ptr<FieldChara>(ctx->x[21])->layer, ay);
     ctx->x[23] = static_cast<uint32_t>(y);
     const bool view_3d = (call_args(frame, ctx, FieldClass_IsViewMode3D, {ctx->x[19]}) & 0xFF) != 0;
@@ -265,7 +267,8 @@ GUEST_NAMED(FieldClass_RemoveEffect, "FieldClass::RemoveEffect(int*)") {
   ctx->x[21] = is_slot_index(s->index) ? field_of(ctx->x[19])->effect_objects[s->index] : 0;
   for (int i = 0; i < 2; ++i) {
     const uint32_t r = i == 0 ? slot_of(ctx->x[20])->battler_a : slot_of(ctx->x[20])->battler_b;
-    if (is_record(r)) call_args(frame, ctx, FieldClass_ReleaseEffectBtlAct, {ctx->x[19], ctx->x[21], record_address(r)});
+    if (is_record(r))
+      call_args(frame, ctx, FieldClass_ReleaseEffectBtlAct, {ctx->x[19], ctx->x[21], record_address(r)});
   }
   if (ctx->x[21] != 0) {
     KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(ctx->x[21]);
@@ -317,10 +320,10 @@ GUEST_NAMED(FieldClass_SetEffect, "FieldClass::SetEffect(int*, int, int, int, in
           found = true;
         }
   }
-  const uint64_t c = call_args(frame, ctx, BattleClass_EffectPlay_act_frame,
-                               {battle_address(), ctx->x[21], static_cast<uint32_t>(id),
-                                record_address(slot_of(ctx->x[20])->battler_a),
-                                record_address(slot_of(ctx->x[20])->battler_b), ctx->x[23], ctx->x[24]});
+  const uint64_t c = call_args(
+      frame, ctx, BattleClass_EffectPlay_act_frame,
+      {battle_address(), ctx->x[21], static_cast<uint32_t>(id), record_address(slot_of(ctx->x[20])->battler_a),
+       record_address(slot_of(ctx->x[20])->battler_b), ctx->x[23], ctx->x[24]});
   if (c == 0) return;
   s = slot_of(ctx->x[20]);
   guest_ptr<KelEfcCtrl>(c)->in_use = static_cast<uint8_t>((s->flags & kReleaseOnEnd) != 0 ? 1 : 0);
@@ -330,8 +333,7 @@ GUEST_NAMED(FieldClass_SetEffect, "FieldClass::SetEffect(int*, int, int, int, in
 // The full form: a free slot and two free battler records above one
 // another, the ends in view positions, the effect started. Null when no
 // slot or records are free (nothing changed).
-GUEST_NAMED(FieldClass_AddEffect,
-            "FieldClass::AddEffect(int, int, int, int, int, int, int, int, int, int, int, int)") {
+GUEST_NAMED(FieldClass_AddEffect, "FieldClass::AddEffect(int, int, int, int, int, int, int, int, int, int, int, int)") {
   const int32_t xa_in = guest_read<int32_t>(ctx->sp), ya_in = guest_read<int32_t>(ctx->sp + 8);
   const int32_t xb_in = guest_read<int32_t>(ctx->sp + 16), yb_in = guest_read<int32_t>(ctx->sp + 24);
   const int32_t observe = guest_read<int32_t>(ctx->sp + 32);
@@ -408,8 +410,7 @@ EffectEnd position_end(int32_t x, int32_t y) { return {-1, x, y}; }
 void add_effect(GuestContext* ctx, GuestCaller caller, uint32_t flags, const EffectEnd& a, const EffectEnd& b,
                 int32_t observe) {
   const uint64_t self = guest_pointer(ctx, 0);
-  const uint32_t kind = guest_uint(ctx, 1), id = guest_uint(ctx, 2), p1 = guest_uint(ctx, 4),
-                 p2 = guest_uint(ctx, 5);
+  const uint32_t kind = guest_uint(ctx, 1), id = guest_uint(ctx, 2), p1 = guest_uint(ctx, 4), p2 = guest_uint(ctx, 5);
   GuestFrame frame(ctx, caller, 16);
   call_args_stack(frame, ctx, FieldClass_AddEffect,
                   {self, kind, id, flags, p1, p2, static_cast<uint32_t>(a.chara), static_cast<uint32_t>(b.chara)},
