@@ -275,6 +275,41 @@ TEST_F(FieldModeTest, EndKindsIssueOneWipe) {
   guest_write(scenes, kept);
 }
 
+// The soft keys of a step: none outside the field scene or in the menu
+// pause; in Main after its first step, by the word (save 0x11 and menu 4
+// keys while visible, the cancel key for a cancellable choice and for
+// 0x20102); (0, 0) otherwise.
+TEST_F(FieldModeTest, SoftKeys) {
+  field().player_chara = guest_addr(&field().charas[0]);
+  field().save_menu_enabled = field().item_block = 1;  // the save key removed
+  struct Case {
+    int32_t scene;
+    uint32_t mode;
+    int32_t main_steps;
+    uint32_t menu_flags, cancel;
+    int32_t a, b;  // -1: not reported
+  };
+  const Case cases[] = {
+      {3, 0x20000, 1, 1, 0, 0, 4},   {3, 0x20000, 1, 0, 0, 0, 0},   {3, 0x20000, 0, 1, 0, 0, 0},
+      {3, 0x20101, 2, 0, 1, 0, 1},   {3, 0x20101, 2, 0, 0, 0, 0},   {3, 0x20101, 0, 0, 1, 0, 0},
+      {3, 0x20102, 5, 0, 0, 0, 1},   {3, 0x20100, 5, 0, 0, 0, 0},   {3, 0x21000, 5, 0, 0, 0, 0},
+      {3, 0x30000, 5, 1, 1, -1, -1}, {3, 0x31000, 5, 1, 1, -1, -1}, {3, 0x40000, 5, 1, 1, 0, 0},
+      {3, 0x60001, 5, 1, 1, 0, 0},   {4, 0x20102, 5, 1, 1, -1, -1}, {1, 0x20000, 5, 1, 1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.scene) + " " + std::to_string(c.mode) + " " + std::to_string(c.main_steps));
+    game().scene = c.scene;
+    field().mode = field().next_mode = c.mode;
+    field().main_steps = c.main_steps;
+    game().menu.menu_change_flags = c.menu_flags;
+    field().select.cancel = c.cancel;
+    game().reserve_soft[0] = game().reserve_soft[1] = -1;
+    call(FieldClass_UpdateSoftkey, {field_addr()});
+    EXPECT_EQ(game().reserve_soft[0], c.a);
+    EXPECT_EQ(game().reserve_soft[1], c.b);
+  }
+}
+
 // Every listed word has a name of its own but 0x30007; other words share one.
 TEST_F(FieldModeTest, ModeNames) {
   const auto name = [&](uint32_t w) {

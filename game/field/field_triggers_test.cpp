@@ -29,7 +29,8 @@ class FieldTriggerTest : public CharaMoveTest {
   }
   Triggers triggers() {
     Triggers out;
-    for (int32_t i = 0; i < field().trigger_count; ++i) out.emplace_back(field().triggers[i].type, field().triggers[i].value);
+    for (int32_t i = 0; i < field().trigger_count; ++i)
+      out.emplace_back(field().triggers[i].type, field().triggers[i].value);
     return out;
   }
   void queue(const Triggers& t) {
@@ -64,16 +65,16 @@ TEST_F(FieldTriggerTest, QueueOperations) {
 // confirm was pressed.
 TEST_F(FieldTriggerTest, RangeEvents) {
   set_events({
-      EventBuilder::area(50, 2, 1, 3, 3).boot(6).e,         // holds (3, 2)
-      EventBuilder::area(51, 3, 2).boot(7).e,               // overlaps it
-      EventBuilder::area(52, 3, 2, 0, 3).boot(8).e,         // width 0
-      EventBuilder::area(53, 3, 2, 2, 0).boot(6).e,         // height 0
-      EventBuilder::area(54, 3, 2, 1, 1, 1).boot(6).e,      // another layer
+      EventBuilder::area(50, 2, 1, 3, 3).boot(6).e,                      // holds (3, 2)
+      EventBuilder::area(51, 3, 2).boot(7).e,                            // overlaps it
+      EventBuilder::area(52, 3, 2, 0, 3).boot(8).e,                      // width 0
+      EventBuilder::area(53, 3, 2, 2, 0).boot(6).e,                      // height 0
+      EventBuilder::area(54, 3, 2, 1, 1, 1).boot(6).e,                   // another layer
       EventBuilder::area(55, 0, 0, 8, 4).boot(6).flag(0, 5, 5, true).e,  // appears only with flag 5
-      EventBuilder::area(56, 0, 0, 8, 4).boot(5).e,         // not a range event
-      EventBuilder::area(57, 1, 2, 2, 1).boot(6).e,         // ends left of the player
-      EventBuilder::area(58, 3, 3, 1, 1).boot(6).e,         // below the player
-      EventBuilder::area(-2, 2, 2, 2, 1).boot(8).e,         // a negative id
+      EventBuilder::area(56, 0, 0, 8, 4).boot(5).e,                      // not a range event
+      EventBuilder::area(57, 1, 2, 2, 1).boot(6).e,                      // ends left of the player
+      EventBuilder::area(58, 3, 3, 1, 1).boot(6).e,                      // below the player
+      EventBuilder::area(-2, 2, 2, 2, 1).boot(8).e,                      // a negative id
   });
   struct Case {
     bool move_end, confirm;
