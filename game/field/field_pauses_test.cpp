@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "game/battle/effect_work.guest.h"
@@ -21,6 +23,7 @@
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "support/battle_fixture.h"
+#include "support/map_builder.h"
 
 namespace {
 
@@ -135,6 +138,15 @@ TEST_F(FieldPauseTest, ReturnFromTheMenu) {
   pad().shown = pad().slid = 1;
   panel().latched[0] = true;
   field().mode_spare = 33;
+  // The menu made member 4 in slot 1 the leader: the player chara follows.
+  for (auto& set : game().party_ids) std::fill(std::begin(set), std::end(set), -1);
+  game().party_set = 0;
+  game().party_ids[0][1] = 4;
+  game().members[4].start_byte = 1;
+  const std::vector<uint8_t> table = mapdata::chara_anime_table();
+  game().chara_anime_table = call(MALLOC_, {table.size()});
+  std::memcpy(guest_ptr<uint8_t>(game().chara_anime_table), table.data(), table.size());
+  field().charas[0].anime_set = 0;
   EXPECT_EQ(call(FieldClass_IsFlagEnabled, {field_addr(), 0, kReturnFlag}) & 0xff, 0u);
   step();
   EXPECT_EQ(field().mode, 0x31000u);
@@ -144,6 +156,7 @@ TEST_F(FieldPauseTest, ReturnFromTheMenu) {
   EXPECT_EQ(field().countdown_total, 10);
   EXPECT_EQ(field().countdown, 9);
   EXPECT_EQ(field().mode_spare, 0);
+  EXPECT_EQ(field().charas[0].anime_set, 1) << "the leader's animation set";
   EXPECT_EQ(pad().shown, 0);
   EXPECT_EQ(pad().slid, 0);
   EXPECT_FALSE(panel().latched[0]);
