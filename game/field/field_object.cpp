@@ -16,6 +16,7 @@
 #include "game/core/data/story_data.guest.h"
 #include "game/core/top/app.guest.h"
 #include "game/core/top/app.h"
+#include "game/core/top/game_accessors.guest.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/platform/buffers.guest.h"
@@ -32,11 +33,13 @@
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_draw.h"
 #include "game/field/field_flags.guest.h"
+#include "game/field/field_images.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/field_pending.guest.h"
 #include "game/field/field_position.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/field_scene.guest.h"
+#include "game/field/field_scene.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_release.guest.h"
@@ -121,6 +124,59 @@ int32_t resource_entry(const ResourceTable& t, int32_t i) {
   return o1;
 }
 
+// The 3D view's start values, then the minimap, far background, layer
+// animations, scroll and filter reset. The boot reset clears the zoom state
+// after its factor by one word, the re-entry reset all of it first.
+void reset_view(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool whole_zoom) {
+  FieldClass* f = field_of(self);
+  f->camera_distance = kCameraDistance;
+  f->camera_distance2 = kCameraDistance;
+  f->follow_height = 0;
+  guest_write<int32_t>(guest_addr(&f->follow_height) + 4, 0);  // the int after it
+  call_args(frame, ctx, GameClass_GetColor,
+            {game(), system_byte(self, 165), system_byte(self, 166), system_byte(self, 167), 255});
+  f = field_of(self);
+  f->fog_colour = guest_uint(ctx, 0);
+  std::memset(guest_ptr<uint8_t>(self + offsetof(FieldClass, fog_colour) + 4), 0, 64);
+  if (whole_zoom) f->map_zoom = FieldViewTransition{};
+  f->oblique.value = system_byte(self, 156);
+  f->map_zoom.value = buff_word(frame, ctx, field_of(self)->system_data, 163);
+  if (!whole_zoom) field_of(self)->map_zoom.start = 0;
+  call_args(frame, ctx, FieldClass_InitMiniMap, {self});
+  call_args(frame, ctx, FieldClass_InitFar, {self});
+  call_args(frame, ctx, FieldClass_InitBGLayerAnime, {self});
+  call_args(frame, ctx, FieldClass_InitScrollInfo, {self});
+  call_args(frame, ctx, FieldClass_InitScreenFilter, {self});
+}
+
+constexpr int kShadowImage = 7, kExtraShadowImage = 8, kShadowResource = 9;
+constexpr uint32_t kCharaShadowAnime = 1, kExtraShadowAnime = 2;
+constexpr int32_t kResourceTexture = 111;  // resource slot k is texture 111 + k
+
+// The animation data of the shadow resource; 0 when the field holds none.
+uint64_t shadow_data(uint64_t self) {
+  const FieldClass* f = field_of(self);
+  const int32_t n = system_byte(self, kShadowResource);
+  if (f->shared_anime == 0 || n >= f->shared_anime_count) return 0;
+  return f->shared_anime + sizeof(KelAnmCtrl) * static_cast<uint64_t>(n) + offsetof(KelAnmCtrl, anm_data);
+}
+
+// The texture of the shadow image named by system byte `at`; 0 when it got
+// no resource slot.
+uint64_t shadow_texture(GuestFrame& frame, GuestContext* ctx, uint64_t self, int at) {
+  const int32_t r =
+      static_cast<int32_t>(call_args(frame, ctx, FieldClass_LoadResourceImage, {self, system_byte(self, at), 0}));
+  if (r < 0) return 0;
+  return call_args(frame, ctx, GetTexture, {static_cast<uint32_t>(r + kResourceTexture)});
+}
+
+// A shadow control on the data in x21 with the texture in x22.
+void bind_shadow(GuestFrame& frame, GuestContext* ctx, uint64_t c, uint32_t anime) {
+  call_args(frame, ctx, KelAnmCtrl_SetAnimeData_data, {c, ctx->x[21]});
+  if (ctx->x[22] != 0) call_args(frame, ctx, KelAnmCtrl_SetImageList, {c, 0, ctx->x[22]});
+  call_args(frame, ctx, KelAnmCtrl_SetAnimeID, {c, anime});
+}
+
 }  // namespace
 
 GUEST_NAMED(FieldClass_FieldSceneBoot, "FieldClass::FieldSceneBoot()") {
@@ -185,23 +241,7 @@ GUEST_NAMED(FieldClass_Initialize, "FieldClass::Initialize()") {
   f->encounter_count = 0;
   f->layer_count = 0;
   f->map_param1[0] = f->map_param1[1] = 0;
-  f->camera_distance = kCameraDistance;
-  f->camera_distance2 = kCameraDistance;
-  f->follow_height = 0;
-  guest_write<int32_t>(guest_addr(&f->follow_height) + 4, 0);  // the int after it
-  call_args(frame, ctx, GameClass_GetColor,
-            {game(), system_byte(self, 165), system_byte(self, 166), system_byte(self, 167), 255});
-  f = field_of(self);
-  f->fog_colour = guest_uint(ctx, 0);
-  std::memset(guest_ptr<uint8_t>(self + offsetof(FieldClass, fog_colour) + 4), 0, 64);
-  f->oblique.value = system_byte(self, 156);
-  f->map_zoom.value = buff_word(frame, ctx, field_of(self)->system_data, 163);
-  field_of(self)->map_zoom.start = 0;
-  call_args(frame, ctx, FieldClass_InitMiniMap, {self});
-  call_args(frame, ctx, FieldClass_InitFar, {self});
-  call_args(frame, ctx, FieldClass_InitBGLayerAnime, {self});
-  call_args(frame, ctx, FieldClass_InitScrollInfo, {self});
-  call_args(frame, ctx, FieldClass_InitScreenFilter, {self});
+  reset_view(frame, ctx, self, false);
   set_list(frame, ctx, kSharedMemoryList);
   call_args(frame, ctx, FieldClass_ReleaseCharaAnime, {self});
   reset_list(frame, ctx);
@@ -510,4 +550,39 @@ GUEST_NAMED(SetFieldTextureFilter, "SetFieldTextureFilter(KelTexture*)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint32_t filter = field_draw::texture_filter(t, game_object()->field.view_mode);
   call_args(frame, ctx, KelTexture_SetInterpolateFilter, {t, filter, filter});
+}
+
+// The reset on every entry into mode Init: the per-map images, views,
+// windows, effects and shake start clean, and the shadows are bound again.
+GUEST_NAMED(FieldClass_InitInit, "FieldClass::InitInit()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t self = ctx->x[19];
+  call_args(frame, ctx, FieldClass_ReleaseProcess, {self});
+  field_scene::dispose_chara_images(frame, ctx);
+  reset_view(frame, ctx, self, true);
+  field_of(self)->money_window_shown = 0;
+  reset_message(field_of(self));
+  call_args(frame, ctx, FieldClass_InitSelectInfo, {self});
+  call_args(frame, ctx, FieldClass_InitSentence, {self});
+  call_args(frame, ctx, FieldClass_InitSentenceInfo, {self});
+  call_args(frame, ctx, FieldClass_InitEffect, {self});
+  call_args(frame, ctx, FieldClass_InitShakeInfo, {self});
+  call_args(frame, ctx, FieldClass_LoadShadow, {self});
+}
+
+// The 64 chara shadows (animation 1) and the extra one (animation 2) on the
+// shadow animation resource with the two shadow images. Outside input (the
+// system data): a resource number the field does not hold binds no
+// animation, and an image that found no free resource slot binds none.
+GUEST_NAMED(FieldClass_LoadShadow, "FieldClass::LoadShadow()") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t self = ctx->x[19];
+  ctx->x[21] = shadow_data(self);
+  ctx->x[22] = shadow_texture(frame, ctx, self, kShadowImage);
+  for (ctx->x[20] = 0; ctx->x[20] < kCharas; ++ctx->x[20])
+    bind_shadow(frame, ctx, guest_addr(&field_of(self)->shadow_anime[ctx->x[20]]), kCharaShadowAnime);
+  ctx->x[22] = shadow_texture(frame, ctx, self, kExtraShadowImage);
+  bind_shadow(frame, ctx, guest_addr(&field_of(self)->shadow_extra), kExtraShadowAnime);
 }

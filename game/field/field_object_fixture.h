@@ -28,6 +28,11 @@ class FieldObjectTest : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     call(SetStorageDirectory);
+    if (with_app()) {
+      // App::initApp sets the memory lists up anew.
+      memory_lists_reset_for_tests();
+      init_app();
+    }
     system_ = call(MALLOC_, {kSystemSize});
     game().system_data_source = system_;
     game().field.system_data = system_;  // as Initialize leaves it
@@ -42,6 +47,9 @@ class FieldObjectTest : public DataTest {
     image().write(kMiniMapStart + 4, int32_t{12});
     common_events({});
   }
+  // Whether the test runs on the game object as App::initApp builds it (its
+  // texture and palette managers).
+  virtual bool with_app() const { return false; }
   void TearDown() override {
     std::filesystem::remove_all(storage_path("core"));
     DataTest::TearDown();

@@ -44,6 +44,16 @@
 // row past the last pads it).
 // The entry member text, the debug text of an entry mask change refused for
 // a member outside 0-23, names the member number.
+//
+// The mode machine: indexes 1 Init, 2 Main, 3 MenuPause, 4 BattlePause, 6
+// ScenePause and 16 End have their handlers, the others none; every end kind
+// leaves to the title scene. The menu pause opens the field menu for
+// sub-steps 0-4 (menu modes: the main menu, its save screen, the formation,
+// the name input, the shop), the save scene in mode 0 for 5 and in mode 5
+// for 6, and the world map (menu mode 16) for 7. It opens at phase 1 step 0
+// and returns at phase 2 step 0, with a post-menu countdown of 10 steps.
+// The resume, menu-return, battle-return and scene-pause-end triggers are
+// types 12, 13, 15 and 17 with value 0 (types no other producer queues).
 #include "game/field/field_provider.h"
 
 #include <iterator>
@@ -293,6 +303,24 @@ constexpr float kWadingPoint[2] = {0.0f, 8.0f};
 // 0x10000-0x10FFFF: 0 none, 1 the field picture, 2 the menu pause's, 3 the
 // battle pause's, 4 the drawn fade alone. Init (0) and End (15) fade, Main
 // (1) and the scene pause (5) draw the field.
+constexpr uint8_t kModeHandlers[kModeIndexCount] = {
+    kModeNoHandler, kModeInitHandler,       kModeMainHandler, kModeMenuPauseHandler, kModeBattlePauseHandler,
+    kModeNoHandler, kModeScenePauseHandler, kModeNoHandler,   kModeNoHandler,        kModeNoHandler,
+    kModeNoHandler, kModeNoHandler,         kModeNoHandler,   kModeNoHandler,        kModeNoHandler,
+    kModeNoHandler, kModeEndHandler};
+constexpr int32_t kEndScenes[kEndKinds] = {1, 1, 1, 1};  // the title
+constexpr uint8_t kPauseOpenings[kPauseSubSteps] = {kOpenFieldMenu, kOpenFieldMenu, kOpenFieldMenu,     kOpenFieldMenu,
+                                                    kOpenFieldMenu, kOpenSaveScene, kOpenSaveSceneLoad, kOpenWorldMap};
+// The main menu, its save screen, the formation, the name input, the shop;
+// the last three are not reached through this opening.
+constexpr int32_t kPauseMenuKinds[kPauseSubSteps] = {0, 10, 7, 15, 13, 0, 0, 16};
+constexpr int32_t kPauseOpenPair[2] = {1, 0};
+constexpr int32_t kPauseReturnPair[2] = {2, 0};
+constexpr int32_t kPauseCountdown[2] = {10, 10};
+constexpr int32_t kResumeTrigger[2] = {12, 0};
+constexpr int32_t kMenuReturnTrigger[2] = {13, 0};
+constexpr int32_t kBattleReturnTrigger[2] = {15, 0};
+constexpr int32_t kScenePauseEndTrigger[2] = {17, 0};
 constexpr int32_t kSceneDrawBodies[16] = {4, 1, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
 
 const EngineRole kRoles[] = {
@@ -327,6 +355,17 @@ const EngineRole kRoles[] = {
     engine_value("wading point", "FieldClass::DrawChara", kWadingPoint),
     engine_value("scene draw bodies", "FieldClass::SceneDraw", kSceneDrawBodies),
     engine_text("entry member text", "FieldClass::AddEntryPartyMember", "AddEntryPartyMember: member %d"),
+    engine_value("mode handlers", "FieldClass::SceneMain", kModeHandlers),
+    engine_value("end scenes", "FieldClass::ModeEnd", kEndScenes),
+    engine_value("pause openings", "FieldClass::ModeMenuPause", kPauseOpenings),
+    engine_value("pause menu kinds", "FieldClass::ModeMenuPause", kPauseMenuKinds),
+    engine_value("pause open pair", "FieldClass::ModeMenuPause", kPauseOpenPair),
+    engine_value("pause return pair", "FieldClass::ModeMenuPause", kPauseReturnPair),
+    engine_value("pause countdown", "FieldClass::ModeMenuPause", kPauseCountdown),
+    engine_value("resume trigger", "FieldClass::ModeInit", kResumeTrigger),
+    engine_value("menu return trigger", "FieldClass::ModeMenuPause", kMenuReturnTrigger),
+    engine_value("battle return trigger", "FieldClass::ModeBattlePause", kBattleReturnTrigger),
+    engine_value("scene pause end trigger", "FieldClass::ModeScenePause", kScenePauseEndTrigger),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

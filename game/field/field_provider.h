@@ -37,6 +37,17 @@ enum class FieldRole : int {
   kWadingPoint,            // float[2]: the line in a chara's drawing space below which it wades
   kSceneDrawBodies,        // int32[16]: the draw body of each field mode index
   kEntryMemberText,        // text: the debug text of an entry member outside 0-23
+  kModeHandlers,           // uint8[17]: the FieldModeHandler of each mode index 0-16
+  kEndScenes,              // int32[4]: the scene each end kind 0-3 leaves to
+  kPauseOpenings,          // uint8[8]: the FieldPauseOpening of each menu-pause sub-step 0-7
+  kPauseMenuKinds,         // int32[8]: the menu mode of the field-menu opening, by sub-step & 7
+  kPauseOpenPair,          // int32[2]: (phase, steps) when the menu pause opens
+  kPauseReturnPair,        // int32[2]: (phase, steps) on the return from the menu
+  kPauseCountdown,         // int32[2]: (remaining, total) of the post-menu countdown
+  kResumeTrigger,          // int32[2]: (type, value) queued when a suspended game resumes
+  kMenuReturnTrigger,      // int32[2]: (type, value) queued on the return from the menu
+  kBattleReturnTrigger,    // int32[2]: (type, value) queued on the return from a battle
+  kScenePauseEndTrigger,   // int32[2]: (type, value) queued when a scene pause ends
   kCount,
 };
 
@@ -50,6 +61,22 @@ constexpr int kCharaCommands = 68;
 constexpr int kCharaActionTypes = 16;  // the info word's four bits
 constexpr int kCharaImageKinds = 8;    // rows of the image-kind table (one more pads the last)
 constexpr int kModeNameCount = 35;
+constexpr int kModeIndexCount = 17;  // mode indexes 0-16 have a table entry
+constexpr int kEndKinds = 4;
+constexpr int kPauseSubSteps = 8;
+
+// The handlers of the mode-index table.
+enum FieldModeHandler : uint8_t {
+  kModeNoHandler,
+  kModeInitHandler,
+  kModeMainHandler,
+  kModeMenuPauseHandler,
+  kModeBattlePauseHandler,
+  kModeScenePauseHandler,
+  kModeEndHandler,
+};
+// The openings of the menu pause.
+enum FieldPauseOpening : uint8_t { kOpenFieldMenu, kOpenSaveScene, kOpenSaveSceneLoad, kOpenWorldMap };
 
 // An entry of the chara command table: its code and info word.
 struct CharaCommandEntry {

@@ -1,5 +1,7 @@
 // The field object's images: the textures of the chip images, the charas and
 // the counted resource slots given back to the palette controller.
+#include "game/field/field_scene.h"
+
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
@@ -24,13 +26,7 @@ void dispose(GuestFrame& frame, GuestContext* ctx, int32_t texture) {
 
 }  // namespace
 
-GUEST_NAMED(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  for (const int32_t t : kFieldTextures) dispose(frame, ctx, t);
-  FieldChipImage* chips = field_of(ctx->x[19])->chip_images;
-  chips[0] = FieldChipImage{-1, {0, 0, 0}};
-  chips[1] = FieldChipImage{-1, {0, 0, 0}};
+void field_scene::dispose_chara_images(GuestFrame& frame, GuestContext* ctx) {
   for (ctx->x[20] = 0; ctx->x[20] < 64; ++ctx->x[20]) {
     const uint64_t k = ctx->x[20];
     dispose(frame, ctx, kCharaTexture + static_cast<int32_t>(k));
@@ -45,5 +41,15 @@ GUEST_NAMED(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()") {
     dispose(frame, ctx, kResourceTexture + static_cast<int32_t>(k));
     field_of(ctx->x[19])->resource_slots[k].loaded = 0;
   }
+}
+
+GUEST_NAMED(FieldClass_FieldImageDispose, "FieldClass::FieldImageDispose()") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  for (const int32_t t : kFieldTextures) dispose(frame, ctx, t);
+  FieldChipImage* chips = field_of(ctx->x[19])->chip_images;
+  chips[0] = FieldChipImage{-1, {0, 0, 0}};
+  chips[1] = FieldChipImage{-1, {0, 0, 0}};
+  field_scene::dispose_chara_images(frame, ctx);
   dispose(frame, ctx, kLastTexture);
 }

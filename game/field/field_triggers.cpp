@@ -1,18 +1,29 @@
 // The field's trigger queue: what happened in a step, for the events of the
 // next one. A full queue drops the entry after formatting a diagnostic text
-// naming the type (not shown).
+// naming the type (not shown). Here also the purge and the triggers of the
+// range events' areas.
+#include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
+#include "game/engine/platform/buffers.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/field/event_appear.guest.h"
+#include "game/field/event_queries.guest.h"
 #include "game/field/event_waits.guest.h"
 #include "game/field/field_class.h"
+#include "game/field/field_rules.guest.h"
 #include "game/field/field_triggers.guest.h"
 #include "runtime/guest_frame.h"
 
 namespace {
 
 constexpr uint64_t kFullFormat = 0x704d4;
+constexpr uint32_t kOwnTrigger = 8;
+constexpr uint32_t kMoveEndTrigger = 27, kInsideTrigger = 28, kConfirmTrigger = 29;
+constexpr uint32_t kConfirmKeys = 0x100020;
+constexpr uint8_t kFirstRangeBoot = 6, kLastRangeBoot = 8;
+constexpr uint64_t kHeaderBoot = 8, kHeaderLayer = 46;
 // The names the fixed-type setters give a dropped trigger.
 constexpr uint64_t kName27 = 0x70960, kName28 = 0x73569, kName29 = 0x7266f;
 
@@ -55,4 +66,53 @@ GUEST_FUNCTION(FieldClass_SetTriggerType27, 0x3c115c, "FieldClass::SetTriggerTyp
 
 GUEST_FUNCTION(FieldClass_SetTriggerType29, 0x3c11cc, "FieldClass::SetTriggerType29(int)") {
   add_named(ctx, kOffset, 29, kName29);
+}
+
+GUEST_NAMED(FieldClass_AddTrigger8, "FieldClass::AddTrigger8(int)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  engine::call_args(frame, ctx, FieldClass_AddTrigger, {guest_pointer(ctx, 0), kOwnTrigger, guest_uint(ctx, 1)});
+}
+
+// Every queued trigger removed, the last first.
+GUEST_NAMED(FieldClass_ClearTrigger, "FieldClass::ClearTrigger()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  for (int32_t i = guest_ptr<FieldClass>(ctx->x[19])->trigger_count - 1; i >= 0; --i) {
+    ctx->x[20] = static_cast<uint32_t>(i);
+    engine::call_args(frame, ctx, FieldClass_RemoveTrigger, {ctx->x[19], ctx->x[20]});
+  }
+}
+
+// The area triggers of this step: for each range event on the player's layer
+// whose area holds the player's cell and whose appear conditions hold, 28
+// (inside), then 27 (a move ended here) and 29 (confirm pressed).
+GUEST_NAMED(FieldClass_CheckRangeEvent, "FieldClass::CheckRangeEvent()") {
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25));
+  using engine::call_args;
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const FieldChara* p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+  ctx->x[21] = static_cast<uint32_t>(p->cell_x);
+  ctx->x[22] = static_cast<uint32_t>(p->cell_y);
+  ctx->x[23] = call_args(frame, ctx, FieldClass_IsPlayerMoveEnd, {ctx->x[19]}) & 0xff;
+  ctx->x[24] = call_args(frame, ctx, GameClass_KeyTrigger, {game_address(), kConfirmKeys}) & 0xff;
+  for (ctx->x[20] = 0; static_cast<int32_t>(ctx->x[20]) <
+                       static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetEventCount, {ctx->x[19]}));
+       ++ctx->x[20]) {
+    const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], ctx->x[20]});
+    const uint8_t boot = guest_read<uint8_t>(h + kHeaderBoot);
+    if (boot < kFirstRangeBoot || boot > kLastRangeBoot) continue;
+    const FieldChara* player = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
+    if (player->layer != guest_read<uint8_t>(h + kHeaderLayer)) continue;
+    ctx->x[25] = h;
+    if ((call_args(frame, ctx, FieldClass_CheckEventAppear_index, {ctx->x[19], ctx->x[20]}) & 0xff) == 0) continue;
+    const int32_t x = guest_read<uint8_t>(ctx->x[25] + 2), y = guest_read<uint8_t>(ctx->x[25] + 3);
+    const int32_t w = guest_read<uint8_t>(ctx->x[25] + 4), hh = guest_read<uint8_t>(ctx->x[25] + 5);
+    const int32_t cx = static_cast<int32_t>(ctx->x[21]), cy = static_cast<int32_t>(ctx->x[22]);
+    if (cx < x || cx >= x + w || cy < y || cy >= y + hh) continue;
+    const uint32_t id = static_cast<uint32_t>(call_args(frame, ctx, GetBuffToWord, {ctx->x[25], 0}));
+    ctx->x[25] = id;
+    call_args(frame, ctx, FieldClass_AddTrigger, {ctx->x[19], kInsideTrigger, ctx->x[25]});
+    if (ctx->x[23] != 0) call_args(frame, ctx, FieldClass_AddTrigger, {ctx->x[19], kMoveEndTrigger, ctx->x[25]});
+    if (ctx->x[24] != 0) call_args(frame, ctx, FieldClass_AddTrigger, {ctx->x[19], kConfirmTrigger, ctx->x[25]});
+  }
 }

@@ -10,6 +10,8 @@
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/core/data/data_test_fixture.h"
+#include "game/core/data/story_data.guest.h"
+#include "game/core/state/state_provider.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/file_manager.guest.h"
@@ -48,6 +50,30 @@ class MapTest : public DataTest {
     for (FieldChipImage& c : field().chip_images) c.image = -1;
     for (FieldChara& c : field().charas) c.event_id = -1;
     for (FieldCharaImage& r : field().chara_images) r = FieldCharaImage{-1, 0, 0};
+  }
+
+  // What LoadMap reads besides the map: the player's record, the chara
+  // animation table and the chip attribute file (chip images 2 and 3).
+  void prepare_loads() {
+    field().player_chara = guest_addr(&field().charas[0]);
+    game().chara_anime_table = load(mapdata::chara_anime_table());
+    write_storage("map/chipattr.bin", mapdata::attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
+  }
+  static mapdata::ChipBlock attr_block(uint32_t pass) {
+    mapdata::ChipBlock b;
+    b.rows = {{mapdata::chip_word(pass), 0}};
+    return b;
+  }
+  // The story's pack 0 holding the maps (id, entry) in order, with its index.
+  void serve(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
+    std::vector<gamedata::MapIndexEntry> entries;
+    std::vector<uint8_t> pack;
+    for (const auto& [id, bytes] : maps) {
+      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
+      pack.insert(pack.end(), bytes.begin(), bytes.end());
+    }
+    write_storage(name_of(StateRole::kMapPackFormat, game().story_no, 0), pack);
+    method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
   }
 
   FieldClass& field() { return game().field; }

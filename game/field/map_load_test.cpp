@@ -33,26 +33,7 @@ class MapLoadTest : public MapTest {
   bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    field().player_chara = guest_addr(&field().charas[0]);
-    game().chara_anime_table = load(chara_anime_table());
-    write_storage("map/chipattr.bin", attribute_file({{2, attr_block(0x21)}, {3, attr_block(0x31)}}).bytes);
-  }
-
-  static ChipBlock attr_block(uint32_t pass) {
-    ChipBlock b;
-    b.rows = {{chip_word(pass), 0}};
-    return b;
-  }
-  // The story's pack 0 holding the maps (id, entry) in order, with its index.
-  void serve(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
-    std::vector<MapIndexEntry> entries;
-    std::vector<uint8_t> pack;
-    for (const auto& [id, bytes] : maps) {
-      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
-      pack.insert(pack.end(), bytes.begin(), bytes.end());
-    }
-    write_storage(name_of(StateRole::kMapPackFormat, game().story_no, 0), pack);
-    method(GameClass_InitMapDataInfo, {load(gamedata::map_index(1, 1, 4, {entries})), 0});
+    prepare_loads();
   }
   // The common events, read as LoadCommonEvent reads them.
   void common_events(const std::vector<Event>& events) {
