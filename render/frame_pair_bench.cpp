@@ -376,36 +376,11 @@ struct StreamFrame {
   }
 };
 
-// RGB of an RGBA8 read-back of a texture with CopySrc usage.
+// RGB of an RGBA8 read-back (the window target's alpha is not the picture's).
 std::vector<uint8_t> read_rgb(WGPUTexture texture) {
-  const uint32_t bpr = gpu_screenshot_bytes_per_row(kW);
-  WGPUBufferDescriptor bd{};
-  bd.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-  bd.size = uint64_t{bpr} * kH;
-  GpuHandle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu_state.device.get(), &bd));
-  WGPUCommandEncoder enc = wgpuDeviceCreateCommandEncoder(gpu_state.device.get(), nullptr);
-  WGPUTexelCopyTextureInfo src{texture, 0, {0, 0, 0}, WGPUTextureAspect_All};
-  WGPUTexelCopyBufferInfo dst{{0, bpr, kH}, buffer.get()};
-  WGPUExtent3D size{kW, kH, 1};
-  wgpuCommandEncoderCopyTextureToBuffer(enc, &src, &dst, &size);
-  WGPUCommandBuffer cb = wgpuCommandEncoderFinish(enc, nullptr);
-  wgpuCommandEncoderRelease(enc);
-  wgpuQueueSubmit(gpu_state.queue.get(), 1, &cb);
-  wgpuCommandBufferRelease(cb);
-  static WGPUMapAsyncStatus status;
-  status = 0;
-  WGPUBufferMapCallbackInfo info{};
-  info.mode = WGPUCallbackMode_WaitAnyOnly;
-  info.callback = [](WGPUMapAsyncStatus s, WGPUStringView, void*, void*) { status = s; };
-  gpu_wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info), 60000000000ull);
+  const std::vector<uint8_t> rgba = gpu_read_texture(texture, kW, kH);
   std::vector<uint8_t> rgb;
-  if (status != WGPUMapAsyncStatus_Success) return rgb;
-  const auto* p = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, bd.size));
-  rgb.reserve(size_t{kW} * kH * 3);
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      for (int c = 0; c < 3; ++c) rgb.push_back(p[size_t{bpr} * y + static_cast<size_t>(x) * 4 + c]);
-  wgpuBufferUnmap(buffer.get());
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
   return rgb;
 }
 
@@ -424,7 +399,8 @@ void BM_FramePair(benchmark::State& state) {
       game.draw();
       stream.draw();
     }
-    if (read_rgb(gpu_state.window_color.get()) != read_rgb(stream.target.get()))
+    const std::vector<uint8_t> game_rgb = read_rgb(gpu_state.window_color.get());
+    if (game_rgb.empty() || game_rgb != read_rgb(stream.target.get()))
       state.SkipWithError("the renderer and the stream drew different pixels");
     const int mode = static_cast<int>(state.range(0));
     double game_main = 0, game_all = 0, stream_main = 0, stream_all = 0;

@@ -680,11 +680,14 @@ TEST_F(GpuFrame, ShutdownEmptiesEverythingAndIsSafeTwice) {
   DrawRecord d = texture_draw(50);
   push_quad(target_space(), 0, 0, 4, 4, kRed, d, u);
   gpu_end_frame();
-  EXPECT_FALSE(gpu_state.pipeline_cache.empty());
+  EXPECT_NE(main_pipeline_keys(), 0u);
   EXPECT_FALSE(gpu_state.sampler_cache.empty());
   gpu_shutdown();
   EXPECT_TRUE(texture_table().empty());
   EXPECT_TRUE(gpu_state.pipeline_cache.empty());
+  EXPECT_TRUE(gpu_state.specialised_cache.empty());
+  EXPECT_TRUE(gpu_state.specialised_modules.empty());
+  EXPECT_TRUE(gpu_state.specialised_pending.empty());
   EXPECT_TRUE(gpu_state.sampler_cache.empty());
   EXPECT_FALSE(gpu_state.instance);
   EXPECT_FALSE(gpu_state.queue);

@@ -26,6 +26,7 @@ void gpu_shutdown() {
   texture_table_clear();
   g.default_texture = TextureRecord();
 
+  gpu_specialised_clear();
   g.pipeline_cache.clear();
   g.sampler_cache.clear();
 
