@@ -96,6 +96,9 @@ struct GpuState {
       specialised_cache;
   std::vector<GpuSpecialisedPipeline*> specialised_pending;
   GpuHandle<WGPUPipelineLayout> uniform_pipeline_layout;  // [uniform_layout], for shaders without a texture
+  // The post pass of post mode 0 specialised: the present program's fragment
+  // stage (the sampled colour, alpha 1) over post_layout.
+  GpuHandle<WGPURenderPipeline> post_plain_pipeline;
 };
 extern GpuState gpu_state;
 

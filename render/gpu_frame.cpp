@@ -411,7 +411,10 @@ void gpu_end_frame() {
     PostUniform u = gpu_post_uniform();
     wgpuQueueWriteBuffer(g.queue.get(), g.post_uniforms.get(), 0, &u, sizeof u);
     WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
-    wgpuRenderPassEncoderSetPipeline(pass, g.post_pipeline.get());
+    // Mode 0 samples and keeps the colour alone: the plain program does that
+    // and no more.
+    const bool plain = u.mode == 0 && gpu_pipeline_mode != GpuPipelineMode::kUberOnly;
+    wgpuRenderPassEncoderSetPipeline(pass, plain ? g.post_plain_pipeline.get() : g.post_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass, 0, g.post_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
     end_pass(pass);

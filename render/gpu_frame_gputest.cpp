@@ -692,6 +692,7 @@ TEST_F(GpuFrame, ShutdownEmptiesEverythingAndIsSafeTwice) {
   EXPECT_FALSE(gpu_state.instance);
   EXPECT_FALSE(gpu_state.queue);
   EXPECT_FALSE(gpu_state.post_pipeline);
+  EXPECT_FALSE(gpu_state.post_plain_pipeline);
   EXPECT_FALSE(gpu_state.uniform_bind_group);
   EXPECT_EQ(gpu_state.vertex_capacity, 0u);
   EXPECT_EQ(gpu_state.surface_format, WGPUTextureFormat_BGRA8Unorm);

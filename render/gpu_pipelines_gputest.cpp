@@ -171,6 +171,21 @@ TEST_F(GpuPipelines, UberShaderDrawsUntilTheSpecialisedPipelineIsReady) {
   EXPECT_EQ(ready, uber);
 }
 
+// The post pass of mode 0, 1:1 (nearest) and averaging a supersampled frame
+// (linear): the plain program gives the general one's window pixels.
+TEST_F(GpuPipelines, PlainPostPassDrawsTheGeneralPostPassPixels) {
+  for (int supersample : {1, 2}) {
+    gpu_set_image_options(0, supersample, 0);
+    std::vector<uint8_t> window[2];
+    for (GpuPipelineMode mode : {GpuPipelineMode::kUberOnly, GpuPipelineMode::kSpecialisedAtOnce}) {
+      frame(mode);
+      window[mode == GpuPipelineMode::kUberOnly ? 0 : 1] = read_window_target();
+    }
+    EXPECT_EQ(gpu_presentation.target_w, width() * supersample);
+    EXPECT_EQ(window[0], window[1]) << "supersample " << supersample;
+  }
+}
+
 // States that draw alike share one shader; states that differ do not.
 TEST_F(GpuPipelines, FragmentKeysIgnoreBitsWithoutEffect) {
   auto key = [](uint32_t tex_on, uint32_t env, uint32_t alpha, uint32_t flags) {

@@ -325,6 +325,8 @@ bool gpu_create_fixed_objects() {
     WGPUBindGroupLayout l = g.post_layout.get();
     GpuHandle<WGPUPipelineLayout> layout(make_pipeline_layout(&l, 1));
     g.post_pipeline.reset(make_fullscreen_pipeline(layout.get(), module.get(), WGPUTextureFormat_RGBA8Unorm));
+    g.post_plain_pipeline.reset(
+        make_fullscreen_pipeline(layout.get(), g.present_module.get(), WGPUTextureFormat_RGBA8Unorm));
   }
   {
     WGPUBufferDescriptor d{};
@@ -334,7 +336,7 @@ bool gpu_create_fixed_objects() {
   }
   bool ok = g.uniform_layout && g.texture_layout && g.main_pipeline_layout && g.main_module && g.present_module &&
             g.present_pipeline && g.nearest_sampler && g.linear_sampler && g.post_layout && g.post_pipeline &&
-            g.post_uniforms;
+            g.post_plain_pipeline && g.post_uniforms;
   if (!ok) gl_log("pipeline objects could not be created\n");
   return ok;
 }
