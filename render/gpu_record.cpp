@@ -1,8 +1,6 @@
 // Replays a range of the frame draw list into a render pass.
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
-#include <cstring>
 
 #include "render/gl_enums.h"
 #include "render/gpu.h"
