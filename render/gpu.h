@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,29 @@ struct GpuPipelineKeyHash {
   size_t operator()(const GpuPipelineKey& k) const;
 };
 GpuPipelineKey gpu_pipeline_key(const DrawRecord& d);
+
+// A specialised pipeline: the pipeline key with the fragment key of the
+// draw's uniform (gpu_fragment_key), whose shader has only the fragment steps
+// that state takes.
+struct GpuSpecialisedKey {
+  GpuPipelineKey pipeline;
+  uint32_t fragment;
+  bool operator==(const GpuSpecialisedKey& o) const { return pipeline == o.pipeline && fragment == o.fragment; }
+};
+struct GpuSpecialisedKeyHash {
+  size_t operator()(const GpuSpecialisedKey& k) const;
+};
+struct GpuSpecialisedPipeline {
+  enum State : uint8_t { kPending, kReady, kFailed };
+  GpuHandle<WGPURenderPipeline> pipeline;  // set once ready
+  WGPUFuture future{};                     // of the creation while pending
+  State state = kPending;
+};
+// How main pipelines are chosen: specialised ones made in the background
+// with the uber-shader drawing until each is ready (the default), made at
+// once on first use, or never (the uber-shader for every draw).
+enum class GpuPipelineMode : uint8_t { kSpecialised, kSpecialisedAtOnce, kUberOnly };
+extern GpuPipelineMode gpu_pipeline_mode;
 
 struct GpuState {
   GpuHandle<WGPUInstance> instance;
@@ -64,6 +89,16 @@ struct GpuState {
   GpuHandle<WGPUTextureView> layer_depth_view;
   int32_t layer_depth_width = 0, layer_depth_height = 0;
   uint8_t ready = 0;
+  // Specialised pipelines: their shader modules by fragment key, the
+  // pipelines (never evicted) and those still being made.
+  std::unordered_map<uint32_t, GpuHandle<WGPUShaderModule>> specialised_modules;
+  std::unordered_map<GpuSpecialisedKey, std::unique_ptr<GpuSpecialisedPipeline>, GpuSpecialisedKeyHash>
+      specialised_cache;
+  std::vector<GpuSpecialisedPipeline*> specialised_pending;
+  GpuHandle<WGPUPipelineLayout> uniform_pipeline_layout;  // [uniform_layout], for shaders without a texture
+  // The post pass of post mode 0 specialised: the present program's fragment
+  // stage (the sampled colour, alpha 1) over post_layout.
+  GpuHandle<WGPURenderPipeline> post_plain_pipeline;
 };
 extern GpuState gpu_state;
 
@@ -133,7 +168,19 @@ extern const char* const kGpuPresentWgsl;
 WGPUShaderModule gpu_create_shader_module(const char* wgsl);
 // Builds the start-up objects of step 12 of the start-up; false on failure.
 bool gpu_create_fixed_objects();
-WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key);
+WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key);  // the uber-shader's
+WGPURenderPipeline gpu_create_main_pipeline_with(const GpuPipelineKey& key, WGPUShaderModule module,
+                                                 WGPUPipelineLayout layout);
+WGPUFuture gpu_create_main_pipeline_async(const GpuPipelineKey& key, WGPUShaderModule module, WGPUPipelineLayout layout,
+                                          const WGPUCreateRenderPipelineAsyncCallbackInfo& callback);
+// The fragment state bits of a uniform that pick its shader: tex_on (bit 0),
+// env_mode (bits 1-3), alpha_func (bits 4-6, 7 = always), flags (bits 8-15);
+// bits without effect on the colour for that state are cleared.
+uint32_t gpu_fragment_key(const UniformRecord& u);
+// The main program with its fragment stage reduced to one fragment key's
+// steps, each computed as the uber-shader computes it.
+std::string gpu_specialised_wgsl(uint32_t fragment_key);
+extern const char* const kGpuMainHeadWgsl;
 WGPUBlendFactor gpu_blend_factor(uint32_t gl_factor);
 // lodMinClamp 0, lodMaxClamp 32, maxAnisotropy 1, no compare, mipmap nearest.
 WGPUSampler gpu_make_sampler(WGPUAddressMode u, WGPUAddressMode v, WGPUFilterMode mag, WGPUFilterMode min);
@@ -145,11 +192,20 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
 // Size of the attachment of the next frame or overlay pass; scissors are
 // clamped to it (map-layer passes use their target's size).
 void gpu_record_set_extent(int32_t width, int32_t height);
+// The pipeline a draw is recorded with: its specialised pipeline when ready,
+// else the uber-shader's of its pipeline key (starting the specialised one).
+WGPURenderPipeline gpu_main_pipeline_for(const DrawRecord& d);
+// Takes the specialised pipelines finished since the last call; waits up to
+// timeout_ns for each one still being made. Answers how many are pending.
+size_t gpu_specialised_poll(uint64_t timeout_ns);
+// Waits for the pending ones and drops every specialised pipeline (shutdown).
+void gpu_specialised_clear();
 // Per-recorder counters, for tests: pipelines and texture groups set.
 struct GpuRecordStats {
   uint64_t pipeline_sets = 0;
   uint64_t texture_group_sets = 0;
   uint64_t draws = 0;
+  uint64_t specialised_draws = 0;  // draws recorded with a specialised pipeline
 };
 extern GpuRecordStats gpu_record_stats;
 
@@ -159,6 +215,9 @@ int gpu_request_screenshot(const char* path);
 void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed, WGPUBufferUsage usage);
 uint64_t gpu_buffer_size_for(uint64_t needed);
 uint32_t gpu_screenshot_bytes_per_row(int32_t width);
+// RGBA8 rows of a 2-D texture with CopySrc usage, copied and waited for;
+// empty when the read-back fails.
+std::vector<uint8_t> gpu_read_texture(WGPUTexture texture, int32_t width, int32_t height);
 PostUniform gpu_post_uniform();
 uint32_t gpu_frame_draw_count();
 int32_t gpu_frame_number();

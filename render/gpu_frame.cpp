@@ -256,6 +256,40 @@ uint64_t gpu_buffer_size_for(uint64_t needed) { return (std::max<uint64_t>(neede
 
 uint32_t gpu_screenshot_bytes_per_row(int32_t width) { return (static_cast<uint32_t>(width) * 4 + 255) / 256 * 256; }
 
+std::vector<uint8_t> gpu_read_texture(WGPUTexture texture, int32_t w, int32_t h) {
+  const uint32_t bpr = gpu_screenshot_bytes_per_row(w);
+  WGPUBufferDescriptor bd{};
+  bd.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+  bd.size = uint64_t{bpr} * static_cast<uint64_t>(h);
+  GpuHandle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu_state.device.get(), &bd));
+  WGPUCommandEncoder enc = wgpuDeviceCreateCommandEncoder(gpu_state.device.get(), nullptr);
+  WGPUTexelCopyTextureInfo src{texture, 0, {0, 0, 0}, WGPUTextureAspect_All};
+  WGPUTexelCopyBufferInfo dst{{0, bpr, static_cast<uint32_t>(h)}, buffer.get()};
+  WGPUExtent3D size{static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1};
+  wgpuCommandEncoderCopyTextureToBuffer(enc, &src, &dst, &size);
+  WGPUCommandBuffer cb = wgpuCommandEncoderFinish(enc, nullptr);
+  wgpuCommandEncoderRelease(enc);
+  wgpuQueueSubmit(gpu_state.queue.get(), 1, &cb);
+  wgpuCommandBufferRelease(cb);
+  // Static, as for the screenshot: a late answer finds its record.
+  static WGPUMapAsyncStatus status;
+  status = 0;
+  WGPUBufferMapCallbackInfo info{};
+  info.mode = WGPUCallbackMode_WaitAnyOnly;
+  info.callback = [](WGPUMapAsyncStatus s, WGPUStringView, void*, void*) { status = s; };
+  gpu_wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info), 60000000000ull);
+  std::vector<uint8_t> out;
+  if (status != WGPUMapAsyncStatus_Success) return out;
+  const auto* p = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, bd.size));
+  if (p == nullptr) return out;
+  out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(&out[static_cast<size_t>(y) * static_cast<size_t>(w) * 4], p + size_t{bpr} * static_cast<size_t>(y),
+                static_cast<size_t>(w) * 4);
+  wgpuBufferUnmap(buffer.get());
+  return out;
+}
+
 void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed, WGPUBufferUsage usage) {
   if (buffer && capacity >= needed) return;
   uint64_t size = gpu_buffer_size_for(needed);
@@ -325,6 +359,9 @@ void gpu_end_frame() {
     if (g_drawbox == 1) print_drawboxes();
   }
 
+  // Specialised pipelines made since the last frame replace the uber-shader.
+  if (!g.specialised_pending.empty()) gpu_specialised_poll(0);
+
   // 6. Buffers.
   const size_t vertex_bytes = gl_frame.vertices.size() * sizeof(FrameVertex);
   const size_t uniform_count = gl_frame.uniforms.size();
@@ -374,7 +411,10 @@ void gpu_end_frame() {
     PostUniform u = gpu_post_uniform();
     wgpuQueueWriteBuffer(g.queue.get(), g.post_uniforms.get(), 0, &u, sizeof u);
     WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);
-    wgpuRenderPassEncoderSetPipeline(pass, g.post_pipeline.get());
+    // Mode 0 samples and keeps the colour alone: the plain program does that
+    // and no more.
+    const bool plain = u.mode == 0 && gpu_pipeline_mode != GpuPipelineMode::kUberOnly;
+    wgpuRenderPassEncoderSetPipeline(pass, plain ? g.post_plain_pipeline.get() : g.post_pipeline.get());
     wgpuRenderPassEncoderSetBindGroup(pass, 0, g.post_bind_group.get(), 0, nullptr);
     wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
     end_pass(pass);

@@ -361,6 +361,12 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
   p.drawable_w = clamp_size(width);
   p.drawable_h = clamp_size(height);
 
+  const char* pipelines = std::getenv("TRX_GPU_PIPELINES");
+  gpu_pipeline_mode = pipelines == nullptr                     ? GpuPipelineMode::kSpecialised
+                      : std::strcmp(pipelines, "uber") == 0    ? GpuPipelineMode::kUberOnly
+                      : std::strcmp(pipelines, "at-once") == 0 ? GpuPipelineMode::kSpecialisedAtOnce
+                                                               : GpuPipelineMode::kSpecialised;
+
   g_start_error.clear();
   if (!webgpu::load()) {
     gl_log("CreateInstance failed\n");

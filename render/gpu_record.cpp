@@ -8,6 +8,7 @@
 using namespace webgpu;
 
 GpuRecordStats gpu_record_stats;
+GpuPipelineMode gpu_pipeline_mode = GpuPipelineMode::kSpecialised;
 
 namespace {
 int32_t g_extent_w = INT32_MAX, g_extent_h = INT32_MAX;
@@ -64,6 +65,125 @@ WGPUBindGroup make_texture_group(WGPUTextureView view, WGPUSampler sampler) {
 }
 }  // namespace
 
+size_t GpuSpecialisedKeyHash::operator()(const GpuSpecialisedKey& k) const {
+  return GpuPipelineKeyHash{}(k.pipeline) ^ (static_cast<size_t>(k.fragment) * 0x9E3779B97F4A7C15ull);
+}
+
+namespace {
+WGPURenderPipeline uber_pipeline(const GpuPipelineKey& key) {
+  GpuState& g = gpu_state;
+  auto it = g.pipeline_cache.find(key);
+  if (it != g.pipeline_cache.end()) return it->second.get();
+  WGPURenderPipeline pipeline = gpu_create_main_pipeline(key);
+  g.pipeline_cache.emplace(key, GpuHandle<WGPURenderPipeline>(pipeline));
+  return pipeline;
+}
+
+void specialised_made(WGPUCreatePipelineAsyncStatus status, WGPURenderPipeline pipeline, WGPUStringView message,
+                      void* entry, void*) {
+  auto* e = static_cast<GpuSpecialisedPipeline*>(entry);
+  if (status == WGPUCreatePipelineAsyncStatus_Success && pipeline != nullptr) {
+    e->pipeline.reset(pipeline);
+    e->state = GpuSpecialisedPipeline::kReady;
+    return;
+  }
+  if (pipeline != nullptr) wgpuRenderPipelineRelease(pipeline);
+  e->state = GpuSpecialisedPipeline::kFailed;
+  gl_log("specialised pipeline failed (the uber-shader stays): %.*s\n", static_cast<int>(message.length),
+         message.data != nullptr ? message.data : "");
+}
+
+WGPUShaderModule specialised_module(uint32_t fragment) {
+  GpuState& g = gpu_state;
+  auto it = g.specialised_modules.find(fragment);
+  if (it != g.specialised_modules.end()) return it->second.get();
+  const std::string wgsl = gpu_specialised_wgsl(fragment);
+  WGPUShaderModule module = gpu_create_shader_module(wgsl.c_str());
+  g.specialised_modules.emplace(fragment, GpuHandle<WGPUShaderModule>(module));
+  return module;
+}
+
+WGPUPipelineLayout uniform_pipeline_layout() {
+  GpuState& g = gpu_state;
+  if (!g.uniform_pipeline_layout) {
+    WGPUBindGroupLayout l = g.uniform_layout.get();
+    WGPUPipelineLayoutDescriptor d{};
+    d.bindGroupLayoutCount = 1;
+    d.bindGroupLayouts = &l;
+    g.uniform_pipeline_layout.reset(wgpuDeviceCreatePipelineLayout(g.device.get(), &d));
+  }
+  return g.uniform_pipeline_layout.get();
+}
+
+GpuSpecialisedPipeline& start_specialised(const GpuSpecialisedKey& key) {
+  GpuState& g = gpu_state;
+  auto& slot = g.specialised_cache[key];
+  slot = std::make_unique<GpuSpecialisedPipeline>();
+  GpuSpecialisedPipeline& e = *slot;
+  WGPUShaderModule module = specialised_module(key.fragment);
+  // A shader that samples no texture has no texture group: a pipeline
+  // without it makes the back end bind the draw's texture group again when
+  // one that samples follows.
+  WGPUPipelineLayout layout = (key.fragment & 1) != 0 ? g.main_pipeline_layout.get() : uniform_pipeline_layout();
+  if (module == nullptr || layout == nullptr) {
+    e.state = GpuSpecialisedPipeline::kFailed;
+  } else if (gpu_pipeline_mode == GpuPipelineMode::kSpecialisedAtOnce) {
+    e.pipeline.reset(gpu_create_main_pipeline_with(key.pipeline, module, layout));
+    e.state = e.pipeline ? GpuSpecialisedPipeline::kReady : GpuSpecialisedPipeline::kFailed;
+  } else {
+    WGPUCreateRenderPipelineAsyncCallbackInfo info{};
+    info.mode = WGPUCallbackMode_WaitAnyOnly;
+    info.callback = specialised_made;
+    info.userdata1 = &e;
+    e.future = gpu_create_main_pipeline_async(key.pipeline, module, layout, info);
+    g.specialised_pending.push_back(&e);
+  }
+  return e;
+}
+}  // namespace
+
+WGPURenderPipeline gpu_main_pipeline_for(const DrawRecord& d) {
+  const GpuPipelineKey key = gpu_pipeline_key(d);
+  if (gpu_pipeline_mode == GpuPipelineMode::kUberOnly || d.uniform >= gl_frame.uniforms.size())
+    return uber_pipeline(key);
+  const GpuSpecialisedKey sk{key, gpu_fragment_key(gl_frame.uniforms[d.uniform])};
+  GpuState& g = gpu_state;
+  auto it = g.specialised_cache.find(sk);
+  const GpuSpecialisedPipeline& e = it != g.specialised_cache.end() ? *it->second : start_specialised(sk);
+  if (e.state == GpuSpecialisedPipeline::kReady) {
+    ++gpu_record_stats.specialised_draws;
+    return e.pipeline.get();
+  }
+  return uber_pipeline(key);
+}
+
+size_t gpu_specialised_poll(uint64_t timeout_ns) {
+  std::vector<GpuSpecialisedPipeline*>& pending = gpu_state.specialised_pending;
+  for (size_t i = 0; i < pending.size();) {
+    gpu_wait(pending[i]->future, timeout_ns);
+    if (pending[i]->state == GpuSpecialisedPipeline::kPending) {
+      ++i;
+      continue;
+    }
+    pending[i] = pending.back();
+    pending.pop_back();
+  }
+  return pending.size();
+}
+
+void gpu_specialised_clear() {
+  GpuState& g = gpu_state;
+  // A callback still to come writes into its entry: one that does not come
+  // within the wait keeps its entry.
+  gpu_specialised_poll(5000000000ull);
+  for (auto& [key, entry] : g.specialised_cache)
+    if (entry->state == GpuSpecialisedPipeline::kPending) static_cast<void>(entry.release());
+  g.specialised_pending.clear();
+  g.specialised_cache.clear();
+  g.specialised_modules.clear();
+  g.uniform_pipeline_layout.reset();
+}
+
 void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool layer_pass, int32_t layer_target) {
   GpuState& g = gpu_state;
   const std::vector<DrawRecord>& draws = gl_frame.draws;
@@ -77,15 +197,7 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
     const DrawRecord& d = draws[i];
     if (layer_pass ? (d.target_w <= 0 || d.target != layer_target) : d.target_w > 0) continue;
 
-    GpuPipelineKey key = gpu_pipeline_key(d);
-    WGPURenderPipeline pipeline;
-    auto it = g.pipeline_cache.find(key);
-    if (it != g.pipeline_cache.end()) {
-      pipeline = it->second.get();
-    } else {
-      pipeline = gpu_create_main_pipeline(key);
-      g.pipeline_cache.emplace(key, GpuHandle<WGPURenderPipeline>(pipeline));
-    }
+    WGPURenderPipeline pipeline = gpu_main_pipeline_for(d);
     if (pipeline != last_pipeline) {
       wgpuRenderPassEncoderSetPipeline(pass, pipeline);
       last_pipeline = pipeline;

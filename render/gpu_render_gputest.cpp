@@ -149,7 +149,7 @@ TEST_F(GpuRender, EveryBlendFactorOnBothSides) {
   }
   // Twelve source factors and twelve destination factors, two of them equal
   // pairs: one pipeline per distinct key plus the background's.
-  EXPECT_EQ(gpu_state.pipeline_cache.size(), 24u - 1u + 1u);
+  EXPECT_EQ(main_pipeline_keys(), 24u - 1u + 1u);
 }
 
 TEST_F(GpuRender, DepthTestAndDepthWrite) {
@@ -342,7 +342,13 @@ TEST_F(GpuRender, CachesPipelinesAndSetsTextureGroupsOnChange) {
       push_quad(target_space(), 0, 0, 4, 4, kWhite, d, u);
     }
     gpu_end_frame();
-    EXPECT_EQ(gpu_state.pipeline_cache.size(), 2u) << "frame " << frame;
+    // Two pipelines for the two blend modes: the uber-shader's (unless
+    // specialised ones are made at once) and the specialised ones (unless
+    // forced off).
+    EXPECT_EQ(gpu_state.pipeline_cache.size(), gpu_pipeline_mode == GpuPipelineMode::kSpecialisedAtOnce ? 0u : 2u)
+        << "frame " << frame;
+    EXPECT_EQ(gpu_state.specialised_cache.size(), gpu_pipeline_mode == GpuPipelineMode::kUberOnly ? 0u : 2u)
+        << "frame " << frame;
     EXPECT_EQ(gpu_record_stats.pipeline_sets, 60u);
     EXPECT_EQ(gpu_record_stats.texture_group_sets, 2u) << "set once per texture change";
     EXPECT_EQ(gpu_record_stats.draws, 60u);

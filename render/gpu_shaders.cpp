@@ -1,12 +1,15 @@
 // The renderer's three WGSL programs and the pipelines built from them.
 #include <cstring>
+#include <string>
 
 #include "render/gl_enums.h"
 #include "render/gpu.h"
 
 using namespace webgpu;
 
-const char* const kGpuMainWgsl = R"(
+// Structures, bindings, the vertex stage and the sharp-bilinear coordinate:
+// shared by the uber-shader and the specialised fragment stages.
+const char* const kGpuMainHeadWgsl = R"(
 struct VI {
   @location(0) pos: vec4f,
   @location(1) col: vec4f,
@@ -46,7 +49,10 @@ fn sharp_coord(texel: vec2f, scale: vec2f, size: vec2f) -> vec2f {
   let d = fract(texel) - 0.5;
   return (floor(texel) + (d - clamp(d, -region, region)) * scale + 0.5) / size;
 }
+)";
 
+// The uber-shader: every fragment state, chosen by the uniform block.
+const std::string kGpuMainWgslText = std::string(kGpuMainHeadWgsl) + R"(
 @fragment fn fs(i: VO) -> @location(0) vec4f {
   let flags = u.mode.w;
   let tsize = u.alpha_ref.yz;
@@ -129,6 +135,7 @@ fn sharp_coord(texel: vec2f, scale: vec2f, size: vec2f) -> vec2f {
   return c;
 }
 )";
+const char* const kGpuMainWgsl = kGpuMainWgslText.c_str();
 
 #define GPU_FULL_TRIANGLE_VS                                                                  \
   "struct VO {\n"                                                                             \
@@ -318,6 +325,8 @@ bool gpu_create_fixed_objects() {
     WGPUBindGroupLayout l = g.post_layout.get();
     GpuHandle<WGPUPipelineLayout> layout(make_pipeline_layout(&l, 1));
     g.post_pipeline.reset(make_fullscreen_pipeline(layout.get(), module.get(), WGPUTextureFormat_RGBA8Unorm));
+    g.post_plain_pipeline.reset(
+        make_fullscreen_pipeline(layout.get(), g.present_module.get(), WGPUTextureFormat_RGBA8Unorm));
   }
   {
     WGPUBufferDescriptor d{};
@@ -327,7 +336,7 @@ bool gpu_create_fixed_objects() {
   }
   bool ok = g.uniform_layout && g.texture_layout && g.main_pipeline_layout && g.main_module && g.present_module &&
             g.present_pipeline && g.nearest_sampler && g.linear_sampler && g.post_layout && g.post_pipeline &&
-            g.post_uniforms;
+            g.post_plain_pipeline && g.post_uniforms;
   if (!ok) gl_log("pipeline objects could not be created\n");
   return ok;
 }
@@ -375,7 +384,11 @@ size_t GpuPipelineKeyHash::operator()(const GpuPipelineKey& k) const {
                              uint32_t{k[4]} << 8 | uint32_t{src} << 9 | uint32_t{dst} << 22);
 }
 
-WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
+namespace {
+// Builds the main pipeline descriptor of a key over a module and hands it to
+// make (the descriptor's parts live on this frame).
+template <class Make>
+auto with_main_pipeline(const GpuPipelineKey& key, WGPUShaderModule module, WGPUPipelineLayout layout, Make make) {
   GpuState& g = gpu_state;
   DrawRecord d{};
   std::memcpy(&d, key.data(), kPipelineKeyBytes);
@@ -408,14 +421,14 @@ WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
   target.blend = d.blend ? &blend : nullptr;
   target.writeMask = d.color_write ? WGPUColorWriteMask_All : WGPUColorWriteMask_None;
   WGPUFragmentState fragment{};
-  fragment.module = g.main_module.get();
+  fragment.module = module;
   fragment.entryPoint = wgpu_str("fs");
   fragment.targetCount = 1;
   fragment.targets = &target;
 
   WGPURenderPipelineDescriptor p{};
-  p.layout = g.main_pipeline_layout.get();
-  p.vertex.module = g.main_module.get();
+  p.layout = layout;
+  p.vertex.module = module;
   p.vertex.entryPoint = wgpu_str("vs");
   p.vertex.bufferCount = 1;
   p.vertex.buffers = &buffer;
@@ -430,5 +443,108 @@ WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
   p.multisample.mask = 0xFFFFFFFFu;
   p.multisample.alphaToCoverageEnabled = 0;
   p.fragment = &fragment;
-  return wgpuDeviceCreateRenderPipeline(g.device.get(), &p);
+  return make(g.device.get(), p);
+}
+}  // namespace
+
+WGPURenderPipeline gpu_create_main_pipeline(const GpuPipelineKey& key) {
+  return gpu_create_main_pipeline_with(key, gpu_state.main_module.get(), gpu_state.main_pipeline_layout.get());
+}
+
+WGPURenderPipeline gpu_create_main_pipeline_with(const GpuPipelineKey& key, WGPUShaderModule module,
+                                                 WGPUPipelineLayout layout) {
+  return with_main_pipeline(key, module, layout, [](WGPUDevice device, const WGPURenderPipelineDescriptor& p) {
+    return wgpuDeviceCreateRenderPipeline(device, &p);
+  });
+}
+
+WGPUFuture gpu_create_main_pipeline_async(const GpuPipelineKey& key, WGPUShaderModule module, WGPUPipelineLayout layout,
+                                          const WGPUCreateRenderPipelineAsyncCallbackInfo& callback) {
+  return with_main_pipeline(key, module, layout, [&](WGPUDevice device, const WGPURenderPipelineDescriptor& p) {
+    return wgpuDeviceCreateRenderPipelineAsync(device, &p, callback);
+  });
+}
+
+uint32_t gpu_fragment_key(const UniformRecord& u) {
+  const uint32_t tex_on = u.tex_on != 0 ? 1 : 0;
+  uint32_t env = u.env_mode >= kEnvReplace && u.env_mode <= kEnvAdd ? u.env_mode : kEnvModulate;
+  const uint32_t alpha = u.alpha_func < 7 ? u.alpha_func : 7;
+  uint32_t flags = u.flags & 0xFFu;
+  if (tex_on == 0) {
+    // Nothing sampled reaches the colour.
+    env = kEnvModulate;
+    flags &= ~(kUniformAlphaTexture | kUniformOpaqueTexture | kUniformSharpBilinear | kUniformLayerComposite);
+  } else {
+    if ((flags & kUniformAlphaTexture) != 0 || env == kEnvModulate || env == kEnvBlend || env == kEnvAdd)
+      flags &= ~kUniformOpaqueTexture;
+    if (env == kEnvModulate) flags &= ~kUniformAlphaTexture;
+  }
+  if ((flags & kUniformErase) != 0)
+    flags &= ~kUniformPremultiplied;
+  else
+    flags &= ~kUniformEraseMask;
+  return tex_on | env << 1 | alpha << 4 | flags << 8;
+}
+
+std::string gpu_specialised_wgsl(uint32_t key) {
+  const bool tex_on = (key & 1) != 0;
+  const uint32_t env = (key >> 1) & 7, alpha = (key >> 4) & 7, flags = key >> 8;
+  auto has = [&](uint32_t flag) { return (flags & flag) != 0; };
+  std::string s = kGpuMainHeadWgsl;
+  s += "\n@fragment fn fs(i: VO) -> @location(0) vec4f {\n";
+  s += "  var c = i.col;\n";
+  if (tex_on) {
+    s += "  var uv = i.uv;\n"
+         "  if (i.mc.z > i.mc.x) {\n"
+         "    let half = 0.5 / vec2f(textureDimensions(tex));\n"
+         "    uv = clamp(uv, i.mc.xy + half, i.mc.zw - half);\n"
+         "  }\n";
+    if (has(kUniformSharpBilinear))
+      s += "  let tsize = u.alpha_ref.yz;\n"
+           "  let texel = uv * tsize;\n"
+           "  let scale = max(1.0 / max(fwidth(texel), vec2f(1e-6)), vec2f(1.0));\n"
+           "  let coord = sharp_coord(texel, scale, max(tsize, vec2f(1.0)));\n";
+    else
+      s += "  let coord = uv;\n";
+    s += "  var t = textureSample(tex, smp, coord);\n";
+    if (has(kUniformLayerComposite))
+      s += "  let m = 1.0 - textureSample(tex, smp, coord + vec2f(0.0, 0.5)).r;\n"
+           "  t = clamp(t / max(m, 0.01), vec4f(0.0), vec4f(1.0));\n";
+    const bool alpha_only = has(kUniformAlphaTexture);
+    const bool no_alpha = has(kUniformOpaqueTexture) && !alpha_only;
+    switch (env) {
+      case kEnvReplace:
+        s += alpha_only ? "  c = vec4f(c.rgb, t.a);\n" : no_alpha ? "  c = vec4f(t.rgb, c.a);\n" : "  c = t;\n";
+        break;
+      case kEnvDecal:
+        if (!alpha_only) s += no_alpha ? "  c = vec4f(t.rgb, c.a);\n" : "  c = vec4f(mix(c.rgb, t.rgb, t.a), c.a);\n";
+        break;
+      case kEnvBlend:
+        s += alpha_only ? "  c = vec4f(c.rgb, c.a * t.a);\n"
+                        : "  c = vec4f(mix(c.rgb, u.env_color.rgb, t.rgb), c.a * t.a);\n";
+        break;
+      case kEnvAdd:
+        s += alpha_only ? "  c = vec4f(c.rgb, c.a * t.a);\n"
+                        : "  c = vec4f(min(c.rgb + t.rgb, vec3f(1.0)), c.a * t.a);\n";
+        break;
+      default:
+        s += "  c = c * t;\n";
+        break;
+    }
+  }
+  static const char* const kAlphaTests[7] = {"false", "a < r", "a == r", "a <= r", "a > r", "a != r", "a >= r"};
+  if (alpha < 7) {
+    s += "  let a = c.a;\n  let r = u.alpha_ref.x;\n  let keep = ";
+    s += kAlphaTests[alpha];
+    s += ";\n  if (!keep) {\n    discard;\n  }\n";
+  }
+  if (has(kUniformFog)) s += "  c = vec4f(mix(u.fog_color.rgb, c.rgb, i.fog), c.a);\n";
+  if (has(kUniformErase)) {
+    s += has(kUniformEraseMask) ? "  return vec4f(c.a, c.a, c.a, 0.0);\n}\n"
+                                : "  return vec4f(c.a, c.a, c.a, c.a);\n}\n";
+    return s;
+  }
+  if (has(kUniformPremultiplied)) s += "  c = vec4f(c.rgb * c.a, c.a);\n";
+  s += "  return c;\n}\n";
+  return s;
 }

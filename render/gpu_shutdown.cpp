@@ -26,6 +26,7 @@ void gpu_shutdown() {
   texture_table_clear();
   g.default_texture = TextureRecord();
 
+  gpu_specialised_clear();
   g.pipeline_cache.clear();
   g.sampler_cache.clear();
 
@@ -53,6 +54,7 @@ void gpu_shutdown() {
   g.window_color_view.reset();
   g.window_depth_view.reset();
   g.post_pipeline.reset();
+  g.post_plain_pipeline.reset();
   g.post_layout.reset();
   g.post_bind_group.reset();
   g.post_uniforms.reset();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,33 +23,9 @@ inline void reset_presentation() {
 
 // RGBA8 read-back of a 2-D texture that has CopySrc usage.
 inline std::vector<uint8_t> read_texture(WGPUTexture texture, int w, int h) {
-  using namespace webgpu;
-  uint32_t bpr = gpu_screenshot_bytes_per_row(w);
-  WGPUBufferDescriptor bd{};
-  bd.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
-  bd.size = uint64_t{bpr} * static_cast<uint64_t>(h);
-  GpuHandle<WGPUBuffer> buffer(wgpuDeviceCreateBuffer(gpu_state.device.get(), &bd));
-  WGPUCommandEncoder enc = wgpuDeviceCreateCommandEncoder(gpu_state.device.get(), nullptr);
-  WGPUTexelCopyTextureInfo src{texture, 0, {0, 0, 0}, WGPUTextureAspect_All};
-  WGPUTexelCopyBufferInfo dst{{0, bpr, static_cast<uint32_t>(h)}, buffer.get()};
-  WGPUExtent3D size{static_cast<uint32_t>(w), static_cast<uint32_t>(h), 1};
-  wgpuCommandEncoderCopyTextureToBuffer(enc, &src, &dst, &size);
-  WGPUCommandBuffer cb = wgpuCommandEncoderFinish(enc, nullptr);
-  wgpuCommandEncoderRelease(enc);
-  wgpuQueueSubmit(gpu_state.queue.get(), 1, &cb);
-  wgpuCommandBufferRelease(cb);
-  static WGPUMapAsyncStatus status;
-  status = 0;
-  WGPUBufferMapCallbackInfo info{};
-  info.mode = WGPUCallbackMode_WaitAnyOnly;
-  info.callback = [](WGPUMapAsyncStatus s, WGPUStringView, void*, void*) { status = s; };
-  EXPECT_TRUE(gpu_wait(wgpuBufferMapAsync(buffer.get(), WGPUMapMode_Read, 0, bd.size, info), 60000000000ull));
-  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
-  EXPECT_EQ(status, WGPUMapAsyncStatus_Success);
-  if (status != WGPUMapAsyncStatus_Success) return out;
-  auto* p = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer.get(), 0, bd.size));
-  for (int y = 0; y < h; ++y) std::memcpy(&out[static_cast<size_t>(y) * w * 4], p + size_t{bpr} * y, size_t(w) * 4);
-  wgpuBufferUnmap(buffer.get());
+  std::vector<uint8_t> out = gpu_read_texture(texture, w, h);
+  EXPECT_FALSE(out.empty()) << "read-back failed";
+  out.resize(static_cast<size_t>(w) * h * 4);
   return out;
 }
 
@@ -140,6 +117,16 @@ inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const f
   d.uniform = static_cast<uint32_t>(gl_frame.uniforms.size() - 1);
   gl_frame.draws.push_back(d);
   return gl_frame.draws.size() - 1;
+}
+
+// The distinct pipeline keys the main pipelines were made for, the
+// uber-shader's and the specialised ones together.
+inline size_t main_pipeline_keys() {
+  std::vector<GpuPipelineKey> keys;
+  for (const auto& [key, pipeline] : gpu_state.pipeline_cache) keys.push_back(key);
+  for (const auto& [key, entry] : gpu_state.specialised_cache) keys.push_back(key.pipeline);
+  std::sort(keys.begin(), keys.end());
+  return static_cast<size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 
 // A texture through the texture table's upload path.

@@ -608,6 +608,17 @@ struct WGPUBufferMapCallbackInfo {
   void* userdata1;
   void* userdata2;
 };
+typedef uint32_t WGPUCreatePipelineAsyncStatus;
+constexpr WGPUCreatePipelineAsyncStatus WGPUCreatePipelineAsyncStatus_Success = 1;
+typedef void (*WGPUCreateRenderPipelineAsyncCallback)(WGPUCreatePipelineAsyncStatus status, WGPURenderPipeline pipeline,
+                                                      WGPUStringView message, void* userdata1, void* userdata2);
+struct WGPUCreateRenderPipelineAsyncCallbackInfo {
+  const WGPUChainedStruct* nextInChain;
+  WGPUCallbackMode mode;
+  WGPUCreateRenderPipelineAsyncCallback callback;
+  void* userdata1;
+  void* userdata2;
+};
 // The work-done callback's arguments are not read (its form differs
 // between revisions; the renderer only waits on its future).
 typedef void (*WGPUQueueWorkDoneCallback)(WGPUQueueWorkDoneStatus status, void* a, void* b);
@@ -642,6 +653,8 @@ struct WGPUQueueWorkDoneCallbackInfo {
   X(WGPUPipelineLayout, wgpuDeviceCreatePipelineLayout, (WGPUDevice, const WGPUPipelineLayoutDescriptor*))           \
   X(WGPUShaderModule, wgpuDeviceCreateShaderModule, (WGPUDevice, const WGPUShaderModuleDescriptor*))                 \
   X(WGPURenderPipeline, wgpuDeviceCreateRenderPipeline, (WGPUDevice, const WGPURenderPipelineDescriptor*))           \
+  X(WGPUFuture, wgpuDeviceCreateRenderPipelineAsync,                                                                 \
+    (WGPUDevice, const WGPURenderPipelineDescriptor*, WGPUCreateRenderPipelineAsyncCallbackInfo))                    \
   X(WGPUSampler, wgpuDeviceCreateSampler, (WGPUDevice, const WGPUSamplerDescriptor*))                                \
   X(WGPUBuffer, wgpuDeviceCreateBuffer, (WGPUDevice, const WGPUBufferDescriptor*))                                   \
   X(WGPUTexture, wgpuDeviceCreateTexture, (WGPUDevice, const WGPUTextureDescriptor*))                                \
