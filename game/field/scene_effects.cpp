@@ -9,6 +9,7 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/field_class.h"
 #include "game/field/field_pending.guest.h"
+#include "game/field/field_rules.guest.h"
 #include "game/field/scene_effects.guest.h"
 #include "game/field/sentences.guest.h"
 #include "game/field/shake_fade.h"
