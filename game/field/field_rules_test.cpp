@@ -12,6 +12,7 @@
 #include "game/core/data/story_data.guest.h"
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_rules.guest.h"
+#include "game/field/field_step.guest.h"
 #include "game/field/map_records.h"
 #include "support/game_data_builder.h"
 
@@ -347,3 +348,73 @@ TEST_F(FieldRulesTest, TeleportNeedsTheMapAndTheIndex) {
 }
 
 }  // namespace
+
+// The player's step: floor damage before walking poison at a move end (90
+// then 50 of 100 HP; the other order would leave 54), both asking for a full
+// redraw; nothing without the move end.
+TEST_F(FieldRulesTest, ThePlayerStepHurtsFloorThenPoison) {
+  struct Case {
+    const char* what;
+    bool move_end;
+    int32_t want_hp;
+    uint8_t redraw;
+  };
+  const Case cases[] = {{"a move end", true, 50, 1}, {"no move end", false, 100, 0}};
+  for (const Case& c : cases) {
+    member(0, 2, 100, 400, 0x01);
+    system()[131] = system()[132] = 10;
+    system()[133] = 5;
+    field().vars_v1[kStepVariable] = 10;
+    chara(0).flags = field_test::kSolidShownActive | 0x40;
+    chara(0).action_type = 2;
+    set_floor(0x10);
+    clear_triggers();
+    if (c.move_end) queue(19, 0);
+    game().draw_request = 0;
+    on_field(FieldClass_MovePlayer);
+    EXPECT_EQ(game().members[2].hp, c.want_hp) << c.what;
+    EXPECT_EQ(game().draw_request, c.redraw) << c.what;
+  }
+}
+
+// Save and menu keys act only while the player stands and their entries are
+// open; the save key is tested before the menu key and at most one acts.
+TEST_F(FieldRulesTest, ThePlayerKeysRequestThePauses) {
+  struct Case {
+    const char* what;
+    uint32_t keys;
+    int32_t action_type;
+    uint32_t menu_flags;
+    int32_t save_answer;
+    uint32_t want;
+  };
+  constexpr uint32_t kMain = 0x20000;
+  const Case cases[] = {
+      {"the save key", 0x200000, 1, 1, 1, 0x30005},
+      {"the menu key", 0x400000, 1, 1, 1, 0x30000},
+      {"both keys: the save key first", 0x600000, 1, 1, 1, 0x30005},
+      {"both keys, no save: the menu key", 0x600000, 1, 1, 2, 0x30000},
+      {"the save key, no save", 0x200000, 1, 1, 2, kMain},
+      {"the menu key, no menu change", 0x400000, 1, 0, 1, kMain},
+      {"walking", 0x600000, 2, 1, 1, kMain},
+      {"no key", 0, 1, 1, 1, kMain},
+  };
+  for (const Case& c : cases) {
+    on_field(FieldClass_InitEventInfo);
+    field().mode = field().next_mode = kMain;
+    chara(0).state = 0;
+    chara(0).action_length = chara(0).action_frame = 0;
+    chara(0).action_type = c.action_type;
+    clear_triggers();
+    game().menu.menu_change_flags = c.menu_flags;
+    save_answer = c.save_answer;
+    game().key_trigger = c.keys;
+    on_field(FieldClass_MovePlayer);
+    EXPECT_EQ(field().next_mode, c.want) << c.what;
+  }
+  game().key_trigger = 0x200000;
+  chara(0).action_type = 1;
+  field().next_mode = 0x60000;
+  on_field(FieldClass_MovePlayer);
+  EXPECT_EQ(field().next_mode, 0x60000u) << "a pending change keeps the player still";
+}

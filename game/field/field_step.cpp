@@ -14,8 +14,9 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
-#include "game/engine/graphics/touch_panel.h"
+#include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/chara_action.guest.h"
@@ -24,12 +25,12 @@
 #include "game/field/far_background.guest.h"
 #include "game/field/field_camera.guest.h"
 #include "game/field/field_chara.guest.h"
+#include "game/field/field_chara.h"
 #include "game/field/field_effects.guest.h"
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_mode.guest.h"
 #include "game/field/field_overlays.guest.h"
 #include "game/field/field_pending.guest.h"
-#include "game/field/field_chara.h"
 #include "game/field/field_provider.h"
 #include "game/field/field_rules.guest.h"
 #include "game/field/field_step.guest.h"
@@ -45,7 +46,6 @@
 #include "game/field/system_menu.h"
 #include "game/field/view_modes.guest.h"
 #include "game/field/view_modes.h"
-#include "game/engine/graphics/graphics3d.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "game/ui/slide_pad.guest.h"
@@ -142,7 +142,8 @@ void pad_walk(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   constexpr uint64_t kStrength = 0;
   const uint64_t pad = field_of(self)->slide_pad;
   guest_write<float>(frame.local(kStrength), 0.0f);
-  const uint32_t d = static_cast<uint32_t>(call_args(frame, ctx, JobsMenuSlidePad_CalcDir, {pad, frame.local(kStrength)}));
+  const uint32_t d =
+      static_cast<uint32_t>(call_args(frame, ctx, JobsMenuSlidePad_CalcDir, {pad, frame.local(kStrength)}));
   const float strength = guest_read<float>(frame.local(kStrength));
   const bool fine = test(frame, ctx, IsIPad, {}) || slide_pad_type() == kFineSlidePad;
   if (!(strength >= (fine ? kFineSlideThreshold : kSlideThreshold)) || d == 0) return;
@@ -232,8 +233,7 @@ void buttons_step(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   }
   bool save_shown = false;
   if (!test(frame, ctx, FieldClass_IsMovePlayerActive, {self})) {
-    const bool again =
-        test(frame, ctx, FieldClass_CheckSyncEventActive, {self}) || mode_change_pending(field_of(self));
+    const bool again = test(frame, ctx, FieldClass_CheckSyncEventActive, {self}) || mode_change_pending(field_of(self));
     call_args(frame, ctx, FieldClass_ResetSystemMenuButtonState, {self, 0, again ? 1u : 0u});
   } else {
     if (!test(frame, ctx, FieldClass_IsMenuChangeEnabled, {self})) {
@@ -266,9 +266,8 @@ void move_one(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t char
   const FieldChara* c = guest_ptr<FieldChara>(chara);
   if ((c->flags & kCharaFlagActive) == 0) return;
   const uint32_t state = static_cast<uint32_t>(c->state);
-  const uint8_t handler =
-      state < kCharaStates ? guest_read<uint8_t>(field_role(FieldRole::kCharaStateHandlers) + state)
-                          : static_cast<uint8_t>(kCharaNoHandler);
+  const uint8_t handler = state < kCharaStates ? guest_read<uint8_t>(field_role(FieldRole::kCharaStateHandlers) + state)
+                                               : static_cast<uint8_t>(kCharaNoHandler);
   switch (handler) {
     case kCharaWaitHandler:
       if (c->action_frame >= c->action_length) {
