@@ -4,6 +4,7 @@
 // the save and menu-switch entries and the teleport rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -417,4 +418,45 @@ TEST_F(FieldRulesTest, ThePlayerKeysRequestThePauses) {
   field().next_mode = 0x60000;
   on_field(FieldClass_MovePlayer);
   EXPECT_EQ(field().next_mode, 0x60000u) << "a pending change keeps the player still";
+}
+
+// One chara step by state: states 0 and 6 and a chara without the active
+// flag are left alone; a waiting chara at its action's length goes on to the
+// automatic state (the player to player control) in the same step.
+TEST_F(FieldRulesTest, TheCharaStepByState) {
+  struct Case {
+    const char* what;
+    int slot;
+    int32_t state, frame, length;
+    bool active;
+    int32_t want_state;
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"state 0", 1, 0, 4, 4, true, 0, true},
+      {"state 6", 1, 6, 4, 4, true, 6, true},
+      {"state 9", 1, 9, 4, 4, true, 9, true},
+      {"inactive in wait", 1, 1, 4, 4, false, 1, true},
+      {"waiting at its length", 1, 1, 4, 4, true, 2, false},
+      {"waiting past its length", 1, 1, 5, 4, true, 2, false},
+      {"the player at its length", 0, 1, 4, 4, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 64; ++k) chara(k).flags &= ~0x0800u;
+    chara(c.slot) = chara(0);
+    FieldChara& ch = chara(c.slot);
+    ch.slot = c.slot;
+    ch.state = c.state;
+    ch.action_type = 1;
+    ch.action_frame = c.frame;
+    ch.action_length = c.length;
+    ch.flags = c.active ? (ch.flags | 0x0800u) : (ch.flags & ~0x0800u);
+    const FieldChara before = ch;
+    on_field(FieldClass_MoveChara);
+    EXPECT_EQ(ch.state, c.want_state) << c.what;
+    if (c.untouched)
+      EXPECT_EQ(std::memcmp(&before, &ch, sizeof ch), 0) << c.what;
+    else
+      EXPECT_NE(std::memcmp(&before, &ch, sizeof ch), 0) << c.what;
+  }
 }
