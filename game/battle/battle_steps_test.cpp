@@ -7,42 +7,12 @@
 #include <vector>
 
 #include "game/battle/battle_steps.guest.h"
-#include "game/battle/battlers_fixture.h"
+#include "game/battle/battle_steps_fixture.h"
 #include "game/core/state/items.guest.h"
-#include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "support/rand_script.h"
 
 namespace {
-
-class BattleStepsTest : public BattlersTest {
- protected:
-  static constexpr uint64_t kResultAfterFade = 0x6f480, kResultTapWait = 0x6f5b8;
-
-  void SetUp() override {
-    BattlersTest::SetUp();
-    make_view_graphics(480, 320);
-    call(KelTouchPanel_Initialize, {panel()});
-  }
-  uint64_t panel() { return guest_addr(&view_->touch_panel); }
-  void touch(int32_t action, float x, float y) {
-    call(KelTouchPanel_SetData, {panel(), static_cast<uint32_t>(action), 0}, {x, y});
-  }
-  void update() { call(KelTouchPanel_Update, {panel()}); }
-  // A press and its release, each followed by a panel update: the release
-  // frame is the one the steps see.
-  void tap() {
-    touch(kTouchDown, 100.0f, 100.0f);
-    update();
-    touch(kTouchUp, 100.0f, 100.0f);
-    update();
-  }
-  void step(GuestFn fn) { call(fn, {self()}); }
-  int32_t* shake() { return battle().battle_shake; }
-  int32_t* effect(int k) { return reinterpret_cast<int32_t*>(battle().screen_effect[k]); }
-  float lift(const KelObjCtrl& o) { return guest_read<float>(guest_addr(&o) + 200); }
-  uint32_t display(const KelObjCtrl& o) { return guest_read<uint32_t>(guest_addr(&o) + 372); }
-};
 
 // Interval 1, ranges (4, 0): the first offset 1..4 (a zero offset moves by at
 // least 1), then negative, y untouched; a shake whose bit 0 is clear does not
@@ -247,7 +217,7 @@ TEST_F(BattleStepsTest, TopMessageTimers) {
     uint8_t want_shown;
   };
   const Case cases[] = {
-      {1, 1, false, 0, 0}, {3, 2, false, 1, 1},   {0, 3, false, 0, 1}, {-1, 3, true, -1, 1},
+      {1, 1, false, 0, 0},   {3, 2, false, 1, 1},   {0, 3, false, 0, 1},  {-1, 3, true, -1, 1},
       {-5, 3, false, -2, 1}, {-2, 2, false, -2, 1}, {-2, 1, true, -2, 0},
   };
   for (const Case& c : cases) {
@@ -321,9 +291,9 @@ TEST_F(BattleStepsTest, ActionEnabledByStatus) {
     bool able;
   };
   const Case cases[] = {
-      {"fit", 0, 0, 0, true},          {"stone", 0x40, 0, 0, false},       {"defeated", 0x80, 0, 0, false},
-      {"bit 11", 0x800, 0, 0, false},  {"bit 12", 0x1000, 0, 0, false},    {"bit 9 does not stop it", 0x200, 0, 0, true},
-      {"stopped", 0, 0x2, 0, false},   {"duration 1", 0, 0, 1, false},     {"duration -3", 0, 0, -3, true},
+      {"fit", 0, 0, 0, true},         {"stone", 0x40, 0, 0, false},    {"defeated", 0x80, 0, 0, false},
+      {"bit 11", 0x800, 0, 0, false}, {"bit 12", 0x1000, 0, 0, false}, {"bit 9 does not stop it", 0x200, 0, 0, true},
+      {"stopped", 0, 0x2, 0, false},  {"duration 1", 0, 0, 1, false},  {"duration -3", 0, 0, -3, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
