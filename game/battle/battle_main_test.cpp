@@ -3,6 +3,9 @@
 
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_steps_fixture.h"
+#include "game/ui/menu_item.guest.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/ui_provider.h"
 
 namespace {
 
@@ -101,6 +104,77 @@ TEST_F(BattleMainTest, TapWaitCountsDownBeforeATapCounts) {
   bc.tap_wait = 0;
   EXPECT_EQ(call(BattleClass_IsBtlWait, {self()}) & 0xff, 0u);
   EXPECT_EQ(bc.wait_flags, 1u);
+}
+
+// The menu's fields, the command work, the battler's slots, its status
+// clean-up, its pose only without bits 17, 20, 24, 25, sound 9 and the six
+// command lists re-initialised.
+TEST_F(BattleMainTest, StartBattleMenuOpensTheMenu) {
+  std::vector<JobsMenuListControl> lists(6);
+  for (JobsMenuListControl& l : lists) {
+    const uint64_t a = guest_addr(&l);
+    call(MenuItem_ctor, {a});
+    guest_write<uint64_t>(a, ui_vtable(UiVtable::kJobsMenuListControl));
+  }
+  struct Case {
+    const char* name;
+    uint32_t w2, w4;
+    uint32_t want_w2, want_w4;
+    bool posed;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 0, 0, true},
+      {"last turn's statuses cleaned", (1u << 21) | (1u << 23) | (1u << 28) | (1u << 24), (1u << 8) | (1u << 20), 0, 0,
+       true},
+      {"bit 17 keeps the pose", 1u << 17, 0, 1u << 17, 0, false},
+      {"bit 25 keeps the pose", (1u << 25) | (1u << 24), 0, 1u << 25, 0, false},
+  };
+  BattleClass& bc = battle();
+  KelObjCtrl object{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bc.command_lists = guest_addr(lists.data());
+    for (JobsMenuListControl& l : lists) l.item_count = 9;
+    bc.first_actors = 2, bc.menu_steps = 5, bc.menu_word = 6, bc.menu_open = 0, bc.menu_state = 3, bc.menu_delay = 0;
+    bc.command_work_ff[0] = 0, bc.command_work_ff[2559] = 1;
+    bc.command_work_zero[0] = 1, bc.command_work_zero[639] = 1;
+    reset(1);
+    BTLACT& b = act(1);
+    b.in_use = 1;
+    b.object = guest_addr(&object);
+    object.anime.playing = true;
+    b.status[1] = c.w2;
+    b.status[3] = c.w4;
+    at(1, 1144) = 2;
+    at(1, 1232) = 7;
+    b.guard_value = 4;
+    at(1, 1592) = 3;
+    b.effect_flag = 7;
+    game().sound_ctrl.request[1] = 0;
+    call(BattleClass_StartBattleMenu, {self(), act_addr(1)});
+    EXPECT_EQ(bc.first_actors, 0);
+    EXPECT_EQ(bc.menu_steps, 0);
+    EXPECT_EQ(bc.menu_word, 0);
+    EXPECT_EQ(bc.menu_open, 1);
+    EXPECT_EQ(bc.menu_battler, act_addr(1));
+    EXPECT_EQ(bc.menu_delay, 4);
+    EXPECT_EQ(bc.menu_state, 0);
+    EXPECT_EQ(bc.command_work_ff[0], 0xff);
+    EXPECT_EQ(bc.command_work_ff[2559], 0xff);
+    EXPECT_EQ(bc.command_work_zero[0], 0);
+    EXPECT_EQ(bc.command_work_zero[639], 0);
+    EXPECT_EQ(at(1, 1144), 0);
+    EXPECT_EQ(at(1, 1232), 0);
+    EXPECT_EQ(b.status[2] & (1u << 19), 1u << 19);
+    EXPECT_EQ(b.status[1], c.want_w2);
+    EXPECT_EQ(b.status[3], c.want_w4);
+    EXPECT_EQ(b.guard_value, (c.w2 & (1u << 21)) != 0 ? 0 : 4);
+    EXPECT_EQ(at(1, 1592), c.posed || (c.w2 & (1u << 21)) != 0 ? 0 : 3);
+    EXPECT_EQ(b.effect_flag, c.posed ? 0 : 7);
+    EXPECT_EQ(game().sound_ctrl.request[1], 1);
+    EXPECT_EQ(game().sound_ctrl.id[1], 9);
+    for (const JobsMenuListControl& l : lists) EXPECT_EQ(l.item_count, 0);
+  }
 }
 
 }  // namespace

@@ -38,4 +38,3 @@ class BattleStepsTest : public BattlersTest {
   float lift(const KelObjCtrl& o) { return guest_read<float>(guest_addr(&o) + 200); }
   uint32_t display(const KelObjCtrl& o) { return guest_read<uint32_t>(guest_addr(&o) + 372); }
 };
-
