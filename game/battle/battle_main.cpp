@@ -1,14 +1,17 @@
 // The battle's main step: the side list of touch buttons, the waits, the
 // escape switch, the schedule, the opening and stepping of the command menu,
 // then everything that moves on screen.
+#include <algorithm>
 #include <cstring>
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_main.guest.h"
+#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
+#include "game/core/data/message_tables.guest.h"
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_accessors.guest.h"
@@ -114,8 +117,195 @@ GUEST_NAMED(BattleClass_IsBtlWait, "BattleClass::IsBtlWait()") {
   }
   guest_return_bool(ctx, ctx->x[20] != 0);
 }
-GUEST_NAMED_PENDING(BattleClass_CheckEscape, "BattleClass::CheckEscape()");
-GUEST_NAMED_PENDING(BattleClass_BattleScadule, "BattleClass::BattleScadule()");
+namespace {
+
+constexpr uint64_t kEscapeSchedule = 0x4a5b0, kStartedSchedule = 0x6f910, kIdleSchedule = 0x6f820;
+constexpr uint64_t kScheduleTable = 0x3180f4, kScheduleCode = 0x385dc8;
+constexpr int32_t kRefusedMessage = 255, kCommandState = 2;
+constexpr size_t kConfigEscapeAnyTime = 106828;
+
+BattleClass* battle_at(GuestContext* ctx, int reg) { return guest_ptr<BattleClass>(ctx->x[reg]); }
+
+// The schedule record (+28156 ... +28171) from a constant record of the image.
+void load_schedule(uint64_t self, uint64_t offset) {
+  std::memcpy(guest_ptr<uint8_t>(self + offsetof(BattleClass, schedule)), guest_ptr<uint8_t>(guest_image_addr(offset)),
+              sizeof(BattleClass::schedule));
+}
+
+// SetChrWaitAnim for each party battler below N in use, idle, neither stone
+// nor defeated. x19 holds the battle.
+void pose_party(GuestFrame& frame, GuestContext* ctx) {
+  for (int32_t i = 0; i < party_slots(); ++i) {
+    const uint64_t b = battler_addr(ctx->x[19], i);
+    BTLACT* a = guest_ptr<BTLACT>(b);
+    if (a->in_use != 0 && a->action_busy == 0 && (status1(a) & 0xc0u) == 0)
+      call_args(frame, ctx, BattleClass_SetChrWaitAnim, {ctx->x[19], b});
+  }
+}
+
+// The refused-escape message, once per attempt and never over another top
+// message; the text is bounded by the message buffer.
+void refuse(GuestFrame& frame, GuestContext* ctx) {
+  BattleClass* bc = battle_at(ctx, 19);
+  if (bc->top_message_shown != 0 || (bc->state_flags & 2u) != 0) return;
+  bc->state_flags |= 2u;
+  bc->top_message_shown = 1;
+  const uint64_t text =
+      call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), static_cast<uint32_t>(kRefusedMessage)});
+  bc = battle_at(ctx, 19);
+  const char* t = text != 0 ? guest_ptr<const char>(text) : "";
+  const size_t n = strnlen(t, sizeof(bc->top_message) - 1);
+  std::memcpy(bc->top_message, t, n);
+  bc->top_message[n] = '\0';
+  bc->top_message_timer = -1;
+  bc->top_message_word = -1;
+}
+
+uint8_t side_switch(BattleClass* bc, int k) {
+  const uint64_t items = guest_ptr<JobsMenuItemListControl>(bc->side_list)->items;
+  return guest_read<uint8_t>(guest_read<uint64_t>(items + 8 * static_cast<uint64_t>(k)) + 18);
+}
+
+}  // namespace
+
+// The escape switch: starts, cancels, refuses or completes an escape; true
+// when it cancelled one this step.
+GUEST_NAMED(BattleClass_CheckEscape, "BattleClass::CheckEscape()") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  BattleClass* bc = battle_at(ctx, 19);
+  if (bc->schedule[0] != kCommandState) return guest_return_bool(ctx, false);
+  const bool on = side_switch(bc, 3) != 0;
+  if (!on || bc->bottom_active != 0) {
+    if ((bc->state_flags & 1u) == 0) return guest_return_bool(ctx, false);
+    if ((bc->state_flags & 2u) != 0) bc->top_message_shown = 0;
+    bc->state_flags &= ~3u;
+    guest_write<uint8_t>(guest_read<uint64_t>(guest_ptr<JobsMenuItemListControl>(bc->side_list)->items + 24) + 18, 0);
+    pose_party(frame, ctx);
+    return guest_return_bool(ctx, true);
+  }
+  if ((bc->state_flags & 1u) == 0) {
+    bc->state_flags |= 1u;
+    bc->escape_steps = 0;
+    pose_party(frame, ctx);
+    return guest_return_bool(ctx, false);
+  }
+  if ((call_args(frame, ctx, BattleClass_IsChrAction, {ctx->x[19]}) & 0xff) != 0) return guest_return_bool(ctx, false);
+  bc = battle_at(ctx, 19);
+  const int32_t n = party_slots();
+  if ((bc->battle_flags & 0x10u) != 0 || n <= 0) {
+    refuse(frame, ctx);
+    return guest_return_bool(ctx, false);
+  }
+  int32_t able = 0, held = 0, first = -1;
+  for (int32_t i = 0; i < n; ++i) {
+    BTLACT* a = &bc->act[i];
+    if (a->in_use == 0 || (status1(a) & 0x1ec0u) != 0 || (status2(a) & 2u) != 0) continue;
+    ++able;
+    if (first < 0) first = i;
+    if ((status2(a) & 0x20400u) != 0) ++held;
+  }
+  if (held == able) {
+    refuse(frame, ctx);
+    return guest_return_bool(ctx, false);
+  }
+  if (bc->first_actors > 0 || (bc->action_word & 4u) != 0) return guest_return_bool(ctx, false);
+  if (guest_read<int32_t>(game_address() + kConfigEscapeAnyTime) == 0 &&
+      (bc->target_select != 0 || (bc->menu_open != 0 && bc->menu_state >= 2)))
+    return guest_return_bool(ctx, false);
+  if ((call_args(frame, ctx, BattleClass_IsEscapeOK, {ctx->x[19]}) & 0xff) != 0) {
+    bc = battle_at(ctx, 19);
+    bc->escape_steps = arm::add(bc->escape_steps, 1);
+    if (bc->escape_steps >= bc->escape_needed) load_schedule(ctx->x[19], kEscapeSchedule);
+  } else {
+    refuse(frame, ctx);
+  }
+  guest_return_bool(ctx, false);
+}
+
+// One schedule step: damage and reflections first, then running actions and
+// scripts by sequence, else the schedule state's handler.
+GUEST_NAMED(BattleClass_BattleScadule, "BattleClass::BattleScadule()") {
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  auto yes = [&](GuestFn fn) { return (call_args(frame, ctx, fn, {ctx->x[19]}) & 0xff) != 0; };
+  if (yes(BattleClass_DamageActionExec)) return;
+  if (battle_at(ctx, 19)->action_flags[4] != 0 && yes(BattleClass_ReflectionDamage)) return;
+  BattleClass* bc = battle_at(ctx, 19);
+  int32_t d = -1;
+  bool raised = false;
+  for (int32_t e : bc->acting) {
+    if (e < 0 || e >= kBattlers) continue;
+    const BTLACT& a = bc->act[e];
+    const int32_t k = a.action_index;
+    if (k < 0 || k >= 8) continue;
+    if (a.action_stack[k].sequence > d) d = a.action_stack[k].sequence, raised = true;
+  }
+  for (int32_t c = 0; c <= bc->script_context && c < 32; ++c) {
+    const int32_t v = *reinterpret_cast<const int32_t*>(bc->script_contexts[c] + 8);
+    if (v > d) d = v, raised = true;
+  }
+  if (d < bc->action_sequence) bc->action_sequence = d;
+  if (raised) {
+    if (yes(BattleClass_ChrActionExec) || yes(BattleClass_BattleScriptExec)) return;
+    bc = battle_at(ctx, 19);
+    const bool check = (bc->action_word & (1u << 17)) != 0;
+    bc->action_word &= ~(1u << 16);
+    if (check) {
+      bc->action_word &= ~((1u << 16) | (1u << 17));
+      call_args(frame, ctx, BattleClass_CheckBattleEnd, {ctx->x[19]});
+    }
+    return;
+  }
+  bc->state_flags &= ~(1u << 14);
+  const uint32_t state = static_cast<uint32_t>(bc->schedule[0]);
+  if (state > 7) return;
+  const uint64_t code = kScheduleCode + 4ull * guest_read<uint8_t>(guest_image_addr(kScheduleTable + state));
+  switch (code) {
+    case 0x385dc8: {
+      const uint32_t f = bc->battle_flags;
+      const int32_t m = (f & 1u) != 0 ? 265 : (f & 2u) != 0 ? 266 : (f & 4u) != 0 ? 267 : -1;
+      if (m >= 0) {
+        const uint64_t text =
+            call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), static_cast<uint32_t>(m)});
+        call_args(frame, ctx, BattleClass_StartTopMessage, {ctx->x[19], text, 30});
+      }
+      bc = battle_at(ctx, 19);
+      bc->wait_flags |= 1u << 8;
+      if (bc->top_message_timer == -1)
+        bc->top_message_timer = std::max(arm::div(arm::mul(bc->message_time_unit, 40), 16), 1);
+      load_schedule(ctx->x[19], kStartedSchedule);
+      break;
+    }
+    case 0x385de4:
+      call_args(frame, ctx, BattleClass_BattleScaduleMain, {ctx->x[19]});
+      break;
+    case 0x385e08:
+      call_args(frame, ctx, BattleClass_BattleScaduleWin, {ctx->x[19]});
+      break;
+    case 0x385e2c:
+      call_args(frame, ctx, BattleClass_BattleScaduleLose, {ctx->x[19]});
+      break;
+    case 0x385e50:
+      call_args(frame, ctx, BattleClass_BattleScaduelTelepo, {ctx->x[19]});
+      break;
+    case 0x385e74:
+      for (int32_t i = 0; i < kBattlers; ++i) {
+        const uint64_t b = battler_addr(ctx->x[19], i);
+        if (guest_ptr<BTLACT>(b)->in_use != 0) call_args(frame, ctx, BattleClass_SetChrWaitAnim, {ctx->x[19], b});
+      }
+      load_schedule(ctx->x[19], kIdleSchedule);
+      break;
+    case 0x38600c:
+      call_args(frame, ctx, BattleClass_BattleScaduleEscape, {ctx->x[19]});
+      break;
+    case 0x386030:
+      call_args(frame, ctx, BattleClass_BattleScaduleEnd, {ctx->x[19]});
+      break;
+    default:
+      break;
+  }
+}
 GUEST_NAMED_PENDING(BattleClass_BattleMenuExec, "BattleClass::BattleMenuExec()");
 // Opens the command menu for a player battler: the menu's fields, the
 // command work cleared, the battler's statuses of the last turn cleaned up,
