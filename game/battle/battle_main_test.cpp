@@ -177,4 +177,63 @@ TEST_F(BattleMainTest, StartBattleMenuOpensTheMenu) {
   }
 }
 
+// The escape switch outside the command state does nothing; switched on it
+// starts an escape (party posed, counter 0); switched off it cancels it,
+// closing the refused message, and reports the cancel.
+TEST_F(BattleMainTest, EscapeSwitchStartsAndCancels) {
+  std::vector<MenuItem> items(4);
+  std::vector<uint64_t> slots;
+  for (MenuItem& m : items) slots.push_back(guest_addr(&m));
+  JobsMenuItemListControl side{};
+  side.item_count = 4;
+  side.items = guest_addr(slots.data());
+  BattleClass& bc = battle();
+  bc.side_list = guest_addr(&side);
+  KelObjCtrl objects[2]{};
+  for (int i = 0; i < 2; ++i) {
+    act(i).in_use = 1;
+    act(i).object = guest_addr(&objects[i]);
+    objects[i].anime.playing = true;
+  }
+  auto escape_switch = [&]() -> uint8_t& { return reinterpret_cast<uint8_t*>(&items[3])[18]; };
+  auto check = [&] { return call(BattleClass_CheckEscape, {self()}) & 0xff; };
+
+  bc.schedule[0] = 1;
+  escape_switch() = 1;
+  EXPECT_EQ(check(), 0u);
+  EXPECT_EQ(bc.state_flags, 0u);
+
+  bc.schedule[0] = 2;
+  escape_switch() = 0;
+  EXPECT_EQ(check(), 0u);  // off with no escape: nothing
+
+  escape_switch() = 1;
+  bc.escape_steps = 9;
+  act(0).effect_flag = 7;
+  act(1).effect_flag = 7;
+  act(1).status[0] = 0x80;
+  EXPECT_EQ(check(), 0u);
+  EXPECT_EQ(bc.state_flags & 1u, 1u);
+  EXPECT_EQ(bc.escape_steps, 0);
+  EXPECT_EQ(act(0).effect_flag, 0);  // posed
+  EXPECT_EQ(act(1).effect_flag, 7);  // defeated: left alone
+
+  bc.state_flags |= 2u;
+  bc.top_message_shown = 1;
+  escape_switch() = 0;
+  act(0).effect_flag = 7;
+  EXPECT_EQ(check(), 1u);
+  EXPECT_EQ(bc.state_flags & 3u, 0u);
+  EXPECT_EQ(bc.top_message_shown, 0);
+  EXPECT_EQ(act(0).effect_flag, 0);
+
+  // An active bottom message cancels as the switch going off does.
+  escape_switch() = 1;
+  EXPECT_EQ(check(), 0u);
+  bc.bottom_active = 1;
+  EXPECT_EQ(check(), 1u);
+  EXPECT_EQ(escape_switch(), 0);
+  EXPECT_EQ(bc.state_flags & 1u, 0u);
+}
+
 }  // namespace
