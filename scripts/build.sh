@@ -103,6 +103,8 @@ progress() {
   [ "$drawn" = 0 ] || echo
 }
 
+# The fuzzers' build of their own runs its own ninja: the same limit.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 tty=0
 [ ! -t 1 ] || tty=1
 if ! cmake --build "$build" -j "$jobs" "${targets[@]}" 2>&1 | progress "$tty"; then
