@@ -4,4 +4,3 @@
 // registry refuses the duplicate offset until then).
 #include "runtime/game_pending.guest.h"
 
-GUEST_PENDING(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation");
