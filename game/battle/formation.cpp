@@ -45,8 +45,8 @@ int32_t read_short(GuestFrame& frame, GuestContext* ctx, uint64_t game) {
 }
 
 // The record at `record` bytes into the data, read through the game's cursor.
-void read_record(GuestFrame& frame, GuestContext* ctx, uint64_t battle, uint64_t game, uint64_t data,
-                 int64_t record, int64_t size) {
+void read_record(GuestFrame& frame, GuestContext* ctx, uint64_t battle, uint64_t game, uint64_t data, int64_t record,
+                 int64_t size) {
   call_args(frame, ctx, GameClass_SetRomRead, {game, data, static_cast<uint32_t>(record)});
   if ((read_with(frame, ctx, GameClass_RomReadBoolean, game) & 0xFF) != 0)
     guest_ptr<BattleClass>(battle)->auto_battle = 0;
@@ -90,8 +90,8 @@ GUEST_FUNCTION(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation(
   if (data.data != 0 && inside(word_at, 4, size)) {
     const int64_t table = static_cast<int32_t>(little32(data.data + static_cast<uint64_t>(word_at)));
     if (inside(table + 2 * n, 2, size)) {
-      const int32_t entry = static_cast<int16_t>(
-          call_args(frame, ctx, GetBuffToWord, {data.data, static_cast<uint32_t>(table + 2 * n)}));
+      const int32_t entry =
+          static_cast<int16_t>(call_args(frame, ctx, GetBuffToWord, {data.data, static_cast<uint32_t>(table + 2 * n)}));
       const int64_t record = table + entry;
       if (entry != 0 && inside(record, kRecordHead, size))
         read_record(frame, ctx, ctx->x[19], ctx->x[21], data.data, record, size);
