@@ -324,12 +324,13 @@ TEST_F(LevelsTest, ParabolaAndSine) {
   for (const auto& p : parabola)
     EXPECT_EQ(static_cast<int32_t>(method(GameClass_GetParabolaY, {w(p[0]), w(p[1]), w(p[2])})), p[3])
         << p[0] << "," << p[1] << "," << p[2];
-  const int32_t sine[][2] = {{0, 0}, {64, 4096}, {128, 0}, {192, -4096}, {32, 2896}, {-32, -2896}, {256, 0}, {-300, 0}};
+  const int32_t sine[][2] = {{0, 0},      {64, 256},   {128, 0}, {192, -256}, {32, 181},
+                             {-32, -181}, {160, -181}, {256, 0}, {-300, 0}};
   for (auto [a, v] : sine) EXPECT_EQ(static_cast<int32_t>(method(GameClass_GetSin, {w(a)})), v) << a;
-  // The quarter wave: round(4096 sin(2 pi i / 256)).
+  // The quarter wave: round(256 sin(2 pi i / 256)).
   for (int i = 0; i <= 64; ++i)
     EXPECT_EQ(static_cast<int32_t>(method(GameClass_GetSin, {w(i)})),
-              static_cast<int32_t>(std::lround(4096.0 * std::sin(2.0 * M_PI * i / 256.0))))
+              static_cast<int32_t>(std::lround(256.0 * std::sin(2.0 * M_PI * i / 256.0))))
         << i;
 }
 
