@@ -39,7 +39,7 @@ struct Story {
 
 struct File {
   std::vector<uint8_t> bytes;
-  std::vector<uint32_t> tables;               // story s: its table's offset
+  std::vector<uint32_t> tables;                // story s: its table's offset
   std::vector<std::vector<uint32_t>> records;  // story s, formation n: the record's offset (0 none)
   std::string str() const { return std::string(bytes.begin(), bytes.end()); }
 };

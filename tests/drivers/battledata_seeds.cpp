@@ -1,0 +1,29 @@
+// Writes the battledata fuzzer's seeds into the folder given: formation
+// files of two stories with empty entries, signed values, a record of more
+// than eight enemies and party entries, and one cut inside a record.
+#include "support/formation_builder.h"
+#include "support/seed_files.h"
+
+using formation_test::Enemy;
+using formation_test::Record;
+using formation_test::Story;
+
+int main(int argc, char** argv) {
+  std::vector<Enemy> ten;
+  for (int i = 0; i < 10; ++i)
+    ten.push_back({static_cast<int16_t>(i), static_cast<int16_t>(-8 * i), static_cast<int16_t>(40 * i),
+                   static_cast<uint8_t>(i)});
+  const Record plain{0, 3, {{5, 40, 60, 2}}, {{1, 2, 0x1234}}};
+  const Record signs{1, -2, {{-3, -100, -1, 0xC8}}, {}};
+  const Record many{0, 0, ten, {{0, 1, 2}, {3, 4, 5}}};
+  const formation_test::File whole =
+      formation_test::build({Story{{nullptr, &plain, &signs}}, Story{{&many, nullptr, &plain}}});
+  std::vector<uint8_t> cut = whole.bytes;
+  cut.resize(whole.records[1][0] + 20);
+  const SeedFiles seeds = {
+      {"whole", whole.bytes},
+      {"cut", cut},
+      {"empty", {}},
+  };
+  return write_seed_files(argc, argv, seeds);
+}
