@@ -22,6 +22,7 @@ struct World {
   GameClass* game = new GameClass{};
   char name[16] = "formation.bin";
   World() {
+    FuzzEngine::map_colour_image();
     app->game = guest_addr(game);
     game->app = guest_addr(app);
     const uint64_t app_addr = guest_addr(app);

@@ -11,8 +11,8 @@ using formation_test::Story;
 int main(int argc, char** argv) {
   std::vector<Enemy> ten;
   for (int i = 0; i < 10; ++i)
-    ten.push_back({static_cast<int16_t>(i), static_cast<int16_t>(-8 * i), static_cast<int16_t>(40 * i),
-                   static_cast<uint8_t>(i)});
+    ten.push_back(
+        {static_cast<int16_t>(i), static_cast<int16_t>(-8 * i), static_cast<int16_t>(40 * i), static_cast<uint8_t>(i)});
   const Record plain{0, 3, {{5, 40, 60, 2}}, {{1, 2, 0x1234}}};
   const Record signs{1, -2, {{-3, -100, -1, 0xC8}}, {}};
   const Record many{0, 0, ten, {{0, 1, 2}, {3, 4, 5}}};
