@@ -112,6 +112,5 @@ GUEST_NAMED(BattleClass_EndBattle, "BattleClass::EndBattle()") {
   if ((battle_of(ctx->x[19])->end_flags & 4) == 0)
     call_args(frame, ctx, SoundCtrlClass_ReserveBGM, {ctx->x[21] + offsetof(GameClass, sound_ctrl), 0, 0});
   call_args(frame, ctx, App_releaseMemoryList, {app_address(), kBattleMemoryList});
-  call_args(frame, ctx, GameClass_ModeChange,
-            {ctx->x[21], static_cast<uint32_t>(battle_of(ctx->x[19])->end_mode)});
+  call_args(frame, ctx, GameClass_ModeChange, {ctx->x[21], static_cast<uint32_t>(battle_of(ctx->x[19])->end_mode)});
 }

@@ -58,7 +58,7 @@ TEST_F(EndBattleTest, WritesThePartyBack) {
   const Member members[] = {
       {250, 100, 40, 10, 0x12002, 1, 0, 0, 5, 105, 999},  // HP 250 x 3 / 100 = 7, cut at 105; MP 40 x 5 / 100
       {20, 5, 0, 0, 0, -1, 0, 2, 0, 999, 999},            // HP 20 x 1 / 100 = 0 -> 1; MP 0 x 5 / 100 -> 1
-      {90, 0, 30, 3, 0x80, 50, 50, 50, 50, 999, 999},      // defeated: no recovery, shares not counted
+      {90, 0, 30, 3, 0x80, 50, 50, 50, 50, 999, 999},     // defeated: no recovery, shares not counted
   };
   struct Case {
     bool recovery;
@@ -116,7 +116,7 @@ TEST_F(EndBattleTest, AsksForTheNextMode) {
     bool music;    // a music request made
   };
   const Case cases[] = {
-      {0x0A, 0x200, 3, true}, {0x08, 0x200, 7, true}, {0x02, 0x200, 7, true},
+      {0x0A, 0x200, 3, true}, {0x08, 0x200, 7, true},  {0x02, 0x200, 7, true},
       {0x0A, 0x000, 7, true}, {0x0E, 0x200, 3, false}, {0x04, 0x000, 7, false},
   };
   for (const Case& c : cases) {
