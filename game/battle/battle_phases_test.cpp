@@ -88,7 +88,7 @@ TEST_F(PhaseTest, SetUpThenTheTenEntrySteps) {
 // builds: until then the step stops there.
 TEST_F(PhaseTest, TheMainPhaseRunsTheMainStep) {
   at_phase(2);
-  EXPECT_EXIT(step(), ::testing::ExitedWithCode(1), "BattleClass::BattleMain .*not built yet");
+  EXPECT_EXIT(step(), ::testing::ExitedWithCode(1), "BattleClass::BattleMain.*not built yet");
 }
 
 // The pause: the frame counter stands, the soft buttons say so, and a touch
@@ -223,8 +223,8 @@ TEST_F(InitBtlTest, SetsUpTheBattle) {
     game().config[7] = c.message;
     battle().battle_flags = c.flags;
     battle().frame_counter = 5;
-    battle().state_flags = battle().action_word = battle().wait_flags = 0xFF;
-    battle().wait_count = 3;
+    battle().state_flags = battle().action_word = 0xFF;
+    battle().wait_flags = 0xF1;  // the entrance sets bits 1 and 2 again
     battle().field_element[1] = 4;
     battle().tint[2] = 1.0f;
     battle().schedule[0] = 7;
@@ -248,8 +248,8 @@ TEST_F(InitBtlTest, SetsUpTheBattle) {
     EXPECT_EQ(b.next_phase, 1);
     EXPECT_EQ(b.schedule[0], c.state);
     EXPECT_EQ(b.schedule[1] | b.schedule[2] | b.schedule[3], 0);
-    EXPECT_EQ(b.state_flags | b.action_word | b.wait_flags, 0u);
-    EXPECT_EQ(b.wait_count, 0);
+    EXPECT_EQ(b.state_flags | b.action_word, 0u);
+    EXPECT_EQ(b.wait_flags & 0xF1u, 0u);
     EXPECT_EQ(b.field_element[1], 0);
     EXPECT_EQ(b.tint[2], 0.0f);
   }

@@ -355,7 +355,7 @@ GUEST_FUNCTION(BattleClass_BattleSceneInit, 0x382470, "BattleClass::BattleSceneI
   HOOK_ENTRY(ctx, enh_layout_hook, kOffset);
   GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
-  call_set_memory_type(frame, ctx, kBattleMemoryList);
+  call_args(frame, ctx, App_setMemoryListType, {app_address(), kBattleMemoryList});
   BattleClass* b = battle_of(ctx->x[19]);
   b->acting_count = 0;
   b->menu_queue_head = b->menu_queue_tail = 0;
@@ -398,7 +398,7 @@ GUEST_FUNCTION(BattleClass_BattleSceneInit, 0x382470, "BattleClass::BattleSceneI
   b->touch_byte4 = b->touch_byte6 = 0;
   b->tap = 0;
   b->step_counter = 0;
-  call_reset_memory_type(frame, ctx);
+  call_args(frame, ctx, App_resetMemoryListType, {app_address()});
 }
 
 // The scene torn down: the bottom message, the effect work and the battle

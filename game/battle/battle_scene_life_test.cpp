@@ -73,8 +73,12 @@ class SceneLifeTest : public BattleSceneTest {
     const MenuItem* m = guest_ptr<MenuItem>(it);
     return {m->x, m->y, m->w, m->h};
   }
-  // What EndBattle frees of the scene's set-up: memory list 5.
-  void release_battle_list() { call(App_releaseMemoryList, {app_addr(), 5}); }
+  // What EndBattle frees of the scene's set-up (memory list 5) and the
+  // next frame (list 0: the captions' parsing).
+  void release_battle_list() {
+    call(App_releaseMemoryList, {app_addr(), 5});
+    call(App_releaseMemoryList, {app_addr(), 0});
+  }
 };
 
 // The set-up column: every field the scene resets, and those it keeps.
