@@ -8,6 +8,7 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_scene.guest.h"
+#include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
@@ -158,6 +159,20 @@ TEST_F(EndBattleTest, AsksForTheNextMode) {
       EXPECT_EQ(game().sound_ctrl.id[0], 0);
     }
   }
+}
+
+// Every battle image is released, the battle background (12) to the last
+// slot (511); the slots below stay.
+TEST_F(EndBattleTest, ReleasesTheBattleImages) {
+  serve({"btl/x.icp"});
+  const uint64_t palette = at(game().palette_ctrl);
+  for (uint32_t slot : {11u, 12u, 300u, 511u}) {
+    call(PaletteCtrlClass_ReadResourceImageForICP, {palette, text("btl/x.icp"), slot});
+    ASSERT_NE(texture(static_cast<int32_t>(slot)).texture_name, 0u) << slot;
+  }
+  end();
+  EXPECT_NE(texture(11).texture_name, 0u);
+  for (int32_t slot : {12, 300, 511}) EXPECT_EQ(texture(slot).texture_name, 0u) << slot;
 }
 
 }  // namespace
