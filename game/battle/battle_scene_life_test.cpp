@@ -24,7 +24,8 @@
 #define TRX_TEST_ASAN 1
 #endif
 #ifdef TRX_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
