@@ -3,5 +3,3 @@
 // building the function in its own area replaces its line here (the
 // registry refuses the duplicate offset until then).
 #include "runtime/game_pending.guest.h"
-
-GUEST_PENDING(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation");

@@ -1,0 +1,42 @@
+// Writes the battledata fuzzer's seeds into the folder given: formation
+// files of two stories with empty entries, signed values, a record of more
+// than eight enemies and party entries, and one cut inside a record; and
+// battle-script files of two kinds, whole and cut inside a script header.
+#include "support/battle_script_builder.h"
+#include "support/formation_builder.h"
+#include "support/seed_files.h"
+
+using formation_test::Enemy;
+using formation_test::Record;
+using formation_test::Story;
+
+int main(int argc, char** argv) {
+  std::vector<Enemy> ten;
+  for (int i = 0; i < 10; ++i)
+    ten.push_back(
+        {static_cast<int16_t>(i), static_cast<int16_t>(-8 * i), static_cast<int16_t>(40 * i), static_cast<uint8_t>(i)});
+  const Record plain{0, 3, {{5, 40, 60, 2}}, {{1, 2, 0x1234}}};
+  const Record signs{1, -2, {{-3, -100, -1, 0xC8}}, {}};
+  const Record many{0, 0, ten, {{0, 1, 2}, {3, 4, 5}}};
+  const formation_test::File whole =
+      formation_test::build({Story{{nullptr, &plain, &signs}}, Story{{&many, nullptr, &plain}}});
+  std::vector<uint8_t> cut = whole.bytes;
+  cut.resize(whole.records[1][0] + 20);
+  battle_script_test::Script start, turn;
+  start.entries = {2, -1, 0, -32768};
+  start.body = {0x00, 0x01, 0x7F};
+  turn.entries = {-4, 6, -1, 0};
+  turn.body = {0xFF, 0xFF};
+  const battle_script_test::File script = battle_script_test::build({{start, turn, start}, {turn}});
+  const std::vector<uint8_t> script_whole(script.bytes.begin(), script.bytes.end());
+  std::vector<uint8_t> script_cut = script_whole;
+  script_cut.resize(script.script_at[0][1] + 3);
+  const SeedFiles seeds = {
+      {"whole", whole.bytes},
+      {"cut", cut},
+      {"empty", {}},
+      {"script", script_whole},
+      {"script-cut", script_cut},
+  };
+  return write_seed_files(argc, argv, seeds);
+}
