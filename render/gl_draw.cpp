@@ -116,6 +116,31 @@ inline void read_components(uint64_t at, int n, float out[4], F convert) {
   for (int k = 0; k < n; ++k) out[k] = convert(static_cast<float>(read_at<T>(at + sizeof(T) * k)));
 }
 
+// One client array read per element, its stride and form fixed once per
+// draw; float arrays are read in place, other types through gl_fetch_attrib.
+struct AttribReader {
+  const GlClientArray& a;
+  const bool normalise;
+  int n = 0;
+  uint64_t stride = 0;
+  bool floats = false;
+  AttribReader(const GlClientArray& array, bool norm) : a(array), normalise(norm) {
+    if (a.size <= 0) return;
+    n = a.size < 4 ? a.size : 4;
+    stride = a.stride != 0 ? static_cast<uint64_t>(static_cast<int64_t>(a.stride))
+                           : static_cast<uint64_t>(a.size) * gl::type_bytes(a.type);
+    floats = a.type == gl::FLOAT;
+  }
+  inline void read(uint32_t element, float out[4]) const {
+    if (!floats) {
+      gl_fetch_attrib(a, element, out, normalise);
+      return;
+    }
+    const uint64_t at = a.pointer + static_cast<uint64_t>(element) * stride;
+    std::memcpy(out, reinterpret_cast<const void*>(at), sizeof(float) * static_cast<size_t>(n));
+  }
+};
+
 }  // namespace
 
 void gl_fetch_attrib(const GlClientArray& a, uint32_t element, float out[4], bool normalise) {
@@ -271,12 +296,14 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   // 5. Vertices.
   const bool colors = c.color_array.enabled && c.color_array.pointer != 0;
   const bool texcoords = c.texcoord_array.enabled && c.texcoord_array.pointer != 0;
+  const AttribReader positions(c.vertex_array, false), vertex_colors(c.color_array, true),
+      coords(c.texcoord_array, false);
   g_temp.resize(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     uint32_t e = element_of(i, idx32, idx16, idx8, first);
     FrameVertex& v = g_temp[static_cast<size_t>(i)];
     float p[4] = {0, 0, 0, 1};
-    gl_fetch_attrib(c.vertex_array, e, p, false);
+    positions.read(e, p);
     if (text.on) {
       p[0] = (p[0] - text.anchor_x) * text.scale_x + text.anchor_x;
       p[1] = (p[1] - text.anchor_y) * text.scale_y + text.anchor_y;
@@ -289,14 +316,14 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
     v.pos[3] = clip[3];
     if (colors) {
       float col[4] = {0, 0, 0, 1};
-      gl_fetch_attrib(c.color_array, e, col, true);
+      vertex_colors.read(e, col);
       std::memcpy(v.col, col, sizeof col);
     } else {
       std::memcpy(v.col, c.color, sizeof v.col);
     }
     if (texcoords) {
       float q[4] = {0, 0, 0, 1};
-      gl_fetch_attrib(c.texcoord_array, e, q, false);
+      coords.read(e, q);
       if (tex_matrix) {
         float w = row_dot(T, 3, q);
         if (w == 0.0f) w = 1.0f;
@@ -383,38 +410,35 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
       break;
   }
   if (appended == 0) return;
-  out.resize(base + appended);
   const FrameVertex* t = g_temp.data();
-  FrameVertex* dst = out.data() + base;
-  auto put = [&](int32_t i) { *dst++ = t[i]; };
-  switch (mode) {
-    case gl::POINTS:
-      for (int32_t i = 0; i < count; ++i) put(i);
-      break;
-    case gl::LINES:
-      for (int32_t i = 0; i + 1 < count; i += 2) put(i), put(i + 1);
-      break;
-    case gl::LINE_LOOP:
-    case gl::LINE_STRIP:
-      for (int32_t i = 0; i + 1 < count; ++i) put(i), put(i + 1);
-      if (mode == gl::LINE_LOOP && count >= 3) put(count - 1), put(0);
-      break;
-    case gl::TRIANGLES:
-      for (int32_t i = 0; i + 2 < count; i += 3) put(i), put(i + 1), put(i + 2);
-      break;
-    case gl::TRIANGLE_STRIP:
-      for (int32_t i = 0; i + 2 < count; ++i) {
-        if (i % 2 == 0)
-          put(i), put(i + 1), put(i + 2);
-        else
-          put(i + 1), put(i), put(i + 2);
-      }
-      break;
-    case gl::TRIANGLE_FAN:
-      for (int32_t i = 1; i + 1 < count; ++i) put(0), put(i), put(i + 1);
-      break;
-    default:
-      break;
+  // Points, lines and triangles keep the vertices in order: copied as one run.
+  const bool in_order = mode == gl::POINTS || mode == gl::LINES || mode == gl::TRIANGLES;
+  if (in_order) {
+    out.insert(out.end(), t, t + appended);
+  } else {
+    out.resize(base + appended);
+    FrameVertex* dst = out.data() + base;
+    auto put = [&](int32_t i) { *dst++ = t[i]; };
+    switch (mode) {
+      case gl::LINE_LOOP:
+      case gl::LINE_STRIP:
+        for (int32_t i = 0; i + 1 < count; ++i) put(i), put(i + 1);
+        if (mode == gl::LINE_LOOP && count >= 3) put(count - 1), put(0);
+        break;
+      case gl::TRIANGLE_STRIP:
+        for (int32_t i = 0; i + 2 < count; ++i) {
+          if (i % 2 == 0)
+            put(i), put(i + 1), put(i + 2);
+          else
+            put(i + 1), put(i), put(i + 2);
+        }
+        break;
+      case gl::TRIANGLE_FAN:
+        for (int32_t i = 1; i + 1 < count; ++i) put(0), put(i), put(i + 1);
+        break;
+      default:
+        break;
+    }
   }
 
   d.first = static_cast<uint32_t>(base);

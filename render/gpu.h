@@ -177,6 +177,13 @@ WGPUFuture gpu_create_main_pipeline_async(const GpuPipelineKey& key, WGPUShaderM
 // env_mode (bits 1-3), alpha_func (bits 4-6, 7 = always), flags (bits 8-15);
 // bits without effect on the colour for that state are cleared.
 uint32_t gpu_fragment_key(const UniformRecord& u);
+// Fragment key bit of a textured draw whose vertices carry a map-cell range
+// (the uv clamp to the cell); set by the recorder from the draw's vertices.
+constexpr uint32_t kFragmentMapCells = 1u << 16;
+// Whether a textured draw samples with the map-cell clamp: some vertex of
+// the draw has a cell range (u max above u min), or its vertices are not
+// all in the frame's vertex list.
+bool gpu_draw_has_map_cells(const DrawRecord& d);
 // The main program with its fragment stage reduced to one fragment key's
 // steps, each computed as the uber-shader computes it.
 std::string gpu_specialised_wgsl(uint32_t fragment_key);

@@ -3,6 +3,7 @@
 // default background creation once its pipelines are ready.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "render/gpu_test_util.h"
@@ -18,6 +19,7 @@ struct FragmentCase {
   uint32_t tex_on, env_mode, alpha_func, flags;
   uint32_t format = 0x1908;  // of the texture
   bool blend = false;
+  bool map_cells = false;  // the quad's vertices carry a map-cell range inside its uv
 };
 
 // Each case draws with texture 1 unless its format picks another, so that
@@ -55,6 +57,8 @@ const FragmentCase kCases[] = {
     {"erase", 0, kEnvModulate, 7, kUniformErase},
     {"erase mask", 0, kEnvModulate, 7, kUniformErase | kUniformEraseMask | kUniformPremultiplied},
     {"alpha test, fog and blend", 1, kEnvReplace, 4, kUniformFog, 0x1908, true},
+    {"map cells", 1, kEnvModulate, 7, 0, 0x1908, false, true},
+    {"map cells, sharp bilinear", 1, kEnvReplace, 7, kUniformSharpBilinear, 0x1908, false, true},
 };
 constexpr int kCaseCount = static_cast<int>(sizeof kCases / sizeof kCases[0]);
 
@@ -113,6 +117,11 @@ class GpuPipelines : public GpuTest {
         const float col[4] = {0.3f + 0.7f * s, 0.9f - 0.6f * t, 0.5f, 0.2f + 0.8f * s * t};
         std::memcpy(v[k].col, col, sizeof col);
         v[k].fog = 1.0f - 0.9f * t;
+        // A cell range inside the quad's uv: the clamp shows as flat edges.
+        if (c.map_cells) {
+          const float cell[4] = {0.25f, 0.125f, 0.625f, 0.75f};
+          std::memcpy(v[k].mc, cell, sizeof cell);
+        }
       }
     }
   }
@@ -235,13 +244,43 @@ TEST_F(GpuPipelines, PlainTexturedStateGetsThePlainShader) {
   const std::string fs = plain.substr(plain.find("@fragment"));
   EXPECT_NE(fs.find("textureSample(tex, smp, coord)"), std::string::npos);
   EXPECT_NE(fs.find("c = c * t;"), std::string::npos);
-  for (const char* absent : {"discard", "fwidth", "fog_color", "switch", "u.mode"})
+  for (const char* absent : {"discard", "fwidth", "fog_color", "switch", "u.mode", "i.mc"})
     EXPECT_EQ(fs.find(absent), std::string::npos) << absent;
+  const std::string cells = gpu_specialised_wgsl(gpu_fragment_key(u) | kFragmentMapCells);
+  EXPECT_NE(cells.find("uv = clamp(uv, i.mc.xy + half, i.mc.zw - half);"), std::string::npos);
   u.alpha_func = 4;
   u.flags = kUniformFog;
   const std::string tested = gpu_specialised_wgsl(gpu_fragment_key(u));
   EXPECT_NE(tested.find("let keep = a > r;"), std::string::npos);
   EXPECT_NE(tested.find("mix(u.fog_color.rgb, c.rgb, i.fog)"), std::string::npos);
+}
+
+// The map-cell clamp is chosen by any vertex of the draw, as the flat
+// range may come from any of them; a draw past the list takes it.
+TEST(GpuMapCells, AnyVertexWithACellRangeTakesTheClamp) {
+  gl_frame_clear_lists();
+  for (int i = 0; i < 9; ++i) gl_frame.vertices.push_back(FrameVertex{});
+  DrawRecord d{};
+  d.first = 3;
+  d.count = 6;
+  EXPECT_FALSE(gpu_draw_has_map_cells(d));
+  gl_frame.vertices[8].mc[2] = 0.5f;  // the draw's last vertex
+  EXPECT_TRUE(gpu_draw_has_map_cells(d));
+  d.first = 0;
+  d.count = 3;
+  gl_frame.vertices[0].mc[0] = 0.5f;  // an empty range (max = min) is none
+  gl_frame.vertices[0].mc[2] = 0.5f;
+  EXPECT_FALSE(gpu_draw_has_map_cells(d));
+  gl_frame.vertices[1].mc[0] = NAN;
+  gl_frame.vertices[1].mc[2] = 1.0f;
+  EXPECT_FALSE(gpu_draw_has_map_cells(d));  // the shader's comparison fails on NaN too
+  d.first = 7;
+  d.count = 3;
+  EXPECT_TRUE(gpu_draw_has_map_cells(d));
+  d.first = 10;
+  d.count = 0;
+  EXPECT_TRUE(gpu_draw_has_map_cells(d));
+  gl_frame_clear_lists();
 }
 
 }  // namespace

@@ -142,11 +142,22 @@ GpuSpecialisedPipeline& start_specialised(const GpuSpecialisedKey& key) {
 }
 }  // namespace
 
+bool gpu_draw_has_map_cells(const DrawRecord& d) {
+  const std::vector<FrameVertex>& vs = gl_frame.vertices;
+  if (d.first > vs.size() || d.count > vs.size() - d.first) return true;
+  const FrameVertex* v = vs.data() + d.first;
+  for (uint32_t i = 0; i < d.count; ++i)
+    if (v[i].mc[2] > v[i].mc[0]) return true;
+  return false;
+}
+
 WGPURenderPipeline gpu_main_pipeline_for(const DrawRecord& d) {
   const GpuPipelineKey key = gpu_pipeline_key(d);
   if (gpu_pipeline_mode == GpuPipelineMode::kUberOnly || d.uniform >= gl_frame.uniforms.size())
     return uber_pipeline(key);
-  const GpuSpecialisedKey sk{key, gpu_fragment_key(gl_frame.uniforms[d.uniform])};
+  uint32_t fragment = gpu_fragment_key(gl_frame.uniforms[d.uniform]);
+  if ((fragment & 1) != 0 && gpu_draw_has_map_cells(d)) fragment |= kFragmentMapCells;
+  const GpuSpecialisedKey sk{key, fragment};
   GpuState& g = gpu_state;
   auto it = g.specialised_cache.find(sk);
   const GpuSpecialisedPipeline& e = it != g.specialised_cache.end() ? *it->second : start_specialised(sk);

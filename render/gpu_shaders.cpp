@@ -494,11 +494,14 @@ std::string gpu_specialised_wgsl(uint32_t key) {
   s += "\n@fragment fn fs(i: VO) -> @location(0) vec4f {\n";
   s += "  var c = i.col;\n";
   if (tex_on) {
-    s += "  var uv = i.uv;\n"
-         "  if (i.mc.z > i.mc.x) {\n"
-         "    let half = 0.5 / vec2f(textureDimensions(tex));\n"
-         "    uv = clamp(uv, i.mc.xy + half, i.mc.zw - half);\n"
-         "  }\n";
+    s += "  var uv = i.uv;\n";
+    // Without map cells the clamp never applies, and the cell range is
+    // neither fetched nor interpolated.
+    if ((key & kFragmentMapCells) != 0)
+      s += "  if (i.mc.z > i.mc.x) {\n"
+           "    let half = 0.5 / vec2f(textureDimensions(tex));\n"
+           "    uv = clamp(uv, i.mc.xy + half, i.mc.zw - half);\n"
+           "  }\n";
     if (has(kUniformSharpBilinear))
       s += "  let tsize = u.alpha_ref.yz;\n"
            "  let texel = uv * tsize;\n"
