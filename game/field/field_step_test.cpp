@@ -119,10 +119,16 @@ TEST_F(FieldStepTest, OneSuspendSavePerMap) {
   field().control_steps = 16;
   field().button_delay = 5;
   menu_button().enabled = menu_button().visible = 0;
-  for (int n = 1; n <= 7; ++n) {
+  guest_ptr<JobsMenuButton>(field().pad_buttons[0])->window_alpha = 0;
+  std::vector<int32_t> alphas;
+  for (int n = 1; n <= 13; ++n) {
     field_step();
-    EXPECT_EQ(menu_button().enabled, n == 7 ? 1 : 0) << "step " << n;
+    EXPECT_EQ(menu_button().enabled, n >= 7 ? 1 : 0) << "step " << n;
+    alphas.push_back(guest_ptr<JobsMenuButton>(field().pad_buttons[0])->window_alpha);
   }
+  // Fading in by 32 up to 200, the caption's alpha following (200 is 255).
+  EXPECT_EQ(alphas, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 32, 64, 96, 128, 160, 192, 200}));
+  EXPECT_EQ(static_cast<uint32_t>(menu_button().text_color), 0xFFFFFFFFu);
 }
 
 }  // namespace

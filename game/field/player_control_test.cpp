@@ -11,6 +11,7 @@
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/field/event_runtime_fixture.h"
+#include "game/field/field_step.guest.h"
 #include "game/field/player_control.guest.h"
 #include "game/ui/slide_pad_fixture.h"
 
@@ -345,6 +346,29 @@ TEST_F(PlayerControlTest, SelectingTheEventInFront) {
       EXPECT_EQ(chara(1).shown_dir, kFaceUp) << c.what << ": the old facing shown";
     }
   }
+}
+
+// The confirm key selects the event in front and keeps the menu key from
+// acting in the same step; while the player walks no key acts.
+TEST_F(PlayerControlTest, ConfirmComesFirst) {
+  struct Case {
+    const char* what;
+    int32_t action_type;
+    std::vector<std::pair<int32_t, int32_t>> want;
+  };
+  const Case cases[] = {{"standing", kStandAction, {{30, 101}}}, {"walking", kWalkAction, {}}};
+  for (const Case& c : cases) {
+    stand_player(2, 2, kFaceRight);
+    place(1, 3, 2);
+    chara(0).action_type = c.action_type;
+    clear_triggers();
+    game().menu.menu_change_flags = 1;
+    game().key_trigger = 0x100020 | 0x400000;
+    on_field(FieldClass_MovePlayer);
+    EXPECT_EQ(triggers(), c.want) << c.what;
+    EXPECT_EQ(field().next_mode, 0x20000u) << c.what << ": no menu";
+  }
+  game().key_trigger = 0;
 }
 
 }  // namespace
