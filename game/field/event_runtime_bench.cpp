@@ -22,9 +22,9 @@ class RuntimeBench : public FieldEventBench {
     std::vector<mapdata::Event> list;
     for (int i = 0; i < kTotal; ++i) list.push_back(events::EventBuilder::area(static_cast<int16_t>(i + 1), 1, 1));
     for (int i : kRunning) list[i].header[8] = 5;  // parallel, started by the appear test
-    events_.install(game_->field, list, kMapEvents,
-                    {L::comment(), L::label(), L::teleport(0, {7, 1, 2, 3}), L::comment(), L::wait(2), L::comment(),
-                     L::go_to(0)});
+    events_.install(
+        game_->field, list, kMapEvents,
+        {L::comment(), L::label(), L::teleport(0, {7, 1, 2, 3}), L::comment(), L::wait(2), L::comment(), L::go_to(0)});
   }
   void step() {
     ctx_->x[0] = field_addr();
