@@ -8,6 +8,7 @@
 #include "game/field/message_window_fixture.h"
 #include "game/field/system_menu.guest.h"
 #include "game/ui/slide_pad.guest.h"
+#include "game/ui/slide_pad_fixture.h"
 
 namespace message_test {
 namespace {
@@ -147,6 +148,66 @@ TEST_F(SystemMenuTest, TappedItemsInjectKeys) {
       EXPECT_FALSE(panel_state().latched[0]) << c.what << ": the tap used up";
     }
   }
+}
+
+// The slide pad as walk bits: the pad's image set installed, a finger
+// steering it at an offset from its centre (S 128, so a strength of the
+// length / 128).
+class SystemMenuPadTest : public SystemMenuTest {
+ protected:
+  void SetUp() override {
+    SystemMenuTest::SetUp();
+    images_.install(gc(), KelAnmData{});
+    gc()->config[2] = 0;
+    pad()->scale = 1.0f;
+    field().player_chara = guest_addr(&field().charas[0]);
+  }
+  void steer(float dx, float dy) {
+    item(field().slide_pad)->active = 1;
+    pad()->tracking = 1;
+    pad()->centre = {300.0f, 200.0f};
+    item(field().slide_pad)->cur_point = {300.0f + dx, 200.0f + dy};
+  }
+  PadImageSet images_;
+};
+
+// A slide walks by its main direction's bit, a diagonal adds its other
+// axis; the bits are held state, and a trigger too while the tap is armed
+// and no key already holds them; a slide inside the pad's dead circle gives
+// nothing.
+TEST_F(SystemMenuPadTest, SlidesBecomeWalkBits) {
+  struct Case {
+    const char* what;
+    float dx, dy;
+    bool armed;
+    uint32_t held;  // the game's key state before
+    uint32_t want_state, want_trigger;
+  };
+  const Case cases[] = {
+      {"down", 0.0f, 40.0f, true, 0, 0x80000, 0x80000},
+      {"up", 0.0f, -40.0f, true, 0, 0x20000, 0x20000},
+      {"left", -40.0f, 0.0f, true, 0, 0x10000, 0x10000},
+      {"down and right", 28.0f, 28.0f, true, 0, 0xC0000, 0xC0000},
+      {"up and left", -28.0f, -28.0f, true, 0, 0x30000, 0x30000},
+      {"the tap not armed", 0.0f, 40.0f, false, 0, 0x80000, 0},
+      {"the key already held", 0.0f, 40.0f, true, 0x80000, 0x80000, 0},
+      {"inside the dead circle", 0.0f, 5.0f, true, 0, 0, 0},
+  };
+  field().mode = field().next_mode = 0x20000;
+  for (const Case& c : cases) {
+    field().control_steps = 16;
+    field().run_counter[1] = 0;
+    widget(field().widget)->result_kind = 0;
+    steer(c.dx, c.dy);
+    panel_state().latched[0] = c.armed;
+    gc()->key_state = c.held;
+    gc()->key_trigger = 0;
+    app()->key_trigger_extra = app()->key_state_extra = 0;
+    menu_step();
+    EXPECT_EQ(app()->key_state_extra, c.want_state) << c.what;
+    EXPECT_EQ(app()->key_trigger_extra, c.want_trigger) << c.what;
+  }
+  gc()->key_state = 0;
 }
 
 }  // namespace
