@@ -29,6 +29,7 @@
 #include "game/field/field_provider.h"
 #include "game/field/field_rules.guest.h"
 #include "game/field/field_states.guest.h"
+#include "game/field/field_step.guest.h"
 #include "game/field/message_window.guest.h"
 #include "game/field/minimap.guest.h"
 #include "game/field/system_menu.guest.h"

@@ -321,6 +321,13 @@ constexpr int32_t kResumeTrigger[2] = {12, 0};
 constexpr int32_t kMenuReturnTrigger[2] = {13, 0};
 constexpr int32_t kBattleReturnTrigger[2] = {15, 0};
 constexpr int32_t kScenePauseEndTrigger[2] = {17, 0};
+// States 1 wait, 2 automatic, 3 player control, 4 event, 5 hidden.
+constexpr uint8_t kCharaStateHandlers[kCharaStates] = {kCharaNoHandler,      kCharaWaitHandler,  kCharaAutoHandler,
+                                                       kCharaControlHandler, kCharaEventHandler, kCharaHiddenHandler,
+                                                       kCharaNoHandler,      kCharaNoHandler};
+// Pad direction 1 right, 2 down, 4 left, 8 up; the walk bits 0x10000 left,
+// 0x20000 right, 0x40000 up, 0x80000 down.
+constexpr uint32_t kPadDirTable[8] = {0x20000, 0x80000, 0, 0x10000, 0, 0, 0, 0x40000};
 constexpr int32_t kSceneDrawBodies[16] = {4, 1, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
 
 const EngineRole kRoles[] = {
@@ -366,6 +373,9 @@ const EngineRole kRoles[] = {
     engine_value("menu return trigger", "FieldClass::ModeMenuPause", kMenuReturnTrigger),
     engine_value("battle return trigger", "FieldClass::ModeBattlePause", kBattleReturnTrigger),
     engine_value("scene pause end trigger", "FieldClass::ModeScenePause", kScenePauseEndTrigger),
+    engine_value("chara state handlers", "FieldClass::MoveChara", kCharaStateHandlers),
+    engine_value("pad direction table", "FieldClass::MoveMainProcess (system menu)", kPadDirTable),
+    engine_value("pad sub-direction table", "FieldClass::MoveMainProcess (system menu)", kPadDirTable),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

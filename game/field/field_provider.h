@@ -48,6 +48,9 @@ enum class FieldRole : int {
   kMenuReturnTrigger,      // int32[2]: (type, value) queued on the return from the menu
   kBattleReturnTrigger,    // int32[2]: (type, value) queued on the return from a battle
   kScenePauseEndTrigger,   // int32[2]: (type, value) queued when a scene pause ends
+  kCharaStateHandlers,     // uint8[8]: the FieldCharaHandler of each chara state 0-7
+  kPadDirTable,            // uint32[8]: the walk bit of each slide-pad direction 1-8 (entry d - 1)
+  kPadSubDirTable,         // uint32[8]: the walk bit of a diagonal's other axis (entry e)
   kCount,
 };
 
@@ -74,6 +77,16 @@ enum FieldModeHandler : uint8_t {
   kModeBattlePauseHandler,
   kModeScenePauseHandler,
   kModeEndHandler,
+};
+constexpr uint32_t kCharaStates = 8;  // chara states 0-7 have a handler entry
+// The handlers of the chara-state table.
+enum FieldCharaHandler : uint8_t {
+  kCharaNoHandler,
+  kCharaWaitHandler,
+  kCharaAutoHandler,
+  kCharaControlHandler,
+  kCharaEventHandler,
+  kCharaHiddenHandler,
 };
 // The openings of the menu pause.
 enum FieldPauseOpening : uint8_t { kOpenFieldMenu, kOpenSaveScene, kOpenSaveSceneLoad, kOpenWorldMap };

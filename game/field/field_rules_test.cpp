@@ -4,6 +4,7 @@
 // the save and menu-switch entries and the teleport rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/core/data/story_data.guest.h"
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_rules.guest.h"
+#include "game/field/field_step.guest.h"
 #include "game/field/map_records.h"
 #include "support/game_data_builder.h"
 
@@ -347,3 +349,114 @@ TEST_F(FieldRulesTest, TeleportNeedsTheMapAndTheIndex) {
 }
 
 }  // namespace
+
+// The player's step: floor damage before walking poison at a move end (90
+// then 50 of 100 HP; the other order would leave 54), both asking for a full
+// redraw; nothing without the move end.
+TEST_F(FieldRulesTest, ThePlayerStepHurtsFloorThenPoison) {
+  struct Case {
+    const char* what;
+    bool move_end;
+    int32_t want_hp;
+    uint8_t redraw;
+  };
+  const Case cases[] = {{"a move end", true, 50, 1}, {"no move end", false, 100, 0}};
+  for (const Case& c : cases) {
+    member(0, 2, 100, 400, 0x01);
+    system()[131] = system()[132] = 10;
+    system()[133] = 5;
+    field().vars_v1[kStepVariable] = 10;
+    chara(0).flags = field_test::kSolidShownActive | 0x40;
+    chara(0).action_type = 2;
+    set_floor(0x10);
+    clear_triggers();
+    if (c.move_end) queue(19, 0);
+    game().draw_request = 0;
+    on_field(FieldClass_MovePlayer);
+    EXPECT_EQ(game().members[2].hp, c.want_hp) << c.what;
+    EXPECT_EQ(game().draw_request, c.redraw) << c.what;
+  }
+}
+
+// Save and menu keys act only while the player stands and their entries are
+// open; the save key is tested before the menu key and at most one acts.
+TEST_F(FieldRulesTest, ThePlayerKeysRequestThePauses) {
+  struct Case {
+    const char* what;
+    uint32_t keys;
+    int32_t action_type;
+    uint32_t menu_flags;
+    int32_t save_answer;
+    uint32_t want;
+  };
+  constexpr uint32_t kMain = 0x20000;
+  const Case cases[] = {
+      {"the save key", 0x200000, 1, 1, 1, 0x30005},
+      {"the menu key", 0x400000, 1, 1, 1, 0x30000},
+      {"both keys: the save key first", 0x600000, 1, 1, 1, 0x30005},
+      {"both keys, no save: the menu key", 0x600000, 1, 1, 2, 0x30000},
+      {"the save key, no save", 0x200000, 1, 1, 2, kMain},
+      {"the menu key, no menu change", 0x400000, 1, 0, 1, kMain},
+      {"walking", 0x600000, 2, 1, 1, kMain},
+      {"no key", 0, 1, 1, 1, kMain},
+  };
+  for (const Case& c : cases) {
+    on_field(FieldClass_InitEventInfo);
+    field().mode = field().next_mode = kMain;
+    chara(0).state = 0;
+    chara(0).action_length = chara(0).action_frame = 0;
+    chara(0).action_type = c.action_type;
+    clear_triggers();
+    game().menu.menu_change_flags = c.menu_flags;
+    save_answer = c.save_answer;
+    game().key_trigger = c.keys;
+    on_field(FieldClass_MovePlayer);
+    EXPECT_EQ(field().next_mode, c.want) << c.what;
+  }
+  game().key_trigger = 0x200000;
+  chara(0).action_type = 1;
+  field().next_mode = 0x60000;
+  on_field(FieldClass_MovePlayer);
+  EXPECT_EQ(field().next_mode, 0x60000u) << "a pending change keeps the player still";
+}
+
+// One chara step by state: states 0 and 6 and a chara without the active
+// flag are left alone; a waiting chara at its action's length goes on to the
+// automatic state (the player to player control) in the same step.
+TEST_F(FieldRulesTest, TheCharaStepByState) {
+  struct Case {
+    const char* what;
+    int slot;
+    int32_t state, frame, length;
+    bool active;
+    int32_t want_state;
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"state 0", 1, 0, 4, 4, true, 0, true},
+      {"state 6", 1, 6, 4, 4, true, 6, true},
+      {"state 9", 1, 9, 4, 4, true, 9, true},
+      {"inactive in wait", 1, 1, 4, 4, false, 1, true},
+      {"waiting at its length", 1, 1, 4, 4, true, 2, false},
+      {"waiting past its length", 1, 1, 5, 4, true, 2, false},
+      {"the player at its length", 0, 1, 4, 4, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    for (int k = 0; k < 64; ++k) chara(k).flags &= ~0x0800u;
+    chara(c.slot) = chara(0);
+    FieldChara& ch = chara(c.slot);
+    ch.slot = c.slot;
+    ch.state = c.state;
+    ch.action_type = 1;
+    ch.action_frame = c.frame;
+    ch.action_length = c.length;
+    ch.flags = c.active ? (ch.flags | 0x0800u) : (ch.flags & ~0x0800u);
+    const FieldChara before = ch;
+    on_field(FieldClass_MoveChara);
+    EXPECT_EQ(ch.state, c.want_state) << c.what;
+    if (c.untouched)
+      EXPECT_EQ(std::memcmp(&before, &ch, sizeof ch), 0) << c.what;
+    else
+      EXPECT_NE(std::memcmp(&before, &ch, sizeof ch), 0) << c.what;
+  }
+}

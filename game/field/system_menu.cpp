@@ -1,6 +1,8 @@
 // The field's system menu: hiding the menu and save buttons and releasing
 // the on-screen controls when an event, a choice or a mode change takes
 // over.
+#include "game/field/system_menu.h"
+
 #include "game/core/top/app.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/touch_panel.h"
@@ -18,6 +20,12 @@ namespace {
 
 FieldClass* field_of(uint64_t self) { return guest_ptr<FieldClass>(self); }
 
+void disarm_tap(GuestFrame& frame, GuestContext* ctx) {
+  guest_ptr<KelTouchPanel>(call_args(frame, ctx, GetTouchInfo, {}))->latched[0] = false;
+}
+
+}  // namespace
+
 // A button hidden: switched off, its window and caption transparent.
 void hide_button(GuestFrame& frame, GuestContext* ctx, uint64_t button) {
   const uint32_t clear =
@@ -27,12 +35,6 @@ void hide_button(GuestFrame& frame, GuestContext* ctx, uint64_t button) {
   b->window_alpha = 0;
   guest_ptr<MenuItem>(button)->text_color = static_cast<int32_t>(clear);
 }
-
-void disarm_tap(GuestFrame& frame, GuestContext* ctx) {
-  guest_ptr<KelTouchPanel>(call_args(frame, ctx, GetTouchInfo, {}))->latched[0] = false;
-}
-
-}  // namespace
 
 // w1 the delay, w2 whether the pending tap is used up.
 GUEST_NAMED(FieldClass_ResetSystemMenuButtonState, "FieldClass::ResetSystemMenuButtonState(int, bool)") {

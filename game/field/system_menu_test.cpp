@@ -3,6 +3,8 @@
 // controls released.
 #include <gtest/gtest.h>
 
+#include "game/core/top/app.h"
+#include "game/field/field_step.h"
 #include "game/field/message_window_fixture.h"
 #include "game/field/system_menu.guest.h"
 #include "game/ui/slide_pad.guest.h"
@@ -32,6 +34,11 @@ class SystemMenuTest : public MessageWindowTest {
   uint64_t menu_button() { return field().pad_buttons[0]; }
   uint64_t save_button() { return field().pad_buttons[1]; }
   JobsMenuSlidePad* pad() { return guest_ptr<JobsMenuSlidePad>(field().slide_pad); }
+  void menu_step() {
+    GuestFrame frame(ctx(), uint64_t{0}, 16);
+    field_system_menu_step(frame, ctx(), field_addr());
+  }
+  App* app() { return app_object(); }
 };
 
 // Both buttons hidden (off, window and caption transparent) with the delay
@@ -92,6 +99,54 @@ TEST_F(SystemMenuTest, ControlsRelease) {
   EXPECT_EQ(pad()->shown, 1);
   EXPECT_TRUE(panel_state().latched[0]);
   field().widget = w;
+}
+
+// A tapped item of the field widget becomes key bits for the next step
+// once the controls are unlocked (16 steps): the save and menu buttons their
+// keys, a script button confirm only while it may be pushed; while the
+// menu-lock counter is positive nothing, and a tap released then confirms.
+TEST_F(SystemMenuTest, TappedItemsInjectKeys) {
+  struct Case {
+    const char* what;
+    int32_t steps, lock;
+    uint32_t id;
+    uint8_t push;
+    bool released;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {"the save button", 16, 0, 3, 0, false, 0x200000},
+      {"the menu button", 40, 0, 2, 0, false, 0x400000},
+      {"locked steps", 15, 0, 2, 0, false, 0},
+      {"a script button that may be pushed", 16, 0, 0x10004, 1, false, 0x100020},
+      {"a script button that may not", 16, 0, 0x10004, 0, false, 0},
+      {"another script id", 16, 0, 0x10005, 1, false, 0},
+      {"the menu lock", 16, 2, 3, 0, false, 0},
+      {"a tap released under the lock", 16, 1, 3, 0, true, 0x100020},
+  };
+  const uint64_t script = new_button(1, 0x10004, 0, "S", 10, 10, 40, 36);
+  field().player_chara = guest_addr(&field().charas[0]);
+  field().charas[0].state = 4;  // the player held by an event: the buttons hide
+  for (const Case& c : cases) {
+    field().script_buttons[0] = script;
+    field().script_ids[0] = 4;
+    field().script_push[0] = c.push;
+    field().control_steps = c.steps;
+    field().run_counter[1] = c.lock;
+    field().mode = field().next_mode = 0x20000;
+    widget(field().widget)->active_item = 0;
+    widget(field().widget)->result_kind = 1;
+    widget(field().widget)->result_id = static_cast<int32_t>(c.id);
+    panel_state().release[0] = c.released;
+    panel_state().latched[0] = c.released;
+    app()->key_trigger_extra = app()->key_state_extra = 0;
+    menu_step();
+    EXPECT_EQ(app()->key_trigger_extra, c.want) << c.what;
+    EXPECT_EQ(field().control_steps, c.steps + 1) << c.what;
+    if (c.released) {
+      EXPECT_FALSE(panel_state().latched[0]) << c.what << ": the tap used up";
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // corner), and the finger's offset from the centre gives a walk direction,
 // a strength and near the diagonals a corner code. The field polls it every
 // logic step; the pad moves nothing itself.
+#include "game/ui/slide_pad.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -387,3 +389,5 @@ GUEST_FUNCTION(JobsMenuSlidePad_Draw, 0x419458, "JobsMenuSlidePad::Draw(KelGraph
   }
   call_args(frame, ctx, KelGraphics3D_PopMatrix, {ctx->x[20]});
 }
+
+int32_t slide_pad_type() { return pad_type(); }

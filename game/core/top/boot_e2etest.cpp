@@ -236,10 +236,12 @@ TEST_F(BootRunTest, ATapDuringTheNoticeFadesItOut) {
 
 // A scripted map change (--map) during the boot: the field's request runs
 // at its offset with the eight arguments the trace line shows (TRX_HOOKS),
-// and the game leaves the boot scene for the field.
+// and the game starts leaving the boot scene for the field. The run ends
+// before the field's first step: this data set has no field data (the boot
+// load of its resource files fails), which the field's own runs provide.
 TEST_F(BootRunTest, AScriptedMapChangeAndItsTraceLine) {
   write_pack(true);
-  const int code = run(60, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
+  const int code = run(42, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
   const std::string text = log();
   EXPECT_NE(text.find("script: SetMapChange(map 5, 3, 4, dir 2) at frame 40\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" SetMapChange(0, 5, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
