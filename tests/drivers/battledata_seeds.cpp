@@ -1,6 +1,9 @@
 // Writes the battledata fuzzer's seeds into the folder given: formation
 // files of two stories with empty entries, signed values, a record of more
-// than eight enemies and party entries, and one cut inside a record.
+// than eight enemies and party entries, and one cut inside a record; battle
+// script buffers of two kinds with missing scripts and entries, and one cut
+// inside a script's header.
+#include "support/bscript_builder.h"
 #include "support/formation_builder.h"
 #include "support/seed_files.h"
 
@@ -20,10 +23,17 @@ int main(int argc, char** argv) {
       formation_test::build({Story{{nullptr, &plain, &signs}}, Story{{&many, nullptr, &plain}}});
   std::vector<uint8_t> cut = whole.bytes;
   cut.resize(whole.records[1][0] + 20);
+  bscript::Script full, partial;
+  full.body = {1, 2, 3, 0, 7, 8, 0};
+  for (int i = 0; i < 4; ++i) full.entries[i] = static_cast<uint32_t>(i);
+  partial.body = {0, 9, 0};
+  partial.entries[0] = 0;
+  partial.raw_words[3] = 0;
+  const bscript::File scripts = bscript::build({{nullptr, &full, &partial}, {&partial, nullptr, &full}});
+  std::vector<uint8_t> scripts_cut = scripts.bytes;
+  scripts_cut.resize(scripts.scripts[0][2] + 5);
   const SeedFiles seeds = {
-      {"whole", whole.bytes},
-      {"cut", cut},
-      {"empty", {}},
+      {"whole", whole.bytes}, {"cut", cut}, {"empty", {}}, {"scripts", scripts.bytes}, {"scripts_cut", scripts_cut},
   };
   return write_seed_files(argc, argv, seeds);
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "game/battle/battle_buffers.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
