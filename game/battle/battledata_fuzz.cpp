@@ -1,15 +1,17 @@
 // The battle's data files as the player's game files give them: the bytes
 // as a formation file read through LoadFormation for a range of stories and
-// formation numbers, each list checked, and as the battle script buffer in
-// which StartBattleScript looks up every kind, number and entry, each opened
-// context checked to start inside the buffer. Nothing may be read outside
-// the data.
+// formation numbers, each list checked; as the battle-script file, every
+// table, word and entry of a range asked through IsBattleScriptEnabled; and
+// as the battle script buffer in which StartBattleScript looks up every
+// kind, number and entry, each opened context checked to start inside the
+// buffer. Nothing may be read outside the data.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_scene.guest.h"
 #include "game/battle/battle_script.guest.h"
 #include "game/battle/formation.guest.h"
 #include "game/core/top/game_class.h"
@@ -60,10 +62,12 @@ void start_scripts(FuzzEngine& e, GameClass* g, const std::vector<uint8_t>& byte
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GameFuzz* w = new GameFuzz(fuzz_engine_on_colour_image());
   static char name[] = "formation.bin";
+  static char script_name[] = "btlscript.bin";
   if (size > (1u << 16)) return 0;
   FuzzEngine& e = *w->engine;
   const std::vector<uint8_t> bytes(data, data + size);
   e.put_storage(name, &bytes);
+  e.put_storage(script_name, &bytes);
   w->begin();
   GameClass* g = w->game;
   e.call(BufferControl_Set, {guest_addr(&g->battle_buffer[0]), guest_addr(name)});
@@ -75,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (g->battle_buffer[0].buffer.data != 0) std::abort();
       g->battle_buffer[0].useCount = 0;
     }
+  const uint64_t script = guest_addr(&g->battle_script_buffer);
+  e.call(BufferControl_Set, {script, guest_addr(script_name)});
+  if ((e.call(BufferControl_Load, {script}) & 0xFF) != 0) {
+    for (int32_t table = -1; table < 3; ++table)
+      for (int32_t word = -1; word < 6; ++word)
+        for (int32_t entry = -2; entry < 8; ++entry)
+          e.call(BattleClass_IsBattleScriptEnabled, {guest_addr(&g->battle), static_cast<uint32_t>(table),
+                                                     static_cast<uint32_t>(word), static_cast<uint32_t>(entry)});
+    e.call(BufferControl_Release, {script});
+  }
+  e.call(BufferControl_Init, {script});
   start_scripts(e, g, bytes);
   e.end();
   return 0;

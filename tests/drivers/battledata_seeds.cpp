@@ -1,8 +1,9 @@
 // Writes the battledata fuzzer's seeds into the folder given: formation
 // files of two stories with empty entries, signed values, a record of more
-// than eight enemies and party entries, and one cut inside a record; battle
-// script buffers of two kinds with missing scripts and entries, and one cut
-// inside a script's header.
+// than eight enemies and party entries, and one cut inside a record; and
+// battle-script files of two kinds with missing scripts and entries, whole
+// and cut inside a script header.
+#include "support/battle_script_builder.h"
 #include "support/bscript_builder.h"
 #include "support/formation_builder.h"
 #include "support/seed_files.h"
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
       formation_test::build({Story{{nullptr, &plain, &signs}}, Story{{&many, nullptr, &plain}}});
   std::vector<uint8_t> cut = whole.bytes;
   cut.resize(whole.records[1][0] + 20);
+  battle_script_test::Script start, turn;
+  start.entries = {2, -1, 0, -32768};
+  start.body = {0x00, 0x01, 0x7F};
+  turn.entries = {-4, 6, -1, 0};
+  turn.body = {0xFF, 0xFF};
+  const battle_script_test::File script = battle_script_test::build({{start, turn, start}, {turn}});
+  const std::vector<uint8_t> script_whole(script.bytes.begin(), script.bytes.end());
+  std::vector<uint8_t> script_cut = script_whole;
+  script_cut.resize(script.script_at[0][1] + 3);
   bscript::Script full, partial;
   full.body = {1, 2, 3, 0, 7, 8, 0};
   for (int i = 0; i < 4; ++i) full.entries[i] = static_cast<uint32_t>(i);
@@ -33,7 +43,13 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> scripts_cut = scripts.bytes;
   scripts_cut.resize(scripts.scripts[0][2] + 5);
   const SeedFiles seeds = {
-      {"whole", whole.bytes}, {"cut", cut}, {"empty", {}}, {"scripts", scripts.bytes}, {"scripts_cut", scripts_cut},
+      {"whole", whole.bytes},
+      {"cut", cut},
+      {"empty", {}},
+      {"script", script_whole},
+      {"script-cut", script_cut},
+      {"scripts", scripts.bytes},
+      {"scripts_cut", scripts_cut},
   };
   return write_seed_files(argc, argv, seeds);
 }

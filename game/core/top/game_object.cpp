@@ -10,6 +10,7 @@
 
 #include "game/battle/battle_class.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_scene.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/ctrl/sprite_ctrl.guest.h"

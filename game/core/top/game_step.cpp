@@ -11,6 +11,8 @@
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_phases.guest.h"
+#include "game/battle/battle_scene.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/save/save_scene.guest.h"
