@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "game/battle/battle_script.h"
 #include "game/core/state/btlact.h"
 #include "game/engine/text/local_strings.h"
 
@@ -32,7 +33,12 @@
 // message_time_unit messageSpeed; battle_flags layoutFlags; state_flags
 // battleFlags2 (0x100 victory, 0x200 defeat, 0x400 escaped); action_word
 // btlFlags; wait_flags btlWaitFlags; wait_count btlWaitFrames; enemies_alive
-// enemiesLeft; exp_won, money_won, jp_won rewardExp, rewardMoney, rewardAp.
+// enemiesLeft; exp_won, money_won, jp_won rewardExp, rewardMoney, rewardAp;
+// command_input systemFlagA; script_flags systemFlagB to systemFlagD;
+// party_setup appearValueA; schedule_word scheduleStepCount; work_count,
+// work_targets targetCount, targetList; script_target_count,
+// script_targets partyListCount, partyList; script_context currentScript;
+// script_entry formationValue; script_word formationNumber.
 struct BattleClass {
   int32_t step_counter;  // +1 at the end of every main step
   uint8_t reserved0[4];
@@ -146,7 +152,8 @@ struct BattleClass {
   int32_t exp_won;
   int32_t money_won;
   int32_t jp_won;
-  uint8_t reserved18[8];
+  int32_t taken_money;       // the last money-taking action's money
+  int32_t taken_item;        // the last item-taking action's item
   int32_t revision_sums[5];  // the living party's revisions 11, 10, 12, 13, 14
   int32_t drop_count;
   int32_t drop_ids[10];
@@ -181,12 +188,15 @@ struct BattleClass {
   uint8_t reserved20[3];
   int32_t sixth_group[2];  // a sixth group (the special 223 after five kinds)
   uint8_t reserved25[4];
-  uint64_t script_start_work;
-  int32_t script_context;  // -1 none
-  int32_t script_words[2];
-  uint8_t script_contexts[32][44];
-  int32_t script_vars[160];
-  uint8_t reserved21[448];
+  uint64_t script_buffer;  // the battle script's data, as last fetched
+  int32_t script_context;  // the running context, -1 none
+  int32_t enemy_action_mode;
+  int32_t script_attack_status;  // attack-status bits of the running script
+  BattleScriptContext script_contexts[kScriptContexts];
+  uint8_t battle_script_flags[kScriptFlags];
+  int32_t script_variables[kScriptVariables];
+  int32_t saved_target_ids[8][13];  // battler ids, -1 for an empty entry
+  int32_t saved_target_counts[8];
   uint8_t script_work[14];
   uint8_t reserved22[22];
   int32_t end_mode;  // GameClass::ModeChange at the end
@@ -289,6 +299,8 @@ static_assert(offsetof(BattleClass, enemies_alive) == 32256);
 static_assert(offsetof(BattleClass, exp_won) == 32260);
 static_assert(offsetof(BattleClass, money_won) == 32264);
 static_assert(offsetof(BattleClass, jp_won) == 32268);
+static_assert(offsetof(BattleClass, taken_money) == 32272);
+static_assert(offsetof(BattleClass, taken_item) == 32276);
 static_assert(offsetof(BattleClass, revision_sums) == 32280);
 static_assert(offsetof(BattleClass, revision_sums) + 16 == 32296);
 static_assert(offsetof(BattleClass, drop_count) == 32300);
@@ -321,11 +333,15 @@ static_assert(offsetof(BattleClass, reserved24) == 33172);
 static_assert(offsetof(BattleClass, equip_param_work) == 33176);
 static_assert(offsetof(BattleClass, attack_effect_flag) == 33192);
 static_assert(offsetof(BattleClass, sixth_group) == 33196);
-static_assert(offsetof(BattleClass, script_start_work) == 33208);
+static_assert(offsetof(BattleClass, script_buffer) == 33208);
 static_assert(offsetof(BattleClass, script_context) == 33216);
-static_assert(offsetof(BattleClass, script_words) == 33220);
+static_assert(offsetof(BattleClass, enemy_action_mode) == 33220);
+static_assert(offsetof(BattleClass, script_attack_status) == 33224);
 static_assert(offsetof(BattleClass, script_contexts) == 33228);
-static_assert(offsetof(BattleClass, script_vars) == 34636);
+static_assert(offsetof(BattleClass, battle_script_flags) == 34636);
+static_assert(offsetof(BattleClass, script_variables) == 34764);
+static_assert(offsetof(BattleClass, saved_target_ids) == 35276);
+static_assert(offsetof(BattleClass, saved_target_counts) == 35692);
 static_assert(offsetof(BattleClass, script_work) == 35724);
 static_assert(offsetof(BattleClass, end_mode) == 35760);
 static_assert(offsetof(BattleClass, forced_party) == 35768);

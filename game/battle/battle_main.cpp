@@ -242,7 +242,7 @@ GUEST_NAMED(BattleClass_BattleScadule, "BattleClass::BattleScadule()") {
     if (a.action_stack[k].sequence > d) d = a.action_stack[k].sequence, raised = true;
   }
   for (int32_t c = 0; c <= bc->script_context && c < 32; ++c) {
-    const int32_t v = *reinterpret_cast<const int32_t*>(bc->script_contexts[c] + 8);
+    const int32_t v = bc->script_contexts[c].serial;
     if (v > d) d = v, raised = true;
   }
   if (d < bc->action_sequence) bc->action_sequence = d;

@@ -1,10 +1,7 @@
 // Functions of the battle that the game object calls before they are built.
 #include "game/battle/battle_pending.guest.h"
 
-GUEST_NAMED_PENDING(BattleClass_BSC_GetValue, "BattleClass::BSC_GetValue(int, int)");
 GUEST_PENDING(BattleClass_BattleSceneDraw, 0x384fd8, "BattleClass::BattleSceneDraw(KelGraphics3D*)");
-GUEST_NAMED_PENDING(BattleClass_Suspend, "BattleClass::Suspend()");
-GUEST_NAMED_PENDING(BattleClass_Resume, "BattleClass::Resume()");
 GUEST_NAMED_PENDING(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetIDList(int*, int, int, BTLACT*)");
 GUEST_NAMED_PENDING(BattleClass_IsChrAction, "BattleClass::IsChrAction()");
 GUEST_NAMED_PENDING(BattleClass_IsEscapeOK, "BattleClass::IsEscapeOK()");
@@ -20,4 +17,3 @@ GUEST_NAMED_PENDING(BattleClass_BattleScaduelTelepo, "BattleClass::BattleScaduel
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEscape, "BattleClass::BattleScaduleEscape()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEnd, "BattleClass::BattleScaduleEnd()");
 GUEST_NAMED_PENDING(BattleClass_StartTopMessage, "BattleClass::StartTopMessage(char const*, int)");
-GUEST_NAMED_PENDING(BattleClass_StartBattleScript, "BattleClass::StartBattleScript(int, BTLACT&, int, int)");

@@ -12,6 +12,7 @@
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_phases.guest.h"
 #include "game/battle/battle_scene.guest.h"
+#include "game/battle/battle_script.guest.h"
 #include "game/battle/battle_steps.guest.h"
 #include "game/battle/battle_text.guest.h"
 #include "game/battle/battler_params.guest.h"
@@ -93,9 +94,10 @@ void entry_step(GuestFrame& frame, GuestContext* ctx) {
     if (a.in_use == 0 || a.object == 0) continue;
     const int32_t v = static_cast<int32_t>(ctx->x[21]);
     const uint32_t colour =
-        a.side != 0 ? static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor,
-                                                      {game_address(), w32(v), w32(v), w32(v), w32(std::min(v + 128, 255))}))
-                    : static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), 255, 255, 255, 255}));
+        a.side != 0
+            ? static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor,
+                                              {game_address(), w32(v), w32(v), w32(v), w32(std::min(v + 128, 255))}))
+            : static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), 255, 255, 255, 255}));
     guest_ptr<KelObjCtrl>(battle_of(ctx->x[19])->act[ctx->x[20]].object)->anime.color = colour;
   }
 }

@@ -16,6 +16,16 @@ constexpr int32_t kEffectStartPair[2] = {640, 384};
 constexpr int32_t kItemWeaponFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, param6)),
                                           static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 2)};
 
+// The item's s16 word just before the weapon fields.
+constexpr int32_t kItemScriptValueField[1] = {static_cast<int32_t>(offsetof(ITEM_DATA, effect_value))};
+// The enemy record's type byte (the byte after its level), its money (the
+// word the drops read), its flag byte (byte 37, whose bits 1 and 2 the first
+// strike reads) and the item its taking actions obtain (the s16 after the
+// drop items).
+constexpr int32_t kEnemyScriptFields[4] = {static_cast<int32_t>(offsetof(ENEMY_DATA, param2)),
+                                           static_cast<int32_t>(offsetof(ENEMY_DATA, param5)), 37,
+                                           static_cast<int32_t>(offsetof(ENEMY_DATA, param15))};
+
 // The entry values of the timed-status switch's 18 handlers in code order
 // (the byte table at image offset 0x318503 maps each status to one of them).
 constexpr int32_t kMagicStatusHandlers[18] = {0,  6,  12, 18, 30,  38,  44,  50,  56,
@@ -28,6 +38,9 @@ const EngineRole kRoles[] = {
     engine_text("battle image name format", "BattleClass::ReadBattleICPImage", "btl/img%02d_%02d_%02d"),
     engine_value("item weapon animation fields", "BattleClass::EffectPlay (weapon records)", kItemWeaponFields),
     engine_value("timed status handler values", "BattleClass::SetMagicStatus", kMagicStatusHandlers),
+    engine_value("item script value field", "BattleClass::BSC_GetItemValue (selector 1)", kItemScriptValueField),
+    engine_value("enemy script fields", "BattleClass::BSC_GetParamValue (enemy type, money, flag byte, item)",
+                 kEnemyScriptFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -7,12 +7,15 @@
 #include "game/engine/provider.h"
 
 enum class BattleRole : int {
-  kEffectStartPair,      // int32[2]: the pair every new effect control starts with (screen width, height)
-  kReferenceImageName,   // printf, one int: a reference image's file name (EffectPlay)
-  kBackgroundName,       // printf, two ints: the battle background's file name (ReadBtlBgImage)
-  kBattleIcpName,        // printf, three ints: ReadBattleICPImage's file name
-  kItemWeaponFields,     // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
-  kMagicStatusHandlers,  // int32[18]: the entry values of SetMagicStatus's handlers, in code order
+  kEffectStartPair,       // int32[2]: the pair every new effect control starts with (screen width, height)
+  kReferenceImageName,    // printf, one int: a reference image's file name (EffectPlay)
+  kBackgroundName,        // printf, two ints: the battle background's file name (ReadBtlBgImage)
+  kBattleIcpName,         // printf, three ints: ReadBattleICPImage's file name
+  kItemWeaponFields,      // int32[2]: byte offsets in ITEM_DATA of the weapon animation kind and weapon image
+  kMagicStatusHandlers,   // int32[18]: the entry values of SetMagicStatus's handlers, in code order
+  kItemScriptValueField,  // int32[1]: byte offset in ITEM_DATA of the s16 value the battle script reads
+  kEnemyScriptFields,     // int32[4]: byte offsets in ENEMY_DATA of the type byte, the money word, the flag byte
+                          // and the s16 item taken (BSC_GetParamValue)
   kCount,
 };
 

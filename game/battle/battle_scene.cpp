@@ -13,12 +13,21 @@
 #include "game/battle/battle_scene.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/effect_work.guest.h"
+#include "game/core/ctrl/palette_ctrl.guest.h"
+#include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tables.h"
 #include "game/core/state/btlact.guest.h"
+#include "game/core/state/member_status.h"
+#include "game/core/top/app.guest.h"
+#include "game/core/top/app.h"
+#include "game/core/top/game_class.h"
+#include "game/core/top/game_step.guest.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/platform/bytearray.h"
 #include "game/engine/platform/libc_calls.h"
+#include "game/engine/resource/resource_calls.h"
+#include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/ui/item_list_control.guest.h"
 #include "game/ui/list_control.guest.h"
 #include "game/ui/menu_button.guest.h"
@@ -27,18 +36,9 @@
 #include "game/ui/menu_widget.guest.h"
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_provider.h"
-#include "runtime/guest_hooks.h"
-#include "game/core/ctrl/palette_ctrl.guest.h"
-#include "game/core/ctrl/sound_ctrl.guest.h"
-#include "game/core/state/member_status.h"
-#include "game/core/top/app.guest.h"
-#include "game/core/top/app.h"
-#include "game/core/top/game_class.h"
-#include "game/core/top/game_step.guest.h"
-#include "game/engine/resource/resource_calls.h"
-#include "game/engine/scene/anm_ctrl.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
+#include "runtime/guest_hooks.h"
 
 using namespace engine;
 
@@ -54,8 +54,6 @@ constexpr int32_t kBattleMemoryList = 5;
 BattleClass* battle_of(uint64_t p) { return guest_ptr<BattleClass>(p); }
 uint64_t w32(int32_t v) { return static_cast<uint32_t>(v); }
 
-constexpr int32_t kScriptContexts = 32;
-constexpr int32_t kScriptVariables = 160;
 constexpr int32_t kSideButtons = 4, kCommandMenus = 6;
 constexpr int32_t kSideListId = 100, kCancelId = 200;
 constexpr int32_t kCancelCaption = 502;  // entry of the system message table, unparsed
@@ -71,8 +69,8 @@ struct SideButton {
   bool toggles;
 };
 constexpr SideButton kSide[kSideButtons] = {
-    {8, -1, 2, 2, 54, 105, false},    // slide tab
-    {-1, 471, 56, 2, 101, 35, true},  // auto battle
+    {8, -1, 2, 2, 54, 105, false},     // slide tab
+    {-1, 471, 56, 2, 101, 35, true},   // auto battle
     {-1, 469, 56, 37, 101, 35, true},  // pause
     {-1, 470, 56, 72, 101, 35, true},  // escape
 };
@@ -101,8 +99,8 @@ uint64_t construct_list(GuestFrame& frame, GuestContext* ctx, uint64_t at, uint6
 uint64_t new_button(GuestFrame& frame, GuestContext* ctx, int32_t kind, int32_t id, int32_t value, uint64_t caption,
                     int32_t x, int32_t y, int32_t w, int32_t h) {
   const uint64_t b = call_new(frame, ctx, sizeof(JobsMenuButton));
-  call_args_stack(frame, ctx, JobsMenuButton_ctor,
-                  {b, w32(kind), w32(id), w32(value), caption, w32(x), w32(y), w32(w)}, {w32(h)});
+  call_args_stack(frame, ctx, JobsMenuButton_ctor, {b, w32(kind), w32(id), w32(value), caption, w32(x), w32(y), w32(w)},
+                  {w32(h)});
   return b;
 }
 
@@ -280,10 +278,11 @@ GUEST_FUNCTION(BattleClass_LoadBattleScript, 0x382fac, "BattleClass::LoadBattleS
     BattleClass* b = battle_of(ctx->x[19]);
     b->script_context = -1;
     for (int32_t k = 0; k < kScriptContexts; ++k) {
-      std::memset(b->script_contexts[k], 0xFF, sizeof b->script_contexts[k]);
-      guest_write<int32_t>(guest_addr(b->script_contexts[k]) + 24, 255);
+      std::memset(&b->script_contexts[k], 0xFF, sizeof b->script_contexts[k]);
+      b->script_contexts[k].opcode = 255;
     }
-    std::memset(b->script_vars, 0, sizeof(int32_t) * kScriptVariables);
+    std::memset(b->battle_script_flags, 0, sizeof b->battle_script_flags);
+    std::memset(b->script_variables, 0, sizeof b->script_variables);
     std::memset(b->script_work, 0, sizeof b->script_work);
   }
   guest_return_bool(ctx, loaded);
@@ -327,7 +326,8 @@ GUEST_FUNCTION(BattleClass_IsBattleScriptEnabled, 0x383084, "BattleClass::IsBatt
       const int64_t v = __builtin_bswap32(guest_read<uint32_t>(data.data + static_cast<uint64_t>(entry_at)));
       const int64_t word_at = t + v + 2 * w;
       if (inside(word_at, 2))
-        enabled = static_cast<int16_t>(__builtin_bswap16(guest_read<uint16_t>(data.data + static_cast<uint64_t>(word_at)))) >= 0;
+        enabled = static_cast<int16_t>(
+                      __builtin_bswap16(guest_read<uint16_t>(data.data + static_cast<uint64_t>(word_at)))) >= 0;
     }
   }
   guest_return_bool(ctx, enabled);

@@ -1,8 +1,10 @@
-// The battle's data files as the player's game files give them: a formation
-// file read through LoadFormation for a range of stories and formation
-// numbers, each list checked; the same bytes as the battle-script file,
-// every table, word and entry of a range asked through
-// IsBattleScriptEnabled. Nothing may be read outside the file's data.
+// The battle's data files as the player's game files give them: the bytes
+// as a formation file read through LoadFormation for a range of stories and
+// formation numbers, each list checked; as the battle-script file, every
+// table, word and entry of a range asked through IsBattleScriptEnabled; and
+// as the battle script buffer in which StartBattleScript looks up every
+// kind, number and entry, each opened context checked to start inside the
+// buffer. Nothing may be read outside the data.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_scene.guest.h"
+#include "game/battle/battle_script.guest.h"
 #include "game/battle/formation.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
@@ -23,6 +26,35 @@ void check(const BattleClass& b) {
   for (int32_t i = b.appear_count; i < 8; ++i)
     for (int32_t v : b.appear[i])
       if (v != -1) std::abort();
+}
+
+// The bytes as the script buffer (a block of their own size, so that a read
+// past them is caught): every kind, number and entry, for an owner with and
+// without the forward position.
+void start_scripts(FuzzEngine& e, GameClass* g, const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> copy(bytes);
+  bytearray& buffer = g->battle_script_buffer.buffer;
+  buffer.data = copy.empty() ? 0 : guest_addr(copy.data());
+  buffer.size = static_cast<int32_t>(copy.size());
+  BattleClass& b = g->battle;
+  BTLACT& owner = b.act[2];
+  owner.id = 2;
+  for (const uint32_t status : {0u, 0x400u})
+    for (int32_t kind = -1; kind < 4; ++kind)
+      for (int32_t number = -1; number < 12; ++number)
+        for (const int32_t entry : {-1, 0, 1, 2, 3, 4, 5, 100}) {
+          owner.status[0] = status;
+          b.script_context = -1;
+          const bool opened =
+              (e.call(BattleClass_StartBattleScript, {guest_addr(&b), static_cast<uint32_t>(kind), guest_addr(&owner),
+                                                      static_cast<uint32_t>(entry), static_cast<uint32_t>(number)}) &
+               0xff) != 0;
+          if (opened != (b.script_context == 0)) std::abort();
+          if (opened &&
+              (b.script_contexts[0].position < 0 || static_cast<size_t>(b.script_contexts[0].position) >= copy.size()))
+            std::abort();
+        }
+  buffer = bytearray{};
 }
 
 }  // namespace
@@ -53,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t table = -1; table < 3; ++table)
       for (int32_t word = -1; word < 6; ++word)
         for (int32_t entry = -2; entry < 8; ++entry)
-          e.call(BattleClass_IsBattleScriptEnabled,
-                 {guest_addr(&g->battle), static_cast<uint32_t>(table), static_cast<uint32_t>(word),
-                  static_cast<uint32_t>(entry)});
+          e.call(BattleClass_IsBattleScriptEnabled, {guest_addr(&g->battle), static_cast<uint32_t>(table),
+                                                     static_cast<uint32_t>(word), static_cast<uint32_t>(entry)});
     e.call(BufferControl_Release, {script});
   }
   e.call(BufferControl_Init, {script});
+  start_scripts(e, g, bytes);
   e.end();
   return 0;
 }

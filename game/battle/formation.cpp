@@ -50,7 +50,7 @@ void read_record(GuestFrame& frame, GuestContext* ctx, uint64_t battle, uint64_t
   call_args(frame, ctx, GameClass_SetRomRead, {game, data, static_cast<uint32_t>(record)});
   if ((read_with(frame, ctx, GameClass_RomReadBoolean, game) & 0xFF) != 0)
     guest_ptr<BattleClass>(battle)->auto_battle = 0;
-  guest_ptr<BattleClass>(battle)->schedule_word = read_short(frame, ctx, game);
+  guest_ptr<BattleClass>(battle)->script_entry = read_short(frame, ctx, game);  // the formation's value
   const int32_t k = static_cast<int32_t>(read_with(frame, ctx, GameClass_RomReadUByte, game) & 0xFF);
   for (int32_t i = 0; i < k; ++i) {
     if (!inside(record + kRecordHead + kEnemyBytes * i, kEnemyBytes, size)) break;
@@ -78,7 +78,7 @@ GUEST_FUNCTION(BattleClass_LoadFormation, 0x3aba3c, "BattleClass::LoadFormation(
   ctx->x[21] = game_address();
   BattleClass* b = guest_ptr<BattleClass>(ctx->x[19]);
   std::memset(b->appear, 0xFF, sizeof b->appear);
-  b->formation = static_cast<int32_t>(ctx->x[20]);
+  b->script_word = static_cast<int32_t>(ctx->x[20]);  // the formation number
   b->appear_count = 0;
   call_args(frame, ctx, BufferControl_Load, {formation_buffer(ctx->x[21])});
   call_args(frame, ctx, BufferControl_Get, {formation_buffer(ctx->x[21])});

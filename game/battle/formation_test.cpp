@@ -12,6 +12,7 @@
 #include "game/battle/formation.guest.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/platform/files.guest.h"
+#include "runtime/image.h"
 #include "support/formation_builder.h"
 #include "support/game_object_fixture.h"
 #include "support/test_files.h"
@@ -44,7 +45,7 @@ class FormationTest : public GameObjectTest {
     for (auto& e : battle().appear)
       for (int32_t& v : e) v = 77;
     battle().auto_battle = 1;
-    battle().schedule_word = 1234;
+    battle().script_entry = 1234;
   }
   void expect_list(const std::vector<Enemy>& want) {
     EXPECT_EQ(battle().appear_count, static_cast<int32_t>(want.size()));
@@ -102,17 +103,17 @@ TEST_F(FormationTest, ReadsTheRecordOfTheStory) {
     mark();
     game().story_no = c.story;
     load(c.n);
-    EXPECT_EQ(battle().formation, c.n);
+    EXPECT_EQ(battle().script_word, c.n);
     if (c.want == nullptr) {
       expect_list({});
       EXPECT_EQ(battle().auto_battle, 1) << "unchanged";
-      EXPECT_EQ(battle().schedule_word, 1234) << "unchanged";
+      EXPECT_EQ(battle().script_entry, 1234) << "unchanged";
     } else {
       std::vector<Enemy> kept = c.want->enemies;
       if (kept.size() > 8) kept.resize(8);
       expect_list(kept);
       EXPECT_EQ(battle().auto_battle, c.want->auto_off != 0 ? 0 : 1);
-      EXPECT_EQ(battle().schedule_word, c.want->value);
+      EXPECT_EQ(battle().script_entry, c.want->value);
     }
     EXPECT_EQ(game().battle_buffer[0].useCount, 0) << "released";
     EXPECT_EQ(game().battle_buffer[0].buffer.data, 0u) << "freed";
@@ -154,9 +155,9 @@ TEST_F(FormationTest, ReadsOnlyInsideTheFile) {
     std::vector<Enemy> want = four.enemies;
     want.resize(static_cast<size_t>(c.enemies));
     expect_list(want);
-    EXPECT_EQ(battle().formation, 1);
+    EXPECT_EQ(battle().script_word, 1);
     EXPECT_EQ(battle().auto_battle, c.read ? 0 : 1);
-    EXPECT_EQ(battle().schedule_word, c.read ? 9 : 1234);
+    EXPECT_EQ(battle().script_entry, c.read ? 9 : 1234);
     EXPECT_EQ(game().battle_buffer[0].buffer.data, 0u);
     game().battle_buffer[0].useCount = 0;  // a failed load's release counts below 0
   }
@@ -172,8 +173,25 @@ TEST_F(FormationTest, AStoryOutsideTheHeaderIsEmpty) {
     game().story_no = story;
     load(1);
     expect_list({});
-    EXPECT_EQ(battle().schedule_word, 1234);
+    EXPECT_EQ(battle().script_entry, 1234);
   }
+}
+
+// The third story's table, reached by its header word, and the function
+// called at its image offset as the scripted battles call it.
+TEST_F(FormationTest, TheThirdStoryByItsAddress) {
+  const Record a{0, 1, enemies(1), {}};
+  const Record b{1, 25, enemies(3), {{2, 9, 0x0102}}};
+  use(formation_test::build({Story{{nullptr, &a}}, Story{{nullptr, &a}}, Story{{&a, nullptr, &b}}}).str());
+  mark();
+  game().story_no = 2;
+  uint64_t args[2] = {at(game().battle), 2};
+  guest_call(ctx(), guest_image_addr(0x3aba3c), 2, args);
+  expect_list(b.enemies);
+  EXPECT_EQ(battle().script_entry, 25);
+  EXPECT_EQ(battle().script_word, 2);
+  EXPECT_EQ(battle().auto_battle, 0);
+  EXPECT_EQ(game().battle_buffer[0].useCount, 0);
 }
 
 }  // namespace

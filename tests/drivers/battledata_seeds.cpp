@@ -1,8 +1,10 @@
 // Writes the battledata fuzzer's seeds into the folder given: formation
 // files of two stories with empty entries, signed values, a record of more
 // than eight enemies and party entries, and one cut inside a record; and
-// battle-script files of two kinds, whole and cut inside a script header.
+// battle-script files of two kinds with missing scripts and entries, whole
+// and cut inside a script header.
 #include "support/battle_script_builder.h"
+#include "support/bscript_builder.h"
 #include "support/formation_builder.h"
 #include "support/seed_files.h"
 
@@ -31,12 +33,23 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> script_whole(script.bytes.begin(), script.bytes.end());
   std::vector<uint8_t> script_cut = script_whole;
   script_cut.resize(script.script_at[0][1] + 3);
+  bscript::Script full, partial;
+  full.body = {1, 2, 3, 0, 7, 8, 0};
+  for (int i = 0; i < 4; ++i) full.entries[i] = static_cast<uint32_t>(i);
+  partial.body = {0, 9, 0};
+  partial.entries[0] = 0;
+  partial.raw_words[3] = 0;
+  const bscript::File scripts = bscript::build({{nullptr, &full, &partial}, {&partial, nullptr, &full}});
+  std::vector<uint8_t> scripts_cut = scripts.bytes;
+  scripts_cut.resize(scripts.scripts[0][2] + 5);
   const SeedFiles seeds = {
       {"whole", whole.bytes},
       {"cut", cut},
       {"empty", {}},
       {"script", script_whole},
       {"script-cut", script_cut},
+      {"scripts", scripts.bytes},
+      {"scripts_cut", scripts_cut},
   };
   return write_seed_files(argc, argv, seeds);
 }

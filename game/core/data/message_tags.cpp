@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/script_values.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"
 #include "game/core/draw/draw_fields.h"

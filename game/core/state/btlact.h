@@ -233,6 +233,41 @@ static_assert(offsetof(BTLACT, param_buff) == kBtlPetrifyCount);
 static_assert(offsetof(BTLACT, command) + 48 == kBtlCurrentTarget);
 static_assert(offsetof(BTLACT, guard_work) + 24 == kBtlLastAttacker);
 static_assert(offsetof(BTLACT, guard_link) == kBtlAttackerCommand);
+// The battle script's fields of the record (placed by the record's order of
+// fields around the anchors above).
+constexpr size_t kBtlScriptId = 24;           // s32: the battler's script number, -1 none
+constexpr size_t kBtlValueA = 164;            // s32
+constexpr size_t kBtlHitHp = 200;             // s32 x 4: hitHp, hitHpTotal, hitMp, hitMpTotal
+constexpr size_t kBtlOneShotWait = 316;       // s32 percent
+constexpr size_t kBtlRates = 320;             // s32 x 5: physic attack, physic damage, physic %, magic damage, magic %
+constexpr size_t kBtlUseHand = 372;           // s32: the hand of the last weapon use
+constexpr size_t kBtlTurnCount = 412;         // s32: turns started
+constexpr size_t kBtlAuxValueB = 416;         // s32
+constexpr size_t kBtlHitFlags = 420;          // u32
+constexpr size_t kBtlLastMagicElement = 424;  // u32
+constexpr size_t kBtlStatusTimers = 432;      // s32 x 44
+constexpr int32_t kBtlStatusTimerCount = 44;
+constexpr size_t kBtlScriptFlags = 608;  // u8 x 16
+constexpr int32_t kBtlScriptFlagCount = 16;
+constexpr size_t kBtlScriptValues = 624;  // s32 x 16
+constexpr int32_t kBtlScriptValueCount = 16;
+constexpr size_t kBtlActionMagic = 1132;  // s32
+constexpr size_t kBtlActionItem = 1136;   // s32: the item of the running turn
+constexpr size_t kBtlRuleFlags = 1583;    // u8 x 3: survives 0 HP, hits keep the display, attacks leave 1 HP
+static_assert(offsetof(BTLACT, auto_action) == kBtlScriptId);
+static_assert(offsetof(BTLACT, enemy_kind_bits) == kBtlValueA);
+static_assert(offsetof(BTLACT, damage) == kBtlHitHp);
+static_assert(offsetof(BTLACT, wait_rate) == kBtlOneShotWait);
+static_assert(offsetof(BTLACT, status_timer) == kBtlRates);
+static_assert(offsetof(BTLACT, command_value) == kBtlUseHand);
+static_assert(offsetof(BTLACT, effect_work2) + 4 == kBtlTurnCount);
+static_assert(offsetof(BTLACT, magic_status) == kBtlStatusTimers);
+static_assert(kBtlStatusTimers + 4 * kBtlStatusTimerCount == kBtlScriptFlags);
+static_assert(kBtlScriptFlags + kBtlScriptFlagCount == kBtlScriptValues);
+static_assert(kBtlScriptValues + 4 * kBtlScriptValueCount == offsetof(BTLACT, ability_count));
+static_assert(offsetof(BTLACT, target) == kBtlActionMagic);
+static_assert(offsetof(BTLACT, target2) == kBtlActionItem);
+static_assert(offsetof(BTLACT, flags) + 7 == kBtlRuleFlags);
 // The bytes of flags: +1576 animated model (shown like a player), +1578
 // palette hold, +1579 icon hold.
 enum BtlActFlag : int { kBtlCharaModel = 0, kBtlPaletteHold = 2, kBtlIconHold = 3 };
