@@ -146,10 +146,11 @@ class EncountTest : public CharaMoveTest {
     field().primitives = guest_addr(primitives_.data());
     g_map_runs = true;
   }
-  // The horizontal extent of draw d at the frame lists (clip space).
+  // The horizontal extent of draw d's first quad at the frame lists (clip
+  // space): one chip cell, or the figure.
   static float width_of(const DrawRecord* d) {
     float lo = 1e9f, hi = -1e9f;
-    for (uint32_t k = 0; k < d->count; ++k) {
+    for (uint32_t k = 0; k < std::min<uint32_t>(d->count, 6); ++k) {
       const FrameVertex& v = gl_frame.vertices[d->first + k];
       lo = std::min(lo, v.pos[0] / v.pos[3]);
       hi = std::max(hi, v.pos[0] / v.pos[3]);
@@ -316,6 +317,7 @@ TEST_F(EncountTest, TheMapAndThePlayerAtTheFrameLists) {
     draw(c.c, 40, c.F, 20);
     const std::vector<const DrawRecord*> chips = draws_of(kChipName), player = draws_of(kFigureTexture);
     ASSERT_EQ(chips.size(), 1u) << "the layer's chips in one draw";
+    ASSERT_GE(chips[0]->count, 6u);
     ASSERT_EQ(player.size(), 1u);
     if (c.c == 0) {
       map_unit = width_of(chips[0]);
@@ -326,7 +328,9 @@ TEST_F(EncountTest, TheMapAndThePlayerAtTheFrameLists) {
     EXPECT_NEAR(width_of(chips[0]) / map_unit, c.map_scale, 1e-4f);
     EXPECT_NEAR(width_of(player[0]) / player_unit, c.player_scale, 1e-4f);
     EXPECT_EQ(first_draw(kFigureTexture) > first_draw(kChipName), true);
-    if (c.player_after_map) EXPECT_EQ(map_draw()->player_flags & kPlayerBits, 0u) << "not in the map";
+    if (c.player_after_map) {
+      EXPECT_EQ(map_draw()->player_flags & kPlayerBits, 0u) << "not in the map";
+    }
   }
 }
 

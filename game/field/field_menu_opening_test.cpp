@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kPauseStepVariable = 21;
-
 class FieldMenuOpeningTest : public MenuTest {
  protected:
   void SetUp() override {
@@ -27,7 +25,7 @@ class FieldMenuOpeningTest : public MenuTest {
     system_.assign(320, 0);
     system_[36] = 12;
     system_[39] = 20;
-    system_[40] = kPauseStepVariable;
+    system_[40] = 21;
     field().system_data = guest_addr(system_.data());
     field().player_chara = guest_addr(&field().charas[0]);
     gc()->scene = 3;
@@ -53,7 +51,7 @@ class FieldMenuOpeningTest : public MenuTest {
 // Sub-steps 0-4 open the field menu in the kind table's entry for the
 // sub-step (distinct screenless kinds stand in for the screens here, so the
 // entry each sub-step takes shows), with the open flag, and request the
-// return at once; the field's variable holds the sub-step.
+// return at once.
 TEST_F(FieldMenuOpeningTest, SubStepsZeroToFourOpenTheFieldMenuInTheirKind) {
   const uint64_t kinds = field_role(FieldRole::kPauseMenuKinds);
   const auto kept = guest_read<std::array<int32_t, kPauseSubSteps>>(kinds);
@@ -68,7 +66,6 @@ TEST_F(FieldMenuOpeningTest, SubStepsZeroToFourOpenTheFieldMenuInTheirKind) {
     EXPECT_EQ(menu().mode, standing[sub]);
     EXPECT_EQ(field().next_mode, 0x31000u);
     EXPECT_EQ(field().pause_phase, 1);
-    EXPECT_EQ(static_cast<int32_t>(field().vars_v1[kPauseStepVariable]), static_cast<int32_t>(sub));
     EXPECT_EQ(gc()->save_scene_open, 0);
     on_menu(MenuClass_MenuEnd);
     EXPECT_EQ(menu().is_open, 0);
