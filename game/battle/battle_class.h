@@ -173,7 +173,7 @@ struct BattleClass {
   uint64_t queue_copy[13];    // BTLACT*
   int32_t action_sequence;
   int32_t action_start_word;
-  int32_t acting[13];          // battler ids, -1 free
+  int32_t acting[13];  // battler ids, -1 free
   // {enemy id, count}, -1 free: five kinds, then the special group 223 when
   // all five are taken. The sixth pair's count shares its word (+33176) with
   // the start of the equipment work.

@@ -343,7 +343,8 @@ TEST(FieldModeTriggers, FixedTriggersAreTypesNoOtherProducerQueues) {
   // the own trigger 8, message, sentences, flash end, palette end, shake end,
   // effect end, player and chara move end, actor end, the touches and the
   // range and select triggers.
-  const std::set<int32_t> produced = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 19, 20, 21, 25, 26, 27, 28, 29, 30};
+  const std::set<int32_t> produced = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 13, 14,
+                                      15, 16, 19, 20, 21, 25, 26, 27, 28, 29, 30};
   std::set<int32_t> seen;
   for (const FieldRole r : {FieldRole::kResumeTrigger, FieldRole::kMenuReturnTrigger, FieldRole::kBattleReturnTrigger,
                             FieldRole::kScenePauseEndTrigger}) {

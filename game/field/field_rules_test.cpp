@@ -319,12 +319,9 @@ TEST_F(FieldRulesTest, TheSaveSoftKey) {
     int32_t a, b;
   };
   const Case cases[] = {
-      {"save and menu", 0x20000, 1, 0, 0, 1, 1, 0x11, 4},
-      {"save alone", 0x20000, 1, 0, 0, 1, 0, 0x11, 0},
-      {"the check says no", 0x20000, 2, 0, 0, 1, 1, 0, 4},
-      {"the entry removed", 0x20000, 1, 1, 1, 1, 1, 0, 4},
-      {"the chara walks", 0x20000, 1, 0, 0, 2, 1, 0, 4},
-      {"an event wait", 0x20102, 1, 0, 0, 1, 1, 0, 1},
+      {"save and menu", 0x20000, 1, 0, 0, 1, 1, 0x11, 4},  {"save alone", 0x20000, 1, 0, 0, 1, 0, 0x11, 0},
+      {"the check says no", 0x20000, 2, 0, 0, 1, 1, 0, 4}, {"the entry removed", 0x20000, 1, 1, 1, 1, 1, 0, 4},
+      {"the chara walks", 0x20000, 1, 0, 0, 2, 1, 0, 4},   {"an event wait", 0x20102, 1, 0, 0, 1, 1, 0, 1},
       {"a choice", 0x20101, 1, 0, 0, 1, 1, 0, 0},
   };
   game().scene = 3;
