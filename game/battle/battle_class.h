@@ -180,14 +180,14 @@ struct BattleClass {
   uint64_t queue_copy[13];    // BTLACT*
   int32_t action_sequence;
   int32_t action_start_word;
-  int32_t acting[13];          // battler ids, -1 free
-  int32_t enemy_groups[5][2];  // {enemy id, count}, -1 free
-  uint8_t reserved24[4];
-  uint64_t equip_param_work[2];
+  int32_t acting[13];  // battler ids, -1 free
+  // {enemy id, count}, -1 free: five kinds, then the special group 223 when
+  // all five are taken. The sixth pair's count shares its word (+33176) with
+  // the start of the equipment work.
+  int32_t enemy_groups[6][2];
+  uint8_t equip_work_rest[12];  // the rest of the equipment work's 16 bytes from +33176
   uint8_t attack_effect_flag;
-  uint8_t reserved20[3];
-  int32_t sixth_group[2];  // a sixth group (the special 223 after five kinds)
-  uint8_t reserved25[4];
+  uint8_t reserved20[15];
   uint64_t script_buffer;  // the battle script's data, as last fetched
   int32_t script_context;  // the running context, -1 none
   int32_t enemy_action_mode;
@@ -329,10 +329,8 @@ static_assert(offsetof(BattleClass, action_sequence) == 33072);
 static_assert(offsetof(BattleClass, action_start_word) == 33076);
 static_assert(offsetof(BattleClass, acting) == 33080);
 static_assert(offsetof(BattleClass, enemy_groups) == 33132);
-static_assert(offsetof(BattleClass, reserved24) == 33172);
-static_assert(offsetof(BattleClass, equip_param_work) == 33176);
+static_assert(offsetof(BattleClass, equip_work_rest) == 33180);  // the sixth pair at +33172
 static_assert(offsetof(BattleClass, attack_effect_flag) == 33192);
-static_assert(offsetof(BattleClass, sixth_group) == 33196);
 static_assert(offsetof(BattleClass, script_buffer) == 33208);
 static_assert(offsetof(BattleClass, script_context) == 33216);
 static_assert(offsetof(BattleClass, enemy_action_mode) == 33220);

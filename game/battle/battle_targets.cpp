@@ -338,7 +338,8 @@ GUEST_NAMED(BattleClass_CalcTargetDivDamage, "BattleClass::CalcTargetDivDamage(i
   guest_return_int(ctx, arm::div(arm::mul(damage, share), 1000));
 }
 
-// The sixth pair (the special group after five kinds) has room of its own.
+// The sixth pair, which only the special group takes after five kinds, is
+// cleared with the five so that no group of an earlier call stays in it.
 GUEST_NAMED(BattleClass_CalcEnemyGroup, "BattleClass::CalcEnemyGroup()") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t self = guest_pointer(ctx, 0);
@@ -354,7 +355,8 @@ GUEST_NAMED(BattleClass_CalcEnemyGroup, "BattleClass::CalcEnemyGroup()") {
       ++special;
       continue;
     }
-    for (auto& g : s->enemy_groups) {
+    for (int k = 0; k < kGroups; ++k) {
+      int32_t* g = s->enemy_groups[k];
       if (g[0] == b.unit_no) {
         ++g[1];
         break;
@@ -368,9 +370,8 @@ GUEST_NAMED(BattleClass_CalcEnemyGroup, "BattleClass::CalcEnemyGroup()") {
     }
   }
   if (special == 0) return;
-  int32_t* pair = groups < kGroups ? s->enemy_groups[groups] : s->sixth_group;
-  pair[0] = kSpecialGroup;
-  pair[1] = special;
+  s->enemy_groups[groups][0] = kSpecialGroup;
+  s->enemy_groups[groups][1] = special;
 }
 
 GUEST_FUNCTION(BattleClass_UseCountStatus, 0x39e41c, "BattleClass::UseCountStatus(BTLACT&)") {

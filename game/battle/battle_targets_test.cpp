@@ -370,9 +370,9 @@ TEST_F(BattleTargets, EnemyGroupsByKindWithTheSpecialGroupAfterThem) {
       {"repeats counted, special after two kinds",
        {3, 3, -1, 7, -1, -2},
        {{3, 2}, {7, 1}, {223, 2}, {-1, 0}, {-1, 0}},
-       {0, 0}},
-      {"a sixth kind is not counted", {1, 2, 3, 4, 5, 6, 1}, {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, {0, 0}},
-      {"no enemy", {}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, {0, 0}},
+       {-1, 0}},
+      {"a sixth kind is not counted", {1, 2, 3, 4, 5, 6, 1}, {{1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, {-1, 0}},
+      {"no enemy", {}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, {-1, 0}},
   };
   std::vector<KelObjCtrl> objects(8);
   for (const Case& c : cases) {
@@ -391,9 +391,34 @@ TEST_F(BattleTargets, EnemyGroupsByKindWithTheSpecialGroupAfterThem) {
       EXPECT_EQ(battle().enemy_groups[g][0], c.groups[static_cast<size_t>(g)].first) << g;
       EXPECT_EQ(battle().enemy_groups[g][1], c.groups[static_cast<size_t>(g)].second) << g;
     }
-    EXPECT_EQ(battle().sixth_group[0], c.sixth.first);
-    EXPECT_EQ(battle().sixth_group[1], c.sixth.second);
+    // The sixth pair follows the five at +33172.
+    const int32_t* sixth = reinterpret_cast<const int32_t*>(reinterpret_cast<const uint8_t*>(&battle()) + 33172);
+    EXPECT_EQ(sixth[0], c.sixth.first);
+    EXPECT_EQ(sixth[1], c.sixth.second);
   }
+}
+
+// A special group that took the sixth pair in one call is gone from it in
+// the next once the special enemy is defeated.
+TEST_F(BattleTargets, TheSixthPairDoesNotKeepAnEarlierSpecialGroup) {
+  if (enemy_rows_pending()) GTEST_SKIP() << "the enemy rows are not built yet";
+  reset_battle();
+  std::vector<KelObjCtrl> objects(6);
+  const int32_t kinds[] = {3, 4, 5, 6, 7, 0};
+  for (int k = 0; k < 6; ++k) {
+    enemy(5 + k, kinds[k]);
+    act(5 + k).object = guest_addr(&objects[static_cast<size_t>(k)]);
+    act(5 + k).base_x = 100 * k;
+  }
+  act(10).status[1] = 1u << 16;
+  call(BattleClass_CalcEnemyGroup, {self()});
+  ASSERT_EQ(battle().enemy_groups[5][0], 223);
+  ASSERT_EQ(battle().enemy_groups[5][1], 1);
+  act(10).status[0] = kDefeated;
+  call(BattleClass_CalcEnemyGroup, {self()});
+  EXPECT_EQ(battle().enemy_groups[5][0], -1);
+  EXPECT_EQ(battle().enemy_groups[5][1], 0);
+  EXPECT_EQ(battle().enemy_groups[4][0], 7) << "the five kinds stay";
 }
 
 }  // namespace

@@ -174,16 +174,45 @@ TEST_F(BattlerSetupTest, AnEnemyOutsideTheTableLeavesItsRecordUnused) {
   EXPECT_EQ(free_count(GetObjManager), free_before);
 }
 
+// With the pool empty an enemy and a player battler are set up without a
+// control (an enemy's base is not centred on a model), and the entrance then
+// places them without one: the player's base moves to its row, the enemy's
+// stays.
 TEST_F(BattlerSetupTest, AnEmptyObjectPoolGivesANullControlAndNoModelWrites) {
   enemy(0, 9, 500, 20, 20);
+  member(3).hp = 120;
+  member(3).max_hp = 800;
+  member(3).battle_mark = 0;
+  game().game_variant = 0;
   while (call(BattleClass_AllocObjCtrl, {self()}) != 0) {
   }
-  set_up(5, 0, 210, 90, 1);
-  EXPECT_EQ(act(5).in_use, 1);
-  EXPECT_EQ(act(5).object, 0u);
-  EXPECT_EQ(act(5).base_x, 210);  // no model to centre on
-  EXPECT_EQ(act(5).base_y, 90);
-  EXPECT_EQ(act(5).hp, 0);
+  struct Case {
+    const char* what;
+    int record;
+    bool player;
+    int32_t base_x, base_y, hp;  // after the set-up
+    int32_t entrance_x;          // the base x after the entrance
+  };
+  const Case cases[] = {
+      {"an enemy entering defeated", 5, false, 210, 90, 0, 210},
+      {"a player", 0, true, 0, 80, 120, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.player)
+      call(BattleClass_SetBtlPlayerParam, {self(), act_addr(c.record), 3});
+    else
+      set_up(c.record, 0, 210, 90, 1);
+    EXPECT_EQ(act(c.record).in_use, 1);
+    EXPECT_EQ(act(c.record).object, 0u);
+    EXPECT_EQ(act(c.record).base_x, c.base_x);  // no model to centre on
+    EXPECT_EQ(act(c.record).base_y, c.base_y);
+    EXPECT_EQ(act(c.record).hp, c.hp);
+    call(BattleClass_AppearBtlCharacter, {self()});
+    EXPECT_EQ(act(c.record).object, 0u);
+    EXPECT_EQ(act(c.record).base_x, c.entrance_x);
+    EXPECT_EQ(act(c.record).base_y, c.base_y);
+  }
 }
 
 TEST_F(BattlerSetupTest, CentredPairIsStoredAsTheHookLeavesIt) {

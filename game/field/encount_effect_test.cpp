@@ -1,9 +1,12 @@
 // The encounter transition: the record from the image's kind tables, the
 // map pre-draw, the white fill, and each frame's map scale, player on top,
 // effect and fill. The map draw is observed at its entry through the layout
-// hook (its scale and the player's flags there), which then skips the map.
+// hook (its scale and the player's flags there), which then skips the map;
+// with the chips' textures and primitives in place the map and the player
+// are also drawn, and seen at the frame lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -14,6 +17,8 @@
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
+#include "game/engine/scene/primitive.guest.h"
+#include "game/engine/scene/primitive.h"
 #include "game/field/chara_move_fixture.h"
 #include "game/field/encount_effect.guest.h"
 #include "game/field/field_camera.guest.h"
@@ -43,14 +48,15 @@ struct Seen {
 };
 std::vector<Seen>* g_seen = nullptr;
 uint64_t g_player = 0;
+bool g_map_runs = false;
 
-// Records the map draw's scale and the player's flags, then skips the map;
-// other entries run.
+// Records the map draw's scale and the player's flags, then skips the map
+// unless the test draws it; other entries run.
 int watch_layout(GuestContext* ctx, uint64_t site) {
   if (g_seen == nullptr) return 0;
   const uint32_t flags = g_player != 0 ? guest_ptr<FieldChara>(g_player)->flags : 0;
   g_seen->push_back(Seen{site, guest_float(ctx, 0), flags});
-  return site == kMapDrawEntry ? 1 : 0;
+  return site == kMapDrawEntry && !g_map_runs ? 1 : 0;
 }
 
 class EncountTest : public CharaMoveTest {
@@ -85,6 +91,11 @@ class EncountTest : public CharaMoveTest {
     guest_hook_install(GuestHook::kEnhLayout, nullptr);
     g_seen = nullptr;
     g_player = 0;
+    g_map_runs = false;
+    for (KelPrimitive& p : primitives_) call(KelPrimitive_Release, {guest_addr(&p)});
+    field().primitives = 0;
+    game().texture_manager.textures = 0;
+    game().texture_manager.texture_count = 0;
     field().scroll_infos = 0;
     CharaMoveTest::TearDown();
   }
@@ -119,8 +130,46 @@ class EncountTest : public CharaMoveTest {
     return nullptr;
   }
 
+  // The map drawn for real: chip image 0 in texture slot 108 with a GL
+  // name, the layers' primitives.
+  void draw_the_map() {
+    textures_.assign(110, KelTexture{});
+    for (int k = 0; k < 2; ++k) {
+      textures_[kChipTexture + k].texture_width = textures_[kChipTexture + k].texture_height = 512;
+      textures_[kChipTexture + k].image_width = textures_[kChipTexture + k].image_height = 512;
+    }
+    textures_[kChipTexture].texture_name = kChipName;
+    game().texture_manager.textures = guest_addr(textures_.data());
+    game().texture_manager.texture_count = static_cast<int32_t>(textures_.size());
+    primitives_.assign(8, KelPrimitive{});
+    for (KelPrimitive& p : primitives_) call(KelPrimitive_Init, {guest_addr(&p), 4, 1, 3276});
+    field().primitives = guest_addr(primitives_.data());
+    g_map_runs = true;
+  }
+  // The horizontal extent of draw d's first quad at the frame lists (clip
+  // space): one chip cell, or the figure.
+  static float width_of(const DrawRecord* d) {
+    float lo = 1e9f, hi = -1e9f;
+    for (uint32_t k = 0; k < std::min<uint32_t>(d->count, 6); ++k) {
+      const FrameVertex& v = gl_frame.vertices[d->first + k];
+      lo = std::min(lo, v.pos[0] / v.pos[3]);
+      hi = std::max(hi, v.pos[0] / v.pos[3]);
+    }
+    return hi - lo;
+  }
+  // The index of the first draw of a texture in the frame, -1 when none.
+  static int first_draw(int32_t texture) {
+    for (size_t k = 0; k < gl_frame.draws.size(); ++k)
+      if (gl_frame.draws[k].texture == texture) return static_cast<int>(k);
+    return -1;
+  }
+
+  static constexpr int kChipTexture = 108;
+  static constexpr int32_t kChipName = 55;
   std::vector<Seen> seen_;
   std::vector<FieldScrollInfo> scroll_;
+  std::vector<KelTexture> textures_;
+  std::vector<KelPrimitive> primitives_;
 };
 
 // The record from tables A, B and C by kind: length 3A/2 (toward zero),
@@ -243,6 +292,46 @@ TEST_F(EncountTest, ScaleAndFillOverTheSteps) {
   g().color = 0x12345678;
   draw(25, 20, 8, 20);
   EXPECT_EQ(g().color, 0xffffff00u) << "L = B: alpha 0";
+}
+
+// The map's chips and the player at the frame lists: the map grows with the
+// frame's scale (1 at c = 0, 1.95 at c = L / 4) and draws the player inside
+// it, scaled with it; with flag bit 1 the map is drawn without the player,
+// which follows it on top at its size of scale 1.
+TEST_F(EncountTest, TheMapAndThePlayerAtTheFrameLists) {
+  draw_the_map();
+  struct Case {
+    const char* what;
+    int32_t c, F;
+    float map_scale, player_scale;
+    bool player_after_map;
+  };
+  const Case cases[] = {
+      {"c = 0", 0, 8, 1.0f, 1.0f, false},
+      {"c = L / 4", 10, 8, 1.95f, 1.95f, false},
+      {"c = L / 4, the player on top", 10, 8 | 2, 1.95f, 1.0f, true},
+  };
+  float map_unit = 0, player_unit = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    draw(c.c, 40, c.F, 20);
+    const std::vector<const DrawRecord*> chips = draws_of(kChipName), player = draws_of(kFigureTexture);
+    ASSERT_EQ(chips.size(), 1u) << "the layer's chips in one draw";
+    ASSERT_GE(chips[0]->count, 6u);
+    ASSERT_EQ(player.size(), 1u);
+    if (c.c == 0) {
+      map_unit = width_of(chips[0]);
+      player_unit = width_of(player[0]);
+      ASSERT_GT(map_unit, 0.0f);
+      ASSERT_GT(player_unit, 0.0f);
+    }
+    EXPECT_NEAR(width_of(chips[0]) / map_unit, c.map_scale, 1e-4f);
+    EXPECT_NEAR(width_of(player[0]) / player_unit, c.player_scale, 1e-4f);
+    EXPECT_EQ(first_draw(kFigureTexture) > first_draw(kChipName), true);
+    if (c.player_after_map) {
+      EXPECT_EQ(map_draw()->player_flags & kPlayerBits, 0u) << "not in the map";
+    }
+  }
 }
 
 // With flag bit 1 the zoomed map never shows the player; the player is drawn

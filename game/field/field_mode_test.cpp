@@ -333,3 +333,26 @@ TEST_F(FieldModeTest, ModeNames) {
 }
 
 }  // namespace
+
+// The four triggers the mode machine queues (resume, menu return, battle
+// return, scene-pause end) are types of their own: none is a type that the
+// field's other producers queue, so a script waiting for one is released by
+// nothing else (and the four tell each other apart).
+TEST(FieldModeTriggers, FixedTriggersAreTypesNoOtherProducerQueues) {
+  // Wait time, key push and trigger, fade end, covered, clear, select end,
+  // the own trigger 8, message, sentences, flash end, palette end, shake end,
+  // effect end, player and chara move end, actor end, the touches and the
+  // range and select triggers.
+  const std::set<int32_t> produced = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 13, 14,
+                                      15, 16, 19, 20, 21, 25, 26, 27, 28, 29, 30};
+  std::set<int32_t> seen;
+  for (const FieldRole r : {FieldRole::kResumeTrigger, FieldRole::kMenuReturnTrigger, FieldRole::kBattleReturnTrigger,
+                            FieldRole::kScenePauseEndTrigger}) {
+    const int32_t type = guest_read<int32_t>(field_role(r));
+    SCOPED_TRACE(static_cast<int>(r));
+    EXPECT_GE(type, 0);
+    EXPECT_LE(type, 33) << "a type with a name";
+    EXPECT_EQ(produced.count(type), 0u) << type;
+    EXPECT_TRUE(seen.insert(type).second) << type;
+  }
+}

@@ -119,7 +119,7 @@ TEST_F(FieldPauseTest, ReturnFromTheMenu) {
   step();
   EXPECT_EQ(field().mode, 0x31000u);
   EXPECT_EQ(call(FieldClass_IsFlagEnabled, {field_addr(), 0, kReturnFlag}) & 0xff, 1u);
-  EXPECT_EQ(triggers(), (std::vector<std::pair<int32_t, int32_t>>{{13, 0}}));
+  EXPECT_EQ(triggers(), (std::vector<std::pair<int32_t, int32_t>>{{11, 0}}));
   EXPECT_EQ(field().countdown_on, 1);
   EXPECT_EQ(field().countdown_total, 10);
   EXPECT_EQ(field().countdown, 9);
@@ -299,7 +299,7 @@ TEST_F(EncounterPauseTest, BackFromTheBattle) {
   EXPECT_EQ(field().map_change.layer, -1);
   EXPECT_EQ(field().map_change.resume, 1);
   EXPECT_EQ(field().next_mode, 0x10003u);
-  EXPECT_EQ(triggers(), (std::vector<std::pair<int32_t, int32_t>>{{15, 0}}));
+  EXPECT_EQ(triggers(), (std::vector<std::pair<int32_t, int32_t>>{{18, 0}}));
 }
 
 }  // namespace

@@ -53,7 +53,9 @@
 // for 6, and the world map (menu mode 16) for 7. It opens at phase 1 step 0
 // and returns at phase 2 step 0, with a post-menu countdown of 10 steps.
 // The resume, menu-return, battle-return and scene-pause-end triggers are
-// types 12, 13, 15 and 17 with value 0 (types no other producer queues).
+// types 12, 11, 18 and 17 with value 0: types no other producer queues (the
+// flash end takes 13 and the shake end 15), so a wait for one of them is
+// released by nothing else.
 #include "game/field/field_provider.h"
 
 #include <iterator>
@@ -318,8 +320,8 @@ constexpr int32_t kPauseOpenPair[2] = {1, 0};
 constexpr int32_t kPauseReturnPair[2] = {2, 0};
 constexpr int32_t kPauseCountdown[2] = {10, 10};
 constexpr int32_t kResumeTrigger[2] = {12, 0};
-constexpr int32_t kMenuReturnTrigger[2] = {13, 0};
-constexpr int32_t kBattleReturnTrigger[2] = {15, 0};
+constexpr int32_t kMenuReturnTrigger[2] = {11, 0};
+constexpr int32_t kBattleReturnTrigger[2] = {18, 0};
 constexpr int32_t kScenePauseEndTrigger[2] = {17, 0};
 // States 1 wait, 2 automatic, 3 player control, 4 event, 5 hidden.
 constexpr uint8_t kCharaStateHandlers[kCharaStates] = {kCharaNoHandler,      kCharaWaitHandler,  kCharaAutoHandler,

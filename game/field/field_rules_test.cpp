@@ -12,6 +12,7 @@
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/data/story_data.guest.h"
 #include "game/field/event_runtime_fixture.h"
+#include "game/field/field_mode.guest.h"
 #include "game/field/field_rules.guest.h"
 #include "game/field/field_step.guest.h"
 #include "game/field/map_records.h"
@@ -299,6 +300,44 @@ TEST_F(FieldRulesTest, TheSaveEntry) {
     EXPECT_EQ(yes(FieldClass_IsSaveMenuVisible), c.enabled) << what;
     chara(0).action_type = 2;
     EXPECT_FALSE(yes(FieldClass_IsSaveMenuVisible)) << what << ": the chara does not wait";
+    take_ran();
+  }
+}
+
+// The field's soft keys in free movement: the save key (0x11) while the save
+// check says yes, the entry is not removed and the player's chara waits; the
+// menu key (4) while the menu switch is allowed. Other Main words report no
+// save key whatever the save check says.
+TEST_F(FieldRulesTest, TheSaveSoftKey) {
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    int32_t answer;
+    uint8_t save_switch, map;
+    int32_t action;
+    uint32_t menu_flags;
+    int32_t a, b;
+  };
+  const Case cases[] = {
+      {"save and menu", 0x20000, 1, 0, 0, 1, 1, 0x11, 4},  {"save alone", 0x20000, 1, 0, 0, 1, 0, 0x11, 0},
+      {"the check says no", 0x20000, 2, 0, 0, 1, 1, 0, 4}, {"the entry removed", 0x20000, 1, 1, 1, 1, 1, 0, 4},
+      {"the chara walks", 0x20000, 1, 0, 0, 2, 1, 0, 4},   {"an event wait", 0x20102, 1, 0, 0, 1, 1, 0, 1},
+      {"a choice", 0x20101, 1, 0, 0, 1, 1, 0, 0},
+  };
+  game().scene = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    field().mode = field().next_mode = c.mode;
+    field().main_steps = 1;
+    save_answer = c.answer;
+    field().save_menu_enabled = c.save_switch;
+    field().item_block = c.map;
+    chara(0).action_type = c.action;
+    game().menu.menu_change_flags = c.menu_flags;
+    game().reserve_soft[0] = game().reserve_soft[1] = -1;
+    on_field(FieldClass_UpdateSoftkey);
+    EXPECT_EQ(game().reserve_soft[0], c.a);
+    EXPECT_EQ(game().reserve_soft[1], c.b);
     take_ran();
   }
 }
