@@ -524,12 +524,14 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   expect_run_files(1100);
 }
 
-// A scripted map change on the title menu enters map 2 at the given cell.
+// A scripted map change on the title menu loads map 2; the script passes
+// layer -1, so the map is entered at its own start.
 TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
   write_files(field_files());
   const int code = run(1000, {"--tap", "780:640:360", "--map", "880:2:3:4:2"}, {{"TRX_HOOKS", "1"}});
   const std::string text = log();
-  EXPECT_NE(text.find(" LoadMap(2, 0, 3, 4, 2, 0) rand 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("] f880 SetMapChange(0, 2, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" LoadMap(2, -1, 3, 4, 2, 0) rand 0\n"), std::string::npos) << text;
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1000);
