@@ -26,7 +26,7 @@ namespace field_test {
 
 // Floor attribute bits.
 constexpr uint32_t kBlock = 0x1, kFree = 0x2, kToLayer0 = 0x4, kToLayer1 = 0x8, kPlayerOnly = 0x200;
-constexpr uint32_t kHiddenFloor = 0x40, kWadingFloor = 0x100;
+constexpr uint32_t kHiddenFloor = 0x40, kWadingFloor = 0x100, kCounterFloor = 0x20;
 constexpr uint32_t kSolidShownActive = kCharaFlagSolid | kCharaFlagShown | kCharaFlagActive;
 
 // The chip kinds of a map picture: its character, pass bits and floor.
@@ -45,6 +45,7 @@ constexpr ChipKind kChipKinds[] = {
     {'1', 15, kToLayer1},              // stairs to layer 1
     {'~', 15, kWadingFloor},           // shallow water
     {'h', 15, kHiddenFloor},           // charas on it are not drawn
+    {'C', 15, kBlock | kCounterFloor},  // a counter: events beyond it are selected across it
 };
 inline uint16_t chip_of(char c) {
   for (size_t k = 0; k < std::size(kChipKinds); ++k)

@@ -41,16 +41,10 @@ int32_t pass_bits(const FieldClass* f, int32_t layer, int32_t x, int32_t y) {
   return row != nullptr ? row[kChipPass] : 0;
 }
 
-// The target cell of a step: wrapped on an existing layer that loops.
-struct Cell {
-  int32_t x, y;
-};
+// The target cell of a step.
+using Cell = field_map::MapCell;
 Cell step_target(const FieldClass* f, int32_t layer, int32_t x, int32_t y, int32_t dx, int32_t dy) {
-  Cell t{arm::add(x, dx), arm::add(y, dy)};
-  const FieldMapLayer* l = field_map::layer_of(f, layer);
-  if (l != nullptr && l->loop_x != 0) t.x = arm::rem(arm::add(arm::add(f->map_width, x), dx), f->map_width);
-  if (l != nullptr && l->loop_y != 0) t.y = arm::rem(arm::add(arm::add(f->map_height, y), dy), f->map_height);
-  return t;
+  return field_map::step_cell(f, layer, x, y, dx, dy);
 }
 
 int32_t floor_of(GuestFrame& frame, GuestContext* ctx, uint64_t field, int32_t layer, int32_t x, int32_t y) {

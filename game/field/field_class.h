@@ -577,9 +577,12 @@ struct FieldClass {
   int32_t button_delay;
   float view_centre[2];
   float view_centre_extra;
-  uint8_t player_control[3];  // [1], [2] the touch-movement bytes
+  // The player's control: [0] moved by the keys this step, [1] a walk step
+  // ended this step, [2] a map change followed such a step.
+  uint8_t player_control[3];
   uint8_t suspend_saved;
-  uint8_t reserved6[12];
+  int32_t idle_steps;  // steps without control
+  uint8_t reserved6[8];
   uint64_t script_buttons[8];  // JobsMenuButton*
   int32_t script_ids[8];
   uint8_t script_push[8];
@@ -803,8 +806,11 @@ static_assert(offsetof(FieldClass, list_control) == 64520);
 static_assert(offsetof(FieldClass, view_centre) == 64532);
 static_assert(offsetof(FieldClass, view_centre[1]) == 64536);
 static_assert(offsetof(FieldClass, view_centre_extra) == 64540);
+static_assert(offsetof(FieldClass, player_control) == 64544);
 static_assert(offsetof(FieldClass, player_control[1]) == 64545);
 static_assert(offsetof(FieldClass, player_control[2]) == 64546);
+static_assert(offsetof(FieldClass, suspend_saved) == 64547);
+static_assert(offsetof(FieldClass, idle_steps) == 64548);
 static_assert(offsetof(FieldClass, script_buttons) == 64560);
 static_assert(offsetof(FieldClass, script_ids) == 64624);
 static_assert(offsetof(FieldClass, script_push) == 64656);

@@ -8,6 +8,8 @@
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/field/event_queries.guest.h"
+#include "game/field/field_chara.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_party.guest.h"
 #include "game/field/field_pending.guest.h"
@@ -84,6 +86,19 @@ GUEST_NAMED(FieldClass_SetPartyMember, "FieldClass::SetPartyMember(int, int)") {
             {ctx->x[19], ctx->x[20], ctx->x[21], static_cast<uint32_t>(option)});
 }
 
+namespace {
+
+// Step 1 of the leader binding: the slot's member can be shown by the
+// player chara (one to show, a player chara, the chara animation file, a
+// player image not waiting for its reload).
+bool leader_bindable(uint64_t self, uint64_t member) {
+  const uint64_t player = guest_ptr<FieldClass>(self)->player_chara;
+  return member != 0 && player != 0 && game_of_field()->chara_anime_table != 0 &&
+         (guest_ptr<FieldChara>(player)->flags & kCharaFlagImageDirty) == 0;
+}
+
+}  // namespace
+
 // The player chara shows the slot's member: its image, animation set and
 // speed. Nothing for an empty slot, no player chara, no chara animation file
 // or a player image not reloaded yet.
@@ -92,13 +107,12 @@ GUEST_NAMED(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)") {
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), guest_uint(ctx, 1)});
   ctx->x[20] = m;
-  const uint64_t player = guest_ptr<FieldClass>(ctx->x[19])->player_chara;
-  const uint64_t blob = game_of_field()->chara_anime_table;
-  if (m == 0 || player == 0 || blob == 0 || (guest_ptr<FieldChara>(player)->flags & kCharaFlagImageDirty) != 0) return;
+  if (!leader_bindable(ctx->x[19], m)) return;
   const MEMBER_STATUS* member = guest_ptr<MEMBER_STATUS>(m);
   call_args(
       frame, ctx, FieldClass_LoadCharaImage,
-      {ctx->x[19], player, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(member->summary_index))),
+      {ctx->x[19], guest_ptr<FieldClass>(ctx->x[19])->player_chara,
+       static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(member->summary_index))),
        member->summary_byte});
   FieldChara* p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
   const int32_t set = guest_ptr<MEMBER_STATUS>(ctx->x[20])->start_byte;
@@ -185,4 +199,92 @@ GUEST_NAMED(FieldClass_InitControlMember, "FieldClass::InitControlMember()") {
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t leader = call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()});
   call_args(frame, ctx, FieldClass_SetControlMember, {ctx->x[19], static_cast<uint32_t>(leader)});
+}
+
+// The player chara shows the leader, when it can.
+GUEST_NAMED(FieldClass_UpdateControlMember, "FieldClass::UpdateControlMember()") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t leader = call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()});
+  call_args(frame, ctx, FieldClass_SetControlMember, {ctx->x[19], static_cast<uint32_t>(leader)});
+}
+
+// The slot's member would reach the player chara.
+GUEST_NAMED(FieldClass_IsControlMemberUpdatable, "FieldClass::IsControlMemberUpdatable(int)") {
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), guest_uint(ctx, 1)});
+  guest_return_bool(ctx, leader_bindable(ctx->x[19], m));
+}
+
+// Bit n of the entry mask set or cleared for members 0-23; any other n only
+// a debug text.
+GUEST_NAMED(FieldClass_SetEntryPartyMember, "FieldClass::SetEntryPartyMember(int, bool)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  const int32_t n = guest_int(ctx, 1);
+  const bool on = (guest_uint(ctx, 2) & 0xFF) != 0;
+  if (n < 0 || n > 23) {
+    call_args(frame, ctx, GameClass_sprintf,
+              {game_address(), field_role(FieldRole::kEntryMemberText), static_cast<uint32_t>(n)});
+    return;
+  }
+  uint8_t& b = game_object()->party_entry[n / 8];
+  const uint8_t bit = static_cast<uint8_t>(1u << (n % 8));
+  b = static_cast<uint8_t>(on ? (b | bit) : (b & ~bit));
+}
+
+// The two slots exchange their members, both with party option 0.
+GUEST_NAMED(FieldClass_SwapPartyMember, "FieldClass::SwapPartyMember(int, int)") {
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_uint(ctx, 1);
+  ctx->x[21] = guest_uint(ctx, 2);
+  const int32_t a = static_cast<int32_t>(ctx->x[20]), b = static_cast<int32_t>(ctx->x[21]);
+  if (a < 0 || a >= kPartySlots || b < 0 || b >= kPartySlots) return;
+  ctx->x[22] = call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), ctx->x[20]}) & 0xffffffff;
+  ctx->x[23] = call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), ctx->x[21]}) & 0xffffffff;
+  call_args(frame, ctx, FieldClass_SetPartyMember_option, {ctx->x[19], ctx->x[20], 0xFFFFFFFFu, 0});
+  call_args(frame, ctx, FieldClass_SetPartyMember_option, {ctx->x[19], ctx->x[21], 0xFFFFFFFFu, 0});
+  call_args(frame, ctx, FieldClass_SetPartyMember, {ctx->x[19], ctx->x[20], ctx->x[23]});
+  call_args(frame, ctx, FieldClass_SetPartyMember, {ctx->x[19], ctx->x[21], ctx->x[22]});
+}
+
+GUEST_NAMED(FieldClass_GetPartyMemberOption, "FieldClass::GetPartyMemberOption(int)") {
+  GuestFrame frame(ctx, kPlace, 16);
+  guest_return_int(ctx, slot_option(frame, ctx, guest_int(ctx, 1)));
+}
+
+// The chara's image is out of date when the one it should show (the
+// leader's for the player chara, its event's for the others) is not the one
+// of its image slot. A chara whose event no event has, or a player chara
+// without a leader, keeps its mark; an image slot outside the table is out
+// of date.
+GUEST_NAMED(FieldClass_UpdateCharaAnimeChanged, "FieldClass::UpdateCharaAnimeChanged(int*)") {
+  constexpr uint64_t kHeaderImage = 43, kHeaderPalette = 45;
+  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_pointer(ctx, 1);
+  int32_t image = 0, palette = 0;
+  if (ctx->x[20] == guest_ptr<FieldClass>(ctx->x[19])->player_chara) {
+    const uint64_t leader = call_args(frame, ctx, GameClass_GetControlMemberPos, {game_address()});
+    const uint64_t m = call_args(frame, ctx, GameClass_GetPartyMemberData, {game_address(), leader & 0xffffffff});
+    if (m == 0) return;
+    image = static_cast<int16_t>(guest_ptr<MEMBER_STATUS>(m)->summary_index);
+    palette = guest_ptr<MEMBER_STATUS>(m)->summary_byte;
+  } else {
+    const int32_t index = static_cast<int32_t>(call_args(
+        frame, ctx, FieldClass_EventIDToIndex,
+        {ctx->x[19], static_cast<uint32_t>(guest_ptr<FieldChara>(ctx->x[20])->event_id)}));
+    if (index == -1) return;
+    const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], static_cast<uint32_t>(index)});
+    if (h == 0) return;
+    image = static_cast<int16_t>(guest_read<uint8_t>(h + kHeaderImage) << 8 | guest_read<uint8_t>(h + kHeaderImage + 1));
+    palette = guest_read<uint8_t>(h + kHeaderPalette);
+  }
+  FieldChara* c = guest_ptr<FieldChara>(ctx->x[20]);
+  const int32_t slot = c->image_slot;
+  const FieldClass* f = guest_ptr<FieldClass>(ctx->x[19]);
+  const bool current = slot >= 0 && slot < kFieldCharas && f->chara_images[slot].image == image &&
+                       f->chara_images[slot].palette == palette;
+  c->flags = current ? (c->flags & ~kCharaFlagImageDirty) : (c->flags | kCharaFlagImageDirty);
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
+#include "game/field/event_queries.guest.h"
 #include "game/field/field_party.guest.h"
+#include "support/anm_blob.h"
 #include "support/game_object_fixture.h"
 
 namespace {
@@ -181,6 +184,182 @@ TEST_F(FieldPartyTest, AwayMembersComeBack) {
     EXPECT_EQ(game().members[3].hp, c.want_hp4);
     EXPECT_EQ(game().members[9].condition, 0xC0u);
   }
+}
+
+// The player chara bound to the leader, as the party changes: the image the
+// members share already loaded in image slot 0, member 5 with animation set
+// 0 and member 3 with set 7 (beyond the two sets of the chara animation
+// table, so the table's entry 1). Entry 0 and 1 are two different blobs.
+class LeaderBindingTest : public FieldPartyTest {
+ protected:
+  void SetUp() override {
+    FieldPartyTest::SetUp();
+    blob_ = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+    const uint32_t first = 12, second = 12 + static_cast<uint32_t>(blob_.bytes.size());
+    table_.clear();
+    for (uint32_t w : {2u, first, second})
+      for (int k = 0; k < 4; ++k) table_.push_back(static_cast<uint8_t>(w >> (8 * k)));
+    table_.insert(table_.end(), blob_.bytes.begin(), blob_.bytes.end());
+    table_.insert(table_.end(), blob_.bytes.begin(), blob_.bytes.end());
+    game().chara_anime_table = guest_addr(table_.data());
+    for (int32_t id : {3, 5}) {
+      game().members[id].summary_index = 7;
+      game().members[id].summary_byte = 1;
+    }
+    game().members[5].start_byte = 0;
+    game().members[3].start_byte = 7;
+    FieldClass& f = game().field;
+    f.chara_images[0] = FieldCharaImage{7, 1, 1};
+    FieldChara& p = f.charas[0];
+    p = FieldChara{};
+    p.slot = 0;
+    p.image_slot = 0;
+    p.anime_set = -1;
+    p.anime_speed_code = 2;
+    f.player_chara = guest_addr(&p);
+    system_.fill(0);
+    system_[74 + 2] = 24;
+    f.system_data = guest_addr(system_.data());
+  }
+  void TearDown() override {
+    game().chara_anime_table = 0;
+    FieldPartyTest::TearDown();
+  }
+  FieldChara& player() { return game().field.charas[0]; }
+  uint64_t bound_data() { return game().field.chara_anime[0].anm_data.data; }
+  uint64_t set_data(int entry) { return guest_addr(table_.data()) + (entry == 0 ? 12 : 12 + blob_.bytes.size()); }
+
+  anm_test::Blob blob_;
+  std::vector<uint8_t> table_;
+  std::array<uint8_t, 320> system_{};
+};
+
+// The leader's set chosen from the table (a set beyond it takes entry 1),
+// its speed from the system record; emptying a slot after the leader's
+// leaves the player chara as it is, emptying the leader's slot binds the
+// next member.
+TEST_F(LeaderBindingTest, ThePlayerCharaFollowsTheLeader) {
+  call(FieldClass_InitControlMember, {field_addr()});
+  EXPECT_EQ(player().anime_set, 0);
+  EXPECT_EQ(game().field.chara_anime[0].speed, 24 * 0.0625f);
+  ASSERT_NE(bound_data(), 0u);
+  const uint64_t leader_data = bound_data();
+
+  call(FieldClass_RemovePartyMember, {field_addr(), 4});
+  EXPECT_EQ(player().anime_set, 0) << "a slot after the leader's";
+  EXPECT_EQ(bound_data(), leader_data);
+
+  reset();
+  call(FieldClass_RemovePartyMember, {field_addr(), 2});
+  EXPECT_EQ(slots(), (std::vector<int32_t>{-1, -1, -1, -1, 3, -1, -1, -1}));
+  EXPECT_EQ(player().anime_set, 7) << "member 3 leads from slot 4";
+  EXPECT_NE(bound_data(), leader_data) << "the table's entry 1";
+
+  // The image out of date: leader changes do not reach the player chara.
+  reset();
+  player().flags = kCharaFlagImageDirty;
+  call(FieldClass_UpdateControlMember, {field_addr()});
+  EXPECT_EQ(player().anime_set, 7);
+  EXPECT_EQ(call(FieldClass_IsControlMemberUpdatable, {field_addr(), 2}) & 0xFF, 0u);
+  player().flags = 0;
+  EXPECT_EQ(call(FieldClass_IsControlMemberUpdatable, {field_addr(), 2}) & 0xFF, 1u);
+  EXPECT_EQ(call(FieldClass_IsControlMemberUpdatable, {field_addr(), 0}) & 0xFF, 0u) << "an empty slot";
+  call(FieldClass_UpdateControlMember, {field_addr()});
+  EXPECT_EQ(player().anime_set, 0);
+
+  // An empty party: the leader slot is 0, and binding it does nothing.
+  for (int32_t& id : game().party_ids[1]) id = -1;
+  player().anime_set = 99;
+  call(FieldClass_InitControlMember, {field_addr()});
+  EXPECT_EQ(player().anime_set, 99);
+}
+
+// A swap exchanges the members and leaves both with party option 0; slots
+// outside 0-7 change nothing. The option query answers 0 for an empty slot.
+TEST_F(LeaderBindingTest, SwappingAndOptions) {
+  EXPECT_EQ(int32_t(call(FieldClass_GetPartyMemberOption, {field_addr(), 2})), 50);
+  EXPECT_EQ(int32_t(call(FieldClass_GetPartyMemberOption, {field_addr(), 3})), 0);
+  call(FieldClass_SwapPartyMember, {field_addr(), 2, 4});
+  EXPECT_EQ(slots(), (std::vector<int32_t>{-1, -1, 3, -1, 5, -1, -1, -1}));
+  EXPECT_EQ(game().members[3].battle_mark, 0);
+  EXPECT_EQ(game().members[5].battle_mark, 0);
+  EXPECT_EQ(player().anime_set, 7) << "member 3 now leads";
+  call(FieldClass_SwapPartyMember, {field_addr(), 2, 6});
+  EXPECT_EQ(slots(), (std::vector<int32_t>{-1, -1, -1, -1, 5, -1, 3, -1})) << "with an empty slot";
+  for (const auto& [a, b] : {std::pair{2, 8}, std::pair{-1, 4}}) {
+    call(FieldClass_SwapPartyMember, {field_addr(), uint32_t(a), uint32_t(b)});
+    EXPECT_EQ(slots(), (std::vector<int32_t>{-1, -1, -1, -1, 5, -1, 3, -1})) << a << ", " << b;
+  }
+}
+
+// The entry mask's bits set and cleared for members 0-23; 24 and -1 leave
+// it unchanged.
+TEST_F(FieldPartyTest, EntryBitsSetAndCleared) {
+  struct Case {
+    int32_t n;
+    bool on;
+    uint8_t bytes[3];  // the mask after the call on {0x01, 0x80, 0xFF}
+  };
+  const Case cases[] = {{0, false, {0x00, 0x80, 0xFF}}, {8, true, {0x01, 0x81, 0xFF}},
+                        {23, false, {0x01, 0x80, 0x7F}}, {15, false, {0x01, 0x00, 0xFF}},
+                        {24, true, {0x01, 0x80, 0xFF}},  {-1, true, {0x01, 0x80, 0xFF}}};
+  for (const Case& c : cases) {
+    game().party_entry[0] = 0x01;
+    game().party_entry[1] = 0x80;
+    game().party_entry[2] = 0xFF;
+    call(FieldClass_SetEntryPartyMember, {field_addr(), uint32_t(c.n), c.on ? 1u : 0u});
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(game().party_entry[k], c.bytes[k]) << c.n << " byte " << k;
+  }
+}
+
+// The image mark of a chara: clear when its image slot holds the image it
+// should show (the leader's for the player chara, its event header's for an
+// event chara), set otherwise; a chara whose event no event has, and the
+// player chara of an empty party, keep the mark as it is.
+TEST_F(LeaderBindingTest, TheImageMark) {
+  std::array<uint8_t, 64> header{};
+  header[0] = 0x00;
+  header[1] = 101;
+  header[43] = 0x01;
+  header[44] = 0x02;  // image 0x102
+  header[45] = 4;
+  uint64_t headers[1] = {guest_addr(header.data())};
+  FieldClass& f = game().field;
+  f.event_headers = guest_addr(headers);
+  f.event_count = 1;
+  f.common_event_count = 0;
+  f.chara_images[1] = FieldCharaImage{0x102, 4, 1};
+  f.chara_images[2] = FieldCharaImage{0x102, 5, 1};
+  struct Case {
+    const char* what;
+    bool is_player;
+    int32_t event_id, image_slot;
+    bool empty_party;
+    uint32_t before, want;
+  };
+  const Case cases[] = {
+      {"the player showing the leader", true, 77, 0, false, kCharaFlagImageDirty, 0},
+      {"the player showing another image", true, 77, 1, false, 0, kCharaFlagImageDirty},
+      {"the player without a leader", true, 77, 1, true, 0, 0},
+      {"an event chara showing its image", false, 101, 1, false, kCharaFlagImageDirty, 0},
+      {"an event chara, another palette", false, 101, 2, false, 0, kCharaFlagImageDirty},
+      {"an event chara without an image", false, 101, -1, false, 0, kCharaFlagImageDirty},
+      {"no event has its id", false, 999, 2, false, 0, 0},
+      {"no event has its id, marked", false, 999, 1, false, kCharaFlagImageDirty, kCharaFlagImageDirty},
+  };
+  for (const Case& c : cases) {
+    reset();
+    if (c.empty_party)
+      for (int32_t& id : game().party_ids[1]) id = -1;
+    FieldChara& ch = f.charas[c.is_player ? 0 : 5];
+    ch.event_id = c.event_id;
+    ch.image_slot = c.image_slot;
+    ch.flags = c.before | kCharaFlagActive;
+    call(FieldClass_UpdateCharaAnimeChanged, {field_addr(), guest_addr(&ch)});
+    EXPECT_EQ(ch.flags, c.want | kCharaFlagActive) << c.what;
+  }
+  f.event_headers = 0;
+  f.event_count = 0;
 }
 
 }  // namespace

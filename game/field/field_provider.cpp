@@ -325,9 +325,12 @@ constexpr int32_t kScenePauseEndTrigger[2] = {17, 0};
 constexpr uint8_t kCharaStateHandlers[kCharaStates] = {kCharaNoHandler,      kCharaWaitHandler,  kCharaAutoHandler,
                                                        kCharaControlHandler, kCharaEventHandler, kCharaHiddenHandler,
                                                        kCharaNoHandler,      kCharaNoHandler};
-// Pad direction 1 right, 2 down, 4 left, 8 up; the walk bits 0x10000 left,
-// 0x20000 right, 0x40000 up, 0x80000 down.
+// Pad direction 1 up, 2 down, 4 left, 8 right; the walk bits 0x20000 up,
+// 0x80000 down, 0x10000 left, 0x40000 right.
 constexpr uint32_t kPadDirTable[8] = {0x20000, 0x80000, 0, 0x10000, 0, 0, 0, 0x40000};
+// The player's control directions are the pad's codes.
+constexpr int32_t kCharaPadDirTable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int32_t kStepEndTrigger = 0;  // IsPlayerMoveEnd asks CheckTrigger(19, 0)
 constexpr int32_t kSceneDrawBodies[16] = {4, 1, 2, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
 
 const EngineRole kRoles[] = {
@@ -376,6 +379,9 @@ const EngineRole kRoles[] = {
     engine_value("chara state handlers", "FieldClass::MoveChara", kCharaStateHandlers),
     engine_value("pad direction table", "FieldClass::MoveMainProcess (system menu)", kPadDirTable),
     engine_value("pad sub-direction table", "FieldClass::MoveMainProcess (system menu)", kPadDirTable),
+    engine_value("CharaPadDirTable", "FieldClass::MoveCharaControl", kCharaPadDirTable),
+    engine_value("CharaPadSubDirTable", "FieldClass::MoveCharaControl", kCharaPadDirTable),
+    engine_value("step-end trigger value", "FieldClass::MoveCharaControl", kStepEndTrigger),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(FieldRole::kCount));
 

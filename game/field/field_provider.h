@@ -51,6 +51,9 @@ enum class FieldRole : int {
   kCharaStateHandlers,     // uint8[8]: the FieldCharaHandler of each chara state 0-7
   kPadDirTable,            // uint32[8]: the walk bit of each slide-pad direction 1-8 (entry d - 1)
   kPadSubDirTable,         // uint32[8]: the walk bit of a diagonal's other axis (entry e)
+  kCharaPadDirTable,       // int32[8]: the control direction of the pad's main direction d (entry d - 1)
+  kCharaPadSubDirTable,    // int32[8]: the control direction of a corner's second direction s (entry s - 1)
+  kStepEndTrigger,         // int32: the value of trigger 19 queued when the player's walk step ends
   kCount,
 };
 

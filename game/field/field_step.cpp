@@ -13,7 +13,9 @@
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/core/top/game_step.guest.h"
 #include "game/core/top/game_strings.guest.h"
+#include "game/core/top/top_provider.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
@@ -38,6 +40,7 @@
 #include "game/field/map_scroll.guest.h"
 #include "game/field/message_window.guest.h"
 #include "game/field/minimap.guest.h"
+#include "game/field/player_control.guest.h"
 #include "game/field/scene_effects.guest.h"
 #include "game/field/script_buttons.guest.h"
 #include "game/field/sentences.guest.h"
@@ -60,7 +63,6 @@ namespace {
 constexpr uint32_t kConfirmKeys = 0x100020, kSaveKey = 0x200000, kMenuKey = 0x400000;
 constexpr uint32_t kMapNameKeys = 0xdf0174;
 constexpr uint32_t kMenuPause = 0x30000, kSaveScreen = 0x30005;
-constexpr uint32_t kModeIndexMask = 0xFFFF0000;
 constexpr int32_t kStand = 1;
 constexpr int32_t kUnlockSteps = 16;
 constexpr int32_t kHiddenDelay = 5;
@@ -80,7 +82,7 @@ bool test(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_lis
   return (call_args(frame, ctx, fn, args) & 0xff) != 0;
 }
 
-bool mode_change_pending(const FieldClass* f) { return ((f->mode ^ f->next_mode) & kModeIndexMask) != 0; }
+bool mode_change_pending(const FieldClass* f) { return field_mode_change_pending(f); }
 
 KelTouchPanel* touch_panel(GuestFrame& frame, GuestContext* ctx) {
   return guest_ptr<KelTouchPanel>(call_args(frame, ctx, GetTouchInfo, {}));
@@ -308,12 +310,25 @@ void map_name_step(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   if (done) field_of(self)->map_name_flag = 0;
 }
 
+// The 3D view's step: the followed chara's height, the oblique and zoom
+// transitions and the minimap; nothing in the 2D view.
+void move_3d(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
+  if (field_of(self)->view_mode != 1) return;
+  FieldClass* f = field_of(self);
+  const int32_t look = f->look_index;
+  if (static_cast<uint32_t>(look) < static_cast<uint32_t>(kFieldCharas)) f->follow_height = f->charas[look].pixel_z;
+  call_args(frame, ctx, FieldClass_MoveOblique, {self});
+  call_args(frame, ctx, FieldClass_MoveMapZoom, {self});
+  call_args(frame, ctx, FieldClass_MoveMiniMap, {self});
+}
+
+void move_palette(GuestFrame& frame, GuestContext* ctx) {
+  call_args(frame, ctx, PaletteCtrlClass_PaletteExec, {game_address() + offsetof(GameClass, palette_ctrl)});
+}
+
 }  // namespace
 
-uint8_t& save_suppress_flag() {
-  static uint8_t flag = 0;
-  return flag;
-}
+uint8_t save_suppress_flag() { return guest_read<uint8_t>(top_role(TopRole::kPresetStart)); }
 
 void field_system_menu_step(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const bool blocked = test(frame, ctx, FieldClass_CheckSyncEventActive, {self}) ||
@@ -339,6 +354,7 @@ GUEST_FUNCTION(FieldClass_MoveMainProcess, 0x3b43c4, "FieldClass::MoveMainProces
   call_args(frame, ctx, FieldClass_CheckRangeEvent, {self});
   call_args(frame, ctx, FieldClass_MoveEvent, {self});
   call_args(frame, ctx, FieldClass_ClearTrigger, {self});
+  field_of(self)->player_control[1] = 0;  // the walk step ended in the last step
   call_args(frame, ctx, FieldClass_MoveChara, {self});
   FieldClass* f = field_of(self);
   f->run_counter[0] = arm::sub(f->run_counter[0], 1);
@@ -357,15 +373,8 @@ GUEST_FUNCTION(FieldClass_MoveMainProcess, 0x3b43c4, "FieldClass::MoveMainProces
   call_args(frame, ctx, KelGraphics3D_PopMatrix, {ctx->x[20]});
   call_args(frame, ctx, FieldClass_MoveFade, {self});
   call_args(frame, ctx, FieldClass_MoveEffect, {self});
-  call_args(frame, ctx, PaletteCtrlClass_PaletteExec, {game_address() + offsetof(GameClass, palette_ctrl)});
-  if (field_of(self)->view_mode == 1) {
-    f = field_of(self);
-    const int32_t look = f->look_index;
-    if (static_cast<uint32_t>(look) < static_cast<uint32_t>(kFieldCharas)) f->follow_height = f->charas[look].pixel_z;
-    call_args(frame, ctx, FieldClass_MoveOblique, {self});
-    call_args(frame, ctx, FieldClass_MoveMapZoom, {self});
-    call_args(frame, ctx, FieldClass_MoveMiniMap, {self});
-  }
+  move_palette(frame, ctx);
+  move_3d(frame, ctx, self);
   call_args(frame, ctx, MenuWidget_Update, {field_of(self)->widget});
   call_args(frame, ctx, FieldClass_SyncScriptButton, {self});
   field_system_menu_step(frame, ctx, self);
@@ -397,4 +406,71 @@ GUEST_NAMED(FieldClass_MovePlayer, "FieldClass::MovePlayer()") {
              test(frame, ctx, FieldClass_IsMenuChangeEnabled, {self})) {
     call_args(frame, ctx, FieldClass_SetNextMode, {self, kMenuPause});
   }
+}
+
+// The single steps of the mode machine and the frame update, each also an
+// operation of its own.
+
+// Entering the menu pause: its sub-step into the pause-step variable.
+GUEST_NAMED(FieldClass_EnterMenuPause, "FieldClass::EnterMenuPause()") {
+  constexpr int64_t kPauseStepVariable = 40;
+  GuestFrame frame(ctx, kPlace, 16);
+  const uint64_t self = guest_pointer(ctx, 0);
+  const FieldClass* f = field_of(self);
+  call_args(frame, ctx, FieldClass_SetVariable,
+            {self, 0, static_cast<uint32_t>(view_modes::system_byte(f, kPauseStepVariable)), f->mode & 0xFFFF});
+}
+
+// Entering the battle pause: its work pair cleared.
+GUEST_NAMED(FieldClass_EnterBattlePause, "FieldClass::EnterBattlePause()") {
+  field_of(guest_pointer(ctx, 0))->encount_effect = 0;
+}
+
+GUEST_NAMED(FieldClass_IsMainStarted, "FieldClass::IsMainStarted()") {
+  guest_return_bool(ctx, field_of(guest_pointer(ctx, 0))->main_steps > 0);
+}
+
+GUEST_NAMED(FieldClass_IsViewModeChange, "FieldClass::IsViewModeChange()") {
+  const FieldClass* f = field_of(guest_pointer(ctx, 0));
+  guest_return_bool(ctx, f->requested_view_mode != f->view_mode);
+}
+
+// The wait of a Main sub-mode has ended: the choice by its window; the
+// others by the root event's wait, or at once when a mode change is pending.
+GUEST_NAMED(FieldClass_IsMainWaitEnd, "FieldClass::IsMainWaitEnd()") {
+  constexpr uint32_t kMainChoice = 0x20101;
+  GuestFrame frame(ctx, kPlace, 16);
+  const uint64_t self = guest_pointer(ctx, 0);
+  const FieldClass* f = field_of(self);
+  if (f->mode == kMainChoice) return guest_return_bool(ctx, test(frame, ctx, FieldClass_MoveMessageSelect, {self}));
+  if (mode_change_pending(f)) return guest_return_bool(ctx, true);
+  guest_return_bool(ctx, test(frame, ctx, FieldClass_IsRootEventWait, {self, static_cast<uint32_t>(f->mode_param)}));
+}
+
+GUEST_NAMED(FieldClass_MoveMapNameFlag, "FieldClass::MoveMapNameFlag()") {
+  GuestFrame frame(ctx, kPlace, 16);
+  map_name_step(frame, ctx, guest_pointer(ctx, 0));
+}
+
+GUEST_NAMED(FieldClass_MovePalette, "FieldClass::MovePalette()") {
+  GuestFrame frame(ctx, kPlace, 16);
+  move_palette(frame, ctx);
+}
+
+GUEST_NAMED(FieldClass_Move3DMode, "FieldClass::Move3DMode()") {
+  GuestFrame frame(ctx, kPlace, 16);
+  move_3d(frame, ctx, guest_pointer(ctx, 0));
+}
+
+// System variable (5, 1) is 0 or 1.
+GUEST_NAMED(FieldClass_IsSystemVariableLow, "FieldClass::IsSystemVariableLow()") {
+  GuestFrame frame(ctx, kPlace, 16);
+  const int32_t v = static_cast<int32_t>(call_args(frame, ctx, FieldClass_GetVariable, {guest_pointer(ctx, 0), 5, 1}));
+  guest_return_bool(ctx, v == 0 || v == 1);
+}
+
+GUEST_NAMED(FieldClass_IsOutOfBattle, "FieldClass::IsOutOfBattle()") {
+  constexpr uint32_t kBattleScene = 4;
+  GuestFrame frame(ctx, kPlace, 16);
+  guest_return_bool(ctx, !test(frame, ctx, GameClass_ModeCheck, {game_address(), kBattleScene}));
 }

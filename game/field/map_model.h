@@ -6,6 +6,7 @@
 
 #include "game/field/field_class.h"
 #include "game/field/map_records.h"
+#include "runtime/arith.h"
 #include "runtime/guest.h"
 
 namespace field_map {
@@ -16,6 +17,19 @@ inline FieldClass* field_at(uint64_t self) { return guest_ptr<FieldClass>(self);
 inline FieldMapLayer* layer_of(const FieldClass* f, int32_t layer) {
   if (layer < 0 || layer >= f->layer_count || f->layers == 0) return nullptr;
   return guest_ptr<FieldMapLayer>(f->layers) + layer;
+}
+
+// The cell a step of (dx, dy) from (x, y) reaches: wrapped on an existing
+// layer that loops.
+struct MapCell {
+  int32_t x, y;
+};
+inline MapCell step_cell(const FieldClass* f, int32_t layer, int32_t x, int32_t y, int32_t dx, int32_t dy) {
+  MapCell t{arm::add(x, dx), arm::add(y, dy)};
+  const FieldMapLayer* l = layer_of(f, layer);
+  if (l != nullptr && l->loop_x != 0) t.x = arm::rem(arm::add(arm::add(f->map_width, x), dx), f->map_width);
+  if (l != nullptr && l->loop_y != 0) t.y = arm::rem(arm::add(arm::add(f->map_height, y), dy), f->map_height);
+  return t;
 }
 
 // The chip id of a cell, 0 outside the map, on an invalid layer or a layer

@@ -17,15 +17,14 @@
 #include "game/ui/ui_provider.h"
 #include "game/ui/widget_fixture.h"
 
-class PadTest : public WidgetTest {
- protected:
-  // The pad image: animation 0 the 128 x 128 base with four highlights at
-  // frame times 1-4, animation 1 the 40 x 40 knob; both centred on the
-  // origin. S is 128, the dead band 8 and the knob's reach 46.
+// The pad image: animation 0 the 128 x 128 base with four highlights at
+// frame times 1-4, animation 1 the 40 x 40 knob; both centred on the
+// origin. S is 128, the dead band 8 and the knob's reach 46. Installed as
+// entry 2 of the game's UI animation data.
+struct PadImageSet {
   static constexpr float kSize = 128.0f;
 
-  void SetUp() override {
-    WidgetTest::SetUp();
+  void install(GameClass* gc, const KelAnmData& first) {
     parts_pad_.assign(10 * 2, 0);
     put16(parts_pad_, 0, {0, 0, 0, 128, 128});
     put16(parts_pad_, 10, {0, 0, 0, 40, 40});
@@ -41,7 +40,7 @@ class PadTest : public WidgetTest {
     for (int c = 0; c < 5; ++c) put16(cells_, 20 * c, {0, -64, -64});
     put16(cells_, 100, {1, -20, -20});
     for (int c = 0; c < 6; ++c) put32(cells_, 20 * c + 12, {-1});
-    sets_[0] = anm_;
+    sets_[0] = first;
     sets_[2] = {};
     sets_[2].data = guest_addr(animes_.data());
     sets_[2].anime_count = 2;
@@ -51,9 +50,8 @@ class PadTest : public WidgetTest {
     sets_[2].anime_table = guest_addr(animes_.data());
     sets_[2].frame_table = guest_addr(frames_.data());
     sets_[2].cell_table = guest_addr(cells_.data());
-    gc()->ui_anm_data = guest_addr(sets_.data());
-    gc()->step_time_add = 30;
-    set_type(0);
+    gc->ui_anm_data = guest_addr(sets_.data());
+    gc->step_time_add = 30;
   }
   static void put16(std::vector<uint8_t>& b, size_t at, std::initializer_list<int> v) {
     for (int x : v) {
@@ -67,6 +65,21 @@ class PadTest : public WidgetTest {
       std::memcpy(b.data() + at, &x, 4);
       at += 4;
     }
+  }
+  KelAnmData& set(int n) { return sets_[static_cast<size_t>(n)]; }
+
+  std::vector<uint8_t> parts_pad_, animes_, frames_, cells_;
+  std::array<KelAnmData, 3> sets_{};
+};
+
+class PadTest : public WidgetTest {
+ protected:
+  static constexpr float kSize = PadImageSet::kSize;
+
+  void SetUp() override {
+    WidgetTest::SetUp();
+    images_.install(gc(), anm_);
+    set_type(0);
   }
   void set_type(int32_t t) { gc()->config[2] = t; }
 
@@ -118,12 +131,11 @@ class PadTest : public WidgetTest {
       for (const Part& q : parts) {
         vector3 at = q.at;
         call(KelAnmData_Draw_texture,
-             {guest_addr(&sets_[2]), self(), tex, word(q.anime), word(q.time), guest_addr(&at), 0, q.colour});
+             {guest_addr(&images_.set(2)), self(), tex, word(q.anime), word(q.time), guest_addr(&at), 0, q.colour});
       }
       call(KelGraphics3D_PopMatrix, {self()});
     });
   }
 
-  std::vector<uint8_t> parts_pad_, animes_, frames_, cells_;
-  std::array<KelAnmData, 3> sets_{};
+  PadImageSet images_;
 };

@@ -214,7 +214,10 @@ const EngineRole kRoles[] = {
     engine_text("data exchange busy query", "GameClass::TitleScene (step 1500)", "isCloudActive"),
     engine_text("void signature", "the data exchange start", "()V"),
     // Written by the title, read by the field and the menus.
-    engine_value("preset start byte", "GameClass::TitleSceneInit, GameClass::TitleScene", kNoByte),
+    engine_value("preset start byte",
+                 "GameClass::TitleSceneInit, GameClass::TitleScene; the field's save-suppress flag "
+                 "(FieldClass::MoveMainProcess)",
+                 kNoByte),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(TopRole::kCount));
 
