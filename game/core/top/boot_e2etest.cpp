@@ -7,6 +7,7 @@
 // cannot be loaded. With the complete data set the master data loads whole
 // and the run reaches the title scene and its menu.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -504,24 +505,48 @@ class FieldRunTest : public TitleRunTest {
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
   // it) from frame 900; its log, with the exit code in `code`.
-  std::string new_game(int frames, int* code) {
-    *code = run(frames, {"--tap", "780:640:360", "--tap", "900:1015:487", "--tap", "920:1015:487"},
-                {{"TRX_HOOKS", "1"}});
+  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> options = {"--tap", "780:640:360", "--tap", "900:1015:487", "--tap", "920:1015:487"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
     return log();
+  }
+  // The picture's pixel at the centre of map 1's cell (x, y) while the view
+  // follows the player on its start cell (drawn at the picture's centre,
+  // 60 pixels a cell).
+  static const unsigned char* cell(const Image& image, int x, int y) {
+    return image.at(640 + (x - mapdata::fixture::kStartX) * 60, 360 + (y - mapdata::fixture::kStartY) * 60);
+  }
+  static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
+    return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
 };
 
 // New Game on the title menu: the field's start on story part 0's map 1 at
-// the map's own start, its load.
+// the map's own start, the player on its cell facing right; the picture
+// with the view following the player: the chips' colours at their cells,
+// the walls' tops of layer 1 over the walls, the roof row, the map's
+// background colour outside it.
 TEST_F(FieldRunTest, ANewGameEntersMap1) {
+  namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(1100, &code);
+  const std::string text = new_game(1100, &code, {"--shot", "1090:map.png"});
   EXPECT_NE(text.find("] f924 SetMapChange(0, 1, -1, 0, 0, 0, 0, 1)\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand 0\n"), std::string::npos) << text;
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1100);
+  EXPECT_NE(text.find(" player layer 0 at (6, 12) facing 3\n"), std::string::npos) << text;
+  const Image map = shot("map.png");
+  ASSERT_FALSE(map.rgb.empty()) << text;
+  EXPECT_TRUE(is(cell(map, 8, 12), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(cell(map, 3, 9), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(cell(map, fx::kWallX, 12), fx::sheet_colour(0, fx::kWallTop)));
+  EXPECT_TRUE(is(cell(map, 0, 14), fx::sheet_colour(0, fx::kWallTop))) << "the map's edge";
+  EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
+  const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
+  EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
