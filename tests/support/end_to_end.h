@@ -62,7 +62,7 @@ class EndToEndTest : public testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (!dir_.empty() && std::getenv("KEEPTMP") == nullptr) fs::remove_all(dir_);
+    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // Starts the program in the test's folder on library_ (the data file and
