@@ -35,16 +35,16 @@ struct ChipKind {
   uint32_t pass, floor;
 };
 constexpr ChipKind kChipKinds[] = {
-    {'.', 15, 0},                      // open
-    {'#', 15, kBlock},                 // a blocking floor
-    {'>', 0b0111, 0},                  // its right edge is closed
-    {'F', 0, kFree},                   // no open edge, a free floor
-    {'P', 15, kPlayerOnly},            // the player only
-    {'w', 0, 0},                       // no open edge
-    {'L', 15, kToLayer0 | kToLayer1},  // stairs to layer 0 (winning over 1)
-    {'1', 15, kToLayer1},              // stairs to layer 1
-    {'~', 15, kWadingFloor},           // shallow water
-    {'h', 15, kHiddenFloor},           // charas on it are not drawn
+    {'.', 15, 0},                       // open
+    {'#', 15, kBlock},                  // a blocking floor
+    {'>', 0b0111, 0},                   // its right edge is closed
+    {'F', 0, kFree},                    // no open edge, a free floor
+    {'P', 15, kPlayerOnly},             // the player only
+    {'w', 0, 0},                        // no open edge
+    {'L', 15, kToLayer0 | kToLayer1},   // stairs to layer 0 (winning over 1)
+    {'1', 15, kToLayer1},               // stairs to layer 1
+    {'~', 15, kWadingFloor},            // shallow water
+    {'h', 15, kHiddenFloor},            // charas on it are not drawn
     {'C', 15, kBlock | kCounterFloor},  // a counter: events beyond it are selected across it
 };
 inline uint16_t chip_of(char c) {

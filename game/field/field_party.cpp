@@ -112,8 +112,7 @@ GUEST_NAMED(FieldClass_SetControlMember, "FieldClass::SetControlMember(int)") {
   call_args(
       frame, ctx, FieldClass_LoadCharaImage,
       {ctx->x[19], guest_ptr<FieldClass>(ctx->x[19])->player_chara,
-       static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(member->summary_index))),
-       member->summary_byte});
+       static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(member->summary_index))), member->summary_byte});
   FieldChara* p = guest_ptr<FieldChara>(guest_ptr<FieldClass>(ctx->x[19])->player_chara);
   const int32_t set = guest_ptr<MEMBER_STATUS>(ctx->x[20])->start_byte;
   p->anime_set = set;
@@ -272,13 +271,14 @@ GUEST_NAMED(FieldClass_UpdateCharaAnimeChanged, "FieldClass::UpdateCharaAnimeCha
     image = static_cast<int16_t>(guest_ptr<MEMBER_STATUS>(m)->summary_index);
     palette = guest_ptr<MEMBER_STATUS>(m)->summary_byte;
   } else {
-    const int32_t index = static_cast<int32_t>(call_args(
-        frame, ctx, FieldClass_EventIDToIndex,
-        {ctx->x[19], static_cast<uint32_t>(guest_ptr<FieldChara>(ctx->x[20])->event_id)}));
+    const int32_t index = static_cast<int32_t>(
+        call_args(frame, ctx, FieldClass_EventIDToIndex,
+                  {ctx->x[19], static_cast<uint32_t>(guest_ptr<FieldChara>(ctx->x[20])->event_id)}));
     if (index == -1) return;
     const uint64_t h = call_args(frame, ctx, FieldClass_GetEventData, {ctx->x[19], static_cast<uint32_t>(index)});
     if (h == 0) return;
-    image = static_cast<int16_t>(guest_read<uint8_t>(h + kHeaderImage) << 8 | guest_read<uint8_t>(h + kHeaderImage + 1));
+    image =
+        static_cast<int16_t>(guest_read<uint8_t>(h + kHeaderImage) << 8 | guest_read<uint8_t>(h + kHeaderImage + 1));
     palette = guest_read<uint8_t>(h + kHeaderPalette);
   }
   FieldChara* c = guest_ptr<FieldChara>(ctx->x[20]);

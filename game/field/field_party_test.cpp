@@ -300,7 +300,7 @@ TEST_F(FieldPartyTest, EntryBitsSetAndCleared) {
     bool on;
     uint8_t bytes[3];  // the mask after the call on {0x01, 0x80, 0xFF}
   };
-  const Case cases[] = {{0, false, {0x00, 0x80, 0xFF}}, {8, true, {0x01, 0x81, 0xFF}},
+  const Case cases[] = {{0, false, {0x00, 0x80, 0xFF}},  {8, true, {0x01, 0x81, 0xFF}},
                         {23, false, {0x01, 0x80, 0x7F}}, {15, false, {0x01, 0x00, 0xFF}},
                         {24, true, {0x01, 0x80, 0xFF}},  {-1, true, {0x01, 0x80, 0xFF}}};
   for (const Case& c : cases) {

@@ -28,9 +28,9 @@
 
 namespace {
 
+using field_test::FieldStepsOver;
 using field_test::kPauseStepVariable;
 using field_test::kReturnFlag;
-using field_test::FieldStepsOver;
 constexpr uint64_t kMessageStates = 0x31900c;  // u16 per message state 1-5
 
 class FieldPauseTest : public FieldStepsOver<SaveSceneTest> {

@@ -5,9 +5,9 @@
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/graphics/touch_panel.guest.h"
-#include "game/engine/resource/resource_calls.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/platform_functions.guest.h"
+#include "game/engine/resource/resource_calls.h"
 #include "game/field/chara_action.guest.h"
 #include "game/field/chara_pass.guest.h"
 #include "game/field/event_appear.guest.h"
@@ -109,7 +109,8 @@ int32_t control_param(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint6
 // The pad's command: the main direction, or at a corner the second
 // direction when the main one gives no walk and no event is there.
 int32_t pad_command(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t chara, uint32_t d) {
-  const uint32_t corner = static_cast<uint32_t>(call_args(frame, ctx, JobsMenuSlidePad_CalcSubDir, {field_of(self)->slide_pad}));
+  const uint32_t corner =
+      static_cast<uint32_t>(call_args(frame, ctx, JobsMenuSlidePad_CalcSubDir, {field_of(self)->slide_pad}));
   const int32_t v = table_entry(FieldRole::kCharaPadDirTable, d - 1);
   const uint32_t s = corner & ~d;
   int32_t r = control_param(frame, ctx, self, chara, v);
@@ -180,9 +181,9 @@ field_map::MapCell select_cell(GuestFrame& frame, GuestContext* ctx, uint64_t se
 // The event that appears on the select cell, 0 for none.
 uint64_t select_event(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t chara, int32_t dir) {
   const field_map::MapCell t = select_cell(frame, ctx, self, chara, dir);
-  return call_args(frame, ctx, FieldClass_GetAppearEventDataOfPosition,
-                   {self, static_cast<uint32_t>(chara_of(chara)->layer), static_cast<uint32_t>(t.x),
-                    static_cast<uint32_t>(t.y)});
+  return call_args(
+      frame, ctx, FieldClass_GetAppearEventDataOfPosition,
+      {self, static_cast<uint32_t>(chara_of(chara)->layer), static_cast<uint32_t>(t.x), static_cast<uint32_t>(t.y)});
 }
 
 int32_t event_id_of(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t header) {
@@ -242,7 +243,8 @@ GUEST_NAMED(FieldClass_SetMoveCharaControlParam, "FieldClass::SetMoveCharaContro
   const uint32_t f = static_cast<uint32_t>(ctx->x[21]);
   if (f == 0) return guest_return_int(ctx, kNothingToDo);
   const int32_t tested = __builtin_popcount(f & 15);
-  int32_t r = static_cast<int32_t>(call_args(frame, ctx, GameClass_Rand, {game_address(), static_cast<uint32_t>(tested)}));
+  int32_t r =
+      static_cast<int32_t>(call_args(frame, ctx, GameClass_Rand, {game_address(), static_cast<uint32_t>(tested)}));
   const uint32_t flags = static_cast<uint32_t>(ctx->x[21]);
   int32_t h = 0;
   for (; h < 4; ++h) {
@@ -261,7 +263,8 @@ GUEST_NAMED(FieldClass_IsSelectedEvent, "FieldClass::IsSelectedEvent(int*, int)"
   const uint64_t ev = select_event(frame, ctx, ctx->x[19], ctx->x[20], guest_int(ctx, 2));
   if (ev == 0) return guest_return_bool(ctx, false);
   const int32_t id = event_id_of(frame, ctx, ctx->x[19], ev);
-  guest_return_bool(ctx, call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], static_cast<uint32_t>(id)}) != 0);
+  guest_return_bool(ctx,
+                    call_args(frame, ctx, FieldClass_GetCharaOfEventID, {ctx->x[19], static_cast<uint32_t>(id)}) != 0);
 }
 
 // The player selects the event in front: trigger 30 with its id, and a

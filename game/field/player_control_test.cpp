@@ -161,8 +161,8 @@ TEST_F(PlayerControlTest, KeysAndPadWalk) {
     int32_t length, speed_code;
   };
   // The keys' command takes the base speed back as its speed code.
-  for (const Case& c : {Case{"keys", false, base_frames, field_test::SystemBytes::kDefaultSpeed},
-                        Case{"pad", true, kWalkFrames, -1}}) {
+  for (const Case& c :
+       {Case{"keys", false, base_frames, field_test::SystemBytes::kDefaultSpeed}, Case{"pad", true, kWalkFrames, -1}}) {
     stand_player(2, 2, kFaceUp);
     pad()->slid = 0;
     lift();

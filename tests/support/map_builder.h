@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/chara_system_bytes.h"
 #include "support/anm_blob.h"
+#include "support/chara_system_bytes.h"
 #include "support/game_data_builder.h"
 
 namespace mapdata {
@@ -249,7 +249,7 @@ constexpr uint16_t kWater = 0x10;  // frames 0x10-0x13, mode 1 (there and back)
 // Chips of sheet 1 (chip image 1): id = 0x100 + index.
 constexpr uint16_t kGrass = 0x101;
 // Cells of map 1.
-constexpr int kStartX = 6, kStartY = 12, kStartDir = 3;  // facing right
+constexpr int kStartX = 6, kStartY = 12, kStartDir = 3;       // facing right
 constexpr int kWallX = 10, kWallTopY = 4, kWallBottomY = 14;  // the vertical wall x 10, y 4-14
 constexpr int kLedgeY = 4, kLedgeRight = 16;                  // the horizontal wall y 4, x 10-16
 constexpr int kRoofY = 16, kRoofLeft = 3, kRoofRight = 8;     // layer 1's roof row
@@ -286,8 +286,7 @@ inline std::vector<uint8_t> chara_stream(std::array<uint8_t, 3> colour) {
   s.insert(s.end(), 32 * 32, 0);
   return s;
 }
-constexpr std::array<uint8_t, 3> kLeaderColour{250, 20, 200}, kWalkerColour{20, 250, 250},
-    kStanderColour{250, 250, 20};
+constexpr std::array<uint8_t, 3> kLeaderColour{250, 20, 200}, kWalkerColour{20, 250, 250}, kStanderColour{250, 250, 20};
 
 inline uint16_t map1_floor_chip(int x, int y) {
   if (x == 0 || y == 0 || x == kMapW - 1 || y == kMapH - 1) return kWall;

@@ -491,9 +491,9 @@ class FieldRunTest : public TitleRunTest {
                      {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::save_scene_layout()))},
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                  });
-    const std::pair<int, std::array<uint8_t, 3>> charas[] = {
-        {fx::kLeaderImage, fx::kLeaderColour}, {fx::kWalkerImage, fx::kWalkerColour},
-        {fx::kStanderImage, fx::kStanderColour}};
+    const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
+                                                             {fx::kWalkerImage, fx::kWalkerColour},
+                                                             {fx::kStanderImage, fx::kStanderColour}};
     for (const auto& [image, colour] : charas)
       files.push_back({"chr/job00" + std::to_string(image) + "_00",
                        icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour)))});
