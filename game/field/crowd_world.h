@@ -13,7 +13,7 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/platform_state.h"
 #include "game/field/chara_crowd.h"
-#include "game/field/chara_system_bytes.h"
+#include "support/chara_system_bytes.h"
 #include "game/field/map_records.h"
 #include "runtime/game_object.h"
 #include "runtime/libc_time.h"

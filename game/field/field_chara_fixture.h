@@ -8,9 +8,9 @@
 #include <array>
 #include <deque>
 
-#include "game/field/chara_system_bytes.h"
 #include "game/field/field_chara.h"
 #include "runtime/libc_time.h"
+#include "support/chara_system_bytes.h"
 #include "support/game_object_fixture.h"
 
 namespace field_test {

@@ -16,13 +16,13 @@
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
-#include "game/field/chara_system_bytes.h"
 #include "game/field/field_camera.guest.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/map_records.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
 #include "support/bench_game.h"
+#include "support/chara_system_bytes.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 // Safe forms (map entries and the attribute file are the player's): an
 // entry that does not fit its copy (map_entry_fits: map info, layers,
 // zones, events and lines) answers false before anything is read, like a
-// map missing from the index; the attribute tables are kept per chip image
+// map missing from the index, with a line in the data failure record; the attribute tables are kept per chip image
 // slot (slot 1 alone gets its own, not one read from id -1's block); a start
 // direction byte outside CharaDirTable starts the player facing entry 0.
 #include <algorithm>
+#include <string>
 
 #include "game/battle/battle_buffers.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
@@ -174,8 +175,11 @@ bool fetch_entry(GuestFrame& frame, GuestContext* ctx, int32_t map) {
   if (ctx->x[20] == 0) return false;
   uint64_t begin = 0, end = 0;
   if (data_extent_of(ctx->x[20], &begin, &end) &&
-      !map_entry_fits(guest_ptr<const uint8_t>(ctx->x[20]), static_cast<int64_t>(end - ctx->x[20])))
+      !map_entry_fits(guest_ptr<const uint8_t>(ctx->x[20]), static_cast<int64_t>(end - ctx->x[20]))) {
+    const std::string line = "map " + std::to_string(map) + ": its entry does not fit its data, not entered";
+    data_failure_record(line.c_str());
     return false;
+  }
   return true;
 }
 

@@ -279,7 +279,10 @@ TEST_F(MapLoadTest, BrokenEntriesChangeNothing) {
     field().layers = 0;
     field().layer_count = 0;
     field().event_headers = 0;
+    data_failures_clear();
     EXPECT_FALSE(load_map(id));
+    EXPECT_EQ(data_failures(),
+              std::vector<std::string>{"map " + std::to_string(id) + ": its entry does not fit its data, not entered"});
     EXPECT_EQ(field().layers, 0u);
     EXPECT_EQ(field().layer_count, 0);
     EXPECT_EQ(field().event_headers, 0u);

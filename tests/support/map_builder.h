@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/anm_blob.h"
+#include "support/chara_system_bytes.h"
 #include "support/game_data_builder.h"
 
 namespace mapdata {
@@ -230,5 +231,199 @@ inline std::vector<uint8_t> chara_anime_table() {
   t.raw(blob.bytes);
   return t.b;
 }
+
+// ---- The fixture game's field ---------------------------------------------------------------
+// The field of the fixture data set the end-to-end runs and their in-process
+// twin play: map 1 (30 x 20 cells: layer 0 the floor with walls, a counter,
+// a free cell and the animated chip; layer 1 above the split with the wall
+// tops and a roof row), map 2 (chips of the second sheet), the common
+// events (map 9), the chip sheets' colours, the attribute file, the chara
+// animation table and the system record.
+namespace fixture {
+
+constexpr int kMapW = 30, kMapH = 20;
+constexpr int16_t kMap1 = 1, kMap2 = 2, kCommonMap = 9;
+// Chips of sheet 0 (chip image 0): id = index, colour = sheet_colour(0, index).
+constexpr uint16_t kFloor = 0x01, kWall = 0x02, kRoof = 0x03, kCounter = 0x04, kFreeFloor = 0x05, kWallTop = 0x06;
+constexpr uint16_t kWater = 0x10;  // frames 0x10-0x13, mode 1 (there and back)
+// Chips of sheet 1 (chip image 1): id = 0x100 + index.
+constexpr uint16_t kGrass = 0x101;
+// Cells of map 1.
+constexpr int kStartX = 6, kStartY = 12, kStartDir = 3;       // facing right
+constexpr int kWallX = 10, kWallTopY = 4, kWallBottomY = 14;  // the vertical wall x 10, y 4-14
+constexpr int kLedgeY = 4, kLedgeRight = 16;                  // the horizontal wall y 4, x 10-16
+constexpr int kRoofY = 16, kRoofLeft = 3, kRoofRight = 8;     // layer 1's roof row
+constexpr int kCounterX = 22, kCounterY = 6, kFreeX = 22, kFreeY = 8, kWaterX = 4, kWaterY = 6;
+constexpr int kChipAnimeSpeed = 8;  // main steps per animation frame
+// Events: the random walker, the standing chara that turns when selected.
+constexpr int16_t kWalkerId = 1, kStanderId = 2;
+constexpr int kWalkerX = 20, kWalkerY = 14, kStanderX = 25, kStanderY = 12;
+constexpr int16_t kLeaderImage = 1, kWalkerImage = 2, kStanderImage = 3;
+
+// Colour of chip `index` of sheet `sheet` (RGB, opaque): distinct per chip
+// and sheet.
+inline std::array<uint8_t, 3> sheet_colour(int sheet, int index) {
+  return {static_cast<uint8_t>(16 * (index & 15) + 8), static_cast<uint8_t>(16 * (index >> 4) + 8),
+          static_cast<uint8_t>(sheet == 0 ? 40 : 200)};
+}
+// The ICP stream from its byte 4 (palette, then 512 x 512 indices) of a
+// sheet of 16 x 16 chips of 32 x 32 pixels, chip k in palette colour k.
+inline std::vector<uint8_t> sheet_stream(int sheet) {
+  std::vector<uint8_t> s;
+  for (int k = 0; k < 256; ++k) {
+    const auto c = sheet_colour(sheet, k);
+    s.insert(s.end(), {c[0], c[1], c[2], 255});
+  }
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 512; ++x) s.push_back(static_cast<uint8_t>((y / 32) * 16 + x / 32));
+  return s;
+}
+
+// The ICP stream of a chara image: 32 x 32 pixels of one colour.
+inline std::vector<uint8_t> chara_stream(std::array<uint8_t, 3> colour) {
+  std::vector<uint8_t> s;
+  for (int k = 0; k < 256; ++k) s.insert(s.end(), {colour[0], colour[1], colour[2], 255});
+  s.insert(s.end(), 32 * 32, 0);
+  return s;
+}
+constexpr std::array<uint8_t, 3> kLeaderColour{250, 20, 200}, kWalkerColour{20, 250, 250}, kStanderColour{250, 250, 20};
+
+inline uint16_t map1_floor_chip(int x, int y) {
+  if (x == 0 || y == 0 || x == kMapW - 1 || y == kMapH - 1) return kWall;
+  if (x == kWallX && y >= kWallTopY && y <= kWallBottomY) return kWall;
+  if (y == kLedgeY && x >= kWallX && x <= kLedgeRight) return kWall;
+  if (x == kCounterX && y == kCounterY) return kCounter;
+  if (x == kFreeX && y == kFreeY) return kFreeFloor;
+  if (x == kWaterX && y == kWaterY) return kWater;
+  return kFloor;
+}
+// Layer 1: the walls' tops over the walls, the roof row.
+inline uint16_t map1_upper_chip(int x, int y) {
+  if (y == kRoofY && x >= kRoofLeft && x <= kRoofRight) return kRoof;
+  return map1_floor_chip(x, y) == kWall ? kWallTop : 0;
+}
+
+// A chara event of the fixture map: move type, speed and frequency codes,
+// animation speed code, always shown.
+inline Event fixture_chara(int16_t id, uint8_t x, uint8_t y, int16_t image, uint8_t move_type, uint8_t dir) {
+  Event e = chara_event(id, x, y, image);
+  e.header[4] = 6;  // the walk rectangle: 6 x 4 cells from (x, y)
+  e.header[5] = 4;
+  e.header[52] = 2;  // animation speed code
+  e.header[53] = move_type;
+  e.header[54] = dir;
+  e.header[55] = 0x04;  // always shown
+  e.header[56] = 3;     // speed code
+  e.header[59] = 3;     // frequency code
+  return e;
+}
+
+inline Map map1() {
+  Map m;
+  m.width = kMapW;
+  m.height = kMapH;
+  m.name_flag = true;
+  m.name_id = 1;
+  Layer floor, upper;
+  for (int y = 0; y < kMapH; ++y)
+    for (int x = 0; x < kMapW; ++x) {
+      floor.chips.push_back(map1_floor_chip(x, y));
+      upper.chips.push_back(map1_upper_chip(x, y));
+    }
+  m.layers = {floor, upper};
+  m.split = 0;
+  m.start_layer = 0;
+  m.start_x = kStartX;
+  m.start_y = kStartY;
+  m.start_dir = kStartDir;
+  m.chip_id[0] = 0;
+  m.chip_id[1] = 1;
+  m.events = {fixture_chara(kWalkerId, kWalkerX, kWalkerY, kWalkerImage, 2, 2),
+              fixture_chara(kStanderId, kStanderX, kStanderY, kStanderImage, 0, 2)};
+  return m;
+}
+inline Map map2() {
+  Map m;
+  m.width = 12;
+  m.height = 10;
+  Layer floor;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) floor.chips.push_back(kGrass);
+  m.layers = {floor};
+  m.start_x = 3;
+  m.start_y = 3;
+  m.start_dir = 2;
+  m.chip_id[0] = 0;
+  m.chip_id[1] = 1;
+  return m;
+}
+// The common events: a map entry of no layers whose event section holds
+// them.
+inline Map common_events(std::vector<Event> events) {
+  Map m;
+  m.width = 1;
+  m.height = 1;
+  m.events = std::move(events);
+  return m;
+}
+
+// The attribute rows of both sheets: every chip passes but the wall and
+// the counter; the free floor carries the free floor bit; the water chip
+// animates (4 frames, mode 1, speed index 0).
+// Rows for sheet 0's chips 0-31 and sheet 1's 0-1.
+inline AttributeFile attribute_file() {
+  ChipBlock sheet0, sheet1;
+  for (int k = 0; k < 32; ++k) {
+    ChipRow r{chip_word(0x0F), 0};
+    if (k == kWall || k == kCounter) r.word = chip_word(0);
+    if (k == kFreeFloor) r.floor = 0x0002;
+    if (k == kWater) r.word = chip_word(0x0F, 1, 1, 4, 0);
+    sheet0.rows.push_back(r);
+  }
+  sheet1.rows = {ChipRow{chip_word(0x0F), 0}, ChipRow{chip_word(0x0F), 0}};
+  return mapdata::attribute_file({{0, sheet0}, {1, sheet1}});
+}
+
+// A field resource file (fieldres1.bin, fieldres2.bin): a little-endian
+// count, count + 1 offsets (entry k from offset k to offset k + 1) and the
+// entries.
+inline std::vector<uint8_t> resource_file(const std::vector<std::vector<uint8_t>>& entries) {
+  std::vector<uint8_t> out;
+  auto le32 = [&out](size_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  le32(entries.size());
+  size_t at = 4 + 4 * (entries.size() + 1);
+  for (const auto& e : entries) {
+    le32(at);
+    at += e.size();
+  }
+  le32(at);
+  for (const auto& e : entries) out.insert(out.end(), e.begin(), e.end());
+  return out;
+}
+// The shadows' animation (resource 0): animations 1 (a chara's shadow) and
+// 2 (the extra shadow), one 32 x 16 cell under the chara's feet.
+inline std::vector<uint8_t> shadow_anime() {
+  const anm_test::Anime shadow{{{1, {{0, -16, -8}}}}, {}};
+  return anm_test::build({0}, {{0, 0, 0, 32, 16}}, {shadow, shadow, shadow}).bytes;
+}
+constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
+
+// The system record (fielddata.bin): the chara bytes, the story's maps 0-9,
+// the common events' map, the chip animation speed and the camera's zoom;
+// the shadows are resource image 0 with resource animation 0.
+inline std::vector<uint8_t> system_record() {
+  std::vector<uint8_t> s(320, 0);
+  field_test::fill_chara_system(s.data());
+  s[137] = 0, s[138] = 0, s[139] = 0, s[140] = 9;  // maps 0-9
+  s[141] = 0, s[142] = static_cast<uint8_t>(kCommonMap);
+  s[145] = kChipAnimeSpeed;
+  for (int at : {159, 161, 163}) s[static_cast<size_t>(at)] = 0x10, s[static_cast<size_t>(at) + 1] = 0;  // zoom 1
+  s[108] = 2, s[109] = 4, s[110] = 8, s[112] = 3;  // message pages
+  return s;
+}
+
+}  // namespace fixture
 
 }  // namespace mapdata

@@ -7,6 +7,7 @@
 // cannot be loaded. With the complete data set the master data loads whole
 // and the run reaches the title scene and its menu.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "support/end_to_end.h"
 #include "support/game_data_builder.h"
 #include "support/image_files.h"
+#include "support/map_builder.h"
 #include "support/pack_builder.h"
 #include "support/save_builder.h"
 #include "support/sound_files.h"
@@ -276,7 +278,8 @@ constexpr uint8_t kCorner[3] = {240, 120, 20};
 // units) and BGM 1.
 class TitleRunTest : public BootRunTest {
  protected:
-  void write_title_pack() {
+  void write_title_pack() { write_files(title_files()); }
+  std::vector<PackFile> title_files() {
     std::vector<std::vector<std::string>> system(40, std::vector<std::string>{""});
     system[30] = {"New Game"};
     system[31] = {"Load"};
@@ -310,7 +313,17 @@ class TitleRunTest : public BootRunTest {
     for (int k = 0; k < 4; ++k)
       files.push_back(
           {"core/ui" + std::to_string(k) + ".icp", icp_file(1, 8, 4, 8, 4, icp_png(palette_and_indices(8, 4)))});
-    const Pack p = pack_build(files, true, 3);
+    return files;
+  }
+  // The pack of the files; a later file of a name replaces an earlier one.
+  void write_files(const std::vector<PackFile>& files) {
+    std::vector<PackFile> kept;
+    for (const PackFile& f : files) {
+      auto same = [&f](const PackFile& k) { return k.name == f.name; };
+      kept.erase(std::remove_if(kept.begin(), kept.end(), same), kept.end());
+      kept.push_back(f);
+    }
+    const Pack p = pack_build(kept, true, 3);
     const std::vector<uint8_t> bytes = p.scrambled(kPackKey);
     std::ofstream(dir_ / "main.obb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
@@ -429,6 +442,143 @@ TEST_F(TitleRunTest, ASaveWithASlotAndASuspendGivesFourChoices) {
   ASSERT_EQ(code, 0) << log();
   const Image menu = shot("menu.png");
   for (int y : {184, 222, 260, 298}) EXPECT_GT(count_in(menu, 448, y, 592, y + 34, caption_grey), 50) << y;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The title's data set with the fixture field: the system record, the
+// chara animation table, story part 0 starting on map 1 with member 0 as
+// the leader, the map pack (maps 1 and 2, the common events), the chip
+// sheets and their attribute file, the charas' images.
+class FieldRunTest : public TitleRunTest {
+ protected:
+  std::vector<PackFile> field_files() {
+    namespace fx = mapdata::fixture;
+    std::vector<PackFile> files = title_files();
+    gamedata::StoryPart part = gamedata::story_part(18);
+    part.start.fill(0);
+    part.start[1] = static_cast<uint8_t>(fx::kMap1);
+    gamedata::MasterDataBuilder master = gamedata::small_master_data();
+    master.section(gamedata::kStoryWord, gamedata::story_section({part, gamedata::story_part(19)}));
+    gamedata::StartMember leader;
+    leader.summary_index = static_cast<uint8_t>(fx::kLeaderImage);
+    std::vector<std::pair<int, std::vector<uint8_t>>> maps = {
+        {fx::kMap1, mapdata::build(fx::map1()).bytes},
+        {fx::kMap2, mapdata::build(fx::map2()).bytes},
+        {fx::kCommonMap, mapdata::build(fx::common_events({})).bytes},
+    };
+    std::vector<gamedata::MapIndexEntry> entries;
+    std::string pack;
+    for (const auto& [id, bytes] : maps) {
+      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
+      pack += bytes_of(bytes);
+    }
+    files.insert(files.end(),
+                 {
+                     {"core/master.bin", bytes_of(master.build().bytes)},
+                     {"core/start.bin", bytes_of(gamedata::start_data_file({leader, gamedata::StartMember{}}, 0, {}))},
+                     {"core/fielddata.bin", bytes_of(fx::system_record())},
+                     {"core/charaanime.bin", bytes_of(mapdata::chara_anime_table())},
+                     {"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 4, {entries}))},
+                     {"core/map00_00.bin", pack},
+                     {"map/chipattr.bin", bytes_of(fx::attribute_file().bytes)},
+                     {"core/fieldres1.bin", bytes_of(fx::resource_file({fx::shadow_anime()}))},
+                     {"core/fieldres2.bin", bytes_of(fx::resource_file({}))},
+                     {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::save_scene_layout()))},
+                     {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
+                 });
+    const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
+                                                             {fx::kWalkerImage, fx::kWalkerColour},
+                                                             {fx::kStanderImage, fx::kStanderColour}};
+    for (const auto& [image, colour] : charas)
+      files.push_back({"chr/job00" + std::to_string(image) + "_00",
+                       icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour)))});
+    for (int sheet = 0; sheet < 2; ++sheet)
+      files.push_back({"map/chip00" + std::to_string(sheet) + "_00",
+                       icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
+    return files;
+  }
+  // A run of `frames` with the player trace that taps through the prompt,
+  // then New Game on the title menu (a tap selects it, a second one runs
+  // it) from frame 900; its log, with the exit code in `code`.
+  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> options = {"--tap", "780:640:360", "--tap", "900:1015:487", "--tap", "920:1015:487"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+    return log();
+  }
+  // The picture's pixel at the centre of map 1's cell (x, y) while the view
+  // follows the player on its start cell (drawn at the picture's centre,
+  // 60 pixels a cell).
+  static const unsigned char* cell(const Image& image, int x, int y) {
+    return image.at(640 + (x - mapdata::fixture::kStartX) * 60, 360 + (y - mapdata::fixture::kStartY) * 60);
+  }
+  static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
+    return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
+  }
+};
+
+// New Game on the title menu: the field's start on story part 0's map 1 at
+// the map's own start, the player on its cell facing right; the picture
+// with the view following the player: the chips' colours at their cells,
+// the walls' tops of layer 1 over the walls, the roof row, the map's
+// background colour outside it.
+TEST_F(FieldRunTest, ANewGameEntersMap1) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(1100, &code, {"--shot", "1090:map.png"});
+  EXPECT_NE(text.find("] f924 SetMapChange(0, 1, -1, 0, 0, 0, 0, 1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand 0\n"), std::string::npos) << text;
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1100);
+  EXPECT_NE(text.find(" player layer 0 at (6, 12) facing 3\n"), std::string::npos) << text;
+  const Image map = shot("map.png");
+  ASSERT_FALSE(map.rgb.empty()) << text;
+  EXPECT_TRUE(is(cell(map, 8, 12), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(cell(map, 3, 9), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(cell(map, fx::kWallX, 12), fx::sheet_colour(0, fx::kWallTop)));
+  EXPECT_TRUE(is(cell(map, 0, 14), fx::sheet_colour(0, fx::kWallTop))) << "the map's edge";
+  EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
+  const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
+  EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
+}
+
+// A scripted map change on the title menu loads map 2; the script passes
+// layer -1, so the map is entered at its own start.
+TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
+  write_files(field_files());
+  const int code = run(1000, {"--tap", "780:640:360", "--map", "880:2:3:4:2"}, {{"TRX_HOOKS", "1"}});
+  const std::string text = log();
+  EXPECT_NE(text.find("] f880 SetMapChange(0, 2, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" LoadMap(2, -1, 3, 4, 2, 0) rand 0\n"), std::string::npos) << text;
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1000);
+}
+
+// Map 1's entry cut inside its event section: the load is refused, the run
+// goes on.
+TEST_F(FieldRunTest, AMapCutInItsEventSectionIsRefused) {
+  std::vector<PackFile> files = field_files();
+  mapdata::Entry map1 = mapdata::build(mapdata::fixture::map1());
+  map1.bytes.resize(map1.event_at.at(1) + 10);
+  std::vector<gamedata::MapIndexEntry> entries = {{1, static_cast<uint32_t>(map1.bytes.size())}};
+  files.push_back({"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 4, {entries}))});
+  files.push_back({"core/map00_00.bin", bytes_of(map1.bytes)});
+  write_files(files);
+  int code = 0;
+  const std::string text = new_game(1100, &code);
+  EXPECT_NE(text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("game data: map 1: its entry does not fit its data, not entered\n"), std::string::npos) << text;
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1100);
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// The fixture game's field in process, on the data set its end-to-end runs
+// play (the map builder's fixture: maps 1 and 2, the attribute file, the
+// system record): the maps entered by LoadMap, the walls and the counter
+// that stop a step, the free cell, the animated chip's frames, the event
+// charas where the map puts them, and the attribute file's bad forms.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "game/field/chara_pass.guest.h"
+#include "game/field/field_class.h"
+#include "game/field/map_fixture.h"
+#include "game/field/map_load.guest.h"
+#include "game/field/map_model.guest.h"
+
+namespace {
+
+namespace fx = mapdata::fixture;
+
+class FieldRunTest : public MapTest {
+ protected:
+  bool with_app() const override { return true; }
+  void SetUp() override {
+    MapTest::SetUp();
+    const std::vector<uint8_t> record = fx::system_record();
+    std::memcpy(system(), record.data(), std::min(record.size(), kSystemSize));
+    field().player_chara = guest_addr(&field().charas[0]);
+    game().chara_anime_table = load(mapdata::chara_anime_table());
+    attributes(fx::attribute_file().bytes);
+    serve({{fx::kMap1, mapdata::build(fx::map1()).bytes}, {fx::kMap2, mapdata::build(fx::map2()).bytes}});
+  }
+  void attributes(const std::vector<uint8_t>& file) { write_storage("map/chipattr.bin", file); }
+  bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0) {
+    return (on_field(FieldClass_LoadMap, {arg(map), arg(layer), arg(x), arg(y), arg(dir), 0}) & 0xFF) != 0;
+  }
+  FieldChara& player() { return *guest_ptr<FieldChara>(field().player_chara); }
+  const FieldChara* chara_of_event(int16_t id) {
+    for (const FieldChara& c : field().charas)
+      if (c.event_id == id) return &c;
+    return nullptr;
+  }
+  int32_t chip(int32_t layer, int32_t x, int32_t y) {
+    return ask(FieldClass_GetUpdateChipIDOfPosition, {arg(layer), arg(x), arg(y)});
+  }
+  // CheckMovePass for the player standing on (x, y) stepping by (dx, dy).
+  int32_t pass(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    player().flags |= kCharaFlagSolid | kCharaFlagShown | kCharaFlagActive;
+    return ask(FieldClass_CheckMovePass, {field().player_chara, 0, arg(x), arg(y), arg(dx), arg(dy)});
+  }
+};
+
+// New Game's entry: map 1 at its own start, the player on (6, 12) facing
+// right, both layers, the charas of both events on their cells.
+TEST_F(FieldRunTest, Map1AtItsStart) {
+  ASSERT_TRUE(load_map(fx::kMap1));
+  const FieldClass& f = field();
+  EXPECT_EQ(f.map_width, fx::kMapW);
+  EXPECT_EQ(f.map_height, fx::kMapH);
+  EXPECT_EQ(f.layer_count, 2);
+  EXPECT_EQ(player().layer, 0);
+  EXPECT_EQ(player().cell_x, fx::kStartX);
+  EXPECT_EQ(player().cell_y, fx::kStartY);
+  EXPECT_EQ(player().mapped_dir, 3);
+  EXPECT_EQ(f.map_name_flag, 1) << "the banner is due";
+  EXPECT_EQ(chip(0, fx::kWallX, 8), fx::kWall);
+  EXPECT_EQ(chip(0, fx::kStartX, fx::kStartY), fx::kFloor);
+  EXPECT_EQ(chip(1, fx::kRoofLeft, fx::kRoofY), fx::kRoof);
+  EXPECT_EQ(chip(1, fx::kWallX, 8), fx::kWallTop);
+  EXPECT_EQ(chip(1, fx::kStartX, fx::kStartY), 0) << "nothing above the floor";
+  const FieldChara* walker = chara_of_event(fx::kWalkerId);
+  const FieldChara* stander = chara_of_event(fx::kStanderId);
+  ASSERT_NE(walker, nullptr);
+  ASSERT_NE(stander, nullptr);
+  EXPECT_EQ(walker->cell_x, fx::kWalkerX);
+  EXPECT_EQ(walker->cell_y, fx::kWalkerY);
+  EXPECT_EQ(walker->move_type, 2) << "random inside its rectangle";
+  EXPECT_EQ(stander->cell_x, fx::kStanderX);
+  EXPECT_EQ(stander->cell_y, fx::kStanderY);
+  EXPECT_EQ(stander->move_type, 0);
+  EXPECT_NE(walker->image_slot, stander->image_slot) << "two images";
+}
+
+// The walls stop a step (from either side), the counter too; the free cell
+// lets the player on and off it whatever its chip says.
+TEST_F(FieldRunTest, WallsCounterAndTheFreeCell) {
+  ASSERT_TRUE(load_map(fx::kMap1));
+  struct Case {
+    const char* what;
+    int32_t x, y, dx, dy, want;
+  };
+  const Case cases[] = {
+      {"floor to floor", fx::kStartX, fx::kStartY, 1, 0, 0},
+      {"into the wall from the left", fx::kWallX - 1, fx::kStartY, 1, 0, 1},
+      {"into the wall from the right", fx::kWallX + 1, fx::kStartY, -1, 0, 1},
+      {"round the wall's foot", fx::kWallX - 1, fx::kWallBottomY + 1, 1, 0, 0},
+      {"into the ledge from below", 12, fx::kLedgeY + 1, 0, -1, 1},
+      {"into the counter", fx::kCounterX - 1, fx::kCounterY, 1, 0, 1},
+      {"onto the free cell", fx::kFreeX - 1, fx::kFreeY, 1, 0, 0},
+      {"off the map's edge wall", 1, 1, -1, 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pass(c.x, c.y, c.dx, c.dy), c.want) << c.what;
+  EXPECT_EQ(ask(FieldClass_GetFloorAttributeOfPosition, {0, arg(fx::kFreeX), arg(fx::kFreeY)}) & 0x2, 0x2);
+}
+
+// The water chip's four frames there and back, one per 8 main steps.
+TEST_F(FieldRunTest, TheAnimatedChipRunsThereAndBack) {
+  ASSERT_TRUE(load_map(fx::kMap1));
+  const int32_t want[] = {0, 1, 2, 3, 2, 1, 0, 1};
+  for (int32_t k = 0; k < 8; ++k) {
+    field().main_steps = k * fx::kChipAnimeSpeed;
+    EXPECT_EQ(chip(0, fx::kWaterX, fx::kWaterY), fx::kWater + want[k]) << k;
+  }
+}
+
+// Map 2 at a given cell: the second sheet's chips.
+TEST_F(FieldRunTest, Map2AtAGivenCell) {
+  ASSERT_TRUE(load_map(fx::kMap2, 0, 3, 4, 2));
+  EXPECT_EQ(player().cell_x, 3);
+  EXPECT_EQ(player().cell_y, 4);
+  EXPECT_EQ(chip(0, 5, 5), fx::kGrass);
+  EXPECT_EQ(pass(3, 4, 1, 0), 0);
+}
+
+// Sheet 0's block overstating its rows: its table stays zero (every chip
+// passes as if it had no row), sheet 1's is read.
+TEST_F(FieldRunTest, AnOverstatedAttributeBlockLeavesItsTableZero) {
+  mapdata::AttributeFile file = fx::attribute_file();
+  const size_t at = file.block_at.at(0);
+  file.bytes[at] = 0;
+  file.bytes[at + 1] = 200;  // 32 rows stored
+  attributes(file.bytes);
+  ASSERT_TRUE(load_map(fx::kMap1));
+  for (int index : {int{fx::kFloor}, int{fx::kWall}, int{fx::kWater}}) {
+    const std::array<int32_t, 11> r = row(0, index);
+    for (int32_t v : r) EXPECT_EQ(v, 0) << "chip " << index;
+  }
+  EXPECT_EQ(row(1, fx::kGrass & 0xFF)[1], 0x0F) << "sheet 1's pass byte";
+  EXPECT_EQ(chip(0, fx::kWaterX, fx::kWaterY), fx::kWater) << "no animation without its row";
+}
+
+}  // namespace
