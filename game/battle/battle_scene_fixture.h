@@ -15,7 +15,7 @@
 #include "game/core/top/game_strings.guest.h"
 #include "game/ui/menu_item.h"
 #include "runtime/guest_hooks.h"
-#include "support/battle_script_builder.h"
+#include "support/bscript_builder.h"
 #include "support/test_files.h"
 
 class BattleSceneTest : public BattlersTest {
@@ -47,7 +47,7 @@ class BattleSceneTest : public BattlersTest {
     game().system_messages.count = count;
   }
   uint64_t script_buffer() { return at(game().battle_script_buffer); }
-  void use_script(const battle_script_test::File& f) { use_script_bytes(f.bytes); }
+  void use_script(const bscript::File& f) { use_script_bytes(f.str()); }
   void use_script_bytes(const std::string& bytes) { write_file(storage_path("btlscript.bin"), bytes); }
 
   void scene_init() { call(BattleClass_BattleSceneInit, {self()}); }

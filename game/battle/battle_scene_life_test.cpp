@@ -32,7 +32,13 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-using battle_script_test::Script;
+// A script whose four header words are given as they stand.
+bscript::Script script(std::array<int16_t, 4> words = {0, 0, 0, 0}, std::vector<uint8_t> body = {}) {
+  bscript::Script s;
+  for (size_t i = 0; i < 4; ++i) s.raw_words[i] = words[i];
+  s.body = std::move(body);
+  return s;
+}
 
 // Bytes of the process heap in use.
 size_t heap_in_use() {
@@ -84,7 +90,8 @@ class SceneLifeTest : public BattleSceneTest {
 
 // The set-up column: every field the scene resets, and those it keeps.
 TEST_F(SceneLifeTest, TheSetUpColumn) {
-  use_script(battle_script_test::build({{Script{}}}));
+  const bscript::Script empty = script();
+  use_script(bscript::build({{&empty}}));
   std::memset(raw(), 0x5A, sizeof(BattleClass));
   battle().appear_count = 3;
   battle().auto_battle = 1;
@@ -180,10 +187,9 @@ TEST_F(SceneLifeTest, NoScriptFileKeepsTheContexts) {
 // The script entry: kept while the entry's word 4 is 0 or more, dropped
 // when it is negative; 0 and negative entries are not looked up.
 TEST_F(SceneLifeTest, AScriptEntryWhoseWordFourIsNegativeIsDropped) {
-  Script positive, negative;
-  positive.body = {0x00, 0x05, 0x00};
-  negative.body = {0xFF, 0xFE, 0x00};
-  use_script(battle_script_test::build({{Script{}, positive, negative}}));
+  const bscript::Script none = script(), positive = script({0, 0, 0, 0}, {0x00, 0x05, 0x00}),
+                        negative = script({0, 0, 0, 0}, {0xFF, 0xFE, 0x00});
+  use_script(bscript::build({{&none, &positive, &negative}}));
   struct Case {
     int32_t entry, want;
   };
@@ -321,7 +327,8 @@ TEST_F(SceneLifeTest, ACancelCaptionOutsideTheTableIsEmpty) {
 // The tear-down deletes every widget (the heap back where it was), carries
 // the auto switch to the next battle and leaves pause and escape off.
 TEST_F(SceneLifeTest, TheEndDeletesTheWidgetsAndCarriesTheAutoSwitch) {
-  use_script(battle_script_test::build({{Script{}}}));
+  const bscript::Script empty = script();
+  use_script(bscript::build({{&empty}}));
   scene_init();  // the allocator's own tables grown once
   scene_end();
   release_battle_list();
@@ -370,34 +377,34 @@ TEST_F(SceneLifeTest, TheEntryHookReplacesTheSetUp) {
 // The entry test reads three levels of offsets; each outside the loaded
 // file is false, as are entry -1 and no file.
 TEST_F(SceneLifeTest, TheScriptEntryTestAndItsBounds) {
-  Script a, b;
-  a.entries = {0, -1, 3, -32768};
-  a.body = {0x7F, 0xFF};
-  b.entries = {-2, 0, 0, 0};
-  const battle_script_test::File f = battle_script_test::build({{a, b}, {b}});
+  const bscript::Script a = script({0, -1, 3, -32768}, {0x7F, 0xFF}), b = script({-2, 0, 0, 0});
+  const bscript::File f = bscript::build({{&a, &b}, {&b}});
   struct Case {
     const char* what;
     std::string bytes;
     int32_t table, word, entry;
     bool want;
   };
-  std::string bad_table = f.bytes, bad_entry = f.bytes, bad_word = f.bytes, short_file = f.bytes;
-  battle_script_test::put_le32(bad_table, f.section_word[0], 0x7FFFFFF0u);
-  battle_script_test::put_be32(bad_entry, f.section[0], 0xFFFFFFF0u);
-  battle_script_test::put_be32(bad_word, f.section[0], static_cast<uint32_t>(f.bytes.size()));
-  short_file.resize(f.script_at[0][0] + 3);
+  std::vector<uint8_t> table = f.bytes, entry = f.bytes, word = f.bytes, cut = f.bytes;
+  bscript::put_le32(table, 4, 0x7FFFFFF0u);  // kind 0's section word
+  bscript::put_be32(entry, f.sections[0], 0xFFFFFFF0u);
+  bscript::put_be32(word, f.sections[0], static_cast<uint32_t>(f.bytes.size()));
+  cut.resize(f.scripts[0][0] + 3);
+  const auto str = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+  const std::string whole = f.str(), bad_table = str(table), bad_entry = str(entry), bad_word = str(word),
+                    short_file = str(cut);
   const Case cases[] = {
-      {"word 0", f.bytes, 0, 0, 0, true},
-      {"word 1 negative", f.bytes, 0, 1, 0, false},
-      {"word 2", f.bytes, 0, 2, 0, true},
-      {"word 3 negative", f.bytes, 0, 3, 0, false},
-      {"word 4", f.bytes, 0, 4, 0, true},
-      {"second script", f.bytes, 0, 0, 1, false},
-      {"second kind", f.bytes, 1, 1, 0, true},
-      {"entry -1", f.bytes, 0, 0, -1, false},
-      {"entry past the file", f.bytes, 0, 0, 100000, false},
-      {"negative entry", f.bytes, 0, 0, -5, false},
-      {"table past the file", f.bytes, 300, 0, 0, false},
+      {"word 0", whole, 0, 0, 0, true},
+      {"word 1 negative", whole, 0, 1, 0, false},
+      {"word 2", whole, 0, 2, 0, true},
+      {"word 3 negative", whole, 0, 3, 0, false},
+      {"word 4", whole, 0, 4, 0, true},
+      {"second script", whole, 0, 0, 1, false},
+      {"second kind", whole, 1, 1, 0, true},
+      {"entry -1", whole, 0, 0, -1, false},
+      {"entry past the file", whole, 0, 0, 100000, false},
+      {"negative entry", whole, 0, 0, -5, false},
+      {"table past the file", whole, 300, 0, 0, false},
       {"table offset outside", bad_table, 0, 0, 0, false},
       {"entry offset outside", bad_entry, 0, 0, 0, false},
       {"word at the end", bad_word, 0, 0, 0, false},

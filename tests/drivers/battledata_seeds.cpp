@@ -3,7 +3,6 @@
 // than eight enemies and party entries, and one cut inside a record; and
 // battle-script files of two kinds with missing scripts and entries, whole
 // and cut inside a script header.
-#include "support/battle_script_builder.h"
 #include "support/bscript_builder.h"
 #include "support/formation_builder.h"
 #include "support/seed_files.h"
@@ -24,15 +23,18 @@ int main(int argc, char** argv) {
       formation_test::build({Story{{nullptr, &plain, &signs}}, Story{{&many, nullptr, &plain}}});
   std::vector<uint8_t> cut = whole.bytes;
   cut.resize(whole.records[1][0] + 20);
-  battle_script_test::Script start, turn;
-  start.entries = {2, -1, 0, -32768};
+  bscript::Script start, turn;
+  const int16_t start_words[4] = {2, -1, 0, -32768}, turn_words[4] = {-4, 6, -1, 0};
+  for (int i = 0; i < 4; ++i) {
+    start.raw_words[i] = start_words[i];
+    turn.raw_words[i] = turn_words[i];
+  }
   start.body = {0x00, 0x01, 0x7F};
-  turn.entries = {-4, 6, -1, 0};
   turn.body = {0xFF, 0xFF};
-  const battle_script_test::File script = battle_script_test::build({{start, turn, start}, {turn}});
-  const std::vector<uint8_t> script_whole(script.bytes.begin(), script.bytes.end());
+  const bscript::File script = bscript::build({{&start, &turn, &start}, {&turn}});
+  const std::vector<uint8_t> script_whole = script.bytes;
   std::vector<uint8_t> script_cut = script_whole;
-  script_cut.resize(script.script_at[0][1] + 3);
+  script_cut.resize(script.scripts[0][1] + 3);
   bscript::Script full, partial;
   full.body = {1, 2, 3, 0, 7, 8, 0};
   for (int i = 0; i < 4; ++i) full.entries[i] = static_cast<uint32_t>(i);
