@@ -246,8 +246,7 @@ GUEST_NAMED(BattleClass_EffectPlay, "BattleClass::EffectPlay(int, int, KelObjCtr
   const int32_t* pair = guest_ptr<int32_t>(battle_role(BattleRole::kEffectStartPair));
   e->screen_width = pair[0];
   e->screen_height = pair[1];
-  if (start >= 1 && static_cast<int64_t>(start) <= static_cast<int64_t>(e->efc_data.effect_length))
-    e->time = static_cast<float>(start - 1);
+  if (start >= 1 && start <= e->efc_data.env_preset_count) e->env_index = start - 1;
 
   bool source_used = false, target_used = false;
   ++nesting;
