@@ -68,6 +68,7 @@ class BattleMessageTest : public WidgetTest {
     image().write(kBottomFrame, std::array<int32_t, 2>{0x1234, -7});
     image().write(kScreenEffectStart, std::array<int32_t, 2>{0x41, 0x11223300});
     battle().message_time_unit = 16;
+    prepare("abcdefghijklmnopqrstuvwxyzFTWC ");
     guest_hook_install(GuestHook::kEnhText, edit_hook);
     guest_hook_install(GuestHook::kCtrlUi, edit_hook);
     g_edits.clear();
