@@ -54,9 +54,6 @@ constexpr int32_t kWeaponSection = 2, kReferenceSection = 5;
 constexpr int32_t kReferenceKey = 0x5000000;
 constexpr int32_t kCharaImageBase = 512;
 constexpr int kMaxNesting = 16;
-// Where the control keeps the mark of a nested effect: the first of the
-// bytes the engine only resets.
-constexpr size_t kChildMark = offsetof(KelEfcCtrl, spare);
 
 int nesting = 0;  // EffectPlay calls under way (game thread only)
 
@@ -208,7 +205,7 @@ void adopt(uint64_t efc_manager, uint64_t child) {
   if (next != 0) guest_ptr<KelEfcCtrl>(next)->prev = prev;
   e->next = e->prev = 0;
   e->managed = 0;
-  guest_write<uint8_t>(child + kChildMark, 1);
+  e->no_anchor = true;  // the child byte: placed by its parent
   e->base_obj = e->target_obj = 0;
   e->screen_width = e->screen_height = 0;
   e->pool = efc_manager;

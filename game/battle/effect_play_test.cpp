@@ -173,7 +173,8 @@ TEST_F(EffectPlayTest, EveryResourceKind) {
   EXPECT_EQ(ch->managed, 0);
   EXPECT_EQ(ch->next, 0u);
   EXPECT_EQ(ch->prev, 0u);
-  EXPECT_EQ(guest_read<uint8_t>(child + offsetof(KelEfcCtrl, spare)), 1);
+  EXPECT_TRUE(ch->no_anchor);
+  EXPECT_FALSE(c->no_anchor);
   EXPECT_EQ(ch->base_obj, 0u);
   EXPECT_EQ(ch->target_obj, 0u);
   EXPECT_EQ(ch->screen_width, 0);
