@@ -6,6 +6,7 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_main.guest.h"
+#include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"

@@ -65,11 +65,12 @@ GUEST_NAMED(BattleClass_FreeEfcCtrl, "BattleClass::FreeEfcCtrl(KelEfcCtrl&)") {
 }
 
 // Background effect slot n emptied: its control no longer held, given back
-// when still active.
+// when still active. Safe form: slots other than 0 and 1 do not exist.
 GUEST_NAMED(BattleClass_ReleaseBtlBgEffect, "BattleClass::ReleaseBtlBgEffect(int)") {
   GuestFrame frame(ctx, kPlace, 16);
-  const uint64_t slot =
-      guest_pointer(ctx, 0) + offsetof(BattleClass, bg_effect) + 8 * static_cast<uint64_t>(guest_int(ctx, 1));
+  const int32_t n = guest_int(ctx, 1);
+  if (n != 0 && n != 1) return;
+  const uint64_t slot = guest_pointer(ctx, 0) + offsetof(BattleClass, bg_effect) + 8 * static_cast<uint64_t>(n);
   const uint64_t e = guest_read<uint64_t>(slot);
   if (e == 0) return;
   guest_ptr<KelEfcCtrl>(e)->persistent = false;

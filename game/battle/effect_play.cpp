@@ -54,9 +54,6 @@ constexpr int32_t kWeaponSection = 2, kReferenceSection = 5;
 constexpr int32_t kReferenceKey = 0x5000000;
 constexpr int32_t kCharaImageBase = 512;
 constexpr int kMaxNesting = 16;
-// Where the control keeps the mark of a nested effect: the first of the
-// bytes the engine only resets.
-constexpr size_t kChildMark = offsetof(KelEfcCtrl, spare);
 
 int nesting = 0;  // EffectPlay calls under way (game thread only)
 
@@ -208,7 +205,7 @@ void adopt(uint64_t efc_manager, uint64_t child) {
   if (next != 0) guest_ptr<KelEfcCtrl>(next)->prev = prev;
   e->next = e->prev = 0;
   e->managed = 0;
-  guest_write<uint8_t>(child + kChildMark, 1);
+  e->no_anchor = true;  // the child byte: placed by its parent
   e->base_obj = e->target_obj = 0;
   e->screen_width = e->screen_height = 0;
   e->pool = efc_manager;
@@ -246,8 +243,7 @@ GUEST_NAMED(BattleClass_EffectPlay, "BattleClass::EffectPlay(int, int, KelObjCtr
   const int32_t* pair = guest_ptr<int32_t>(battle_role(BattleRole::kEffectStartPair));
   e->screen_width = pair[0];
   e->screen_height = pair[1];
-  if (start >= 1 && static_cast<int64_t>(start) <= static_cast<int64_t>(e->efc_data.effect_length))
-    e->time = static_cast<float>(start - 1);
+  if (start >= 1 && start <= e->efc_data.env_preset_count) e->env_index = start - 1;
 
   bool source_used = false, target_used = false;
   ++nesting;

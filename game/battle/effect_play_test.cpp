@@ -173,7 +173,8 @@ TEST_F(EffectPlayTest, EveryResourceKind) {
   EXPECT_EQ(ch->managed, 0);
   EXPECT_EQ(ch->next, 0u);
   EXPECT_EQ(ch->prev, 0u);
-  EXPECT_EQ(guest_read<uint8_t>(child + offsetof(KelEfcCtrl, spare)), 1);
+  EXPECT_TRUE(ch->no_anchor);
+  EXPECT_FALSE(c->no_anchor);
   EXPECT_EQ(ch->base_obj, 0u);
   EXPECT_EQ(ch->target_obj, 0u);
   EXPECT_EQ(ch->screen_width, 0);
@@ -233,17 +234,22 @@ TEST_F(EffectPlayTest, ImagesReachTheFrameLists) {
   EXPECT_GT(gl_frame.draws.back().count, 0u);
 }
 
+// The start value f picks the environment preset f - 1 among the effect's
+// presets; outside 1..count the control keeps none. The time is not moved.
 TEST_F(EffectPlayTest, StartFrames) {
-  use_effects(battle_test::effect_pack({{plain(30)}}));
+  Effect e = plain(30);
+  e.presets.resize(3);
+  use_effects(battle_test::effect_pack({{e}, {plain(30)}}));
   const float reset = play(0, 0)->time;
   struct Case {
-    int32_t start;
-    float time;
-  } cases[] = {{-1, reset}, {0, reset}, {1, 0}, {2, 1}, {30, 29}, {31, reset}};
+    int32_t group, start, preset;
+  } cases[] = {{0, -1, -1}, {0, 0, -1}, {0, 1, 0}, {0, 2, 1}, {0, 3, 2}, {0, 4, -1}, {0, 30, -1}, {1, 1, -1}};
   for (const Case& k : cases) {
-    KelEfcCtrl* c = play(0, 0, 0, 0, k.start);
+    SCOPED_TRACE(k.start);
+    KelEfcCtrl* c = play(k.group, 0, 0, 0, k.start);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->time, k.time) << k.start;
+    EXPECT_EQ(c->env_index, k.preset);
+    EXPECT_EQ(c->time, reset);
   }
 }
 
@@ -283,7 +289,12 @@ TEST_F(EffectPlayTest, TheTitlesEffect) {
 
 TEST_F(EffectPlayTest, BattlerFormsAndMirroring) {
   std::vector<std::vector<Effect>> groups;
-  for (uint32_t g = 0; g < 5; ++g) groups.push_back({plain(10 + g), plain(20 + g)});
+  // Eight environment presets each: the start value picks one.
+  auto with_presets = [](Effect e) {
+    e.presets.resize(8);
+    return e;
+  };
+  for (uint32_t g = 0; g < 5; ++g) groups.push_back({with_presets(plain(10 + g)), with_presets(plain(20 + g))});
   use_effects(battle_test::effect_pack(groups));
   const uint64_t a = battler(0), t = battler(5), other = battler(6);
   act(0).effect_id = 12;
@@ -294,18 +305,18 @@ TEST_F(EffectPlayTest, BattlerFormsAndMirroring) {
     std::vector<uint64_t> args;  // after `this`
     uint32_t length;             // the group's effect, by its length
     uint64_t base, target;
-    float time;
+    int32_t preset;  // the start value less 1; -1 none
   } cases[] = {
-      {"five arguments", BattleClass_EffectPlay_act, {0, 1, a, t, 7}, 20, act(0).object, act(5).object, 0},
+      {"five arguments", BattleClass_EffectPlay_act, {0, 1, a, t, 7}, 20, act(0).object, act(5).object, -1},
       {"six arguments", BattleClass_EffectPlay_act_frame, {3, 0, a, t, 5, 7}, 13, act(0).object, act(5).object, 4},
       {"group 4", BattleClass_PlayEffectGroup4, {1, a, t, 3, 7}, 24, act(0).object, act(5).object, 2},
       {"group 4 by battlers", BattleClass_PlayEffectGroup4By, {a, t, 0, 2, 7}, 14, act(0).object, act(5).object, 1},
-      {"group 2", BattleClass_PlayEffectGroup2, {1, a, t, 0, 7}, 22, act(0).object, act(5).object, 0},
-      {"action: actor and target", BattleClass_PlayActionEffect, {0, a, t, 7}, 11, act(0).object, act(5).object, 0},
-      {"action: actor to its target", BattleClass_PlayActionEffect, {1, a, 0, 7}, 21, act(0).object, act(6).object, 0},
-      {"action: target only", BattleClass_PlayActionEffect, {0, 0, t, 7}, 11, 0, act(5).object, 0},
-      {"group 0", BattleClass_PlayEffectGroup0, {1, a, t, 7}, 20, act(0).object, act(5).object, 0},
-      {"group 0 without actor", BattleClass_PlayEffectGroup0, {0, 0, t, 7}, 10, 0, act(5).object, 0},
+      {"group 2", BattleClass_PlayEffectGroup2, {1, a, t, 0, 7}, 22, act(0).object, act(5).object, -1},
+      {"action: actor and target", BattleClass_PlayActionEffect, {0, a, t, 7}, 11, act(0).object, act(5).object, -1},
+      {"action: actor to its target", BattleClass_PlayActionEffect, {1, a, 0, 7}, 21, act(0).object, act(6).object, -1},
+      {"action: target only", BattleClass_PlayActionEffect, {0, 0, t, 7}, 11, 0, act(5).object, -1},
+      {"group 0", BattleClass_PlayEffectGroup0, {1, a, t, 7}, 20, act(0).object, act(5).object, -1},
+      {"group 0 without actor", BattleClass_PlayEffectGroup0, {0, 0, t, 7}, 10, 0, act(5).object, -1},
   };
   for (bool mirrored : {false, true}) {
     act(0).effect_flag = mirrored ? 1 : 0;
@@ -328,7 +339,7 @@ TEST_F(EffectPlayTest, BattlerFormsAndMirroring) {
       EXPECT_EQ(e->base_obj, c.base) << c.name;
       EXPECT_EQ(e->target_obj, c.target) << c.name;
       EXPECT_EQ(e->priority, 7) << c.name;
-      EXPECT_EQ(e->time, c.time) << c.name;
+      EXPECT_EQ(e->env_index, c.preset) << c.name;
       EXPECT_EQ(e->flip, mirrored && c.base != 0 ? 1 : 0) << c.name << (mirrored ? ", mirrored" : "");
       call(BattleClass_FreeEfcCtrl, {self(), guest_addr(e)});
     }

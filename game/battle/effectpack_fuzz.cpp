@@ -4,12 +4,14 @@
 // the effect pack played between two object controls with and without an
 // item, through the checks, drawn, stepped and given back; every section
 // and entry of the animation pack bound; every weapon entry and kind asked;
-// the battler model builders (an animated enemy's model into both of its
-// controls, a member's look) over the animation pack's character section.
+// each group's first entry held by a background slot; the battler model
+// builders (an animated enemy's model into both of its controls, a member's
+// look) over the animation pack's character section.
 // Nothing may be read outside the blocks.
 #include <cstdint>
 #include <cstring>
 
+#include "game/battle/battle_background.guest.h"
 #include "game/battle/battle_images.guest.h"
 #include "game/battle/battle_pools.guest.h"
 #include "game/battle/battler_models.guest.h"
@@ -24,6 +26,7 @@
 #include "game/engine/resource/texture_manager.guest.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "runtime/game_object.h"
@@ -110,6 +113,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.call(BattleClass_FreeEfcCtrl, {b, c});
       }
     }
+  // Background slots: the first entry of each group held by a slot with
+  // its first environment preset, stepped and drawn through the slot.
+  for (int32_t group = -1; group < kLimit; ++group) {
+    const uint32_t slot = static_cast<uint32_t>(group & 1);
+    e.call(BattleClass_SetBtlBgEffect, {b, slot, static_cast<uint32_t>(group), 0, 1});
+    const uint64_t c = w->game->battle.bg_effect[slot];
+    if (c != 0) {
+      e.call(KelEfcCtrl_Exec, {c});
+      e.call(KelEfcCtrl_Draw, {c, guest_addr(w->g), 0});
+    }
+    e.call(BattleClass_ReleaseBtlBgEffect, {b, slot});
+  }
   KelAnmCtrl* a = new KelAnmCtrl{};
   e.call(KelAnmCtrl_Initialize, {guest_addr(a)});
   for (int32_t section = -1; section < kLimit; ++section)
