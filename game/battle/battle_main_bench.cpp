@@ -1,0 +1,170 @@
+// BattleClass::BattleMain, one main step of a full battle: 13 battlers in
+// use (the party floating, so that the status display bobs them), 20
+// effects playing (a rectangle each, one also raising a tint and a sound),
+// both shakes running every step, the side list and the cancel button in
+// the touch widget over the engine's touch panel, and the schedule held by
+// a count-down wait. Given per step (per_step, in seconds: 1u is 1 us).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "game/battle/battle_class.h"
+#include "game/battle/battle_main.guest.h"
+#include "game/battle/battle_pools.guest.h"
+#include "game/core/top/app.h"
+#include "game/core/top/game_class.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/platform/memory_lists.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
+#include "game/engine/scene/scene_pool.guest.h"
+#include "game/engine/scene/scene_pool.h"
+#include "game/ui/item_list_control.guest.h"
+#include "game/ui/menu_button.guest.h"
+#include "game/ui/menu_item.guest.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
+#include "game/ui/ui_calls.h"
+#include "game/ui/ui_provider.h"
+#include "support/efc_blob.h"
+#include "support/guest_context.h"
+#include "support/synthetic_image.h"
+
+namespace {
+
+uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
+  int n = 0;
+  for (uint64_t a : args) ctx->x[n++] = a;
+  fn(ctx, 0);
+  return ctx->x[0];
+}
+
+// A button of the battle's widget (its ninth argument on the guest stack).
+uint64_t button(GuestContext* ctx, int32_t kind, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+  auto u = [](int32_t v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); };
+  const uint64_t b = call(ctx, operator_new, {sizeof(JobsMenuButton)});
+  ctx->sp -= 16;
+  guest_write<uint64_t>(ctx->sp, u(h));
+  call(ctx, JobsMenuButton_ctor, {b, u(kind), u(id), u(-1), 0, u(x), u(y), u(w)});
+  ctx->sp += 16;
+  guest_ptr<MenuItem>(b)->enabled = 1;
+  return b;
+}
+
+efc_test::Effect long_effect(bool events) {
+  efc_test::Effect e;
+  e.length = 1u << 30;
+  efc_test::Layer l;
+  l.content_type = efc_blob::kRect;
+  l.tracks = {efc_test::Track{{{0, 0, 0}}}};
+  e.layers = {l};
+  e.rects = {efc_test::rect(1, 1, 2, 2)};
+  if (events) {
+    efc_test::Layer ev;
+    ev.kind = efc_blob::kEventLayer;
+    ev.tracks = {efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}};
+    e.layers.push_back(ev);
+    e.event_numbers = {5};
+    e.event_colours = {{0, 0x80ff40ffu}};
+  }
+  return e;
+}
+
+void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
+  SyntheticImage image;
+  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
+  auto game = std::make_unique<GameClass>();
+  App app{};
+  app.game = guest_addr(game.get());
+  game->app = guest_addr(&app);
+  image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
+  call(ctx, startMemoryCtrlUse, {});
+  call(ctx, initMemoryList, {});
+  auto view = std::make_unique<KelView>();
+  call(ctx, KelTouchPanel_Initialize, {guest_addr(&view->touch_panel)});
+  graphics_state().view = guest_addr(view.get());
+  call(ctx, KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game->anm_manager), kAnmPoolSize});
+  call(ctx, KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game->obj_manager), kObjPoolSize});
+  call(ctx, KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game->efc_manager), kEfcPoolSize});
+  call(ctx, KelObjectAllocater_KelParticle_Create, {guest_addr(&game->particle_manager), 4});
+  const uint64_t self = guest_addr(&game->battle);
+  BattleClass& bc = game->battle;
+
+  // The touch widget: the side list of four buttons and the cancel button.
+  bc.widget = call(ctx, operator_new, {sizeof(MenuWidget)});
+  call(ctx, MenuWidget_ctor, {bc.widget});
+  bc.side_list = call(ctx, operator_new, {sizeof(JobsMenuItemListControl)});
+  std::memset(guest_ptr<void>(bc.side_list), 0, sizeof(JobsMenuItemListControl));
+  call(ctx, MenuItem_ctor, {bc.side_list});
+  guest_ptr<MenuItem>(bc.side_list)->vtable = ui_vtable(UiVtable::kJobsMenuItemListControl);
+  ctx->x[0] = bc.side_list;
+  guest_call_indirect(ctx, ui::slot_address(bc.side_list, kSlotInitialize));
+  guest_ptr<MenuItem>(bc.side_list)->id = 100;
+  call(ctx, JobsMenuItemListControl_Create, {bc.side_list, 4});
+  call(ctx, JobsMenuItemListControl_SetSize, {bc.side_list, 586, 275, 160, 109});
+  const int32_t places[4][4] = {{2, 2, 54, 105}, {56, 2, 101, 35}, {56, 37, 101, 35}, {56, 72, 101, 35}};
+  for (uint64_t k = 0; k < 4; ++k)
+    guest_write<uint64_t>(guest_ptr<JobsMenuItemListControl>(bc.side_list)->items + 8 * k,
+                          button(ctx, 2, 100, places[k][0], places[k][1], places[k][2], places[k][3]));
+  guest_ptr<JobsMenuButton>(guest_read<uint64_t>(guest_ptr<JobsMenuItemListControl>(bc.side_list)->items))->value = 8;
+  call(ctx, MenuWidget_AddItem, {bc.widget, bc.side_list});
+  bc.auto_cancel = button(ctx, 3, 200, 498, 8, 140, 40);
+  call(ctx, MenuWidget_AddItem, {bc.widget, bc.auto_cancel});
+
+  // The battlers, the party floating.
+  for (int i = 0; i < kBattlers; ++i) {
+    BTLACT& b = bc.act[i];
+    b.in_use = 1;
+    b.id = i;
+    b.side = i < 5 ? 0 : 1;
+    b.object = call(ctx, BattleClass_AllocObjCtrl, {self});
+    guest_write<float>(b.object + 180, 40.0f);
+    b.status[0] = 1u << 13;
+    b.status_shown = 1;
+    b.shake_follow = 1;
+  }
+  // The effects.
+  // Their data outside the memory lists, with room in front as the game's reads expect.
+  std::vector<uint8_t> plain(64, 0), raising(64, 0);
+  const efc_test::Blob p = efc_test::build(long_effect(false)), r = efc_test::build(long_effect(true));
+  plain.insert(plain.end(), p.bytes.begin(), p.bytes.end());
+  raising.insert(raising.end(), r.bytes.begin(), r.bytes.end());
+  for (int k = 0; k < 20; ++k) {
+    const uint64_t c = call(ctx, BattleClass_AllocEfcCtrl, {self});
+    call(ctx, KelEfcCtrl_SetEffectData, {c, guest_addr((k == 0 ? raising : plain).data()) + 64, 0});
+  }
+  // Both shakes every step, the schedule held.
+  for (int32_t* s : {bc.bg_shake, bc.battle_shake}) {
+    s[0] = 1;
+    s[3] = 4;
+    s[4] = 3;
+    s[6] = 1;
+  }
+  bc.phase = 3;
+  bc.wait_flags = 2;
+  bc.wait_count = 1 << 30;
+  bc.top_message_timer = -1;
+
+  for (auto _ : state) {
+    call(ctx, KelTouchPanel_Update, {guest_addr(&view->touch_panel)});
+    call(ctx, BattleClass_BattleMain, {self});
+  }
+  if (bc.step_counter != static_cast<int32_t>(state.iterations())) state.SkipWithError("a step did not count");
+  state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  graphics_state().view = 0;
+  call(ctx, KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game->efc_manager)});
+  call(ctx, KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game->anm_manager)});
+  call(ctx, KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game->obj_manager)});
+  call(ctx, KelObjectAllocater_KelParticle_Release, {guest_addr(&game->particle_manager)});
+  memory_lists_reset_for_tests();
+}
+BENCHMARK(BM_BattleMain13Battlers20Effects);
+
+}  // namespace
