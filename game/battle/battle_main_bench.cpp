@@ -23,8 +23,6 @@
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
-#include "game/engine/scene/scene_pool.guest.h"
-#include "game/engine/scene/scene_pool.h"
 #include "game/ui/item_list_control.guest.h"
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/menu_item.guest.h"
@@ -32,18 +30,14 @@
 #include "game/ui/menu_widget.guest.h"
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_provider.h"
+#include "support/battle_bench.h"
 #include "support/efc_blob.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
 
-uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
-  int n = 0;
-  for (uint64_t a : args) ctx->x[n++] = a;
-  fn(ctx, 0);
-  return ctx->x[0];
-}
+uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) { return bench_call(ctx, fn, args); }
 
 // A button of the battle's widget (its ninth argument on the guest stack).
 uint64_t button(GuestContext* ctx, int32_t kind, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -89,10 +83,7 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
   auto view = std::make_unique<KelView>();
   call(ctx, KelTouchPanel_Initialize, {guest_addr(&view->touch_panel)});
   graphics_state().view = guest_addr(view.get());
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game->anm_manager), kAnmPoolSize});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game->obj_manager), kObjPoolSize});
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game->efc_manager), kEfcPoolSize});
-  call(ctx, KelObjectAllocater_KelParticle_Create, {guest_addr(&game->particle_manager), 4});
+  auto pools = std::make_unique<BattleBenchPools>(ctx, *game);
   const uint64_t self = guest_addr(&game->battle);
   BattleClass& bc = game->battle;
 
@@ -159,10 +150,7 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
   state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   graphics_state().view = 0;
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game->efc_manager)});
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game->anm_manager)});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game->obj_manager)});
-  call(ctx, KelObjectAllocater_KelParticle_Release, {guest_addr(&game->particle_manager)});
+  pools.reset();
   memory_lists_reset_for_tests();
 }
 BENCHMARK(BM_BattleMain13Battlers20Effects);

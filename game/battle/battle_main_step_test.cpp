@@ -82,16 +82,16 @@ TEST_F(BattleMainStepTest, DraggingTheTab) {
   guest_hook_install(GuestHook::kEnhText, shift_hook);
   struct Case {
     const char* name;
-    float to;
+    float first, to;  // the first move starts the list's drag, the second moves it
     bool hooked;
     float want_x;
     int32_t want_state;
     bool sound;
   };
   const Case cases[] = {
-      {"left while in", 570.0f, false, kOut, 10, true},
-      {"left while in, hooked", 570.0f, true, kOut - 3.0f, 10, true},
-      {"right while in", 630.0f, false, kIn, 8, false},
+      {"left while in", 580.0f, 570.0f, false, kOut, 10, true},
+      {"left while in, hooked", 580.0f, 570.0f, true, kOut - 3.0f, 10, true},
+      {"right while in", 620.0f, 630.0f, false, kIn, 8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +101,8 @@ TEST_F(BattleMainStepTest, DraggingTheTab) {
     list().x = kIn;
     tab_state() = 8;
     press(600.0f, 300.0f);
+    drag(c.first, 300.0f);
+    EXPECT_EQ(list().x, kIn);
     clear_sounds();
     drag(c.to, 300.0f);
     EXPECT_EQ(list().x, c.want_x);
@@ -149,8 +151,9 @@ TEST_F(BattleMainStepTest, AutoBattleAndItsCancelButton) {
   game().step_repeat = 1;  // the game's update, every frame
   main_step();
   EXPECT_EQ(game().step_repeat, 2);
+  press(560.0f, 28.0f);
   game().step_repeat = 1;
-  tap_at(560.0f, 28.0f);
+  lift();
   EXPECT_EQ(side(kAuto).toggled, 0);
   EXPECT_EQ(battle().auto_battle, 0);
   EXPECT_EQ(game().step_repeat, 1);
@@ -210,6 +213,10 @@ class BattleMainQueueTest : public BattleMainFixture {
       act(i).status[2] = 1u << 19;
     }
   }
+  void clear_queue() {
+    for (uint64_t& q : battle().menu_queue) q = 0;
+    battle().menu_queue_head = battle().menu_queue_tail = 0;
+  }
   void queue(std::initializer_list<int> ids) {
     for (int i : ids) call(BattleClass_AddMenuQueue, {self(), act_addr(i)});
   }
@@ -260,7 +267,7 @@ TEST_F(BattleMainQueueTest, TheQueueOffersTheOldestAbleBattler) {
     EXPECT_EQ(battle().menu_delay, 4);
     main_step();
     EXPECT_EQ(battle().menu_delay, 3);
-    battle().menu_queue_head = battle().menu_queue_tail = 0;
+    clear_queue();
   }
   // An empty queue leaves the menu closed.
   battle().menu_open = 0;
@@ -275,7 +282,7 @@ TEST_F(BattleMainQueueTest, TheQueueOffersTheOldestAbleBattler) {
     main_step();
     EXPECT_EQ(battle().menu_open, 0);
     EXPECT_NE(battle().menu_queue_head, battle().menu_queue_tail);
-    battle().menu_queue_head = battle().menu_queue_tail = 0;
+    clear_queue();
   }
 }
 

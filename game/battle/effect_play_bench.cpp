@@ -26,18 +26,14 @@
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/scene_pool.guest.h"
+#include "support/battle_bench.h"
 #include "support/battle_pack.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
 namespace {
 
-uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
-  int n = 0;
-  for (uint64_t a : args) ctx->x[n++] = a;
-  fn(ctx, 0);
-  return ctx->x[0];
-}
+uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) { return bench_call(ctx, fn, args); }
 
 uint64_t place(GuestContext* ctx, const std::vector<uint8_t>& b) {
   const uint64_t p = call(ctx, MALLOC_, {b.size()});
@@ -58,10 +54,7 @@ void BM_EffectPlay24Records(benchmark::State& state) {
   call(ctx, startMemoryCtrlUse, {});
   call(ctx, initMemoryList, {});
   call(ctx, KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game->anm_manager), kAnmPoolSize});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game->obj_manager), kObjPoolSize});
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game->efc_manager), kEfcPoolSize});
-  call(ctx, KelObjectAllocater_KelParticle_Create, {guest_addr(&game->particle_manager), 4});
+  auto pools = std::make_unique<BattleBenchPools>(ctx, *game);
   const uint64_t b = guest_addr(&game->battle);
   call(ctx, BattleClass_InitEffectWork, {b, 35});
 
@@ -99,10 +92,7 @@ void BM_EffectPlay24Records(benchmark::State& state) {
     state.SkipWithError("a control stayed on the active list");
   state.counters["per_start"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game->efc_manager)});
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game->anm_manager)});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game->obj_manager)});
-  call(ctx, KelObjectAllocater_KelParticle_Release, {guest_addr(&game->particle_manager)});
+  pools.reset();
   call(ctx, KelTextureManager_Release, {guest_addr(&game->texture_manager)});
   memory_lists_reset_for_tests();
 }

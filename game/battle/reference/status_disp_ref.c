@@ -69,6 +69,7 @@ static int status(const u32* in, u32* out) {
 static const struct ref_entry kEntries[] = {{"status", status}};
 
 int main(void) {
-  static u32 in[64], out[16];
-  return ref_main(kEntries, sizeof kEntries / sizeof kEntries[0], mem, in, 64, out);
+  /* The table's line holds its offset and 65 words. */
+  static u32 in[80], out[16];
+  return ref_main(kEntries, sizeof kEntries / sizeof kEntries[0], mem, in, 80, out);
 }
