@@ -1,6 +1,6 @@
 // BattleClass::BattleMain, one main step of a full battle: 13 battlers in
 // use (the party floating, so that the status display bobs them), 20
-// effects playing (a rectangle each, one also raising a tint and a sound),
+// effects playing (a rectangle each, one raising a tint and a sound first),
 // both shakes running every step, the side list and the cancel button in
 // the touch widget over the engine's touch panel, and the schedule held by
 // a count-down wait. Given per step (per_step, in seconds: 1u is 1 us).
@@ -14,13 +14,10 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_pools.guest.h"
-#include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
-#include "game/engine/platform/memory_lists.guest.h"
-#include "game/engine/platform/memory_lists.h"
 #include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/ui/item_list_control.guest.h"
@@ -32,20 +29,17 @@
 #include "game/ui/ui_provider.h"
 #include "support/battle_bench.h"
 #include "support/efc_blob.h"
-#include "support/guest_context.h"
-#include "support/synthetic_image.h"
 
 namespace {
 
-uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) { return bench_call(ctx, fn, args); }
-
 // A button of the battle's widget (its ninth argument on the guest stack).
-uint64_t button(GuestContext* ctx, int32_t kind, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
+uint64_t button(BattleBench& bench, int32_t kind, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h) {
   auto u = [](int32_t v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); };
-  const uint64_t b = call(ctx, operator_new, {sizeof(JobsMenuButton)});
+  const uint64_t b = bench.call(operator_new, {sizeof(JobsMenuButton)});
+  GuestContext* ctx = bench.ctx.get();
   ctx->sp -= 16;
   guest_write<uint64_t>(ctx->sp, u(h));
-  call(ctx, JobsMenuButton_ctor, {b, u(kind), u(id), u(-1), 0, u(x), u(y), u(w)});
+  bench.call(JobsMenuButton_ctor, {b, u(kind), u(id), u(-1), 0, u(x), u(y), u(w)});
   ctx->sp += 16;
   guest_ptr<MenuItem>(b)->enabled = 1;
   return b;
@@ -63,7 +57,7 @@ efc_test::Effect long_effect(bool events) {
     efc_test::Layer ev;
     ev.kind = efc_blob::kEventLayer;
     ev.tracks = {efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}};
-    e.layers.push_back(ev);
+    e.layers.insert(e.layers.begin(), ev);
     e.event_numbers = {5};
     e.event_colours = {{0, 0x80ff40ffu}};
   }
@@ -71,42 +65,36 @@ efc_test::Effect long_effect(bool events) {
 }
 
 void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
-  SyntheticImage image;
-  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
-  auto game = std::make_unique<GameClass>();
-  App app{};
-  app.game = guest_addr(game.get());
-  game->app = guest_addr(&app);
-  image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
-  call(ctx, startMemoryCtrlUse, {});
-  call(ctx, initMemoryList, {});
+  BattleBench bench;
+  GuestContext* ctx = bench.ctx.get();
+  GameClass* game = bench.game.get();
   auto view = std::make_unique<KelView>();
-  call(ctx, KelTouchPanel_Initialize, {guest_addr(&view->touch_panel)});
+  bench.call(KelTouchPanel_Initialize, {guest_addr(&view->touch_panel)});
   graphics_state().view = guest_addr(view.get());
-  auto pools = std::make_unique<BattleBenchPools>(ctx, *game);
-  const uint64_t self = guest_addr(&game->battle);
+  bench.make_pools();
+  const uint64_t self = bench.battle();
   BattleClass& bc = game->battle;
 
   // The touch widget: the side list of four buttons and the cancel button.
-  bc.widget = call(ctx, operator_new, {sizeof(MenuWidget)});
-  call(ctx, MenuWidget_ctor, {bc.widget});
-  bc.side_list = call(ctx, operator_new, {sizeof(JobsMenuItemListControl)});
+  bc.widget = bench.call(operator_new, {sizeof(MenuWidget)});
+  bench.call(MenuWidget_ctor, {bc.widget});
+  bc.side_list = bench.call(operator_new, {sizeof(JobsMenuItemListControl)});
   std::memset(guest_ptr<void>(bc.side_list), 0, sizeof(JobsMenuItemListControl));
-  call(ctx, MenuItem_ctor, {bc.side_list});
+  bench.call(MenuItem_ctor, {bc.side_list});
   guest_ptr<MenuItem>(bc.side_list)->vtable = ui_vtable(UiVtable::kJobsMenuItemListControl);
   ctx->x[0] = bc.side_list;
   guest_call_indirect(ctx, ui::slot_address(bc.side_list, kSlotInitialize));
   guest_ptr<MenuItem>(bc.side_list)->id = 100;
-  call(ctx, JobsMenuItemListControl_Create, {bc.side_list, 4});
-  call(ctx, JobsMenuItemListControl_SetSize, {bc.side_list, 586, 275, 160, 109});
+  bench.call(JobsMenuItemListControl_Create, {bc.side_list, 4});
+  bench.call(JobsMenuItemListControl_SetSize, {bc.side_list, 586, 275, 160, 109});
   const int32_t places[4][4] = {{2, 2, 54, 105}, {56, 2, 101, 35}, {56, 37, 101, 35}, {56, 72, 101, 35}};
   for (uint64_t k = 0; k < 4; ++k)
     guest_write<uint64_t>(guest_ptr<JobsMenuItemListControl>(bc.side_list)->items + 8 * k,
-                          button(ctx, 2, 100, places[k][0], places[k][1], places[k][2], places[k][3]));
+                          button(bench, 2, 100, places[k][0], places[k][1], places[k][2], places[k][3]));
   guest_ptr<JobsMenuButton>(guest_read<uint64_t>(guest_ptr<JobsMenuItemListControl>(bc.side_list)->items))->value = 8;
-  call(ctx, MenuWidget_AddItem, {bc.widget, bc.side_list});
-  bc.auto_cancel = button(ctx, 3, 200, 498, 8, 140, 40);
-  call(ctx, MenuWidget_AddItem, {bc.widget, bc.auto_cancel});
+  bench.call(MenuWidget_AddItem, {bc.widget, bc.side_list});
+  bc.auto_cancel = button(bench, 3, 200, 498, 8, 140, 40);
+  bench.call(MenuWidget_AddItem, {bc.widget, bc.auto_cancel});
 
   // The battlers, the party floating.
   for (int i = 0; i < kBattlers; ++i) {
@@ -114,7 +102,7 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
     b.in_use = 1;
     b.id = i;
     b.side = i < 5 ? 0 : 1;
-    b.object = call(ctx, BattleClass_AllocObjCtrl, {self});
+    b.object = bench.call(BattleClass_AllocObjCtrl, {self});
     guest_write<float>(b.object + 180, 40.0f);
     b.status[0] = 1u << 13;
     b.status_shown = 1;
@@ -127,8 +115,8 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
   plain.insert(plain.end(), p.bytes.begin(), p.bytes.end());
   raising.insert(raising.end(), r.bytes.begin(), r.bytes.end());
   for (int k = 0; k < 20; ++k) {
-    const uint64_t c = call(ctx, BattleClass_AllocEfcCtrl, {self});
-    call(ctx, KelEfcCtrl_SetEffectData, {c, guest_addr((k == 0 ? raising : plain).data()) + 64, 0});
+    const uint64_t c = bench.call(BattleClass_AllocEfcCtrl, {self});
+    bench.call(KelEfcCtrl_SetEffectData, {c, guest_addr((k == 0 ? raising : plain).data()) + 64, 0});
   }
   // Both shakes every step, the schedule held.
   for (int32_t* s : {bc.bg_shake, bc.battle_shake}) {
@@ -143,15 +131,20 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
   bc.top_message_timer = -1;
 
   for (auto _ : state) {
-    call(ctx, KelTouchPanel_Update, {guest_addr(&view->touch_panel)});
-    call(ctx, BattleClass_BattleMain, {self});
+    bench.call(KelTouchPanel_Update, {guest_addr(&view->touch_panel)});
+    bench.call(BattleClass_BattleMain, {self});
   }
   if (bc.step_counter != static_cast<int32_t>(state.iterations())) state.SkipWithError("a step did not count");
+  int playing = 0;
+  for (uint64_t c = guest_ptr<KelObjectAllocater>(guest_addr(&game->efc_manager))->head; c != 0;
+       c = guest_ptr<KelEfcCtrl>(c)->next)
+    playing += guest_ptr<KelEfcCtrl>(c)->playing ? 1 : 0;
+  if (playing != 20) state.SkipWithError("an effect stopped playing");
+  if (bc.tint[3] != 1.0f) state.SkipWithError("the event's tint was not taken");
+  if ((bc.battle_shake[0] & 1) == 0 || (bc.bg_shake[0] & 1) == 0) state.SkipWithError("a shake stopped");
   state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   graphics_state().view = 0;
-  pools.reset();
-  memory_lists_reset_for_tests();
 }
 BENCHMARK(BM_BattleMain13Battlers20Effects);
 

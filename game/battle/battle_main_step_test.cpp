@@ -321,7 +321,8 @@ TEST_F(BattleMainQueueTest, TheMenuWaitsOutItsDelay) {
 
 // One step in its order: the tint cleared and then taken from the effects'
 // event, the event's sound, the battle shake stepped and then applied to
-// the battlers that follow it, the top message's timer, the step counter.
+// the battlers that follow it, the top message's timer, the palettes, the
+// step counter.
 TEST_F(BattleMainStepTest, OneStepInOrder) {
   efc_test::Effect e;
   e.length = 100;
@@ -349,6 +350,8 @@ TEST_F(BattleMainStepTest, OneStepInOrder) {
   bc.top_message_shown = 1;
   bc.top_message_timer = 2;
   bc.step_counter = 41;
+  game().palette_ctrl.slot[0].event_kind = 1;  // a palette event waiting
+  game().palette_ctrl.slot[0].delay = 2;
   clear_sounds();
   main_step();
   EXPECT_EQ(bc.tint[0], 1.0f);
@@ -367,6 +370,7 @@ TEST_F(BattleMainStepTest, OneStepInOrder) {
   EXPECT_EQ(objects[1].offset.y, 0.0f);
   EXPECT_EQ(objects[2].offset.x, objects[0].offset.x);
   EXPECT_EQ(bc.top_message_timer, 1);
+  EXPECT_EQ(game().palette_ctrl.slot[0].delay, 1);
   EXPECT_EQ(bc.step_counter, 42);
 
   // Without an event the tint stays cleared; a stopped shake leaves the

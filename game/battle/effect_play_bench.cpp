@@ -33,7 +33,12 @@
 
 namespace {
 
-uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) { return bench_call(ctx, fn, args); }
+uint64_t call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
+  int n = 0;
+  for (uint64_t a : args) ctx->x[n++] = a;
+  fn(ctx, 0);
+  return ctx->x[0];
+}
 
 uint64_t place(GuestContext* ctx, const std::vector<uint8_t>& b) {
   const uint64_t p = call(ctx, MALLOC_, {b.size()});
@@ -43,18 +48,12 @@ uint64_t place(GuestContext* ctx, const std::vector<uint8_t>& b) {
 
 void BM_EffectPlay24Records(benchmark::State& state) {
   using battle_test::resource;
-  SyntheticImage image;
-  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
-  image.write(0x3184c9, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
-  auto game = std::make_unique<GameClass>();
-  App app{};
-  app.game = guest_addr(game.get());
-  game->app = guest_addr(&app);
-  image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
-  call(ctx, startMemoryCtrlUse, {});
-  call(ctx, initMemoryList, {});
+  BattleBench bench;
+  GuestContext* ctx = bench.ctx.get();
+  GameClass* game = bench.game.get();
+  bench.image.write(0x3184c9, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
   call(ctx, KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
-  auto pools = std::make_unique<BattleBenchPools>(ctx, *game);
+  bench.make_pools();
   const uint64_t b = guest_addr(&game->battle);
   call(ctx, BattleClass_InitEffectWork, {b, 35});
 
@@ -92,9 +91,7 @@ void BM_EffectPlay24Records(benchmark::State& state) {
     state.SkipWithError("a control stayed on the active list");
   state.counters["per_start"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  pools.reset();
   call(ctx, KelTextureManager_Release, {guest_addr(&game->texture_manager)});
-  memory_lists_reset_for_tests();
 }
 BENCHMARK(BM_EffectPlay24Records);
 

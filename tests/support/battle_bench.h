@@ -1,42 +1,66 @@
-// The battle benchmarks' set-up: a direct call with the arguments in x0 ...,
-// and the game object's four scene pools (animations, objects, effects,
-// particles) made at their game sizes and released with the memory lists.
+// The battle benchmarks' set-up: a synthetic image and a current context,
+// g_App leading to a zeroed game object, the game allocator with memory
+// control on, and on request the game object's four scene pools
+// (animations, objects, effects, particles) at their game sizes; all
+// released at the end. call() is a direct call with the arguments in x0 ....
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
+#include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/scene_pool.h"
 #include "runtime/guest.h"
+#include "support/guest_context.h"
+#include "support/synthetic_image.h"
 
-inline uint64_t bench_call(GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
-  int n = 0;
-  for (uint64_t a : args) ctx->x[n++] = a;
-  fn(ctx, 0);
-  return ctx->x[0];
-}
-
-class BattleBenchPools {
+class BattleBench {
  public:
-  BattleBenchPools(GuestContext* ctx, GameClass& game) : ctx_(ctx), game_(game) {
-    bench_call(ctx_, KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game_.anm_manager), kAnmPoolSize});
-    bench_call(ctx_, KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game_.obj_manager), kObjPoolSize});
-    bench_call(ctx_, KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game_.efc_manager), kEfcPoolSize});
-    bench_call(ctx_, KelObjectAllocater_KelParticle_Create, {guest_addr(&game_.particle_manager), 4});
+  BattleBench() {
+    app.game = guest_addr(game.get());
+    game->app = guest_addr(&app);
+    image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
+    call(startMemoryCtrlUse, {});
+    call(initMemoryList, {});
   }
-  ~BattleBenchPools() {
-    bench_call(ctx_, KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game_.efc_manager)});
-    bench_call(ctx_, KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game_.anm_manager)});
-    bench_call(ctx_, KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game_.obj_manager)});
-    bench_call(ctx_, KelObjectAllocater_KelParticle_Release, {guest_addr(&game_.particle_manager)});
+  ~BattleBench() {
+    if (pools_) {
+      call(KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game->efc_manager)});
+      call(KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game->anm_manager)});
+      call(KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game->obj_manager)});
+      call(KelObjectAllocater_KelParticle_Release, {guest_addr(&game->particle_manager)});
+    }
+    memory_lists_reset_for_tests();
+    image.write<uint64_t>(kGameClassPointer, 0);
   }
-  BattleBenchPools(const BattleBenchPools&) = delete;
-  BattleBenchPools& operator=(const BattleBenchPools&) = delete;
+  BattleBench(const BattleBench&) = delete;
+  BattleBench& operator=(const BattleBench&) = delete;
+
+  uint64_t call(GuestFn fn, std::initializer_list<uint64_t> args) {
+    int n = 0;
+    for (uint64_t a : args) ctx.get()->x[n++] = a;
+    fn(ctx.get(), 0);
+    return ctx.get()->x[0];
+  }
+  void make_pools() {
+    call(KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game->anm_manager), kAnmPoolSize});
+    call(KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game->obj_manager), kObjPoolSize});
+    call(KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game->efc_manager), kEfcPoolSize});
+    call(KelObjectAllocater_KelParticle_Create, {guest_addr(&game->particle_manager), 4});
+    pools_ = true;
+  }
+  uint64_t battle() const { return guest_addr(&game->battle); }
+
+  SyntheticImage image;
+  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
+  std::unique_ptr<GameClass> game = std::make_unique<GameClass>();
+  App app{};
 
  private:
-  GuestContext* ctx_;
-  GameClass& game_;
+  bool pools_ = false;
 };
