@@ -447,8 +447,8 @@ GUEST_NAMED(BattleClass_BattleMenuExec, "BattleClass::BattleMenuExec()") {
   if (delay > 1) return;
   ctx->x[20] = bc->menu_battler;
   BTLACT* m = guest_ptr<BTLACT>(ctx->x[20]);
-  if (bc->schedule[0] != kCommandState || m == nullptr || (status1(m) & kCannotChoose) != 0 ||
-      (status2(m) & 2u) != 0 || word_at(m, kTimerGuardOut) > 0 || (status3(m) & bit(19)) == 0) {
+  if (bc->schedule[0] != kCommandState || m == nullptr || (status1(m) & kCannotChoose) != 0 || (status2(m) & 2u) != 0 ||
+      word_at(m, kTimerGuardOut) > 0 || (status3(m) & bit(19)) == 0) {
     call_args(frame, ctx, SoundCtrlClass_ReserveSE, {sound(), kSoundTap});
     call_args(frame, ctx, BattleClass_EndBattleMenu, {ctx->x[19], 0});
     return;
@@ -694,7 +694,8 @@ GUEST_FUNCTION(BattleClass_BattleMain, 0x384164, "BattleClass::BattleMain()") {
   const KelEfcEventCtrl* raised = guest_ptr<KelEfcEventCtrl>(events);
   if (raised->tint_set) std::memcpy(battle_at(ctx, 19)->tint, &raised->tint, sizeof(BattleClass::tint));
   if (raised->event_set)
-    call_args(frame, ctx, SoundCtrlClass_ReserveSE2, {sound(), static_cast<uint32_t>(std::max(raised->event_number, 0))});
+    call_args(frame, ctx, SoundCtrlClass_ReserveSE2,
+              {sound(), static_cast<uint32_t>(std::max(raised->event_number, 0))});
   call_args(frame, ctx, KelParticleManager_Exec, {call_args(frame, ctx, GetParticleManager, {})});
   call_args(frame, ctx, BattleClass_ShakeExec, {ctx->x[19], ctx->x[19] + offsetof(BattleClass, battle_shake)});
   BattleClass* bc = battle_at(ctx, 19);

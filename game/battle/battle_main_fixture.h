@@ -43,7 +43,8 @@ class BattleMainFixture : public BattleStepsTest {
     l->drag_decide_distance = 24.0f;
     l->drag_decide_value = -100;
     l->deactivate_on_touch = 1;
-    const int32_t places[4][5] = {{8, 2, 2, 54, 105}, {-1, 56, 2, 101, 35}, {-1, 56, 37, 101, 35}, {-1, 56, 72, 101, 35}};
+    const int32_t places[4][5] = {
+        {8, 2, 2, 54, 105}, {-1, 56, 2, 101, 35}, {-1, 56, 37, 101, 35}, {-1, 56, 72, 101, 35}};
     for (uint64_t k = 0; k < 4; ++k) {
       const int32_t* p = places[k];
       const uint64_t b = button(2, 100, p[0], p[1], p[2], p[3], p[4]);
@@ -84,8 +85,8 @@ class BattleMainFixture : public BattleStepsTest {
 
   MenuItem& list() { return *guest_ptr<MenuItem>(battle().side_list); }
   MenuItem& side(int k) {
-    return *guest_ptr<MenuItem>(
-        guest_read<uint64_t>(guest_ptr<JobsMenuItemListControl>(battle().side_list)->items + 8 * static_cast<uint64_t>(k)));
+    return *guest_ptr<MenuItem>(guest_read<uint64_t>(guest_ptr<JobsMenuItemListControl>(battle().side_list)->items +
+                                                     8 * static_cast<uint64_t>(k)));
   }
   int32_t& tab_state() { return guest_ptr<JobsMenuButton>(guest_addr(&side(kTab)))->value; }
   MenuItem& cancel() { return *guest_ptr<MenuItem>(battle().auto_cancel); }

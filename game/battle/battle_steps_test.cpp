@@ -11,8 +11,8 @@
 #include "game/battle/battle_steps.guest.h"
 #include "game/battle/battle_steps_fixture.h"
 #include "game/core/state/items.guest.h"
-#include "game/engine/scene/obj_ctrl.h"
 #include "game/core/state/state_provider.h"
+#include "game/engine/scene/obj_ctrl.h"
 #include "support/aarch64_reference.h"
 #include "support/rand_script.h"
 
@@ -214,16 +214,9 @@ TEST_F(BattleStepsTest, StatusDisplayMatchesTheReference) {
               guest_write<float>(o + 200, 9.0f);
               guest_write<uint32_t>(o + 372, 0xf0f3u);
               battle().frame_counter = f;
-              const std::vector<uint32_t> in{s1,
-                                             s2,
-                                             u(side),
-                                             u(at(id, 476)),
-                                             b.status_shown,
-                                             std::bit_cast<uint32_t>(h),
-                                             u(f),
-                                             u(id),
-                                             0xf0f3u,
-                                             77};
+              const std::vector<uint32_t> in{
+                  s1,    s2,      u(side), u(at(id, 476)), b.status_shown, std::bit_cast<uint32_t>(h), u(f),
+                  u(id), 0xf0f3u, 77};
               step(BattleClass_StatusDispExec);
               const std::vector<uint32_t> got{guest_read<uint32_t>(o + 200), display(object), u(at(id, 1604))};
               ref.add_ints(Aarch64Reference::line("status", in), [got] { return got; });
