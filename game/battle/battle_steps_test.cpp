@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <limits>
 #include <vector>
 
 #include "game/battle/battle_steps.guest.h"
 #include "game/battle/battle_steps_fixture.h"
 #include "game/core/state/items.guest.h"
+#include "game/core/state/state_provider.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "support/aarch64_reference.h"
 #include "support/rand_script.h"
+
+#ifndef TRX_STATUS_DISP_REF
+#define TRX_STATUS_DISP_REF nullptr
+#endif
 
 namespace {
 
@@ -166,6 +174,55 @@ TEST_F(BattleStepsTest, StatusDisplayLiftAndBob) {
     EXPECT_EQ(display(object), c.display);
     EXPECT_EQ(at(2, 1604), c.bob);
   }
+}
+
+// The status display bit for bit against the AArch64 reference: statuses,
+// sides, heights (0.125 x height truncated, capped at 6, NaN as 0) and frame
+// counters around the bob's period, through the game's table sine.
+TEST_F(BattleStepsTest, StatusDisplayMatchesTheReference) {
+  Aarch64Reference ref(TRX_STATUS_DISP_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
+  std::vector<uint32_t> sine;
+  for (uint64_t i = 0; i < 65; ++i)
+    sine.push_back(static_cast<uint32_t>(guest_read<int16_t>(state_role(StateRole::kSineTable) + 2 * i)));
+  ref.memory(0, sine);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const uint32_t s1s[] = {0, 0x40 | (1u << 13), 0x80, 1u << 13, (1u << 13) | 0x3f};
+  const uint32_t s2s[] = {0, 0x4, 1u << 10, 0x4 | (1u << 10)};
+  const float heights[] = {40.0f, 0.0f, 7.99f, 48.0f, 1e9f, -40.0f, nan};
+  const int32_t frames[] = {0, 1, 7, 19, 20, 123457, -1, -2147483647 - 1};
+  auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  KelObjCtrl object{};
+  const uint64_t o = guest_addr(&object);
+  for (uint32_t s1 : s1s)
+    for (uint32_t s2 : s2s)
+      for (int side : {0, 1})
+        for (float h : heights)
+          for (int32_t f : frames)
+            for (int id : {2, 11}) {
+              reset(id);
+              BTLACT& b = act(id);
+              b.in_use = 1;
+              b.side = side;
+              b.object = o;
+              b.status[0] = s1;
+              b.status[1] = s2;
+              b.status_shown = static_cast<uint8_t>((f & 1) == 0 || s1 != 0);
+              at(id, 476) = id == 2 ? 2 : 1;
+              at(id, 1604) = 77;
+              guest_write<float>(o + 180, h);
+              guest_write<float>(o + 200, 9.0f);
+              guest_write<uint32_t>(o + 372, 0xf0f3u);
+              battle().frame_counter = f;
+              const std::vector<uint32_t> in{
+                  s1,    s2,      u(side), u(at(id, 476)), b.status_shown, std::bit_cast<uint32_t>(h), u(f),
+                  u(id), 0xf0f3u, 77};
+              step(BattleClass_StatusDispExec);
+              const std::vector<uint32_t> got{guest_read<uint32_t>(o + 200), display(object), u(at(id, 1604))};
+              ref.add_ints(Aarch64Reference::line("status", in), [got] { return got; });
+              b.in_use = 0;
+            }
+  ref.check();
 }
 
 // The result: items added once, the tap wait started, the fade 24 ... 240,

@@ -26,6 +26,7 @@
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/scene_pool.guest.h"
+#include "support/battle_bench.h"
 #include "support/battle_pack.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
@@ -47,21 +48,12 @@ uint64_t place(GuestContext* ctx, const std::vector<uint8_t>& b) {
 
 void BM_EffectPlay24Records(benchmark::State& state) {
   using battle_test::resource;
-  SyntheticImage image;
-  ScopedGuestContext ctx{ScopedGuestContext::kCurrent};
-  image.write(0x3184c9, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
-  auto game = std::make_unique<GameClass>();
-  App app{};
-  app.game = guest_addr(game.get());
-  game->app = guest_addr(&app);
-  image.write<uint64_t>(kGameClassPointer, guest_addr(&app));
-  call(ctx, startMemoryCtrlUse, {});
-  call(ctx, initMemoryList, {});
+  BattleBench bench;
+  GuestContext* ctx = bench.ctx.get();
+  GameClass* game = bench.game.get();
+  bench.image.write(0x3184c9, std::array<uint8_t, 6>{0, 74, 60, 88, 102, 102});
   call(ctx, KelTextureManager_Create, {guest_addr(&game->texture_manager), 512});
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Create, {guest_addr(&game->anm_manager), kAnmPoolSize});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Create, {guest_addr(&game->obj_manager), kObjPoolSize});
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Create, {guest_addr(&game->efc_manager), kEfcPoolSize});
-  call(ctx, KelObjectAllocater_KelParticle_Create, {guest_addr(&game->particle_manager), 4});
+  bench.make_pools();
   const uint64_t b = guest_addr(&game->battle);
   call(ctx, BattleClass_InitEffectWork, {b, 35});
 
@@ -99,12 +91,7 @@ void BM_EffectPlay24Records(benchmark::State& state) {
     state.SkipWithError("a control stayed on the active list");
   state.counters["per_start"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  call(ctx, KelObjectAllocater_KelEfcCtrl_Release, {guest_addr(&game->efc_manager)});
-  call(ctx, KelObjectAllocater_KelAnmCtrl_Release, {guest_addr(&game->anm_manager)});
-  call(ctx, KelObjectAllocater_KelObjCtrl_Release, {guest_addr(&game->obj_manager)});
-  call(ctx, KelObjectAllocater_KelParticle_Release, {guest_addr(&game->particle_manager)});
   call(ctx, KelTextureManager_Release, {guest_addr(&game->texture_manager)});
-  memory_lists_reset_for_tests();
 }
 BENCHMARK(BM_EffectPlay24Records);
 
