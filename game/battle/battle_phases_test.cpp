@@ -84,13 +84,6 @@ TEST_F(PhaseTest, SetUpThenTheTenEntrySteps) {
   for (int i = 0; i < kBattlers; ++i) act(i).object = 0;
 }
 
-// The main phase runs BattleMain first, which the battle's main step
-// builds: until then the step stops there.
-TEST_F(PhaseTest, TheMainPhaseRunsTheMainStep) {
-  at_phase(2);
-  EXPECT_EXIT(step(), ::testing::ExitedWithCode(1), "BattleClass::BattleMain.*not built yet");
-}
-
 // The pause: the frame counter stands, the soft buttons say so, and a touch
 // ended this frame resumes the main phase with the pause switch cleared
 // and the second effect track stopped.
