@@ -13,10 +13,10 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/platform_state.h"
 #include "game/field/chara_crowd.h"
-#include "support/chara_system_bytes.h"
 #include "game/field/map_records.h"
 #include "runtime/game_object.h"
 #include "runtime/libc_time.h"
+#include "support/chara_system_bytes.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
