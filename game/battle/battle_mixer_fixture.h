@@ -37,9 +37,10 @@ class BattleMixerOn : public Base {
     const Pack p = pack_build(files, false, 3);
     write_file(this->root_ / "main.obb", std::string(p.bytes.begin(), p.bytes.end()));
     java_data_file_set((this->root_ / "main.obb").c_str());
-    ASSERT_EQ(this->call(KelFileManager_SetFileInfo_ModeOnePack, {this->call(GetFileManager), this->text("main.obb"), 0, 0}) &
-                  0xff,
-              1u);
+    ASSERT_EQ(
+        this->call(KelFileManager_SetFileInfo_ModeOnePack, {this->call(GetFileManager), this->text("main.obb"), 0, 0}) &
+            0xff,
+        1u);
     GameClass& g = this->game();
     this->call(KelSoundDataManager_Initialize, {this->at(g.sound_data_manager)});
     ASSERT_EQ(this->call(KelSoundDataManager_Create, {this->at(g.sound_data_manager), 8}) & 0xff, 1u);
