@@ -7,9 +7,13 @@
 
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main_fixture.h"
+#include "game/battle/battle_mixer_fixture.h"
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battle_scene_fixture.h"
 #include "game/battle/battle_steps.guest.h"
 #include "game/core/ctrl/sound_ctrl.h"
+#include "game/core/top/game_class.h"
+#include "game/core/top/game_step.guest.h"
 #include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/efc_data.h"
@@ -159,6 +163,74 @@ TEST_F(BattleMainStepTest, AutoBattleAndItsCancelButton) {
   EXPECT_EQ(game().step_repeat, 1);
   EXPECT_EQ(cancel().enabled, 0);
   EXPECT_EQ(cancel().visible, 0);
+}
+
+// Auto battle under the game's update, the battle being the current scene:
+// one logic step per update until the switch is on, then two (the panel
+// updated between them), until the cancel button turns it off.
+TEST_F(BattleMainStepTest, AutoBattleRunsTwoLogicStepsPerUpdate) {
+  const int32_t scene = game().scene;
+  BattleSceneTest::write_phase_table(image());
+  app().font_width = 480;  // the font matches the view: no rebuild
+  app().font_height = 320;
+  game().boot_done = 1;
+  game().step_time = game().step_time_add = 30;
+  game().scene = game().next_scene = game().previous_scene = kSceneBattle;
+  battle().phase = battle().next_phase = 2;
+  list().x = kOut;
+  tab_state() = 10;
+  struct Update {
+    const char* what;
+    int32_t action;  // -1: no new touch
+    float x, y;
+    int32_t steps;
+    uint8_t on;
+  };
+  const Update updates[] = {
+      {"no touch", -1, 0.0f, 0.0f, 1, 0},
+      {"auto pressed", kTouchDown, kOut + 100.0f, kListY + 15.0f, 1, 0},
+      {"released: on from this step", kTouchUp, 0.0f, 0.0f, 1, 1},
+      {"on", -1, 0.0f, 0.0f, 2, 1},
+      {"on", -1, 0.0f, 0.0f, 2, 1},
+      {"cancel pressed", kTouchDown, 560.0f, 28.0f, 2, 1},
+      {"released: off", kTouchUp, 0.0f, 0.0f, 2, 0},
+      {"off", -1, 0.0f, 0.0f, 1, 0},
+  };
+  for (const Update& u : updates) {
+    SCOPED_TRACE(u.what);
+    if (u.action >= 0) touch(u.action, u.x, u.y);
+    update();
+    const int32_t frames = battle().frame_counter, main_steps = battle().step_counter;
+    const int32_t game_steps = game().frame_counter;
+    EXPECT_TRUE((call(GameClass_run, {game_addr(), graphics_addr()}) & 0xff) != 0);
+    EXPECT_EQ(battle().frame_counter - frames, u.steps);
+    EXPECT_EQ(battle().step_counter - main_steps, u.steps);
+    EXPECT_EQ(game().frame_counter - game_steps, u.steps);
+    EXPECT_EQ(battle().auto_battle, u.on);
+    EXPECT_EQ(side(kAuto).toggled, u.on);
+    EXPECT_EQ(cancel().visible, u.on);
+    EXPECT_EQ(game().step_repeat, u.on != 0 ? 2 : 1);
+    EXPECT_EQ(battle().phase, 2);
+  }
+  game().scene = game().next_scene = game().previous_scene = scene;
+}
+
+// The pause button heard at the mixer: the pause sound on the first effect
+// track, the second effect track stopped.
+class PauseButtonSoundTest : public BattleMixerOn<BattleMainFixture> {};
+
+TEST_F(PauseButtonSoundTest, ThePauseSoundAndTheSecondTrackStopped) {
+  start_sound({sound(2, 10), sound(2, 11)});
+  call(SoundCtrlClass_ReserveSE2, {at(game().sound_ctrl), 11});
+  sound_frame();
+  ASSERT_EQ(track(2), "snd02_011 playing");
+  list().x = kOut;
+  tab_state() = 10;
+  tap_at(kOut + 100.0f, kListY + 50.0f);
+  EXPECT_EQ(battle().phase, 5);
+  sound_frame();
+  EXPECT_EQ(track(1), "snd02_010 playing");
+  EXPECT_EQ(track(2), "snd02_011 stopped");
 }
 
 // The touch bytes of a step away from the widget: press and hold copied,

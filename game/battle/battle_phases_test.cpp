@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/battle_mixer_fixture.h"
 #include "game/battle/battle_phases.guest.h"
 #include "game/battle/battle_scene_fixture.h"
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/ui/menu_item.h"
@@ -84,6 +86,70 @@ TEST_F(PhaseTest, SetUpThenTheTenEntrySteps) {
   for (int i = 0; i < kBattlers; ++i) act(i).object = 0;
 }
 
+// The main phase through the battle's main step: a count-down wait holds
+// the schedule while the main step runs and the frames count; key 1 pauses
+// after that step's main step; the pause stops the frame counter and the
+// main step until a touch ends it, clearing the pause button.
+TEST_F(PhaseTest, TheMainPhaseUntilAPauseAndItsEnd) {
+  scene_init();
+  call(KelTouchPanel_Initialize, {guest_addr(&panel())});
+  const uint64_t pause_button = guest_read<uint64_t>(ui::item_list(battle().side_list)->items + 16);
+  ui::item(pause_button)->toggled = 1;
+  at_phase(2);
+  battle().wait_flags = 2;
+  battle().wait_count = 4;
+  battle().frame_counter = 0;
+  battle().step_counter = 0;
+  battle().tint[0] = 0.5f;
+  battle().schedule[0] = 1;
+  struct Step {
+    const char* what;
+    uint32_t keys;
+    bool touched;
+    int32_t phase, frames, main_steps, wait_count, soft;
+    bool pause_sound;
+  };
+  const Step steps[] = {
+      {"main, held", 0, false, 2, 1, 1, 3, 0, false},
+      {"main, held", 0, false, 2, 2, 2, 2, 0, false},
+      {"key 1: the main step, then the pause", 1, false, 5, 3, 3, 1, 0, true},
+      {"paused", 1, false, 5, 3, 3, 1, 1, false},
+      {"paused, no touch", 0, false, 5, 3, 3, 1, 1, false},
+      {"the touch ends it", 0, true, 2, 3, 3, 1, 1, true},
+      {"main again, still held", 0, false, 2, 4, 4, 0, 0, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    game().key_trigger = s.keys;
+    sound() = SoundCtrlClass{};
+    if (s.touched) {
+      call(KelTouchPanel_SetData, {guest_addr(&panel()), static_cast<uint32_t>(kTouchDown), 0}, {300.0f, 200.0f});
+      call(KelTouchPanel_Update, {guest_addr(&panel())});
+      call(KelTouchPanel_SetData, {guest_addr(&panel()), static_cast<uint32_t>(kTouchUp), 0}, {300.0f, 200.0f});
+    }
+    call(KelTouchPanel_Update, {guest_addr(&panel())});
+    step();
+    EXPECT_EQ(battle().phase, s.phase);
+    EXPECT_EQ(battle().next_phase, s.phase);
+    EXPECT_EQ(battle().frame_counter, s.frames);
+    EXPECT_EQ(battle().step_counter, s.main_steps);
+    EXPECT_EQ(battle().wait_flags & 2u, 2u);
+    EXPECT_EQ(battle().wait_count, s.wait_count);
+    EXPECT_EQ(battle().schedule[0], 1) << "the schedule held";
+    EXPECT_EQ(game().reserve_soft[1], s.soft);
+    EXPECT_EQ(sound().request[1], s.pause_sound ? 1 : 0);
+    EXPECT_EQ(sound().request[2], s.pause_sound ? 1 : 0);
+    if (s.pause_sound) {
+      EXPECT_EQ(sound().id[1], 10);
+      EXPECT_EQ(sound().kind[2], kSoundStop);
+    }
+    EXPECT_EQ(ui::item(pause_button)->toggled, s.phase == 5 || s.frames < 3 ? 1 : 0);
+  }
+  EXPECT_EQ(battle().tint[0], 0.0f) << "cleared by the main step";
+  game().key_trigger = 0;
+  scene_end();
+}
+
 // The pause: the frame counter stands, the soft buttons say so, and a touch
 // ended this frame resumes the main phase with the pause switch cleared
 // and the second effect track stopped.
@@ -113,6 +179,45 @@ TEST_F(PhaseTest, ThePauseAndATouchThatEndsIt) {
   EXPECT_EQ(sound().id[1], 10);
   EXPECT_EQ(sound().request[2], 1);
   EXPECT_EQ(sound().kind[2], kSoundStop);
+  scene_end();
+}
+
+// Both ends of the pause heard at the mixer: the pause sound on the first
+// effect track and the second effect track stopped.
+class PauseSoundTest : public BattleMixerOn<PhaseTest> {};
+
+TEST_F(PauseSoundTest, ThePauseSoundAndTheSecondTrackStopped) {
+  start_sound({sound(2, 10), sound(2, 11)});
+  scene_init();
+  call(KelTouchPanel_Initialize, {guest_addr(&panel())});
+  struct Case {
+    const char* what;
+    int32_t phase;
+    uint32_t keys;
+    bool release;
+  };
+  const Case cases[] = {{"key 1 in the main phase", 2, 1, false}, {"a touch ends the pause", 5, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    call(SoundCtrlClass_ReserveSE2, {at(game().sound_ctrl), 11});
+    sound_frame();
+    ASSERT_EQ(track(2), "snd02_011 playing");
+    ASSERT_NE(track(1), "snd02_010 playing");
+    at_phase(c.phase);
+    battle().wait_flags = 2;
+    battle().wait_count = 100;
+    game().key_trigger = c.keys;
+    panel().release[0] = c.release;
+    step();
+    EXPECT_EQ(battle().phase, c.phase == 2 ? 5 : 2);
+    sound_frame();
+    EXPECT_EQ(track(1), "snd02_010 playing");
+    EXPECT_EQ(track(2), "snd02_011 stopped");
+    call(SoundCtrlClass_Stop, {at(game().sound_ctrl), 1, 0});
+    sound_frame();
+  }
+  game().key_trigger = 0;
+  panel().release[0] = false;
   scene_end();
 }
 
@@ -246,6 +351,20 @@ TEST_F(InitBtlTest, SetsUpTheBattle) {
     EXPECT_EQ(b.field_element[1], 0);
     EXPECT_EQ(b.tint[2], 0.0f);
   }
+}
+
+// The battle's music heard: the set-up's request starts it on the music
+// track of the mixer at the end of the frame.
+class InitBtlSoundTest : public BattleMixerOn<InitBtlTest> {};
+
+TEST_F(InitBtlSoundTest, TheMusicPlaysAtTheMixer) {
+  start_sound({sound(0, 16), sound(0, 17)});
+  battle().battle_flags = 8;
+  sound_frame();
+  EXPECT_EQ(track(0), "-");
+  EXPECT_TRUE(init_btl());
+  sound_frame();
+  EXPECT_EQ(track(0), "snd00_017 playing");
 }
 
 // A background that does not load leaves texture 12 empty; the battle

@@ -19,15 +19,18 @@
 #include "support/test_files.h"
 
 class BattleSceneTest : public BattlersTest {
- protected:
+ public:
   static constexpr uint64_t kPhaseTable = 0x3180e8;
   // The handlers' entries, phases 0-5: set-up, entry, main, item result, end, pause.
   static constexpr std::array<uint8_t, 6> kPhaseEntries{0, 9, 18, 39, 3, 65};
+  // The phase table (also for other fixtures that step the battle scene).
+  static void write_phase_table(SyntheticImage& image) { image.write(kPhaseTable, kPhaseEntries); }
 
+ protected:
   void SetUp() override {
     BattlersTest::SetUp();
     use_messages(503);
-    image().write(kPhaseTable, kPhaseEntries);
+    write_phase_table(image());
     call(BufferControl_Set, {script_buffer(), text("btlscript.bin")});
   }
   void TearDown() override {
