@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "game/engine/platform/memory_lists.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/field_party.guest.h"
 #include "support/anm_blob.h"
@@ -16,7 +17,13 @@ class FieldPartyTest : public GameObjectTest {
   // each member's party option its id times 10.
   void SetUp() override {
     GameObjectTest::SetUp();
+    call(startMemoryCtrlUse);  // the formatted names go to the temporary list, as in the game
     reset();
+  }
+  void TearDown() override {
+    call(releaseMemoryListALL);
+    call(endMemoryCtrlUse);
+    GameObjectTest::TearDown();
   }
   void reset() {
     game().party_set = 1;

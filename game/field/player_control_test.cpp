@@ -13,6 +13,7 @@
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_step.guest.h"
 #include "game/field/player_control.guest.h"
+#include "game/ui/slide_pad.guest.h"
 #include "game/ui/slide_pad_fixture.h"
 
 namespace {
@@ -57,6 +58,8 @@ class PlayerControlTest : public field_test::EventRuntimeTest {
   }
 
   void TearDown() override {
+    field().slide_pad = 0;
+    call(JobsMenuSlidePad_delete, {pad_});
     graphics_state().view = 0;
     EventRuntimeTest::TearDown();
   }

@@ -7,6 +7,7 @@
 #include "game/field/field_step.h"
 #include "game/field/message_window_fixture.h"
 #include "game/field/system_menu.guest.h"
+#include "game/ui/menu_button.guest.h"
 #include "game/ui/slide_pad.guest.h"
 #include "game/ui/slide_pad_fixture.h"
 
@@ -148,6 +149,8 @@ TEST_F(SystemMenuTest, TappedItemsInjectKeys) {
       EXPECT_FALSE(panel_state().latched[0]) << c.what << ": the tap used up";
     }
   }
+  field().script_buttons[0] = 0;
+  call(JobsMenuButton_delete, {script});
 }
 
 // The slide pad as walk bits: the pad's image set installed, a finger
