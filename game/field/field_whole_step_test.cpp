@@ -19,7 +19,9 @@
 #include "game/engine/text/font.h"
 #include "game/field/event_runtime_fixture.h"
 #include "game/field/field_object.guest.h"
+#include "game/field/field_states.guest.h"
 #include "game/field/field_step.guest.h"
+#include "game/field/script_buttons.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/slide_pad_fixture.h"
 #include "runtime/hook_switches.h"
@@ -34,9 +36,10 @@ constexpr uint8_t kComment = 86;
 // Common events: base id 0x100 | system byte 29 (the save check), 28 (the
 // player's directions).
 constexpr int16_t kSaveEvent = 0x110, kDirectionEvent = 0x130;
-// Event indexes: the chara event, the range event, then the two common events.
-constexpr int32_t kCharaEvent = 0, kRangeEvent = 1, kSaveCheck = 2, kDirections = 3;
-constexpr int16_t kCharaEventId = 101, kRangeEventId = 201;
+// Event indexes: the chara event, the range event, an event that holds the
+// player while it waits, then the two common events.
+constexpr int32_t kCharaEvent = 0, kRangeEvent = 1, kHolder = 2, kSaveCheck = 3, kDirections = 4;
+constexpr int16_t kCharaEventId = 101, kRangeEventId = 201, kHolderId = 301;
 constexpr uint8_t kRangeX = 5, kRangeY = 3;
 constexpr uint32_t kLeft = 0x10000;
 constexpr uint32_t kConfirm = 0x100020, kSaveKey = 0x200000, kMenuKey = 0x400000;
@@ -56,7 +59,8 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
     build_map({{"........", "........", "........", "........"}});
     field().scroll_infos = guest_addr(scroll_.data());  // the map's one layer
     events({EventBuilder::chara(kCharaEventId).boot(1).line(L::comment()),
-            EventBuilder::area(kRangeEventId, kRangeX, kRangeY).boot(6).line(L::comment())},
+            EventBuilder::area(kRangeEventId, kRangeX, kRangeY).boot(6).line(L::comment()),
+            EventBuilder::area(kHolderId, 0, 0, 0, 0).line(L::wait(1000))},
            {EventBuilder::area(kSaveEvent, 0, 0).line(L::comment()),
             EventBuilder::area(kDirectionEvent, 0, 0).line(L::comment())});
     before = [this](const RanCommand& c) {
@@ -85,6 +89,7 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
     game().system_messages.count = 444;
     pad_images_.install(&game(), KelAnmData{});
     game().config[2] = 0;
+    call(FieldClass_InitScriptButton, {field_addr()});
     call(FieldClass_FieldSceneInit, {field_addr()});
     // The player standing in the field's main mode; the menu may open, the
     // map's suspend save is made.
@@ -142,13 +147,13 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
   void steps(int n) {
     for (int k = 0; k < n; ++k) field_step();
   }
-  // The event holding the player, as a started event does.
-  void hold_player() { push(kCharaEvent, 1, 0, kCharaEvent, 0); }
+  // An event holding the player: started, it waits.
+  void hold_player() { push(kHolder, 1, 0, kHolder, 0); }
   void release_player() { on_field(FieldClass_InitEventInfo); }
   std::vector<int32_t> ran_scripts() {
     std::vector<int32_t> out;
     for (const RanCommand& c : take_ran())
-      if (c.script < kSaveCheck) out.push_back(c.script);
+      if (c.script == kCharaEvent || c.script == kRangeEvent) out.push_back(c.script);
     return out;
   }
 
@@ -275,6 +280,141 @@ TEST_F(FieldWholeStepTest, TriggersLiveUntilTheNextEvents) {
   field_step();
   EXPECT_EQ(ran_scripts(), (std::vector<int32_t>{kRangeEvent}));
   EXPECT_TRUE(triggers().empty());
+}
+
+// ---- The system menu under real touches ----
+
+// Taps through the field's widget become key bits for the next step, which
+// acts on them: the pad tapped without sliding confirms (state and trigger)
+// and selects the chara in front, unless a script button may be pushed; the
+// save and menu buttons request their pauses; a tap released during an
+// event confirms only, whatever it was tapped on (the event's to take).
+TEST_F(FieldWholeStepTest, TapsBecomeTheNextStepsKeys) {
+  struct Case {
+    const char* what;
+    float x, y;
+    bool script_button, event;
+    uint32_t want_trigger, want_state, want_mode;
+    std::vector<std::pair<int32_t, int32_t>> want_queue;
+  };
+  const Case cases[] = {
+      {"a pad tap", 300, 200, false, false, kConfirm, kConfirm, 0x20000, {{30, kCharaEventId}}},
+      {"a pad tap with a script button to push", 300, 200, true, false, 0, 0, 0x20000, {}},
+      {"the save button", kSaveX, kButtonY, false, false, kSaveKey, 0, 0x30005, {}},
+      {"the menu button", kMenuX, kButtonY, false, false, kMenuKey, 0, 0x30000, {}},
+      {"the save button, released during an event", kSaveX, kButtonY, false, true, kConfirm, 0, 0x20000, {}},
+      {"the pad, released during an event", 300, 200, false, true, kConfirm, 0, 0x20000, {}},
+  };
+  stand_player(2, 2, 3);
+  place(1, 3, 2);  // in front of the player
+  for (const Case& c : cases) {
+    field().mode = field().next_mode = 0x20000;
+    if (c.script_button) call_stack(FieldClass_AddScriptButton, {field_addr(), 7, text("Go"), 10, 300, 60, 40, 1}, {0});
+    steps(24);
+    ASSERT_EQ(menu_button().enabled, 1) << c.what;
+    ASSERT_EQ(save_button().enabled, 1) << c.what;
+    down(c.x, c.y);
+    field_step();
+    if (c.event) hold_player();
+    up();
+    field_step();
+    EXPECT_EQ(app().key_trigger_extra, c.want_trigger) << c.what;
+    EXPECT_EQ(app().key_state_extra, c.want_state) << c.what;
+    field_step();
+    EXPECT_EQ(field().next_mode, c.want_mode) << c.what;
+    EXPECT_EQ(triggers(), c.want_queue) << c.what;
+    release_player();
+    if (c.script_button) call(FieldClass_RemoveScriptButton, {field_addr(), 7});
+  }
+}
+
+// After an event hid both buttons, the save button shows in the first free
+// step when the save check's common event answers yes, the menu button
+// seven steps later by its delay; each fades in by 32 up to 200. A save
+// check that answers no keeps the save button hidden.
+TEST_F(FieldWholeStepTest, TheSaveButtonShowsAtOnce) {
+  struct Case {
+    int32_t answer;
+    std::vector<int32_t> save_alpha;
+  };
+  const Case cases[] = {
+      {1, {32, 64, 96, 128, 160, 192, 200, 200}},
+      {0, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    save_answer = c.answer;
+    steps(24);
+    hold_player();
+    field_step();
+    EXPECT_EQ(guest_ptr<JobsMenuButton>(field().pad_buttons[0])->window_alpha, 0);
+    EXPECT_EQ(guest_ptr<JobsMenuButton>(field().pad_buttons[1])->window_alpha, 0);
+    EXPECT_EQ(field().button_delay, 5);
+    release_player();
+    take_ran();
+    std::vector<int32_t> save_alpha, menu_alpha;
+    for (int n = 1; n <= 8; ++n) {
+      field_step();
+      EXPECT_EQ(save_button().enabled, c.answer) << "step " << n;
+      EXPECT_EQ(menu_button().enabled, n >= 7 ? 1 : 0) << "step " << n;
+      save_alpha.push_back(guest_ptr<JobsMenuButton>(field().pad_buttons[1])->window_alpha);
+      menu_alpha.push_back(guest_ptr<JobsMenuButton>(field().pad_buttons[0])->window_alpha);
+    }
+    EXPECT_EQ(save_alpha, c.save_alpha);
+    EXPECT_EQ(menu_alpha, (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 32, 64}));
+    bool asked = false;
+    for (const RanCommand& r : take_ran()) asked = asked || r.script == kSaveCheck;
+    EXPECT_TRUE(asked) << "the save check's common event decides";
+  }
+}
+
+// A finger kept down on the menu button while an event takes over loses
+// the button; once the field is free again, that touch, held away from
+// the pad, releases the controls (the pad hidden); held within the pad's
+// size of its centre, it takes the pad. A slide let go farther than the
+// pad's size from its centre during an event releases the controls too.
+TEST_F(FieldWholeStepTest, TouchesAwayFromThePadReleaseTheControls) {
+  struct Case {
+    const char* what;
+    float pad_x, pad_y;  // where the pad was last tapped (its centre)
+    bool takes_pad;
+  };
+  const Case cases[] = {
+      {"away from the pad", 300, 200, false},
+      {"near the pad's centre", 560, 80, true},
+  };
+  for (const Case& c : cases) {
+    steps(24);
+    down(c.pad_x, c.pad_y);
+    field_step();
+    up();
+    field_step();
+    ASSERT_EQ(pad().shown, 1) << c.what;
+    down(kMenuX, kButtonY);
+    field_step();
+    ASSERT_EQ(guest_ptr<MenuWidget>(field().widget)->active_item, field().pad_buttons[0]) << c.what;
+    hold_player();
+    field_step();
+    EXPECT_EQ(guest_ptr<MenuWidget>(field().widget)->active_item, 0u) << c.what;
+    release_player();
+    field_step();
+    EXPECT_EQ(guest_ptr<MenuWidget>(field().widget)->active_item, c.takes_pad ? field().slide_pad : 0) << c.what;
+    EXPECT_EQ(pad().shown, c.takes_pad ? 1 : 0) << c.what;
+    up();
+    field_step();
+  }
+
+  steps(4);
+  hold_player();
+  down(100, 300);
+  field_step();
+  move(400, 300);
+  field_step();
+  ASSERT_EQ(pad().shown, 1);
+  up();
+  field_step();
+  EXPECT_EQ(pad().shown, 0);
+  EXPECT_EQ(app().key_trigger_extra, 0u) << "the press's tap was used up by the event";
+  release_player();
 }
 
 }  // namespace
