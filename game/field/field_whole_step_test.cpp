@@ -162,13 +162,15 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
     std::string site;
     // The state the earlier sub-steps leave: the queue's count, the
     // step-ended byte, the wait and menu-lock counters, the system menu's
-    // step counter, the map-name flag, the palette event's delay.
-    int32_t triggers, step_ended, wait, lock, menu_steps, map_name, palette_delay;
+    // step counter, the map-name flag, the timer's count, the fade's
+    // counter, the palette event's delay.
+    int32_t triggers, step_ended, wait, lock, menu_steps, map_name, timer, fade, palette_delay;
     bool operator==(const Mark&) const = default;
   };
   friend std::ostream& operator<<(std::ostream& o, const Mark& m) {
     return o << m.site << " {" << m.triggers << ", " << m.step_ended << ", " << m.wait << ", " << m.lock << ", "
-             << m.menu_steps << ", " << m.map_name << ", " << m.palette_delay << "}";
+             << m.menu_steps << ", " << m.map_name << ", " << m.timer << ", " << m.fade << ", " << m.palette_delay
+             << "}";
   }
   void record_marks() {
     recording_ = this;
@@ -201,7 +203,8 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
     t->last_site_ = name;
     const FieldClass& f = t->field();
     t->marks_.push_back(Mark{name, f.trigger_count, f.player_control[1], f.run_counter[0], f.run_counter[1],
-                             f.control_steps, f.map_name_flag, t->game().palette_ctrl.slot[0].delay});
+                             f.control_steps, f.map_name_flag, f.timer_count, f.fade.counter,
+                             t->game().palette_ctrl.slot[0].delay});
     return 0;
   }
 
@@ -223,11 +226,12 @@ class FieldWholeStepTest : public field_test::EventRuntimeTest {
 // One step in its order, as the hook sites of its sub-steps see it: the
 // range event queued just before the events, which start its script; the
 // queue purged and the step-ended byte cleared before the charas (the
-// player's control, held by the wait counter); the two counters and the
-// map-name flag stepped after them and before the scroll; the palette after
-// the scroll; then the widget's update (called from the frame update), the
-// system menu reading the pad and asking the save check's common event; the
-// menu's step counter counted last.
+// player's control, held by the wait counter); the two counters, the
+// map-name flag and the timer stepped after them and before the scroll;
+// the fade and the palette after the scroll; then the widget's update
+// (called from the frame update), the system menu reading the pad and
+// asking the save check's common event; the menu's step counter counted
+// last.
 TEST_F(FieldWholeStepTest, TheStepRunsInItsOrder) {
   stand_player(kRangeX, kRangeY, 1);
   field().control_steps = 40;
@@ -237,14 +241,20 @@ TEST_F(FieldWholeStepTest, TheStepRunsInItsOrder) {
   field().map_name_flag = 1;
   field().scroll_clamp = 1;
   app().key_trigger = 0x10;  // a key of the map-name banner's mask
+  field().state_byte = 7;    // the timer shown, counting up to 100
+  system()[98] = 100;
+  field().timer_count = 10;
+  field().fade.state = field().fade.requested_state = 2;  // fading to its colour over 50 steps
+  field().fade.steps = 50;
+  field().fade.counter = 3;
   game().palette_ctrl.slot[0].event_kind = 1;
   game().palette_ctrl.slot[0].delay = 2;
   record_marks();
   field_step();
   const std::vector<Mark> want = {
-      {"event script", 1, 1, 3, -2, 40, 1, 2}, {"MoveChara", 0, 0, 3, -2, 40, 1, 2},
-      {"MoveScroll", 0, 0, 2, -3, 40, 0, 2},   {"MenuWidget::Update", 0, 0, 2, -3, 40, 0, 1},
-      {"CalcDir", 0, 0, 2, -3, 40, 0, 1},      {"event script", 0, 0, 2, -3, 40, 0, 1},
+      {"event script", 1, 1, 3, -2, 40, 1, 10, 3, 2}, {"MoveChara", 0, 0, 3, -2, 40, 1, 10, 3, 2},
+      {"MoveScroll", 0, 0, 2, -3, 40, 0, 11, 3, 2},   {"MenuWidget::Update", 0, 0, 2, -3, 40, 0, 11, 4, 1},
+      {"CalcDir", 0, 0, 2, -3, 40, 0, 11, 4, 1},      {"event script", 0, 0, 2, -3, 40, 0, 11, 4, 1},
   };
   EXPECT_EQ(marks_, want);
   std::vector<int32_t> scripts;
