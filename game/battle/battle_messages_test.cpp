@@ -22,40 +22,14 @@
 #include "game/engine/text/font.guest.h"
 #include "game/ui/widget_fixture.h"
 #include "runtime/guest_hooks.h"
+#include "support/register_edits.h"
 
 namespace {
 
 constexpr uint64_t kBottomFrame = 0x6f3b8, kScreenEffectStart = 0x6f650;
 constexpr int kIcon = 7, kWideIcon = 8;
 
-// A register change at a site: 'x' adds to a w register, 'v' sets an x
-// register, 's' adds to an s register.
-struct Edit {
-  uint64_t site;
-  char kind;
-  int reg;
-  int64_t value;
-};
-std::vector<Edit> g_edits;
-std::vector<std::pair<uint64_t, std::array<uint64_t, 8>>> g_seen;  // site, x0..x7
-std::function<void(GuestContext*, uint64_t)> g_extra;
-
-int edit_hook(GuestContext* c, uint64_t site) {
-  std::array<uint64_t, 8> x{};
-  std::copy(c->x, c->x + 8, x.begin());
-  g_seen.emplace_back(site, x);
-  for (const Edit& e : g_edits) {
-    if (e.site != site) continue;
-    if (e.kind == 's')
-      guest_set_float(c, e.reg, guest_float(c, e.reg) + static_cast<float>(e.value));
-    else if (e.kind == 'v')
-      c->x[e.reg] = static_cast<uint64_t>(e.value);
-    else
-      c->x[e.reg] = static_cast<uint32_t>(static_cast<int32_t>(c->x[e.reg]) + static_cast<int32_t>(e.value));
-  }
-  if (g_extra) g_extra(c, site);
-  return 0;
-}
+using hook_edits::Edit;
 
 class BattleMessageTest : public WidgetTest {
  protected:
@@ -69,14 +43,12 @@ class BattleMessageTest : public WidgetTest {
     image().write(kScreenEffectStart, std::array<int32_t, 2>{0x41, 0x11223300});
     battle().message_time_unit = 16;
     prepare("abcdefghijklmnopqrstuvwxyzFTWC ");
-    guest_hook_install(GuestHook::kEnhText, edit_hook);
-    guest_hook_install(GuestHook::kCtrlUi, edit_hook);
-    g_edits.clear();
-    g_seen.clear();
-    g_extra = nullptr;
+    guest_hook_install(GuestHook::kEnhText, hook_edits::dispatcher);
+    guest_hook_install(GuestHook::kCtrlUi, hook_edits::dispatcher);
+    hook_edits::reset();
   }
   void TearDown() override {
-    g_extra = nullptr;
+    hook_edits::extra = nullptr;
     guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
     WidgetTest::TearDown();
   }
@@ -105,11 +77,11 @@ class BattleMessageTest : public WidgetTest {
   }
   // What `draw` makes with `edits` at the hook sites, `mask` switched on.
   Vertices hooked(const std::vector<Edit>& edits, uint32_t mask, const std::function<void()>& draw) {
-    g_edits = edits;
+    hook_edits::edits = edits;
     guest_hook_switch_set(mask, true);
     Vertices v = vertices(draw);
     guest_hook_switch_set(mask, false);
-    g_edits.clear();
+    hook_edits::edits.clear();
     return v;
   }
 
@@ -213,13 +185,15 @@ TEST_F(BattleMessageTest, TopWindowDrawing) {
   top().icon = -1;
   const std::vector<Edit> moved = {{0x3873b0, 'x', 2, 10}, {0x3873b0, 'v', 4, 300}};
   EXPECT_EQ(hooked(moved, kHookSwitchCtrlUi, draw), top_reference(s, -1, 10, 300));
-  auto at_window = std::find_if(g_seen.begin(), g_seen.end(), [](const auto& e) { return e.first == 0x3873b0u; });
-  ASSERT_NE(at_window, g_seen.end());
+  auto at_window = std::find_if(hook_edits::seen.begin(), hook_edits::seen.end(),
+                                [](const auto& e) { return e.first == 0x3873b0u; });
+  ASSERT_NE(at_window, hook_edits::seen.end());
   EXPECT_EQ(at_window->second[1], self());
   EXPECT_EQ(at_window->second[5] & 0xffffffffu, 32u);
-  g_seen.clear();
+  hook_edits::seen.clear();
   EXPECT_EQ(hooked(moved, kHookSwitchEnhance, draw), top_reference(s, -1));
-  EXPECT_TRUE(std::none_of(g_seen.begin(), g_seen.end(), [](const auto& e) { return e.first == 0x3873b0u; }));
+  EXPECT_TRUE(std::none_of(hook_edits::seen.begin(), hook_edits::seen.end(),
+                           [](const auto& e) { return e.first == 0x3873b0u; }));
 }
 
 // A start resets the window's words, copies the frame pair from the
@@ -285,11 +259,11 @@ TEST_F(BattleMessageTest, BottomDrawingSites) {
     SCOPED_TRACE(r);
     Shown want{{}, true};
     for (int k = 0; k < 4; ++k) want.rows.emplace_back(rows[k], k == r ? 130 : 120);
-    g_seen.clear();
+    hook_edits::seen.clear();
     EXPECT_EQ(hooked({{sites[r], 'x', 3, 10}}, kHookSwitchEnhance, draw), bottom_reference(want));
-    ASSERT_EQ(g_seen.size(), 5u);
-    EXPECT_EQ(g_seen[static_cast<size_t>(r)].first, sites[r]);
-    EXPECT_EQ(g_seen[static_cast<size_t>(r)].second[3] & 0xffffffffu, 120u);
+    ASSERT_EQ(hook_edits::seen.size(), 5u);
+    EXPECT_EQ(hook_edits::seen[static_cast<size_t>(r)].first, sites[r]);
+    EXPECT_EQ(hook_edits::seen[static_cast<size_t>(r)].second[3] & 0xffffffffu, 120u);
     EXPECT_EQ(hooked({{sites[r], 'x', 3, 10}}, kHookSwitchCtrlUi, draw),
               bottom_reference({{{"one", 120}, {"two", 120}, {"three", 120}, {"four", 120}}, true}));
   }
@@ -302,26 +276,26 @@ TEST_F(BattleMessageTest, BottomDrawingSites) {
 // hook left them.
 TEST_F(BattleMessageTest, BottomStartSites) {
   guest_hook_switch_set(kHookSwitchEnhance, true);
-  g_edits = {{0x397c48, 'v', 1, static_cast<int64_t>(text("a\nb"))}};
+  hook_edits::edits = {{0x397c48, 'v', 1, static_cast<int64_t>(text("a\nb"))}};
   start_bottom("one\ntwo\nthree");
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
-  ASSERT_EQ(g_seen.size(), 4u);
+  ASSERT_EQ(hook_edits::seen.size(), 4u);
   for (size_t k : {1u, 2u}) {
-    EXPECT_EQ(g_seen[k].second[1], app_.font);
-    EXPECT_EQ(g_seen[k].second[3] & 0xffffffffu, 0xffffffffu);
+    EXPECT_EQ(hook_edits::seen[k].second[1], app_.font);
+    EXPECT_EQ(hook_edits::seen[k].second[3] & 0xffffffffu, 0xffffffffu);
   }
-  EXPECT_EQ(g_seen[0].first, 0x397c48u);
-  EXPECT_EQ(g_seen[1].first, 0x397d24u);
-  EXPECT_EQ(g_seen[2].first, 0x397d50u);
-  EXPECT_EQ(g_seen[3].first, 0x397d54u);
+  EXPECT_EQ(hook_edits::seen[0].first, 0x397c48u);
+  EXPECT_EQ(hook_edits::seen[1].first, 0x397d24u);
+  EXPECT_EQ(hook_edits::seen[2].first, 0x397d50u);
+  EXPECT_EQ(hook_edits::seen[3].first, 0x397d54u);
 
   // A width that fits one word: the count and the split both break there.
   const int32_t w = width("aaa") + 1;
-  g_edits = {{0x397d24, 'v', 3, w}, {0x397d50, 'v', 3, w}};
+  hook_edits::edits = {{0x397d24, 'v', 3, w}, {0x397d50, 'v', 3, w}};
   start_bottom("aaa bbb ccc");
   const std::vector<std::string> narrow = lines();
   EXPECT_GT(narrow.size(), 1u);
-  g_edits.clear();
+  hook_edits::edits.clear();
   start_bottom("aaa bbb ccc");
   EXPECT_EQ(lines(), std::vector<std::string>{"aaa bbb ccc"});
 
@@ -330,7 +304,7 @@ TEST_F(BattleMessageTest, BottomStartSites) {
   guest_write<uint64_t>(own, call(STRDUP_, {text("mine")}));
   std::vector<std::string> seen_lines;
   uint64_t theirs = 0;
-  g_extra = [&](GuestContext*, uint64_t site) {
+  hook_edits::extra = [&](GuestContext*, uint64_t site) {
     if (site != 0x397d54) return;
     seen_lines = lines();
     theirs = bottom().lines;
@@ -338,7 +312,7 @@ TEST_F(BattleMessageTest, BottomStartSites) {
     bottom().line_count = 1;
   };
   start_bottom("x\ny");
-  g_extra = nullptr;
+  hook_edits::extra = nullptr;
   ASSERT_NE(theirs, 0u);
   for (uint64_t k = 0; k < 2; ++k) call(FREE_, {guest_read<uint64_t>(theirs + 8 * k)});
   call(FREE_, {theirs});
@@ -349,10 +323,10 @@ TEST_F(BattleMessageTest, BottomStartSites) {
 
   // Switched off, no site sees the start.
   guest_hook_switch_set(kHookSwitchEnhance, false);
-  g_seen.clear();
-  g_edits = {{0x397c48, 'v', 1, static_cast<int64_t>(text("a\nb"))}};
+  hook_edits::seen.clear();
+  hook_edits::edits = {{0x397c48, 'v', 1, static_cast<int64_t>(text("a\nb"))}};
   start_bottom("one");
-  EXPECT_TRUE(g_seen.empty());
+  EXPECT_TRUE(hook_edits::seen.empty());
   EXPECT_EQ(lines(), std::vector<std::string>{"one"});
 }
 

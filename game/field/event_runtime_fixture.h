@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/field/chara_move_fixture.h"
@@ -106,6 +107,13 @@ class EventRuntimeTest : public CharaMoveTest {
   }
   void queue(int32_t type, int32_t value) { on_field(FieldClass_AddTrigger, {arg(type), arg(value)}); }
   void clear_triggers() { field().trigger_count = 0; }
+  // The queued triggers as (type, value), first to last.
+  std::vector<std::pair<int32_t, int32_t>> triggers() {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t i = 0; i < field().trigger_count; ++i)
+      out.emplace_back(field().triggers[i].type, field().triggers[i].value);
+    return out;
+  }
   std::vector<RanCommand> take_ran() { return std::exchange(ran_, {}); }
 
   // Commands the entry hook skips: whether the one (script, line) is skipped.

@@ -19,51 +19,29 @@
 #include "game/field/message_window.guest.h"
 #include "game/field/message_window_fixture.h"
 #include "runtime/guest_hooks.h"
+#include "support/register_edits.h"
 
 namespace message_test {
 namespace {
 
-// A register change at a site: x (32-bit add or a whole value) or s (add).
-struct Edit {
-  uint64_t site;
-  char kind;  // 'x' add, 'v' set, 's' float add
-  int reg;
-  int64_t value;
-};
-std::vector<Edit> g_edits;
-std::vector<std::pair<uint64_t, std::vector<uint64_t>>> g_seen;  // site, x0..x30
-
-int edit_hook(GuestContext* c, uint64_t site) {
-  g_seen.emplace_back(site, std::vector<uint64_t>(c->x, c->x + 31));
-  for (const Edit& e : g_edits) {
-    if (e.site != site) continue;
-    if (e.kind == 's')
-      guest_set_float(c, e.reg, guest_float(c, e.reg) + static_cast<float>(e.value));
-    else if (e.kind == 'v')
-      c->x[e.reg] = static_cast<uint64_t>(e.value);
-    else
-      c->x[e.reg] = static_cast<uint32_t>(static_cast<int32_t>(c->x[e.reg]) + static_cast<int32_t>(e.value));
-  }
-  return 0;
-}
+using hook_edits::Edit;
 
 class MessageHookTest : public MessageWindowTest {
  protected:
   void SetUp() override {
     MessageWindowTest::SetUp();
     cell(149, 0, 0, 0, 16, 12);
-    guest_hook_install(GuestHook::kEnhText, edit_hook);
-    g_edits.clear();
-    g_seen.clear();
+    guest_hook_install(GuestHook::kEnhText, hook_edits::dispatcher);
+    hook_edits::reset();
     prepare("RainabcdefzZ0123456789: G");
   }
   // What the window draws, at the edits given, with the hooks on or off.
   Vertices hooked(const std::vector<Edit>& edits, bool on, const std::function<void()>& draw) {
-    g_edits = edits;
+    hook_edits::edits = edits;
     guest_hook_switch_set(kHookSwitchEnhance, on);
     Vertices v = vertices(draw);
     guest_hook_switch_set(kHookSwitchEnhance, false);
-    g_edits.clear();
+    hook_edits::edits.clear();
     return v;
   }
   struct Want {
@@ -147,9 +125,9 @@ TEST_F(MessageHookTest, WindowSitesMoveWhatIsDrawn) {
     Want plain;
     plain.lines = {{"abcd", c.layout == 2 ? ca : 122, 304}, {c.state == 3 ? "ef" : e, c.layout == 2 ? ce : 122, 328}};
     const Vertices unchanged = window(plain);
-    g_seen.clear();
+    hook_edits::seen.clear();
     EXPECT_EQ(hooked(c.edits, false, [&] { draw_message(); }), unchanged);
-    EXPECT_TRUE(g_seen.empty());
+    EXPECT_TRUE(hook_edits::seen.empty());
   }
 }
 
@@ -226,26 +204,26 @@ TEST_F(MessageHookTest, OpeningAndChoiceSites) {
   const std::string long_line = "a rather long line of text that the window cannot hold in one row of 396 units";
   story({{long_line, "Rain"}, {"Left", ""}, {"Right", ""}});
   auto open = [&] { call_stack(FieldClass_SetMessage, {field_addr(), 0, 0, 1, 0, 4, 0, 6}, {0, 0}); };
-  g_edits = {{0x3c46a4, 'v', 22, 0xffffffff}};
+  hook_edits::edits = {{0x3c46a4, 'v', 22, 0xffffffff}};
   guest_hook_switch_set(kHookSwitchEnhance, true);
   open();
   EXPECT_EQ(message().line_count, 1);  // no wrapping at the hook's width
-  ASSERT_EQ(g_seen.size(), 4u);
-  EXPECT_EQ(g_seen[0].first, 0x3c46a4u);
-  EXPECT_EQ(std::string(guest_ptr<const char>(g_seen[0].second[2])), long_line);
-  EXPECT_EQ(g_seen[0].second[22], 396u);
-  EXPECT_EQ(g_seen[1].first, 0x3c46f0u);
-  EXPECT_EQ(std::string(guest_ptr<const char>(g_seen[1].second[24])), "Rain");
-  EXPECT_EQ(g_seen[2].first, 0x3c4718u);
-  EXPECT_EQ(g_seen[2].second[19], g_seen[2].second[2]);
-  EXPECT_EQ(g_seen[2].second[3], 0xffffffffu);
-  EXPECT_EQ(g_seen[2].second[4], message().lines);
-  EXPECT_EQ(g_seen[3].first, 0x3c471cu);
-  EXPECT_EQ(g_seen[3].second[20], field_addr());
-  EXPECT_EQ(g_seen[3].second[21], 1u);
-  EXPECT_EQ(g_seen[3].second[28], 1u);
-  EXPECT_EQ(g_seen[3].second[25], 6u);
-  g_edits.clear();
+  ASSERT_EQ(hook_edits::seen.size(), 4u);
+  EXPECT_EQ(hook_edits::seen[0].first, 0x3c46a4u);
+  EXPECT_EQ(std::string(guest_ptr<const char>(hook_edits::seen[0].second[2])), long_line);
+  EXPECT_EQ(hook_edits::seen[0].second[22], 396u);
+  EXPECT_EQ(hook_edits::seen[1].first, 0x3c46f0u);
+  EXPECT_EQ(std::string(guest_ptr<const char>(hook_edits::seen[1].second[24])), "Rain");
+  EXPECT_EQ(hook_edits::seen[2].first, 0x3c4718u);
+  EXPECT_EQ(hook_edits::seen[2].second[19], hook_edits::seen[2].second[2]);
+  EXPECT_EQ(hook_edits::seen[2].second[3], 0xffffffffu);
+  EXPECT_EQ(hook_edits::seen[2].second[4], message().lines);
+  EXPECT_EQ(hook_edits::seen[3].first, 0x3c471cu);
+  EXPECT_EQ(hook_edits::seen[3].second[20], field_addr());
+  EXPECT_EQ(hook_edits::seen[3].second[21], 1u);
+  EXPECT_EQ(hook_edits::seen[3].second[28], 1u);
+  EXPECT_EQ(hook_edits::seen[3].second[25], 6u);
+  hook_edits::edits.clear();
   open();
   EXPECT_GT(message().line_count, 1);
   // The choice window 10 to the right.
@@ -253,16 +231,16 @@ TEST_F(MessageHookTest, OpeningAndChoiceSites) {
   call(FieldClass_SetDivergeInfo, {field_addr(), 1, 0, 2, 0});
   call(FieldClass_SetDivergeParam, {field_addr(), 0, 1, 0});
   call(FieldClass_SetDivergeParam, {field_addr(), 1, 2, 0});
-  g_seen.clear();
-  g_edits = {{0x3c4abc, 'x', 23, 10}};
+  hook_edits::seen.clear();
+  hook_edits::edits = {{0x3c4abc, 'x', 23, 10}};
   call(FieldClass_StartMessageSelect, {field_addr()});
-  ASSERT_EQ(g_seen.size(), 1u);
+  ASSERT_EQ(hook_edits::seen.size(), 1u);
   const int32_t wd = std::max(80, std::max(width("Left"), width("Right")) + 60);
-  EXPECT_EQ(g_seen[0].second[22], static_cast<uint32_t>(wd));
-  EXPECT_EQ(g_seen[0].second[24], 100u);
+  EXPECT_EQ(hook_edits::seen[0].second[22], static_cast<uint32_t>(wd));
+  EXPECT_EQ(hook_edits::seen[0].second[24], 100u);
   EXPECT_EQ(item(field().list_control)->x, static_cast<float>(600 - wd + 10));
   guest_hook_switch_set(kHookSwitchEnhance, false);
-  g_edits.clear();
+  hook_edits::edits.clear();
 }
 
 }  // namespace

@@ -86,12 +86,6 @@ class PlayerControlTest : public field_test::EventRuntimeTest {
   void control() { on_chara(FieldClass_MoveCharaControl, 0); }
   int32_t param(int32_t dir_bits) { return on_chara(FieldClass_SetMoveCharaControlParam, 0, {arg(dir_bits)}); }
   JobsMenuSlidePad* pad() { return guest_ptr<JobsMenuSlidePad>(pad_); }
-  std::vector<std::pair<int32_t, int32_t>> triggers() {
-    std::vector<std::pair<int32_t, int32_t>> out;
-    for (int32_t i = 0; i < field().trigger_count; ++i)
-      out.emplace_back(field().triggers[i].type, field().triggers[i].value);
-    return out;
-  }
 
   uint32_t allowed = 15;
   uint64_t pad_ = 0;

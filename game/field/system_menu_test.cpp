@@ -10,6 +10,8 @@
 #include "game/ui/menu_button.guest.h"
 #include "game/ui/slide_pad.guest.h"
 #include "game/ui/slide_pad_fixture.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 
 namespace message_test {
 namespace {
@@ -211,6 +213,44 @@ TEST_F(SystemMenuPadTest, SlidesBecomeWalkBits) {
     EXPECT_EQ(app()->key_trigger_extra, c.want_trigger) << c.what;
   }
   gc()->key_state = 0;
+}
+
+// A walk the pad UI answers for the pad (keys or a stick, through the
+// direction functions' entry hook) at a chosen strength: below 0.05 it
+// gives nothing, from 0.05 on its walk bit; with pad type 1 the threshold
+// is 0.005.
+TEST_F(SystemMenuPadTest, WeakWalksGiveNothing) {
+  static float answer;
+  const GuestHookFn saved = guest_hook_slots[static_cast<int>(GuestHook::kPadUiSlidePad)].load();
+  const bool was_on = guest_hook_switch_on(kHookSwitchSlidePad);
+  guest_hook_install(GuestHook::kPadUiSlidePad, [](GuestContext* c, uint64_t site) {
+    constexpr uint64_t kCalcDir = 0x419010;
+    if (site == kCalcDir && guest_pointer(c, 1) != 0) guest_write<float>(guest_pointer(c, 1), answer);
+    c->x[0] = site == kCalcDir ? 8 : 0;  // right, no corner
+    return 1;
+  });
+  guest_hook_switch_set(kHookSwitchSlidePad, true);
+  struct Case {
+    int32_t type;
+    float strength;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {0, 0.049f, 0},  {0, 0.05f, 0x40000},  {0, 0.3f, 0x40000},
+      {1, 0.0049f, 0}, {1, 0.005f, 0x40000}, {1, 0.049f, 0x40000},
+  };
+  field().mode = field().next_mode = 0x20000;
+  for (const Case& c : cases) {
+    gc()->config[2] = c.type;
+    answer = c.strength;
+    field().control_steps = 16;
+    widget(field().widget)->result_kind = 0;
+    app()->key_trigger_extra = app()->key_state_extra = 0;
+    menu_step();
+    EXPECT_EQ(app()->key_state_extra, c.want) << "type " << c.type << ", strength " << c.strength;
+  }
+  guest_hook_switch_set(kHookSwitchSlidePad, was_on);
+  guest_hook_install(GuestHook::kPadUiSlidePad, saved);
 }
 
 }  // namespace
