@@ -254,6 +254,52 @@ TEST_F(BattleDrawTest, BackAttackMirrorsTheField) {
   }
 }
 
+// Which sites each branch passes: the bottom message's site instead of the
+// cursor's and the windows'; target selection's wide window, then the
+// controller look's site with the battle and the drawing object in x0 and
+// x1; the command cursor only over a shown object of an open menu.
+TEST_F(BattleDrawTest, BranchSitesAndTheCursor) {
+  guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, true);
+  battle().bottom_active = 1;
+  record_sprites(true);
+  battle_draw();
+  record_sprites(false);
+  EXPECT_EQ(sites(),
+            (std::vector<uint64_t>{0x385278, 0x386d64, 0x38527c, 0x37ba38, 0x37ba38, 0x38540c, 0x385418, 0x385424}));
+  battle().bottom_active = 0;
+  battle().target_select = 1;
+  record_sprites(true);
+  battle_draw();
+  record_sprites(false);
+  EXPECT_EQ(sites(), (std::vector<uint64_t>{0x385278, 0x386d64, 0x38527c, 0x37ba38, 0x37ba38, 0x385548, 0x38778c,
+                                            0x3877dc, 0x387bbc, 0x38555c, 0x385418, 0x385424}));
+  ASSERT_EQ(at(0x38555c).size(), 1u);
+  EXPECT_EQ(at(0x38555c)[0].x[0], bc());
+  EXPECT_EQ(at(0x38555c)[0].x[1], self());
+  battle().target_select = 0;
+  const struct {
+    std::string what;
+    std::function<void()> set;
+    bool drawn;
+  } cursors[] = {
+      {"open menu", [] {}, true},
+      {"menu closed", [this] { battle().menu_open = 0; }, false},
+      {"no battler", [this] { battle().menu_battler = 0; }, false},
+      {"object hidden", [this] { menu_object_.anime.visible = false; }, false},
+      {"no object", [this] { battle().act[1].object = 0; }, false},
+  };
+  for (const auto& c : cursors) {
+    SCOPED_TRACE(c.what);
+    menu_on(1, 60.0f, 150.0f);
+    menu_object_.anime.visible = true;
+    c.set();
+    record_sprites(true);
+    battle_draw();
+    record_sprites(false);
+    EXPECT_EQ(cursor().size(), c.drawn ? 1u : 0u);
+  }
+}
+
 // The count-down count: 7 shows the units alone, 42 both digits in reading
 // order, an enemy's moved up and to the middle; mirrored the digits trade
 // places and are flipped; nothing while an action runs, without the digit
