@@ -19,6 +19,7 @@
 #include "game/battle/battle_draw_fixture.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_param_windows.guest.h"
+#include "game/battle/battle_pools.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/core/top/game_strings.guest.h"
@@ -135,6 +136,17 @@ TEST_F(BattleDrawTest, BackgroundZoomFadeAndShake) {
             }),
             reference([&] { effect(0); }))
       << "without the image the lowest screen effect still shows";
+  // A background fade started with its alpha in the top byte shows its own
+  // red, green and blue.
+  std::memset(battle().screen_effect[0], 0, sizeof battle().screen_effect[0]);
+  call(BattleClass_StartScreenFadeBg, {bc(), 0xc0204060u, 0xc0204060u, 0, 0});
+  EXPECT_EQ(vertices([&] {
+              call(BattleClass_DrawBtlBg, {bc(), self()});
+            }),
+            reference([&] {
+              call(GameClass_SetColor, {game(), self(), 0x204060c0u});
+              call(GameClass_FillRect, {game(), 0, 0, 640, 384});
+            }));
 }
 
 // The battle's fixed order as one frame: the background and its screen

@@ -38,6 +38,15 @@ class BattleParamWindowTest : public BattleDrawFixture {
   void icon(int32_t n, float x, float y) {
     call(GameClass_DrawIcon, {game(), self(), word(n), 9, 0, 255, 0xffffff00u}, {x, y});
   }
+  // A row's white HP 100, separator, maximum HP 200 and MP 30 at y.
+  void row_numbers(int32_t hp_x, int32_t separator_x, int32_t max_x, int32_t mp_x, int32_t y) {
+    colour(kWhite);
+    str("100", hp_x, y, 12);
+    colour(kWhite);
+    str("/", separator_x, y, 9);
+    str("200", max_x, y, 12);
+    str("30", mp_x, y, 12);
+  }
   BTLACT& b0() { return battle().act[0]; }
   void rate(BTLACT& b, size_t at, int32_t v) { guest_write<int32_t>(guest_addr(&b) + at, v); }
   void timer(BTLACT& b, int k, int32_t v) {
@@ -173,12 +182,7 @@ TEST_F(BattleParamWindowTest, NarrowWindowAsItsDrawingCalls) {
       str("p0", 180, 280, 9);
       colour(0xf8f800ffu);
       str("p0", 179, 279, 9);
-      colour(kWhite);
-      str("100", 320, 280, 12);
-      colour(kWhite);
-      str("/", 324, 280, 9);
-      str("200", 376, 280, 12);
-      str("30", 418, 280, 12);
+      row_numbers(320, 324, 376, 418, 280);
       icon(136, 422.0f, 284.0f);
       colour(0xd0d0d0ffu);
       call(GameClass_FillRect, {game(), 424, 285, 25, 6});
@@ -211,12 +215,7 @@ TEST_F(BattleParamWindowTest, WideWindowAsItsDrawingCalls) {
               call_stack(GameClass_DrawBorderWindow, {game(), self(), 2, 277, 634, 105, 160, 0}, {1, 0});
               colour(kWhite);
               str("p0", 12, 280, 9);
-              colour(kWhite);
-              str("100", 172, 280, 12);
-              colour(kWhite);
-              str("/", 176, 280, 9);
-              str("200", 228, 280, 12);
-              str("30", 270, 280, 12);
+              row_numbers(172, 176, 228, 270, 280);
               icon(112, 278.0f, 280.0f);
               icon(40, 374.0f, 280.0f);
               icon(42, 402.0f, 280.0f);
