@@ -28,7 +28,6 @@
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_provider.h"
 #include "support/battle_bench.h"
-#include "support/efc_blob.h"
 
 namespace {
 
@@ -43,25 +42,6 @@ uint64_t button(BattleBench& bench, int32_t kind, int32_t id, int32_t x, int32_t
   ctx->sp += 16;
   guest_ptr<MenuItem>(b)->enabled = 1;
   return b;
-}
-
-efc_test::Effect long_effect(bool events) {
-  efc_test::Effect e;
-  e.length = 1u << 30;
-  efc_test::Layer l;
-  l.content_type = efc_blob::kRect;
-  l.tracks = {efc_test::Track{{{0, 0, 0}}}};
-  e.layers = {l};
-  e.rects = {efc_test::rect(1, 1, 2, 2)};
-  if (events) {
-    efc_test::Layer ev;
-    ev.kind = efc_blob::kEventLayer;
-    ev.tracks = {efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}};
-    e.layers.insert(e.layers.begin(), ev);
-    e.event_numbers = {5};
-    e.event_colours = {{0, 0x80ff40ffu}};
-  }
-  return e;
 }
 
 void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
@@ -111,7 +91,7 @@ void BM_BattleMain13Battlers20Effects(benchmark::State& state) {
   // The effects.
   // Their data outside the memory lists, with room in front as the game's reads expect.
   std::vector<uint8_t> plain(64, 0), raising(64, 0);
-  const efc_test::Blob p = efc_test::build(long_effect(false)), r = efc_test::build(long_effect(true));
+  const efc_test::Blob p = efc_test::build(battle_bench_effect(false)), r = efc_test::build(battle_bench_effect(true));
   plain.insert(plain.end(), p.bytes.begin(), p.bytes.end());
   raising.insert(raising.end(), r.bytes.begin(), r.bytes.end());
   for (int k = 0; k < 20; ++k) {

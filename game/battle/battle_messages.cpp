@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/battle/battle_draw_calls.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
@@ -42,7 +43,7 @@ constexpr uint64_t kCountSite = 0x397d24, kSplitSite = 0x397d50, kLinesSite = 0x
 constexpr int32_t kBottomMemoryType = 5;
 constexpr int32_t kArrowIcon = 149, kArrowAnchor = 36;
 constexpr int32_t kLeftMiddle = 17, kCentred = 18, kLeftTop = 9;
-constexpr uint32_t kWhite = 0xffffffffu, kWhiteIcon = 0xffffff00u;
+constexpr uint32_t kWhite = 0xffffffffu;
 constexpr int32_t kTintAlpha = 192;
 
 enum : int32_t {
@@ -65,18 +66,8 @@ void white(GuestFrame& frame, GuestContext* ctx, uint64_t g) {
   call_args(frame, ctx, GameClass_SetColor, {game_address(), g, kWhite});
 }
 
-// DrawIcon's arguments: w2 cell, s0 x, s1 y, w3 anchor, w4 flips, w5 alpha,
-// w6 colour.
 void icon_args(GuestContext* ctx, uint64_t g, int32_t cell, float x, float y, int32_t anchor) {
-  guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, g);
-  guest_set_word(ctx, 2, word(cell));
-  guest_set_float(ctx, 0, x);
-  guest_set_float(ctx, 1, y);
-  guest_set_word(ctx, 3, word(anchor));
-  guest_set_word(ctx, 4, 0);
-  guest_set_word(ctx, 5, 255);
-  guest_set_word(ctx, 6, kWhiteIcon);
+  icon_registers(ctx, g, cell, x, y, anchor, 255);
 }
 
 ScreenEffectWork* record(GuestContext* ctx) { return guest_ptr<ScreenEffectWork>(guest_pointer(ctx, 1)); }

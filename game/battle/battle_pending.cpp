@@ -1,7 +1,9 @@
 // Functions of the battle that the game object calls before they are built.
 #include "game/battle/battle_pending.guest.h"
 
-GUEST_PENDING(BattleClass_BattleSceneDraw, 0x384fd8, "BattleClass::BattleSceneDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(BattleClass_DrawSkillInfoWindow, "BattleClass::DrawSkillInfoWindow(KelGraphics3D*)");
+GUEST_NAMED_PENDING(BattleClass_BattleMenuDraw, "BattleClass::BattleMenuDraw(KelGraphics3D*)");
+GUEST_NAMED_PENDING(BattleClass_BattleScaduleWinDraw, "BattleClass::BattleScaduleWinDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetIDList(int*, int, int, BTLACT*)");
 GUEST_NAMED_PENDING(BattleClass_IsChrAction, "BattleClass::IsChrAction()");
 GUEST_NAMED_PENDING(BattleClass_IsEscapeOK, "BattleClass::IsEscapeOK()");

@@ -111,8 +111,10 @@ GUEST_NAMED(BattleClass_StartScreenFadeBg, "BattleClass::StartScreenFadeBg(unsig
   const uint32_t from = guest_uint(ctx, 1), to = guest_uint(ctx, 2);
   const int32_t frames = guest_int(ctx, 3);
   const bool keep = (guest_uint(ctx, 4) & 0xff) != 0;
-  w->colour_from = static_cast<int32_t>(from & 0xffffffu);
-  w->colour_to = static_cast<int32_t>(to & 0xffffffu);
+  // The arguments hold alpha in their top byte; the record keeps red in its
+  // top byte, as ScreenEffectDraw reads it.
+  w->colour_from = static_cast<int32_t>((from & 0xffffffu) << 8);
+  w->colour_to = static_cast<int32_t>((to & 0xffffffu) << 8);
   w->alpha_from = static_cast<int32_t>(from >> 24);
   w->alpha_to = static_cast<int32_t>(to >> 24);
   w->remaining = w->duration = frames;

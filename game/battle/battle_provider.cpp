@@ -41,6 +41,10 @@ const EngineRole kRoles[] = {
     engine_value("item script value field", "BattleClass::BSC_GetItemValue (selector 1)", kItemScriptValueField),
     engine_value("enemy script fields", "BattleClass::BSC_GetParamValue (enemy type, money, flag byte, item)",
                  kEnemyScriptFields),
+    engine_text("party window number format",
+                "BattleClass::DrawPlayerParamWindow, DrawPlayerParamWindowTargetMode (HP, maximum HP, MP)", "%d"),
+    engine_text("party window HP separator",
+                "BattleClass::DrawPlayerParamWindow, DrawPlayerParamWindowTargetMode (between HP and maximum HP)", "/"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -16,6 +16,8 @@ enum class BattleRole : int {
   kItemScriptValueField,  // int32[1]: byte offset in ITEM_DATA of the s16 value the battle script reads
   kEnemyScriptFields,     // int32[4]: byte offsets in ENEMY_DATA of the type byte, the money word, the flag byte
                           // and the s16 item taken (BSC_GetParamValue)
+  kWindowNumberFormat,    // printf, one int: the party window's HP, maximum HP and MP
+  kHpSeparator,           // text between HP and maximum HP in the party windows
   kCount,
 };
 

@@ -249,8 +249,8 @@ TEST_F(EffectWorkTest, BackgroundScreenEffect) {
     w.flags = c.flags_before;
     call(BattleClass_StartScreenFadeBg, {self(), 0x80112233u, 0xff445566u, 12, c.keep});
     EXPECT_EQ(w.flags, c.flags_after) << c.flags_before;
-    EXPECT_EQ(w.colour_from, 0x112233);
-    EXPECT_EQ(w.colour_to, 0x445566);
+    EXPECT_EQ(w.colour_from, 0x11223300);
+    EXPECT_EQ(w.colour_to, 0x44556600);
     EXPECT_EQ(w.alpha_from, 0x80);
     EXPECT_EQ(w.alpha_to, 0xff);
     EXPECT_EQ(w.remaining, 12);

@@ -16,6 +16,7 @@
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/scene_pool.h"
 #include "runtime/guest.h"
+#include "support/efc_blob.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
@@ -64,3 +65,24 @@ class BattleBench {
  private:
   bool pools_ = false;
 };
+
+// An effect that plays for 2^30 frames: a rectangle, and with `events` an
+// event layer raising a tint first.
+inline efc_test::Effect battle_bench_effect(bool events) {
+  efc_test::Effect e;
+  e.length = 1u << 30;
+  efc_test::Layer l;
+  l.content_type = efc_blob::kRect;
+  l.tracks = {efc_test::Track{{{0, 0, 0}}}};
+  e.layers = {l};
+  e.rects = {efc_test::rect(1, 1, 2, 2)};
+  if (events) {
+    efc_test::Layer ev;
+    ev.kind = efc_blob::kEventLayer;
+    ev.tracks = {efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, 0}}}};
+    e.layers.insert(e.layers.begin(), ev);
+    e.event_numbers = {5};
+    e.event_colours = {{0, 0x80ff40ffu}};
+  }
+  return e;
+}

@@ -6,7 +6,7 @@
 // steps and draws nothing.
 #include "game/core/top/frame_draw.h"
 
-#include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_draw.guest.h"
 #include "game/core/ctrl/sprite_ctrl.guest.h"
 #include "game/core/save/save_scene_draw.guest.h"
 #include "game/core/top/boot_scene.guest.h"
