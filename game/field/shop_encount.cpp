@@ -50,7 +50,7 @@ GUEST_NAMED(FieldClass_ScriptShop, "FieldClass::ScriptShop(char*)") {
 // x1 the command line: seven operands of a flag byte and a 16-bit value,
 // the value or the script variable it names.
 GUEST_NAMED(FieldClass_ScriptEncount, "FieldClass::ScriptEncount(char*)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t battle = game_address() + offsetof(GameClass, battle);
