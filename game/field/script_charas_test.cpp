@@ -22,17 +22,7 @@ using field_test::SystemBytes;
 constexpr int kMapW = 40, kMapH = 4;
 constexpr int32_t kEventId = 5;
 
-// A command line: the opcode, then bytes, big-endian words and longs.
-struct Line {
-  L::Line b;
-  explicit Line(int op) { b.push_back(static_cast<uint8_t>(op)); }
-  Line& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Line& w(int v) { return u8(v >> 8).u8(v); }
-  Line& d(int v) { return w(v >> 16).w(v); }
-};
+using Line = L::Bytes;
 
 class ScriptCharasTest : public field_test::EventRuntimeTest {
  protected:

@@ -14,6 +14,7 @@
 #include "game/field/message_window_fixture.h"
 #include "game/field/script_interpreter.guest.h"
 #include "game/field/sentences.guest.h"
+#include "support/event_builder.h"
 #include "support/field_image.h"
 
 namespace message_test {
@@ -23,22 +24,7 @@ namespace F = fieldimage;
 using S = SystemBytes;
 constexpr int32_t kLine = 7;  // the executed line
 
-// A command line: the opcode, then bytes, big-endian words, longs and floats.
-struct Line {
-  std::vector<uint8_t> b;
-  explicit Line(int op) { b.push_back(static_cast<uint8_t>(op)); }
-  Line& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Line& w(int v) { return u8(v >> 8).u8(v); }
-  Line& d(int v) { return w(v >> 16).w(v); }
-  Line& f(float v) {
-    uint32_t u = 0;
-    std::memcpy(&u, &v, 4);
-    return d(static_cast<int>(u));
-  }
-};
+using Line = events::lines::Bytes;
 
 // The wait and mode words of the command record.
 struct Request {

@@ -14,6 +14,7 @@
 #include "game/field/script_interpreter.guest.h"
 #include "game/menu/equip_fixture.h"
 #include "runtime/rule_limits.h"
+#include "support/event_builder.h"
 #include "support/game_data_builder.h"
 
 namespace {
@@ -25,17 +26,7 @@ enum : int32_t { kSword = 1, kGreatSword = 2, kShield = 5 };
 constexpr uint32_t kFlagSizes[5] = {4, 16, 3, 16, 1}, kVariableSizes[5] = {128, 80, 32, 24, 8};
 constexpr int32_t kOther = 5;  // member 5 in party slot 0; member 3 (kMember) in slot 2
 
-// A command line: the opcode, then bytes, big-endian words and longs.
-struct Line {
-  std::vector<uint8_t> b;
-  explicit Line(int op) { b.push_back(static_cast<uint8_t>(op)); }
-  Line& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Line& w(int v) { return u8(v >> 8).u8(v); }
-  Line& d(int v) { return w(v >> 16).w(v); }
-};
+using Line = events::lines::Bytes;
 
 class StoryCommandsTest : public EquipTest {
  protected:
