@@ -519,6 +519,11 @@ TEST_F(EventRunTest, ScriptTagsFireAtTheirOpcodes) {
   EXPECT_FALSE(fired[2]) << "no line of opcode 0x57";
 }
 
+// Every opcode 0-171 has its handler: the default, a marker or its command.
+TEST(ScriptTable, EveryOpcodeHasAHandler) {
+  for (int32_t op = 0; op < kScriptOpcodes; ++op) EXPECT_NE(script_command(op).handler, nullptr) << op;
+}
+
 // ---- The line bound -------------------------------------------------------------------------------
 
 TEST_F(EventRunTest, ASelfLoopResumesAtTheNextStep) {

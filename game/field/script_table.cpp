@@ -182,13 +182,6 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"EQUIP_DISABLE_FLAG_SET", script_equip_disable_flag_set},  // 171
 };
 
-constexpr bool every_opcode_has_a_handler() {
-  for (const ScriptCommandEntry& e : kCommands)
-    if (e.handler == nullptr) return false;
-  return true;
-}
-static_assert(every_opcode_has_a_handler());
-
 }  // namespace
 
 const ScriptCommandEntry& script_command(int32_t opcode) { return kCommands[opcode]; }
