@@ -307,8 +307,7 @@ TEST_F(ScriptButtonTest, SetAndEraseCommandLines) {
     r.action = 3;
     call(FieldClass_MoveScript, {field_addr(), guest_addr(line.data()), guest_addr(&r)});
   };
-  auto set = [](uint8_t id, int16_t message, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t push,
-                uint8_t follow) {
+  auto set = [](uint8_t id, int16_t message, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t push, uint8_t follow) {
     std::vector<uint8_t> l{160, id, 1};
     for (int16_t v : {message, x, y, w, h}) {
       l.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));

@@ -30,8 +30,8 @@
 #include "game/field/field_party.guest.h"
 #include "game/field/field_save.guest.h"
 #include "game/field/map_model.guest.h"
-#include "game/field/script_interpreter.guest.h"
 #include "game/field/map_records.h"
+#include "game/field/script_interpreter.guest.h"
 #include "game/field/view_modes.guest.h"
 #include "game/field/view_modes.h"
 #include "runtime/arith.h"
@@ -60,7 +60,9 @@ int32_t indirect(const ScriptCommand& c, bool on, int32_t v) {
   return v >= 0 && v < 32 ? c.f()->vars_v2[v] : 0;
 }
 
-uint64_t chara_of_id(ScriptCommand& c, int32_t id) { return call(c, FieldClass_GetCharaOfEventID, {c.field(), word(id)}); }
+uint64_t chara_of_id(ScriptCommand& c, int32_t id) {
+  return call(c, FieldClass_GetCharaOfEventID, {c.field(), word(id)});
+}
 FieldChara* chara(uint64_t at) { return guest_ptr<FieldChara>(at); }
 
 // The chara of the id, or the diagnostic with the id and 0.
@@ -111,8 +113,9 @@ void script_chara_speed(ScriptCommand& c) {
         static_cast<int32_t>(call(c, FieldClass_CalcCharaAnimeSpeed, {c.field(), word(-1)}));
     return;
   }
-  chara(at)->speed_code =
-      s >= 0x80 ? s : std::min(std::max(s, view_modes::system_byte(f, kLowestSpeedByte)), arm::sub(view_modes::system_byte(f, kSpeedBoundByte), 1));
+  chara(at)->speed_code = s >= 0x80 ? s
+                                    : std::min(std::max(s, view_modes::system_byte(f, kLowestSpeedByte)),
+                                               arm::sub(view_modes::system_byte(f, kSpeedBoundByte), 1));
   if (player)
     game_object()->player_anime_speed =
         static_cast<int32_t>(call(c, FieldClass_CalcCharaAnimeSpeed, {c.field(), word(chara(at)->speed_code)}));

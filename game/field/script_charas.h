@@ -8,7 +8,7 @@ void script_map_name(ScriptCommand& c);
 void script_look_chara_change(ScriptCommand& c);
 void script_chara_speed(ScriptCommand& c);
 void script_chara_position(ScriptCommand& c);
-void script_chara_flag(ScriptCommand& c);  // CHARA_VISIBLE, CHARA_HIT
+void script_chara_flag(ScriptCommand& c);    // CHARA_VISIBLE, CHARA_HIT
 void script_chara_offset(ScriptCommand& c);  // CHARA_OFFSET_X, CHARA_OFFSET_Y
 void script_chara_param_change(ScriptCommand& c);
 void script_event_anime_change(ScriptCommand& c);

@@ -97,8 +97,8 @@ TEST_F(ScriptCharasTest, CommandLinesAndWhatTheyLeave) {
          EXPECT_EQ(f.look_index, 3);
          EXPECT_EQ(f.script_params[0], id(3));
        }},
-      {"LOOK_CHARA_CHANGE indirect, no such chara", [&] { f.look_index = 0, f.vars_v2[2] = 999; },
-       Line(27).u8(1).u8(2), [&] { EXPECT_EQ(f.look_index, 0); }},
+      {"LOOK_CHARA_CHANGE indirect, no such chara", [&] { f.look_index = 0, f.vars_v2[2] = 999; }, Line(27).u8(1).u8(2),
+       [&] { EXPECT_EQ(f.look_index, 0); }},
       {"CHARA_SPEED 0xFF", [&] { c3.speed_code = 3; }, Line(31).u8(id(3)).u8(0xFF),
        [&] { EXPECT_EQ(c3.speed_code, -1); }},
       {"CHARA_SPEED 0x90", [&] { c3.speed_code = 3; }, Line(31).u8(id(3)).u8(0x90),
@@ -123,8 +123,7 @@ TEST_F(ScriptCharasTest, CommandLinesAndWhatTheyLeave) {
          EXPECT_EQ(text(), "speed 55");
          EXPECT_EQ(player.speed_code, 3);
        }},
-      {"CHARA_POSITION given 0x06, x 200 on 40 cells",
-       [&] { c3.layer = 1, c3.move_dir = 2, c3.pixel_z = 64; },
+      {"CHARA_POSITION given 0x06, x 200 on 40 cells", [&] { c3.layer = 1, c3.move_dir = 2, c3.pixel_z = 64; },
        Line(32).u8(0x06).u8(0).u8(id(3)).u8(0).u8(200).u8(1).u8(0).u8(0),
        [&] {
          EXPECT_EQ(c3.cell_x, kMapW - 1);
@@ -150,8 +149,7 @@ TEST_F(ScriptCharasTest, CommandLinesAndWhatTheyLeave) {
       {"CHARA_VISIBLE on", [&] { c3.flags &= ~0x400u; }, Line(33).u8(id(3)).u8(1),
        [&] { EXPECT_EQ(c3.flags & 0x400, 0x400u); }},
       {"CHARA_VISIBLE of no chara", nullptr, Line(33).u8(66).u8(1), [&] { EXPECT_EQ(text(), "visible 66"); }},
-      {"CHARA_HIT off", [&] { c3.flags |= 0x40; }, Line(36).u8(id(3)).u8(0),
-       [&] { EXPECT_EQ(c3.flags & 0x40, 0u); }},
+      {"CHARA_HIT off", [&] { c3.flags |= 0x40; }, Line(36).u8(id(3)).u8(0), [&] { EXPECT_EQ(c3.flags & 0x40, 0u); }},
       {"CHARA_HIT of no chara", nullptr, Line(36).u8(67).u8(1), [&] { EXPECT_EQ(text(), "hit 67"); }},
       {"CHARA_OFFSET_X -12", nullptr, Line(34).u8(id(3)).w(-12),
        [&] {

@@ -28,7 +28,7 @@ struct ScriptCommand {
 using ScriptHandler = void (*)(ScriptCommand&);
 
 struct ScriptCommandEntry {
-  const char* name;       // the command's name; null for an opcode without one
+  const char* name;  // the command's name; null for an opcode without one
   ScriptHandler handler;
 };
 

@@ -99,6 +99,5 @@ int32_t ScriptLine::list_count(int64_t k, int64_t width, int32_t n) const {
 
 int32_t script_line_word(GuestFrame& frame, GuestContext* ctx, const ScriptLine& line, int64_t k) {
   if (!line.holds(k, 2)) return line.w(k);
-  return static_cast<int16_t>(
-      engine::call_args(frame, ctx, GetBuffToWord, {line.address(), static_cast<uint32_t>(k)}));
+  return static_cast<int16_t>(engine::call_args(frame, ctx, GetBuffToWord, {line.address(), static_cast<uint32_t>(k)}));
 }

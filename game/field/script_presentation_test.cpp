@@ -97,8 +97,8 @@ TEST_F(ScriptPresentationTest, MessageAndChoiceLines) {
   FieldMessageInfo& m = message();
   FieldSelectInfo& s = field().select;
   const Case cases[] = {
-      {"MESSAGE style 0x10, speed 0: a story message at the bottom, no wait",
-       Line(0).w(1).u8(0).w(0).u8(0x10).u8(0), kNone,
+      {"MESSAGE style 0x10, speed 0: a story message at the bottom, no wait", Line(0).w(1).u8(0).w(0).u8(0x10).u8(0),
+       kNone,
        [&] {
          EXPECT_EQ(lines(), (std::vector<std::string>{"Story one"}));
          EXPECT_EQ(m.position, 1);
@@ -106,8 +106,8 @@ TEST_F(ScriptPresentationTest, MessageAndChoiceLines) {
          EXPECT_EQ(m.layout_flags, 16u | 1u);
          EXPECT_EQ(m.flags, 0u);
        }},
-      {"MESSAGE style 0x50 waits for the window", Line(0).w(1).u8(0).w(0).u8(0x50).u8(0),
-       waits(F::kMessageWaitKind), [&] { EXPECT_EQ(lines(), (std::vector<std::string>{"Story one"})); }},
+      {"MESSAGE style 0x50 waits for the window", Line(0).w(1).u8(0).w(0).u8(0x50).u8(0), waits(F::kMessageWaitKind),
+       [&] { EXPECT_EQ(lines(), (std::vector<std::string>{"Story one"})); }},
       {"MESSAGE of the system list, at the top, speed 9, hold 30, layout 4",
        Line(0).w(3).u8(9).w(30).u8(0x08 | 0x20 | 0x02).u8(4), kNone,
        [&] {
@@ -120,7 +120,9 @@ TEST_F(ScriptPresentationTest, MessageAndChoiceLines) {
        }},
       {"MESSAGE layout 8", Line(0).w(1).u8(2).w(0).u8(0x10).u8(8), kNone,
        [&] { EXPECT_EQ(m.layout_flags, (16u << 2) | (1u << 2)); }},
-      {"YES_NO with no at line 12", Line(59).w(0).u8(0x0A).w(12), {1, F::kChoiceWaitKind, 1, F::kChoiceWord},
+      {"YES_NO with no at line 12",
+       Line(59).w(0).u8(0x0A).w(12),
+       {1, F::kChoiceWaitKind, 1, F::kChoiceWord},
        [&] {
          EXPECT_EQ(s.source, 0);
          EXPECT_EQ(s.selected, 1) << "flags bit 1";
@@ -131,7 +133,8 @@ TEST_F(ScriptPresentationTest, MessageAndChoiceLines) {
          EXPECT_NE(field().list_control, 0u) << "the choice list";
          EXPECT_EQ(gc()->key_trigger, 0u);
        }},
-      {"DIVERGE of 3", Line(60).u8(0x02).u8(3).w(2).w(20).w(3).w(30).w(4).w(40),
+      {"DIVERGE of 3",
+       Line(60).u8(0x02).u8(3).w(2).w(20).w(3).w(30).w(4).w(40),
        {1, F::kChoiceWaitKind, 1, F::kChoiceWord},
        [&] {
          EXPECT_EQ(s.source, 1);
@@ -140,7 +143,8 @@ TEST_F(ScriptPresentationTest, MessageAndChoiceLines) {
          EXPECT_EQ(choices(4), (Choices{{2, 20}, {3, 30}, {4, 40}, {-1, kLine + 1}}));
          EXPECT_EQ(m.position, 0);
        }},
-      {"DIVERGE of 9 keeps five", [] {
+      {"DIVERGE of 9 keeps five",
+       [] {
          Line l(60);
          l.u8(1).u8(9);
          for (int k = 0; k < 9; ++k) l.w(k).w(50 + k);

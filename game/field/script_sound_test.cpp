@@ -52,7 +52,7 @@ TEST_F(ScriptSoundTest, SoundCommandLinesAtTheMixer) {
   struct Case {
     const char* what;
     std::vector<uint8_t> line;
-    int32_t music;                    // the map music word after the line
+    int32_t music;                     // the map music word after the line
     std::array<const char*, 3> plays;  // the tracks after the next frame
   };
   const Case cases[] = {

@@ -85,8 +85,8 @@ GUEST_NAMED(FieldClass_ScriptEncount, "FieldClass::ScriptEncount(char*)") {
   bt->encounter_words[1] = 0;
   bt->formation = w[0];
   if (w[3] >= 1 && w[3] <= field_image::kEncountTypes)
-    bt->battle_flags |= guest_read<uint32_t>(guest_image_addr(field_image::kEncountTypeFlags) +
-                                             4 * static_cast<uint64_t>(w[3] - 1));
+    bt->battle_flags |=
+        guest_read<uint32_t>(guest_image_addr(field_image::kEncountTypeFlags) + 4 * static_cast<uint64_t>(w[3] - 1));
   call_args(frame, ctx, BattleClass_InitAppearEnemy, {battle});
   call_args(frame, ctx, BattleClass_LoadFormation, {battle, word(game_object()->battle.formation)});
 }

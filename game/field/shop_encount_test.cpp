@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/battle/battle_class.h"
-#include "game/engine/platform/files.guest.h"
 #include "game/core/top/game_strings.guest.h"
+#include "game/engine/platform/files.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/script_interpreter.guest.h"
 #include "support/field_image.h"
@@ -125,14 +125,54 @@ TEST_F(ShopEncountTest, EncountLines) {
   };
   const Case cases[] = {
       {"type 0, option 0: escape impossible",
-       encount({{0, 1}, {0, 3}, {0, 4}, {0, 0}, {0, 12}, {0, 13}, {0, 0}}), 0, 1, 3, 4, 12, 0x0, 0x10, {10, 11}},
+       encount({{0, 1}, {0, 3}, {0, 4}, {0, 0}, {0, 12}, {0, 13}, {0, 0}}),
+       0,
+       1,
+       3,
+       4,
+       12,
+       0x0,
+       0x10,
+       {10, 11}},
       {"type 2, option 1, music from V2[4], operand 5 = operand 4",
-       encount({{0, 2}, {0, 5}, {0, 6}, {0, 2}, {1, 4}, {0, 17}, {0, 1}}), 0, 2, 5, 6, 17, 0x4, 0x200, {30}},
-      {"type 4, option 2", encount({{0, 1}, {0, 0}, {0, 0}, {0, 4}, {0, 1}, {0, 2}, {0, 2}}), 0, 1, 0, 0, 1, 0x2,
-       0x10, {10, 11}},
-      {"the battle reference", encount({{0, 1}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 1}}), 1, 1, 0, 0, 1, 0x8,
-       0x8 | 0x100, {10, 11}},
-      {"an empty formation", encount({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 1}}), 0, 0, 0, 0, 1, 0, 0,
+       encount({{0, 2}, {0, 5}, {0, 6}, {0, 2}, {1, 4}, {0, 17}, {0, 1}}),
+       0,
+       2,
+       5,
+       6,
+       17,
+       0x4,
+       0x200,
+       {30}},
+      {"type 4, option 2",
+       encount({{0, 1}, {0, 0}, {0, 0}, {0, 4}, {0, 1}, {0, 2}, {0, 2}}),
+       0,
+       1,
+       0,
+       0,
+       1,
+       0x2,
+       0x10,
+       {10, 11}},
+      {"the battle reference",
+       encount({{0, 1}, {0, 0}, {0, 0}, {0, 1}, {0, 1}, {0, 2}, {0, 1}}),
+       1,
+       1,
+       0,
+       0,
+       1,
+       0x8,
+       0x8 | 0x100,
+       {10, 11}},
+      {"an empty formation",
+       encount({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 1}, {0, 2}, {0, 1}}),
+       0,
+       0,
+       0,
+       0,
+       1,
+       0,
+       0,
        {}},
   };
   for (const Case& c : cases) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/core/top/game_class.h"
-#include "game/field/script_interpreter.guest.h"
 #include "game/engine/text/font.h"
+#include "game/field/script_interpreter.guest.h"
 #include "game/menu/help_fixture.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/menu_class.h"

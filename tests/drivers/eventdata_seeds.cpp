@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   SeedFiles all_seeds = seeds;
   for (size_t k = 0; k < groups.size(); ++k)
     all_seeds.push_back({"opcodes_" + std::to_string(k), input(sizes, 0x15, parallel, groups[k])});
-  for (int op : leaving) all_seeds.push_back({"leaving_" + std::to_string(op), input(sizes, 0x15, parallel, {line_of(op)})});
+  for (int op : leaving)
+    all_seeds.push_back({"leaving_" + std::to_string(op), input(sizes, 0x15, parallel, {line_of(op)})});
   return write_seed_files(argc, argv, all_seeds);
 }
