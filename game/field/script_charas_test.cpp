@@ -29,14 +29,14 @@ class ScriptCharasTest : public field_test::EventRuntimeTest {
   void SetUp() override {
     EventRuntimeTest::SetUp();
     const std::string row(kMapW, '.');
-    build_map({{row, row, row, row}, {row, row, row, row}});
+    build_map({{row, row, row, row}, {row, row, row, row}, {row, row, row, row}});
     // Layer 1 also holds attribute bytes.
     FieldMapLayer* l = layer(1);
     l->has_attributes = 1;
     l->floors = call(MALLOC_, {kMapW * kMapH});
     for (int i = 0; i < kMapW * kMapH; ++i) guest_write<uint8_t>(l->floors + static_cast<uint64_t>(i), 0);
-    field().scroll_infos = call(MALLOC_, {2 * sizeof(FieldScrollInfo)});
-    for (int i = 0; i < 2; ++i) guest_ptr<FieldScrollInfo>(field().scroll_infos)[i] = FieldScrollInfo{};
+    field().scroll_infos = call(MALLOC_, {3 * sizeof(FieldScrollInfo)});
+    for (int i = 0; i < 3; ++i) guest_ptr<FieldScrollInfo>(field().scroll_infos)[i] = FieldScrollInfo{};
     for (int i = 0; i < 32; ++i) field().vars_v2[i] = 200 + i;
     game().chara_anime_table = load(mapdata::chara_anime_table());
     image().write_bytes(0x727c9, "speed %d", 9);
@@ -175,8 +175,19 @@ TEST_F(ScriptCharasTest, CommandLinesAndWhatTheyLeave) {
        }},
       {"CHARA_PARAM_CHANGE indirect id of no chara", [&] { f.vars_v2[4] = 70; }, Line(122).u8(1).u8(4).d(0x102).u8(5),
        [&] { EXPECT_EQ(text(), "param 70"); }},
-      {"MAP_WRITE layer 2 has no cells: nothing", nullptr, Line(47).u8(2).u8(1).u8(0).u8(0).w(2).w(3).w(1).w(0x123),
-       [&] { EXPECT_EQ(chip(0, 3, 1), chip(0, 0, 0)); }},
+      {"MAP_WRITE layer 2: its 16-bit chips", nullptr, Line(47).u8(2).u8(1).u8(0).u8(0).w(2).w(3).w(1).w(0x1234),
+       [&] {
+         EXPECT_EQ(chip(2, 3, 1), 0x1234);
+         EXPECT_EQ(chip(2, 4, 1), 0x1234);
+         EXPECT_NE(chip(1, 3, 1), 0x1234);
+         EXPECT_NE(chip(0, 3, 1), 0x1234);
+       }},
+      {"MAP_WRITE layer 2 without cells: nothing", [&] { layer(2)->has_cells = 0; },
+       Line(47).u8(1).u8(1).u8(0).u8(0).w(2).w(8).w(1).w(0x4321),
+       [&] {
+         layer(2)->has_cells = 1;
+         EXPECT_NE(chip(2, 8, 1), 0x4321);
+       }},
       {"MAP_WRITE layer 1 chips, 2 x 2", nullptr, Line(47).u8(2).u8(2).u8(0).u8(0).w(1).w(3).w(1).w(0x1234),
        [&] {
          for (int y = 1; y <= 2; ++y)
@@ -211,10 +222,11 @@ TEST_F(ScriptCharasTest, CommandLinesAndWhatTheyLeave) {
          EXPECT_EQ(scroll(1).speed_y, (2 << 12) | (0x80 << 4));
          EXPECT_EQ(scroll(0).speed_x, 0);
        }},
-      {"MAP_SCROLL of a layer the map has not", nullptr, Line(46).u8(2).u8(1).u8(0).u8(1).u8(0),
+      {"MAP_SCROLL of a layer the map has not", nullptr, Line(46).u8(3).u8(1).u8(0).u8(1).u8(0),
        [&] {
          EXPECT_EQ(scroll(0).speed_x, 0);
          EXPECT_EQ(scroll(1).speed_x, -4096);
+         EXPECT_EQ(scroll(2).speed_x, 0);
        }},
       {"ENCOUNT_BGM_CHANGE", nullptr, Line(57).u8(17), [&] { EXPECT_EQ(f.map_param2[0], 17); }},
       {"ENCOUNT_RATIO_CHANGE", nullptr, Line(58).u8(250), [&] { EXPECT_EQ(f.map_param7[0], 250); }},
