@@ -19,6 +19,7 @@
 #include "game/field/field_flags.guest.h"
 #include "game/field/field_flags.h"
 #include "game/field/field_image.h"
+#include "game/field/script_line.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/image.h"
@@ -40,13 +41,6 @@ constexpr Calculations kCalcCalculations = {0, 2, 4, 6, 9, 28, 30, 32, 33};
 
 FieldClass* field_of(uint64_t f) { return guest_ptr<FieldClass>(f); }
 uint32_t w(int32_t v) { return static_cast<uint32_t>(v); }
-
-int32_t be16(uint64_t at) { return static_cast<int16_t>(guest_read<uint8_t>(at) << 8 | guest_read<uint8_t>(at + 1)); }
-int32_t be32(uint64_t at) {
-  uint32_t v = 0;
-  for (uint64_t k = 0; k < 4; ++k) v = v << 8 | guest_read<uint8_t>(at + k);
-  return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -164,27 +158,28 @@ void store(GuestContext* ctx, uint64_t field, uint32_t kind, int32_t index, int3
 
 }  // namespace
 
-// The condition command: on a failed comparison the script jumps.
+// The condition command: on a failed comparison the script jumps. Its
+// operands are read inside the line (bytes past its end as 0).
 GUEST_NAMED(FieldClass_ScriptIf, "FieldClass::ScriptIf(char*, int*)") {
   GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);  // the command line
   ctx->x[21] = guest_pointer(ctx, 2);  // the command record
-  const uint64_t c = ctx->x[20];
-  const uint8_t bits = guest_read<uint8_t>(c + 1);
+  const ScriptLine c = ScriptLine::of_command(field_of(ctx->x[19]), ctx->x[20]);
+  const uint8_t bits = c.b(1);
   FieldClass* f = field_of(ctx->x[19]);
   auto operand = [&](int bit, int32_t v) { return (bits >> bit & 1) != 0 ? field_references::v2(f, v) : v; };
   int32_t* work = f->script_params;
-  work[0] = guest_read<uint8_t>(c + 2);
-  work[1] = guest_read<uint8_t>(c + 3);
-  work[2] = operand(0, be16(c + 4));
-  work[3] = operand(1, be16(c + 6));
-  work[4] = operand(2, be32(c + 8));
-  work[5] = guest_read<uint8_t>(c + 12);
-  work[6] = guest_read<uint8_t>(c + 13);
-  work[7] = operand(3, be16(c + 14));
-  work[8] = operand(4, be16(c + 16));
-  work[9] = operand(5, be32(c + 18));
+  work[0] = c.b(2);
+  work[1] = c.b(3);
+  work[2] = operand(0, c.w(4));
+  work[3] = operand(1, c.w(6));
+  work[4] = operand(2, c.d(8));
+  work[5] = c.b(12);
+  work[6] = c.b(13);
+  work[7] = operand(3, c.w(14));
+  work[8] = operand(4, c.w(16));
+  work[9] = operand(5, c.d(18));
   auto reference = [&](int at) {
     const int32_t* r = field_of(ctx->x[19])->script_params + at;
     return static_cast<int32_t>(
@@ -192,10 +187,11 @@ GUEST_NAMED(FieldClass_ScriptIf, "FieldClass::ScriptIf(char*, int*)") {
   };
   ctx->x[22] = w(reference(1));
   const int32_t b = reference(6), a = static_cast<int32_t>(ctx->x[22]);
-  const uint8_t bits_now = guest_read<uint8_t>(ctx->x[20] + 1);
-  int32_t op = be16(ctx->x[20] + 22);
+  const ScriptLine line = ScriptLine::of_command(field_of(ctx->x[19]), ctx->x[20]);
+  const uint8_t bits_now = line.b(1);
+  int32_t op = line.w(22);
   if ((bits_now & 0x40) != 0) op = field_references::v2(field_of(ctx->x[19]), op);
-  guest_write<int32_t>(frame.local(8), be16(ctx->x[20] + 24));
+  guest_write<int32_t>(frame.local(8), line.w(24));
   bool holds = false;
   if (w(op) > 8)
     diagnose_compare(frame, ctx, ctx->x[19], w(op), a, b);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -103,6 +104,24 @@ TEST_F(EventConditionTest, IndirectOperandsAndTheWorkRecord) {
   EXPECT_FALSE(jumps(if_line(0x60, literal(0), literal(0x7fff), 31, 40))) << "V2[0x7fff] reads 0, 0 == 0";
   EXPECT_TRUE(jumps(if_line(0x40, literal(1), literal(1), 32, 40))) << "V2[32] reads 0: operator !=";
   EXPECT_EQ(ask(FieldClass_CompareReferenceValue, {3, kLt, 5}), 1);
+}
+
+// An IF line cut inside its second reference (in a game block of its
+// size): the operands past its end read 0, the operator too.
+TEST_F(EventConditionTest, AShortLineReadsZerosPastItsEnd) {
+  const std::vector<uint8_t> whole = if_line(0, literal(7), literal(9), kEq, 21);
+  const uint64_t line = call(MALLOC_, {13});
+  std::memcpy(guest_ptr<uint8_t>(line), whole.data(), 13);
+  FieldEventRegistry& r = field().registry;
+  r.action = 0x55;
+  r.negative_line = 0x77;
+  on_field(FieldClass_ScriptIf, {line, registry()});
+  const int32_t* w = field().script_params;
+  EXPECT_EQ(std::vector<int32_t>(w, w + 5), (std::vector<int32_t>{0, kLiteralRef, 0, 0, 7}));
+  EXPECT_EQ(std::vector<int32_t>(w + 6, w + 10), (std::vector<int32_t>{0, 0, 0, 0})) << "B past the end";
+  EXPECT_EQ(r.action, 0x55) << "operator 0 (!=) read past the end holds: no jump";
+  EXPECT_EQ(r.negative_line, 0x77);
+  call(FREE_, {line});
 }
 
 TEST_F(EventConditionTest, CompareReferenceValue) {

@@ -519,17 +519,9 @@ TEST_F(EventRunTest, ScriptTagsFireAtTheirOpcodes) {
   EXPECT_FALSE(fired[2]) << "no line of opcode 0x57";
 }
 
-// A command whose family is not built stops the program naming it.
-using ScriptTableDeathTest = EventRunTest;
-TEST_F(ScriptTableDeathTest, ACommandNotBuiltYetStops) {
-  int32_t op = -1;
-  for (int32_t k = 0; k < kScriptOpcodes && op < 0; ++k)
-    if (script_command(k).handler == nullptr) op = k;
-  if (op < 0) GTEST_SKIP() << "every command is built";
-  events({event(1, 0, {{static_cast<uint8_t>(op), 0, 0, 0, 0}})});
-  const std::string message =
-      std::string(script_command(op).name) + " \\(" + std::to_string(op) + "\\) is not built yet";
-  EXPECT_DEATH(run_line(0, 0), message);
+// Every opcode 0-171 has its handler: the default, a marker or its command.
+TEST(ScriptTable, EveryOpcodeHasAHandler) {
+  for (int32_t op = 0; op < kScriptOpcodes; ++op) EXPECT_NE(script_command(op).handler, nullptr) << op;
 }
 
 // ---- The line bound -------------------------------------------------------------------------------

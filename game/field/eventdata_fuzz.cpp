@@ -2,15 +2,18 @@
 // table, through the appear conditions: CheckEventAppear of every header,
 // UpdateEventAppear over the map, the observe word and the appearing event
 // of every cell. Then the same headers with command lines, read by
-// LoadEventData into line copies, run by MoveEvent for a few field steps.
+// LoadEventData into line copies, run by MoveEvent for a few field steps on
+// a field as a map leaves it (two layers, their scroll records, the choice
+// widget, the drawing object's font, the chara animation table): every
+// opcode's command runs on the fuzzed operands.
 //
 // The input: six 32-bit little-endian block sizes, a byte of story state
 // (the flag word, the timer and the party are derived from it), the header
 // count h (up to 64), the h headers, 63 bytes each (a short last one is
 // padded with zeros), then command lines, each a length byte and its bytes
 // (a short last one is cut), dealt to the events in turn. Every chara event
-// gets a chara at its header's cell. Lines of commands not built yet (and
-// empty lines, whose opcode reads 0) run as COMMENT.
+// gets a chara at its header's cell. Empty lines (whose opcode reads 0) run
+// as COMMENT.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -18,7 +21,12 @@
 
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/graphics3d.h"
+#include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/engine/text/font.guest.h"
+#include "game/engine/text/font.h"
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_queries.guest.h"
 #include "game/field/event_runtime.guest.h"
@@ -26,21 +34,20 @@
 #include "game/field/field_chara.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_triggers.guest.h"
-#include "game/field/script_commands.h"
+#include "game/field/map_records.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
+#include "game/ui/ui_provider.h"
+#include "runtime/java_methods.h"
 #include "support/field_image.h"
 #include "support/game_fuzz.h"
+#include "support/map_builder.h"
+#include "tests/support/stand_in_rasteriser.h"
 
 namespace {
 
 constexpr size_t kHeader = 63, kEvents = 64, kSystemSize = 1024, kLines = 512, kSteps = 4;
 constexpr uint8_t kComment = 86;
-
-// Whether the harness runs the command as written: its handler is built and
-// calls nothing that is not (IF and MESSAGE_WAIT reach pending functions).
-bool runs(uint8_t op) {
-  if (op >= kScriptOpcodes) return true;
-  return script_command(op).handler != nullptr && op != 61 && op != 120;
-}
 
 // The event section LoadEventData reads at offset 5: every header with its
 // line count and lines.
@@ -59,8 +66,31 @@ std::vector<uint8_t> section(const std::vector<std::array<uint8_t, 64>>& headers
   return out;
 }
 
+// Glyphs of a fixed advance from the stand-in rasteriser.
+int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
+  return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
+}
+const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
+
 struct World {
   GameFuzz fuzz{fuzz_engine_on_colour_image()};
+  // The drawing object with a font, made once (its arrays are not on the
+  // memory lists, which go after every input); the messages measure with it.
+  KelGraphics3D* graphics = [this] {
+    FuzzEngine& e = *fuzz.engine;
+    auto* g = new KelGraphics3D();
+    e.call(KelGraphics3D_ctor, {guest_addr(g)});
+    e.call(KelGraphics3D_SetViewPort, {guest_addr(g), 0, 0, 640, 384});
+    java_font_rasteriser_set(&kStandIn);
+    const uint64_t font = e.call(operator_new, {sizeof(KelFont)});
+    e.call(KelFont_ctor, {font});
+    guest_ptr<KelFont>(font)->display_scale = 1.0f;
+    e.call(KelFont_Create, {font, 24});
+    e.call(KelFont_SetSize, {font, 16, 0});
+    g->font = font;
+    return g;
+  }();
+  std::vector<uint8_t> anime_table = mapdata::chara_anime_table();
   fieldimage::FieldImage tables;
   std::array<std::array<uint8_t, 64>, kEvents> rows{};
   std::array<uint64_t, kEvents> pointers{};
@@ -69,6 +99,9 @@ struct World {
   uint32_t variable_sizes[5] = {128, 32, 80, 24, 8};
   World() {
     tables.install(guest_image.base);
+    // The choice list's virtual table, through its offset-table word.
+    const uint64_t list_vtable = ui_vtable(UiVtable::kJobsMenuListControl) - 16;
+    std::memcpy(guest_image.base + 0x45ca70, &list_vtable, 8);
     GameFuzz::flag_sizes(flag_sizes, variable_sizes);
     for (size_t i = 0; i < counts.size(); ++i) {
       counts[i] = static_cast<int32_t>(i % 3);
@@ -88,6 +121,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzEngine& e = *w->fuzz.engine;
   GameClass& g = *w->fuzz.game;
   FieldClass& f = g.field;
+  g.graphics = guest_addr(w->graphics);
+  w->fuzz.app->font = w->graphics->font;
+  g.chara_anime_table = guest_addr(w->anime_table.data());
+  // The field as a map leaves it: two layers of 16 x 16 cells with chips and
+  // attribute bytes and their scroll records, and the choice widget (the
+  // control widget stays out: its buttons are the scene start's).
+  f.map_width = f.map_height = 16;
+  f.layer_count = 2;
+  f.layers = e.call(MALLOC_, {2 * sizeof(FieldMapLayer)});
+  f.scroll_infos = e.call(MALLOC_, {2 * sizeof(FieldScrollInfo)});
+  for (uint64_t k = 0; k < 2; ++k) {
+    FieldMapLayer l{};
+    l.has_cells = l.has_attributes = 1;
+    l.rate_x = l.rate_y = 16;
+    l.cells = w->fuzz.tracked_copy(std::vector<uint8_t>(2 * 256, 1));
+    l.floors = w->fuzz.tracked_copy(std::vector<uint8_t>(256, 0));
+    guest_ptr<FieldMapLayer>(f.layers)[k] = l;
+    guest_ptr<FieldScrollInfo>(f.scroll_infos)[k] = FieldScrollInfo{};
+  }
+  for (uint64_t* widget : {&f.choice_widget}) {
+    *widget = e.call(operator_new, {sizeof(MenuWidget)});
+    e.call(MenuWidget_ctor, {*widget});
+  }
   f.system_data = w->fuzz.tracked_copy(std::vector<uint8_t>(kSystemSize, 1));
   for (int k = 0; k < 64; ++k) {
     f.charas[k].event_id = -1;
@@ -137,7 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t len = std::min<size_t>(data[at], size - at - 1);
       std::vector<uint8_t> l(data + at + 1, data + at + 1 + len);
       if (l.empty()) l.push_back(kComment);  // an empty line reads opcode 0
-      if (!runs(l[0])) l[0] = kComment;
       lines[k % n].push_back(std::move(l));
       at += 1 + len;
       k += 1;
@@ -173,6 +228,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           e.call(FieldClass_AddTrigger, {field, static_cast<uint32_t>(t), static_cast<uint32_t>(f.charas[1].event_id)});
       e.call(FieldClass_MoveEvent, {field});
     }
+  }
+  for (uint64_t* widget : {&f.choice_widget}) {
+    e.call(MenuWidget_dtor, {*widget});
+    e.call(operator_delete, {*widget});
+    *widget = 0;
   }
   e.end();
   return 0;

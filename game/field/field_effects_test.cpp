@@ -25,11 +25,13 @@
 #include "game/field/field_effects.guest.h"
 #include "game/field/field_image.h"
 #include "game/field/field_states.guest.h"
+#include "game/field/script_interpreter.guest.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
 #include "support/aarch64_reference.h"
 #include "support/battle_fixture.h"
 #include "support/battle_pack.h"
+#include "support/field_image.h"
 
 #ifndef TRX_FIELD_EFFECTS_REF
 #define TRX_FIELD_EFFECTS_REF nullptr
@@ -681,6 +683,93 @@ TEST_F(FieldEffectsTest, EndsFollowingAWalkingCharaAgainstTheReference) {
           EXPECT_NE(c.pixel_x, start_x) << "the chara walked";
         }
   ref.check();
+}
+
+// The EFFECT command lines: the flag word from the two end kinds and the
+// flag byte, chara ends by event id, position ends moved into the view in
+// single precision and truncated, the wait for an effect whose slot says
+// so; EFFECT_STOP by observe id.
+TEST_F(FieldEffectsTest, EffectCommandLines) {
+  fieldimage::FieldImage::install_command_tables(reinterpret_cast<uint8_t*>(image().base()));
+  place(7, 2, 3);
+  place(9, 5, 1);
+  field().view_width = 801.0f;   // x + 80.5
+  field().view_height = 385.0f;  // y + 0.5
+  struct Case {
+    const char* what;
+    uint8_t end_a, end_b, flag_byte;
+    int16_t a1, a2, b1, b2;
+    int slot;  // -1 none
+    uint32_t flags;
+    int32_t chara_a, chara_b, xa, ya, xb, yb;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"two charas", 0, 0, 0x0C, 107, 0, 109, 0, 0, 0x3C, 7, 9, 0, 0, 0, 0, false},
+      {"two view positions", 2, 2, 0x04, 10, -20, -100, 30, 0, 0x3004, -1, -1, 90, -19, -19, 30, false},
+      {"a cell and a view position", 1, 2, 0x0C, 3, 2, 40, 7, 0, 0x210C, -1, -1, (3 + 80) * 32 + 16, 2 * 32 + 16, 120,
+       7, false},
+      {"chara and position", 0, 2, 0x04, 109, 0, 5, 6, 0, 0x2014, 9, -1, 0, 0, 85, 6, false},
+      {"position and chara", 2, 0, 0x08, 5, 6, 107, 0, 0, 0x1028, -1, 7, 85, 6, 0, 0, false},
+      {"plain positions wait", 2, 2, 0x00, 10, 20, 30, 40, 0, kPlain, -1, -1, 0, 0, 0, 0, true},
+      {"a chara end no chara has", 0, 2, 0x04, 55, 0, 5, 6, -1, 0, 0, 0, 0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    on_field(FieldClass_InitEffect);
+    std::vector<uint8_t> line{37, 0, kLong, 6, 2, 1, c.end_a};
+    auto be = [&](int16_t v) {
+      line.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+      line.push_back(static_cast<uint8_t>(v));
+    };
+    be(c.a1), be(c.a2);
+    line.push_back(c.end_b);
+    be(c.b1), be(c.b2);
+    line.push_back(c.flag_byte);
+    line.push_back(0);
+    FieldEventRegistry& r = field().registry;
+    r = FieldEventRegistry{};
+    r.action = 3;
+    on_field(FieldClass_MoveScript, {guest_addr(line.data()), guest_addr(&r)});
+    EXPECT_EQ(r.wait, c.waits ? 1 : 0);
+    if (c.slot < 0) {
+      EXPECT_EQ(slot(0).state, kFree);
+      continue;
+    }
+    const FieldEffectSlot& s = slot(c.slot);
+    ASSERT_EQ(s.state, kStarted);
+    EXPECT_EQ(s.flags, c.flags);
+    EXPECT_EQ(s.observe_id, 6);
+    ASSERT_NE(control(c.slot), nullptr);
+    EXPECT_EQ(control(c.slot)->priority, 2) << "b[4] is the second parameter";
+    if (c.waits) {
+      EXPECT_EQ(r.wait_kind, fieldimage::kEffectWaitKind);
+      EXPECT_EQ(r.wait_param, c.slot);
+      continue;
+    }
+    EXPECT_EQ(s.chara_a, c.chara_a);
+    EXPECT_EQ(s.chara_b, c.chara_b);
+    if (c.chara_a < 0) {
+      EXPECT_EQ(s.a_x, c.xa);
+      EXPECT_EQ(s.a_y, c.ya);
+    }
+    if (c.chara_b < 0) {
+      EXPECT_EQ(s.b_x, c.xb);
+      EXPECT_EQ(s.b_y, c.yb);
+    }
+  }
+  // EFFECT_STOP of observe id 6 removes it; of another id nothing.
+  ASSERT_EQ(slot(0).state, kFree);
+  std::vector<uint8_t> start{37, 0, kLong, 6, 2, 1, 2, 0, 1, 0, 2, 2, 0, 3, 0, 4, 0x04, 0};
+  FieldEventRegistry& r = field().registry;
+  on_field(FieldClass_MoveScript, {guest_addr(start.data()), guest_addr(&r)});
+  ASSERT_EQ(slot(0).state, kStarted);
+  std::vector<uint8_t> other{38, 5, 0}, stop{38, 6, 0};
+  on_field(FieldClass_MoveScript, {guest_addr(other.data()), guest_addr(&r)});
+  EXPECT_EQ(slot(0).observe_id, 6);
+  EXPECT_EQ(free_records(), 11);
+  on_field(FieldClass_MoveScript, {guest_addr(stop.data()), guest_addr(&r)});
+  EXPECT_EQ(free_records(), 13) << "removed";
 }
 
 }  // namespace

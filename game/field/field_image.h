@@ -83,6 +83,30 @@ constexpr uint64_t kSaveMode = 0x6f5d8;       // mode, force
 constexpr uint64_t kGameClearMode = 0x6f780;  // mode, force
 constexpr uint64_t kPresetRequest = 0x6fb90;  // wait, kind, parameter, mode change
 
+// 8-byte wait pairs (wait, wait kind) and mode pairs (mode, force), and
+// the 16-byte presets (wait, wait kind, wait parameter, mode change) of the
+// chara, view and presentation commands.
+constexpr uint64_t kPaletteWait = 0x6f358;    // wait, wait kind: a palette slot
+constexpr uint64_t kMessageMode = 0x6f390;    // mode, force: the window waited for
+constexpr uint64_t kShopMode = 0x6f428;       // mode, force
+constexpr uint64_t kHelpMode = 0x6f498;       // mode, force
+constexpr uint64_t kChoiceMode = 0x6f4d8;     // mode, force
+constexpr uint64_t kNoMode = 0x6f540;         // mode, force
+constexpr uint64_t kBattleMode = 0x6f670;     // mode, force
+constexpr uint64_t kNameInputMode = 0x6f6f8;  // mode, force
+constexpr uint64_t kMusicFadeWait = 0x6f700;  // wait, wait kind
+constexpr uint64_t kEffectWait = 0x6f740;     // wait, wait kind: an effect slot
+constexpr uint64_t kZoomPreset = 0x6f860;
+constexpr uint64_t kEncountPreset = 0x6f870;
+constexpr uint64_t kObliquePreset = 0x6f8e0;
+constexpr uint64_t kSentencePreset = 0x6f920;
+constexpr uint64_t kShakePreset = 0x6f9e0;
+constexpr uint64_t kMessagePreset = 0x6f9f0;
+constexpr uint64_t kFlashPreset = 0x6fac0;
+constexpr uint64_t kDivergePreset = 0x6fb40;
+constexpr uint64_t kYesNoPreset = 0x6fb50;
+constexpr uint64_t kFadePreset = 0x6fb60;
+
 // The map-flags command's ten flag masks.
 constexpr uint64_t kMapFlagMasks = 0x319524;
 constexpr int32_t kMapFlagMaskCount = 10;
@@ -167,6 +191,33 @@ constexpr uint64_t kCodeFormat = 0x72d8f;  // a code above 34
 constexpr uint64_t kJobMemberFormat = 0x7279c;     // JOB_CHANGE: a member outside 0-23
 constexpr uint64_t kJobUnlearnedFormat = 0x71abe;  // JOB_CHANGE: a job the party has not learned
 constexpr uint64_t kEquipMemberFormat = 0x71da5;   // EQUIP: a member outside 0-23
+
+// ---- The chara, map, view and presentation commands ---------------------------------------
+
+// EVENT_ANIME_CHANGE's source switch: four u16 entries, source 0-3, and the
+// handlers their values pick.
+constexpr uint64_t kAnimeSources = 0x31951a;
+constexpr int32_t kAnimeSourceCount = 4;
+enum : uint16_t {
+  kAnimeGiven = 0,
+  kAnimeMember = 18,
+  kAnimeParty = 41,
+  kAnimeChara = 63,
+};
+
+// The word holding the address of PALETTE's s32 target table (by b[1]).
+constexpr uint64_t kPaletteTargetsWord = 0x45cb50;
+
+// ENCOUNT's battle flags of encounter types 1-3: three u32.
+constexpr uint64_t kEncountTypeFlags = 0x318f94;
+constexpr int32_t kEncountTypes = 3;
+
+// Diagnostic formats: a chara id that no chara has.
+constexpr uint64_t kSpeedCharaFormat = 0x727c9;    // CHARA_SPEED
+constexpr uint64_t kVisibleCharaFormat = 0x71965;  // CHARA_VISIBLE
+constexpr uint64_t kHitCharaFormat = 0x71ae8;      // CHARA_HIT
+constexpr uint64_t kOffsetCharaFormat = 0x700bb;   // CHARA_OFFSET_X and _Y
+constexpr uint64_t kParamCharaFormat = 0x73155;    // CHARA_PARAM_CHANGE
 
 // ---- The shake -------------------------------------------------------------------------------
 

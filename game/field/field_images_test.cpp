@@ -17,7 +17,9 @@
 #include "game/field/event_queries.guest.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/map_fixture.h"
+#include "game/field/script_interpreter.guest.h"
 #include "render/texture_table.h"
+#include "support/field_image.h"
 #include "support/served_images.h"
 
 namespace {
@@ -353,6 +355,66 @@ TEST_F(FieldImagesTest, SmallOperations) {
   call(FormatName64, {guest_addr(out), 0, text("%s-%d"), text(std::string(70, 'n')), 12});
   EXPECT_EQ(std::string(out), std::string(63, 'n')) << "at most 64 bytes with the terminator";
   EXPECT_EQ(out[64], 'x');
+}
+
+// The palette command lines: the target through the image's table, the wait
+// for the first image's slot only with a repeat count and the wait byte, no
+// wait for an empty target set, no change when the table's entry lies
+// outside the image; PALETTE_STOP and PALETTE_SET on the target set.
+TEST_F(FieldImagesTest, PaletteCommandLines) {
+  fieldimage::FieldImage::install_command_tables(reinterpret_cast<uint8_t*>(image().base()));
+  constexpr uint64_t kTable = 0x5ff200;
+  image().write<uint64_t>(fieldimage::kPaletteTargetsWord, image().addr(kTable));
+  image().write<int32_t>(kTable + 4 * 3, 0);  // target 3: change kind 0
+  FieldChara& c = chara(2);
+  c.event_id = 40;
+  c.image_slot = 3;
+  c.flags = 0x800;
+  auto palette = [&](uint8_t target, uint8_t repeat, uint8_t wait, uint8_t kind, uint8_t arg) {
+    std::vector<uint8_t> line{39, target, 0x10, 0x20, 0x30, 0, 8, repeat, kind, arg, wait, 1, 0};
+    FieldEventRegistry& r = field().registry;
+    r = FieldEventRegistry{};
+    r.action = 3;
+    field().palette_targets[0] = 0;
+    on_field(FieldClass_MoveScript, {guest_addr(line.data()), guest_addr(&r)});
+    return r;
+  };
+  struct Case {
+    const char* what;
+    uint8_t target, repeat, wait, kind, arg;
+    bool marked, waits;
+  };
+  const Case cases[] = {
+      {"repeat 2 with wait", 3, 2, 1, 1, 40, true, true},
+      {"endless: no wait", 3, 0, 1, 1, 40, true, false},
+      {"no wait byte", 3, 2, 0, 1, 40, true, false},
+      {"an empty target set: no wait", 3, 2, 1, 1, 41, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const FieldEventRegistry r = palette(k.target, k.repeat, k.wait, k.kind, k.arg);
+    EXPECT_EQ((field().palette_targets[0] >> 3 & 1) != 0, k.marked) << "image 47";
+    EXPECT_EQ(r.wait, k.waits ? 1 : 0);
+    if (k.waits) {
+      EXPECT_EQ(r.wait_kind, fieldimage::kPaletteWaitKind);
+      EXPECT_EQ(r.wait_param, 47);
+    }
+  }
+  // The table's entry past the image's end: nothing starts.
+  image().write<uint64_t>(fieldimage::kPaletteTargetsWord, image().addr(image().size() - 8));
+  const FieldEventRegistry r = palette(3, 2, 1, 1, 40);
+  EXPECT_EQ(field().palette_targets[0], 0u) << "no target set made";
+  EXPECT_EQ(r.wait, 0);
+
+  // PALETTE_STOP pauses the running change of the target set.
+  PaletteCtrlClass& pc = game().palette_ctrl;
+  pc.slot[47].flags = 1;
+  std::vector<uint8_t> stop{40, 1, 40, 0};
+  FieldEventRegistry& reg = field().registry;
+  on_field(FieldClass_MoveScript, {guest_addr(stop.data()), guest_addr(&reg)});
+  EXPECT_EQ(pc.slot[47].flags, 1u | 4u);
+  on_field(FieldClass_MoveScript, {guest_addr(stop.data()), guest_addr(&reg)});
+  EXPECT_EQ(pc.slot[47].flags, 1u) << "resumed";
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
 #include "game/field/field_messages.guest.h"
+#include "game/field/script_interpreter.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/name_input.guest.h"
 #include "runtime/guest_hooks.h"
+#include "support/field_image.h"
 #include "support/game_object_fixture.h"
 
 namespace {
@@ -177,6 +179,38 @@ TEST_F(StoryTextsTest, MenuNameInput) {
     EXPECT_EQ(menu.name_input_member, 2) << member;
     EXPECT_STREQ(game().members[2].name, "Kept");
   }
+}
+
+// The event script's NAME_INPUT command: the name input set up for the
+// member and the field asked for its screen; a member outside 0-23 sets up
+// nothing and asks for no screen.
+TEST_F(StoryTextsTest, NameInputCommandLines) {
+  fieldimage::FieldImage::install_script_tables(reinterpret_cast<uint8_t*>(image().base()));
+  std::vector<uint64_t> names{text("Zero"), text("One"), text("Tomo")};
+  game().default_names.entries = guest_addr(names.data());
+  game().default_names.count = static_cast<int32_t>(names.size());
+  install({"Title", "Name <cha2>"}, {"", ""});
+  MenuClass& menu = game().menu;
+  auto run = [&](uint8_t member, uint8_t value) {
+    std::vector<uint8_t> line{108, 0, 0, 0, 1, member, value, 0};
+    FieldEventRegistry& r = game().field.registry;
+    r = FieldEventRegistry{};
+    r.action = 3;
+    call(FieldClass_MoveScript, {field_addr(), guest_addr(line.data()), guest_addr(&r)});
+    return r;
+  };
+  FieldEventRegistry r = run(2, 7);
+  EXPECT_STREQ(game().members[2].name, "Tomo");
+  EXPECT_EQ(menu.name_input_member, 2);
+  EXPECT_EQ(menu.name_input_param, 7);
+  EXPECT_EQ(str(menu.name_input_caption), "Title");
+  EXPECT_EQ(r.wait, 1);
+  EXPECT_EQ(r.mode_change, 1);
+  EXPECT_EQ(static_cast<uint32_t>(r.mode), fieldimage::kNameInputWord);
+  r = run(24, 5);
+  EXPECT_EQ(menu.name_input_member, 2);
+  EXPECT_EQ(r.wait, 0);
+  EXPECT_EQ(r.mode_change, 0);
 }
 
 }  // namespace

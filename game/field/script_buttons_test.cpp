@@ -16,6 +16,7 @@
 #include "game/field/field_rules.guest.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/script_buttons.guest.h"
+#include "game/field/script_interpreter.guest.h"
 
 namespace {
 
@@ -293,6 +294,49 @@ TEST_F(ScriptButtonTest, TheSceneEndReleasesThem) {
     EXPECT_EQ(field().script_push[k] | field().script_follow[k], 0) << k;
   }
   EXPECT_EQ(field().widget, 0u);
+}
+
+// The command lines: SYSTEM_BUTTON_SET with a system message as its caption
+// and its rectangle and two flags, again with other operands, then
+// SYSTEM_BUTTON_ERASE.
+TEST_F(ScriptButtonTest, SetAndEraseCommandLines) {
+  auto run = [&](std::vector<uint8_t> line) {
+    line.push_back(0);
+    FieldEventRegistry& r = field().registry;
+    r = FieldEventRegistry{};
+    r.action = 3;
+    call(FieldClass_MoveScript, {field_addr(), guest_addr(line.data()), guest_addr(&r)});
+  };
+  auto set = [](uint8_t id, int16_t message, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t push, uint8_t follow) {
+    std::vector<uint8_t> l{160, id, 1};
+    for (int16_t v : {message, x, y, w, h}) {
+      l.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+      l.push_back(static_cast<uint8_t>(v));
+    }
+    l.push_back(push);
+    l.push_back(follow);
+    return l;
+  };
+  const size_t before = widget_items();
+  run(set(7, 32, 10, 60, 100, 40, 0, 3));
+  ASSERT_EQ(slot_of(7), 0);
+  EXPECT_EQ(widget_items(), before + 1);
+  const uint64_t b = field().script_buttons[0];
+  EXPECT_EQ(caption(b), "Save");
+  EXPECT_EQ(rect(b), (std::vector<float>{10, 60, 100, 40}));
+  EXPECT_EQ(field().script_push[0], 0);
+  EXPECT_EQ(field().script_follow[0], 1);
+  run(set(7, 443, -20, 300, 120, 44, 9, 0));
+  EXPECT_EQ(field().script_buttons[0], b);
+  EXPECT_EQ(caption(b), "Menu");
+  EXPECT_EQ(rect(b), (std::vector<float>{-20, 300, 120, 44}));
+  EXPECT_EQ(field().script_push[0], 1);
+  EXPECT_EQ(field().script_follow[0], 0);
+  run({161, 8});
+  EXPECT_EQ(slot_of(7), 0) << "another id: kept";
+  run({161, 7});
+  EXPECT_EQ(slot_of(7), -1);
+  EXPECT_EQ(widget_items(), before);
 }
 
 }  // namespace

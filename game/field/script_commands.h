@@ -1,8 +1,6 @@
 // The event command handlers that FieldClass::MoveScript dispatches to, one
 // table entry per opcode 0-171 (script_table.cpp). A command family installs
-// its handlers by naming them in its opcodes' entries; an entry with a name
-// and no handler is a command not built yet, and running it stops the
-// program naming the command.
+// its handlers by naming them in its opcodes' entries; every entry has one.
 //
 // A handler runs inside MoveScript's frame: x19 holds the field, x20 the
 // line, x21 the command record, preserved across the calls it makes.
@@ -30,8 +28,8 @@ struct ScriptCommand {
 using ScriptHandler = void (*)(ScriptCommand&);
 
 struct ScriptCommandEntry {
-  const char* name;       // the command's name; null for an opcode without one
-  ScriptHandler handler;  // null: not built yet
+  const char* name;  // the command's name; null for an opcode without one
+  ScriptHandler handler;
 };
 
 constexpr int32_t kScriptOpcodes = 172;

@@ -75,9 +75,7 @@ GUEST_FUNCTION(FieldClass_MoveScript, 0x3d292c, "FieldClass::MoveScript(char*, i
   ScriptCommand c{frame, ctx, ScriptLine::of_command(field_of(ctx->x[19]), ctx->x[20]), 0};
   c.opcode = c.line.opcode();
   if (c.opcode >= kScriptOpcodes) return script_command_default(c);
-  const ScriptCommandEntry& e = script_command(c.opcode);
-  if (e.handler == nullptr) guest_fatal("event command %s (%d) is not built yet", e.name, c.opcode);
-  e.handler(c);
+  script_command(c.opcode).handler(c);
 }
 
 void script_command_default(ScriptCommand& c) {

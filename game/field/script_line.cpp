@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "game/engine/platform/buffers.guest.h"
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/tracked_block.h"
@@ -94,4 +95,9 @@ int32_t ScriptLine::list_count(int64_t k, int64_t width, int32_t n) const {
   const int64_t s = size();
   if (k < 0 || k > s) return 0;
   return static_cast<int32_t>(std::min<int64_t>(n, (s - k) / width));
+}
+
+int32_t script_line_word(GuestFrame& frame, GuestContext* ctx, const ScriptLine& line, int64_t k) {
+  if (!line.holds(k, 2)) return line.w(k);
+  return static_cast<int16_t>(engine::call_args(frame, ctx, GetBuffToWord, {line.address(), static_cast<uint32_t>(k)}));
 }

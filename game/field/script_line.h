@@ -51,6 +51,10 @@ class ScriptLine {
   uint64_t line_, end_;
 };
 
+// w[k] as the game reads it (GetBuffToWord) when the line holds it, else
+// the bounded reader's value.
+int32_t script_line_word(GuestFrame& frame, GuestContext* ctx, const ScriptLine& line, int64_t k);
+
 // The end of line `index` of the line table `table` holding `count` lines:
 // the next line's start when it lies after this one inside the block, else
 // the block's tracked end (0: not known).

@@ -1,14 +1,16 @@
 // The command table of the event script interpreter, by opcode.
+#include "game/field/script_charas.h"
 #include "game/field/script_commands.h"
 #include "game/field/script_flow.h"
+#include "game/field/script_presentation.h"
 #include "game/field/story_commands.h"
 
 namespace {
 
 constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
-    {"MESSAGE", nullptr},                                       // 0
-    {"SENTENCE", nullptr},                                      // 1
-    {"MAP_NAME", nullptr},                                      // 2
+    {"MESSAGE", script_message},                                // 0
+    {"SENTENCE", script_sentence},                              // 1
+    {"MAP_NAME", script_map_name},                              // 2
     {"VARIABLE", script_variable_command},                      // 3
     {"FLAG", script_flag_command},                              // 4
     {nullptr, script_command_default},                          // 5
@@ -33,47 +35,47 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"MEMBER_ENTRY", script_member_entry},                      // 24
     {nullptr, script_command_default},                          // 25
     {"MEMBER_ANIME_CHANGE", script_member_anime_change},        // 26
-    {"LOOK_CHARA_CHANGE", nullptr},                             // 27
+    {"LOOK_CHARA_CHANGE", script_look_chara_change},            // 27
     {nullptr, script_command_default},                          // 28
     {nullptr, script_command_default},                          // 29
     {nullptr, script_command_default},                          // 30
-    {"CHARA_SPEED", nullptr},                                   // 31
-    {"CHARA_POSITION", nullptr},                                // 32
-    {"CHARA_VISIBLE", nullptr},                                 // 33
-    {"CHARA_OFFSET_X", nullptr},                                // 34
-    {"CHARA_OFFSET_Y", nullptr},                                // 35
-    {"CHARA_HIT", nullptr},                                     // 36
-    {"EFFECT", nullptr},                                        // 37
-    {"EFFECT_STOP", nullptr},                                   // 38
-    {"PALETTE", nullptr},                                       // 39
-    {"PALETTE_STOP", nullptr},                                  // 40
-    {"PALETTE_SET", nullptr},                                   // 41
-    {"FADE", nullptr},                                          // 42
-    {"FLASH", nullptr},                                         // 43
-    {"SHAKE", nullptr},                                         // 44
+    {"CHARA_SPEED", script_chara_speed},                        // 31
+    {"CHARA_POSITION", script_chara_position},                  // 32
+    {"CHARA_VISIBLE", script_chara_flag},                       // 33
+    {"CHARA_OFFSET_X", script_chara_offset},                    // 34
+    {"CHARA_OFFSET_Y", script_chara_offset},                    // 35
+    {"CHARA_HIT", script_chara_flag},                           // 36
+    {"EFFECT", script_effect},                                  // 37
+    {"EFFECT_STOP", script_effect_stop},                        // 38
+    {"PALETTE", script_palette},                                // 39
+    {"PALETTE_STOP", script_palette_update},                    // 40
+    {"PALETTE_SET", script_palette_update},                     // 41
+    {"FADE", script_fade},                                      // 42
+    {"FLASH", script_flash},                                    // 43
+    {"SHAKE", script_shake},                                    // 44
     {nullptr, script_command_default},                          // 45
-    {"MAP_SCROLL", nullptr},                                    // 46
-    {"MAP_WRITE", nullptr},                                     // 47
-    {"EXTRA_OBJ", nullptr},                                     // 48
-    {"WINDOW_CLOSE", nullptr},                                  // 49
+    {"MAP_SCROLL", script_map_scroll},                          // 46
+    {"MAP_WRITE", script_map_write},                            // 47
+    {"EXTRA_OBJ", script_extra_obj},                            // 48
+    {"WINDOW_CLOSE", script_window_close},                      // 49
     {"WAIT", script_wait},                                      // 50
     {nullptr, script_command_default},                          // 51
-    {"BGM_FADE", nullptr},                                      // 52
-    {"BGM_PLAY", nullptr},                                      // 53
-    {"SE_PLAY", nullptr},                                       // 54
-    {"BGM_STOP", nullptr},                                      // 55
-    {"SE_STOP", nullptr},                                       // 56
-    {"ENCOUNT_BGM_CHANGE", nullptr},                            // 57
-    {"ENCOUNT_RATIO_CHANGE", nullptr},                          // 58
-    {"YES_NO", nullptr},                                        // 59
-    {"DIVERGE", nullptr},                                       // 60
+    {"BGM_FADE", script_bgm_fade},                              // 52
+    {"BGM_PLAY", script_sound_play},                            // 53
+    {"SE_PLAY", script_sound_play},                             // 54
+    {"BGM_STOP", script_bgm_stop},                              // 55
+    {"SE_STOP", script_se_stop},                                // 56
+    {"ENCOUNT_BGM_CHANGE", script_encount_bgm_change},          // 57
+    {"ENCOUNT_RATIO_CHANGE", script_encount_ratio_change},      // 58
+    {"YES_NO", script_yes_no},                                  // 59
+    {"DIVERGE", script_diverge},                                // 60
     {"IF", script_if},                                          // 61
     {nullptr, script_command_default},                          // 62
     {"GOTO", script_goto},                                      // 63
     {"GOTO_RANDOM", script_goto_random},                        // 64
     {"MAP_CHANGE", script_map_change},                          // 65
-    {"VIEW_MODE_CHANGE", nullptr},                              // 66
-    {"OBLIQUE", nullptr},                                       // 67
+    {"VIEW_MODE_CHANGE", script_view_mode_change},              // 66
+    {"OBLIQUE", script_oblique},                                // 67
     {nullptr, script_command_default},                          // 68
     {nullptr, script_command_default},                          // 69
     {nullptr, script_command_default},                          // 70
@@ -85,8 +87,8 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {nullptr, script_command_default},                          // 76
     {nullptr, script_command_default},                          // 77
     {nullptr, script_command_default},                          // 78
-    {"SHOP", nullptr},                                          // 79
-    {"ENCOUNT", nullptr},                                       // 80
+    {"SHOP", script_shop},                                      // 79
+    {"ENCOUNT", script_encount},                                // 80
     {"SAVE", script_save},                                      // 81
     {"WEB_CONNECT", script_web_connect},                        // 82
     {nullptr, script_command_default},                          // 83
@@ -96,7 +98,7 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"EXIT", script_exit},                                      // 87
     {nullptr, script_command_default},                          // 88
     {nullptr, script_command_default},                          // 89
-    {"EVENT_ANIME_CHANGE", nullptr},                            // 90
+    {"EVENT_ANIME_CHANGE", script_event_anime_change},          // 90
     {nullptr, script_command_default},                          // 91
     {nullptr, script_command_default},                          // 92
     {nullptr, script_command_default},                          // 93
@@ -110,25 +112,25 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {"IF_END", script_command_none},                            // 101
     {"CALL", script_call},                                      // 102
     {"KEY_INPUT", script_key_input},                            // 103
-    {"CHARA_ACTION", nullptr},                                  // 104
+    {"CHARA_ACTION", script_chara_action},                      // 104
     {"CHARA_ACTION_WAIT", script_chara_action_wait},            // 105
     {"LABEL", script_command_none},                             // 106
     {"VARIABLE_SET_LIST", script_variable_set_list},            // 107
-    {"NAME_INPUT", nullptr},                                    // 108
+    {"NAME_INPUT", script_name_input},                          // 108
     {"JOB_CONTROL", script_learning},                           // 109
-    {"FOG_CONTROL", nullptr},                                   // 110
+    {"FOG_CONTROL", script_fog_control},                        // 110
     {"PARTY_MERGE", script_party_merge},                        // 111
     {"MENU_FLAGS_CONTROL", script_menu_flags_control},          // 112
     {"PARTY_INFO_SWAP", script_party_info_swap},                // 113
-    {"MAP_ZOOM", nullptr},                                      // 114
+    {"MAP_ZOOM", script_map_zoom},                              // 114
     {"MEMBER_JOB_POINT", script_member_job_point},              // 115
-    {"ENCOUNT_EFFECT", nullptr},                                // 116
-    {"JINGLE_PLAY", nullptr},                                   // 117
-    {"HELP", nullptr},                                          // 118
+    {"ENCOUNT_EFFECT", script_encount_effect},                  // 116
+    {"JINGLE_PLAY", script_sound_play},                         // 117
+    {"HELP", script_help},                                      // 118
     {"SOUND_WAIT", script_sound_wait},                          // 119
     {"MESSAGE_WAIT", script_message_wait},                      // 120
     {"MEMBER_NAME_CHANGE", script_member_name_change},          // 121
-    {"CHARA_PARAM_CHANGE", nullptr},                            // 122
+    {"CHARA_PARAM_CHANGE", script_chara_param_change},          // 122
     {"PARTY_MEMORY_PARAM", script_party_memory_param},          // 123
     {"MEMBER_LEVEL", script_member_level},                      // 124
     {nullptr, script_command_default},                          // 125
@@ -156,7 +158,7 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {nullptr, script_command_default},                          // 147
     {nullptr, script_command_default},                          // 148
     {nullptr, script_command_default},                          // 149
-    {"SCREEN_FILTER", nullptr},                                 // 150
+    {"SCREEN_FILTER", script_screen_filter},                    // 150
     {nullptr, script_command_default},                          // 151
     {nullptr, script_command_default},                          // 152
     {nullptr, script_command_default},                          // 153
@@ -166,8 +168,8 @@ constexpr ScriptCommandEntry kCommands[kScriptOpcodes] = {
     {nullptr, script_command_default},                          // 157
     {nullptr, script_command_default},                          // 158
     {nullptr, script_command_default},                          // 159
-    {"SYSTEM_BUTTON_SET", nullptr},                             // 160
-    {"SYSTEM_BUTTON_ERASE", nullptr},                           // 161
+    {"SYSTEM_BUTTON_SET", script_system_button_set},            // 160
+    {"SYSTEM_BUTTON_ERASE", script_system_button_erase},        // 161
     {nullptr, script_command_default},                          // 162
     {nullptr, script_command_default},                          // 163
     {nullptr, script_command_default},                          // 164

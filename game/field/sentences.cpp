@@ -21,6 +21,7 @@
 #include "game/field/field_messages.guest.h"
 #include "game/field/field_states.guest.h"
 #include "game/field/field_triggers.guest.h"
+#include "game/field/script_line.h"
 #include "game/field/sentences.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
@@ -44,10 +45,6 @@ bool small_font(uint64_t self) {
   const GameClass* g = game_object();
   return (g->language == 1 || g->language == 2) && g->story_no == 14 && field_of(self)->current_map == 1405 &&
          graphics_font() != 0;
-}
-
-int16_t operand_word(GuestFrame& frame, GuestContext* ctx, uint64_t op, int32_t at) {
-  return static_cast<int16_t>(call_args(frame, ctx, GetBuffToWord, {op, word(at)}));
 }
 
 // The slot's line strings and table freed, the table pointer cleared.
@@ -74,11 +71,14 @@ Rgb blend(uint32_t from, uint32_t to, int32_t num, int32_t den) {
 
 }  // namespace
 
+// x1 the SENTENCE command line: its operands read inside the line (bytes
+// past its end as 0); the slot it took, null when all 16 are in use.
 GUEST_NAMED(FieldClass_ScriptSentence, "FieldClass::ScriptSentence(char*)") {
   GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
-  const uint64_t self = ctx->x[19], op = ctx->x[20];
+  const uint64_t self = ctx->x[19];
+  const ScriptLine line = ScriptLine::of_command(field_of(self), ctx->x[20]);
   field_of(self)->sentence_mode = 1;
   int32_t i = 0;
   while (i < kSlots && field_of(self)->sentences[i].state != 0) ++i;
@@ -89,20 +89,19 @@ GUEST_NAMED(FieldClass_ScriptSentence, "FieldClass::ScriptSentence(char*)") {
   ctx->x[21] = static_cast<uint32_t>(i);
   const bool small = small_font(self);
   if (small) call_args(frame, ctx, KelFont_SetSize, {graphics_font(), 14, 0});
-  const int32_t index = operand_word(frame, ctx, op, 1);
+  const int32_t index = script_line_word(frame, ctx, line, 1);
   FieldSentenceSlot s = field_of(self)->sentences[i];
-  s.appear_time = operand_word(frame, ctx, op, 3);
-  s.show_time = operand_word(frame, ctx, op, 5);
-  s.mode = guest_read<uint8_t>(op + 7);
-  s.alignment = guest_read<uint8_t>(op + 8);
-  s.spacing = guest_read<uint8_t>(op + 9);
-  s.x = operand_word(frame, ctx, op, 10);
-  s.y = operand_word(frame, ctx, op, 12);
-  s.width = operand_word(frame, ctx, op, 14);
-  s.height = operand_word(frame, ctx, op, 16);
-  auto colour = [&](uint64_t at) {
-    return (uint32_t{guest_read<uint8_t>(op + at)} << 16) | (uint32_t{guest_read<uint8_t>(op + at + 1)} << 8) |
-           guest_read<uint8_t>(op + at + 2);
+  s.appear_time = script_line_word(frame, ctx, line, 3);
+  s.show_time = script_line_word(frame, ctx, line, 5);
+  s.mode = line.b(7);
+  s.alignment = line.b(8);
+  s.spacing = line.b(9);
+  s.x = script_line_word(frame, ctx, line, 10);
+  s.y = script_line_word(frame, ctx, line, 12);
+  s.width = script_line_word(frame, ctx, line, 14);
+  s.height = script_line_word(frame, ctx, line, 16);
+  auto colour = [&](int64_t at) {
+    return (uint32_t{line.b(at)} << 16) | (uint32_t{line.b(at + 1)} << 8) | line.b(at + 2);
   };
   s.colour1 = colour(19);
   s.colour2 = colour(22);
@@ -113,7 +112,7 @@ GUEST_NAMED(FieldClass_ScriptSentence, "FieldClass::ScriptSentence(char*)") {
                                                 {game_address(), app_object()->font, ctx->x[22], word(s.width)}));
   s.disappear_time = s.mode == 2 ? arm::div(s.appear_time, s.line_count) : s.appear_time;
   const int32_t start = s.appear_time > 0 ? 1 : 2;
-  s.flags = (guest_read<uint8_t>(op + 18) != 0 ? kFlagWaits : 0) | (s.show_time == 0 ? kFlagUntilConfirmed : 0) |
+  s.flags = (line.b(18) != 0 ? kFlagWaits : 0) | (s.show_time == 0 ? kFlagUntilConfirmed : 0) |
             (s.disappear_time > 0 ? kFlagDisappears : 0);
   s.step = 0;
   s.state = start;

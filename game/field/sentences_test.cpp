@@ -3,6 +3,7 @@
 // trigger, and their drawing in the frame lists by mode and alignment.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -237,4 +238,22 @@ TEST_F(SentenceDrawTest, NoAlignmentAndTheStoryWindow) {
 }
 
 }  // namespace
+// A SENTENCE line cut after its show time (in a game block of its size):
+// the operands past its end read 0.
+TEST_F(SentenceTest, AShortLineReadsZerosPastItsEnd) {
+  const uint8_t bytes[6] = {1, 0, 1, 0, 4, 0};
+  const uint64_t line = call(MALLOC_, {sizeof bytes});
+  std::memcpy(guest_ptr<uint8_t>(line), bytes, sizeof bytes);
+  ASSERT_EQ(call(FieldClass_ScriptSentence, {field_addr(), line}), slot_addr(0));
+  const FieldSentenceSlot& s = field().sentences[0];
+  EXPECT_EQ(s.appear_time, 4);
+  EXPECT_EQ(s.show_time, 0) << "its low byte lies past the end";
+  EXPECT_EQ(s.mode, 0);
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.width, 0);
+  EXPECT_EQ(s.colour1, 0u);
+  EXPECT_EQ(s.flags & 1, 0u) << "no wait";
+  call(FREE_, {line});
+}
+
 }  // namespace message_test

@@ -53,11 +53,6 @@ uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
 
 // A 16-bit operand through GetBuffToWord; the bytes the line holds of it
 // where it runs past the line's end.
-int32_t op_word(GuestFrame& frame, GuestContext* ctx, const ScriptLine& line, int32_t k) {
-  if (!line.holds(k, 2)) return line.w(k);
-  return static_cast<int32_t>(call_args(frame, ctx, GetBuffToWord, {line.address(), word(k)}));
-}
-
 void add_trigger(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t type) {
   call_args(frame, ctx, FieldClass_AddTrigger, {self, word(type), 0});
 }
@@ -130,9 +125,9 @@ GUEST_NAMED(FieldClass_ScriptShake, "FieldClass::ScriptShake(char*)") {
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const ScriptLine line = ScriptLine::of_command(field_of(ctx->x[19]), ctx->x[20]);
-  const int32_t duration = op_word(frame, ctx, line, kOpDuration);
-  const int32_t period_x = op_word(frame, ctx, line, kOpPeriodX);
-  const int32_t period_y = op_word(frame, ctx, line, kOpPeriodY);
+  const int32_t duration = script_line_word(frame, ctx, line, kOpDuration);
+  const int32_t period_x = script_line_word(frame, ctx, line, kOpPeriodX);
+  const int32_t period_y = script_line_word(frame, ctx, line, kOpPeriodY);
   FieldShakeInfo& s = shake_of(ctx->x[19]);
   s.envelope = line.b(kOpEnvelope);
   s.wave = line.b(kOpForm);

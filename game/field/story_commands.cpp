@@ -4,8 +4,8 @@
 //
 // Safe forms (scripts are the player's data): a member id outside 0-23
 // changes nothing where the command does not check it (the equip-disable
-// word, the look, the name); a name is copied at most 47 bytes, cut at a
-// whole UTF-8 character; a forced equipment part outside 0-4 takes and
+// word, the look, the name, a member's abilities and spells); a name is
+// copied at most 47 bytes, cut at a whole UTF-8 character; a forced equipment part outside 0-4 takes and
 // stores nothing; a party position outside 0-7 counts as taken when the free test
 // asks for its member.
 #include "game/field/story_commands.h"
@@ -197,7 +197,7 @@ void script_learning(ScriptCommand& c) {
       const GuestFn fn = ability ? (learn ? GameClass_LearnAbilityGlobal : GameClass_ForgetAbilityGlobal)
                                  : (learn ? GameClass_LearnMagicGlobal : GameClass_ForgetMagicGlobal);
       call(c, fn, {g, what});
-    } else {
+    } else if (is_member(static_cast<int32_t>(member))) {
       const GuestFn fn = ability ? (learn ? GameClass_LearnAbility : GameClass_ForgetAbility)
                                  : (learn ? GameClass_LearnMagic : GameClass_ForgetMagic);
       call(c, fn, {g, member, what});

@@ -14,6 +14,7 @@
 #include "game/field/script_interpreter.guest.h"
 #include "game/menu/equip_fixture.h"
 #include "runtime/rule_limits.h"
+#include "support/event_builder.h"
 #include "support/game_data_builder.h"
 
 namespace {
@@ -25,17 +26,7 @@ enum : int32_t { kSword = 1, kGreatSword = 2, kShield = 5 };
 constexpr uint32_t kFlagSizes[5] = {4, 16, 3, 16, 1}, kVariableSizes[5] = {128, 80, 32, 24, 8};
 constexpr int32_t kOther = 5;  // member 5 in party slot 0; member 3 (kMember) in slot 2
 
-// A command line: the opcode, then bytes, big-endian words and longs.
-struct Line {
-  std::vector<uint8_t> b;
-  explicit Line(int op) { b.push_back(static_cast<uint8_t>(op)); }
-  Line& u8(int v) {
-    b.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Line& w(int v) { return u8(v >> 8).u8(v); }
-  Line& d(int v) { return w(v >> 16).w(v); }
-};
+using Line = events::lines::Bytes;
 
 class StoryCommandsTest : public EquipTest {
  protected:
@@ -91,6 +82,12 @@ TEST_F(StoryCommandsTest, CommandsAndTheStateTheyLeave) {
   GameClass& g = game();
   FieldClass& f = g.field;
   MEMBER_STATUS& m = member();
+  // The game object's bytes, to see that a command wrote nowhere.
+  std::vector<uint8_t> snapshot;
+  auto whole = [&] {
+    const auto* p = reinterpret_cast<const uint8_t*>(&g);
+    return std::vector<uint8_t>(p, p + sizeof(GameClass));
+  };
   const Case cases[] = {
       {"TIMER set 2:30 on a stopped timer, shown", [&] { f.state_byte = 0, f.timer_open_step = 7; },
        Line(6).u8(0).u8(1).u8(0).u8(0).w(2).w(30),
@@ -152,6 +149,10 @@ TEST_F(StoryCommandsTest, CommandsAndTheStateTheyLeave) {
        [&] { EXPECT_TRUE(bit(g.spell_bits[0], 9)); }},
       {"MAGIC forgotten party-wide", [&] { g.spell_bits[0][1] = 0x02; }, Line(14).u8(kMember).w(9).u8(2),
        [&] { EXPECT_FALSE(bit(g.spell_bits[0], 9)); }},
+      {"MAGIC of member 241 changes nothing", [&] { snapshot = whole(); }, Line(14).u8(241).w(9).u8(1),
+       [&] { EXPECT_TRUE(whole() == snapshot); }},
+      {"ABILITY of member 30 changes nothing", [&] { snapshot = whole(); }, Line(13).u8(30).u8(5).u8(0),
+       [&] { EXPECT_TRUE(whole() == snapshot); }},
       {"MEMBER_HP absolute 0 without 0x80", [&] { m.condition = 0, m.hp = 50, m.max_hp = 300; },
        Line(16).u8(0x2).u8(kMember).w(0), [&] { EXPECT_EQ(m.hp, 1); }},
       {"MEMBER_HP absolute 0 with 0x80", [&] { m.condition = 0x80, m.hp = 50, m.max_hp = 300; },

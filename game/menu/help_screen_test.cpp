@@ -13,12 +13,14 @@
 
 #include "game/core/top/game_class.h"
 #include "game/engine/text/font.h"
+#include "game/field/script_interpreter.guest.h"
 #include "game/menu/help_fixture.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
+#include "support/field_image.h"
 #include "support/jni_recorder.h"
 #include "support/menu_fixture.h"
 
@@ -389,6 +391,38 @@ TEST_F(HelpTest, ThePageView) {
     EXPECT_EQ(got, want);
     EXPECT_EQ(guest_ptr<KelFont>(g().font)->current_size, 16.0f);
     on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// The event script's HELP command opens the help screen through the
+// script's opening (b[1] the list, b[2] the column, b[3] the page) and asks
+// the field for the help screen's mode.
+TEST_F(HelpTest, TheScriptCommand) {
+  use_columns(16, [](int) { return 3; });
+  fieldimage::FieldImage::install_script_tables(reinterpret_cast<uint8_t*>(image().base()));
+  struct Case {
+    const char* name;
+    uint8_t list, column, page;
+    int32_t mode, help_column, help_page, from_list;
+  };
+  const Case cases[] = {{"a page", 0, 5, 2, 2, 5, 2, 0}, {"the list", 3, 5, 2, 1, 0, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MenuClass& m = menu();
+    m.help_mode = m.help_column = m.help_page = m.help_from_list = 77;
+    m.mode = kMenuHelp;
+    std::vector<uint8_t> line{118, c.list, c.column, c.page, 0};
+    FieldEventRegistry& r = gc()->field.registry;
+    r = FieldEventRegistry{};
+    r.action = 3;
+    call(FieldClass_MoveScript, {guest_addr(&gc()->field), guest_addr(line.data()), guest_addr(&r)});
+    EXPECT_EQ(m.help_mode, c.mode);
+    EXPECT_EQ(m.help_column, c.help_column);
+    EXPECT_EQ(m.help_page, c.help_page);
+    EXPECT_EQ(m.help_from_list, c.from_list);
+    EXPECT_EQ(r.wait, 1);
+    EXPECT_EQ(r.mode_change, 1);
+    EXPECT_EQ(static_cast<uint32_t>(r.mode), fieldimage::kHelpWord);
   }
 }
 

@@ -2,7 +2,9 @@
 // into the folder given: six little-endian block sizes, a story state byte,
 // the header count, the 63-byte headers, then the command lines (a length
 // byte and the line's bytes each).
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "support/event_builder.h"
 #include "support/seed_files.h"
@@ -62,6 +64,24 @@ int main(int argc, char** argv) {
       {65},
       {172, 9, 9},
   };
+  // One line of every opcode, operands counting up from the opcode, as the
+  // first lines of 20 parallel events that start at once; the commands
+  // that change the field's mode for every event (a map change, the title,
+  // the game's end, the forced sound wait) each in a seed of its own.
+  std::vector<mapdata::Event> parallel;
+  for (int16_t id = 1; id <= 20; ++id) parallel.push_back(EventBuilder::area(id, 0, 0).boot(5));
+  auto line_of = [](int op) {
+    L::Line l{static_cast<uint8_t>(op)};
+    for (int k = 1; k < 24; ++k) l.push_back(static_cast<uint8_t>(op + k));
+    return l;
+  };
+  const std::vector<int> leaving = {65, 84, 85, 119};
+  std::vector<std::vector<L::Line>> groups(1);
+  for (int op = 0; op < 172; ++op) {
+    if (std::find(leaving.begin(), leaving.end(), op) != leaving.end()) continue;
+    if (groups.back().size() == parallel.size()) groups.emplace_back();
+    groups.back().push_back(line_of(op));
+  }
   const SeedFiles seeds = {
       {"whole", input(sizes, 0x2b, all)},
       {"lines", input(sizes, 0x15, running, script)},
@@ -70,5 +90,10 @@ int main(int argc, char** argv) {
       {"past_header", input({4, 4, 37, 2, 30, 5}, 7, all)},
       {"zero_sizes", input({0, 0, 0, 0, 0, 0}, 1, all)},
   };
-  return write_seed_files(argc, argv, seeds);
+  SeedFiles all_seeds = seeds;
+  for (size_t k = 0; k < groups.size(); ++k)
+    all_seeds.push_back({"opcodes_" + std::to_string(k), input(sizes, 0x15, parallel, groups[k])});
+  for (int op : leaving)
+    all_seeds.push_back({"leaving_" + std::to_string(op), input(sizes, 0x15, parallel, {line_of(op)})});
+  return write_seed_files(argc, argv, all_seeds);
 }

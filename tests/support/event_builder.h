@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,24 @@ inline Line words(uint8_t op, std::initializer_list<int32_t> operands) {
   for (int32_t v : operands) be16(l, v);
   return l;
 }
+
+// A command line built operand by operand: the opcode, then bytes and
+// big-endian words, longs and floats.
+struct Bytes {
+  Line b;
+  explicit Bytes(int op) { b.push_back(static_cast<uint8_t>(op)); }
+  Bytes& u8(int v) {
+    b.push_back(static_cast<uint8_t>(v));
+    return *this;
+  }
+  Bytes& w(int v) { return u8(v >> 8).u8(v); }
+  Bytes& d(int v) { return w(v >> 16).w(v); }
+  Bytes& f(float v) {
+    uint32_t u = 0;
+    std::memcpy(&u, &v, 4);
+    return d(static_cast<int>(u));
+  }
+};
 
 inline Line go_to(int32_t line) { return words(63, {line}); }
 inline Line goto_random(uint8_t n, std::initializer_list<int32_t> targets) {

@@ -66,6 +66,21 @@ constexpr int32_t kActionWaitKind = 7, kKeyWaitKind = 10, kPresetWaitKind = 23;
 // game-clear scene and the title leave it).
 constexpr uint32_t kPartyEditWord = 0x30002, kWorldMapWord = 0x30003, kSaveWord = 0x30001;
 constexpr uint32_t kGameClearWord = 0x80000, kTitleWord = 0x90000;
+// The chara, view and presentation commands' waits, presets and tables.
+constexpr uint64_t kPaletteWait = 0x6f358, kMessageMode = 0x6f390, kShopMode = 0x6f428, kHelpMode = 0x6f498;
+constexpr uint64_t kChoiceMode = 0x6f4d8, kNoMode = 0x6f540, kBattleMode = 0x6f670, kNameInputMode = 0x6f6f8;
+constexpr uint64_t kMusicFadeWait = 0x6f700, kEffectWait = 0x6f740, kZoomPreset = 0x6f860, kEncountPreset = 0x6f870;
+constexpr uint64_t kObliquePreset = 0x6f8e0, kSentencePreset = 0x6f920, kShakePreset = 0x6f9e0;
+constexpr uint64_t kMessagePreset = 0x6f9f0, kFlashPreset = 0x6fac0, kDivergePreset = 0x6fb40;
+constexpr uint64_t kYesNoPreset = 0x6fb50, kFadePreset = 0x6fb60;
+constexpr uint64_t kAnimeSources = 0x31951a, kEncountTypeFlags = 0x318f94, kPaletteTargetsWord = 0x45cb50;
+constexpr int32_t kPaletteWaitKind = 6, kEffectWaitKind = 5, kMessageWaitKind = 8, kChoiceWaitKind = 4;
+constexpr int32_t kSentenceWaitKind = 12, kFadeWaitKind = 13, kFlashWaitKind = 14, kShakeWaitKind = 15;
+constexpr int32_t kObliqueWaitKind = 16, kZoomWaitKind = 17, kBattleWaitKind = 18;
+constexpr uint32_t kChoiceWord = 0x20101, kShopWord = 0x30004, kNameInputWord = 0x30003, kHelpWord = 0x30005;
+constexpr uint32_t kBattleWord = 0x40000;
+constexpr uint8_t kAnimeFromChara = 0, kAnimeFromValues = 1, kAnimeFromMember = 2, kAnimeFromSlot = 3;
+constexpr uint16_t kAnimeGivenHandler = 0, kAnimeMemberHandler = 18, kAnimePartyHandler = 41, kAnimeCharaHandler = 63;
 constexpr int32_t kMapFlags[10] = {0x1, 0x2, 0x4, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x2000};
 
 // Trigger types of the two constant entries.
@@ -182,6 +197,53 @@ struct FieldImage {
     pair(kGameClearMode, kGameClearWord, 0);
     pair(kQuitTitleMode, 1, kTitleWord);
     write(kMapFlagMasks, kMapFlags, sizeof kMapFlags);
+    install_command_tables(base);
+  }
+
+  // ---- The chara, view and presentation commands ----
+  //
+  // Their waits: the palette slot (kind 6, trigger 14), the effect's end
+  // (kind 5, trigger 16), the music fade (kind 1, a countdown). Their
+  // presets: the message window (kind 8, trigger 9), the choices (kind 4 in
+  // the field's choice mode), and one kind each of 12-18 for the sentence,
+  // the fade, the flash, the shake, the tilt, the zoom and the battle. The
+  // anime sources 0-3 (not in their handlers' order): a chara, the given
+  // values, a member, a party slot; encounter types 1-3 add 0x100, 0x200,
+  // 0x400.
+  static void install_command_tables(uint8_t* base) {
+    auto write = [base](uint64_t offset, const void* data, size_t n) { std::memcpy(base + offset, data, n); };
+    auto pair = [&](uint64_t offset, int32_t a, int32_t b) {
+      const int32_t v[2] = {a, b};
+      write(offset, v, sizeof v);
+    };
+    auto quad = [&](uint64_t offset, int32_t wait, int32_t kind, int32_t mode_change) {
+      const int32_t v[4] = {wait, kind, 0, mode_change};
+      write(offset, v, sizeof v);
+    };
+    pair(kPaletteWait, 1, kPaletteWaitKind);
+    pair(kEffectWait, 1, kEffectWaitKind);
+    pair(kMusicFadeWait, 1, 1);
+    pair(kMessageMode, 0, 0);
+    pair(kNoMode, 0, 0);
+    pair(kChoiceMode, static_cast<int32_t>(kChoiceWord), 0);
+    pair(kShopMode, static_cast<int32_t>(kShopWord), 0);
+    pair(kHelpMode, static_cast<int32_t>(kHelpWord), 0);
+    pair(kNameInputMode, static_cast<int32_t>(kNameInputWord), 0);
+    pair(kBattleMode, static_cast<int32_t>(kBattleWord), 0);
+    quad(kMessagePreset, 1, kMessageWaitKind, 0);
+    quad(kYesNoPreset, 1, kChoiceWaitKind, 1);
+    quad(kDivergePreset, 1, kChoiceWaitKind, 1);
+    quad(kSentencePreset, 1, kSentenceWaitKind, 0);
+    quad(kFadePreset, 1, kFadeWaitKind, 0);
+    quad(kFlashPreset, 1, kFlashWaitKind, 0);
+    quad(kShakePreset, 1, kShakeWaitKind, 0);
+    quad(kObliquePreset, 1, kObliqueWaitKind, 0);
+    quad(kZoomPreset, 1, kZoomWaitKind, 0);
+    quad(kEncountPreset, 1, kBattleWaitKind, 1);
+    const uint16_t sources[4] = {kAnimeCharaHandler, kAnimeGivenHandler, kAnimeMemberHandler, kAnimePartyHandler};
+    write(kAnimeSources, sources, sizeof sources);
+    const uint32_t types[3] = {0x100, 0x200, 0x400};
+    write(kEncountTypeFlags, types, sizeof types);
   }
 };
 
