@@ -393,8 +393,9 @@ void BM_FramePair(benchmark::State& state) {
     const Arrays arrays;
     GameFrame game(arrays);
     StreamFrame stream(arrays);
-    // Both draw the same pixels (the game's frame reaches the window target
-    // through the post pass, a 1:1 copy at this size).
+    // Both draw the same pixels (the game's frame is drawn into the window
+    // target at this size; TRX_GPU_FRAME=copy measures it drawn into the
+    // frame target and copied there by the post pass).
     for (int warm = 0; warm < 8; ++warm) {
       game.draw();
       stream.draw();

@@ -99,6 +99,7 @@ struct GpuState {
   // The post pass of post mode 0 specialised: the present program's fragment
   // stage (the sampled colour, alpha 1) over post_layout.
   GpuHandle<WGPURenderPipeline> post_plain_pipeline;
+  uint8_t frame_direct = 0;  // the last frame pass drew into the window target
 };
 extern GpuState gpu_state;
 
@@ -217,6 +218,19 @@ struct GpuRecordStats {
 extern GpuRecordStats gpu_record_stats;
 
 // ---- End of frame -------------------------------------------------------------
+// How the frame pass reaches the window target: drawn straight into it when
+// the post pass would be a 1:1 copy (the default), or always drawn into the
+// frame target and copied by the post pass.
+enum class GpuFramePath : uint8_t { kDirectWhenPossible, kAlwaysCopy };
+extern GpuFramePath gpu_frame_path;
+// Whether a frame whose overlay draws start at draw `overlay_start` of
+// `count` draws into the window target: post mode 0, a frame target of the
+// drawable's size and no overlay draw (the overlays would land in the frame's
+// picture and see its alpha where the copy leaves alpha 1).
+bool gpu_frame_goes_direct(size_t overlay_start, size_t count);
+// The texture holding the last frame pass's picture: the window target after
+// a direct frame, else the frame target.
+WGPUTexture gpu_frame_picture();
 void gpu_end_frame();
 int gpu_request_screenshot(const char* path);
 void gpu_ensure_buffer(GpuHandle<WGPUBuffer>& buffer, uint64_t& capacity, uint64_t needed, WGPUBufferUsage usage);

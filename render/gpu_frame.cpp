@@ -27,6 +27,7 @@ using namespace webgpu;
 
 GpuPreviousFrame gpu_previous_frame;
 uint8_t gpu_repeat_flag = 0;
+GpuFramePath gpu_frame_path = GpuFramePath::kDirectWhenPossible;
 
 namespace {
 uint32_t g_draw_count = 0;
@@ -321,6 +322,16 @@ void gpu_wait_queue_idle(uint64_t timeout_ns) {
   gpu_wait(wgpuQueueOnSubmittedWorkDone(gpu_state.queue.get(), info), timeout_ns);
 }
 
+bool gpu_frame_goes_direct(size_t overlay_start, size_t count) {
+  const GpuPresentation& p = gpu_presentation;
+  return gpu_frame_path == GpuFramePath::kDirectWhenPossible && p.post == 0 && p.target_w == p.drawable_w &&
+         p.target_h == p.drawable_h && overlay_start >= count;
+}
+
+WGPUTexture gpu_frame_picture() {
+  return gpu_state.frame_direct ? gpu_state.window_color.get() : gpu_state.frame_color.get();
+}
+
 void gpu_end_frame() {
   GpuState& g = gpu_state;
   const GpuPresentation& p = gpu_presentation;
@@ -396,18 +407,20 @@ void gpu_end_frame() {
   const size_t n =
       gl_overlay_start == -1 ? count : std::min(count, static_cast<size_t>(std::max<int64_t>(gl_overlay_start, 0)));
 
-  // 8-9. Map-layer targets, then the frame target.
+  // 8-9. Map-layer targets, then the frame target, or the window target
+  // itself when the post pass would only copy the frame into it.
   layer_passes(enc, n);
+  g.frame_direct = gpu_frame_goes_direct(n, count) ? 1 : 0;
   {
-    WGPURenderPassEncoder pass =
-        begin_pass(enc, g.frame_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, g.frame_depth_view.get());
+    WGPURenderPassEncoder pass = begin_pass(enc, g.frame_direct ? g.window_color_view.get() : g.frame_color_view.get(),
+                                            WGPULoadOp_Clear, {0, 0, 0, 1}, g.frame_depth_view.get());
     gpu_record_set_extent(p.target_w, p.target_h);
     gpu_record_pass(pass, 0, n, false, 0);
     end_pass(pass);
   }
 
   // 10. Post pass into the window target.
-  {
+  if (!g.frame_direct) {
     PostUniform u = gpu_post_uniform();
     wgpuQueueWriteBuffer(g.queue.get(), g.post_uniforms.get(), 0, &u, sizeof u);
     WGPURenderPassEncoder pass = begin_pass(enc, g.window_color_view.get(), WGPULoadOp_Clear, {0, 0, 0, 1}, nullptr);

@@ -366,6 +366,9 @@ int gpu_init(const GpuSurfaceSource* source, int width, int height) {
                       : std::strcmp(pipelines, "uber") == 0    ? GpuPipelineMode::kUberOnly
                       : std::strcmp(pipelines, "at-once") == 0 ? GpuPipelineMode::kSpecialisedAtOnce
                                                                : GpuPipelineMode::kSpecialised;
+  const char* frame = std::getenv("TRX_GPU_FRAME");
+  gpu_frame_path = frame != nullptr && std::strcmp(frame, "copy") == 0 ? GpuFramePath::kAlwaysCopy
+                                                                       : GpuFramePath::kDirectWhenPossible;
 
   g_start_error.clear();
   if (!webgpu::load()) {
@@ -470,6 +473,7 @@ void gpu_create_targets() {
   const GpuPresentation& p = gpu_presentation;
   const WGPUTextureUsage colour_usage =
       WGPUTextureUsage_CopySrc | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment;
+  g.frame_direct = 0;
   g.frame_color = make_texture(p.target_w, p.target_h, WGPUTextureFormat_RGBA8Unorm, colour_usage);
   g.frame_color_view = default_view(g.frame_color);
   g.window_color = make_texture(p.drawable_w, p.drawable_h, WGPUTextureFormat_RGBA8Unorm, colour_usage);

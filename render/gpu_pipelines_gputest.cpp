@@ -1,9 +1,15 @@
 // Specialised pipelines: the same frames read back byte for byte with the
 // uber-shader alone, with specialised pipelines made at once, and with the
-// default background creation once its pipelines are ready.
+// default background creation once its pipelines are ready. The frame drawn
+// straight into the window target against the frame copied there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "render/gpu_test_util.h"
@@ -192,6 +198,97 @@ TEST_F(GpuPipelines, PlainPostPassDrawsTheGeneralPostPassPixels) {
     }
     EXPECT_EQ(gpu_presentation.target_w, width() * supersample);
     EXPECT_EQ(window[0], window[1]) << "supersample " << supersample;
+  }
+}
+
+// The cases' frame with a veil over it that blends with the destination's
+// alpha, drawn into the frame target and copied (the post pass) or straight
+// into the window target: the same frame, the same window colours, the same
+// screenshot file.
+TEST_F(GpuPipelines, DirectFrameDrawsTheCopiedFramesPixels) {
+  struct Drawn {
+    std::vector<uint8_t> frame, window_rgb, shot;
+    uint8_t direct;
+  };
+  auto draw = [&](GpuFramePath path) {
+    gpu_frame_path = path;
+    gpu_pipeline_mode = GpuPipelineMode::kSpecialisedAtOnce;
+    draw_cases();
+    DrawRecord veil = plain_draw(target_space());
+    veil.blend = 1;
+    veil.blend_src = 0x305;  // one minus destination alpha
+    veil.blend_dst = 0x304;  // destination alpha
+    const float tint[4] = {0.9f, 0.2f, 0.6f, 0.3f};
+    push_quad(target_space(), 0, 0, static_cast<float>(width()), static_cast<float>(height()), tint, veil,
+              plain_uniform());
+    const std::string path_name =
+        (std::filesystem::temp_directory_path() / ("trx_gputest_" + std::to_string(getpid()) + "_path.png")).string();
+    gpu_request_screenshot(path_name.c_str());
+    testing::internal::CaptureStderr();
+    gpu_end_frame();
+    testing::internal::GetCapturedStderr();
+    Drawn d;
+    d.direct = gpu_state.frame_direct;
+    d.frame = read_frame_target();
+    const std::vector<uint8_t> window = read_window_target();
+    for (size_t i = 0; i + 3 < window.size(); i += 4)
+      d.window_rgb.insert(d.window_rgb.end(), &window[i], &window[i + 3]);
+    std::ifstream in(path_name, std::ios::binary);
+    d.shot.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(path_name.c_str());
+    return d;
+  };
+  const Drawn copied = draw(GpuFramePath::kAlwaysCopy);
+  const Drawn direct = draw(GpuFramePath::kDirectWhenPossible);
+  EXPECT_EQ(copied.direct, 0);
+  EXPECT_EQ(direct.direct, 1);
+  EXPECT_FALSE(copied.shot.empty());
+  EXPECT_EQ(first_difference(copied.frame, direct.frame), "");
+  EXPECT_EQ(copied.frame, direct.frame);
+  EXPECT_EQ(copied.window_rgb, direct.window_rgb);
+  EXPECT_EQ(copied.shot, direct.shot);
+}
+
+// The frame goes straight to the window target only where the post pass
+// would be a plain copy of it and no overlay is drawn after it.
+TEST_F(GpuPipelines, FrameGoesDirectOnlyWhenThePostPassWouldCopyIt) {
+  struct Case {
+    const char* what;
+    int supersample, post;
+    bool overlay;
+    GpuFramePath path;
+    bool direct;
+  } cases[] = {
+      {"plain frame", 1, 0, false, GpuFramePath::kDirectWhenPossible, true},
+      {"copy forced", 1, 0, false, GpuFramePath::kAlwaysCopy, false},
+      {"supersampled", 2, 0, false, GpuFramePath::kDirectWhenPossible, false},
+      {"scanlines", 1, 1, false, GpuFramePath::kDirectWhenPossible, false},
+      {"sharp scaling", 1, 2, false, GpuFramePath::kDirectWhenPossible, false},
+      {"with an overlay", 1, 0, true, GpuFramePath::kDirectWhenPossible, false},
+  };
+  const float red[4] = {1, 0, 0, 1}, green[4] = {0, 1, 0, 1};
+  for (const Case& c : cases) {
+    gpu_frame_path = c.path;
+    gpu_set_image_options(0, c.supersample, c.post);
+    push_quad(target_space(), 0, 0, 8, 8, red, plain_draw(target_space()), plain_uniform());
+    const size_t overlay_start = c.overlay ? gl_frame.draws.size() : SIZE_MAX;
+    if (c.overlay) {
+      gl_overlay_start = static_cast<int64_t>(overlay_start);
+      push_quad(window_space(), 4, 4, 12, 12, green, plain_draw(window_space()), plain_uniform());
+    }
+    EXPECT_EQ(gpu_frame_goes_direct(std::min(overlay_start, gl_frame.draws.size()), gl_frame.draws.size()), c.direct)
+        << c.what;
+    gpu_end_frame();
+    EXPECT_EQ(gpu_state.frame_direct, c.direct ? 1 : 0) << c.what;
+    // The frame's own picture holds the game's draw alone; the window its
+    // colours, with the overlay over them.
+    const std::vector<uint8_t> frame = read_frame_target();
+    const std::vector<uint8_t> window = read_window_target();
+    const int tw = gpu_presentation.target_w, k = tw / width();
+    EXPECT_EQ(pixel(frame, tw, 1, 1).r, 255) << c.what;
+    EXPECT_EQ(pixel(frame, tw, 10 * k, 10 * k).g, 0) << c.what;
+    EXPECT_EQ(pixel(window, width(), 1, 1).g, 0) << c.what;
+    EXPECT_EQ(pixel(window, width(), 10, 10).g, c.overlay ? 255 : 0) << c.what;
   }
 }
 

@@ -30,7 +30,7 @@ inline std::vector<uint8_t> read_texture(WGPUTexture texture, int w, int h) {
 }
 
 inline std::vector<uint8_t> read_frame_target() {
-  return read_texture(gpu_state.frame_color.get(), gpu_presentation.target_w, gpu_presentation.target_h);
+  return read_texture(gpu_frame_picture(), gpu_presentation.target_w, gpu_presentation.target_h);
 }
 inline std::vector<uint8_t> read_window_target() {
   return read_texture(gpu_state.window_color.get(), gpu_presentation.drawable_w, gpu_presentation.drawable_h);
