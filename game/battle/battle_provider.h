@@ -16,6 +16,9 @@ enum class BattleRole : int {
   kItemScriptValueField,  // int32[1]: byte offset in ITEM_DATA of the s16 value the battle script reads
   kEnemyScriptFields,     // int32[4]: byte offsets in ENEMY_DATA of the type byte, the money word, the flag byte
                           // and the s16 item taken (BSC_GetParamValue)
+  kMagicFieldFields,      // int32[4]: byte offsets in MGC_DATA of the s16 effect kind, effect value and effect
+                          // time and the u8 element bits (CalcActivateParam, the element shift)
+  kCommandBlockField,     // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
   kCount,
 };
 
