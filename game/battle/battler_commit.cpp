@@ -73,6 +73,10 @@ enum : size_t {
   kHitStatusBTotal = kBtlHitStatus + 12,
 };
 
+// The enhancements' hooks read the pending HP pair and the statuses about to
+// be added at these places.
+static_assert(kHitHp == 0xc8 && kHitHpTotal == 0xcc && kHitStatusB == 0xe0 && kHitStatusBTotal == 0xe4);
+
 BattleClass* battle_of(uint64_t self) { return guest_ptr<BattleClass>(self); }
 uint8_t& byte_of(BTLACT* b, size_t offset) { return reinterpret_cast<uint8_t*>(b)[offset]; }
 

@@ -64,6 +64,9 @@ enum : int {
   kRecoverBGauge = 33,
 };
 
+// The enhancements' hook clears the petrification count here.
+static_assert(kBtlStatusTimers + 4 * kPetrifyCount == 0x1f8);
+
 constexpr size_t kRateFields[3] = {320, 324, 332};  // physic attack, physic damage, magic damage rates
 
 BattleClass* battle_of(uint64_t self) { return guest_ptr<BattleClass>(self); }
