@@ -4,10 +4,14 @@
 // gradual petrification and death with its script, actions and drops.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/battle/battler_commit.guest.h"
 #include "game/battle/battler_timers.guest.h"
 #include "game/battle/battler_timers_fixture.h"
 #include "game/battle/battler_values.guest.h"
+#include "game/core/ctrl/palette_ctrl.guest.h"
+#include "game/core/ctrl/palette_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/enh_hook_game.h"
 #include "runtime/guest_hooks.h"
@@ -464,6 +468,41 @@ TEST_F(BattlerTimersTest, AnEnemyAddsItsDropsOnce) {
     call(BattleClass_DeadBtlCharacter, {self(), act_addr(7), 1});
     EXPECT_EQ(battle().exp_won, 0);
   }
+}
+
+// The field element's display runs down by 16 a step; when it runs out the
+// background flashes in each element's colour and the step ends with an
+// 8-frame hold, before any battler is stepped.
+TEST_F(BattlerTimersTest, TheFieldElementDisplayFlashesWhenItRunsOut) {
+  BTLACT& b = battler(1, 50);
+  side_field(0, 1) = -1;
+  field_tick(0) = 16;
+  battle().field_element[0] = 0x5;
+  battle().field_element[2] = 40;
+  background_loaded(true);
+  EXPECT_FALSE(step());
+  EXPECT_EQ(battle().field_element[2], 24);
+  EXPECT_EQ(b.hp, 49) << "the battlers were stepped";
+  BTLACT& c = battler(2, 50);
+  field_tick(0) = 16;
+  battle().field_element[2] = 16;
+  battle().wait_count = 3;
+  const uint64_t palette = at(game().palette_ctrl);
+  palette_reset_slot(palette, 12);
+  EXPECT_TRUE(step());
+  EXPECT_EQ(battle().field_element[2], 0);
+  EXPECT_EQ(c.hp, 50) << "the step ended before the battlers";
+  EXPECT_EQ(b.hp, 49);
+  EXPECT_EQ(field_tick(0), 16);
+  EXPECT_EQ(battle().bg_fade, 1);
+  EXPECT_EQ(battle().wait_count, 8);
+  EXPECT_NE(battle().wait_flags & 0x2u, 0u);
+  const PaletteWork made = game().palette_ctrl.slot[12];
+  palette_reset_slot(palette, 12);
+  for (uint32_t colour : {colours_[7], colours_[5]})
+    call(PaletteCtrlClass_SetPaletteEvent, {palette, 12, 1, colour, 0x80, 8, 1, 0});
+  EXPECT_EQ(std::memcmp(&made, &game().palette_ctrl.slot[12], sizeof made), 0);
+  EXPECT_EQ(made.length, 8);
 }
 
 }  // namespace
