@@ -29,3 +29,4 @@ GUEST_PENDING(BattleClass_BattleMenuMain, 0x39410c, "BattleClass::BattleMenuMain
 GUEST_PENDING(BattleClass_BattleMenuSkill, 0x3949d8, "BattleClass::BattleMenuSkill()");
 GUEST_PENDING(BattleClass_BattleMenuItem, 0x394f34, "BattleClass::BattleMenuItem()");
 GUEST_PENDING(BattleClass_BattleMenuEquipChange, 0x3954bc, "BattleClass::BattleMenuEquipChange()");
+GUEST_NAMED_PENDING(BattleClass_CheckPlayerAutoCommand, "BattleClass::CheckPlayerAutoCommand(BTLACT&)");

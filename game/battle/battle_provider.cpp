@@ -31,6 +31,15 @@ constexpr int32_t kEnemyScriptFields[4] = {static_cast<int32_t>(offsetof(ENEMY_D
 constexpr int32_t kMagicStatusHandlers[18] = {0,  6,  12, 18, 30,  38,  44,  50,  56,
                                               64, 72, 80, 92, 100, 106, 112, 118, 126};
 
+// The magic record's effect kind, value and time (the second, fifth and
+// sixth of the ten s16 effect words) and its element byte (the byte after
+// the timed-status word).
+constexpr int32_t kMagicFieldFields[4] = {
+    static_cast<int32_t>(offsetof(MGC_DATA, value) + 2), static_cast<int32_t>(offsetof(MGC_DATA, value) + 8),
+    static_cast<int32_t>(offsetof(MGC_DATA, value) + 10), static_cast<int32_t>(offsetof(MGC_DATA, param6))};
+// The command ability's s16 after its pose byte.
+constexpr int32_t kCommandBlockField[1] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param5))};
+
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
     engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
@@ -45,6 +54,10 @@ const EngineRole kRoles[] = {
                 "BattleClass::DrawPlayerParamWindow, DrawPlayerParamWindowTargetMode (HP, maximum HP, MP)", "%d"),
     engine_text("party window HP separator",
                 "BattleClass::DrawPlayerParamWindow, DrawPlayerParamWindowTargetMode (between HP and maximum HP)", "/"),
+
+    engine_value("magic field element fields", "BattleClass::CalcActivateParam, BattleClass::ReflectionDamageOne",
+                 kMagicFieldFields),
+    engine_value("command block field", "BattleClass::IsCommandBlocked", kCommandBlockField),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -18,6 +18,10 @@ enum class BattleRole : int {
                           // and the s16 item taken (BSC_GetParamValue)
   kWindowNumberFormat,    // printf, one int: the party window's HP, maximum HP and MP
   kHpSeparator,           // text between HP and maximum HP in the party windows
+
+  kMagicFieldFields,   // int32[4]: byte offsets in MGC_DATA of the s16 effect kind, effect value and effect
+                       // time and the u8 element bits (CalcActivateParam, the element shift)
+  kCommandBlockField,  // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
   kCount,
 };
 

@@ -179,12 +179,9 @@ GUEST_NAMED(BattleClass_SetBtlEquipParam, "BattleClass::SetBtlEquipParam(BTLACT&
 GUEST_NAMED(BattleClass_CalcMyTimer, "BattleClass::CalcMyTimer(BTLACT&)") {
   const BattleClass* battle = guest_ptr<BattleClass>(guest_pointer(ctx, 0));
   BTLACT* b = guest_ptr<BTLACT>(guest_pointer(ctx, 1));
-  int32_t s = b->speed;
-  const bool boost = (status2(b) & bit(26)) != 0, turn = (status4(b) & bit(2)) != 0;
-  const int32_t p1 = boost ? word_at(b, kSpeedPercent) : 0;
-  const int32_t p2 = turn ? word_at(b, kTurn2Value) : 0;
-  const int32_t p = arm::add(p1, p2);
-  if ((boost || turn) && p > 0) s = arm::div(arm::mul(s, boost && turn ? arm::sub(p, 100) : p), 100);
+  const Boost boosts[] = {{(status2(b) & bit(26)) != 0, word_at(b, kSpeedPercent)},
+                          {(status4(b) & bit(2)) != 0, word_at(b, kTurn2Value)}};
+  int32_t s = boosted(b->speed, boosts);
   if (s < 1) s = 1;
   int32_t q = arm::div(arm::mul(battle->time_unit, battle->party_speed), s);
   if (q < 1) q = 1;

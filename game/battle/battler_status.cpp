@@ -42,10 +42,6 @@ constexpr int32_t kTransformSound = 45;
 
 BattleClass* battle_of(uint64_t self) { return guest_ptr<BattleClass>(self); }
 
-void call_on(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t b) {
-  call_args(frame, ctx, fn, {self, b});
-}
-
 // Duration rule of the rate and multiplier handlers.
 void rate_timer(BTLACT* b, size_t timer, bool result, int32_t d) {
   if (result || d > word_at(b, timer)) word_at(b, timer) = d;

@@ -2,11 +2,9 @@
 // hit-stunned, guarding, its command pose; the escape pose of the party;
 // the facing; the pause under stop; the status display and the idle effect.
 //
-// Two of the record's bytes that the animation reads have no place given by
-// the battle's other code; they are the last two display bytes, which
-// BTLACT::Init clears: +1582 holds the animation as it is, +1583 marks the
-// escape pose. The model's pause is its animation control's running byte
-// (cleared while paused).
+// The hold and escape-pose bytes are the record's last two (+2110, +2111).
+// The model's pause is its animation control's
+// running byte (cleared while paused).
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
@@ -23,7 +21,7 @@ using namespace battlers;
 
 namespace {
 
-constexpr size_t kHoldWaitAnime = 1582, kEscapePose = 1583;
+constexpr size_t kHoldWaitAnime = kBtlHoldWaitAnim, kEscapePose = kBtlEscapePose;
 constexpr size_t kWaitEffectBank = 400, kWaitEffectId = 404, kWaitEffectParam = 408;
 constexpr int32_t kWaitEffectLayer = 7;
 constexpr int32_t kDeadAnime = 9, kUnableAnime = 3, kGuardAnime = 1, kEscapeAnime = 13;

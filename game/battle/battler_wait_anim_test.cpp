@@ -2,8 +2,12 @@
 // pose of the party, the pause under stop and the hold byte.
 #include <gtest/gtest.h>
 
+#include "game/battle/battle_pools.guest.h"
+#include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers_fixture.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 
 namespace {
@@ -58,17 +62,41 @@ TEST_F(BattlerWaitAnimTest, AnimationFacingAndPauseByStatus) {
     EXPECT_EQ(object.anime.anime_id, c.anime);
     EXPECT_EQ(object.flip & 1, c.flip);
     EXPECT_EQ(object.anime.playing, !c.paused);
-    EXPECT_EQ(guest_read<uint8_t>(act_addr(1) + 1583), c.escape_pose);
+    EXPECT_EQ(guest_read<uint8_t>(act_addr(1) + kBtlEscapePose), c.escape_pose);
     const bool mirrored = (c.w3 & 0x8000) != 0 || (c.side != 0 && (c.w1 & 0x400) != 0);
     EXPECT_EQ(b.effect_flag, mirrored ? 1 : 0);
     EXPECT_EQ(object.mirrored, mirrored ? 1 : 0);
   }
   // The hold byte leaves everything.
   object.anime.anime_id = 44;
-  guest_write<uint8_t>(act_addr(1) + 1582, 1);
+  guest_write<uint8_t>(act_addr(1) + kBtlHoldWaitAnim, 1);
   act(1).status[0] = 0x80;
   call(BattleClass_SetChrWaitAnim, {self(), act_addr(1)});
   EXPECT_EQ(object.anime.anime_id, 44);
+}
+
+// Stop pauses the model and releases a running wait effect to the pool;
+// without stop the effect keeps running.
+TEST_F(BattlerWaitAnimTest, StopReleasesTheWaitEffect) {
+  KelObjCtrl object{};
+  const size_t free_before = free_count(GetEfcManager);
+  for (bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped);
+    reset(1);
+    BTLACT& b = act(1);
+    b.in_use = 1;
+    b.object = guest_addr(&object);
+    b.status[1] = stopped ? 0x2 : 0;
+    const uint64_t e = call(BattleClass_AllocEfcCtrl, {self()});
+    ASSERT_NE(e, 0u);
+    b.wait_effect = e;
+    call(BattleClass_SetChrWaitAnim, {self(), act_addr(1)});
+    EXPECT_EQ(b.wait_effect, stopped ? 0u : e);
+    EXPECT_EQ(object.anime.playing, !stopped);
+    EXPECT_EQ(active(GetEfcManager).empty(), stopped);
+    if (!stopped) call(BattleClass_ReleaseWaitEffect, {self(), act_addr(1)});
+  }
+  EXPECT_EQ(free_count(GetEfcManager), free_before);
 }
 
 }  // namespace

@@ -8,12 +8,16 @@
 #include <cstdint>
 
 #include "game/battle/battle_class.h"
+#include "game/battle/battler_params.guest.h"
 #include "game/core/state/btlact.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
+#include "game/engine/resource/resource_calls.h"
 #include "game/menu/menu_globals.h"
 #include "runtime/arith.h"
 #include "runtime/guest.h"
+#include "runtime/guest_frame.h"
+#include "runtime/image.h"
 
 namespace battlers {
 
@@ -92,6 +96,64 @@ enum : size_t {
   kCommandPose = 1592,    // the pose animation, 0 none
   kAnimatedModel = 1576,  // u8: drawn with an animated model
 };
+
+// A stat under its boost statuses: the percentages of the boosts that are
+// on summed (S, n of them); S > 0 scales the stat by S - 100 x (n - 1)
+// percent, so two boosts of 150 give 200 percent; S <= 0 leaves it.
+struct Boost {
+  bool on;
+  int32_t rate;
+};
+template <size_t N>
+inline int32_t boosted(int32_t v, const Boost (&boosts)[N]) {
+  int32_t sum = 0, n = 0;
+  for (const Boost& b : boosts) {
+    if (!b.on) continue;
+    sum = arm::add(sum, b.rate);
+    ++n;
+  }
+  if (sum <= 0) return v;
+  return arm::div(arm::mul(v, arm::sub(sum, arm::mul(100, n - 1))), 100);
+}
+
+// Elements of the status timers (+432, 44 words) by index.
+inline int32_t& timer(BTLACT* b, int k) { return word_at(b, kBtlStatusTimers + 4 * static_cast<size_t>(k)); }
+enum : int {
+  kTimerStatBoost = 22,  // percent, word 4 bit 2
+  kTimerMagic1Up = 24,   // percent, word 4 bit 3
+  kTimerMagic2Up = 26,   // percent, word 4 bit 4
+  kTimerShiftMode = 28,  // element shift: mode 1-4, elements, uses left
+  kTimerShiftElements = 29,
+  kTimerShiftCount = 30,
+  kTimerStrengthBoost = 36,  // percents under word 2 bit 26
+  kTimerVitalityBoost = 37,
+  kTimerMagic1Boost = 38,
+  kTimerMagic2Boost = 39,
+  kTimerSpeedBoost = 40,
+};
+
+// The colour of element i (0-7) for the background's palette events: an
+// index table of the library (s32 x 8 at 0x79820) into the colour table the
+// library's word at 0x45ca78 points to.
+inline uint32_t element_colour(int i) {
+  const int32_t index = guest_read<int32_t>(guest_image_addr(0x79820 + 4 * static_cast<uint64_t>(i)));
+  const uint64_t table = guest_read<uint64_t>(guest_image_addr(0x45ca78));
+  return guest_read<uint32_t>(table + 4 * static_cast<uint64_t>(static_cast<int64_t>(index)));
+}
+
+// Calls of the battler code: fn(self, b); a bool answer; the gauge length.
+inline void call_on(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t b) {
+  engine::call_args(frame, ctx, fn, {self, b});
+}
+inline bool ask(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list<uint64_t> args) {
+  return (engine::call_args(frame, ctx, fn, args) & 0xff) != 0;
+}
+inline int32_t my_timer(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t b) {
+  return static_cast<int32_t>(engine::call_args(frame, ctx, BattleClass_CalcMyTimer, {self, b}));
+}
+
+// The object control's byte that its animation runs by (+142).
+constexpr uint64_t kObjAnimeRunning = 142;
 
 // The party's base x of battler id in its row (0 front) by the layout mode;
 // false for a mode that leaves it.

@@ -21,7 +21,7 @@ constexpr uint32_t kDanger = 1u << 29;
 
 // Byte offsets of the record's words the entries reach.
 constexpr size_t kLevel = 40, kMaxHp = 44, kHp = 48, kMaxMp = 52, kMp = 56, kRow = 160, kBaseX = 1596;
-constexpr size_t kEffectFlag = 2108, kHoldWaitAnime = 1582;
+constexpr size_t kEffectFlag = 2108, kHoldWaitAnime = kBtlHoldWaitAnim;
 
 // The getter's plain word entries and their offsets, in the Part's order.
 struct Word {

@@ -268,6 +268,51 @@ static_assert(kBtlScriptValues + 4 * kBtlScriptValueCount == offsetof(BTLACT, ab
 static_assert(offsetof(BTLACT, target) == kBtlActionMagic);
 static_assert(offsetof(BTLACT, target2) == kBtlActionItem);
 static_assert(offsetof(BTLACT, flags) + 7 == kBtlRuleFlags);
+// The fields of the timed statuses, the result commit and the parameter
+// values, placed by offset (the hit record between +200 and +311, the
+// action modifiers at +168, the command pose's neighbours around +1592).
+constexpr size_t kBtlAutoMagicStatus = 156;      // u32: timed magic statuses 0-17 always on
+constexpr size_t kBtlDamageRate = 168;           // s32, then actionElement (u32) at +172
+constexpr size_t kBtlActionKillerRaces = 176;    // u32
+constexpr size_t kBtlHitStatus = 216;            // u32 x 4: hitStatusA, hitStatusATotal, hitStatusB, hitStatusBTotal
+constexpr size_t kBtlHitMagicStatusBits = 232;   // u32
+constexpr size_t kBtlHitMagicStatusTimes = 236;  // s32 x 18
+constexpr size_t kBtlElementShiftMagicId = 308;  // s32
+constexpr size_t kBtlFixedDamageOn = 340;        // u8
+constexpr size_t kBtlFixedDamage = 344;          // s32
+constexpr size_t kBtlAttackEffect = 384;         // KelEfcCtrl*
+constexpr size_t kBtlWaitEffectBank = 400;       // s32 x 3: bank, id, start parameter
+constexpr size_t kBtlHitCount = 428;             // s32: commits that lowered HP
+constexpr size_t kBtlActionCommand = 1048;       // s32 x 3: command, phase, entry count
+constexpr size_t kBtlActionEntries = 1060;       // 32 bytes: ids, parameters and target kinds
+constexpr size_t kBtlActionTargets = 1096;       // BTLACT* x 2 and their 16 bytes of work
+constexpr size_t kBtlActionKind = 1128;          // s32
+constexpr size_t kBtlFieldMagicId = 1280;        // s32: the field magic sustained under word 2 bit 21
+constexpr size_t kBtlRestartAtbOnReset = 1582;   // u8
+constexpr size_t kBtlHpOverrideSet = 1586;       // u8
+constexpr size_t kBtlHpOverride = 1588;          // s32
+constexpr size_t kBtlBobOffsetY = 1604;          // s32
+constexpr size_t kBtlBattlerFlags = 2101;        // u8: bit 2 the enemy's second death action
+constexpr size_t kBtlHoldWaitAnim = 2110;        // u8: the idle animation is left as it is
+constexpr size_t kBtlEscapePose = 2111;          // u8: a party battler shows the escape pose
+static_assert(offsetof(BTLACT, status_param) + 4 * 6 == kBtlAutoMagicStatus);
+static_assert(offsetof(BTLACT, status_work) + 4 == kBtlHitStatus);
+static_assert(offsetof(BTLACT, status_work) + 4 * 25 == 312);
+static_assert(offsetof(BTLACT, action_flag) == kBtlFixedDamageOn);
+static_assert(offsetof(BTLACT, action_value) == kBtlFixedDamage);
+static_assert(offsetof(BTLACT, effect_work) == kBtlAttackEffect);
+static_assert(offsetof(BTLACT, wait_effect_data) == kBtlWaitEffectBank);
+static_assert(offsetof(BTLACT, command) == kBtlActionCommand);
+static_assert(offsetof(BTLACT, command) + 4 * 20 == kBtlActionKind);
+static_assert(offsetof(BTLACT, guard_value) == kBtlFieldMagicId);
+static_assert(offsetof(BTLACT, flags) + 6 == kBtlRestartAtbOnReset);
+static_assert(kBtlRuleFlags + 3 == kBtlHpOverrideSet);
+static_assert(offsetof(BTLACT, hit_flag) == kBtlHpOverrideSet);
+static_assert(offsetof(BTLACT, hit_value) == kBtlHpOverride);
+static_assert(offsetof(BTLACT, base_param) == kBtlBobOffsetY);
+static_assert(offsetof(BTLACT, pad5) == kBtlBattlerFlags);
+static_assert(offsetof(BTLACT, pad6) == kBtlHoldWaitAnim);
+static_assert(kBtlEscapePose + 1 == sizeof(BTLACT));
 // The bytes of flags: +1576 animated model (shown like a player), +1578
 // palette hold, +1579 icon hold.
 enum BtlActFlag : int { kBtlCharaModel = 0, kBtlPaletteHold = 2, kBtlIconHold = 3 };
