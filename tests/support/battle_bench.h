@@ -13,6 +13,7 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
+#include "game/engine/scene/efc_data.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/scene_pool.h"
 #include "runtime/guest.h"
