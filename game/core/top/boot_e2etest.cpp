@@ -236,19 +236,19 @@ TEST_F(BootRunTest, ATapDuringTheNoticeFadesItOut) {
   EXPECT_LT(low, 255);
 }
 
-// A scripted map change (--map) during the boot: the field's request runs
-// at its offset with the eight arguments the trace line shows (TRX_HOOKS),
-// and the game starts leaving the boot scene for the field. The run ends
-// before the field's first step: this data set has no field data (the boot
-// load of its resource files fails), which the field's own runs provide.
-TEST_F(BootRunTest, AScriptedMapChangeAndItsTraceLine) {
+// A scripted map change (--map) during the boot, before the field's data
+// is loaded (this data set has none: the boot load of its resource files
+// fails): the change waits for the data rather than start the field
+// without it, and the run goes on to its end.
+TEST_F(BootRunTest, AScriptedMapChangeWaitsForTheFieldsData) {
   write_pack(true);
-  const int code = run(42, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
+  const int code = run(120, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
   const std::string text = log();
-  EXPECT_NE(text.find("script: SetMapChange(map 5, 3, 4, dir 2) at frame 40\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(" SetMapChange(0, 5, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: map change of frame 40 waits for the field's data\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" SetMapChange("), std::string::npos) << text;
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 120 frames\n") << text;
 }
 
 // A scripted name entry reaches the field's name-input set-up: its trace
@@ -469,7 +469,7 @@ class FieldRunTest : public TitleRunTest {
     std::vector<std::pair<int, std::vector<uint8_t>>> maps = {
         {fx::kMap1, mapdata::build(fx::map1()).bytes},
         {fx::kMap2, mapdata::build(fx::map2()).bytes},
-        {fx::kCommonMap, mapdata::build(fx::common_events({})).bytes},
+        {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes},
     };
     std::vector<gamedata::MapIndexEntry> entries;
     std::string pack;
@@ -579,6 +579,46 @@ TEST_F(FieldRunTest, AMapCutInItsEventSectionIsRefused) {
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1100);
+}
+
+// The key walk to the right stops at the wall (the player on the cells
+// before it, facing right), the goto walks round the wall's foot to the
+// cell beyond it; the suspend record written once the control is free holds
+// the player's words.
+TEST_F(FieldRunTest, TheKeyWalkStopsAtTheWallAndTheGotoWalksRoundIt) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(1260, &code, {"--key", "1000:right:60", "--goto", "1060:12:16"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1260);
+  size_t at = 0;
+  for (int x = fx::kStartX + 1; x < fx::kWallX; ++x) {
+    at = text.find(" player layer 0 at (" + std::to_string(x) + ", 12) facing 3\n", at);
+    EXPECT_NE(at, std::string::npos) << x << "\n" << text;
+  }
+  EXPECT_EQ(text.find("at (10, 12)"), std::string::npos) << "into the wall";
+  EXPECT_NE(text.find("script: goto (12, 16) from (9, 12) at frame 1060\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: goto (12, 16) reached at (12, 16), frame "), std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (9, 16) facing 1\n"), std::string::npos) << "down the wall's side";
+
+  // The suspend record: used, its check byte, the player's chara (record
+  // 0): event id 77, on layer 0 at the start cell, facing right.
+  const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+  ASSERT_EQ(save.size(), kSaveSize);
+  const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
+  EXPECT_EQ(byte(0), kSaveRecordUsed);
+  uint8_t sum = 0;
+  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+  EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
+  constexpr size_t kPlayer = 15196;  // the resume block: chara 0's words
+  const auto half = [&](size_t i) { return byte(kPlayer + i) << 8 | byte(kPlayer + i + 1); };
+  EXPECT_EQ(half(0), 77) << "event id";
+  EXPECT_EQ(byte(kPlayer + 3), 0) << "layer";
+  EXPECT_EQ(half(4), fx::kStartX);
+  EXPECT_EQ(half(6), fx::kStartY);
+  EXPECT_EQ(byte(kPlayer + 10), fx::kStartDir);
 }
 
 }  // namespace
