@@ -505,10 +505,13 @@ class FieldRunTest : public TitleRunTest {
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
   // it) from frame 900; its log, with the exit code in `code`.
-  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {}) {
+  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {},
+                       std::map<std::string, std::optional<std::string>> env = {}) {
     std::vector<std::string> options = {"--tap", "780:640:360", "--tap", "900:1015:487", "--tap", "920:1015:487"};
     options.insert(options.end(), extra.begin(), extra.end());
-    *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+    env["TRX_HOOKS"] = "pad";
+    env["TRX_RAND_FIXED"] = "1";
+    *code = run(frames, options, env);
     return log();
   }
   // The picture's pixel at the centre of map 1's cell (x, y) while the view
@@ -583,16 +586,18 @@ TEST_F(FieldRunTest, AMapCutInItsEventSectionIsRefused) {
 
 // The key walk to the right stops at the wall (the player on the cells
 // before it, facing right), the goto walks round the wall's foot to the
-// cell beyond it; the suspend record written once the control is free holds
-// the player's words.
+// cell beyond it, the virtual pad's stick walks it up; the suspend record
+// written once the control is free holds the player's words.
 TEST_F(FieldRunTest, TheKeyWalkStopsAtTheWallAndTheGotoWalksRoundIt) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(1260, &code, {"--key", "1000:right:60", "--goto", "1060:12:16"});
+  const std::string text =
+      new_game(1300, &code, {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20"},
+               {{"TRX_VIRTUAL_PAD", "1"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
-  expect_run_files(1260);
+  expect_run_files(1300);
   size_t at = 0;
   for (int x = fx::kStartX + 1; x < fx::kWallX; ++x) {
     at = text.find(" player layer 0 at (" + std::to_string(x) + ", 12) facing 3\n", at);
@@ -602,6 +607,13 @@ TEST_F(FieldRunTest, TheKeyWalkStopsAtTheWallAndTheGotoWalksRoundIt) {
   EXPECT_NE(text.find("script: goto (12, 16) from (9, 12) at frame 1060\n"), std::string::npos) << text;
   EXPECT_NE(text.find("script: goto (12, 16) reached at (12, 16), frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" player layer 0 at (9, 16) facing 1\n"), std::string::npos) << "down the wall's side";
+  // The virtual pad's stick held up: the player turns up and walks north.
+  const size_t stick = text.find("script: key stick-up down at frame 1250\n");
+  ASSERT_NE(stick, std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (12, 15) facing 0\n", stick), std::string::npos) << text;
+  const size_t up = text.find(" facing 0\n");
+  ASSERT_GT(up, 8u);
+  EXPECT_EQ(text.substr(up - 8, 8), "(12, 16)") << "turned on its cell first";
 
   // The suspend record: used, its check byte, the player's chara (record
   // 0): event id 77, on layer 0 at the start cell, facing right.
