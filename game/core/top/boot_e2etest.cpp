@@ -588,13 +588,14 @@ TEST_F(FieldRunTest, AMapCutInItsEventSectionIsRefused) {
 // before it, facing right), the goto walks round the wall's foot to the
 // cell beyond it, the virtual pad's stick walks it up; the suspend record
 // written once the control is free holds the player's words.
-TEST_F(FieldRunTest, TheKeyWalkStopsAtTheWallAndTheGotoWalksRoundIt) {
+TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text =
-      new_game(1300, &code, {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20"},
-               {{"TRX_VIRTUAL_PAD", "1"}});
+  const std::string text = new_game(
+      1300, &code,
+      {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20", "--gcdump", "954:entered.bin"},
+      {{"TRX_VIRTUAL_PAD", "1"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1300);
@@ -631,6 +632,51 @@ TEST_F(FieldRunTest, TheKeyWalkStopsAtTheWallAndTheGotoWalksRoundIt) {
   EXPECT_EQ(half(4), fx::kStartX);
   EXPECT_EQ(half(6), fx::kStartY);
   EXPECT_EQ(byte(kPlayer + 10), fx::kStartDir);
+
+  // A second run on that save continues from the title: Resume (above New
+  // Game), the slot page's confirm button at (340, 330), a tap that closes
+  // the dialog. The field's map change resumes map 1 with the player on the
+  // saved cell and facing, the event charas on their saved cells (dumped two
+  // frames after the field's first step, before the walker's first wait has
+  // run out) and no map name banner.
+  std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(save.data(), static_cast<std::streamsize>(save.size()));
+  fs::remove_all(dir_ / "trx-data");
+  code = run(1160,
+             {"--save", "in-save.bin", "--tap", "780:640:360", "--tap", "900:1015:397", "--tap", "920:1015:397",
+              "--tap", "1000:790:656", "--tap", "1040:640:360", "--gcdump", "1104:resumed.bin"},
+             {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+  const std::string resumed = log();
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << resumed;
+  expect_run_files(1160);
+  const size_t change = resumed.find(" SetMapChange(2, 1, 0, 6, 12, 3, 1, 1)\n");
+  ASSERT_NE(change, std::string::npos) << resumed;
+  EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
+  const std::string dump = read_file(dir_ / "resumed.bin");
+  // The game object's field (+0x350d0): its banner flag byte (+1457), its
+  // 64 charas of 200 bytes (+0xc68): event id, layer, cell x and y words.
+  constexpr size_t kField = 0x350d0, kBannerFlag = kField + 1457, kCharas = kField + 0xc68, kChara = 200;
+  ASSERT_GE(dump.size(), kCharas + 64 * kChara) << resumed;
+  const auto word = [&dump](size_t at) {
+    int32_t v = 0;
+    std::memcpy(&v, dump.data() + at, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(dump[kBannerFlag], 0) << "no banner";
+  const std::string entered = read_file(dir_ / "entered.bin");
+  ASSERT_GT(entered.size(), kBannerFlag);
+  EXPECT_EQ(entered[kBannerFlag], 1) << "the new game's entry two frames in: the banner is due";
+  constexpr size_t kRecord = 70;  // a chara's words in the resume block
+  for (int16_t id : {fx::kWalkerId, fx::kStanderId}) {
+    SCOPED_TRACE(id);
+    const size_t r = kRecord * static_cast<size_t>(id);  // from the player's record
+    ASSERT_EQ(half(r), id) << "the map's event order";
+    size_t c = 0;
+    while (c < 64 && word(kCharas + kChara * c) != id) ++c;
+    ASSERT_LT(c, 64u);
+    EXPECT_EQ(word(kCharas + kChara * c + 12), half(r + 4));
+    EXPECT_EQ(word(kCharas + kChara * c + 16), half(r + 6));
+  }
 }
 
 }  // namespace
