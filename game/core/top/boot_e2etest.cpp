@@ -677,6 +677,28 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
     EXPECT_EQ(word(kCharas + kChara * c + 12), half(r + 4));
     EXPECT_EQ(word(kCharas + kChara * c + 16), half(r + 6));
   }
+
+  // The walker's record damaged (Slot 200, ImageSlot 90, command count 99)
+  // under a right check byte: the continue resumes inside the bounds and the
+  // field goes on (the player steps right).
+  std::string bad = save;
+  const size_t walker = kSaveSuspendAt + kPlayer + kRecord * fx::kWalkerId;
+  bad[walker + 2] = static_cast<char>(90);    // ImageSlot
+  bad[walker + 33] = static_cast<char>(200);  // Slot
+  bad[walker + 51] = static_cast<char>(99);   // CommandCount
+  sum = 0;
+  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + bad[kSaveSuspendAt + i]);
+  bad[kSaveSuspendAt + kSaveSuspendCheckByte] = static_cast<char>(sum);
+  std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(bad.data(), static_cast<std::streamsize>(bad.size()));
+  fs::remove_all(dir_ / "trx-data");
+  code = run(1170,
+             {"--save", "in-save.bin", "--tap", "780:640:360", "--tap", "900:1015:397", "--tap", "920:1015:397",
+              "--tap", "1000:790:656", "--tap", "1040:640:360", "--key", "1140:right:12"},
+             {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+  const std::string damaged = log();
+  ASSERT_EQ(code, 0) << damaged;
+  expect_run_files(1170);
+  EXPECT_NE(damaged.find(" player layer 0 at (7, 12) facing 3\n"), std::string::npos) << damaged;
 }
 
 }  // namespace
