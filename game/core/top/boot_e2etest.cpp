@@ -592,10 +592,10 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(
-      1300, &code,
-      {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20", "--gcdump", "954:entered.bin"},
-      {{"TRX_VIRTUAL_PAD", "1"}});
+  const std::string text = new_game(1300, &code,
+                                    {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20",
+                                     "--gcdump", "954:entered.bin", "--shot", "1055:wall.png"},
+                                    {{"TRX_VIRTUAL_PAD", "1"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1300);
@@ -608,6 +608,15 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   EXPECT_NE(text.find("script: goto (12, 16) from (9, 12) at frame 1060\n"), std::string::npos) << text;
   EXPECT_NE(text.find("script: goto (12, 16) reached at (12, 16), frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" player layer 0 at (9, 16) facing 1\n"), std::string::npos) << "down the wall's side";
+  // Stopped before the wall, the view has followed the player: the cell
+  // right of the picture's centre is the wall's top, four cells on (where the
+  // wall stood from the start cell) the floor.
+  const Image wall = shot("wall.png");
+  ASSERT_FALSE(wall.rgb.empty()) << text;
+  EXPECT_TRUE(is(wall.at(640 + 60, 360), fx::sheet_colour(0, fx::kWallTop)));
+  EXPECT_TRUE(is(wall.at(640 - 60, 360), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(wall.at(640 + 4 * 60, 360), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(wall.at(640 + 60, 360 + 3 * 60), fx::sheet_colour(0, fx::kFloor))) << "below the wall's foot";
   // The virtual pad's stick held up: the player turns up and walks north.
   const size_t stick = text.find("script: key stick-up down at frame 1250\n");
   ASSERT_NE(stick, std::string::npos) << text;
