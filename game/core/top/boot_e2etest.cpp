@@ -523,18 +523,39 @@ class FieldRunTest : public TitleRunTest {
   static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
     return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
+  // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
+  // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
+  // cell y and mapped direction words at 0, 12, 16 and 24.
+  static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
+  static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
+  static int32_t dump_word(const std::string& dump, size_t at) {
+    int32_t v = 0;
+    if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
+    return v;
+  }
+  // The dumped chara of the event: cell x, cell y, mapped direction; all -1
+  // when no chara holds it.
+  static std::array<int32_t, 3> dumped_chara(const std::string& dump, int32_t id) {
+    for (size_t c = 0; c < 64; ++c) {
+      const size_t at = kDumpCharas + kDumpChara * c;
+      if (dump_word(dump, at) == id)
+        return {dump_word(dump, at + 12), dump_word(dump, at + 16), dump_word(dump, at + 24)};
+    }
+    return {-1, -1, -1};
+  }
 };
 
 // New Game on the title menu: the field's start on story part 0's map 1 at
 // the map's own start, the player on its cell facing right; the picture
 // with the view following the player: the chips' colours at their cells,
 // the walls' tops of layer 1 over the walls, the roof row, the map's
-// background colour outside it.
+// background colour outside it, the water chip at two of its frames.
 TEST_F(FieldRunTest, ANewGameEntersMap1) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(1100, &code, {"--shot", "1090:map.png"});
+  const std::string text =
+      new_game(1100, &code, {"--shot", "1090:map.png", "--shot", "1060:water1.png", "--shot", "1068:water2.png"});
   EXPECT_NE(text.find("] f924 SetMapChange(0, 1, -1, 0, 0, 0, 0, 1)\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand 0\n"), std::string::npos) << text;
   SKIP_AT_PENDING();
@@ -550,6 +571,19 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
   const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
   EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
+  // The water chip's animation: a frame of its four in each shot, another
+  // one eight steps on.
+  const auto water_frame = [&](const char* name) {
+    const Image image = shot(name);
+    for (int k = 0; k < 4; ++k)
+      if (!image.rgb.empty() && is(cell(image, fx::kWaterX, fx::kWaterY), fx::sheet_colour(0, fx::kWater + k)))
+        return k;
+    return -1;
+  };
+  const int first = water_frame("water1.png"), second = water_frame("water2.png");
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, 0);
+  EXPECT_NE(first, second);
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
@@ -625,6 +659,9 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   ASSERT_GT(up, 8u);
   EXPECT_EQ(text.substr(up - 8, 8), "(12, 16)") << "turned on its cell first";
 
+  // The stick walk's last cell.
+  EXPECT_NE(text.find(" player layer 0 at (12, 14) facing 0\n"), std::string::npos) << text;
+
   // The suspend record: used, its check byte, the player's chara (record
   // 0): event id 77, on layer 0 at the start cell, facing right.
   const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
@@ -662,15 +699,7 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   ASSERT_NE(change, std::string::npos) << resumed;
   EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
   const std::string dump = read_file(dir_ / "resumed.bin");
-  // The game object's field (+0x350d0): its banner flag byte (+1457), its
-  // 64 charas of 200 bytes (+0xc68): event id, layer, cell x and y words.
-  constexpr size_t kField = 0x350d0, kBannerFlag = kField + 1457, kCharas = kField + 0xc68, kChara = 200;
-  ASSERT_GE(dump.size(), kCharas + 64 * kChara) << resumed;
-  const auto word = [&dump](size_t at) {
-    int32_t v = 0;
-    std::memcpy(&v, dump.data() + at, sizeof v);
-    return v;
-  };
+  ASSERT_GE(dump.size(), kDumpSize) << resumed;
   EXPECT_EQ(dump[kBannerFlag], 0) << "no banner";
   const std::string entered = read_file(dir_ / "entered.bin");
   ASSERT_GT(entered.size(), kBannerFlag);
@@ -680,11 +709,9 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
     SCOPED_TRACE(id);
     const size_t r = kRecord * static_cast<size_t>(id);  // from the player's record
     ASSERT_EQ(half(r), id) << "the map's event order";
-    size_t c = 0;
-    while (c < 64 && word(kCharas + kChara * c) != id) ++c;
-    ASSERT_LT(c, 64u);
-    EXPECT_EQ(word(kCharas + kChara * c + 12), half(r + 4));
-    EXPECT_EQ(word(kCharas + kChara * c + 16), half(r + 6));
+    const std::array<int32_t, 3> c = dumped_chara(dump, id);
+    EXPECT_EQ(c[0], half(r + 4));
+    EXPECT_EQ(c[1], half(r + 6));
   }
 
   // The walker's record damaged (Slot 200, ImageSlot 90, command count 99)
