@@ -514,6 +514,18 @@ class FieldRunTest : public TitleRunTest {
     *code = run(frames, options, env);
     return log();
   }
+  // A run of `frames` on the save that continues from the title: Resume
+  // (above New Game), the slot page's confirm button at (340, 330), a tap
+  // that closes the dialog; its log, with the exit code in `code`.
+  std::string continue_run(const std::string& save, int frames, int* code, const std::vector<std::string>& extra) {
+    std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(save.data(), static_cast<std::streamsize>(save.size()));
+    fs::remove_all(dir_ / "trx-data");
+    std::vector<std::string> options = {"--save", "in-save.bin",  "--tap", "780:640:360",  "--tap", "900:1015:397",
+                                        "--tap",  "920:1015:397", "--tap", "1000:790:656", "--tap", "1040:640:360"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+    return log();
+  }
   // The picture's pixel at the centre of map 1's cell (x, y) while the view
   // follows the player on its start cell (drawn at the picture's centre,
   // 60 pixels a cell).
@@ -679,19 +691,12 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   EXPECT_EQ(half(6), fx::kStartY);
   EXPECT_EQ(byte(kPlayer + 10), fx::kStartDir);
 
-  // A second run on that save continues from the title: Resume (above New
-  // Game), the slot page's confirm button at (340, 330), a tap that closes
-  // the dialog. The field's map change resumes map 1 with the player on the
+  // A second run on that save continues from the title. The field's map
+  // change resumes map 1 with the player on the
   // saved cell and facing, the event charas on their saved cells (dumped two
   // frames after the field's first step, before the walker's first wait has
   // run out) and no map name banner.
-  std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(save.data(), static_cast<std::streamsize>(save.size()));
-  fs::remove_all(dir_ / "trx-data");
-  code = run(1160,
-             {"--save", "in-save.bin", "--tap", "780:640:360", "--tap", "900:1015:397", "--tap", "920:1015:397",
-              "--tap", "1000:790:656", "--tap", "1040:640:360", "--gcdump", "1104:resumed.bin"},
-             {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
-  const std::string resumed = log();
+  const std::string resumed = continue_run(save, 1160, &code, {"--gcdump", "1104:resumed.bin"});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << resumed;
   expect_run_files(1160);
@@ -725,13 +730,7 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   sum = 0;
   for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + bad[kSaveSuspendAt + i]);
   bad[kSaveSuspendAt + kSaveSuspendCheckByte] = static_cast<char>(sum);
-  std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(bad.data(), static_cast<std::streamsize>(bad.size()));
-  fs::remove_all(dir_ / "trx-data");
-  code = run(1170,
-             {"--save", "in-save.bin", "--tap", "780:640:360", "--tap", "900:1015:397", "--tap", "920:1015:397",
-              "--tap", "1000:790:656", "--tap", "1040:640:360", "--key", "1140:right:12"},
-             {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
-  const std::string damaged = log();
+  const std::string damaged = continue_run(bad, 1170, &code, {"--key", "1140:right:12"});
   ASSERT_EQ(code, 0) << damaged;
   expect_run_files(1170);
   EXPECT_NE(damaged.find(" player layer 0 at (7, 12) facing 3\n"), std::string::npos) << damaged;
