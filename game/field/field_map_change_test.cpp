@@ -200,6 +200,8 @@ TEST_F(MapChangeTest, MapOptionAndItsTraceLine) {
   script_trace_configure("1");
   guest_frame_count = 17;
   at_scene(kSceneTitle);
+  std::vector<uint8_t> system(320, 0);  // the boot has loaded the field's data
+  field().system_data = guest_addr(system.data());
   testing::internal::CaptureStderr();
   ASSERT_TRUE(script_option("--map", "4:21:5:6:2"));
   ASSERT_TRUE(script_option("--map", "5:22:7:8:1:9"));
@@ -228,6 +230,7 @@ TEST_F(MapChangeTest, MapOptionAndItsTraceLine) {
   script_trace_reset_for_tests();
   guest_hooks_reset_for_tests();
   guest_frame_count = 0;
+  field().system_data = 0;
 }
 
 // What LoadMap saw at its entry: the memory list new blocks join and its

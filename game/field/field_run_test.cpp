@@ -10,9 +10,12 @@
 
 #include "game/field/chara_pass.guest.h"
 #include "game/field/field_class.h"
+#include "game/field/field_flags_fixture.h"
+#include "game/field/field_object.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_model.guest.h"
+#include "support/field_image.h"
 
 namespace {
 
@@ -28,7 +31,12 @@ class FieldRunTest : public MapTest {
     field().player_chara = guest_addr(&field().charas[0]);
     game().chara_anime_table = load(mapdata::chara_anime_table());
     attributes(fx::attribute_file().bytes);
-    serve({{fx::kMap1, mapdata::build(fx::map1()).bytes}, {fx::kMap2, mapdata::build(fx::map2()).bytes}});
+    tables_.install(image());
+    references_.install(image());
+    write_field_flag_tables(image(), flag_sizes_, variable_sizes_);
+    serve({{fx::kMap1, mapdata::build(fx::map1()).bytes},
+           {fx::kMap2, mapdata::build(fx::map2()).bytes},
+           {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes}});
   }
   void attributes(const std::vector<uint8_t>& file) { write_storage("map/chipattr.bin", file); }
   bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0) {
@@ -40,6 +48,18 @@ class FieldRunTest : public MapTest {
       if (c.event_id == id) return &c;
     return nullptr;
   }
+  // The control's pass flags of the player standing on (x, y), the four
+  // directions tested: bits 0-3 tested, bits 4-7 not free.
+  uint32_t control_flags(int32_t x, int32_t y) {
+    player().cell_x = x;
+    player().cell_y = y;
+    player().flags |= kCharaFlagSolid | kCharaFlagShown | kCharaFlagActive;
+    return static_cast<uint32_t>(ask(FieldClass_GetPassFlagsOfControl, {field().player_chara, 15}));
+  }
+  fieldimage::FieldImage tables_;
+  fieldimage::ReferenceImage references_;
+  // The fixture library's flag and variable counts.
+  uint32_t flag_sizes_[5] = {4, 4, 4, 4, 1}, variable_sizes_[5] = {16, 16, 16, 16, 8};
   int32_t chip(int32_t layer, int32_t x, int32_t y) {
     return ask(FieldClass_GetUpdateChipIDOfPosition, {arg(layer), arg(x), arg(y)});
   }
@@ -101,6 +121,23 @@ TEST_F(FieldRunTest, WallsCounterAndTheFreeCell) {
   };
   for (const Case& c : cases) EXPECT_EQ(pass(c.x, c.y, c.dx, c.dy), c.want) << c.what;
   EXPECT_EQ(ask(FieldClass_GetFloorAttributeOfPosition, {0, arg(fx::kFreeX), arg(fx::kFreeY)}) & 0x2, 0x2);
+}
+
+// The control's direction event (a common event) allows every direction:
+// the player's steps are free but where the map blocks them; without the
+// event every direction is refused.
+TEST_F(FieldRunTest, TheDirectionEventFreesTheControl) {
+  on_field(FieldClass_LoadCommonEvent);
+  ASSERT_TRUE(load_map(fx::kMap1));
+  EXPECT_GT(field().common_event_count, 0);
+  EXPECT_EQ(control_flags(fx::kStartX, fx::kStartY), 0x0Fu) << "all four free";
+  EXPECT_EQ(control_flags(fx::kWallX - 1, fx::kStartY), 0x8Fu) << "right into the wall";
+  EXPECT_EQ(field().vars_v2[0], 15);
+  std::vector<uint8_t> record = fx::system_record();
+  record[28] = 41;  // an event the common events do not hold
+  std::memcpy(system(), record.data(), record.size());
+  field().vars_v2[0] = 0;
+  EXPECT_EQ(control_flags(fx::kStartX, fx::kStartY), 0xFFu);
 }
 
 // The water chip's four frames there and back, one per 8 main steps.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct Game {
   static constexpr uint64_t kScenario = 0x43534;          // i32
   static constexpr uint64_t kAutoChain = 0x4bbc0;         // -> [176] -> [8] -> byte 18: the battle's auto flag
   static constexpr uint64_t kFieldPokeTarget = 0x45cb58;  // image offset of a pointer variable
+  static constexpr uint64_t kFieldSystemData = 64448;     // of the field: its system data, null until the boot loads it
 };
 constexpr int kFighterCount = 13;
 constexpr uint64_t kFighterSize = 2112;
@@ -99,6 +101,9 @@ int g_dump_count = 0;
 bool g_glyph_sheet = false;
 int32_t g_overlay_squares = 0;
 int g_loop = 0;  // the loop frame of the last script_step
+// A map change asked for before the field's data was loaded: it runs once
+// the data is there.
+std::optional<ScriptEvent> g_waiting_map;
 Canvas g_sheet;
 
 // A command line the run cannot take: the message and the exit code.
@@ -442,6 +447,13 @@ void set_next_mode(GuestContext* ctx, uint64_t field, int32_t mode, int l) {
 }
 
 void run_map(GuestContext* ctx, uint64_t game, uint64_t field, const ScriptEvent& e, int l) {
+  if (guest_read<uint64_t>(field + Game::kFieldSystemData) == 0) {
+    // The field would start without its system data: wait for the boot's load.
+    if (!g_waiting_map) log_printf("script: map change of frame %d waits for the field's data\n", l);
+    g_waiting_map = e;
+    return;
+  }
+  g_waiting_map.reset();
   const int32_t dir = static_cast<uint8_t>(e.text[0]);
   const int32_t scenario_plus_one = static_cast<uint8_t>(e.text[1]);
   if (scenario_plus_one != 0) {
@@ -774,6 +786,10 @@ void script_step(int l) {
   g_loop = l;
   if (script_goto_active()) script_goto_step(l);
   for (int i = 0; i < g_autotap_count; ++i) step_autotap(g_autotaps[i], l);
+  if (g_waiting_map) {
+    const ScriptEvent e = *g_waiting_map;
+    run_event(e, l);
+  }
   for (const ScriptEvent& e : g_events)
     if (due(e, l)) run_event(e, l);
 }
@@ -856,6 +872,7 @@ void script_run_reset_for_tests() {
   g_glyph_sheet = false;
   g_overlay_squares = 0;
   g_loop = 0;
+  g_waiting_map.reset();
   canvas_free(&g_sheet);
   script_trace_set_tag_reporter(nullptr);
   script_input_reset_for_tests();

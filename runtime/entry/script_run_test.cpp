@@ -613,6 +613,7 @@ constexpr uint64_t kVariable = 0x4f0000;  // holds the GameClass instance
 constexpr uint64_t kInstance = 0x500000;  // the instance, inside the image
 constexpr uint64_t kField = 0x350d0, kBattle = 0x44d80, kFighters = 0x44f28;
 constexpr uint64_t kSceneField = 0x175f8, kScenarioField = 0x43534, kAutoChain = 0x4bbc0;
+constexpr uint64_t kSystemDataField = 64448;  // of the field
 
 struct GameCall {
   uint64_t offset;
@@ -638,6 +639,7 @@ class ScriptGameTest : public testing::Test {
     guest_set_dispatch_maps(&maps);
     image_.write<uint64_t>(kGameClassPointer, image_.addr(kVariable));
     image_.write<uint64_t>(kVariable, image_.addr(kInstance));
+    set_system_data(true);
     set_scene(3);
     ctx_->sp -= 256;  // a caller's frame above, so that the stand-ins can read at sp
   }
@@ -648,6 +650,10 @@ class ScriptGameTest : public testing::Test {
   }
 
   void set_scene(int32_t scene) { image_.write<int32_t>(kInstance + kSceneField, scene); }
+  // The field's system data word: the boot has loaded the field's data.
+  void set_system_data(bool loaded) {
+    image_.write<uint64_t>(kInstance + kField + kSystemDataField, loaded ? image_.addr(0x4e8000) : 0);
+  }
   uint64_t game() const { return image_.addr(kInstance); }
   std::string run(int l) {
     testing::internal::CaptureStderr();
@@ -722,6 +728,25 @@ TEST_F(ScriptGameTest, SceneAndFieldCallsWithTheirArguments) {
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].sp, sp - 16);
   EXPECT_EQ(calls_[0].stack & 0xff, 0u);
+}
+
+// A map change before the boot has loaded the field's data waits (one log
+// line) and runs at the first frame the data is there, with its own
+// arguments; a later one runs at its frame.
+TEST_F(ScriptGameTest, AMapChangeWaitsForTheFieldsData) {
+  set_system_data(false);
+  options({{"--map", "2:21:5:6:2"}, {"--map", "9:22"}});
+  EXPECT_EQ(run(2), "script: map change of frame 2 waits for the field's data\n");
+  EXPECT_EQ(run(3), "");
+  EXPECT_TRUE(calls_.empty()) << "the field is not started without its data";
+  set_system_data(true);
+  EXPECT_EQ(run(4), "script: SetMapChange(map 21, 5, 6, dir 2) at frame 4\n");
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].x[2], 21u);
+  EXPECT_EQ(calls_[0].x[4], 5u);
+  EXPECT_EQ(run(5), "") << "once";
+  EXPECT_EQ(run(9), "script: SetMapChange(map 22, 0, 0, dir 0) at frame 9\n");
+  EXPECT_EQ(calls_.size(), 2u);
 }
 
 TEST_F(ScriptGameTest, FieldPokes) {

@@ -255,6 +255,7 @@ constexpr int kLedgeY = 4, kLedgeRight = 16;                  // the horizontal 
 constexpr int kRoofY = 16, kRoofLeft = 3, kRoofRight = 8;     // layer 1's roof row
 constexpr int kCounterX = 22, kCounterY = 6, kFreeX = 22, kFreeY = 8, kWaterX = 4, kWaterY = 6;
 constexpr int kChipAnimeSpeed = 8;  // main steps per animation frame
+constexpr int kWalkFrames = 8;      // logic steps of the player's walk from cell to cell
 // Events: the random walker, the standing chara that turns when selected.
 constexpr int16_t kWalkerId = 1, kStanderId = 2;
 constexpr int kWalkerX = 20, kWalkerY = 14, kStanderX = 25, kStanderY = 12;
@@ -366,6 +367,18 @@ inline Map common_events(std::vector<Event> events) {
   m.events = std::move(events);
   return m;
 }
+// The control's direction event (the system record's bytes 12-13 and 28
+// name it): one VARIABLE line, V2[0] := the literal 15, every direction
+// allowed (reference kind 16 and operator 7 as the fixture library's
+// tables give them).
+constexpr int16_t kDirectionEventId = 40;
+inline Event direction_event() {
+  Event e = fixed_event(kDirectionEventId);
+  e.lines.push_back({3, 16, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 15});
+  return e;
+}
+// The fixture game's common events.
+inline Map fixture_common_events() { return common_events({direction_event()}); }
 
 // The attribute rows of both sheets: every chip passes but the wall and
 // the counter; the free floor carries the free floor bit; the water chip
@@ -411,13 +424,15 @@ inline std::vector<uint8_t> shadow_anime() {
 constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
 
 // The system record (fielddata.bin): the chara bytes, the story's maps 0-9,
-// the common events' map, the chip animation speed and the camera's zoom;
+// the common events' map, the direction event, the walk frames, the chip animation speed and the camera's zoom;
 // the shadows are resource image 0 with resource animation 0.
 inline std::vector<uint8_t> system_record() {
   std::vector<uint8_t> s(320, 0);
   field_test::fill_chara_system(s.data());
   s[137] = 0, s[138] = 0, s[139] = 0, s[140] = 9;  // maps 0-9
   s[141] = 0, s[142] = static_cast<uint8_t>(kCommonMap);
+  s[12] = 0, s[13] = 0, s[28] = static_cast<uint8_t>(kDirectionEventId);
+  s[286] = kWalkFrames;  // the party's walk frames
   s[145] = kChipAnimeSpeed;
   for (int at : {159, 161, 163}) s[static_cast<size_t>(at)] = 0x10, s[static_cast<size_t>(at) + 1] = 0;  // zoom 1
   s[108] = 2, s[109] = 4, s[110] = 8, s[112] = 3;  // message pages

@@ -236,19 +236,19 @@ TEST_F(BootRunTest, ATapDuringTheNoticeFadesItOut) {
   EXPECT_LT(low, 255);
 }
 
-// A scripted map change (--map) during the boot: the field's request runs
-// at its offset with the eight arguments the trace line shows (TRX_HOOKS),
-// and the game starts leaving the boot scene for the field. The run ends
-// before the field's first step: this data set has no field data (the boot
-// load of its resource files fails), which the field's own runs provide.
-TEST_F(BootRunTest, AScriptedMapChangeAndItsTraceLine) {
+// A scripted map change (--map) during the boot, before the field's data
+// is loaded (this data set has none: the boot load of its resource files
+// fails): the change waits for the data rather than start the field
+// without it, and the run goes on to its end.
+TEST_F(BootRunTest, AScriptedMapChangeWaitsForTheFieldsData) {
   write_pack(true);
-  const int code = run(42, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
+  const int code = run(120, {"--map", "40:5:3:4:2"}, {{"TRX_HOOKS", "1"}});
   const std::string text = log();
-  EXPECT_NE(text.find("script: SetMapChange(map 5, 3, 4, dir 2) at frame 40\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(" SetMapChange(0, 5, -1, 3, 4, 2, 0, 0)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: map change of frame 40 waits for the field's data\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" SetMapChange("), std::string::npos) << text;
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 120 frames\n") << text;
 }
 
 // A scripted name entry reaches the field's name-input set-up: its trace
@@ -469,7 +469,7 @@ class FieldRunTest : public TitleRunTest {
     std::vector<std::pair<int, std::vector<uint8_t>>> maps = {
         {fx::kMap1, mapdata::build(fx::map1()).bytes},
         {fx::kMap2, mapdata::build(fx::map2()).bytes},
-        {fx::kCommonMap, mapdata::build(fx::common_events({})).bytes},
+        {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes},
     };
     std::vector<gamedata::MapIndexEntry> entries;
     std::string pack;
@@ -505,8 +505,23 @@ class FieldRunTest : public TitleRunTest {
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
   // it) from frame 900; its log, with the exit code in `code`.
-  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {}) {
+  std::string new_game(int frames, int* code, const std::vector<std::string>& extra = {},
+                       std::map<std::string, std::optional<std::string>> env = {}) {
     std::vector<std::string> options = {"--tap", "780:640:360", "--tap", "900:1015:487", "--tap", "920:1015:487"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    env["TRX_HOOKS"] = "pad";
+    env["TRX_RAND_FIXED"] = "1";
+    *code = run(frames, options, env);
+    return log();
+  }
+  // A run of `frames` on the save that continues from the title: Resume
+  // (above New Game), the slot page's confirm button at (340, 330), a tap
+  // that closes the dialog; its log, with the exit code in `code`.
+  std::string continue_run(const std::string& save, int frames, int* code, const std::vector<std::string>& extra) {
+    std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(save.data(), static_cast<std::streamsize>(save.size()));
+    fs::remove_all(dir_ / "trx-data");
+    std::vector<std::string> options = {"--save", "in-save.bin",  "--tap", "780:640:360",  "--tap", "900:1015:397",
+                                        "--tap",  "920:1015:397", "--tap", "1000:790:656", "--tap", "1040:640:360"};
     options.insert(options.end(), extra.begin(), extra.end());
     *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
     return log();
@@ -520,18 +535,39 @@ class FieldRunTest : public TitleRunTest {
   static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
     return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
+  // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
+  // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
+  // cell y and mapped direction words at 0, 12, 16 and 24.
+  static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
+  static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
+  static int32_t dump_word(const std::string& dump, size_t at) {
+    int32_t v = 0;
+    if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
+    return v;
+  }
+  // The dumped chara of the event: cell x, cell y, mapped direction; all -1
+  // when no chara holds it.
+  static std::array<int32_t, 3> dumped_chara(const std::string& dump, int32_t id) {
+    for (size_t c = 0; c < 64; ++c) {
+      const size_t at = kDumpCharas + kDumpChara * c;
+      if (dump_word(dump, at) == id)
+        return {dump_word(dump, at + 12), dump_word(dump, at + 16), dump_word(dump, at + 24)};
+    }
+    return {-1, -1, -1};
+  }
 };
 
 // New Game on the title menu: the field's start on story part 0's map 1 at
 // the map's own start, the player on its cell facing right; the picture
 // with the view following the player: the chips' colours at their cells,
 // the walls' tops of layer 1 over the walls, the roof row, the map's
-// background colour outside it.
+// background colour outside it, the water chip at two of its frames.
 TEST_F(FieldRunTest, ANewGameEntersMap1) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(1100, &code, {"--shot", "1090:map.png"});
+  const std::string text =
+      new_game(1100, &code, {"--shot", "1090:map.png", "--shot", "1060:water1.png", "--shot", "1068:water2.png"});
   EXPECT_NE(text.find("] f924 SetMapChange(0, 1, -1, 0, 0, 0, 0, 1)\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand 0\n"), std::string::npos) << text;
   SKIP_AT_PENDING();
@@ -547,6 +583,19 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
   const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
   EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
+  // The water chip's animation: a frame of its four in each shot, another
+  // one eight steps on.
+  const auto water_frame = [&](const char* name) {
+    const Image image = shot(name);
+    for (int k = 0; k < 4; ++k)
+      if (!image.rgb.empty() && is(cell(image, fx::kWaterX, fx::kWaterY), fx::sheet_colour(0, fx::kWater + k)))
+        return k;
+    return -1;
+  };
+  const int first = water_frame("water1.png"), second = water_frame("water2.png");
+  EXPECT_GE(first, 0);
+  EXPECT_GE(second, 0);
+  EXPECT_NE(first, second);
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
@@ -579,6 +628,112 @@ TEST_F(FieldRunTest, AMapCutInItsEventSectionIsRefused) {
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1100);
+}
+
+// The key walk to the right stops at the wall (the player on the cells
+// before it, facing right), the goto walks round the wall's foot to the
+// cell beyond it, the virtual pad's stick walks it up; the suspend record
+// written once the control is free holds the player's words.
+TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(1300, &code,
+                                    {"--key", "1000:right:60", "--goto", "1060:12:16", "--key", "1250:stick-up:20",
+                                     "--gcdump", "954:entered.bin", "--shot", "1055:wall.png"},
+                                    {{"TRX_VIRTUAL_PAD", "1"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1300);
+  size_t at = 0;
+  for (int x = fx::kStartX + 1; x < fx::kWallX; ++x) {
+    at = text.find(" player layer 0 at (" + std::to_string(x) + ", 12) facing 3\n", at);
+    EXPECT_NE(at, std::string::npos) << x << "\n" << text;
+  }
+  EXPECT_EQ(text.find("at (10, 12)"), std::string::npos) << "into the wall";
+  EXPECT_NE(text.find("script: goto (12, 16) from (9, 12) at frame 1060\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("script: goto (12, 16) reached at (12, 16), frame "), std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (9, 16) facing 1\n"), std::string::npos) << "down the wall's side";
+  // Stopped before the wall, the view has followed the player: the cell
+  // right of the picture's centre is the wall's top, four cells on (where the
+  // wall stood from the start cell) the floor.
+  const Image wall = shot("wall.png");
+  ASSERT_FALSE(wall.rgb.empty()) << text;
+  EXPECT_TRUE(is(wall.at(640 + 60, 360), fx::sheet_colour(0, fx::kWallTop)));
+  EXPECT_TRUE(is(wall.at(640 - 60, 360), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(wall.at(640 + 4 * 60, 360), fx::sheet_colour(0, fx::kFloor)));
+  EXPECT_TRUE(is(wall.at(640 + 60, 360 + 3 * 60), fx::sheet_colour(0, fx::kFloor))) << "below the wall's foot";
+  // The virtual pad's stick held up: the player turns up and walks north.
+  const size_t stick = text.find("script: key stick-up down at frame 1250\n");
+  ASSERT_NE(stick, std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (12, 15) facing 0\n", stick), std::string::npos) << text;
+  const size_t up = text.find(" facing 0\n");
+  ASSERT_GT(up, 8u);
+  EXPECT_EQ(text.substr(up - 8, 8), "(12, 16)") << "turned on its cell first";
+
+  // The stick walk's last cell.
+  EXPECT_NE(text.find(" player layer 0 at (12, 14) facing 0\n"), std::string::npos) << text;
+
+  // The suspend record: used, its check byte, the player's chara (record
+  // 0): event id 77, on layer 0 at the start cell, facing right.
+  const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+  ASSERT_EQ(save.size(), kSaveSize);
+  const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
+  EXPECT_EQ(byte(0), kSaveRecordUsed);
+  uint8_t sum = 0;
+  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+  EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
+  constexpr size_t kPlayer = 15196;  // the resume block: chara 0's words
+  const auto half = [&](size_t i) { return byte(kPlayer + i) << 8 | byte(kPlayer + i + 1); };
+  EXPECT_EQ(half(0), 77) << "event id";
+  EXPECT_EQ(byte(kPlayer + 3), 0) << "layer";
+  EXPECT_EQ(half(4), fx::kStartX);
+  EXPECT_EQ(half(6), fx::kStartY);
+  EXPECT_EQ(byte(kPlayer + 10), fx::kStartDir);
+
+  // A second run on that save continues from the title. The field's map
+  // change resumes map 1 with the player on the
+  // saved cell and facing, the event charas on their saved cells (dumped two
+  // frames after the field's first step, before the walker's first wait has
+  // run out) and no map name banner.
+  const std::string resumed = continue_run(save, 1160, &code, {"--gcdump", "1104:resumed.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << resumed;
+  expect_run_files(1160);
+  const size_t change = resumed.find(" SetMapChange(2, 1, 0, 6, 12, 3, 1, 1)\n");
+  ASSERT_NE(change, std::string::npos) << resumed;
+  EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
+  const std::string dump = read_file(dir_ / "resumed.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << resumed;
+  EXPECT_EQ(dump[kBannerFlag], 0) << "no banner";
+  const std::string entered = read_file(dir_ / "entered.bin");
+  ASSERT_GT(entered.size(), kBannerFlag);
+  EXPECT_EQ(entered[kBannerFlag], 1) << "the new game's entry two frames in: the banner is due";
+  constexpr size_t kRecord = 70;  // a chara's words in the resume block
+  for (int16_t id : {fx::kWalkerId, fx::kStanderId}) {
+    SCOPED_TRACE(id);
+    const size_t r = kRecord * static_cast<size_t>(id);  // from the player's record
+    ASSERT_EQ(half(r), id) << "the map's event order";
+    const std::array<int32_t, 3> c = dumped_chara(dump, id);
+    EXPECT_EQ(c[0], half(r + 4));
+    EXPECT_EQ(c[1], half(r + 6));
+  }
+
+  // The walker's record damaged (Slot 200, ImageSlot 90, command count 99)
+  // under a right check byte: the continue resumes inside the bounds and the
+  // field goes on (the player steps right).
+  std::string bad = save;
+  const size_t walker = kSaveSuspendAt + kPlayer + kRecord * fx::kWalkerId;
+  bad[walker + 2] = static_cast<char>(90);    // ImageSlot
+  bad[walker + 33] = static_cast<char>(200);  // Slot
+  bad[walker + 51] = static_cast<char>(99);   // CommandCount
+  sum = 0;
+  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + bad[kSaveSuspendAt + i]);
+  bad[kSaveSuspendAt + kSaveSuspendCheckByte] = static_cast<char>(sum);
+  const std::string damaged = continue_run(bad, 1170, &code, {"--key", "1140:right:12"});
+  ASSERT_EQ(code, 0) << damaged;
+  expect_run_files(1170);
+  EXPECT_NE(damaged.find(" player layer 0 at (7, 12) facing 3\n"), std::string::npos) << damaged;
 }
 
 }  // namespace
