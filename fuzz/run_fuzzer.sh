@@ -22,8 +22,10 @@ for seed in "$@"; do
   fi
 done
 # libFuzzer's own default exit code for a finding (77) is CTest's skip code
-# here, so both kinds of finding are mapped to 1.
-"$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+# here, so both kinds of finding are mapped to 1. An input counts as hung
+# after 60 s: some seeds run whole field steps of many events, which take
+# tens of seconds on a loaded machine under the sanitizers.
+"$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
   -error_exitcode=1 -timeout_exitcode=1 -print_final_stats=1 \
   -artifact_prefix="$work/artifacts/" "$work/corpus" >"$work/log" 2>&1
 status=$?
