@@ -190,7 +190,7 @@ TEST_F(FieldRunTest, AnOverstatedAttributeBlockLeavesItsTableZero) {
 
 // The field drawn into the renderer's frame lists on a view scaled up 1.5
 // times (so that the map sheets' draws go into map layers): the fixture's
-// two chip sheets uploaded as the chip image loader uploads them.
+// chip sheets and chara images in the storage folder, loaded by LoadMap.
 class FieldRunFrameTest : public FieldRunTest {
  protected:
   static constexpr int kChipTexture = 108;
@@ -251,12 +251,13 @@ class FieldRunFrameTest : public FieldRunTest {
 };
 
 // Map 1's frame: each layer's tiles in at most two draws (one per sheet),
-// every sheet draw taken into a map layer, and each
-// map layer composited into the frame once.
+// every sheet draw taken into a map layer, and each map layer composited
+// into the frame once.
 TEST_F(FieldRunFrameTest, SheetDrawsGoIntoTheMapLayers) {
   serve_images();
   ASSERT_TRUE(load_map(fx::kMap1));
   prepare_draw();
+  ASSERT_NE(sheets_[0], 0) << "sheet 0 not loaded";
   ASSERT_EQ(field().layer_count, 2);
   FieldMapLayer* layers = guest_ptr<FieldMapLayer>(field().layers);
   const auto tile_draws = [&] {
@@ -282,7 +283,7 @@ TEST_F(FieldRunFrameTest, SheetDrawsGoIntoTheMapLayers) {
     }
     if (d.target == 0 && layer_id(d.texture)) composites.push_back(d.texture);
   }
-  EXPECT_EQ(tile_draws(), 2);
+  EXPECT_EQ(tile_draws(), 2) << "both layers hold chips of sheet 0 only";
   ASSERT_FALSE(targets.empty());
   std::sort(targets.begin(), targets.end());
   std::sort(composites.begin(), composites.end());
