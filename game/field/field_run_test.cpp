@@ -5,17 +5,29 @@
 // charas where the map puts them, and the attribute file's bad forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/resource/texture.h"
+#include "game/engine/scene/primitive.guest.h"
+#include "game/engine/scene/primitive.h"
 #include "game/field/chara_pass.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags_fixture.h"
+#include "game/field/field_map_draw.guest.h"
 #include "game/field/field_object.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_model.guest.h"
+#include "game/field/map_scroll.guest.h"
+#include "render/frame_lists.h"
+#include "render/gl_enums.h"
+#include "render/map_layers.h"
 #include "support/field_image.h"
+#include "support/image_files.h"
 
 namespace {
 
@@ -174,6 +186,109 @@ TEST_F(FieldRunTest, AnOverstatedAttributeBlockLeavesItsTableZero) {
   }
   EXPECT_EQ(row(1, fx::kGrass & 0xFF)[1], 0x0F) << "sheet 1's pass byte";
   EXPECT_EQ(chip(0, fx::kWaterX, fx::kWaterY), fx::kWater) << "no animation without its row";
+}
+
+// The field drawn into the renderer's frame lists on a view scaled up 1.5
+// times (so that the map sheets' draws go into map layers): the fixture's
+// chip sheets and chara images in the storage folder, loaded by LoadMap.
+class FieldRunFrameTest : public FieldRunTest {
+ protected:
+  static constexpr int kChipTexture = 108;
+  void SetUp() override {
+    FieldRunTest::SetUp();
+    use_fake_gpu();
+    make_graphics(960, 576);
+    set_drawable(960, 576);
+    gl("glEnable", {gl::BLEND});
+    gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
+    primitives_.assign(8, KelPrimitive{});
+    for (KelPrimitive& p : primitives_) call(KelPrimitive_Init, {guest_addr(&p), 4, 1, 3276});
+  }
+  void TearDown() override {
+    for (KelPrimitive& p : primitives_) call(KelPrimitive_Release, {guest_addr(&p)});
+    field().primitives = 0;
+    gl_map_layers_reset_for_tests();
+    FieldRunTest::TearDown();
+  }
+  // Before LoadMap: the chip sheets and the chara images as the storage
+  // folder holds them.
+  void serve_images() {
+    for (int sheet = 0; sheet < 2; ++sheet)
+      file("map/chip00" + std::to_string(sheet), icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet))));
+    const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
+                                                             {fx::kWalkerImage, fx::kWalkerColour},
+                                                             {fx::kStanderImage, fx::kStanderColour}};
+    for (const auto& [image, colour] : charas)
+      file("chr/job00" + std::to_string(image) + "_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour))));
+  }
+  void file(const std::string& name, const std::string& bytes) {
+    write_storage(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  // After LoadMap: the primitives and the 2D view.
+  void prepare_draw() {
+    FieldClass& f = field();
+    f.primitives = guest_addr(primitives_.data());
+    f.view_width = 640;
+    f.view_height = 384;
+    f.scale_2d = 1;
+    f.view_scale = vector3{1, 1, 1};
+    for (int k = 0; k < 2; ++k)
+      sheets_.push_back(static_cast<int32_t>(
+          guest_ptr<KelTexture>(call(GetTexture, {static_cast<uint64_t>(kChipTexture + k)}))->texture_name));
+  }
+  // One frame of the map pass, its lists kept.
+  void draw_frame() {
+    gl_map_layers_reset_frame();
+    gl_frame_clear_lists();
+    on_field(FieldClass_MoveScroll);
+    call_with(FieldClass_DrawMapField, {field_addr(), graphics_addr()}, {1.0f});
+  }
+  static bool layer_id(int32_t texture) { return static_cast<uint32_t>(texture) - kMapLayerIdBase < 64; }
+  bool sheet(int32_t texture) const { return std::find(sheets_.begin(), sheets_.end(), texture) != sheets_.end(); }
+
+  std::vector<KelPrimitive> primitives_;
+  std::vector<int32_t> sheets_;
+};
+
+// Map 1's frame: each layer's tiles in at most two draws (one per sheet),
+// every sheet draw taken into a map layer, and each map layer composited
+// into the frame once.
+TEST_F(FieldRunFrameTest, SheetDrawsGoIntoTheMapLayers) {
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  ASSERT_NE(sheets_[0], 0) << "sheet 0 not loaded";
+  ASSERT_EQ(field().layer_count, 2);
+  FieldMapLayer* layers = guest_ptr<FieldMapLayer>(field().layers);
+  const auto tile_draws = [&] {
+    int n = 0;
+    for (const DrawRecord& d : gl_frame.draws)
+      n += sheet(d.texture) && (gl_frame.uniforms[d.uniform].flags & (kUniformErase | kUniformEraseMask)) == 0;
+    return n;
+  };
+  for (int alone = 0; alone < 2; ++alone) {
+    layers[1 - alone].has_cells = 0;
+    draw_frame();
+    const int n = tile_draws();
+    EXPECT_GE(n, 1) << "layer " << alone;
+    EXPECT_LE(n, 2) << "layer " << alone;
+    layers[1 - alone].has_cells = 1;
+  }
+  draw_frame();
+  std::vector<int32_t> targets, composites;
+  for (const DrawRecord& d : gl_frame.draws) {
+    if (sheet(d.texture)) {
+      EXPECT_TRUE(layer_id(d.target)) << "a sheet draw into the frame";
+      if (std::find(targets.begin(), targets.end(), d.target) == targets.end()) targets.push_back(d.target);
+    }
+    if (d.target == 0 && layer_id(d.texture)) composites.push_back(d.texture);
+  }
+  EXPECT_EQ(tile_draws(), 2) << "both layers hold chips of sheet 0 only";
+  ASSERT_FALSE(targets.empty());
+  std::sort(targets.begin(), targets.end());
+  std::sort(composites.begin(), composites.end());
+  EXPECT_EQ(composites, targets) << "each map layer composited once";
+  EXPECT_EQ(gl_map_layers().size(), targets.size());
 }
 
 }  // namespace
