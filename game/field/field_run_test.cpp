@@ -172,9 +172,7 @@ TEST_F(FieldRunTest, Map2sEventsHangOnTheAskFlag) {
   EXPECT_EQ(chara_of_event(fx::kThankerId)->cell_y, fx::kThankerY);
   EXPECT_EQ(ask(FieldClass_GetEventBootCondition, {0}), fx::kBootByAppear);
   const auto appears = [&](uint32_t event) { return (ask(FieldClass_CheckEventAppear_index, {event}) & 0xFF) != 0; };
-  const auto set_flag = [&](int16_t index, int32_t op) {
-    ask(FieldClass_SetReferenceFlag, {0, arg(index), arg(op)});
-  };
+  const auto set_flag = [&](int16_t index, int32_t op) { ask(FieldClass_SetReferenceFlag, {0, arg(index), arg(op)}); };
   EXPECT_TRUE(appears(0));
   EXPECT_FALSE(appears(1));
   set_flag(fx::kAskFlag + 1, 1);

@@ -370,11 +370,11 @@ inline Event asker_event() {
   const auto w = [](int v) { return std::array<uint8_t, 2>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; };
   const auto no = w(4);  // the no answer's line: the end
   e.lines = {
-      {54, 0, w(kAskSound)[0], w(kAskSound)[1]},                           // SE_PLAY
+      {54, 0, w(kAskSound)[0], w(kAskSound)[1]},                                  // SE_PLAY
       {0, w(kAskMessage)[0], w(kAskMessage)[1], 4, 0, 0, 0x10 | 0x20 | 0x40, 0},  // MESSAGE, waits for its close
-      {59, w(kAskQuestion)[0], w(kAskQuestion)[1], 0, no[0], no[1]},       // YES_NO
+      {59, w(kAskQuestion)[0], w(kAskQuestion)[1], 0, no[0], no[1]},              // YES_NO
       {4, 0, 0, 0, static_cast<uint8_t>(kAskFlag >> 8), static_cast<uint8_t>(kAskFlag), 0, 1},  // FLAG F1[10] set
-      {87},                                                                 // EXIT
+      {87},                                                                                     // EXIT
   };
   return e;
 }
