@@ -15,6 +15,9 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
 #include "game/field/chara_pass.guest.h"
+#include "game/field/event_appear.guest.h"
+#include "game/field/event_conditions.guest.h"
+#include "game/field/event_runtime.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_map_draw.guest.h"
@@ -169,6 +172,31 @@ TEST_F(FieldRunTest, Map2AtAGivenCell) {
   EXPECT_EQ(player().cell_y, 4);
   EXPECT_EQ(chip(0, 5, 5), fx::kGrass);
   EXPECT_EQ(pass(3, 4, 1, 0), 0);
+}
+
+// Map 2's events: the asker starts by its appear condition, which holds
+// while flag F1[10] is off; the thanker appears once it is on; both by the
+// flag's own bit (its neighbours change nothing).
+TEST_F(FieldRunTest, Map2sEventsHangOnTheAskFlag) {
+  ASSERT_TRUE(load_map(fx::kMap2, 0, 3, 4, 2));
+  ASSERT_NE(chara_of_event(fx::kThankerId), nullptr);
+  EXPECT_EQ(chara_of_event(fx::kThankerId)->cell_x, fx::kThankerX);
+  EXPECT_EQ(chara_of_event(fx::kThankerId)->cell_y, fx::kThankerY);
+  EXPECT_EQ(ask(FieldClass_GetEventBootCondition, {0}), fx::kBootByAppear);
+  const auto appears = [&](uint32_t event) { return (ask(FieldClass_CheckEventAppear_index, {event}) & 0xFF) != 0; };
+  const auto set_flag = [&](int16_t index, int32_t op) { ask(FieldClass_SetReferenceFlag, {0, arg(index), arg(op)}); };
+  EXPECT_TRUE(appears(0));
+  EXPECT_FALSE(appears(1));
+  set_flag(fx::kAskFlag + 1, 1);
+  set_flag(fx::kAskFlag - 1, 1);
+  EXPECT_TRUE(appears(0)) << "the neighbours";
+  EXPECT_FALSE(appears(1));
+  set_flag(fx::kAskFlag, 1);
+  EXPECT_FALSE(appears(0));
+  EXPECT_TRUE(appears(1));
+  set_flag(fx::kAskFlag, 0);
+  EXPECT_TRUE(appears(0));
+  EXPECT_FALSE(appears(1));
 }
 
 // Sheet 0's block overstating its rows: its table stays zero (every chip

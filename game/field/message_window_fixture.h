@@ -31,10 +31,18 @@ struct SystemBytes {
   static constexpr uint8_t kBlinkMask = 8, kPageDelay = 4, kScrollSteps = 5, kInstantSpeed = 1, kLinesPerPage = 3;
 };
 
+// The game library's tables of the message states, typing speeds and
+// sentence states, and the choice list's cell height and text x.
+constexpr uint64_t kStateTable = 0x31900c, kSpeedTable = 0x319016, kSentenceTable = 0x31901f;
+constexpr uint64_t kListCellWords = 0x6f418;
+constexpr std::array<uint16_t, 5> kStates{0, 46, 63, 262, 81};
+constexpr std::array<uint8_t, 5> kSpeeds{0, 93, 98, 108, 112};
+constexpr std::array<uint8_t, 4> kSentences{0, 26, 39, 77};
+constexpr std::array<float, 2> kListCells{48.0f, 12.0f};
+
 class MessageWindowTest : public WidgetTest {
  protected:
-  static constexpr uint64_t kStateTable = 0x31900c, kSpeedTable = 0x319016, kSentenceTable = 0x31901f;
-  static constexpr uint64_t kEmptyText = 0x72d67, kListCellWords = 0x6f418, kListVtableWord = 0x45ca70;
+  static constexpr uint64_t kEmptyText = 0x72d67, kListVtableWord = 0x45ca70;
   static constexpr uint64_t kMoneyFormat = 0x70971;
 
   void SetUp() override {
@@ -47,11 +55,11 @@ class MessageWindowTest : public WidgetTest {
     system_[110] = SystemBytes::kInstantSpeed;
     system_[112] = SystemBytes::kLinesPerPage;
     field().system_data = guest_addr(system_.data());
-    image().write(kStateTable, std::array<uint16_t, 5>{0, 46, 63, 262, 81});
-    image().write(kSpeedTable, std::array<uint8_t, 5>{0, 93, 98, 108, 112});
-    image().write(kSentenceTable, std::array<uint8_t, 4>{0, 26, 39, 77});
+    image().write(kStateTable, kStates);
+    image().write(kSpeedTable, kSpeeds);
+    image().write(kSentenceTable, kSentences);
     image().write(kEmptyText, std::array<char, 1>{0});
-    image().write(kListCellWords, std::array<float, 2>{48.0f, 12.0f});
+    image().write(kListCellWords, kListCells);
     image().write(kListVtableWord, ui_vtable(UiVtable::kJobsMenuListControl) - 16);
     image().write(kMoneyFormat, std::array<char, 5>{'%', 'd', '%', 's', 0});
     messages_.assign(240, 0);

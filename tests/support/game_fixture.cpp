@@ -21,6 +21,14 @@ const char* game_fixture_nosections_path() {
 #endif
 }
 
+const char* game_fixture_library_path() {
+#ifdef TRX_GAME_LIBRARY_FIXTURE
+  return TRX_GAME_LIBRARY_FIXTURE;
+#else
+  return nullptr;
+#endif
+}
+
 const char* game_fixture_named_path() {
 #ifdef TRX_NAMED_GAME_FIXTURE
   return TRX_NAMED_GAME_FIXTURE;

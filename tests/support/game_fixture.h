@@ -20,6 +20,9 @@
 // Paths of the fixtures; null when the tests were built without the cross compiler.
 const char* game_fixture_path();
 const char* game_fixture_nosections_path();
+// libgamecore_game.so (tests/fixtures/game_library.c), the end-to-end runs'
+// game library.
+const char* game_fixture_library_path();
 // libgamecore_named.so (tests/fixtures/named_game.cpp): exports, under the
 // names clang mangles for AArch64, Fixture::Fixture() (C1 and C2 at one
 // address), Fixture::Name() const, Fixture::Sum(long, long),

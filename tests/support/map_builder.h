@@ -343,6 +343,48 @@ inline Map map1() {
               fixture_chara(kStanderId, kStanderX, kStanderY, kStanderImage, 0, 2)};
   return m;
 }
+// ---- Map 2's event script: a fixed event that starts by its appear
+// condition while flag F1[10] is off (a sound effect, a story message with
+// its speaker's name, a yes/no question whose yes sets the flag) and a
+// chara event shown only while the flag is on.
+constexpr int16_t kAskerId = 3, kThankerId = 4;
+constexpr int16_t kThankerImage = 4;
+constexpr int kThankerX = 5, kThankerY = 3;
+constexpr int16_t kAskFlag = 10;  // flag kind 0 (F1)
+constexpr int kAskSound = 9;      // SE_PLAY's sound effect
+constexpr int16_t kAskMessage = 0, kAskQuestion = 0;
+constexpr std::array<uint8_t, 3> kThankerColour{200, 120, 20};
+constexpr uint8_t kBootByAppear = 3;
+// Flag block 0 (header bytes 9-13): enabled, kind, index, the state asked.
+inline void require_flag(Event& e, bool on) {
+  e.header[9] = 1;
+  e.header[10] = 0;
+  e.header[11] = static_cast<uint8_t>(kAskFlag >> 8);
+  e.header[12] = static_cast<uint8_t>(kAskFlag);
+  e.header[13] = on ? 1 : 0;
+}
+inline Event asker_event() {
+  Event e = fixed_event(kAskerId);
+  e.header[8] = kBootByAppear;
+  require_flag(e, false);
+  const auto w = [](int v) { return std::array<uint8_t, 2>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; };
+  const auto no = w(4);  // the no answer's line: the end
+  e.lines = {
+      {54, 0, w(kAskSound)[0], w(kAskSound)[1]},                                  // SE_PLAY
+      {0, w(kAskMessage)[0], w(kAskMessage)[1], 4, 0, 0, 0x10 | 0x20 | 0x40, 0},  // MESSAGE, waits for its close
+      {59, w(kAskQuestion)[0], w(kAskQuestion)[1], 0, no[0], no[1]},              // YES_NO
+      {4, 0, 0, 0, static_cast<uint8_t>(kAskFlag >> 8), static_cast<uint8_t>(kAskFlag), 0, 1},  // FLAG F1[10] set
+      {87},                                                                                     // EXIT
+  };
+  return e;
+}
+inline Event thanker_event() {
+  Event e = fixture_chara(kThankerId, kThankerX, kThankerY, kThankerImage, 0, 2);
+  e.header[55] = 0;
+  require_flag(e, true);
+  return e;
+}
+
 inline Map map2() {
   Map m;
   m.width = 12;
@@ -356,6 +398,7 @@ inline Map map2() {
   m.start_dir = 2;
   m.chip_id[0] = 0;
   m.chip_id[1] = 1;
+  m.events = {asker_event(), thanker_event()};
   return m;
 }
 // The common events: a map entry of no layers whose event section holds

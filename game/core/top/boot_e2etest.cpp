@@ -493,7 +493,8 @@ class FieldRunTest : public TitleRunTest {
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
-                                                             {fx::kStanderImage, fx::kStanderColour}};
+                                                             {fx::kStanderImage, fx::kStanderColour},
+                                                             {fx::kThankerImage, fx::kThankerColour}};
     for (const auto& [image, colour] : charas)
       files.push_back({"chr/job00" + std::to_string(image) + "_00",
                        icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour)))});
@@ -609,6 +610,77 @@ TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1000);
+}
+
+// Map 2's event script, entered by a scripted map change: the sound effect
+// and the story message at the bottom with its speaker's plate and text; a
+// tap closes it and the yes/no list opens; a tap on yes sets flag F1[10]
+// (in the game object's field) and the thanker's chara appears.
+TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  const int code = run(1100,
+                       {"--tap", "780:640:360", "--map", "880:2:3:4:2", "--shot", "940:window.png", "--tap",
+                        "950:640:600", "--shot", "1010:list.png", "--tap", "1030:1094:200", "--shot", "1090:yes.png",
+                        "--gcdump", "1010:list.bin", "--gcdump", "1090:yes.bin"},
+                       {{"TRX_HOOKS", "1"}});
+  const std::string text = log();
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1100);
+  const size_t message = text.find(" boot 3 line 1/5 op 00 MESSAGE: ");
+  ASSERT_NE(message, std::string::npos) << text;
+  EXPECT_LT(text.find(" boot 3 line 0/5 op 36 SE_PLAY: "), message);
+  const size_t tap = text.find("script: touch(0, 0, 640, 600) at frame 950\n");
+  ASSERT_NE(tap, std::string::npos) << text;
+  EXPECT_NE(text.find(" boot 3 line 2/5 op 3b YES_NO: ", tap), std::string::npos) << "once the window closed";
+  const size_t yes = text.find("script: touch(0, 0, 1094, 200) at frame 1030\n");
+  ASSERT_NE(yes, std::string::npos) << text;
+  EXPECT_NE(text.find(" boot 3 line 3/5 op 04 FLAG: ", yes), std::string::npos) << "the yes answer's line";
+
+  // Pixels of the picture's rectangle that pass `test`.
+  const auto pixels = [](const Image& image, int x0, int y0, int x1, int y1, auto test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += test(image.at(x, y)) ? 1 : 0;
+    return n;
+  };
+  // The window at the bottom (picture rows 549-717) under the speaker's
+  // plate (rows 482-546), both with their white text.
+  const Image window = shot("window.png");
+  ASSERT_FALSE(window.rgb.empty()) << text;
+  EXPECT_GT(pixels(window, 192, 482, 488, 546, lit), 50) << "the plate's name";
+  EXPECT_GT(pixels(window, 192, 549, 1088, 717, lit), 50) << "the text";
+  EXPECT_EQ(pixels(window, 192, 0, 1088, 170, lit), 0) << "nothing at the top";
+  // The question at the top, the list at the right, the bottom window gone.
+  const Image list = shot("list.png");
+  ASSERT_FALSE(list.rgb.empty()) << text;
+  EXPECT_GT(pixels(list, 192, 0, 1088, 170, lit), 50) << "the question";
+  EXPECT_EQ(pixels(list, 192, 549, 1088, 717, lit), 0) << "the bottom window closed";
+  EXPECT_NE(list.at(1094, 266)[2], window.at(1094, 266)[2]) << "the list over the map";
+  // Yes: the list and the question gone.
+  const Image answered = shot("yes.png");
+  ASSERT_FALSE(answered.rgb.empty()) << text;
+  EXPECT_EQ(pixels(answered, 192, 0, 1088, 170, lit), 0) << "the question closed";
+  // Flag F1[10]: bit 10 of the field's first shared flag word (+58488).
+  const std::string dump = read_file(dir_ / "yes.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << text;
+  EXPECT_NE(dump_word(dump, kDumpField + 58488) & (1 << fx::kAskFlag), 0);
+  // The thanker's chara appeared (flag 0x4000 of its flags word, +72) once
+  // the flag was set, not before.
+  const auto appeared = [](const std::string& d) {
+    for (size_t c = 0; c < 64; ++c) {
+      const size_t at = kDumpCharas + kDumpChara * c;
+      if (dump_word(d, at) == fx::kThankerId) return (dump_word(d, at + 72) & 0x4000) != 0;
+    }
+    ADD_FAILURE() << "no chara holds the thanker";
+    return false;
+  };
+  const std::string before = read_file(dir_ / "list.bin");
+  ASSERT_GE(before.size(), kDumpSize) << text;
+  EXPECT_EQ(dump_word(before, kDumpField + 58488) & (1 << fx::kAskFlag), 0);
+  EXPECT_FALSE(appeared(before));
+  EXPECT_TRUE(appeared(dump));
 }
 
 // Map 1's entry cut inside its event section: the load is refused, the run
