@@ -6,6 +6,7 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
+#include "game/battle/battlers.h"
 #include "game/engine/resource/resource_calls.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
@@ -110,4 +111,28 @@ GUEST_NAMED(BattleClass_ResetAction, "BattleClass::ResetAction(BTLACT&)") {
   s->acting[entry] = -1;
   s->action_start_word = arm::sub(s->action_start_word, 1);
   s->action_word &= ~kActionCounterEquip;
+}
+
+// Safe form: an acting id outside 0-12, a top index outside the stack and a
+// context index past the last context are passed over.
+bool battlers::recalc_action_serial(BattleClass* s) {
+  int32_t newest = -1;
+  bool any = false;
+  auto take = [&](int32_t serial) {
+    if (serial <= newest) return;
+    newest = serial;
+    any = true;
+  };
+  for (int32_t id : s->acting) {
+    if (id < 0 || id >= kBattlers) continue;
+    const BTLACT& b = s->act[id];
+    if (b.action_index >= 0 && b.action_index < kBtlActionDepth) take(b.action_stack[b.action_index].sequence);
+  }
+  for (int32_t c = 0; c <= s->script_context && c < kScriptContexts; ++c) take(s->script_contexts[c].serial);
+  if (newest < s->action_sequence) s->action_sequence = newest;
+  return any;
+}
+
+GUEST_NAMED(BattleClass_RecalcActionSerial, "BattleClass::RecalcActionSerial()") {
+  guest_return_bool(ctx, battlers::recalc_action_serial(battle_at(guest_pointer(ctx, 0))));
 }

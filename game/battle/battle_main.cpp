@@ -9,6 +9,7 @@
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_results.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battle_steps.guest.h"
 #include "game/battle/battler_params.guest.h"
@@ -246,21 +247,7 @@ GUEST_NAMED(BattleClass_BattleScadule, "BattleClass::BattleScadule()") {
   if (yes(BattleClass_DamageActionExec)) return;
   if (battle_at(ctx, 19)->action_flags[4] != 0 && yes(BattleClass_ReflectionDamage)) return;
   BattleClass* bc = battle_at(ctx, 19);
-  int32_t d = -1;
-  bool raised = false;
-  for (int32_t e : bc->acting) {
-    if (e < 0 || e >= kBattlers) continue;
-    const BTLACT& a = bc->act[e];
-    const int32_t k = a.action_index;
-    if (k < 0 || k >= 8) continue;
-    if (a.action_stack[k].sequence > d) d = a.action_stack[k].sequence, raised = true;
-  }
-  for (int32_t c = 0; c <= bc->script_context && c < 32; ++c) {
-    const int32_t v = bc->script_contexts[c].serial;
-    if (v > d) d = v, raised = true;
-  }
-  if (d < bc->action_sequence) bc->action_sequence = d;
-  if (raised) {
+  if (battlers::recalc_action_serial(bc)) {
     if (yes(BattleClass_ChrActionExec) || yes(BattleClass_BattleScriptExec)) return;
     bc = battle_at(ctx, 19);
     const bool check = (bc->action_word & (1u << 17)) != 0;

@@ -8,7 +8,6 @@ GUEST_NAMED_PENDING(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetID
 GUEST_NAMED_PENDING(BattleClass_IsChrAction, "BattleClass::IsChrAction()");
 GUEST_NAMED_PENDING(BattleClass_IsEscapeOK, "BattleClass::IsEscapeOK()");
 GUEST_NAMED_PENDING(BattleClass_DamageActionExec, "BattleClass::DamageActionExec()");
-GUEST_NAMED_PENDING(BattleClass_ReflectionDamage, "BattleClass::ReflectionDamage()");
 GUEST_NAMED_PENDING(BattleClass_ChrActionExec, "BattleClass::ChrActionExec()");
 GUEST_NAMED_PENDING(BattleClass_BattleScriptExec, "BattleClass::BattleScriptExec()");
 GUEST_NAMED_PENDING(BattleClass_CheckBattleEnd, "BattleClass::CheckBattleEnd()");

@@ -37,6 +37,11 @@ constexpr int32_t kMagicStatusHandlers[18] = {0,  6,  12, 18, 30,  38,  44,  50,
 constexpr int32_t kMagicFieldFields[4] = {
     static_cast<int32_t>(offsetof(MGC_DATA, value) + 2), static_cast<int32_t>(offsetof(MGC_DATA, value) + 8),
     static_cast<int32_t>(offsetof(MGC_DATA, value) + 10), static_cast<int32_t>(offsetof(MGC_DATA, param6))};
+// The magic record's field parameter bits and reference target (the seventh
+// and third s16 effect words) and its flags (the u16 after the status bits).
+constexpr int32_t kMagicFieldParamFields[3] = {static_cast<int32_t>(offsetof(MGC_DATA, value) + 12),
+                                               static_cast<int32_t>(offsetof(MGC_DATA, value) + 4),
+                                               static_cast<int32_t>(offsetof(MGC_DATA, param8))};
 // The command ability's s16 after its pose byte.
 constexpr int32_t kCommandBlockField[1] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param5))};
 
@@ -57,6 +62,7 @@ const EngineRole kRoles[] = {
 
     engine_value("magic field element fields", "BattleClass::CalcActivateParam, BattleClass::ReflectionDamageOne",
                  kMagicFieldFields),
+    engine_value("magic field parameter fields", "BattleClass::CalcBattleFieldParam", kMagicFieldParamFields),
     engine_value("command block field", "BattleClass::IsCommandBlocked", kCommandBlockField),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));

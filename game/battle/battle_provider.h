@@ -21,6 +21,8 @@ enum class BattleRole : int {
 
   kMagicFieldFields,   // int32[4]: byte offsets in MGC_DATA of the s16 effect kind, effect value and effect
                        // time and the u8 element bits (CalcActivateParam, the element shift)
+  kMagicFieldParamFields,  // int32[3]: byte offsets in MGC_DATA of the s16 field parameter bits, the u16
+                           // reference target and the u16 flags (CalcBattleFieldParam)
   kCommandBlockField,  // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
   kCount,
 };

@@ -141,6 +141,11 @@ inline uint32_t element_colour(int i) {
   return guest_read<uint32_t>(table + 4 * static_cast<uint64_t>(static_cast<int64_t>(index)));
 }
 
+// The action serial lowered to the newest pending activity (the top entries
+// of the acting battlers, the open script contexts); true when any is
+// pending. Never raised.
+bool recalc_action_serial(BattleClass* s);
+
 // Calls of the battler code: fn(self, b); a bool answer; the gauge length.
 inline void call_on(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t b) {
   engine::call_args(frame, ctx, fn, {self, b});

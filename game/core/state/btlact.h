@@ -313,9 +313,10 @@ static_assert(offsetof(BTLACT, base_param) == kBtlBobOffsetY);
 static_assert(offsetof(BTLACT, pad5) == kBtlBattlerFlags);
 static_assert(offsetof(BTLACT, pad6) == kBtlHoldWaitAnim);
 static_assert(kBtlEscapePose + 1 == sizeof(BTLACT));
-// The bytes of flags: +1576 animated model (shown like a player), +1578
-// palette hold, +1579 icon hold.
-enum BtlActFlag : int { kBtlCharaModel = 0, kBtlPaletteHold = 2, kBtlIconHold = 3 };
+// The bytes of flags: +1576 animated model (shown like a player), +1577 the
+// result display played the reaction effect, +1578 palette hold (a palette
+// effect runs), +1579 icon hold.
+enum BtlActFlag : int { kBtlCharaModel = 0, kBtlResultEffectShown = 1, kBtlPaletteHold = 2, kBtlIconHold = 3 };
 static_assert(offsetof(BTLACT, flags) + kBtlPaletteHold == 1578);
 static_assert(offsetof(BTLACT, flags) + kBtlIconHold == 1579);
 
