@@ -19,11 +19,11 @@ enum class BattleRole : int {
   kWindowNumberFormat,    // printf, one int: the party window's HP, maximum HP and MP
   kHpSeparator,           // text between HP and maximum HP in the party windows
 
-  kMagicFieldFields,   // int32[4]: byte offsets in MGC_DATA of the s16 effect kind, effect value and effect
-                       // time and the u8 element bits (CalcActivateParam, the element shift)
+  kMagicFieldFields,       // int32[4]: byte offsets in MGC_DATA of the s16 effect kind, effect value and effect
+                           // time and the u8 element bits (CalcActivateParam, the element shift)
   kMagicFieldParamFields,  // int32[3]: byte offsets in MGC_DATA of the s16 field parameter bits, the u16
                            // reference target and the u16 flags (CalcBattleFieldParam)
-  kCommandBlockField,  // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
+  kCommandBlockField,      // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
   kCount,
 };
 

@@ -38,7 +38,9 @@ constexpr size_t kPendingBegin = kBtlHitHp - 4, kPendingEnd = kBtlHitMagicStatus
 using FieldTable = int32_t[kSides][kFieldParams];
 FieldTable& params(BattleClass* s) { return *reinterpret_cast<FieldTable*>(s->field_param); }
 FieldTable& alt_params(BattleClass* s) { return *reinterpret_cast<FieldTable*>(s->field_param2); }
-int32_t& field_base(BattleClass* s, int k) { return reinterpret_cast<int32_t*>(s->field_param)[kSides * kFieldParams + k]; }
+int32_t& field_base(BattleClass* s, int k) {
+  return reinterpret_cast<int32_t*>(s->field_param)[kSides * kFieldParams + k];
+}
 
 struct FieldMagic {
   int16_t mask, value, value2, sign;
@@ -48,7 +50,7 @@ FieldMagic field_magic(uint64_t m) {
   const int32_t* f = guest_ptr<int32_t>(battle_role(BattleRole::kMagicFieldFields));
   const int32_t* p = guest_ptr<int32_t>(battle_role(BattleRole::kMagicFieldParamFields));
   auto at = [m](int32_t offset) { return m + static_cast<uint64_t>(offset); };
-  return {guest_read<int16_t>(at(p[0])), guest_read<int16_t>(at(f[1])), guest_read<int16_t>(at(f[2])),
+  return {guest_read<int16_t>(at(p[0])), guest_read<int16_t>(at(f[1])),  guest_read<int16_t>(at(f[2])),
           guest_read<int16_t>(at(f[0])), guest_read<uint16_t>(at(p[1])), guest_read<uint16_t>(at(p[2]))};
 }
 
@@ -62,8 +64,8 @@ GUEST_NAMED(BattleClass_CalcBattleFieldParam, "BattleClass::CalcBattleFieldParam
   for (int k = 0; k < kBattlers; ++k) {
     BTLACT* b = &s->act[k];
     if (b->in_use == 0 || (status2(b) & kFieldMagicOn) == 0) continue;
-    const uint64_t m =
-        call_args(frame, ctx, GameClass_GetMgcData, {game_address(), static_cast<uint32_t>(word_at(b, kBtlFieldMagicId))});
+    const uint64_t m = call_args(frame, ctx, GameClass_GetMgcData,
+                                 {game_address(), static_cast<uint32_t>(word_at(b, kBtlFieldMagicId))});
     if (m == 0) continue;
     const FieldMagic f = field_magic(m);
     const int own = b->side != 0 ? 1 : 0;

@@ -56,13 +56,13 @@ struct FieldCase {
 };
 
 TEST_F(BattleResultsTest, TheStrongestFieldMagicOfEachParameterWins) {
-  field_magic(0, 0x1, 20, 0, 0, 0, 0);       // +20 on parameter 0
-  field_magic(1, 0x1, 50, 0, 0, 0, 0);       // +50
-  field_magic(2, 0x1, 50, 0, 1, 0, 0);       // -50
+  field_magic(0, 0x1, 20, 0, 0, 0, 0);      // +20 on parameter 0
+  field_magic(1, 0x1, 50, 0, 0, 0, 0);      // +50
+  field_magic(2, 0x1, 50, 0, 1, 0, 0);      // -50
   field_magic(3, 0x2, 30, 70, 0, 0, 0);     // parameter 1 takes the second value
-  field_magic(4, 0x4, 25, 0, 0, 2, 0);       // the other side's parameter 2
-  field_magic(5, 0x4, 25, -9, 1, 0, 0);      // a second value of 0 or less: the value
-  field_magic(6, 0x8, 10, 0, 0, 0, 0x800);   // the second kind, added in
+  field_magic(4, 0x4, 25, 0, 0, 2, 0);      // the other side's parameter 2
+  field_magic(5, 0x4, 25, -9, 1, 0, 0);     // a second value of 0 or less: the value
+  field_magic(6, 0x8, 10, 0, 0, 0, 0x800);  // the second kind, added in
   field_magic(7, 0x8, 40, 0, 0, 0, 0);
   const std::vector<FieldCase> cases = {
       {"the larger after the smaller", {{0, 0}, {1, 1}}, 0, 0, 50},
@@ -143,7 +143,7 @@ TEST_F(BattleResultsTest, ShownResultsAreCommittedInOrderAndEveryHitWordCleared)
   // Battlers 7 and 2 shown, 4 in use with a result not shown, 9 not in use.
   for (int i : {2, 4, 7}) battler(i, 80);
   at(2, kBtlHitHp) = -30;
-  at(7, kBtlHitHp + 8) = -20;  // MP
+  at(7, kBtlHitHp + 8) = -20;                         // MP
   act(2).status[2] = 0x400 | 0x1 | 0x20000 | 0x9000;  // 0x9000 stays
   act(7).status[2] = 0x400 | 0x20;
   act(4).status[2] = 0x1 | 0x10 | 0x9000;

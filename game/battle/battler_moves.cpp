@@ -22,8 +22,8 @@ namespace {
 constexpr uint64_t kForwardBaseSite = 0x391e08;
 constexpr int32_t kWalkAnime = 13;
 constexpr int32_t kUnitsPerFrame = 12;
-constexpr uint32_t kHeld = 0x400;          // status word 2: the battler does not move
-constexpr uint32_t kForward = 0x400;       // status word 1: a party member stands forward
+constexpr uint32_t kHeld = 0x400;            // status word 2: the battler does not move
+constexpr uint32_t kForward = 0x400;         // status word 1: a party member stands forward
 constexpr uint32_t kDrawnMirrored = 0x8000;  // status word 3
 constexpr int32_t kForwardX = 376, kForwardStep = 12;
 

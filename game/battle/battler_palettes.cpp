@@ -81,7 +81,8 @@ GUEST_NAMED(BattleClass_SetPalRotate, "BattleClass::SetPalRotate(BTLACT&, int, i
 GUEST_NAMED(BattleClass_SetTargetPalRotate, "BattleClass::SetTargetPalRotate(int)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint32_t colour = guest_uint(ctx, 1);
-  each_target(guest_pointer(ctx, 0), kShownResult, [&](uint64_t t) { rotate(frame, ctx, guest_ptr<BTLACT>(t), colour, 0); });
+  each_target(guest_pointer(ctx, 0), kShownResult,
+              [&](uint64_t t) { rotate(frame, ctx, guest_ptr<BTLACT>(t), colour, 0); });
 }
 
 GUEST_NAMED(BattleClass_SetPaletteFade, "BattleClass::SetPaletteFade(BTLACT&, int)") {

@@ -27,9 +27,7 @@ struct Op {
 };
 Op fade(uint32_t c, uint32_t level) { return {PaletteCtrlClass_CreatePaletteFade, {0, c, level}}; }
 Op rotate_event(uint32_t c, uint32_t extra) { return {PaletteCtrlClass_SetPaletteEvent, {2, c, 255, 8, 1, extra}}; }
-Op flush_event() {
-  return {PaletteCtrlClass_SetPaletteEventAll, {2, 0xffffffff, 255, 0xffffffff, 255, 1}, {0, 0}};
-}
+Op flush_event() { return {PaletteCtrlClass_SetPaletteEventAll, {2, 0xffffffff, 255, 0xffffffff, 255, 1}, {0, 0}}; }
 
 class BattlerPalettes : public BattleEffectTest {
  protected:
@@ -112,18 +110,54 @@ struct Case {
 TEST_F(BattlerPalettes, EachOperationColoursEveryImageOfTheBattlersItTakes) {
   const uint32_t c = 0x40c080ff;
   const std::vector<Case> cases = {
-      {"rotate one battler, extra passed", BattleClass_SetPalRotate, 2, {c, 7}, {0, 0, 0},
-       {fade(c, 255), rotate_event(c, 7)}, {false, true, false}, {false, true, false}},
-      {"fade one battler", BattleClass_SetPaletteFade, 2, {c}, {0, 0, 0},
-       {fade(c, 128)}, {false, true, false}, {false, true, false}},
-      {"flush one battler, no effect mark", BattleClass_StartFlushPalette, 2, {}, {0, 0, 0},
-       {flush_event()}, {false, true, false}, {false, false, false}},
-      {"rotate the targets with a shown result", BattleClass_SetTargetPalRotate, -1, {c}, {0x1, 0x10, 0x200},
-       {fade(c, 255), rotate_event(c, 0)}, {false, true, true}, {false, true, true}},
-      {"rotate: a hit alone shows nothing", BattleClass_SetTargetPalRotate, -1, {c}, {0x1, 0x400, 0xf},
-       {}, {false, false, false}, {false, false, false}},
-      {"fade the targets with a pending hit", BattleClass_SetTargetPalFade, -1, {c}, {0x1, 0x3f0, 0x401},
-       {fade(c, 128)}, {true, false, true}, {true, false, true}},
+      {"rotate one battler, extra passed",
+       BattleClass_SetPalRotate,
+       2,
+       {c, 7},
+       {0, 0, 0},
+       {fade(c, 255), rotate_event(c, 7)},
+       {false, true, false},
+       {false, true, false}},
+      {"fade one battler",
+       BattleClass_SetPaletteFade,
+       2,
+       {c},
+       {0, 0, 0},
+       {fade(c, 128)},
+       {false, true, false},
+       {false, true, false}},
+      {"flush one battler, no effect mark",
+       BattleClass_StartFlushPalette,
+       2,
+       {},
+       {0, 0, 0},
+       {flush_event()},
+       {false, true, false},
+       {false, false, false}},
+      {"rotate the targets with a shown result",
+       BattleClass_SetTargetPalRotate,
+       -1,
+       {c},
+       {0x1, 0x10, 0x200},
+       {fade(c, 255), rotate_event(c, 0)},
+       {false, true, true},
+       {false, true, true}},
+      {"rotate: a hit alone shows nothing",
+       BattleClass_SetTargetPalRotate,
+       -1,
+       {c},
+       {0x1, 0x400, 0xf},
+       {},
+       {false, false, false},
+       {false, false, false}},
+      {"fade the targets with a pending hit",
+       BattleClass_SetTargetPalFade,
+       -1,
+       {c},
+       {0x1, 0x3f0, 0x401},
+       {fade(c, 128)},
+       {true, false, true},
+       {true, false, true}},
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.what);
