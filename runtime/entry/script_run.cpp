@@ -69,7 +69,8 @@ constexpr uint64_t kInitDropData = 0x39c920;
 constexpr uint64_t kInitAppearEnemy = 0x382418;
 constexpr uint64_t kLoadFormation = 0x3aba3c;
 
-constexpr uint64_t kDumpSize = 0x80000;  // 512 KiB of the GameClass instance
+constexpr uint64_t kDumpSize = 0x80000;       // 512 KiB from the GameClass instance
+constexpr uint64_t kGameObjectSize = 508392;  // the instance's bytes; zeros after them
 
 // ---- State ------------------------------------------------------------------------
 
@@ -674,10 +675,15 @@ bool write_dump(const char* file, uint64_t game) {
   if (f == nullptr) return false;
   static const uint8_t kZeros[4096] = {};
   bool ok = true;
+  // The instance is smaller than the dump: the bytes after it are zeros, not
+  // whatever the heap holds there.
+  const uint64_t object_end = game + kGameObjectSize;
   for (uint64_t at = game; at < game + kDumpSize && ok;) {
-    const uint64_t next = std::min(game + kDumpSize, (at / sizeof kZeros + 1) * sizeof kZeros);
+    uint64_t next = std::min(game + kDumpSize, (at / sizeof kZeros + 1) * sizeof kZeros);
+    if (at < object_end) next = std::min(next, object_end);
     const size_t n = static_cast<size_t>(next - at);
-    const void* from = guest_memory_readable(at, n) ? reinterpret_cast<const void*>(at) : kZeros;
+    const bool inside = at < object_end && guest_memory_readable(at, n);
+    const void* from = inside ? reinterpret_cast<const void*>(at) : kZeros;
     ok = std::fwrite(from, 1, n, f) == n;
     at = next;
   }
