@@ -57,7 +57,10 @@ class BattlerPalettes : public BattleEffectTest {
   // Every slot reset to the same start; a snapshot of it.
   void reset_slots() {
     std::vector<int> all = {kRef};
-    for (int k = 0; k < kModels; ++k) all.insert(all.end(), {slot_of(k, 0), slot_of(k, 1)});
+    for (int k = 0; k < kModels; ++k) {
+      all.push_back(slot_of(k, 0));
+      all.push_back(slot_of(k, 1));
+    }
     for (int n : all) {
       texture(n).color = {0.5f, 0.5f, 0.5f, 0.5f};
       call(PaletteCtrlClass_ResetPaletteEvent, {pal(), static_cast<uint32_t>(n)});
