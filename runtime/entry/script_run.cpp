@@ -70,7 +70,6 @@ constexpr uint64_t kInitAppearEnemy = 0x382418;
 constexpr uint64_t kLoadFormation = 0x3aba3c;
 
 constexpr uint64_t kDumpSize = 0x80000;       // 512 KiB from the GameClass instance
-constexpr uint64_t kGameObjectSize = 508392;  // the instance's bytes; zeros after them
 
 // ---- State ------------------------------------------------------------------------
 
@@ -677,7 +676,7 @@ bool write_dump(const char* file, uint64_t game) {
   bool ok = true;
   // The instance is smaller than the dump: the bytes after it are zeros, not
   // whatever the heap holds there.
-  const uint64_t object_end = game + kGameObjectSize;
+  const uint64_t object_end = game + GameClassFields::kSize;
   for (uint64_t at = game; at < game + kDumpSize && ok;) {
     uint64_t next = std::min(game + kDumpSize, (at / sizeof kZeros + 1) * sizeof kZeros);
     if (at < object_end) next = std::min(next, object_end);

@@ -651,7 +651,7 @@ static_assert(offsetof(GameClass, help_column_count) == 507856);
 static_assert(offsetof(GameClass, help_row_counts) == 507864);
 static_assert(offsetof(GameClass, help_pages) == 507872);
 static_assert(offsetof(GameClass, text_buffer) == 507880);
-static_assert(sizeof(GameClass) == 508392);
+static_assert(sizeof(GameClass) == GameClassFields::kSize);
 static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
 static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);
 
