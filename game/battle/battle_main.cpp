@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/battle/auto_commands.guest.h"
+#include "game/battle/command_commit.guest.h"
+#include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
