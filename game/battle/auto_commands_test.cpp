@@ -5,8 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "game/battle/auto_commands.guest.h"
+#include "game/battle/battler_params.guest.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "support/bscript_builder.h"
@@ -70,21 +72,21 @@ TEST_F(AutoCommandsTest, WhenACommandAbilityIsUsable) {
     const char* name;
     int16_t block, kinds;
     uint16_t flags;
-    std::function<void(AutoCommandsTest&)> set;
+    std::function<void()> set;
     bool usable;
   } cases[] = {
-      {"plain", 0, 0, 0, [](AutoCommandsTest&) {}, true},
-      {"blocked by status0", 0x20, 0, 0, [](AutoCommandsTest& t) { t.st(1, 1) |= 0x20; }, false},
-      {"a block not present", 0x20, 0, 0, [](AutoCommandsTest& t) { t.st(1, 1) |= 0x10; }, true},
-      {"sign-extended block", -0x8000, 0, 0, [](AutoCommandsTest& t) { t.st(1, 1) |= 0x10000; }, false},
-      {"chain count 2", 0, 0, 0x800, [](AutoCommandsTest& t) { t.st(1, 2) |= 0x80000, t.timer(1, 19) = 2; }, true},
-      {"chain count 3", 0, 0, 0x800, [](AutoCommandsTest& t) { t.st(1, 2) |= 0x80000, t.timer(1, 19) = 3; }, false},
-      {"chain count 3 outside the chain", 0, 0, 0x800, [](AutoCommandsTest& t) { t.timer(1, 19) = 3; }, true},
-      {"a bow in the other hand", 0, 1 << 7, 0, [](AutoCommandsTest& t) { t.act(1).hand_item[1] = 7; }, true},
-      {"the wrong weapon", 0, 1 << 3, 0, [](AutoCommandsTest& t) { t.act(1).hand_item[1] = 7; }, false},
-      {"empty hands", 0, 1 << 7, 0, [](AutoCommandsTest&) {}, false},
-      {"bit 15 admits kinds 16-31", 0, -0x8000, 0, [](AutoCommandsTest& t) { t.act(1).hand_item[0] = 8; }, true},
-      {"an item without a record", 0, 1 << 0, 0, [](AutoCommandsTest& t) { t.act(1).hand_item[0] = 900; }, false},
+      {"plain", 0, 0, 0, [] {}, true},
+      {"blocked by status0", 0x20, 0, 0, [this] { st(1, 1) |= 0x20; }, false},
+      {"a block not present", 0x20, 0, 0, [this] { st(1, 1) |= 0x10; }, true},
+      {"sign-extended block", -0x8000, 0, 0, [this] { st(1, 1) |= 0x10000; }, false},
+      {"chain count 2", 0, 0, 0x800, [this] { st(1, 2) |= 0x80000, timer(1, 19) = 2; }, true},
+      {"chain count 3", 0, 0, 0x800, [this] { st(1, 2) |= 0x80000, timer(1, 19) = 3; }, false},
+      {"chain count 3 outside the chain", 0, 0, 0x800, [this] { timer(1, 19) = 3; }, true},
+      {"a bow in the other hand", 0, 1 << 7, 0, [this] { act(1).hand_item[1] = 7; }, true},
+      {"the wrong weapon", 0, 1 << 3, 0, [this] { act(1).hand_item[1] = 7; }, false},
+      {"empty hands", 0, 1 << 7, 0, [] {}, false},
+      {"bit 15 admits kinds 16-31", 0, -0x8000, 0, [this] { act(1).hand_item[0] = 8; }, true},
+      {"an item without a record", 0, 1 << 0, 0, [this] { act(1).hand_item[0] = 900; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +95,7 @@ TEST_F(AutoCommandsTest, WhenACommandAbilityIsUsable) {
     block_set(2, c.block);
     command_set<int16_t>(2, kWeaponKinds, c.kinds);
     command_set<uint16_t>(2, kCommandFlags, c.flags);
-    c.set(*this);
+    c.set();
     EXPECT_EQ(use(BattleClass_IsAbilityUse, 1, 2), c.usable);
   }
   EXPECT_FALSE(use(BattleClass_IsAbilityUse, 1, 99)) << "no record";
@@ -246,23 +248,23 @@ TEST_F(AutoBattleTest, RepeatsATwoMagicCommandWhileBothAreCastable) {
 TEST_F(AutoBattleTest, AnyEntryNoLongerPossibleFallsBackToTheAttack) {
   struct Case {
     const char* name;
-    std::function<void(AutoBattleTest&)> set;
+    std::function<void()> set;
   } cases[] = {
-      {"too little MP", [](AutoBattleTest& t) { t.act(1).mp = 9; }},
-      {"the second not learned", [](AutoBattleTest& t) { t.member(1).use_magic[0] &= ~4; }},
-      {"the second blocked", [](AutoBattleTest& t) {
-         t.st(1, 1) |= 0x8;
-         t.magic_set<uint8_t>(2, kMagicFlags, 0x20);
+      {"too little MP", [this] { act(1).mp = 9; }},
+      {"the second not learned", [this] { member(1).use_magic[0] &= ~4; }},
+      {"the second blocked", [this] {
+         st(1, 1) |= 0x8;
+         magic_set<uint8_t>(2, kMagicFlags, 0x20);
        }},
-      {"an id without a record", [](AutoBattleTest& t) { t.memory(1).ids[1] = 99; }},
-      {"a negative count", [](AutoBattleTest& t) { t.memory(1).count = -1; }},
-      {"the command not set", [](AutoBattleTest& t) { t.slots(1, {5}); }},
-      {"no remembered command", [](AutoBattleTest& t) { t.memory(1).command = -1; }},
+      {"an id without a record", [this] { memory(1).ids[1] = 99; }},
+      {"a negative count", [this] { memory(1).count = -1; }},
+      {"the command not set", [this] { slots(1, {5}); }},
+      {"no remembered command", [this] { memory(1).command = -1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prepare();
-    c.set(*this);
+    c.set();
     ASSERT_TRUE(auto_mode());
     const BattleCommandInput& in = input(1);
     EXPECT_EQ(in.command, 1);
@@ -276,22 +278,22 @@ TEST_F(AutoBattleTest, AnyEntryNoLongerPossibleFallsBackToTheAttack) {
 TEST_F(AutoBattleTest, TheAttackFallbacks) {
   struct Case {
     const char* name;
-    std::function<void(AutoBattleTest&)> set;
+    std::function<void()> set;
     int32_t command, kind;
     int target;  // -1 no battler
   } cases[] = {
-      {"a single attack", [](AutoBattleTest&) {}, 1, 4, 6},
-      {"an all-enemies attack", [](AutoBattleTest& t) { t.slots(1, {6}); }, 1, 5, -1},
-      {"no enemy listed", [](AutoBattleTest& t) {
-         for (int i : {5, 6, 7}) t.st(i, 1) |= 0x80;
+      {"a single attack", [] {}, 1, 4, 6},
+      {"an all-enemies attack", [this] { slots(1, {6}); }, 1, 5, -1},
+      {"no enemy listed", [this] {
+         for (int i : {5, 6, 7}) st(i, 1) |= 0x80;
        }, 1, 4, 1},
-      {"no attack ability", [](AutoBattleTest& t) { t.slots(1, {4, 2}); }, 3, 9, 1},
+      {"no attack ability", [this] { slots(1, {4, 2}); }, 3, 9, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prepare();
     memory(1).command = -1;
-    c.set(*this);
+    c.set();
     ASSERT_TRUE(auto_mode());
     const BattleCommandInput& in = input(1);
     EXPECT_EQ(in.command, c.command);
@@ -307,6 +309,40 @@ TEST_F(AutoBattleTest, OffItChangesNothing) {
   EXPECT_FALSE(auto_mode());
   EXPECT_EQ(battle().menu_open, 1);
   EXPECT_EQ(input(1).command, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Under the random-ability state the abilities are drawn once from the
+// member's selection list (a draw of one taken already is made again), then
+// listed with the two fixed commands 3 and 4 after them.
+TEST_F(AutoCommandsTest, RandomAbilitiesAreDrawnOnce) {
+  std::vector<PASSIVEABILITY_DATA> passives(8, PASSIVEABILITY_DATA{});
+  for (int a : {3, 4, 5}) passives[static_cast<size_t>(a)].command = static_cast<uint8_t>(7 + a);
+  game().passive_ability_data = guest_addr(passives.data());
+  game().passive_ability_count = static_cast<int32_t>(passives.size());
+  fighter(1);
+  member(1).id = 1;
+  member(1).learn_ability[0] = 0x38;  // abilities 3, 4 and 5
+  st(1, 4) |= 0x40000000;
+  {
+    RandScript rand;
+    rand.draw(3, 1).draw(3, 1).draw(3, 0).draw(3, 0).draw(3, 2);
+    call(BattleClass_SetBtlPlayerAbility, {self(), act_addr(1)});
+  }
+  auto listed = [&] {
+    std::vector<int32_t> ids;
+    for (int k = 0; k < 6; ++k) ids.push_back(at(1, kCommandAbilities + 4 * static_cast<size_t>(k)));
+    return ids;
+  };
+  EXPECT_EQ(listed(), (std::vector<int32_t>{11, 10, 12, 3, 4, -1}));
+  EXPECT_EQ(at(1, 688), 3) << "the fixed commands are not counted";
+  EXPECT_EQ(st(1, 4) & 0x20000000u, 0x20000000u);
+  RandScript none;  // drawn already: no draw, the same list
+  call(BattleClass_SetBtlPlayerAbility, {self(), act_addr(1)});
+  EXPECT_EQ(listed(), (std::vector<int32_t>{11, 10, 12, 3, 4, -1}));
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 // party side's kind 0; an action phase outside the two entries names no
 // entry, so nothing is stored for it; the party list is taken within 13.
 #include <algorithm>
-#include <cstring>
 
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_counters.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_script.guest.h"
 #include "game/battle/battle_script.h"
 #include "game/battle/battle_targets.guest.h"
@@ -76,14 +76,7 @@ bool has_status_turn_entry(GuestFrame& frame, GuestContext* ctx, int32_t number)
 
 void show_counter_message(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const uint64_t text = call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), kCounterMessage});
-  BattleClass* s = battle_at(self);
-  s->top_message_shown = 1;
-  size_t n = 0;
-  if (text != 0)
-    while (n < sizeof s->top_message - 1 && guest_read<char>(text + n) != 0) ++n;
-  if (n != 0) std::memcpy(s->top_message, guest_ptr<char>(text), n);
-  s->top_message[n] = 0;
-  s->top_message_timer = s->top_message_word = -1;
+  call_args(frame, ctx, BattleClass_SetTopMessageDirect, {self, text, u(-1), u(-1)});
 }
 
 // May b counter its last attacker now?

@@ -88,23 +88,23 @@ TEST_F(BattleCountersTest, ACounterAttackByRate) {
   struct Case {
     const char* name;
     int32_t rate;
-    std::function<void(BattleCountersTest&)> set;
+    std::function<void()> set;
     int32_t draw;
     bool counters;
   } cases[] = {
-      {"rate 100", 100, [](BattleCountersTest&) {}, 99, true},
-      {"rate 0", 0, [](BattleCountersTest&) {}, -1, false},
-      {"rate 50 missed", 50, [](BattleCountersTest&) {}, 50, false},
-      {"an own-side attacker", 100, [](BattleCountersTest& t) { t.pointer_at(1, kLastAttacker) = t.act_addr(2); },
+      {"rate 100", 100, [] {}, 99, true},
+      {"rate 0", 0, [] {}, -1, false},
+      {"rate 50 missed", 50, [] {}, 50, false},
+      {"an own-side attacker", 100, [this] { pointer_at(1, kLastAttacker) = act_addr(2); },
        -1, false},
-      {"no attacker", 100, [](BattleCountersTest& t) { t.pointer_at(1, kLastAttacker) = 0; }, -1, false},
-      {"not a hit", 100, [](BattleCountersTest& t) { t.at(1, kHitFlags) = 2; }, -1, false},
-      {"a fallen attacker", 100, [](BattleCountersTest& t) { t.st(6, 1) |= 0x80; }, 99, false},
-      {"unable itself (0x400)", 100, [](BattleCountersTest& t) { t.st(1, 1) |= 0x400; }, -1, false},
-      {"0x200 without 0x10000", 100, [](BattleCountersTest& t) { t.st(1, 1) |= 0x200; }, -1, false},
-      {"0x200 with 0x10000", 100, [](BattleCountersTest& t) { t.st(1, 1) |= 0x200, t.st(1, 2) |= 0x10000; }, 99,
+      {"no attacker", 100, [this] { pointer_at(1, kLastAttacker) = 0; }, -1, false},
+      {"not a hit", 100, [this] { at(1, kHitFlags) = 2; }, -1, false},
+      {"a fallen attacker", 100, [this] { st(6, 1) |= 0x80; }, 99, false},
+      {"unable itself (0x400)", 100, [this] { st(1, 1) |= 0x400; }, -1, false},
+      {"0x200 without 0x10000", 100, [this] { st(1, 1) |= 0x200; }, -1, false},
+      {"0x200 with 0x10000", 100, [this] { st(1, 1) |= 0x200, st(1, 2) |= 0x10000; }, 99,
        true},
-      {"stopped", 100, [](BattleCountersTest& t) { t.st(1, 2) |= 0x2; }, -1, false},
+      {"stopped", 100, [this] { st(1, 2) |= 0x2; }, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST_F(BattleCountersTest, ACounterAttackByRate) {
     battle().top_message_shown = 0;
     fighter(2);
     hit_member(c.rate);
-    c.set(*this);
+    c.set();
     RandScript rand;
     if (c.draw >= 0) rand.draw(100, c.draw);
     EXPECT_EQ(counter(), c.counters);
@@ -168,19 +168,19 @@ TEST_F(BattleCountersTest, TheScriptsTargetModes) {
   struct Case {
     const char* name;
     int32_t mode;
-    std::function<void(BattleCountersTest&)> set;
+    std::function<void()> set;
     int32_t kind;   // the preset kind
     int32_t first;  // the first target's id, -1 none
   } cases[] = {
-      {"a mode below 250: the kind", 4, [](BattleCountersTest&) {}, 4, 2},
-      {"entry 0: the last attacker", 250, [](BattleCountersTest& t) { t.pointer_at(6, kLastAttacker) = t.act_addr(5); },
+      {"a mode below 250: the kind", 4, [] {}, 4, 2},
+      {"entry 0: the last attacker", 250, [this] { pointer_at(6, kLastAttacker) = act_addr(5); },
        4, 5},
-      {"entry 0 without one", 250, [](BattleCountersTest& t) { t.pointer_at(6, kLastAttacker) = 0; }, 0, -1},
-      {"entry 2: the entry's kind", 251, [](BattleCountersTest& t) { t.turn(6).target_kinds[1] = 9; }, 9, 2},
-      {"entry 5: the action target", 252, [](BattleCountersTest& t) { action_target(&t.act(6)) = t.act_addr(0); }, 0,
+      {"entry 0 without one", 250, [this] { pointer_at(6, kLastAttacker) = 0; }, 0, -1},
+      {"entry 2: the entry's kind", 251, [this] { turn(6).target_kinds[1] = 9; }, 9, 2},
+      {"entry 5: the action target", 252, [this] { action_target(&act(6)) = act_addr(0); }, 0,
        0},
-      {"entry 5 without one", 252, [](BattleCountersTest&) {}, 0, -1},
-      {"entry 7: itself", 253, [](BattleCountersTest&) {}, 4, 6},
+      {"entry 5 without one", 252, [] {}, 0, -1},
+      {"entry 7: itself", 253, [] {}, 4, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,12 +188,14 @@ TEST_F(BattleCountersTest, TheScriptsTargetModes) {
     turn(6).phase = 1;
     turn(6).targets[1] = act_addr(2);
     BattleScriptContext& ctx_rec = context(6);
-    c.set(*this);
+    c.set();
     EXPECT_TRUE(yes(BattleClass_BSC_SetTarget, {self(), static_cast<uint32_t>(c.mode)}));
     EXPECT_EQ(ctx_rec.presetTargetKind, c.kind);
     EXPECT_EQ(ctx_rec.presetTargetId, c.first);
     EXPECT_EQ(battle().work_count, c.first >= 0 ? 1 : 0);
-    if (c.first >= 0) EXPECT_EQ(battle().work_targets[0], act_addr(c.first));
+    if (c.first >= 0) {
+      EXPECT_EQ(battle().work_targets[0], act_addr(c.first));
+    }
   }
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kDead = 0x80, kStone = 0x40;                                 // status word 1 (status0)
-constexpr uint32_t kStop = 0x2, kWaitEffect = 0x200000, kFieldMagicOn = 0x200000;  // word 2 (status1)
+constexpr uint32_t kStopBit = 0x2, kWaitEffect = 0x200000, kFieldMagicOn = 0x200000;  // word 2 (status1)
 constexpr uint32_t kWaiting = 0x80000, kCharging = 0x100000, kReady = 0x200000, kTurnStarted = 0x2000000,
                    kDeathScript = 0x10000000;  // word 3 (status2)
 
@@ -47,12 +47,13 @@ class BattleScheduleTest : public TurnFlowTest {
     return ids;
   }
   int command_queue_size() { return (battle().action_queue_tail - battle().action_queue_head + 13) % 13; }
-  // Magic 1 lowers its own side's ATB speed by 100 percent; enemy i keeps it.
-  void slow_field(int i) {
+  // Magic 1 changes its own side's ATB speed by `percent` (sign 1: down);
+  // enemy i keeps it.
+  void side_field(int i, int16_t percent, int16_t sign) {
     MGC_DATA& m = magic_[1];
     m.value[6] = 0x20;  // parameter 5, the side's speed
-    m.value[4] = 100;
-    m.value[1] = 1;  // negative
+    m.value[4] = static_cast<uint16_t>(percent);
+    m.value[1] = static_cast<uint16_t>(sign);
     st(i, 2) |= kFieldMagicOn;
     at(i, kBtlFieldMagicId) = 1;
   }
@@ -140,23 +141,23 @@ TEST_F(BattleScheduleTest, TheGaugeRules) {
   struct Case {
     const char* name;
     int i;
-    std::function<void(BattleScheduleTest&)> set;
+    std::function<void()> set;
     int32_t gained;
   } cases[] = {
-      {"normal speed", 1, [](BattleScheduleTest&) {}, 16},
-      {"a full gauge waiting for input", 1, [](BattleScheduleTest& t) { t.st(1, 3) |= kWaiting; }, 0},
-      {"stopped", 6, [](BattleScheduleTest& t) { t.st(6, 2) |= kStop, t.timer(6, 0) = 5; }, 0},
-      {"stop timer", 6, [](BattleScheduleTest& t) { t.timer(6, 0) = 3; }, 0},
-      {"ready", 6, [](BattleScheduleTest& t) { t.st(6, 3) |= kReady; }, 0},
-      {"status 0x800", 6, [](BattleScheduleTest& t) { t.st(6, 1) |= 0x800; }, 0},
-      {"rate 20", 6, [](BattleScheduleTest& t) { t.act(6).atb_rate = 20; }, 20},
-      {"side speed -100", 6, [](BattleScheduleTest& t) { t.slow_field(7); }, 0},
-      {"the other side's -100", 1, [](BattleScheduleTest& t) { t.slow_field(7); }, 16},
+      {"normal speed", 1, [] {}, 16},
+      {"a full gauge waiting for input", 1, [this] { st(1, 3) |= kWaiting; }, 0},
+      {"stopped", 6, [this] { st(6, 2) |= kStopBit, timer(6, 0) = 5; }, 0},
+      {"stop timer", 6, [this] { timer(6, 0) = 3; }, 0},
+      {"ready", 6, [this] { st(6, 3) |= kReady; }, 0},
+      {"status 0x800", 6, [this] { st(6, 1) |= 0x800; }, 0},
+      {"rate 16 at +50 percent", 6, [this] { side_field(7, 50, 0); }, 24},
+      {"side speed -100", 6, [this] { side_field(7, 100, 1); }, 0},
+      {"the other side's -100", 1, [this] { side_field(7, 100, 1); }, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (int i : {0, 1, 5, 6, 7}) gauge(i, 1000, 500);
-    c.set(*this);
+    c.set();
     main_step();
     EXPECT_EQ(act(c.i).atb_count, 500 + c.gained);
   }
@@ -264,7 +265,9 @@ TEST_F(BattleScheduleTest, TheHeadOfTheCommandQueueStartsItsTurn) {
     EXPECT_EQ(command_queue_size(), 0);
     EXPECT_EQ(act(0).atb_count, 0) << "no gauge on a turn's step";
     EXPECT_EQ(battle().acting[0], c.action >= 0 ? c.i : -1);
-    if (c.action >= 0) EXPECT_EQ(act(c.i).action_stack[0].action, c.action);
+    if (c.action >= 0) {
+      EXPECT_EQ(act(c.i).action_stack[0].action, c.action);
+    }
     EXPECT_EQ(battle().script_context + 1, c.contexts);
     EXPECT_EQ(battle().first_actors, c.enemy_turns);
     if (c.i == 1) {
@@ -382,20 +385,20 @@ TEST_F(BattleScheduleTest, TheQueuesPopPeekAndRemove) {
 TEST_F(BattleScheduleTest, EscapeIsPossibleWithAFreeAbleMember) {
   struct Case {
     const char* name;
-    std::function<void(BattleScheduleTest&)> set;
+    std::function<void()> set;
     bool ok;
   } cases[] = {
-      {"a free member", [](BattleScheduleTest&) {}, true},
-      {"escape forbidden", [](BattleScheduleTest& t) { t.battle().battle_flags = 0x10; }, false},
-      {"no party slots", [](BattleScheduleTest& t) { t.party_count_ = 0; }, false},
-      {"the only able one held (0x20000)", [](BattleScheduleTest& t) {
-         t.st(0, 2) |= 0x20000;
-         t.st(1, 1) |= 0x200;
+      {"a free member", [] {}, true},
+      {"escape forbidden", [this] { battle().battle_flags = 0x10; }, false},
+      {"no party slots", [this] { party_count_ = 0; }, false},
+      {"the only able one held (0x20000)", [this] {
+         st(0, 2) |= 0x20000;
+         st(1, 1) |= 0x200;
        }, false},
-      {"an able one held, another free", [](BattleScheduleTest& t) { t.st(0, 2) |= 0x400; }, true},
-      {"all stopped", [](BattleScheduleTest& t) { t.st(0, 2) |= kStop, t.st(1, 2) |= kStop; }, false},
-      {"the free one beyond the slots", [](BattleScheduleTest& t) {
-         t.st(0, 2) |= 0x400, t.st(1, 1) |= kDead, t.fighter(4);
+      {"an able one held, another free", [this] { st(0, 2) |= 0x400; }, true},
+      {"all stopped", [this] { st(0, 2) |= kStopBit, st(1, 2) |= kStopBit; }, false},
+      {"the free one beyond the slots", [this] {
+         st(0, 2) |= 0x400, st(1, 1) |= kDead, fighter(4);
        }, false},
   };
   for (const Case& c : cases) {
@@ -405,7 +408,7 @@ TEST_F(BattleScheduleTest, EscapeIsPossibleWithAFreeAbleMember) {
     fighter(0);
     fighter(1);
     reset(4);
-    c.set(*this);
+    c.set();
     EXPECT_EQ(yes(BattleClass_IsEscapeOK, {self()}), c.ok);
   }
 }
@@ -523,7 +526,7 @@ TEST_F(BattleScheduleTest, MenuInputIsIdleUnlessTheMenuBattlerWaitsAndCanAct) {
       {"no battler", 2, false, 0, 0, kWaiting, 0, true},
       {"not waiting", 2, true, 0, 0, 0, 0, true},
       {"unable (0x400)", 2, true, 0x400, 0, kWaiting, 0, true},
-      {"stopped", 2, true, 0, kStop, kWaiting, 0, true},
+      {"stopped", 2, true, 0, kStopBit, kWaiting, 0, true},
       {"stop timer", 2, true, 0, 0, kWaiting, 1, true},
   };
   for (const Case& c : cases) {

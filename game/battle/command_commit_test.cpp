@@ -44,22 +44,22 @@ TEST_F(CommandCommitTest, TheChargeTimeFromItsBase) {
     uint8_t flags;
     int16_t percent;
     int32_t count;
-    std::function<void(CommandCommitTest&)> set;
+    std::function<void()> set;
     int32_t charge;
   } cases[] = {
-      {"the gauge", 0, 50, 0, [](CommandCommitTest&) {}, 480},
-      {"flag 1: the gauge", 0x7, 25, 0, [](CommandCommitTest&) {}, 240},
-      {"flag 2: 16 units", 0x6, 100, 0, [](CommandCommitTest&) {}, 480},
-      {"casts of 30 and 50 percent", 0x4, 100, 2, [](CommandCommitTest&) {}, 480},
-      {"one cast of 50 percent", 0x4, 100, 1, [](CommandCommitTest& t) { t.input(1).ids[0] = 2; }, 480},
-      {"a cast without a magic record", 0x4, 100, 1, [](CommandCommitTest& t) { t.input(1).ids[0] = 99; }, 0},
-      {"no cast entered", 0x4, 100, 0, [](CommandCommitTest&) {}, 0},
-      {"charge cut 30", 0, 50, 0, [](CommandCommitTest& t) { t.member_value(1, turn_fields::kChargeCut, 30); }, 336},
-      {"charge cut 100", 0, 50, 0, [](CommandCommitTest& t) { t.member_value(1, turn_fields::kChargeCut, 100); }, 0},
-      {"charge cut -20", 0, 50, 0, [](CommandCommitTest& t) { t.member_value(1, turn_fields::kChargeCut, -20); },
+      {"the gauge", 0, 50, 0, [] {}, 480},
+      {"flag 1: the gauge", 0x7, 25, 0, [] {}, 240},
+      {"flag 2: 16 units", 0x6, 100, 0, [] {}, 480},
+      {"casts of 30 and 50 percent", 0x4, 100, 2, [] {}, 480},
+      {"one cast of 50 percent", 0x4, 100, 1, [this] { input(1).ids[0] = 2; }, 480},
+      {"a cast without a magic record", 0x4, 100, 1, [this] { input(1).ids[0] = 99; }, 0},
+      {"no cast entered", 0x4, 100, 0, [] {}, 0},
+      {"charge cut 30", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 30); }, 336},
+      {"charge cut 100", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 100); }, 0},
+      {"charge cut -20", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, -20); },
        480},
-      {"status0 0x200: a quarter at least", 0, 0, 0, [](CommandCommitTest& t) { t.st(1, 1) |= 0x200; }, 240},
-      {"status0 0x400 above a quarter", 0, 50, 0, [](CommandCommitTest& t) { t.st(1, 1) |= 0x400; }, 480},
+      {"status0 0x200: a quarter at least", 0, 0, 0, [this] { st(1, 1) |= 0x200; }, 240},
+      {"status0 0x400 above a quarter", 0, 50, 0, [this] { st(1, 1) |= 0x400; }, 480},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST_F(CommandCommitTest, TheChargeTimeFromItsBase) {
     input(1).ids[0] = 1;
     input(1).ids[1] = 2;
     st(1, 3) = kWaiting;
-    c.set(*this);
+    c.set();
     commit(1, 2);
     EXPECT_EQ(charge_time_of(1), c.charge);
     EXPECT_EQ(charge_count_of(1), 0);
@@ -90,19 +90,19 @@ TEST_F(CommandCommitTest, TheChargeTimeFromItsBase) {
 TEST_F(CommandCommitTest, AnInstantCommandIsQueuedAtOnceWhenTheBattlerCanAct) {
   struct Case {
     const char* name;
-    std::function<void(CommandCommitTest&)> set;
+    std::function<void()> set;
     bool queued;
     uint32_t bits;
     int32_t command;
   } cases[] = {
-      {"able", [](CommandCommitTest&) {}, true, kReady, 2},
-      {"stopped", [](CommandCommitTest& t) { t.st(1, 2) |= 0x2; }, false, kCharging, 2},
-      {"stop timer", [](CommandCommitTest& t) { t.timer(1, 0) = 4; }, false, kCharging, 2},
-      {"status0 0x1000", [](CommandCommitTest& t) { t.st(1, 1) |= 0x1000; }, false, kCharging, 2},
-      {"already ready", [](CommandCommitTest& t) { t.st(1, 3) |= kReady; }, false, kCharging | kReady, 2},
-      {"dead", [](CommandCommitTest& t) { t.st(1, 1) |= 0x80; }, false, 0, 6},
-      {"stone", [](CommandCommitTest& t) { t.st(1, 1) |= 0x40; }, false, 0, 6},
-      {"an enemy", [](CommandCommitTest& t) { t.fighter(6); }, true, kReady, 2},
+      {"able", [] {}, true, kReady, 2},
+      {"stopped", [this] { st(1, 2) |= 0x2; }, false, kCharging, 2},
+      {"stop timer", [this] { timer(1, 0) = 4; }, false, kCharging, 2},
+      {"status0 0x1000", [this] { st(1, 1) |= 0x1000; }, false, kCharging, 2},
+      {"already ready", [this] { st(1, 3) |= kReady; }, false, kCharging | kReady, 2},
+      {"dead", [this] { st(1, 1) |= 0x80; }, false, 0, 6},
+      {"stone", [this] { st(1, 1) |= 0x40; }, false, 0, 6},
+      {"an enemy", [this] { fighter(6); }, true, kReady, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,13 +111,15 @@ TEST_F(CommandCommitTest, AnInstantCommandIsQueuedAtOnceWhenTheBattlerCanAct) {
     command_set<int16_t>(2, kChargePercent, 0);
     input(1).command = 6;
     st(1, 3) = kWaiting;
-    c.set(*this);
+    c.set();
     const int i = act(6).in_use != 0 ? 6 : 1;
     if (i == 6) st(6, 3) = kWaiting;
     commit(i, 2);
     EXPECT_EQ(queued(i), c.queued);
     EXPECT_EQ(st(i, 3), c.bits);
-    if (i == 1) EXPECT_EQ(input(1).command, c.command);
+    if (i == 1) {
+      EXPECT_EQ(input(1).command, c.command);
+    }
     reset(6);
   }
 }

@@ -86,6 +86,7 @@ class TurnFlowTest : public BattlerTimersTest {
   uint64_t& pointer_at(int i, size_t offset) {
     return *reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(&act(i)) + offset);
   }
+  uint64_t magic_addr(int m) { return guest_addr(&magic_.at(static_cast<size_t>(m))); }
   bool yes(GuestFn fn, std::initializer_list<uint64_t> args) { return (call(fn, args) & 0xff) != 0; }
 
   std::vector<COMMANDABILITY_DATA> commands_;
