@@ -171,7 +171,7 @@ void decide(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint32_t flag, 
   call_args(frame, ctx, BattleClass_EndBattleMenu, {self, 0});
   BattleClass* s = battle_at(self);
   s->state_flags |= flag;
-  s->script_flags[0] = 0;
+  s->command_input = 0;  // no more command input
   std::memcpy(s->schedule, guest_ptr<void>(guest_image_addr(record)), sizeof s->schedule);
 }
 

@@ -118,7 +118,7 @@ TEST_F(BattleScheduleTest, AWipeOutDecidesTheBattle) {
     SCOPED_TRACE(c.name);
     std::memset(battle().schedule, 0, sizeof battle().schedule);
     battle().schedule[0] = 2;
-    battle().script_flags[0] = 9;
+    battle().command_input = 9;
     for (int i : {0, 1, 5, 6}) gauge(i);
     st(0, 1) = st(1, 1) = c.party;
     st(5, 1) = st(6, 1) = c.enemy;
@@ -129,7 +129,7 @@ TEST_F(BattleScheduleTest, AWipeOutDecidesTheBattle) {
     EXPECT_EQ(battle().state_flags, c.outcome);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], c.schedule[k]) << k;
     const bool decided = (c.outcome & 0x300) != 0;
-    EXPECT_EQ(battle().script_flags[0], decided ? 0 : 9);
+    EXPECT_EQ(battle().command_input, decided ? 0 : 9);
     EXPECT_EQ(battle().menu_open, decided ? 0 : 1) << "a decided battle closes the menu";
     EXPECT_EQ(battle().menu_battler, decided ? 0 : act_addr(1));
     EXPECT_EQ(act(5).atb_count, decided ? 0 : 16) << "no gauge moves on the deciding step";
