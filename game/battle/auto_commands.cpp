@@ -98,7 +98,8 @@ bool repeatable(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t ac
   for (int32_t k = 0; k < count && !listed; ++k) listed = ability_at(b, k) == c;
   if (!listed || !ask(frame, ctx, BattleClass_IsAbilityUse, {self, act, u(c)})) return false;
   const MEMBER_STATUS* m = guest_ptr<MEMBER_STATUS>(guest_ptr<BTLACT>(act)->member);
-  const MemberCommandMemory& mem = *guest_ptr<MemberCommandMemory>(guest_ptr<BTLACT>(act)->member + kMemberCommandMemory);
+  const MemberCommandMemory& mem =
+      *guest_ptr<MemberCommandMemory>(guest_ptr<BTLACT>(act)->member + kMemberCommandMemory);
   if (mem.count < 0) return false;
   const uint64_t rec = command_record(frame, ctx, c);
   if ((command_field(rec, kListFlags) & 0x1) == 0) return true;
@@ -122,7 +123,8 @@ int32_t target_ids(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t 
 uint64_t battler_of_id(uint64_t self, int32_t id) { return id >= 0 && id < kBattlers ? battler_addr(self, id) : 0; }
 
 void repeat_command(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t act, int32_t c) {
-  const MemberCommandMemory& mem = *guest_ptr<MemberCommandMemory>(guest_ptr<BTLACT>(act)->member + kMemberCommandMemory);
+  const MemberCommandMemory& mem =
+      *guest_ptr<MemberCommandMemory>(guest_ptr<BTLACT>(act)->member + kMemberCommandMemory);
   const int32_t n = std::min(mem.count, 2);
   for (int32_t k = 0; k < n; ++k) {
     BattleCommandInput& in = command_input(guest_ptr<BTLACT>(act));

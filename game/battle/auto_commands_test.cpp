@@ -65,8 +65,8 @@ class AutoCommandsTest : public TurnFlowTest {
 };
 
 TEST_F(AutoCommandsTest, WhenACommandAbilityIsUsable) {
-  game().items[7].kind = 7;    // a bow
-  game().items[8].kind = 20;   // kind 20: admitted by bit 15
+  game().items[7].kind = 7;   // a bow
+  game().items[8].kind = 20;  // kind 20: admitted by bit 15
   game().items[9].kind = 3;
   struct Case {
     const char* name;
@@ -252,7 +252,8 @@ TEST_F(AutoBattleTest, AnyEntryNoLongerPossibleFallsBackToTheAttack) {
   } cases[] = {
       {"too little MP", [this] { act(1).mp = 9; }},
       {"the second not learned", [this] { member(1).use_magic[0] &= ~4; }},
-      {"the second blocked", [this] {
+      {"the second blocked",
+       [this] {
          st(1, 1) |= 0x8;
          magic_set<uint8_t>(2, kMagicFlags, 0x20);
        }},
@@ -284,10 +285,16 @@ TEST_F(AutoBattleTest, TheAttackFallbacks) {
   } cases[] = {
       {"a single attack", [] {}, 1, 4, 6},
       {"an all-enemies attack", [this] { slots(1, {6}); }, 1, 5, -1},
-      {"no enemy listed", [this] {
+      {"no enemy listed",
+       [this] {
          for (int i : {5, 6, 7}) st(i, 1) |= 0x80;
-       }, 1, 4, 1},
-      {"no attack ability", [this] { slots(1, {4, 2}); }, 3, 9, 1},
+       },
+       1, 4, 1},
+      {"no attack ability",
+       [this] {
+         slots(1, {4, 2});
+       },
+       3, 9, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

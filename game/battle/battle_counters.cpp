@@ -49,7 +49,9 @@ constexpr uint32_t kCounterFlags = 0x201;                                       
 BattleClass* battle_at(uint64_t self) { return guest_ptr<BattleClass>(self); }
 uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
 int32_t& damage_rate(BTLACT* b) { return word_at(b, kBtlDamageRate); }
-uint64_t& last_attacker(BTLACT* b) { return *reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(b) + kBtlLastAttacker); }
+uint64_t& last_attacker(BTLACT* b) {
+  return *reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(b) + kBtlLastAttacker);
+}
 
 int32_t rand_of(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   return static_cast<int32_t>(call_args(frame, ctx, GameClass_Rand, {game_address(), u(n)}));
@@ -251,9 +253,9 @@ GUEST_NAMED(BattleClass_BSC_SetAttackStatus, "BattleClass::BSC_SetAttackStatus(B
     uint32_t bit;
     bool word1;  // status1 (else status3)
     uint32_t sets;
-  } kSets[] = {{0x1, true, 0x2000},      {0x2, true, 0x4000},      {0x4, true, 0x8000},   {0x8, false, 0x20},
-               {0x10, false, 0x40},      {0x20, false, 0x80},      {0x40, false, 0x800},  {0x80, false, 0x1000},
-               {0x100, false, 0x2000},   {0x200, false, 0x4000},   {0x400, false, 0x8000}, {0x800, false, 0x40000}};
+  } kSets[] = {{0x1, true, 0x2000},    {0x2, true, 0x4000},    {0x4, true, 0x8000},    {0x8, false, 0x20},
+               {0x10, false, 0x40},    {0x20, false, 0x80},    {0x40, false, 0x800},   {0x80, false, 0x1000},
+               {0x100, false, 0x2000}, {0x200, false, 0x4000}, {0x400, false, 0x8000}, {0x800, false, 0x40000}};
   for (const auto& k : kSets)
     if ((bits & k.bit) != 0) (k.word1 ? status2(b) : status4(b)) |= k.sets;
   if ((bits & 0x1000) != 0) status4(b) &= ~0x800u;
@@ -329,5 +331,6 @@ GUEST_NAMED(BattleClass_BSC_SetAction, "BattleClass::BSC_SetAction(int, int)") {
 
 GUEST_NAMED(BattleClass_SetStartActionHideStatus, "BattleClass::SetStartActionHideStatus(BTLACT&, int)") {
   GuestFrame frame(ctx, kPlace, 16);
-  call_args(frame, ctx, BattleClass_SetStartAction, {guest_pointer(ctx, 0), guest_pointer(ctx, 1), guest_uint(ctx, 2), 0});
+  call_args(frame, ctx, BattleClass_SetStartAction,
+            {guest_pointer(ctx, 0), guest_pointer(ctx, 1), guest_uint(ctx, 2), 0});
 }

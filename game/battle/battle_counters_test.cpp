@@ -95,15 +95,13 @@ TEST_F(BattleCountersTest, ACounterAttackByRate) {
       {"rate 100", 100, [] {}, 99, true},
       {"rate 0", 0, [] {}, -1, false},
       {"rate 50 missed", 50, [] {}, 50, false},
-      {"an own-side attacker", 100, [this] { pointer_at(1, kLastAttacker) = act_addr(2); },
-       -1, false},
+      {"an own-side attacker", 100, [this] { pointer_at(1, kLastAttacker) = act_addr(2); }, -1, false},
       {"no attacker", 100, [this] { pointer_at(1, kLastAttacker) = 0; }, -1, false},
       {"not a hit", 100, [this] { at(1, kHitFlags) = 2; }, -1, false},
       {"a fallen attacker", 100, [this] { st(6, 1) |= 0x80; }, 99, false},
       {"unable itself (0x400)", 100, [this] { st(1, 1) |= 0x400; }, -1, false},
       {"0x200 without 0x10000", 100, [this] { st(1, 1) |= 0x200; }, -1, false},
-      {"0x200 with 0x10000", 100, [this] { st(1, 1) |= 0x200, st(1, 2) |= 0x10000; }, 99,
-       true},
+      {"0x200 with 0x10000", 100, [this] { st(1, 1) |= 0x200, st(1, 2) |= 0x10000; }, 99, true},
       {"stopped", 100, [this] { st(1, 2) |= 0x2; }, -1, false},
   };
   for (const Case& c : cases) {
@@ -150,9 +148,9 @@ TEST_F(BattleCountersTest, TheAttackStatusBits) {
   struct Case {
     uint32_t bits, status1, status3;
   } cases[] = {
-      {0x1, 0x2000, 0},      {0x2, 0x4000, 0},    {0x4, 0x8000, 0},   {0x8, 0, 0x20},
-      {0x10, 0, 0x40},       {0x20, 0, 0x80},     {0x40, 0, 0x800},   {0x80, 0, 0x1000},
-      {0x100, 0, 0x2000},    {0x200, 0, 0x4000},  {0x400, 0, 0x8000}, {0x800, 0, 0x40000},
+      {0x1, 0x2000, 0},      {0x2, 0x4000, 0},          {0x4, 0x8000, 0},   {0x8, 0, 0x20},
+      {0x10, 0, 0x40},       {0x20, 0, 0x80},           {0x40, 0, 0x800},   {0x80, 0, 0x1000},
+      {0x100, 0, 0x2000},    {0x200, 0, 0x4000},        {0x400, 0, 0x8000}, {0x800, 0, 0x40000},
       {0x40 | 0x1000, 0, 0}, {0x1fff, 0xe000, 0x4f0e0},
   };
   for (const Case& c : cases) {
@@ -173,12 +171,10 @@ TEST_F(BattleCountersTest, TheScriptsTargetModes) {
     int32_t first;  // the first target's id, -1 none
   } cases[] = {
       {"a mode below 250: the kind", 4, [] {}, 4, 2},
-      {"entry 0: the last attacker", 250, [this] { pointer_at(6, kLastAttacker) = act_addr(5); },
-       4, 5},
+      {"entry 0: the last attacker", 250, [this] { pointer_at(6, kLastAttacker) = act_addr(5); }, 4, 5},
       {"entry 0 without one", 250, [this] { pointer_at(6, kLastAttacker) = 0; }, 0, -1},
       {"entry 2: the entry's kind", 251, [this] { turn(6).target_kinds[1] = 9; }, 9, 2},
-      {"entry 5: the action target", 252, [this] { action_target(&act(6)) = act_addr(0); }, 0,
-       0},
+      {"entry 5: the action target", 252, [this] { action_target(&act(6)) = act_addr(0); }, 0, 0},
       {"entry 5 without one", 252, [] {}, 0, -1},
       {"entry 7: itself", 253, [] {}, 4, 6},
   };
@@ -273,6 +269,28 @@ TEST_F(BattleCountersTest, APartyActorsScriptMagic) {
   EXPECT_EQ(turn(1).ids[0], 3);
   EXPECT_EQ(battle().acting[0], 1);
   EXPECT_EQ(act(1).action_stack[0].action, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The death-script pass without a script to open: the pending bit is taken,
+// nothing runs and the pass ends without holding the step.
+TEST_F(BattleCountersTest, TheDeathPassWithoutAScript) {
+  fighter(2);
+  fighter(6);
+  st(2, 3) |= 0x10000000;
+  st(6, 3) |= 0x10000000;
+  at(6, kBtlScriptId) = -1;
+  reset(7);
+  st(7, 3) |= 0x10000000;  // not in use: left
+  EXPECT_FALSE(yes(BattleClass_CheckDeadScript, {self()}));
+  EXPECT_EQ(st(2, 3) & 0x10000000u, 0u);
+  EXPECT_EQ(st(6, 3) & 0x10000000u, 0u);
+  EXPECT_EQ(st(7, 3) & 0x10000000u, 0x10000000u);
+  EXPECT_EQ(st(2, 4) & 0x200u, 0u);
+  EXPECT_EQ(battle().script_context, -1);
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 // 128 is not written; a top message is cut to its 255 characters.
 #include <cstring>
 
-#include "game/battle/battle_class.h"
+#include "game/battle/auto_commands.guest.h"
 #include "game/battle/battle_actions.guest.h"
+#include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_counters.guest.h"
 #include "game/battle/battle_pending.guest.h"
@@ -19,7 +20,6 @@
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_script.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
-#include "game/battle/auto_commands.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_timers.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
@@ -40,13 +40,13 @@ constexpr uint64_t kDefeatRecord = 0x6f890, kVictoryRecord = 0x6fb20;  // 16-byt
 constexpr size_t kConfigBattleMode = 106828;  // GameClass: 0 = time stops while a list or the target choice is open
 constexpr int32_t kRing = 13;
 
-constexpr uint32_t kEscaping = 0x1, kVictory = 0x100, kDefeat = 0x200;  // battleFlags2
-constexpr uint32_t kStartScriptRan = 0x1, kTimedEventStarting = 0x4;    // btlFlags
-constexpr uint32_t kBarsTurn = 0x18c0, kUnable = 0x1ec0;                // status0
+constexpr uint32_t kEscaping = 0x1, kVictory = 0x100, kDefeat = 0x200;         // battleFlags2
+constexpr uint32_t kStartScriptRan = 0x1, kTimedEventStarting = 0x4;           // btlFlags
+constexpr uint32_t kBarsTurn = 0x18c0, kUnable = 0x1ec0;                       // status0
 constexpr uint32_t kStop = 0x2, kWaitEffectOn = 0x200000, kKeptOut = 0x20400;  // status1
 constexpr uint32_t kWaiting = 0x80000, kCharging = 0x100000, kReady = 0x200000, kTurnStarted = 0x2000000,
                    kDeathScriptPending = 0x10000000;  // status2
-constexpr uint32_t kDeathScriptRunning = 0x200;         // status3
+constexpr uint32_t kDeathScriptRunning = 0x200;       // status3
 
 constexpr int32_t kEntryStart = 0, kEntryDeath = 3, kEntryTurn = 4, kEntryTimed = 100;
 constexpr int32_t kEnemyAction = 18, kPartyCommand = 10;

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kDead = 0x80, kStone = 0x40;                                 // status word 1 (status0)
+constexpr uint32_t kDead = 0x80, kStone = 0x40;                                       // status word 1 (status0)
 constexpr uint32_t kStopBit = 0x2, kWaitEffect = 0x200000, kFieldMagicOn = 0x200000;  // word 2 (status1)
 constexpr uint32_t kWaiting = 0x80000, kCharging = 0x100000, kReady = 0x200000, kTurnStarted = 0x2000000,
                    kDeathScript = 0x10000000;  // word 3 (status2)
@@ -107,12 +107,9 @@ TEST_F(BattleScheduleTest, AWipeOutDecidesTheBattle) {
     uint32_t outcome;
     std::array<int32_t, 4> schedule;
   } cases[] = {
-      {"both standing", 0, 0, false, 0, {2, 0, 0, 0}},
-      {"party down", kDead, 0, false, 0x200, kDefeat},
-      {"party stone", kStone, 0, false, 0x200, kDefeat},
-      {"enemies down", 0, kDead, false, 0x100, kVictory},
-      {"both down", kDead, kDead, false, 0x200, kDefeat},
-      {"paused by the escape", kDead, 0, true, 0x201, kDefeat},
+      {"both standing", 0, 0, false, 0, {2, 0, 0, 0}},    {"party down", kDead, 0, false, 0x200, kDefeat},
+      {"party stone", kStone, 0, false, 0x200, kDefeat},  {"enemies down", 0, kDead, false, 0x100, kVictory},
+      {"both down", kDead, kDead, false, 0x200, kDefeat}, {"paused by the escape", kDead, 0, true, 0x201, kDefeat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -391,15 +388,15 @@ TEST_F(BattleScheduleTest, EscapeIsPossibleWithAFreeAbleMember) {
       {"a free member", [] {}, true},
       {"escape forbidden", [this] { battle().battle_flags = 0x10; }, false},
       {"no party slots", [this] { party_count_ = 0; }, false},
-      {"the only able one held (0x20000)", [this] {
+      {"the only able one held (0x20000)",
+       [this] {
          st(0, 2) |= 0x20000;
          st(1, 1) |= 0x200;
-       }, false},
+       },
+       false},
       {"an able one held, another free", [this] { st(0, 2) |= 0x400; }, true},
       {"all stopped", [this] { st(0, 2) |= kStopBit, st(1, 2) |= kStopBit; }, false},
-      {"the free one beyond the slots", [this] {
-         st(0, 2) |= 0x400, st(1, 1) |= kDead, fighter(4);
-       }, false},
+      {"the free one beyond the slots", [this] { st(0, 2) |= 0x400, st(1, 1) |= kDead, fighter(4); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,12 +518,9 @@ TEST_F(BattleScheduleTest, MenuInputIsIdleUnlessTheMenuBattlerWaitsAndCanAct) {
     int32_t stop_timer;
     bool idle;
   } cases[] = {
-      {"waiting", 2, true, 0, 0, kWaiting, 0, false},
-      {"another state", 3, true, 0, 0, kWaiting, 0, true},
-      {"no battler", 2, false, 0, 0, kWaiting, 0, true},
-      {"not waiting", 2, true, 0, 0, 0, 0, true},
-      {"unable (0x400)", 2, true, 0x400, 0, kWaiting, 0, true},
-      {"stopped", 2, true, 0, kStopBit, kWaiting, 0, true},
+      {"waiting", 2, true, 0, 0, kWaiting, 0, false},           {"another state", 3, true, 0, 0, kWaiting, 0, true},
+      {"no battler", 2, false, 0, 0, kWaiting, 0, true},        {"not waiting", 2, true, 0, 0, 0, 0, true},
+      {"unable (0x400)", 2, true, 0x400, 0, kWaiting, 0, true}, {"stopped", 2, true, 0, kStopBit, kWaiting, 0, true},
       {"stop timer", 2, true, 0, 0, kWaiting, 1, true},
   };
   for (const Case& c : cases) {

@@ -2,12 +2,12 @@
 // test, the random pick weighted by row, the thirteen builders chosen by
 // target kind through the game's table, the lists the damage rules re-read,
 // the divisor for split damage and the grouping of living enemies by kind.
-#include "game/battle/target_ids.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_targets.guest.h"
 #include "game/battle/battler_params.guest.h"
+#include "game/battle/target_ids.guest.h"
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"

@@ -86,7 +86,8 @@ GUEST_NAMED(BattleClass_SetCommand, "BattleClass::SetCommand(BTLACT&, int)") {
   status3(b) &= ~0x80000u;
   if (stone_or_down(b)) return;
   command_input(b).command = cmd;
-  const uint64_t c = call_args(frame, ctx, GameClass_GetCommandAbilityData, {game_address(), static_cast<uint32_t>(cmd)});
+  const uint64_t c =
+      call_args(frame, ctx, GameClass_GetCommandAbilityData, {game_address(), static_cast<uint32_t>(cmd)});
   const int32_t w = my_timer(frame, ctx, self, act);
   const int32_t base = charge_base(frame, ctx, b, c, w, guest_ptr<BattleClass>(self)->time_unit);
   int32_t t = arm::div(arm::mul(base, command_field(c, kChargePercent)), 100);
@@ -146,7 +147,8 @@ GUEST_NAMED(BattleClass_EndBattleMenu, "BattleClass::EndBattleMenu(bool)") {
   const uint64_t lists = s->command_lists;
   if (lists == 0) return;
   for (int k = 0; k < kMenuLists; ++k)
-    call_args(frame, ctx, JobsMenuListControl_Release, {lists + sizeof(JobsMenuListControl) * static_cast<uint64_t>(k)});
+    call_args(frame, ctx, JobsMenuListControl_Release,
+              {lists + sizeof(JobsMenuListControl) * static_cast<uint64_t>(k)});
 }
 
 GUEST_NAMED(BattleClass_GetListCursorMove, "BattleClass::GetListCursorMove()") {
@@ -165,7 +167,6 @@ GUEST_NAMED(BattleClass_GetListCursorMove, "BattleClass::GetListCursorMove()") {
     step = k.step;
     break;
   }
-  if (step != 0)
-    call_args(frame, ctx, SoundCtrlClass_ReserveSE, {game_address() + offsetof(GameClass, sound_ctrl), 1});
+  if (step != 0) call_args(frame, ctx, SoundCtrlClass_ReserveSE, {game_address() + offsetof(GameClass, sound_ctrl), 1});
   guest_return_int(ctx, step);
 }

@@ -56,8 +56,7 @@ TEST_F(CommandCommitTest, TheChargeTimeFromItsBase) {
       {"no cast entered", 0x4, 100, 0, [] {}, 0},
       {"charge cut 30", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 30); }, 336},
       {"charge cut 100", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 100); }, 0},
-      {"charge cut -20", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, -20); },
-       480},
+      {"charge cut -20", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, -20); }, 480},
       {"status0 0x200: a quarter at least", 0, 0, 0, [this] { st(1, 1) |= 0x200; }, 240},
       {"status0 0x400 above a quarter", 0, 50, 0, [this] { st(1, 1) |= 0x400; }, 480},
   };
@@ -251,8 +250,8 @@ TEST_F(CommandCommitTest, TheListCursorStepsByKey) {
     uint32_t trigger, repeat;
     int32_t columns, step;
   } cases[] = {
-      {0, 0, 3, 0},       {0x10, 0, 3, -1},      {0, 0x10000, 3, -1},  {0, 0x40, 3, 1},      {0x20000, 0, 3, -3},
-      {0, 0x100, 3, 3},   {0x80000, 0x10, 2, -1}, {0x4, 0, 0, 0},      {0x100, 0x40, 2, 1},
+      {0, 0, 3, 0},     {0x10, 0, 3, -1},       {0, 0x10000, 3, -1}, {0, 0x40, 3, 1},     {0x20000, 0, 3, -3},
+      {0, 0x100, 3, 3}, {0x80000, 0x10, 2, -1}, {0x4, 0, 0, 0},      {0x100, 0x40, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << std::hex << c.trigger << " " << c.repeat);

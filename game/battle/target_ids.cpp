@@ -77,8 +77,8 @@ GUEST_NAMED(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetIDList(int
         if ((flags & 0x8) != 0) add(kAllEnemiesId);
         break;
       case kSelf: {
-        const uint64_t who = guest_ptr<BattleClass>(self)->menu_battler != 0 ? guest_ptr<BattleClass>(self)->menu_battler
-                                                                             : actor;
+        const uint64_t who =
+            guest_ptr<BattleClass>(self)->menu_battler != 0 ? guest_ptr<BattleClass>(self)->menu_battler : actor;
         if (who != 0) add(guest_ptr<BTLACT>(who)->id);
         break;
       }

@@ -40,9 +40,9 @@ class TargetIdsTest : public TurnFlowTest {
   std::vector<int32_t> list(int32_t kind, int32_t flags, uint64_t actor = 0) {
     std::array<int32_t, 16> out;
     out.fill(-1);
-    const int32_t n = static_cast<int32_t>(call(BattleClass_CreateTargetIDList, {self(), guest_addr(out.data()),
-                                                                                 static_cast<uint32_t>(kind),
-                                                                                 static_cast<uint32_t>(flags), actor}));
+    const int32_t n = static_cast<int32_t>(
+        call(BattleClass_CreateTargetIDList,
+             {self(), guest_addr(out.data()), static_cast<uint32_t>(kind), static_cast<uint32_t>(flags), actor}));
     EXPECT_EQ(static_cast<int32_t>(call(BattleClass_CreateTargetIDList,
                                         {self(), 0, static_cast<uint32_t>(kind), static_cast<uint32_t>(flags), actor})),
               n)
@@ -60,14 +60,17 @@ TEST_F(TargetIdsTest, EnemiesRightToLeftThenTheGroup) {
   placed(8, 400);
   st(8, 1) |= 0x80;  // fallen: not listed
   placed(9, 500);
-  st(9, 1) |= 0x40;  // stone
+  st(9, 1) |= 0x40;            // stone
   placed(10, 250).object = 0;  // no scene object
   fighter(11).side = 1;        // in use, its object missing too
   struct Case {
     int32_t kind, flags;
     std::vector<int32_t> ids;
   } cases[] = {
-      {4, 0xc, {6, 7, 5, -4}}, {5, 0x4, {6, 7, 5}}, {4, 0x8, {-4}}, {4, 0x3, {}},
+      {4, 0xc, {6, 7, 5, -4}},
+      {5, 0x4, {6, 7, 5}},
+      {4, 0x8, {-4}},
+      {4, 0x3, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << " " << c.flags);
@@ -77,9 +80,9 @@ TEST_F(TargetIdsTest, EnemiesRightToLeftThenTheGroup) {
 
 TEST_F(TargetIdsTest, EqualLeftEdgesPutTheLowerOneFirstThenTheLowerRecord) {
   placed(5, 200, 100);
-  placed(6, 200, 180);  // lower on screen
+  placed(6, 200, 180);         // lower on screen
   placed(7, 210, 100, 60.0f);  // the same left edge (180), the same foot as 5
-  placed(8, 200, 100);  // the same box as 5
+  placed(8, 200, 100);         // the same box as 5
   EXPECT_EQ(list(4, 0x4), (std::vector<int32_t>{6, 5, 7, 8}));
 }
 
@@ -94,8 +97,8 @@ TEST_F(TargetIdsTest, PlayersGroupsAndSelf) {
     int32_t kind, flags;
     std::vector<int32_t> ids;
   } cases[] = {
-      {0, 0x3, {0, 3, -2}}, {1, 0x1, {0, 3}}, {0, 0x2, {-2}}, {11, 0, {-2}}, {8, 0, {-6}},
-      {3, 0xf, {}},         {12, 0xf, {}},    {-1, 0xf, {}},
+      {0, 0x3, {0, 3, -2}}, {1, 0x1, {0, 3}}, {0, 0x2, {-2}}, {11, 0, {-2}},
+      {8, 0, {-6}},         {3, 0xf, {}},     {12, 0xf, {}},  {-1, 0xf, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.kind << " " << c.flags);
@@ -124,14 +127,17 @@ TEST_F(TargetIdsTest, KeysAndRowsAgainstTheReference) {
       list(4, 0x4);
       const int64_t key = game().sort_keys[0];
       ref.add_ints(Aarch64Reference::line("key", {u(p[0]), u(p[1]), f(s[0]), f(s[1]), 7}), [key] {
-        return std::vector<uint32_t>{static_cast<uint32_t>(key), static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32)};
+        return std::vector<uint32_t>{static_cast<uint32_t>(key),
+                                     static_cast<uint32_t>(static_cast<uint64_t>(key) >> 32)};
       });
       // A second enemy at a fixed place against this one, both ways.
       placed(6, 120, 100, 40.0f, 40.0f);
       call(BattleClass_CheckEnemyPosition, {self()});
       const int32_t rows[2] = {act(7).row, act(6).row};
       ref.add_ints(Aarch64Reference::line("rows", {u(p[0]), u(p[1]), f(s[0]), f(s[1]), 120, 100, f(40.0f), f(40.0f)}),
-                   [rows] { return std::vector<uint32_t>{static_cast<uint32_t>(rows[0]), static_cast<uint32_t>(rows[1])}; });
+                   [rows] {
+                     return std::vector<uint32_t>{static_cast<uint32_t>(rows[0]), static_cast<uint32_t>(rows[1])};
+                   });
     }
   }
   ref.check();

@@ -13,9 +13,9 @@
 // lie on 4-byte offsets within it: both records are packed to 4.
 #pragma pack(push, 4)
 struct BattleCommandInput {
-  int32_t command;         // the command ability
-  int32_t count;           // entries entered, at most 2
-  int32_t ids[2];          // magic or item per entry
+  int32_t command;  // the command ability
+  int32_t count;    // entries entered, at most 2
+  int32_t ids[2];   // magic or item per entry
   int32_t params[2];
   uint8_t entry_flags[2];  // per entry: a hand item used as equipment
   uint8_t pad[2];
