@@ -77,11 +77,14 @@ void rebuild_queue(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t&
   for (int i = 0; i < kept; ++i) call_args(frame, ctx, add, {self, battle_at(self)->queue_copy[i]});
 }
 
-// b appended at the tail unless a battler with its id is queued.
-void enqueue(int32_t& tail, uint64_t (&ring)[kQueueSlots], uint64_t b) {
+// b appended at the tail unless a battler with its id is queued. Safe form:
+// a ring holding 12 takes no more (a 13th would make head equal tail, which
+// reads as empty); the caller tries again later.
+void enqueue(int32_t head, int32_t& tail, uint64_t (&ring)[kQueueSlots], uint64_t b) {
   for (uint64_t q : ring)
     if (q != 0 && guest_ptr<BTLACT>(q)->id == guest_ptr<BTLACT>(b)->id) return;
   if (tail < 0 || tail >= kQueueSlots) return;
+  if (arm::rem(arm::add(tail, 1), kQueueSlots) == head) return;
   ring[tail] = b;
   tail = arm::rem(arm::add(tail, 1), kQueueSlots);
 }
@@ -146,14 +149,14 @@ int32_t magic_cost(const BTLACT* b, const MGC_DATA* magic) {
 
 GUEST_NAMED(BattleClass_AddCommandQueue, "BattleClass::AddCommandQueue(BTLACT&)") {
   BattleClass* s = battle_at(guest_pointer(ctx, 0));
-  enqueue(s->action_queue_tail, s->action_queue, guest_pointer(ctx, 1));
+  enqueue(s->action_queue_head, s->action_queue_tail, s->action_queue, guest_pointer(ctx, 1));
 }
 
 GUEST_NAMED(BattleClass_AddMenuQueue, "BattleClass::AddMenuQueue(BTLACT&)") {
   BattleClass* s = battle_at(guest_pointer(ctx, 0));
   const uint64_t b = guest_pointer(ctx, 1);
   if (guest_ptr<BTLACT>(b)->side == 1) return;
-  enqueue(s->menu_queue_tail, s->menu_queue, b);
+  enqueue(s->menu_queue_head, s->menu_queue_tail, s->menu_queue, b);
 }
 
 GUEST_NAMED(BattleClass_ClearCommand, "BattleClass::ClearCommand(BTLACT&)") {

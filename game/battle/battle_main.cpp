@@ -4,17 +4,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/battle/auto_commands.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_results.guest.h"
+#include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battle_steps.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/command_commit.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/data/data_tables.guest.h"

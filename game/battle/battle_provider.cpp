@@ -45,6 +45,33 @@ constexpr int32_t kMagicFieldParamFields[3] = {static_cast<int32_t>(offsetof(MGC
 // The command ability's s16 after its pose byte.
 constexpr int32_t kCommandBlockField[1] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param5))};
 
+// The command ability's words in the record's order after the name and help
+// pointers: charge percent, charge flags, wait percent, pose; the blocking
+// bits (+24) are followed by the weapon kinds, target flags, list flags,
+// the item-list byte (the low byte of the word at +32), the command flags
+// (+36, the word the menu step reads) and the command kind.
+constexpr int32_t kCommandTurnFields[10] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param1)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param2)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param3)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param4)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param6)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param7)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, command_flags)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, magic_category)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param8)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param9))};
+// The magic's category byte (its type), the cost kind the MP cost reads, and
+// the two words and byte after the cost and hit rate: charge percent, then
+// (after the wait percent) the use flags; the target byte after the magic's
+// flags word. The item's target byte follows its power byte.
+constexpr int32_t kMagicTurnFields[6] = {
+    static_cast<int32_t>(offsetof(MGC_DATA, category)), static_cast<int32_t>(offsetof(MGC_DATA, param2)),
+    static_cast<int32_t>(offsetof(MGC_DATA, param4)),   static_cast<int32_t>(offsetof(MGC_DATA, use_flags)),
+    static_cast<int32_t>(offsetof(MGC_DATA, param9)),   static_cast<int32_t>(offsetof(ITEM_DATA, param5))};
+// The counter rate and the charge cut among the member's battle values: two
+// values no other rule of the battle reads.
+constexpr int32_t kMemberTurnValues[2] = {6, 20};
+
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
     engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
@@ -64,6 +91,13 @@ const EngineRole kRoles[] = {
                  kMagicFieldFields),
     engine_value("magic field parameter fields", "BattleClass::CalcBattleFieldParam", kMagicFieldParamFields),
     engine_value("command block field", "BattleClass::IsCommandBlocked", kCommandBlockField),
+    engine_value("command turn fields",
+                 "BattleClass::SetCommand, IsAbilityUse, CheckPlayerAutoCommand, SetAutoModeCommand, BSC_SetAction",
+                 kCommandTurnFields),
+    engine_value("magic turn fields", "BattleClass::SetCommand, IsMagicUse, IsMagicCostEnough, BSC_SetAction",
+                 kMagicTurnFields),
+    engine_value("member turn values", "BattleClass::CheckCounter (counter rate), SetCommand (charge cut)",
+                 kMemberTurnValues),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

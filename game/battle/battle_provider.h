@@ -24,6 +24,14 @@ enum class BattleRole : int {
   kMagicFieldParamFields,  // int32[3]: byte offsets in MGC_DATA of the s16 field parameter bits, the u16
                            // reference target and the u16 flags (CalcBattleFieldParam)
   kCommandBlockField,      // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
+  kCommandTurnFields,      // int32[10]: byte offsets in COMMANDABILITY_DATA of the s16 charge percent, u8 charge
+                           // flags, s16 wait percent, u8 pose, s16 weapon kinds, u8 target flags, u16 list flags,
+                           // u8 item-list flag, u16 command flags and u8 command kind
+  kMagicTurnFields,        // int32[6]: byte offsets in MGC_DATA of the u8 magic type, u8 cost kind, s16 charge
+                           // percent, u8 magic flags and u8 target flags, then in ITEM_DATA of the u8 target
+                           // flags
+  kMemberTurnValues,       // int32[2]: indices in the member's 32 battle values of the counter rate and the
+                           // charge cut
   kCount,
 };
 

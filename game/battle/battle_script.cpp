@@ -37,9 +37,11 @@ uint32_t big32(uint64_t p) {
   return v;
 }
 
+}  // namespace
+
 // The start of `entry` of script `number` of `kind`, or -1 when the buffer
 // does not hold it or the entry is missing (a negative header word).
-int64_t entry_start(uint64_t data, int64_t size, int32_t kind, int32_t number, int32_t entry) {
+int64_t battle_script_entry_start(uint64_t data, int64_t size, int32_t kind, int32_t number, int32_t entry) {
   const int64_t word_at = 4 + 4 * static_cast<int64_t>(kind);
   if (data == 0 || !inside(word_at, 4, size)) return -1;
   const int64_t section = little32(data + static_cast<uint64_t>(word_at));
@@ -58,8 +60,6 @@ int64_t entry_start(uint64_t data, int64_t size, int32_t kind, int32_t number, i
   }
   return inside(start, 1, size) ? start : -1;
 }
-
-}  // namespace
 
 GUEST_NAMED(BattleClass_StartBattleScript, "BattleClass::StartBattleScript(int, BTLACT&, int, int)") {
   GuestFrame frame(ctx, kPlace, 96, GuestSaves{}.x(19, 20, 21, 22, 23));
@@ -86,7 +86,7 @@ GUEST_NAMED(BattleClass_StartBattleScript, "BattleClass::StartBattleScript(int, 
   }
   int32_t e = requested;
   if (e == kScriptEntryTurn && (owner->status[0] & kForwardPosition) != 0) e = kScriptEntryTurnUnderStatus;
-  const int64_t start = entry_start(data.data, data.size, kind, number, e);
+  const int64_t start = battle_script_entry_start(data.data, data.size, kind, number, e);
   if (start < 0) {
     guest_return_bool(ctx, false);
     return;

@@ -45,3 +45,7 @@ constexpr int32_t kScriptHeaderBytes = 8;
 constexpr int32_t kScriptEntryTurn = 4;
 constexpr int32_t kScriptEntryTurnUnderStatus = 2;
 constexpr int32_t kScriptEntryTimed = 100;
+
+// The buffer offset where `entry` of script `number` of `kind` starts, -1
+// when the buffer (data, size bytes) does not hold it.
+int64_t battle_script_entry_start(uint64_t data, int64_t size, int32_t kind, int32_t number, int32_t entry);

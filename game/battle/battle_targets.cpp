@@ -7,6 +7,7 @@
 #include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_targets.guest.h"
 #include "game/battle/battler_params.guest.h"
+#include "game/battle/target_ids.guest.h"
 #include "game/core/state/keys.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"

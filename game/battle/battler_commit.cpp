@@ -9,6 +9,7 @@
 // field magic is then dropped); a command without an ability record blocks
 // by no status; timer and action-stack indexes outside the record's arrays
 // write nothing.
+#include "game/battle/auto_commands.guest.h"
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
