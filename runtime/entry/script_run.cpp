@@ -69,7 +69,7 @@ constexpr uint64_t kInitDropData = 0x39c920;
 constexpr uint64_t kInitAppearEnemy = 0x382418;
 constexpr uint64_t kLoadFormation = 0x3aba3c;
 
-constexpr uint64_t kDumpSize = 0x80000;       // 512 KiB from the GameClass instance
+constexpr uint64_t kDumpSize = 0x80000;  // 512 KiB from the GameClass instance
 
 // ---- State ------------------------------------------------------------------------
 
