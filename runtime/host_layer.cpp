@@ -20,6 +20,9 @@
 #include <vector>
 
 #include "runtime/crashlog.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 // ---- Thread ids ---------------------------------------------------------------
 
@@ -342,6 +345,11 @@ bool host_readable(const void* address, uint64_t size) {
   std::lock_guard<std::mutex> guard(lock);
   if (fds[0] < 0 && pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   if (size == 0) return true;
+#if defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer a read of a poisoned byte (outside any live
+  // allocation) fails as surely as one of an unmapped page.
+  if (__asan_region_is_poisoned(const_cast<void*>(address), size) != nullptr) return false;
+#endif
   const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   uint64_t start = reinterpret_cast<uint64_t>(address);
   uint64_t last = start + size - 1;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -277,6 +278,17 @@ TEST(HostMemoryTest, ReservedSpaceIsInaccessibleUntilCommitted) {
   host_release(q, size);
   EXPECT_EQ(host_reserve(0, true), nullptr);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The bytes after a heap block are readable memory, but a read of them is a
+// fault under AddressSanitizer: probes must not report them readable.
+TEST(HostMemoryTest, BytesPastAHeapBlockAreNotReadableUnderAddressSanitizer) {
+  auto block = std::make_unique<uint8_t[]>(24);
+  EXPECT_TRUE(host_readable(block.get(), 24));
+  EXPECT_FALSE(host_readable(block.get(), 25));
+  EXPECT_FALSE(host_readable(block.get() + 24, 1));
+}
+#endif
 
 // ---- Environment and program ----------------------------------------------------------
 
