@@ -222,9 +222,13 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
 }
 
 // The chara animation table the field binds its charas' controls from: a
-// count of two sets, their offsets, one small animation blob both use.
+// count of two sets, their offsets, one animation blob both use. Its
+// animations 0-159 (every id the image kinds' rows reach) each show the
+// chara image's 32 x 32 pixels over the chara's cell.
+constexpr int kCharaAnimes = 160;
 inline std::vector<uint8_t> chara_anime_table() {
-  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  const std::vector<anm_test::Anime> animes(kCharaAnimes, anm_test::Anime{{{1, {{0, -16, -16}}}}, {}});
+  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes);
   Bytes t;
   for (uint32_t w : {2u, 12u, 12u})
     for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
@@ -280,11 +284,20 @@ inline std::vector<uint8_t> sheet_stream(int sheet) {
   return s;
 }
 
-// The ICP stream of a chara image: 32 x 32 pixels of one colour.
+// The lower half's colour of a chara image of `colour`.
+inline std::array<uint8_t, 3> chara_lower(std::array<uint8_t, 3> colour) {
+  return {static_cast<uint8_t>(colour[0] / 2), static_cast<uint8_t>(colour[1] / 2), static_cast<uint8_t>(colour[2] / 2)};
+}
+// The ICP stream of a chara image: 32 x 32 pixels, rows 0-15 in `colour`
+// (palette entry 0), rows 16-31 in its lower half's colour (entry 1).
 inline std::vector<uint8_t> chara_stream(std::array<uint8_t, 3> colour) {
   std::vector<uint8_t> s;
-  for (int k = 0; k < 256; ++k) s.insert(s.end(), {colour[0], colour[1], colour[2], 255});
-  s.insert(s.end(), 32 * 32, 0);
+  const std::array<uint8_t, 3> lower = chara_lower(colour);
+  for (int k = 0; k < 256; ++k) {
+    const std::array<uint8_t, 3>& c = k == 1 ? lower : colour;
+    for (uint8_t v : {c[0], c[1], c[2], uint8_t{255}}) s.push_back(v);
+  }
+  for (int y = 0; y < 32; ++y) s.insert(s.end(), 32, static_cast<uint8_t>(y < 16 ? 0 : 1));
   return s;
 }
 constexpr std::array<uint8_t, 3> kLeaderColour{250, 20, 200}, kWalkerColour{20, 250, 250}, kStanderColour{250, 250, 20};

@@ -536,6 +536,15 @@ class FieldRunTest : public TitleRunTest {
   static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
     return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
+  // A chara image of `colour` drawn for the chara whose cell is centred on
+  // picture pixel (x, y): its 32 x 32 pixels (60 x 60 in the picture) from
+  // the cell's centre down, the upper half in the colour, the lower half in
+  // the image's second colour.
+  static bool sprite_at(const Image& image, int x, int y, const std::array<uint8_t, 3>& colour) {
+    const std::array<uint8_t, 3> lower = mapdata::fixture::chara_lower(colour);
+    return is(image.at(x - 25, y + 5), colour) && is(image.at(x + 25, y + 25), colour) &&
+           is(image.at(x - 25, y + 35), lower) && is(image.at(x + 25, y + 55), lower);
+  }
   // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
   // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
   // cell y and mapped direction words at 0, 12, 16 and 24.
@@ -582,6 +591,8 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_TRUE(is(cell(map, fx::kWallX, 12), fx::sheet_colour(0, fx::kWallTop)));
   EXPECT_TRUE(is(cell(map, 0, 14), fx::sheet_colour(0, fx::kWallTop))) << "the map's edge";
   EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
+  EXPECT_TRUE(sprite_at(map, 640, 360, fx::kLeaderColour)) << "the player at the picture's centre";
+  EXPECT_TRUE(is(cell(map, fx::kStartX, fx::kStartY - 1), fx::sheet_colour(0, fx::kFloor))) << "nothing above it";
   const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
   EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
   // The water chip's animation: a frame of its four in each shot, another
@@ -658,10 +669,19 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_GT(pixels(list, 192, 0, 1088, 170, lit), 50) << "the question";
   EXPECT_EQ(pixels(list, 192, 549, 1088, 717, lit), 0) << "the bottom window closed";
   EXPECT_NE(list.at(1094, 266)[2], window.at(1094, 266)[2]) << "the list over the map";
-  // Yes: the list and the question gone.
+  // Yes: the list and the question gone, the thanker drawn on its cell
+  // beside the player. Map 2 (12 x 10 cells) is drawn from picture pixel
+  // (430, 150), the view held at its edges.
   const Image answered = shot("yes.png");
   ASSERT_FALSE(answered.rgb.empty()) << text;
   EXPECT_EQ(pixels(answered, 192, 0, 1088, 170, lit), 0) << "the question closed";
+  const auto map2_cell = [](int x, int y) { return std::pair<int, int>{430 + 60 * x + 30, 150 + 60 * y + 30}; };
+  const auto [thanker_x, thanker_y] = map2_cell(fx::kThankerX, fx::kThankerY);
+  const auto [player_x, player_y] = map2_cell(3, 3);
+  EXPECT_TRUE(sprite_at(answered, thanker_x, thanker_y, fx::kThankerColour)) << "the new chara";
+  EXPECT_TRUE(sprite_at(answered, player_x, player_y, fx::kLeaderColour)) << "the player";
+  EXPECT_TRUE(sprite_at(list, player_x, player_y, fx::kLeaderColour)) << "the player before the answer";
+  EXPECT_TRUE(is(list.at(thanker_x, thanker_y + 20), fx::sheet_colour(1, fx::kGrass & 0xFF))) << "no thanker yet";
   // Flag F1[10]: bit 10 of the field's first shared flag word (+58488).
   const std::string dump = read_file(dir_ / "yes.bin");
   ASSERT_GE(dump.size(), kDumpSize) << text;
