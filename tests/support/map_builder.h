@@ -479,6 +479,23 @@ inline std::vector<uint8_t> shadow_anime() {
 }
 constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
 
+// The interface animation file (core/ui.anm): a count of one set, its
+// offset, the set's blob. The blob's textures are the four interface images
+// (core/ui0-3.icp); its only sized part is the message window's page icon
+// (part 149), image 0's 16 x 16 pixels from (0, 0).
+constexpr int kPageIconPart = 149;
+constexpr std::array<uint8_t, 3> kPageIconColour{60, 230, 90};
+inline std::vector<uint8_t> interface_animation_file() {
+  std::vector<anm_test::Part> parts(kPageIconPart + 1, anm_test::Part{0, 0, 0, 0, 0});
+  parts[kPageIconPart] = {0, 0, 0, 16, 16};
+  const anm_test::Blob blob = anm_test::build({0, 1, 2, 3}, parts, {});
+  Bytes t;
+  for (uint32_t w : {1u, 8u})
+    for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
+  t.raw(blob.bytes);
+  return t.b;
+}
+
 // The system record (fielddata.bin): the chara bytes, the story's maps 0-9,
 // the common events' map, the direction event, the walk frames, the chip animation speed and the camera's zoom;
 // the shadows are resource image 0 with resource animation 0.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -287,6 +288,8 @@ class TitleRunTest : public BootRunTest {
     system[36] = {"Help"};
     system[37] = {"TESSERA"};
     system[38] = {"TOUCH"};
+    system[1] = {"Yes"};  // the yes/no list's captions
+    system[2] = {"No"};
     std::vector<PackFile> files = {
         {"core/ident.bin", "TSL"},
         {"core/ui.anm", std::string(4, '\0')},
@@ -490,6 +493,8 @@ class FieldRunTest : public TitleRunTest {
                      {"core/fieldres2.bin", bytes_of(fx::resource_file({}))},
                      {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::save_scene_layout()))},
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
+                     {"core/ui.anm", bytes_of(fx::interface_animation_file())},
+                     {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -501,7 +506,28 @@ class FieldRunTest : public TitleRunTest {
     for (int sheet = 0; sheet < 2; ++sheet)
       files.push_back({"map/chip00" + std::to_string(sheet) + "_00",
                        icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
+    // The sound effects the field plays: the menu button's click and the
+    // asker's SE_PLAY.
+    for (int id : {kClickSound, fx::kAskSound}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "sound/snd02_%03d", id);
+      files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
+    }
     return files;
+  }
+  // A sound effect's samples: a quarter second of stereo noise at a quarter
+  // of full scale, one sequence per id.
+  static std::vector<int16_t> se_pcm(int id) {
+    std::vector<int16_t> pcm = sound_files::samples(12000, 2, id);
+    for (int16_t& v : pcm) v = static_cast<int16_t>(v / 4);
+    return pcm;
+  }
+  static constexpr int kClickSound = 1;
+  // A WAV's interleaved samples.
+  static std::vector<int16_t> wav_samples(const std::string& wav) {
+    std::vector<int16_t> v((wav.size() > 44 ? wav.size() - 44 : 0) / 2);
+    if (!v.empty()) std::memcpy(v.data(), wav.data() + 44, 2 * v.size());
+    return v;
   }
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
@@ -626,14 +652,19 @@ TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
 // Map 2's event script, entered by a scripted map change: the sound effect
 // and the story message at the bottom with its speaker's plate and text; a
 // tap closes it and the yes/no list opens; a tap on yes sets flag F1[10]
-// (in the game object's field) and the thanker's chara appears.
+// (in the game object's field) and the thanker's chara appears. The data
+// set leaves out the title's music, so that the WAV holds the sound effect
+// alone.
 TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   namespace fx = mapdata::fixture;
-  write_files(field_files());
+  std::vector<PackFile> files = field_files();
+  files.erase(std::remove_if(files.begin(), files.end(), [](const PackFile& f) { return f.name == "sound/snd00_001"; }),
+              files.end());
+  write_files(files);
   const int code = run(1100,
                        {"--tap", "780:640:360", "--map", "880:2:3:4:2", "--shot", "940:window.png", "--tap",
                         "950:640:600", "--shot", "1010:list.png", "--tap", "1030:1094:200", "--shot", "1090:yes.png",
-                        "--gcdump", "1010:list.bin", "--gcdump", "1090:yes.bin"},
+                        "--gcdump", "1010:list.bin", "--gcdump", "1090:yes.bin", "--wav", "out.wav"},
                        {{"TRX_HOOKS", "1"}});
   const std::string text = log();
   SKIP_AT_PENDING();
@@ -663,12 +694,24 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_GT(pixels(window, 192, 482, 488, 546, lit), 50) << "the plate's name";
   EXPECT_GT(pixels(window, 192, 549, 1088, 717, lit), 50) << "the text";
   EXPECT_EQ(pixels(window, 192, 0, 1088, 170, lit), 0) << "nothing at the top";
+  // The page icon (interface part 149, 16 x 16 units) centred on (544, 380)
+  // or two units higher as it bobs: pixels of its colour, green over the
+  // window's blue, there and nowhere else.
+  const auto icon = [](const unsigned char* p) { return p[1] > p[0] + 50 && p[1] > p[2] + 40; };
+  EXPECT_GT(pixels(window, px(528), py(362), px(560), py(396), icon), 800) << "the page icon";
+  EXPECT_EQ(pixels(window, 40, 0, 1240, 720, icon), pixels(window, px(528), py(362), px(560), py(396), icon));
   // The question at the top, the list at the right, the bottom window gone.
   const Image list = shot("list.png");
   ASSERT_FALSE(list.rgb.empty()) << text;
   EXPECT_GT(pixels(list, 192, 0, 1088, 170, lit), 50) << "the question";
   EXPECT_EQ(pixels(list, 192, 549, 1088, 717, lit), 0) << "the bottom window closed";
   EXPECT_NE(list.at(1094, 266)[2], window.at(1094, 266)[2]) << "the list over the map";
+  // Its captions (system messages 1 and 2) in white on its two rows, no
+  // page icon while it asks.
+  EXPECT_GT(pixels(list, 1011, 190, 1171, 250, lit), 50) << "yes";
+  EXPECT_GT(pixels(list, 1011, 280, 1171, 340, lit), 50) << "no";
+  EXPECT_EQ(pixels(window, 1011, 174, 1171, 358, lit), 0) << "no list with the window";
+  EXPECT_EQ(pixels(list, 40, 0, 1240, 720, icon), 0);
   // Yes: the list and the question gone, the thanker drawn on its cell
   // beside the player. Map 2 (12 x 10 cells) is drawn from picture pixel
   // (430, 150), the view held at its edges.
@@ -701,6 +744,26 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_EQ(dump_word(before, kDumpField + 58488) & (1 << fx::kAskFlag), 0);
   EXPECT_FALSE(appeared(before));
   EXPECT_TRUE(appeared(dump));
+
+  // The WAV: silence after the title tap's click (sound effect 1 at frame
+  // 780, a quarter second), then the sound effect's samples from the frame
+  // of its SE_PLAY line (884: 800 samples a frame).
+  const size_t se_frame = 884;
+  EXPECT_NE(text.find("] f" + std::to_string(se_frame) + " event 0 id 3 boot 3 line 0/5 op 36 SE_PLAY: "),
+            std::string::npos)
+      << text;
+  const std::vector<int16_t> wav = wav_samples(read_file(dir_ / "out.wav"));
+  size_t onset = 2 * 800 * 820;
+  while (onset < wav.size() && wav[onset] == 0) ++onset;
+  onset /= 2;
+  ASSERT_LT(2 * onset, wav.size()) << "the sound effect is heard";
+  EXPECT_GE(onset, 800 * se_frame) << "not before its line";
+  EXPECT_LT(onset, 800 * (se_frame + 4));
+  const std::vector<int16_t> se = se_pcm(fx::kAskSound);
+  int differ = 0;
+  for (size_t k = 0; k < se.size() && 2 * onset + k < wav.size(); ++k)
+    differ += std::abs(wav[2 * onset + k] - se[k]) > 1 ? 1 : 0;
+  EXPECT_EQ(differ, 0);
 }
 
 // Map 1's entry cut inside its event section: the load is refused, the run
