@@ -224,10 +224,11 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
 // The chara animation table the field binds its charas' controls from: a
 // count of two sets, their offsets, one animation blob both use. Its
 // animations 0-159 (every id the image kinds' rows reach) each show the
-// chara image's 32 x 32 pixels over the chara's cell.
+// chara image's 32 x 32 pixels over the chara's cell (a chara is drawn at
+// its cell's foot, 16 below the centre).
 constexpr int kCharaAnimes = 160;
 inline std::vector<uint8_t> chara_anime_table() {
-  const std::vector<anm_test::Anime> animes(kCharaAnimes, anm_test::Anime{{{1, {{0, -16, -16}}}}, {}});
+  const std::vector<anm_test::Anime> animes(kCharaAnimes, anm_test::Anime{{{1, {{0, -16, -32}}}}, {}});
   const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes);
   Bytes t;
   for (uint32_t w : {2u, 12u, 12u})

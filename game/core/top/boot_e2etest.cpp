@@ -562,20 +562,20 @@ class FieldRunTest : public TitleRunTest {
   static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
     return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
-  // A chara image of `colour` drawn for the chara whose cell is centred on
-  // picture pixel (x, y): its 32 x 32 pixels (60 x 60 in the picture) from
-  // the cell's centre down, the upper half in the colour, the lower half in
-  // the image's second colour.
+  // A chara image of `colour` drawn over the chara's cell centred on
+  // picture pixel (x, y): its 32 x 32 pixels (60 x 60 in the picture), the
+  // upper half in the colour, the lower half in the image's second colour.
   static bool sprite_at(const Image& image, int x, int y, const std::array<uint8_t, 3>& colour) {
     const std::array<uint8_t, 3> lower = mapdata::fixture::chara_lower(colour);
-    return is(image.at(x - 25, y + 5), colour) && is(image.at(x + 25, y + 25), colour) &&
-           is(image.at(x - 25, y + 35), lower) && is(image.at(x + 25, y + 55), lower);
+    return is(image.at(x - 25, y - 25), colour) && is(image.at(x + 25, y - 5), colour) &&
+           is(image.at(x - 25, y + 5), lower) && is(image.at(x + 25, y + 25), lower);
   }
   // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
   // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
   // cell y and mapped direction words at 0, 12, 16 and 24.
   static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
   static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
+  static constexpr int32_t kPlayerEventId = 77;  // the player's chara
   static int32_t dump_word(const std::string& dump, size_t at) {
     int32_t v = 0;
     if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
@@ -634,6 +634,39 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_GE(first, 0);
   EXPECT_GE(second, 0);
   EXPECT_NE(first, second);
+}
+
+// A goto down to the roof row: the player on the cell below the roof in the
+// trace and in the dumped chara at the walk's end, facing down; the view
+// has followed it and the roof (layer 1) covers its sprite, the floor
+// shows above it and a cell to its right lies under the roof too.
+TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(
+      1100, &code, {"--goto", "1000:6:16", "--shot", "1090:roof.png", "--gcdump", "1090:roof.bin", "--shot", "990:start.png"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1100);
+  EXPECT_NE(text.find("script: goto (6, 16) reached at (6, 16), frame "), std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (6, 16) facing 1\n"), std::string::npos) << text;
+  const std::string dump = read_file(dir_ / "roof.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << text;
+  const std::array<int32_t, 3> player = dumped_chara(dump, kPlayerEventId);
+  EXPECT_EQ(player, (std::array<int32_t, 3>{fx::kStartX, fx::kRoofY, 1}));
+  const Image start = shot("start.png");
+  ASSERT_FALSE(start.rgb.empty()) << text;
+  EXPECT_TRUE(sprite_at(start, 640, 360, fx::kLeaderColour)) << "the player before the walk";
+  const Image roof = shot("roof.png");
+  ASSERT_FALSE(roof.rgb.empty()) << text;
+  EXPECT_FALSE(sprite_at(roof, 640, 360, fx::kLeaderColour));
+  int covered = 0;
+  for (int dy = -28; dy <= 28; dy += 4)
+    for (int dx = -28; dx <= 28; dx += 4) covered += is(roof.at(640 + dx, 360 + dy), fx::sheet_colour(0, fx::kRoof));
+  EXPECT_EQ(covered, 15 * 15) << "the roof over all of the player's cell";
+  EXPECT_TRUE(is(roof.at(640, 360 - 60), fx::sheet_colour(0, fx::kFloor))) << "above the roof";
+  EXPECT_TRUE(is(roof.at(640 + 60, 360), fx::sheet_colour(0, fx::kRoof)));
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
@@ -724,7 +757,7 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_TRUE(sprite_at(answered, thanker_x, thanker_y, fx::kThankerColour)) << "the new chara";
   EXPECT_TRUE(sprite_at(answered, player_x, player_y, fx::kLeaderColour)) << "the player";
   EXPECT_TRUE(sprite_at(list, player_x, player_y, fx::kLeaderColour)) << "the player before the answer";
-  EXPECT_TRUE(is(list.at(thanker_x, thanker_y + 20), fx::sheet_colour(1, fx::kGrass & 0xFF))) << "no thanker yet";
+  EXPECT_TRUE(is(list.at(thanker_x, thanker_y), fx::sheet_colour(1, fx::kGrass & 0xFF))) << "no thanker yet";
   // Flag F1[10]: bit 10 of the field's first shared flag word (+58488).
   const std::string dump = read_file(dir_ / "yes.bin");
   ASSERT_GE(dump.size(), kDumpSize) << text;
