@@ -287,7 +287,8 @@ inline std::vector<uint8_t> sheet_stream(int sheet) {
 
 // The lower half's colour of a chara image of `colour`.
 inline std::array<uint8_t, 3> chara_lower(std::array<uint8_t, 3> colour) {
-  return {static_cast<uint8_t>(colour[0] / 2), static_cast<uint8_t>(colour[1] / 2), static_cast<uint8_t>(colour[2] / 2)};
+  return {static_cast<uint8_t>(colour[0] / 2), static_cast<uint8_t>(colour[1] / 2),
+          static_cast<uint8_t>(colour[2] / 2)};
 }
 // The ICP stream of a chara image: 32 x 32 pixels, rows 0-15 in `colour`
 // (palette entry 0), rows 16-31 in its lower half's colour (entry 1).
@@ -482,13 +483,16 @@ constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
 
 // The interface animation file (core/ui.anm): a count of one set, its
 // offset, the set's blob. The blob's textures are the four interface images
-// (core/ui0-3.icp); its only sized part is the message window's page icon
-// (part 149), image 0's 16 x 16 pixels from (0, 0).
-constexpr int kPageIconPart = 149;
+// (core/ui0-3.icp); its sized parts are the message window's page icon
+// (part 149), image 0's 16 x 16 pixels from (0, 0), and the border
+// window's eight frame pieces (parts 28-35, the field's buttons), 4 x 4
+// pixels of image 0's lower half each.
+constexpr int kPageIconPart = 149, kBorderFramePart = 28;
 constexpr std::array<uint8_t, 3> kPageIconColour{60, 230, 90};
 inline std::vector<uint8_t> interface_animation_file() {
   std::vector<anm_test::Part> parts(kPageIconPart + 1, anm_test::Part{0, 0, 0, 0, 0});
   parts[kPageIconPart] = {0, 0, 0, 16, 16};
+  for (int k = 0; k < 8; ++k) parts[static_cast<size_t>(kBorderFramePart + k)] = {0, 16, 16, 4, 4};
   const anm_test::Blob blob = anm_test::build({0, 1, 2, 3}, parts, {});
   Bytes t;
   for (uint32_t w : {1u, 8u})

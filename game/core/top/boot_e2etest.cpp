@@ -290,6 +290,8 @@ class TitleRunTest : public BootRunTest {
     system[38] = {"TOUCH"};
     system[1] = {"Yes"};  // the yes/no list's captions
     system[2] = {"No"};
+    system.resize(444, std::vector<std::string>{""});
+    system[443] = {"Menu"};  // the field's menu button
     std::vector<PackFile> files = {
         {"core/ident.bin", "TSL"},
         {"core/ui.anm", std::string(4, '\0')},
@@ -523,11 +525,24 @@ class FieldRunTest : public TitleRunTest {
     return pcm;
   }
   static constexpr int kClickSound = 1;
-  // A WAV's interleaved samples.
-  static std::vector<int16_t> wav_samples(const std::string& wav) {
-    std::vector<int16_t> v((wav.size() > 44 ? wav.size() - 44 : 0) / 2);
-    if (!v.empty()) std::memcpy(v.data(), wav.data() + 44, 2 * v.size());
-    return v;
+  // The run's WAV (out.wav), silent from frame `quiet` on until sound
+  // effect `id` starts within four frames of `frame` (800 samples a frame),
+  // its samples as the data set holds them.
+  void expect_sound_effect(int id, size_t quiet, size_t frame) {
+    const std::string file = read_file(dir_ / "out.wav");
+    std::vector<int16_t> wav((file.size() > 44 ? file.size() - 44 : 0) / 2);
+    if (!wav.empty()) std::memcpy(wav.data(), file.data() + 44, 2 * wav.size());
+    size_t onset = 2 * 800 * quiet;
+    while (onset < wav.size() && wav[onset] == 0) ++onset;
+    onset /= 2;
+    ASSERT_LT(2 * onset, wav.size()) << "sound effect " << id << " is heard";
+    EXPECT_GE(onset, 800 * frame) << "not before frame " << frame;
+    EXPECT_LT(onset, 800 * (frame + 4));
+    const std::vector<int16_t> se = se_pcm(id);
+    int differ = 0;
+    for (size_t k = 0; k < se.size() && 2 * onset + k < wav.size(); ++k)
+      differ += std::abs(wav[2 * onset + k] - se[k]) > 1 ? 1 : 0;
+    EXPECT_EQ(differ, 0);
   }
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
@@ -639,16 +654,25 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
 // A goto down to the roof row: the player on the cell below the roof in the
 // trace and in the dumped chara at the walk's end, facing down; the view
 // has followed it and the roof (layer 1) covers its sprite, the floor
-// shows above it and a cell to its right lies under the roof too.
+// shows above it and a cell to its right lies under the roof too. The menu
+// button has faded in at the top right (absent while the banner held it
+// back); a tap on it clicks (sound effect 1 at the release, silence since
+// the title's music stopped) and the pause darkens the field to black by
+// its 8th step. The run stops before the menu's first frame.
 TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(
-      1100, &code, {"--goto", "1000:6:16", "--shot", "1090:roof.png", "--gcdump", "1090:roof.bin", "--shot", "990:start.png"});
+  std::vector<std::string> options = {"--goto",   "1000:6:16",     "--shot", "990:start.png", "--shot", "1090:roof.png",
+                                      "--gcdump", "1090:roof.bin", "--tap",  "1092:1142:49",  "--wav",  "out.wav"};
+  for (int k = 0; k < 4; ++k)
+    for (const std::string& o :
+         {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
+      options.push_back(o);
+  const std::string text = new_game(1113, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
-  expect_run_files(1100);
+  expect_run_files(1113);
   EXPECT_NE(text.find("script: goto (6, 16) reached at (6, 16), frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" player layer 0 at (6, 16) facing 1\n"), std::string::npos) << text;
   const std::string dump = read_file(dir_ / "roof.bin");
@@ -667,6 +691,36 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   EXPECT_EQ(covered, 15 * 15) << "the roof over all of the player's cell";
   EXPECT_TRUE(is(roof.at(640, 360 - 60), fx::sheet_colour(0, fx::kFloor))) << "above the roof";
   EXPECT_TRUE(is(roof.at(640 + 60, 360), fx::sheet_colour(0, fx::kRoof)));
+
+  // The menu button (540, 6), 96 x 40 units: its caption in white and its
+  // frame (the border pieces' green) at 1090, neither at 990.
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  EXPECT_GT(count_in(roof, 540, 6, 636, 46, lit), 50) << "the caption";
+  EXPECT_GT(count_in(roof, 540, 6, 636, 46, green), 1000) << "the frame";
+  EXPECT_EQ(count_in(roof, 0, 0, 640, 384, green), count_in(roof, 540, 6, 636, 46, green));
+  EXPECT_EQ(count_in(start, 540, 6, 636, 46, lit), 0);
+  EXPECT_EQ(count_in(start, 540, 6, 636, 46, green), 0);
+
+  // The pause's darkening: the floor's colour dimmer at each shot, black
+  // at the 8th step.
+  int last = 1000;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Image dark = shot("dark" + std::to_string(k) + ".png");
+    ASSERT_FALSE(dark.rgb.empty()) << text;
+    const unsigned char* p = dark.at(640, 200);
+    const int sum = p[0] + p[1] + p[2];
+    EXPECT_LT(sum, last);
+    last = sum;
+  }
+  EXPECT_EQ(last, 0) << "black";
+
+  // The WAV: silence from the field's start, then the click's samples from
+  // the tap's release (frame 1096, 800 samples a frame).
+  const size_t release = 1096;
+  EXPECT_NE(text.find("script: touch(2, 0, 1142, 49) at frame " + std::to_string(release) + "\n"), std::string::npos)
+      << text;
+  expect_sound_effect(kClickSound, 1000, release);
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
@@ -694,10 +748,10 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   files.erase(std::remove_if(files.begin(), files.end(), [](const PackFile& f) { return f.name == "sound/snd00_001"; }),
               files.end());
   write_files(files);
-  const int code = run(1100,
-                       {"--tap", "780:640:360", "--map", "880:2:3:4:2", "--shot", "940:window.png", "--tap",
-                        "950:640:600", "--shot", "1010:list.png", "--tap", "1030:1094:200", "--shot", "1090:yes.png",
-                        "--gcdump", "1010:list.bin", "--gcdump", "1090:yes.bin", "--wav", "out.wav"},
+  const int code = run(1100, {"--tap",          "780:640:360",   "--map",        "880:2:3:4:2",  "--shot",
+                              "940:window.png", "--tap",         "950:640:600",  "--shot",       "1010:list.png",
+                              "--tap",          "1030:1094:200", "--shot",       "1090:yes.png", "--gcdump",
+                              "1010:list.bin",  "--gcdump",      "1090:yes.bin", "--wav",        "out.wav"},
                        {{"TRX_HOOKS", "1"}});
   const std::string text = log();
   SKIP_AT_PENDING();
@@ -785,18 +839,7 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_NE(text.find("] f" + std::to_string(se_frame) + " event 0 id 3 boot 3 line 0/5 op 36 SE_PLAY: "),
             std::string::npos)
       << text;
-  const std::vector<int16_t> wav = wav_samples(read_file(dir_ / "out.wav"));
-  size_t onset = 2 * 800 * 820;
-  while (onset < wav.size() && wav[onset] == 0) ++onset;
-  onset /= 2;
-  ASSERT_LT(2 * onset, wav.size()) << "the sound effect is heard";
-  EXPECT_GE(onset, 800 * se_frame) << "not before its line";
-  EXPECT_LT(onset, 800 * (se_frame + 4));
-  const std::vector<int16_t> se = se_pcm(fx::kAskSound);
-  int differ = 0;
-  for (size_t k = 0; k < se.size() && 2 * onset + k < wav.size(); ++k)
-    differ += std::abs(wav[2 * onset + k] - se[k]) > 1 ? 1 : 0;
-  EXPECT_EQ(differ, 0);
+  expect_sound_effect(fx::kAskSound, 820, se_frame);
 }
 
 // Map 1's entry cut inside its event section: the load is refused, the run
