@@ -320,3 +320,55 @@ TEST_F(FieldRunFrameTest, SheetDrawsGoIntoTheMapLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Map 1's frame with the walker and the stander in view (the view on the
+// player beside them): each chara's image drawn into the frame after layer
+// 0's composite and before layer 1's (the layers below and above the
+// split), the walker a row lower after the stander (the draw keys follow
+// the screen rows).
+TEST_F(FieldRunFrameTest, CharasAreDrawnBetweenTheLayers) {
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  // The player beside the stander, the walker a row below it.
+  player().cell_x = fx::kStanderX - 2;
+  player().cell_y = fx::kStanderY;
+  player().pixel_x = 32 * player().cell_x + 16;
+  player().pixel_y = 32 * player().cell_y + 16;
+  FieldChara* walker = nullptr;
+  for (FieldChara& c : field().charas)
+    if (c.event_id == fx::kWalkerId) walker = &c;
+  ASSERT_NE(walker, nullptr);
+  walker->cell_x = fx::kStanderX - 1;
+  walker->cell_y = fx::kStanderY + 1;
+  walker->pixel_x = 32 * walker->cell_x + 16;
+  walker->pixel_y = 32 * walker->cell_y + 16;
+  draw_frame();
+  std::vector<size_t> composites, charas;
+  for (size_t i = 0; i < gl_frame.draws.size(); ++i) {
+    const DrawRecord& d = gl_frame.draws[i];
+    if (d.target != 0) continue;
+    if (layer_id(d.texture))
+      composites.push_back(i);
+    else if (d.texture > 0 && !sheet(d.texture))
+      charas.push_back(i);
+  }
+  ASSERT_EQ(composites.size(), 2u);
+  ASSERT_EQ(charas.size(), 2u) << "the walker and the stander (the player has no image here)";
+  for (size_t i : charas) {
+    EXPECT_GT(i, composites[0]) << "over layer 0";
+    EXPECT_LT(i, composites[1]) << "under layer 1";
+  }
+  // The quads' screen rows: the walker (a row lower) drawn last.
+  const auto top = [](size_t i) {
+    const DrawRecord& d = gl_frame.draws[i];
+    float y = -2.0f;
+    for (uint32_t k = 0; k < d.count; ++k) y = std::max(y, gl_frame.vertices[d.first + k].pos[1]);
+    return y;
+  };
+  EXPECT_GT(top(charas[0]), top(charas[1])) << "the stander first (clip space y grows upwards)";
+}
+
+}  // namespace

@@ -222,9 +222,14 @@ inline AttributeFile attribute_file(const std::map<int, ChipBlock>& blocks, int 
 }
 
 // The chara animation table the field binds its charas' controls from: a
-// count of two sets, their offsets, one small animation blob both use.
+// count of two sets, their offsets, one animation blob both use. Its
+// animations 0-159 (every id the image kinds' rows reach) each show the
+// chara image's 32 x 32 pixels over the chara's cell (a chara is drawn at
+// its cell's foot, 16 below the centre).
+constexpr int kCharaAnimes = 160;
 inline std::vector<uint8_t> chara_anime_table() {
-  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 4, 4}}, {anm_test::Anime{{{1, {{0, 0, 0}}}}, {}}});
+  const std::vector<anm_test::Anime> animes(kCharaAnimes, anm_test::Anime{{{1, {{0, -16, -32}}}}, {}});
+  const anm_test::Blob blob = anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes);
   Bytes t;
   for (uint32_t w : {2u, 12u, 12u})
     for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
@@ -280,11 +285,21 @@ inline std::vector<uint8_t> sheet_stream(int sheet) {
   return s;
 }
 
-// The ICP stream of a chara image: 32 x 32 pixels of one colour.
+// The lower half's colour of a chara image of `colour`.
+inline std::array<uint8_t, 3> chara_lower(std::array<uint8_t, 3> colour) {
+  return {static_cast<uint8_t>(colour[0] / 2), static_cast<uint8_t>(colour[1] / 2),
+          static_cast<uint8_t>(colour[2] / 2)};
+}
+// The ICP stream of a chara image: 32 x 32 pixels, rows 0-15 in `colour`
+// (palette entry 0), rows 16-31 in its lower half's colour (entry 1).
 inline std::vector<uint8_t> chara_stream(std::array<uint8_t, 3> colour) {
   std::vector<uint8_t> s;
-  for (int k = 0; k < 256; ++k) s.insert(s.end(), {colour[0], colour[1], colour[2], 255});
-  s.insert(s.end(), 32 * 32, 0);
+  const std::array<uint8_t, 3> lower = chara_lower(colour);
+  for (int k = 0; k < 256; ++k) {
+    const std::array<uint8_t, 3>& c = k == 1 ? lower : colour;
+    for (uint8_t v : {c[0], c[1], c[2], uint8_t{255}}) s.push_back(v);
+  }
+  for (int y = 0; y < 32; ++y) s.insert(s.end(), 32, static_cast<uint8_t>(y < 16 ? 0 : 1));
   return s;
 }
 constexpr std::array<uint8_t, 3> kLeaderColour{250, 20, 200}, kWalkerColour{20, 250, 250}, kStanderColour{250, 250, 20};
@@ -465,6 +480,26 @@ inline std::vector<uint8_t> shadow_anime() {
   return anm_test::build({0}, {{0, 0, 0, 32, 16}}, {shadow, shadow, shadow}).bytes;
 }
 constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
+
+// The interface animation file (core/ui.anm): a count of one set, its
+// offset, the set's blob. The blob's textures are the four interface images
+// (core/ui0-3.icp); its sized parts are the message window's page icon
+// (part 149), image 0's 16 x 16 pixels from (0, 0), and the border
+// window's eight frame pieces (parts 28-35, the field's buttons), 4 x 4
+// pixels of image 0's lower half each.
+constexpr int kPageIconPart = 149, kBorderFramePart = 28;
+constexpr std::array<uint8_t, 3> kPageIconColour{60, 230, 90};
+inline std::vector<uint8_t> interface_animation_file() {
+  std::vector<anm_test::Part> parts(kPageIconPart + 1, anm_test::Part{0, 0, 0, 0, 0});
+  parts[kPageIconPart] = {0, 0, 0, 16, 16};
+  for (int k = 0; k < 8; ++k) parts[static_cast<size_t>(kBorderFramePart + k)] = {0, 16, 16, 4, 4};
+  const anm_test::Blob blob = anm_test::build({0, 1, 2, 3}, parts, {});
+  Bytes t;
+  for (uint32_t w : {1u, 8u})
+    for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
+  t.raw(blob.bytes);
+  return t.b;
+}
 
 // The system record (fielddata.bin): the chara bytes, the story's maps 0-9,
 // the common events' map, the direction event, the walk frames, the chip animation speed and the camera's zoom;

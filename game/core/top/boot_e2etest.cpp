@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -287,6 +288,10 @@ class TitleRunTest : public BootRunTest {
     system[36] = {"Help"};
     system[37] = {"TESSERA"};
     system[38] = {"TOUCH"};
+    system[1] = {"Yes"};  // the yes/no list's captions
+    system[2] = {"No"};
+    system.resize(444, std::vector<std::string>{""});
+    system[443] = {"Menu"};  // the field's menu button
     std::vector<PackFile> files = {
         {"core/ident.bin", "TSL"},
         {"core/ui.anm", std::string(4, '\0')},
@@ -490,6 +495,8 @@ class FieldRunTest : public TitleRunTest {
                      {"core/fieldres2.bin", bytes_of(fx::resource_file({}))},
                      {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::save_scene_layout()))},
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
+                     {"core/ui.anm", bytes_of(fx::interface_animation_file())},
+                     {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -501,7 +508,41 @@ class FieldRunTest : public TitleRunTest {
     for (int sheet = 0; sheet < 2; ++sheet)
       files.push_back({"map/chip00" + std::to_string(sheet) + "_00",
                        icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
+    // The sound effects the field plays: the menu button's click and the
+    // asker's SE_PLAY.
+    for (int id : {kClickSound, fx::kAskSound}) {
+      char name[32];
+      std::snprintf(name, sizeof name, "sound/snd02_%03d", id);
+      files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
+    }
     return files;
+  }
+  // A sound effect's samples: a quarter second of stereo noise at a quarter
+  // of full scale, one sequence per id.
+  static std::vector<int16_t> se_pcm(int id) {
+    std::vector<int16_t> pcm = sound_files::samples(12000, 2, id);
+    for (int16_t& v : pcm) v = static_cast<int16_t>(v / 4);
+    return pcm;
+  }
+  static constexpr int kClickSound = 1;
+  // The run's WAV (out.wav), silent from frame `quiet` on until sound
+  // effect `id` starts within four frames of `frame` (800 samples a frame),
+  // its samples as the data set holds them.
+  void expect_sound_effect(int id, size_t quiet, size_t frame) {
+    const std::string file = read_file(dir_ / "out.wav");
+    std::vector<int16_t> wav((file.size() > 44 ? file.size() - 44 : 0) / 2);
+    if (!wav.empty()) std::memcpy(wav.data(), file.data() + 44, 2 * wav.size());
+    size_t onset = 2 * 800 * quiet;
+    while (onset < wav.size() && wav[onset] == 0) ++onset;
+    onset /= 2;
+    ASSERT_LT(2 * onset, wav.size()) << "sound effect " << id << " is heard";
+    EXPECT_GE(onset, 800 * frame) << "not before frame " << frame;
+    EXPECT_LT(onset, 800 * (frame + 4));
+    const std::vector<int16_t> se = se_pcm(id);
+    int differ = 0;
+    for (size_t k = 0; k < se.size() && 2 * onset + k < wav.size(); ++k)
+      differ += std::abs(wav[2 * onset + k] - se[k]) > 1 ? 1 : 0;
+    EXPECT_EQ(differ, 0);
   }
   // A run of `frames` with the player trace that taps through the prompt,
   // then New Game on the title menu (a tap selects it, a second one runs
@@ -536,11 +577,20 @@ class FieldRunTest : public TitleRunTest {
   static bool is(const unsigned char* p, const std::array<uint8_t, 3>& c) {
     return p[0] == c[0] && p[1] == c[1] && p[2] == c[2];
   }
+  // A chara image of `colour` drawn over the chara's cell centred on
+  // picture pixel (x, y): its 32 x 32 pixels (60 x 60 in the picture), the
+  // upper half in the colour, the lower half in the image's second colour.
+  static bool sprite_at(const Image& image, int x, int y, const std::array<uint8_t, 3>& colour) {
+    const std::array<uint8_t, 3> lower = mapdata::fixture::chara_lower(colour);
+    return is(image.at(x - 25, y - 25), colour) && is(image.at(x + 25, y - 5), colour) &&
+           is(image.at(x - 25, y + 5), lower) && is(image.at(x + 25, y + 25), lower);
+  }
   // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
   // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
   // cell y and mapped direction words at 0, 12, 16 and 24.
   static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
   static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
+  static constexpr int32_t kPlayerEventId = 77;  // the player's chara
   static int32_t dump_word(const std::string& dump, size_t at) {
     int32_t v = 0;
     if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
@@ -582,6 +632,8 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_TRUE(is(cell(map, fx::kWallX, 12), fx::sheet_colour(0, fx::kWallTop)));
   EXPECT_TRUE(is(cell(map, 0, 14), fx::sheet_colour(0, fx::kWallTop))) << "the map's edge";
   EXPECT_TRUE(is(cell(map, fx::kRoofLeft + 2, fx::kRoofY), fx::sheet_colour(0, fx::kRoof)));
+  EXPECT_TRUE(sprite_at(map, 640, 360, fx::kLeaderColour)) << "the player at the picture's centre";
+  EXPECT_TRUE(is(cell(map, fx::kStartX, fx::kStartY - 1), fx::sheet_colour(0, fx::kFloor))) << "nothing above it";
   const std::array<uint8_t, 3> background{0x10, 0x20, 0x30};
   EXPECT_TRUE(is(cell(map, -2, 12), background)) << "outside the map";
   // The water chip's animation: a frame of its four in each shot, another
@@ -597,6 +649,78 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
   EXPECT_GE(first, 0);
   EXPECT_GE(second, 0);
   EXPECT_NE(first, second);
+}
+
+// A goto down to the roof row: the player on the cell below the roof in the
+// trace and in the dumped chara at the walk's end, facing down; the view
+// has followed it and the roof (layer 1) covers its sprite, the floor
+// shows above it and a cell to its right lies under the roof too. The menu
+// button has faded in at the top right (absent while the banner held it
+// back); a tap on it clicks (sound effect 1 at the release, silence since
+// the title's music stopped) and the pause darkens the field to black by
+// its 8th step. The run stops before the menu's first frame.
+TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  std::vector<std::string> options = {"--goto",   "1000:6:16",     "--shot", "990:start.png", "--shot", "1090:roof.png",
+                                      "--gcdump", "1090:roof.bin", "--tap",  "1092:1142:49",  "--wav",  "out.wav"};
+  for (int k = 0; k < 4; ++k)
+    for (const std::string& o :
+         {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
+      options.push_back(o);
+  const std::string text = new_game(1113, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1113);
+  EXPECT_NE(text.find("script: goto (6, 16) reached at (6, 16), frame "), std::string::npos) << text;
+  EXPECT_NE(text.find(" player layer 0 at (6, 16) facing 1\n"), std::string::npos) << text;
+  const std::string dump = read_file(dir_ / "roof.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << text;
+  const std::array<int32_t, 3> player = dumped_chara(dump, kPlayerEventId);
+  EXPECT_EQ(player, (std::array<int32_t, 3>{fx::kStartX, fx::kRoofY, 1}));
+  const Image start = shot("start.png");
+  ASSERT_FALSE(start.rgb.empty()) << text;
+  EXPECT_TRUE(sprite_at(start, 640, 360, fx::kLeaderColour)) << "the player before the walk";
+  const Image roof = shot("roof.png");
+  ASSERT_FALSE(roof.rgb.empty()) << text;
+  EXPECT_FALSE(sprite_at(roof, 640, 360, fx::kLeaderColour));
+  int covered = 0;
+  for (int dy = -28; dy <= 28; dy += 4)
+    for (int dx = -28; dx <= 28; dx += 4) covered += is(roof.at(640 + dx, 360 + dy), fx::sheet_colour(0, fx::kRoof));
+  EXPECT_EQ(covered, 15 * 15) << "the roof over all of the player's cell";
+  EXPECT_TRUE(is(roof.at(640, 360 - 60), fx::sheet_colour(0, fx::kFloor))) << "above the roof";
+  EXPECT_TRUE(is(roof.at(640 + 60, 360), fx::sheet_colour(0, fx::kRoof)));
+
+  // The menu button (540, 6), 96 x 40 units: its caption in white and its
+  // frame (the border pieces' green) at 1090, neither at 990.
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  EXPECT_GT(count_in(roof, 540, 6, 636, 46, lit), 50) << "the caption";
+  EXPECT_GT(count_in(roof, 540, 6, 636, 46, green), 1000) << "the frame";
+  EXPECT_EQ(count_in(roof, 0, 0, 640, 384, green), count_in(roof, 540, 6, 636, 46, green));
+  EXPECT_EQ(count_in(start, 540, 6, 636, 46, lit), 0);
+  EXPECT_EQ(count_in(start, 540, 6, 636, 46, green), 0);
+
+  // The pause's darkening: the floor's colour dimmer at each shot, black
+  // at the 8th step.
+  int last = 1000;
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Image dark = shot("dark" + std::to_string(k) + ".png");
+    ASSERT_FALSE(dark.rgb.empty()) << text;
+    const unsigned char* p = dark.at(640, 200);
+    const int sum = p[0] + p[1] + p[2];
+    EXPECT_LT(sum, last);
+    last = sum;
+  }
+  EXPECT_EQ(last, 0) << "black";
+
+  // The WAV: silence from the field's start, then the click's samples from
+  // the tap's release (frame 1096, 800 samples a frame).
+  const size_t release = 1096;
+  EXPECT_NE(text.find("script: touch(2, 0, 1142, 49) at frame " + std::to_string(release) + "\n"), std::string::npos)
+      << text;
+  expect_sound_effect(kClickSound, 1000, release);
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
@@ -615,14 +739,19 @@ TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
 // Map 2's event script, entered by a scripted map change: the sound effect
 // and the story message at the bottom with its speaker's plate and text; a
 // tap closes it and the yes/no list opens; a tap on yes sets flag F1[10]
-// (in the game object's field) and the thanker's chara appears.
+// (in the game object's field) and the thanker's chara appears. The data
+// set leaves out the title's music, so that the WAV holds the sound effect
+// alone.
 TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   namespace fx = mapdata::fixture;
-  write_files(field_files());
-  const int code = run(1100,
-                       {"--tap", "780:640:360", "--map", "880:2:3:4:2", "--shot", "940:window.png", "--tap",
-                        "950:640:600", "--shot", "1010:list.png", "--tap", "1030:1094:200", "--shot", "1090:yes.png",
-                        "--gcdump", "1010:list.bin", "--gcdump", "1090:yes.bin"},
+  std::vector<PackFile> files = field_files();
+  files.erase(std::remove_if(files.begin(), files.end(), [](const PackFile& f) { return f.name == "sound/snd00_001"; }),
+              files.end());
+  write_files(files);
+  const int code = run(1100, {"--tap",          "780:640:360",   "--map",        "880:2:3:4:2",  "--shot",
+                              "940:window.png", "--tap",         "950:640:600",  "--shot",       "1010:list.png",
+                              "--tap",          "1030:1094:200", "--shot",       "1090:yes.png", "--gcdump",
+                              "1010:list.bin",  "--gcdump",      "1090:yes.bin", "--wav",        "out.wav"},
                        {{"TRX_HOOKS", "1"}});
   const std::string text = log();
   SKIP_AT_PENDING();
@@ -652,16 +781,37 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_GT(pixels(window, 192, 482, 488, 546, lit), 50) << "the plate's name";
   EXPECT_GT(pixels(window, 192, 549, 1088, 717, lit), 50) << "the text";
   EXPECT_EQ(pixels(window, 192, 0, 1088, 170, lit), 0) << "nothing at the top";
+  // The page icon (interface part 149, 16 x 16 units) centred on (544, 380)
+  // or two units higher as it bobs: pixels of its colour, green over the
+  // window's blue, there and nowhere else.
+  const auto icon = [](const unsigned char* p) { return p[1] > p[0] + 50 && p[1] > p[2] + 40; };
+  EXPECT_GT(pixels(window, px(528), py(362), px(560), py(396), icon), 800) << "the page icon";
+  EXPECT_EQ(pixels(window, 40, 0, 1240, 720, icon), pixels(window, px(528), py(362), px(560), py(396), icon));
   // The question at the top, the list at the right, the bottom window gone.
   const Image list = shot("list.png");
   ASSERT_FALSE(list.rgb.empty()) << text;
   EXPECT_GT(pixels(list, 192, 0, 1088, 170, lit), 50) << "the question";
   EXPECT_EQ(pixels(list, 192, 549, 1088, 717, lit), 0) << "the bottom window closed";
   EXPECT_NE(list.at(1094, 266)[2], window.at(1094, 266)[2]) << "the list over the map";
-  // Yes: the list and the question gone.
+  // Its captions (system messages 1 and 2) in white on its two rows, no
+  // page icon while it asks.
+  EXPECT_GT(pixels(list, 1011, 190, 1171, 250, lit), 50) << "yes";
+  EXPECT_GT(pixels(list, 1011, 280, 1171, 340, lit), 50) << "no";
+  EXPECT_EQ(pixels(window, 1011, 174, 1171, 358, lit), 0) << "no list with the window";
+  EXPECT_EQ(pixels(list, 40, 0, 1240, 720, icon), 0);
+  // Yes: the list and the question gone, the thanker drawn on its cell
+  // beside the player. Map 2 (12 x 10 cells) is drawn from picture pixel
+  // (430, 150), the view held at its edges.
   const Image answered = shot("yes.png");
   ASSERT_FALSE(answered.rgb.empty()) << text;
   EXPECT_EQ(pixels(answered, 192, 0, 1088, 170, lit), 0) << "the question closed";
+  const auto map2_cell = [](int x, int y) { return std::pair<int, int>{430 + 60 * x + 30, 150 + 60 * y + 30}; };
+  const auto [thanker_x, thanker_y] = map2_cell(fx::kThankerX, fx::kThankerY);
+  const auto [player_x, player_y] = map2_cell(3, 3);
+  EXPECT_TRUE(sprite_at(answered, thanker_x, thanker_y, fx::kThankerColour)) << "the new chara";
+  EXPECT_TRUE(sprite_at(answered, player_x, player_y, fx::kLeaderColour)) << "the player";
+  EXPECT_TRUE(sprite_at(list, player_x, player_y, fx::kLeaderColour)) << "the player before the answer";
+  EXPECT_TRUE(is(list.at(thanker_x, thanker_y), fx::sheet_colour(1, fx::kGrass & 0xFF))) << "no thanker yet";
   // Flag F1[10]: bit 10 of the field's first shared flag word (+58488).
   const std::string dump = read_file(dir_ / "yes.bin");
   ASSERT_GE(dump.size(), kDumpSize) << text;
@@ -681,6 +831,15 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_EQ(dump_word(before, kDumpField + 58488) & (1 << fx::kAskFlag), 0);
   EXPECT_FALSE(appeared(before));
   EXPECT_TRUE(appeared(dump));
+
+  // The WAV: silence after the title tap's click (sound effect 1 at frame
+  // 780, a quarter second), then the sound effect's samples from the frame
+  // of its SE_PLAY line (884: 800 samples a frame).
+  const size_t se_frame = 884;
+  EXPECT_NE(text.find("] f" + std::to_string(se_frame) + " event 0 id 3 boot 3 line 0/5 op 36 SE_PLAY: "),
+            std::string::npos)
+      << text;
+  expect_sound_effect(fx::kAskSound, 820, se_frame);
 }
 
 // Map 1's entry cut inside its event section: the load is refused, the run
