@@ -405,7 +405,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
                     c.fog_density,
                     c.fog_start,
                     c.fog_end};
-  std::vector<FrameVertex>& out = gl_frame.vertices;
+  FrameVertexList& out = gl_frame.vertices;
   const size_t base = out.size();
   const size_t n = static_cast<size_t>(count);
   const bool in_order = mode == gl::POINTS || mode == gl::LINES || mode == gl::TRIANGLES;
