@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // One vertex of the frame vertex buffer (the main shader's vertex input).
@@ -85,9 +88,35 @@ static_assert(offsetof(DrawRecord, blend_src) == 6 && offsetof(DrawRecord, blend
               offsetof(DrawRecord, target_w) == 48 && offsetof(DrawRecord, target_h) == 52);
 constexpr size_t kPipelineKeyBytes = 10;
 
+// An allocator whose value-less construction leaves the element as it is:
+// a list growing by resize() gets elements that the caller writes at once,
+// with no zero fill first. Every other construction is the usual one.
+template <class T>
+struct GrowUninitialised : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = GrowUninitialised<U>;
+  };
+  GrowUninitialised() = default;
+  template <class U>
+  GrowUninitialised(const GrowUninitialised<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... a) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+  }
+};
+
+// The frame's vertices. resize() to a larger size leaves the new vertices
+// unwritten: the caller fills them.
+using FrameVertexList = std::vector<FrameVertex, GrowUninitialised<FrameVertex>>;
+
 // The three lists of the frame being recorded.
 struct FrameLists {
-  std::vector<FrameVertex> vertices;
+  FrameVertexList vertices;
   std::vector<UniformRecord> uniforms;
   std::vector<DrawRecord> draws;
 };

@@ -43,14 +43,6 @@ inline float row_dot(const float* m, int r, const float p[4]) {
   return v;
 }
 
-inline uint32_t element_of(int32_t i, const uint32_t* idx32, const uint16_t* idx16, const uint8_t* idx8,
-                           int32_t first) {
-  if (idx32 != nullptr) return idx32[i];
-  if (idx16 != nullptr) return idx16[i];
-  if (idx8 != nullptr) return idx8[i];
-  return static_cast<uint32_t>(first) + static_cast<uint32_t>(i);
-}
-
 // GL compare function - 0x200; a value that is no compare function reads as
 // "always" so that it never reaches the GPU as an invalid compare code.
 uint8_t compare_code(uint32_t func) {
@@ -73,7 +65,8 @@ uint32_t env_code(uint32_t mode) {
   }
 }
 
-void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base) {
+// in: the draw's vertices before assembly.
+void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base, const FrameVertex* in) {
   const GlContext& c = gl_context;
   uint32_t tw = 0, th = 0, tf = 0;
   if (d.texture != -1)
@@ -93,7 +86,7 @@ void trace_draw(uint32_t mode, int32_t count, const DrawRecord& d, size_t base) 
       v.col[1], v.col[2], v.col[3]);
   int32_t n = count < 24 ? count : 24;
   for (int32_t i = 1; i < n; ++i) {
-    const FrameVertex& t = g_temp[static_cast<size_t>(i)];
+    const FrameVertex& t = in[i];
     gl_log("    in%d pos %.3f %.3f %.3f %.3f uv %.3f %.3f col %.2f %.2f %.2f %.2f\n", i, t.pos[0], t.pos[1], t.pos[2],
            t.pos[3], t.uv[0], t.uv[1], t.col[0], t.col[1], t.col[2], t.col[3]);
   }
@@ -137,7 +130,102 @@ struct AttribReader {
       return;
     }
     const uint64_t at = a.pointer + static_cast<uint64_t>(element) * stride;
-    std::memcpy(out, reinterpret_cast<const void*>(at), sizeof(float) * static_cast<size_t>(n));
+    // Fixed-size copies, so that none becomes a call.
+    switch (n) {
+      case 4:
+        std::memcpy(out, reinterpret_cast<const void*>(at), 4 * sizeof(float));
+        break;
+      case 3:
+        std::memcpy(out, reinterpret_cast<const void*>(at), 3 * sizeof(float));
+        break;
+      case 2:
+        std::memcpy(out, reinterpret_cast<const void*>(at), 2 * sizeof(float));
+        break;
+      case 1:
+        std::memcpy(out, reinterpret_cast<const void*>(at), sizeof(float));
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+// Everything the vertex stage of one draw reads, fixed before its loop.
+struct VertexStage {
+  const float* C;   // P x MV
+  const float* MV;  // for the fog distance
+  const float* T;   // texture matrix, when not the identity
+  float sx, ox, sy, oy;
+  GlTextScale text;
+  AttribReader positions, colors, coords;
+  bool has_colors, has_coords, tex_matrix, fog;
+  float color[4];  // the current colour
+  int32_t fog_mode;
+  float fog_density, fog_start, fog_end;
+
+  inline void build(uint32_t e, FrameVertex& v) const {
+    float p[4] = {0, 0, 0, 1};
+    positions.read(e, p);
+    if (text.on) {
+      p[0] = (p[0] - text.anchor_x) * text.scale_x + text.anchor_x;
+      p[1] = (p[1] - text.anchor_y) * text.scale_y + text.anchor_y;
+    }
+    float clip[4];
+    for (int r = 0; r < 4; ++r) clip[r] = row_dot(C, r, p);
+    v.pos[0] = clip[0] * sx + clip[3] * ox;
+    v.pos[1] = clip[1] * sy + clip[3] * oy;
+    v.pos[2] = (clip[2] + clip[3]) / 2.0f;
+    v.pos[3] = clip[3];
+    if (has_colors) {
+      float col[4] = {0, 0, 0, 1};
+      colors.read(e, col);
+      std::memcpy(v.col, col, sizeof col);
+    } else {
+      std::memcpy(v.col, color, sizeof v.col);
+    }
+    if (has_coords) {
+      float q[4] = {0, 0, 0, 1};
+      coords.read(e, q);
+      if (tex_matrix) {
+        float w = row_dot(T, 3, q);
+        if (w == 0.0f) w = 1.0f;
+        v.uv[0] = row_dot(T, 0, q) / w;
+        v.uv[1] = row_dot(T, 1, q) / w;
+      } else {
+        v.uv[0] = q[0];
+        v.uv[1] = q[1];
+      }
+    } else {
+      v.uv[0] = v.uv[1] = 0.0f;
+    }
+    v.fog = fog ? fog_factor(p) : 1.0f;
+    v.pad = 0.0f;
+    v.mc[0] = v.mc[1] = v.mc[2] = v.mc[3] = 0.0f;
+  }
+
+  float fog_factor(const float p[4]) const {
+    const float d = std::fabs(row_dot(MV, 2, p));
+    float f;
+    if (fog_mode == static_cast<int32_t>(gl::EXP))
+      f = std::exp(-(fog_density * d));
+    else if (fog_mode == static_cast<int32_t>(gl::LINEAR))
+      f = (fog_end - d) / (fog_end - fog_start);
+    else {
+      const float e2 = fog_density * d;
+      f = std::exp(-(e2 * e2));
+    }
+    // fmin/fmax also turn a NaN (fog start = end) into 1.
+    return std::fmax(0.0f, std::fmin(1.0f, f));
+  }
+
+  // Vertices 0 .. count - 1 of the draw into out, element i read from
+  // index[i] (or first + i without indices).
+  template <typename Index>
+  void build_all(FrameVertex* out, int32_t count, const Index* index, int32_t first) const {
+    if (index != nullptr)
+      for (int32_t i = 0; i < count; ++i) build(index[i], out[i]);
+    else
+      for (int32_t i = 0; i < count; ++i) build(static_cast<uint32_t>(first) + static_cast<uint32_t>(i), out[i]);
   }
 };
 
@@ -293,68 +381,50 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   // 4. Text scaling anchor.
   const GlTextScale text = gl_layout_text_scale(mode, count, idx32, idx16, idx8, first);
 
-  // 5. Vertices.
-  const bool colors = c.color_array.enabled && c.color_array.pointer != 0;
-  const bool texcoords = c.texcoord_array.enabled && c.texcoord_array.pointer != 0;
-  const AttribReader positions(c.vertex_array, false), vertex_colors(c.color_array, true),
-      coords(c.texcoord_array, false);
-  g_temp.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t e = element_of(i, idx32, idx16, idx8, first);
-    FrameVertex& v = g_temp[static_cast<size_t>(i)];
-    float p[4] = {0, 0, 0, 1};
-    positions.read(e, p);
-    if (text.on) {
-      p[0] = (p[0] - text.anchor_x) * text.scale_x + text.anchor_x;
-      p[1] = (p[1] - text.anchor_y) * text.scale_y + text.anchor_y;
-    }
-    float clip[4];
-    for (int r = 0; r < 4; ++r) clip[r] = row_dot(C, r, p);
-    v.pos[0] = clip[0] * sx + clip[3] * ox;
-    v.pos[1] = clip[1] * sy + clip[3] * oy;
-    v.pos[2] = (clip[2] + clip[3]) / 2.0f;
-    v.pos[3] = clip[3];
-    if (colors) {
-      float col[4] = {0, 0, 0, 1};
-      vertex_colors.read(e, col);
-      std::memcpy(v.col, col, sizeof col);
-    } else {
-      std::memcpy(v.col, c.color, sizeof v.col);
-    }
-    if (texcoords) {
-      float q[4] = {0, 0, 0, 1};
-      coords.read(e, q);
-      if (tex_matrix) {
-        float w = row_dot(T, 3, q);
-        if (w == 0.0f) w = 1.0f;
-        v.uv[0] = row_dot(T, 0, q) / w;
-        v.uv[1] = row_dot(T, 1, q) / w;
-      } else {
-        v.uv[0] = q[0];
-        v.uv[1] = q[1];
-      }
-    } else {
-      v.uv[0] = v.uv[1] = 0.0f;
-    }
-    float fog = 1.0f;
-    if (c.fog) {
-      float d = std::fabs(row_dot(MV, 2, p));
-      float f;
-      if (c.fog_mode == static_cast<int32_t>(gl::EXP))
-        f = std::exp(-(c.fog_density * d));
-      else if (c.fog_mode == static_cast<int32_t>(gl::LINEAR))
-        f = (c.fog_end - d) / (c.fog_end - c.fog_start);
-      else {
-        float e2 = c.fog_density * d;
-        f = std::exp(-(e2 * e2));
-      }
-      // fmin/fmax also turn a NaN (fog start = end) into 1.
-      fog = std::fmax(0.0f, std::fmin(1.0f, f));
-    }
-    v.fog = fog;
-    v.pad = 0.0f;
-    v.mc[0] = v.mc[1] = v.mc[2] = v.mc[3] = 0.0f;
+  // 5. Vertices. Points, lines and triangles keep them in order: those are
+  // built in place at the end of the frame list (the surplus of an
+  // incomplete primitive cut after the trace), the other modes in a
+  // temporary array that the assembly reads.
+  VertexStage stage{C,
+                    MV,
+                    T,
+                    sx,
+                    ox,
+                    sy,
+                    oy,
+                    text,
+                    AttribReader(c.vertex_array, false),
+                    AttribReader(c.color_array, true),
+                    AttribReader(c.texcoord_array, false),
+                    c.color_array.enabled && c.color_array.pointer != 0,
+                    c.texcoord_array.enabled && c.texcoord_array.pointer != 0,
+                    tex_matrix,
+                    c.fog != 0,
+                    {c.color[0], c.color[1], c.color[2], c.color[3]},
+                    c.fog_mode,
+                    c.fog_density,
+                    c.fog_start,
+                    c.fog_end};
+  FrameVertexList& out = gl_frame.vertices;
+  const size_t base = out.size();
+  const size_t n = static_cast<size_t>(count);
+  const bool in_order = mode == gl::POINTS || mode == gl::LINES || mode == gl::TRIANGLES;
+  FrameVertex* t;
+  if (in_order) {
+    out.resize(base + n);
+    t = out.data() + base;
+  } else {
+    g_temp.resize(n);
+    t = g_temp.data();
   }
+  if (idx32 != nullptr)
+    stage.build_all(t, count, idx32, 0);
+  else if (idx16 != nullptr)
+    stage.build_all(t, count, idx16, 0);
+  else if (idx8 != nullptr)
+    stage.build_all(t, count, idx8, 0);
+  else
+    stage.build_all(t, count, static_cast<const uint8_t*>(nullptr), first);
 
   // 8. The draw record (its fields are fixed before the map classification
   // reads it; first and count follow the assembly).
@@ -381,13 +451,10 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   d.texture = c.texture_2d ? static_cast<int32_t>(c.bound_texture) : -1;
 
   // 6. Map-seam classification.
-  const bool map_draw = gl_map_classify(g_temp.data(), count, mode, d);
+  const bool map_draw = gl_map_classify(t, count, mode, d);
 
   // 7. Primitive assembly.
-  std::vector<FrameVertex>& out = gl_frame.vertices;
-  const size_t base = out.size();
   size_t appended = 0;
-  const size_t n = static_cast<size_t>(count);
   switch (mode) {
     case gl::POINTS:
       appended = n;
@@ -409,13 +476,11 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
     default:
       break;
   }
-  if (appended == 0) return;
-  const FrameVertex* t = g_temp.data();
-  // Points, lines and triangles keep the vertices in order: copied as one run.
-  const bool in_order = mode == gl::POINTS || mode == gl::LINES || mode == gl::TRIANGLES;
-  if (in_order) {
-    out.insert(out.end(), t, t + appended);
-  } else {
+  if (appended == 0) {
+    if (in_order) out.resize(base);
+    return;
+  }
+  if (!in_order) {
     out.resize(base + appended);
     FrameVertex* dst = out.data() + base;
     auto put = [&](int32_t i) { *dst++ = t[i]; };
@@ -442,7 +507,7 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   }
 
   d.first = static_cast<uint32_t>(base);
-  d.count = static_cast<uint32_t>(out.size() - base);
+  d.count = static_cast<uint32_t>(appended);
 
   // 9. Fragment state.
   UniformRecord u{};
@@ -479,7 +544,8 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   d.clip_h = r.h;
 
   // 12. Draw trace.
-  if (gl_frame_traced) trace_draw(mode, count, d, base);
+  if (gl_frame_traced) trace_draw(mode, count, d, base, t);
+  if (in_order) out.resize(base + appended);
 
   // 13. Record, or drop an empty clip.
   if (d.clip_w <= 0 || d.clip_h <= 0) {

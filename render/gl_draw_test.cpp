@@ -723,4 +723,24 @@ TEST_F(DrawTest, TracedFrameLogsEachDraw) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "untraced frames log nothing";
 }
 
+TEST_F(DrawTest, TracedIncompleteTrianglesLogEveryElementAndKeepTheWholeOnes) {
+  static const float xs[8] = {0, 0, 0.5f, 0, 0, 0.5f, 0.25f, 0.25f};
+  begin_2d(*this);
+  gl("glVertexPointer", {2, gl::FLOAT, 0, a(xs)});
+  gl_frame_traced = true;
+  testing::internal::CaptureStderr();
+  gl("glDrawArrays", {gl::TRIANGLES, 0, 4});
+  std::string log = testing::internal::GetCapturedStderr();
+  gl_frame_traced = false;
+  EXPECT_NE(log.find("draw 0: mode 4 n 4 "), std::string::npos) << log;
+  EXPECT_NE(log.find("    in3 pos 0.250 0.250 0.500 1.000 "), std::string::npos) << "the 4th element is logged too";
+  ASSERT_EQ(gl_frame.draws.size(), 1u);
+  EXPECT_EQ(gl_frame.draws[0].count, 3u);
+  EXPECT_EQ(gl_frame.vertices.size(), 3u) << "the incomplete triangle's element is not kept";
+  gl("glDrawArrays", {gl::TRIANGLES, 1, 3});
+  ASSERT_EQ(gl_frame.draws.size(), 2u);
+  EXPECT_EQ(gl_frame.draws[1].first, 3u);
+  EXPECT_EQ(gl_frame.vertices[3].pos[0], 0.5f) << "the next draw starts where the whole triangles end";
+}
+
 }  // namespace

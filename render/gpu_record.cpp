@@ -143,7 +143,7 @@ GpuSpecialisedPipeline& start_specialised(const GpuSpecialisedKey& key) {
 }  // namespace
 
 bool gpu_draw_has_map_cells(const DrawRecord& d) {
-  const std::vector<FrameVertex>& vs = gl_frame.vertices;
+  const FrameVertexList& vs = gl_frame.vertices;
   if (d.first > vs.size() || d.count > vs.size() - d.first) return true;
   const FrameVertex* v = vs.data() + d.first;
   for (uint32_t i = 0; i < d.count; ++i)
@@ -202,6 +202,7 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
   WGPURenderPipeline last_pipeline = nullptr;
   int64_t last_name = INT64_MIN;
   const TextureRecord* last_record = nullptr;
+  uint32_t last_offset = UINT32_MAX;
   if (end > draws.size()) end = draws.size();
 
   for (size_t i = first; i < end; ++i) {
@@ -215,8 +216,12 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
       ++gpu_record_stats.pipeline_sets;
     }
 
+    // Bind groups stay bound across pipelines of the same group layouts.
     uint32_t offset = d.uniform * static_cast<uint32_t>(kUniformSlotBytes);
-    wgpuRenderPassEncoderSetBindGroup(pass, 0, g.uniform_bind_group.get(), 1, &offset);
+    if (offset != last_offset) {
+      wgpuRenderPassEncoderSetBindGroup(pass, 0, g.uniform_bind_group.get(), 1, &offset);
+      last_offset = offset;
+    }
 
     TextureRecord* rec = nullptr;
     if (d.texture != -1) {

@@ -103,8 +103,8 @@ constexpr int kCorner[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
 
 // The tile vertices as gl_draw leaves them in the frame: uv inset by half a
 // texel, or pushed out to the cell with its range in mc.
-std::vector<FrameVertex> tile_vertices(const std::vector<Tile>& tiles, bool snapped) {
-  std::vector<FrameVertex> out;
+FrameVertexList tile_vertices(const std::vector<Tile>& tiles, bool snapped) {
+  FrameVertexList out;
   for (const Tile& t : tiles)
     for (const auto& c : kCorner) {
       FrameVertex v{};
@@ -129,7 +129,7 @@ std::vector<FrameVertex> tile_vertices(const std::vector<Tile>& tiles, bool snap
 }
 // The same tiles placed in a 512 x 256 layer at the origin: colour half
 // (mask false, y 1 .. 0) or mask half (y 0 .. -1).
-std::vector<FrameVertex> in_layer(std::vector<FrameVertex> vs, bool mask = false) {
+FrameVertexList in_layer(FrameVertexList vs, bool mask = false) {
   for (FrameVertex& v : vs) {
     const float map_y = (1 - v.pos[1]) * 128;
     v.pos[1] = (mask ? 0.0f : 1.0f) - map_y / 256;
@@ -138,8 +138,8 @@ std::vector<FrameVertex> in_layer(std::vector<FrameVertex> vs, bool mask = false
   return vs;
 }
 // The composite over map pixels x0..x1, y0..y1 of a 512 x 256 layer.
-std::vector<FrameVertex> composite(float x0, float y0, float x1, float y1) {
-  std::vector<FrameVertex> out;
+FrameVertexList composite(float x0, float y0, float x1, float y1) {
+  FrameVertexList out;
   const float xs[2] = {x0, x1}, ys[2] = {y0, y1};
   for (const auto& c : kCorner) {
     FrameVertex v{};
@@ -159,8 +159,8 @@ std::vector<FrameVertex> composite(float x0, float y0, float x1, float y1) {
   }
   return out;
 }
-std::vector<FrameVertex> cat(std::initializer_list<std::vector<FrameVertex>> parts) {
-  std::vector<FrameVertex> out;
+FrameVertexList cat(std::initializer_list<FrameVertexList> parts) {
+  FrameVertexList out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
@@ -254,12 +254,12 @@ class MapLayerTest : public GlHarness {
     gl_frame_discard();
     return out;
   }
-  std::vector<FrameVertex> as_plain(const std::vector<Tile>& tiles, float nudge = 0) {
+  FrameVertexList as_plain(const std::vector<Tile>& tiles, float nudge = 0) {
     return plain_lists(tiles, nudge).vertices;
   }
   // Reference vertices with the sheet's snapped uv and cell ranges.
-  static std::vector<FrameVertex> with_cells(std::vector<FrameVertex> vs, const std::vector<Tile>& tiles) {
-    const std::vector<FrameVertex> cells = tile_vertices(tiles, true);
+  static FrameVertexList with_cells(FrameVertexList vs, const std::vector<Tile>& tiles) {
+    const FrameVertexList cells = tile_vertices(tiles, true);
     for (size_t i = 0; i < vs.size(); ++i) {
       std::memcpy(vs[i].uv, cells[i].uv, sizeof vs[i].uv);
       std::memcpy(vs[i].mc, cells[i].mc, sizeof vs[i].mc);
@@ -403,7 +403,7 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
     SetUp();
     if (c.setup) c.setup(*this);
     if (c.overlay) gl_overlay_start = 0;
-    const std::vector<FrameVertex> plain = as_plain(kBlock, c.nudge);
+    const FrameVertexList plain = as_plain(kBlock, c.nudge);
     if (c.overlay) gl_overlay_start = 0;  // the discard of as_plain reset it
     draw_map(kBlock, 0, 0, c.nudge);
     ASSERT_EQ(gl_frame.draws.size(), 1u);
@@ -460,7 +460,7 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
   draw_sprite();
   draw_map(kInner);
   const auto inner = tile_vertices(kInner, true);
-  std::vector<FrameVertex> sprite = tile_vertices({{300, 10, 0, 0}}, false);
+  FrameVertexList sprite = tile_vertices({{300, 10, 0, 0}}, false);
   const DrawRecord comp0 = record(24, 6, 2, kFull, [](DrawRecord& d) {
     d.blend_src = gl::ONE;
     d.texture = kLayer0;
@@ -565,7 +565,7 @@ TEST_F(MapLayerTest, LayerPlacement) {
     std::function<void(MapLayerTest&)> setup;
     float dx;
     MapLayer want;
-    std::vector<FrameVertex> composite;
+    FrameVertexList composite;
   };
   const Case cases[] = {
       {"scissor: the layer covers the clip rectangle only",
@@ -612,7 +612,7 @@ TEST_F(MapLayerTest, LayerPlacement) {
     EXPECT_EQ(layer_draw.clip_w, c.want.target_w);
     EXPECT_EQ(layer_draw.clip_h, c.want.target_h);
     if (!c.composite.empty()) {
-      const std::vector<FrameVertex> got(gl_frame.vertices.end() - 6, gl_frame.vertices.end());
+      const FrameVertexList got(gl_frame.vertices.end() - 6, gl_frame.vertices.end());
       for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(got[i].pos[0], c.composite[i].pos[0]) << i;
         EXPECT_EQ(got[i].pos[1], c.composite[i].pos[1]) << i;
@@ -801,7 +801,7 @@ TEST_F(MapLayerTest, TestSwitchesTurnLayersAndCellRangesOff) {
     TearDown();
     setenv(c.variable, "1", 1);
     SetUp();
-    const std::vector<FrameVertex> plain = as_plain(kBlock);
+    const FrameVertexList plain = as_plain(kBlock);
     draw_map(kBlock);
     unsetenv(c.variable);
     expect_frame(FrameLists{c.cells ? with_cells(plain, kBlock) : plain, {sheet_uniform()}, {record(0, 24, 0)}});

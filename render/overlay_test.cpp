@@ -265,7 +265,7 @@ TEST_F(OverlayTest, RepeatNeedsAnEmptyFrameAndSomethingKept) {
   EXPECT_EQ(gpu_repeat_flag, 0);
 
   gpu_previous_frame.lists.draws = {kept_draw(0, 0, 640, 384)};
-  gpu_previous_frame.lists.vertices.resize(3);
+  gpu_previous_frame.lists.vertices.assign(3, FrameVertex{});
   gpu_previous_frame.lists.uniforms.resize(1);
   gpu_previous_frame.target_w = 640;
   gpu_previous_frame.target_h = 384;

@@ -39,8 +39,8 @@ inline std::string show(const DrawRecord& d) {
   return s.str();
 }
 
-template <typename T>
-void expect_list(const char* what, const std::vector<T>& got, const std::vector<T>& want) {
+template <typename T, typename A, typename B = std::allocator<T>>
+void expect_list(const char* what, const std::vector<T, A>& got, const std::vector<T, B>& want) {
   EXPECT_EQ(got.size(), want.size()) << what;
   for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
     EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(T)), 0)

@@ -244,7 +244,7 @@ class MenuTest : public DrawKitTest {
   // ---- The frame lists ----
 
   struct Frame {
-    std::vector<FrameVertex> vertices;
+    FrameVertexList vertices;
     std::vector<DrawRecord> draws;
   };
   // What `draw` adds to the frame lists, from empty lists.

@@ -39,7 +39,7 @@ class IconTest : public DrawKitTest {
   std::vector<FrameVertex> drawn(F draw) {
     gl_frame_clear_lists();
     draw();
-    return gl_frame.vertices;
+    return {gl_frame.vertices.begin(), gl_frame.vertices.end()};
   }
   static bool same(const std::vector<FrameVertex>& a, const std::vector<FrameVertex>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(FrameVertex)) == 0;
