@@ -415,8 +415,8 @@ TEST_F(BattleDrawTest, StatusIcons) {
   const auto status_icon = [&](int32_t anime, int32_t frame_no, float x, float y, int32_t flip) {
     return reference([&] {
       call(GameClass_DrawBtlStatusAnime,
-           {game(), self(), static_cast<uint32_t>(anime), static_cast<uint32_t>(frame_no),
-            static_cast<uint32_t>(flip), 255},
+           {game(), self(), static_cast<uint32_t>(anime), static_cast<uint32_t>(frame_no), static_cast<uint32_t>(flip),
+            255},
            {x, y});
     });
   };

@@ -296,10 +296,9 @@ class TitleRunTest : public BootRunTest {
     std::vector<PackFile> files = {
         {"core/ident.bin", "TSL"},
         {"core/ui.anm", std::string(4, '\0')},
-        {"message.bin",
-         bytes_of(gamedata::MessageFileBuilder{}
-                      .section(gamedata::kSystemMessageWord, gamedata::message_section(title_messages()))
-                      .build())},
+        {"message.bin", bytes_of(gamedata::MessageFileBuilder{}
+                                     .section(gamedata::kSystemMessageWord, gamedata::message_section(title_messages()))
+                                     .build())},
         {"core/master.bin", bytes_of(gamedata::small_master_data().build().bytes)},
         {"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 1, {{{1, 4}}}))},
         {"core/smes00.bin", bytes_of(gamedata::story_message_file({{"hello", "ann"}}))},
@@ -858,10 +857,9 @@ class BattleRunTest : public FieldRunTest {
     b.hp = 80;
     b.model = 1;
     master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(a), gamedata::absent_enemy(),
-                                                                   gamedata::enemy_fields(b)}));
+                                                                  gamedata::enemy_fields(b)}));
     // Jobs without a battle look of their own: the members show their own.
-    master.section(gamedata::kJobWord,
-                   gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
     formation_test::Record first;
     first.enemies = {{0, kEnemyAX, kEnemyAY, 0}, {2, kEnemyBX, kEnemyBY, 0}};
     std::vector<const formation_test::Record*> story0(kFormation + 1, nullptr);
@@ -876,23 +874,22 @@ class BattleRunTest : public FieldRunTest {
     maps.emplace_back(mapdata::fixture::kMap3, mapdata::build(mapdata::fixture::map3()).bytes);
     const std::vector<PackFile> map_pack = map_files(maps);
     files.insert(files.end(), map_pack.begin(), map_pack.end());
-    files.insert(files.end(),
-                 {
-                     {"core/master.bin", bytes_of(master.build().bytes)},
-                     {"core/battle0.bin", formation_test::build({{story0}}).str()},
-                     {"message.bin", bytes_of(gamedata::MessageFileBuilder{}
-                                                  .section(gamedata::kSystemMessageWord,
-                                                           gamedata::message_section(system))
-                                                  .section(gamedata::kMemberNameWord,
-                                                           gamedata::message_section({{"Ann"}, {"Bob"}}))
-                                                  .section(gamedata::kEnemyNameWord,
-                                                           gamedata::message_section({{"Slime"}, {""}, {"Bat"}}))
-                                                  .build())},
-                     {"core/model.bin", bytes_of(member_models().bytes)},
-                     {"btl/bg00_00", solid_icp(kBackground, kBackgroundW, kBackgroundH, 512, 256)},
-                     {"btl/enemy000_00", solid_icp(kEnemyA, 32, 32, 32, 32)},
-                     {"btl/enemy001_00", solid_icp(kEnemyB, 32, 32, 32, 32)},
-                 });
+    files.insert(
+        files.end(),
+        {
+            {"core/master.bin", bytes_of(master.build().bytes)},
+            {"core/battle0.bin", formation_test::build({{story0}}).str()},
+            {"message.bin",
+             bytes_of(gamedata::MessageFileBuilder{}
+                          .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+                          .section(gamedata::kMemberNameWord, gamedata::message_section({{"Ann"}, {"Bob"}}))
+                          .section(gamedata::kEnemyNameWord, gamedata::message_section({{"Slime"}, {""}, {"Bat"}}))
+                          .build())},
+            {"core/model.bin", bytes_of(member_models().bytes)},
+            {"btl/bg00_00", solid_icp(kBackground, kBackgroundW, kBackgroundH, 512, 256)},
+            {"btl/enemy000_00", solid_icp(kEnemyA, 32, 32, 32, 32)},
+            {"btl/enemy001_00", solid_icp(kEnemyB, 32, 32, 32, 32)},
+        });
     return files;
   }
   // The members' model file: section 0, entry 0 (the look's pose) an
@@ -951,33 +948,32 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   const std::string hp = std::to_string(kBattlerHp), end_mode = std::to_string(kEndMode),
                     request = std::to_string(kPhaseRequest);
   int code = 0;
-  const std::string text = new_game(
-      1320, &code,
-      {"--map",     "960:3",
-       "--battle",  "1000:1",
-       "--wav",     "out.wav",
-       "--shot",    "1016:fade.png",
-       "--shot",    "1037:setup.png",
-       "--shot",    "1038:flash.png",
-       "--shot",    "1046:step4.png",
-       "--shot",    "1052:step7.png",
-       "--shot",    "1056:step10.png",
-       "--bpoke",   "1045:" + std::to_string(kWaitFlags) + ":4:2",
-       "--bpoke",   "1045:" + std::to_string(kWaitCount) + ":4:100000",
-       "--shot",    "1080:windows.png",
-       "--gcdump",  "1080:battle.bin",
-       "--tap",     "1090:1184:619",  // the tab, (610, 330)
-       "--shot",    "1105:list.png",
-       "--tap",     "1110:1139:619",  // the slid list's pause button, (586, 330)
-       "--shot",    "1125:paused.png",
-       "--tap",     "1140:640:360",
-       "--shot",    "1160:resumed.png",
-       "--bpeek",   "1165:" + std::to_string(kWaitFlags),
-       "--bpeek",   "1165:28136",
-       "--bpoke",   "1170:" + hp + ":4:17",
-       "--bpoke",   "1170:" + end_mode + ":4:3",
-       "--bpoke",   "1180:" + request + ":4:4",
-       "--gcdump",  "1300:field.bin"});
+  const std::string text =
+      new_game(1320, &code, {"--map",    "960:3",
+                             "--battle", "1000:1",
+                             "--wav",    "out.wav",
+                             "--shot",   "1016:fade.png",
+                             "--shot",   "1037:setup.png",
+                             "--shot",   "1038:flash.png",
+                             "--shot",   "1046:step4.png",
+                             "--shot",   "1052:step7.png",
+                             "--shot",   "1056:step10.png",
+                             "--bpoke",  "1045:" + std::to_string(kWaitFlags) + ":4:2",
+                             "--bpoke",  "1045:" + std::to_string(kWaitCount) + ":4:100000",
+                             "--shot",   "1080:windows.png",
+                             "--gcdump", "1080:battle.bin",
+                             "--tap",    "1090:1184:619",  // the tab, (610, 330)
+                             "--shot",   "1105:list.png",
+                             "--tap",    "1110:1139:619",  // the slid list's pause button, (586, 330)
+                             "--shot",   "1125:paused.png",
+                             "--tap",    "1140:640:360",
+                             "--shot",   "1160:resumed.png",
+                             "--bpeek",  "1165:" + std::to_string(kWaitFlags),
+                             "--bpeek",  "1165:28136",
+                             "--bpoke",  "1170:" + hp + ":4:17",
+                             "--bpoke",  "1170:" + end_mode + ":4:3",
+                             "--bpoke",  "1180:" + request + ":4:4",
+                             "--gcdump", "1300:field.bin"});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1320);
