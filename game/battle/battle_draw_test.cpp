@@ -20,13 +20,16 @@
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_param_windows.guest.h"
 #include "game/battle/battle_pools.guest.h"
+#include "game/core/draw/chara_model.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
+#include "game/engine/scene/anm_data.guest.h"
 #include "render/gl_context.h"
 #include "support/aarch64_reference.h"
+#include "support/anm_blob.h"
 
 namespace {
 
@@ -366,6 +369,100 @@ TEST_F(BattleDrawTest, CountDownDigits) {
     object_.anime.visible = true;
     clear_battlers();
   }
+}
+
+// A battler's status icon: animation +2104 of the interface's status set
+// (set 3) at frame step counter + 2 x id, at the object's point in whole
+// units, flipped with the object, alpha 255, as the set's own draw gives it;
+// none while the icon is off or not shown, without an animation, for a
+// hidden object or a battler hidden by its status.
+TEST_F(BattleDrawTest, StatusIcons) {
+  // Sets 0-3: one part (8 + 4k wide) on texture 1; animations 0-2 of four
+  // frames, frame f placing it at (10 k + 3 f, f).
+  std::array<anm_test::Blob, 4> blobs;
+  std::array<KelAnmData, 4> sets{};
+  std::array<KelAnmCtrl, 4> ctrls{};
+  const std::array<uint64_t, 2> list = {guest_addr(&textures_[1]), guest_addr(&textures_[2])};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<anm_test::Frame> frames;
+    for (int16_t f = 0; f < 4; ++f) frames.push_back({1, {{0, static_cast<int16_t>(10 * k + 3 * f), f}}});
+    const anm_test::Anime a{frames, {}};
+    blobs[k] = anm_test::build({0, 1}, {{0, 1, 2, static_cast<int16_t>(8 + 4 * k), 6}}, {a, a, a});
+    call(KelAnmData_SetData, {guest_addr(&sets[k]), guest_addr(blobs[k].bytes.data()), 0});
+    ctrls[k].image_list = guest_addr(list.data());
+    ctrls[k].image_count = 2;
+  }
+  gc()->ui_anm_data = guest_addr(sets.data());
+  gc()->ui_anm_ctrl = guest_addr(ctrls.data());
+  // Battler i showing icon `anime` on the fixture's object at (x, y), its
+  // point (px, py) away; no count-down.
+  const auto icon_battler = [this](int i, int32_t anime, float x, float y, float px, float py,
+                                   int32_t flip) -> BTLACT& {
+    BTLACT& b = battle().act[i];
+    std::memset(static_cast<void*>(&b), 0, sizeof b);
+    b.in_use = 1;
+    b.id = i;
+    b.status_shown = 1;
+    b.shown = 1;
+    b.shown_param = anime;
+    b.object = guest_addr(&object_);
+    object_.anime.visible = true;
+    object_.anime.position = {x, y, 0.0f};
+    object_.anime.offset = {px, py, 0.0f};
+    object_.flip = flip;
+    return b;
+  };
+  const auto status_icon = [&](int32_t anime, int32_t frame_no, float x, float y, int32_t flip) {
+    return reference([&] {
+      call(GameClass_DrawBtlStatusAnime,
+           {game(), self(), static_cast<uint32_t>(anime), static_cast<uint32_t>(frame_no), static_cast<uint32_t>(flip),
+            255},
+           {x, y});
+    });
+  };
+  const struct {
+    std::string what;
+    int i;
+    int32_t anime, step;
+    float x, y, px, py;
+    int32_t flip;
+    int32_t frame_no;
+    float at_x, at_y;
+  } cases[] = {
+      {"battler 0, animation 2", 0, 2, 1, 100.0f, 150.0f, 0.0f, 0.0f, 0, 1, 100.0f, 150.0f},
+      {"battler 1: two frames on", 1, 0, 1, 100.0f, 150.0f, 0.0f, 0.0f, 0, 3, 100.0f, 150.0f},
+      {"the point in whole units", 0, 1, 0, 100.6f, 150.2f, 10.7f, -20.9f, 0, 0, 111.0f, 129.0f},
+      {"flipped object", 0, 1, 2, 100.0f, 150.0f, 0.0f, 0.0f, 1, 2, 100.0f, 150.0f},
+      {"flip word's bit 0", 0, 1, 2, 100.0f, 150.0f, 0.0f, 0.0f, 6, 2, 100.0f, 150.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    icon_battler(c.i, c.anime, c.x, c.y, c.px, c.py, c.flip);
+    battle().step_counter = c.step;
+    const Vertices want = status_icon(c.anime, c.frame_no, c.at_x, c.at_y, c.flip & 1);
+    EXPECT_EQ(vertices([&] { call(BattleClass_StatusDispDraw, {bc(), self()}); }), want);
+    EXPECT_NE(status_icon(c.anime, (c.frame_no + 1) % 4, c.at_x, c.at_y, c.flip & 1), want) << "the frame matters";
+    clear_battlers();
+  }
+  const struct {
+    std::string what;
+    std::function<void(BTLACT&)> change;
+  } hidden[] = {
+      {"icon off", [](BTLACT& b) { b.status_shown = 0; }},
+      {"battler not shown", [](BTLACT& b) { b.shown = 0; }},
+      {"no animation", [](BTLACT& b) { b.shown_param = -1; }},
+      {"object hidden", [this](BTLACT&) { object_.anime.visible = false; }},
+      {"no object", [](BTLACT& b) { b.object = 0; }},
+      {"defeated", [](BTLACT& b) { b.status[0] |= 0x80; }},
+      {"hidden by status 2 bit 10", [](BTLACT& b) { b.status[1] |= 1u << 10; }},
+  };
+  for (const auto& h : hidden) {
+    SCOPED_TRACE(h.what);
+    h.change(icon_battler(0, 1, 100.0f, 150.0f, 0.0f, 0.0f, 0));
+    EXPECT_TRUE(vertices([&] { call(BattleClass_StatusDispDraw, {bc(), self()}); }).empty());
+    clear_battlers();
+  }
+  object_.flip = 0;
 }
 
 // The item result: title and window, drops in two columns (slot 3 of 2

@@ -144,6 +144,38 @@ inline Record passive_fields(const PassiveFields& p) {
 inline Record fusion_record(int seed) { return patterned_record(seed, 0, kFusionFixed); }
 inline Record enemy_record(int seed) { return patterned_record(seed, 1, kEnemyFixed); }
 inline Record absent_enemy() { return Record{{}, {}, true}; }
+// An enemy record with the fields a battle's set-up reads at their places
+// in the fixed part (level, HP, money, the seven battle parameters, the
+// speed range, the flag byte whose bits 1 and 2 end the first-strike roll,
+// the model, its variant and animation), every other byte 0.
+struct EnemyFields {
+  uint8_t level = 1;
+  int32_t hp = 100, money = 0;
+  std::array<uint8_t, 7> params{};  // attack, parameter, hit, four defences
+  uint8_t speed_low = 0, speed_high = 0, flags = 0;
+  int16_t model = 0;
+  uint8_t variant = 0, anime = 0;
+};
+inline Record enemy_fields(const EnemyFields& e) {
+  Record r;
+  r.texts = {"enemy"};
+  r.fixed.assign(kEnemyFixed, 0);
+  auto be32_at = [&r](size_t at, uint32_t v) {
+    for (size_t k = 0; k < 4; ++k) r.fixed[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+  };
+  r.fixed[0] = e.level;
+  be32_at(2, static_cast<uint32_t>(e.hp));
+  be32_at(10, static_cast<uint32_t>(e.money));
+  for (size_t k = 0; k < e.params.size(); ++k) r.fixed[15 + k] = e.params[k];
+  r.fixed[24] = e.speed_low;
+  r.fixed[25] = e.speed_high;
+  r.fixed[27] = e.flags;
+  r.fixed[56] = static_cast<uint8_t>(static_cast<uint16_t>(e.model) >> 8);
+  r.fixed[57] = static_cast<uint8_t>(e.model);
+  r.fixed[58] = e.variant;
+  r.fixed[59] = e.anime;
+  return r;
+}
 // A fusion of magic m from parts (kind, id) x2 at the given rate.
 inline Record fusion(int16_t magic, uint8_t rate, uint8_t kind0, int16_t id0, uint8_t kind1, int16_t id1) {
   Bytes f;

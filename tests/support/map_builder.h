@@ -416,6 +416,21 @@ inline Map map2() {
   m.events = {asker_event(), thanker_event()};
   return m;
 }
+// Map 3: map 2's grass and one event, booted when it appears, that starts
+// music 1 (BGM_PLAY) and ends.
+constexpr int16_t kMap3 = 3, kMusicEventId = 5;
+constexpr int kFieldMusic = 1;
+inline Event music_event() {
+  Event e = fixed_event(kMusicEventId);
+  e.header[8] = kBootByAppear;
+  e.lines = {{53, 0, 0, static_cast<uint8_t>(kFieldMusic)}, {87}};  // BGM_PLAY, EXIT
+  return e;
+}
+inline Map map3() {
+  Map m = map2();
+  m.events = {music_event()};
+  return m;
+}
 // The common events: a map entry of no layers whose event section holds
 // them.
 inline Map common_events(std::vector<Event> events) {

@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/anm_blob.h"
 #include "support/battle_pack.h"
 #include "support/efc_blob.h"
 #include "support/end_to_end.h"
+#include "support/formation_builder.h"
 #include "support/game_data_builder.h"
 #include "support/image_files.h"
 #include "support/map_builder.h"
@@ -280,8 +282,10 @@ constexpr uint8_t kCorner[3] = {240, 120, 20};
 class TitleRunTest : public BootRunTest {
  protected:
   void write_title_pack() { write_files(title_files()); }
-  std::vector<PackFile> title_files() {
-    std::vector<std::vector<std::string>> system(40, std::vector<std::string>{""});
+  // The system messages of the title and the field (at least `count` of
+  // them, the others empty).
+  static std::vector<std::vector<std::string>> title_messages(size_t count = 444) {
+    std::vector<std::vector<std::string>> system(std::max<size_t>(count, 444), std::vector<std::string>{""});
     system[30] = {"New Game"};
     system[31] = {"Load"};
     system[32] = {"Resume"};
@@ -290,13 +294,15 @@ class TitleRunTest : public BootRunTest {
     system[38] = {"TOUCH"};
     system[1] = {"Yes"};  // the yes/no list's captions
     system[2] = {"No"};
-    system.resize(444, std::vector<std::string>{""});
     system[443] = {"Menu"};  // the field's menu button
+    return system;
+  }
+  std::vector<PackFile> title_files() {
     std::vector<PackFile> files = {
         {"core/ident.bin", "TSL"},
         {"core/ui.anm", std::string(4, '\0')},
         {"message.bin", bytes_of(gamedata::MessageFileBuilder{}
-                                     .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+                                     .section(gamedata::kSystemMessageWord, gamedata::message_section(title_messages()))
                                      .build())},
         {"core/master.bin", bytes_of(gamedata::small_master_data().build().bytes)},
         {"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 1, {{{1, 4}}}))},
@@ -461,35 +467,27 @@ using namespace e2e;
 // sheets and their attribute file, the charas' images.
 class FieldRunTest : public TitleRunTest {
  protected:
+  // The master data with story part 0 starting on map 1.
+  static gamedata::MasterDataBuilder field_master() {
+    gamedata::StoryPart part = gamedata::story_part(18);
+    part.start.fill(0);
+    part.start[1] = static_cast<uint8_t>(mapdata::fixture::kMap1);
+    gamedata::MasterDataBuilder master = gamedata::small_master_data();
+    master.section(gamedata::kStoryWord, gamedata::story_section({part, gamedata::story_part(19)}));
+    return master;
+  }
   std::vector<PackFile> field_files() {
     namespace fx = mapdata::fixture;
     std::vector<PackFile> files = title_files();
-    gamedata::StoryPart part = gamedata::story_part(18);
-    part.start.fill(0);
-    part.start[1] = static_cast<uint8_t>(fx::kMap1);
-    gamedata::MasterDataBuilder master = gamedata::small_master_data();
-    master.section(gamedata::kStoryWord, gamedata::story_section({part, gamedata::story_part(19)}));
+    const gamedata::MasterDataBuilder master = field_master();
     gamedata::StartMember leader;
     leader.summary_index = static_cast<uint8_t>(fx::kLeaderImage);
-    std::vector<std::pair<int, std::vector<uint8_t>>> maps = {
-        {fx::kMap1, mapdata::build(fx::map1()).bytes},
-        {fx::kMap2, mapdata::build(fx::map2()).bytes},
-        {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes},
-    };
-    std::vector<gamedata::MapIndexEntry> entries;
-    std::string pack;
-    for (const auto& [id, bytes] : maps) {
-      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
-      pack += bytes_of(bytes);
-    }
     files.insert(files.end(),
                  {
                      {"core/master.bin", bytes_of(master.build().bytes)},
                      {"core/start.bin", bytes_of(gamedata::start_data_file({leader, gamedata::StartMember{}}, 0, {}))},
                      {"core/fielddata.bin", bytes_of(fx::system_record())},
                      {"core/charaanime.bin", bytes_of(mapdata::chara_anime_table())},
-                     {"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 4, {entries}))},
-                     {"core/map00_00.bin", pack},
                      {"map/chipattr.bin", bytes_of(fx::attribute_file().bytes)},
                      {"core/fieldres1.bin", bytes_of(fx::resource_file({fx::shadow_anime()}))},
                      {"core/fieldres2.bin", bytes_of(fx::resource_file({}))},
@@ -508,6 +506,8 @@ class FieldRunTest : public TitleRunTest {
     for (int sheet = 0; sheet < 2; ++sheet)
       files.push_back({"map/chip00" + std::to_string(sheet) + "_00",
                        icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
+    const std::vector<PackFile> maps = map_files(field_maps());
+    files.insert(files.end(), maps.begin(), maps.end());
     // The sound effects the field plays: the menu button's click and the
     // asker's SE_PLAY.
     for (int id : {kClickSound, fx::kAskSound}) {
@@ -525,6 +525,25 @@ class FieldRunTest : public TitleRunTest {
     return pcm;
   }
   static constexpr int kClickSound = 1;
+  // The fixture field's maps (1 and 2, the common events) by id.
+  static std::vector<std::pair<int, std::vector<uint8_t>>> field_maps() {
+    namespace fx = mapdata::fixture;
+    return {
+        {fx::kMap1, mapdata::build(fx::map1()).bytes},
+        {fx::kMap2, mapdata::build(fx::map2()).bytes},
+        {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes},
+    };
+  }
+  // Story part 0's map data index and data pack of the maps.
+  static std::vector<PackFile> map_files(const std::vector<std::pair<int, std::vector<uint8_t>>>& maps) {
+    std::vector<gamedata::MapIndexEntry> entries;
+    std::string pack;
+    for (const auto& [id, bytes] : maps) {
+      entries.push_back({static_cast<uint32_t>(id), static_cast<uint32_t>(bytes.size())});
+      pack += bytes_of(bytes);
+    }
+    return {{"core/story00.bin", bytes_of(gamedata::map_index(1, 1, 4, {entries}))}, {"core/map00_00.bin", pack}};
+  }
   // The run's WAV (out.wav), silent from frame `quiet` on until sound
   // effect `id` starts within four frames of `frame` (800 samples a frame),
   // its samples as the data set holds them.
@@ -965,6 +984,258 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   ASSERT_EQ(code, 0) << damaged;
   expect_run_files(1170);
   EXPECT_NE(damaged.find(" player layer 0 at (7, 12) facing 3\n"), std::string::npos) << damaged;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The field's data set with a first battle: the formation file (story 0's
+// formation 1, two enemies), the enemies' records (flag byte 2: no
+// first-strike roll) and names, the background and the enemies' images, the
+// system messages of the battle's widgets.
+class BattleRunTest : public FieldRunTest {
+ protected:
+  static constexpr int kFormation = 1;
+  static constexpr std::array<uint8_t, 3> kBackground{40, 90, 160}, kEnemyA{230, 120, 30}, kEnemyB{90, 200, 60};
+  // The formation's enemies: ids 0 and 2, at their logical places.
+  static constexpr int kEnemyAX = 100, kEnemyAY = 110, kEnemyBX = 180, kEnemyBY = 190;
+
+  std::vector<PackFile> battle_files() {
+    std::vector<PackFile> files = field_files();
+    gamedata::MasterDataBuilder master = field_master();
+    gamedata::EnemyFields a;
+    a.level = 3;
+    a.hp = 120;
+    a.money = 10;
+    a.flags = 2;
+    a.model = 0;
+    gamedata::EnemyFields b = a;
+    b.hp = 80;
+    b.model = 1;
+    master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(a), gamedata::absent_enemy(),
+                                                                  gamedata::enemy_fields(b)}));
+    // Jobs without a battle look of their own: the members show their own.
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
+    formation_test::Record first;
+    first.enemies = {{0, kEnemyAX, kEnemyAY, 0}, {2, kEnemyBX, kEnemyBY, 0}};
+    std::vector<const formation_test::Record*> story0(kFormation + 1, nullptr);
+    story0[kFormation] = &first;
+    std::vector<std::vector<std::string>> system = title_messages(503);
+    system[19] = {"PAUSE"};
+    system[469] = {"Pause"};
+    system[470] = {"Escape"};
+    system[471] = {"Auto"};
+    system[502] = {"Cancel"};
+    std::vector<std::pair<int, std::vector<uint8_t>>> maps = field_maps();
+    maps.emplace_back(mapdata::fixture::kMap3, mapdata::build(mapdata::fixture::map3()).bytes);
+    const std::vector<PackFile> map_pack = map_files(maps);
+    files.insert(files.end(), map_pack.begin(), map_pack.end());
+    files.insert(
+        files.end(),
+        {
+            {"core/master.bin", bytes_of(master.build().bytes)},
+            {"core/battle0.bin", formation_test::build({{story0}}).str()},
+            {"message.bin",
+             bytes_of(gamedata::MessageFileBuilder{}
+                          .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+                          .section(gamedata::kMemberNameWord, gamedata::message_section({{"Ann"}, {"Bob"}}))
+                          .section(gamedata::kEnemyNameWord, gamedata::message_section({{"Slime"}, {""}, {"Bat"}}))
+                          .build())},
+            {"core/model.bin", bytes_of(member_models().bytes)},
+            {"btl/bg00_00", solid_icp(kBackground, kBackgroundW, kBackgroundH, 512, 256)},
+            {"btl/enemy000_00", solid_icp(kEnemyA, 32, 32, 32, 32)},
+            {"btl/enemy001_00", solid_icp(kEnemyB, 32, 32, 32, 32)},
+        });
+    return files;
+  }
+  // The members' model file: section 0, entry 0 (the look's pose) an
+  // animation blob whose animations 0-13 each show the member's 32 x 32
+  // image (image list entry 0) standing on the control's point.
+  static battle_test::Pack member_models() {
+    const anm_test::Anime still{{{1, {{0, -16, -32}}}}, {}};
+    const std::vector<anm_test::Anime> animes(14, still);
+    return battle_test::anime_pack({{anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes)}});
+  }
+  // An ICP image of w x h pixels of one colour in a tw x th texture.
+  static std::string solid_icp(const std::array<uint8_t, 3>& colour, int w, int h, int tw, int th) {
+    std::vector<uint8_t> stream;
+    for (int k = 0; k < 256; ++k) {
+      for (uint8_t c : colour) stream.push_back(c);
+      stream.push_back(255);
+    }
+    stream.resize(stream.size() + static_cast<size_t>(tw) * th, 0);
+    return icp_file(1, w, h, tw, th, icp_png(stream));
+  }
+  // The background: drawn 4 wider than its image, centred (at full size
+  // over (160, 96) - (480, 288)).
+  static constexpr int kBackgroundW = 316, kBackgroundH = 192;
+  // The battle object's words the run pokes: the wait flags and count, the
+  // HP of battler 0 (the 13 battler records from +424, 2,112 bytes each, HP
+  // at +48), the mode the battle ends into, the phase request.
+  static constexpr int kWaitFlags = 32244, kWaitCount = 32248, kBattlerHp = 424 + 48, kEndMode = 35760,
+                       kPhaseRequest = 28140;
+  // A --gcdump's scene number and members (member 0's HP at +280, its
+  // maximum at +496).
+  static constexpr size_t kDumpScene = 0x175f8, kDumpMembers = 106880, kMemberHp = 280, kMemberMaxHp = 496;
+  // Sound effect 10 (the pause): a tenth of a second of the test tones.
+  std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
+};
+
+// A first battle from the field: on map 3 with its music, the scripted
+// battle of formation 1; the field fades to white, the battle's set-up
+// frame is white, the entry flash fades out over the zoomed background
+// (1.25 at step 0, drawn from step 1 on) while the enemies brighten, then
+// the main phase with the enemy and party windows. The schedule is held by
+// wait bit 1 and its count (the turn flow is not reached); a tap on the tab
+// slides the side list out, a tap on its pause button pauses the battle
+// under the veil and its window, a tap resumes it. A poke of the leader's
+// HP and the end phase requested: the HP is the member's back on the
+// field. The WAV: the field music up to the battle's start, silence in the
+// battle, the pause's sound effect.
+TEST_F(BattleRunTest, AFirstBattleFromTheField) {
+  std::vector<PackFile> files = battle_files();
+  files.push_back({"sound/snd02_010", bytes_of(pause_se_)});
+  write_files(files);
+  // Frames: the battle asked for at 1000, its set-up step drawn at 1037,
+  // entry step c (1-10) drawn at 1036 + 2c and the frame after it, the main
+  // phase from 1058. The battle object's pokes: the wait flags and count,
+  // member 0's battler's HP, the mode the battle ends into (the field, 3;
+  // nothing in the game sets it for a scripted battle), the phase request.
+  const std::string hp = std::to_string(kBattlerHp), end_mode = std::to_string(kEndMode),
+                    request = std::to_string(kPhaseRequest);
+  int code = 0;
+  const std::string text =
+      new_game(1320, &code, {"--map",    "960:3",
+                             "--battle", "1000:1",
+                             "--wav",    "out.wav",
+                             "--shot",   "1016:fade.png",
+                             "--shot",   "1037:setup.png",
+                             "--shot",   "1038:flash.png",
+                             "--shot",   "1046:step4.png",
+                             "--shot",   "1052:step7.png",
+                             "--shot",   "1056:step10.png",
+                             "--bpoke",  "1045:" + std::to_string(kWaitFlags) + ":4:2",
+                             "--bpoke",  "1045:" + std::to_string(kWaitCount) + ":4:100000",
+                             "--shot",   "1080:windows.png",
+                             "--gcdump", "1080:battle.bin",
+                             "--tap",    "1090:1184:619",  // the tab, (610, 330)
+                             "--shot",   "1105:list.png",
+                             "--tap",    "1110:1139:619",  // the slid list's pause button, (586, 330)
+                             "--shot",   "1125:paused.png",
+                             "--tap",    "1140:640:360",
+                             "--shot",   "1160:resumed.png",
+                             "--bpeek",  "1165:" + std::to_string(kWaitFlags),
+                             "--bpeek",  "1165:28136",
+                             "--bpoke",  "1170:" + hp + ":4:17",
+                             "--bpoke",  "1170:" + end_mode + ":4:3",
+                             "--bpoke",  "1180:" + request + ":4:4",
+                             "--gcdump", "1300:field.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1320);
+  EXPECT_NE(text.find("script: battle formation 1 (FieldClass::SetNextMode(0x40000)) at frame 1000\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("script: battle+0x7df4 = 0x2 at frame 1165\n"), std::string::npos) << "the schedule held";
+  EXPECT_NE(text.find("script: battle+0x6de8 = 0x2 at frame 1165\n"), std::string::npos) << "the main phase";
+  const size_t ended = text.find("script: battle+0x6dec (4) = 0x4 at frame 1180\n");
+  ASSERT_NE(ended, std::string::npos) << text;
+  EXPECT_NE(text.find(" SetMapChange(3, 3, -1, 0, 0, 0, 1, 0)\n", ended), std::string::npos) << "the field's return";
+
+  // The field fading to white, then the white set-up frame.
+  const Image fade = shot("fade.png"), setup = shot("setup.png");
+  ASSERT_FALSE(fade.rgb.empty()) << text;
+  const unsigned char* f = fade.at(px(320), py(20));
+  EXPECT_GT(f[0], 40);
+  EXPECT_LT(f[0], 250);
+  EXPECT_EQ(count_in(setup, 0, 0, 640, 384, [](const unsigned char* c) { return !is_white(c); }), 0);
+
+  // The background's left, top and right edges (its bottom lies under the
+  // windows): inside them the picture differs from its value at (20, 20),
+  // outside it does not.
+  const auto expect_background = [](const Image& image, int x0, int y0, int x1) {
+    const unsigned char* far = image.at(px(20), py(20));
+    const auto same = [far](const unsigned char* c) { return c[0] == far[0] && c[1] == far[1] && c[2] == far[2]; };
+    EXPECT_FALSE(same(image.at(px(x0 + 2), py(y0 + 2))));
+    EXPECT_FALSE(same(image.at(px(x1 - 2), py(y0 + 2))));
+    EXPECT_TRUE(same(image.at(px(x0 - 2), py(y0 + 10))));
+    EXPECT_TRUE(same(image.at(px(x1 + 2), py(y0 + 10))));
+    EXPECT_TRUE(same(image.at(px(x0 + 10), py(y0 - 2))));
+  };
+  // Step 1: zoom 1.225 of the 320 x 192 drawing, from (124, 74) to x 516.
+  const Image flash = shot("flash.png");
+  ASSERT_FALSE(flash.rgb.empty()) << text;
+  expect_background(flash, 124, 74, 516);
+  EXPECT_GT(flash.at(px(20), py(20))[0], 200) << "the flash";
+  // Step 10 and the main phase: full size from (160, 96) to x 480, the flash
+  // gone.
+  const Image entered = shot("step10.png"), windows = shot("windows.png");
+  expect_background(entered, 160, 96, 480);
+  expect_background(windows, 160, 96, 480);
+  EXPECT_TRUE(is_black(windows.at(px(20), py(20))));
+  EXPECT_TRUE(is(windows.at(px(320), py(150)), kBackground));
+
+  // The enemies at their places, brightening through the entry: each shot's
+  // pixel with the flash (the picture's value over black) taken out.
+  const auto enemy = [](const Image& image, int x, int y) {
+    const double flash_level = image.at(px(20), py(20))[0] / 255.0;
+    double sum = 0;
+    for (int c = 0; c < 3; ++c) sum += (image.at(px(x), py(y))[c] - 255.0 * flash_level) / (1.0 - flash_level);
+    return sum;
+  };
+  EXPECT_TRUE(is(windows.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_TRUE(is(windows.at(px(kEnemyBX + 16), py(kEnemyBY + 16)), kEnemyB));
+  const Image step4 = shot("step4.png"), step7 = shot("step7.png");
+  const double a4 = enemy(step4, kEnemyAX + 16, kEnemyAY + 16), a7 = enemy(step7, kEnemyAX + 16, kEnemyAY + 16);
+  const double full = enemy(windows, kEnemyAX + 16, kEnemyAY + 16);
+  EXPECT_LT(a4, a7 - 20);
+  EXPECT_LT(a7, full - 20);
+
+  // The windows: the enemies' names on the left, the member's name and HP
+  // in the party window; the side list's captions only once it slid out.
+  EXPECT_GT(count_in(windows, 4, 280, 100, 298, lit), 30) << "Slime";
+  EXPECT_GT(count_in(windows, 4, 300, 100, 318, lit), 30) << "Bat";
+  EXPECT_GT(count_in(windows, 176, 280, 250, 298, lit), 30) << "Ann";
+  EXPECT_GT(count_in(windows, 300, 280, 420, 298, lit), 30) << "HP";
+  EXPECT_EQ(count_in(windows, 176, 300, 560, 380, lit), 0) << "one member";
+  const Image list = shot("list.png");
+  EXPECT_EQ(count_in(windows, 540, 280, 636, 380, lit), 0);
+  EXPECT_GT(count_in(list, 540, 312, 636, 347, lit), 30) << "the pause button";
+
+  // Paused: the veil darkens the battle, the window (240, 168, 160, 48)
+  // holds system message 19; resumed, the veil is gone.
+  const Image paused = shot("paused.png"), resumed = shot("resumed.png");
+  ASSERT_FALSE(paused.rgb.empty()) << text;
+  for (int c = 0; c < 3; ++c) EXPECT_LT(paused.at(px(kEnemyAX + 16), py(kEnemyAY + 16))[c], kEnemyA[c] / 2 + 1) << c;
+  EXPECT_GT(count_in(paused, 240, 168, 400, 216, lit), 30) << "PAUSE";
+  EXPECT_TRUE(is(resumed.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_EQ(count_in(resumed, 240, 168, 400, 216, lit), 0);
+
+  // The leader's HP: 30 in the battle, the poked 17 back on the field.
+  const std::string in_battle = read_file(dir_ / "battle.bin"), after = read_file(dir_ / "field.bin");
+  ASSERT_GE(after.size(), kDumpMembers + kMemberMaxHp + 4) << text;
+  ASSERT_GE(in_battle.size(), after.size()) << text;
+  EXPECT_EQ(dump_word(in_battle, kDumpScene), 4);
+  EXPECT_EQ(dump_word(in_battle, kDumpMembers + kMemberHp), 30);
+  EXPECT_EQ(dump_word(after, kDumpScene), 3);
+  EXPECT_EQ(dump_word(after, kDumpMembers + kMemberHp), 17);
+  EXPECT_EQ(dump_word(after, kDumpMembers + kMemberMaxHp), 30);
+
+  // The WAV (48000 frames a second, 800 a loop frame): the field music up
+  // to the battle, silence in it until the pause's sound effect.
+  const std::string wav = read_file(dir_ / "out.wav");
+  ASSERT_GT(wav.size(), 44u + 4u * 800 * 1200) << text;
+  const auto heard = [&wav](int from, int to) {
+    for (size_t k = 44 + 4u * 800 * static_cast<size_t>(from); k < 44 + 4u * 800 * static_cast<size_t>(to); ++k)
+      if (wav[k] != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(heard(970, 1030)) << "the field music";
+  EXPECT_FALSE(heard(1040, 1110)) << "stopped by the battle";
+  EXPECT_TRUE(heard(1112, 1124)) << "sound effect 10 at the pause";
 }
 
 }  // namespace
