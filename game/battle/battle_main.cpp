@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
