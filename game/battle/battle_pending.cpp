@@ -7,7 +7,6 @@ GUEST_NAMED_PENDING(BattleClass_BattleScaduleWinDraw, "BattleClass::BattleScadul
 GUEST_NAMED_PENDING(BattleClass_CreateTargetIDList, "BattleClass::CreateTargetIDList(int*, int, int, BTLACT*)");
 GUEST_NAMED_PENDING(BattleClass_IsChrAction, "BattleClass::IsChrAction()");
 GUEST_NAMED_PENDING(BattleClass_IsEscapeOK, "BattleClass::IsEscapeOK()");
-GUEST_NAMED_PENDING(BattleClass_DamageActionExec, "BattleClass::DamageActionExec()");
 GUEST_NAMED_PENDING(BattleClass_BattleScriptExec, "BattleClass::BattleScriptExec()");
 GUEST_NAMED_PENDING(BattleClass_CheckBattleEnd, "BattleClass::CheckBattleEnd()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleMain, "BattleClass::BattleScaduleMain()");
