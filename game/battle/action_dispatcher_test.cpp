@@ -329,6 +329,13 @@ TEST_F(ActionDispatcherTest, TheRemovalHandler) {
   }
 }
 
+// A table entry that names no handler stops the program.
+TEST_F(ActionDispatcherTest, ATableEntryThatIsNoHandlerStops) {
+  image().write<uint16_t>(kActionTable + 2 * 12, 21);
+  acting(2, 12);
+  EXPECT_EXIT(step(), ::testing::ExitedWithCode(1), "FATAL");
+}
+
 TEST_F(ActionDispatcherTest, NothingActing) {
   EXPECT_FALSE(call(BattleClass_ChrActionExec, {self()}) & 0xff);
   // A count below 1 steps nothing, whatever the table holds.
