@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/battle/auto_commands.guest.h"
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"

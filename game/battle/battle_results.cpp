@@ -1,19 +1,27 @@
-// The commit of the shown hit results once an action has finished, and the
+// The display of the pending hit results (digits, miss and stun words, the
+// reaction effect, staggered per battler, with the hold that lets the party's
+// digits be read), their commit once an action has finished, and the
 // battle-wide field parameters recomputed from the field magic in force.
 //
 // Safe forms: a field magic id without a magic record adds nothing; a side
 // other than 0 counts as the enemies' side.
+#include <algorithm>
 #include <cstring>
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_provider.h"
 #include "game/battle/battle_results.guest.h"
+#include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_commit.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/damage_display.guest.h"
+#include "game/battle/effect_play.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/top/app.h"
 #include "game/engine/resource/resource_calls.h"
+#include "game/engine/scene/efc_ctrl.h"
+#include "game/engine/scene/obj_ctrl.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 
@@ -108,4 +116,163 @@ GUEST_NAMED(BattleClass_ReflectionDamage, "BattleClass::ReflectionDamage()") {
   if (applied && s->action_flags[5] != 0) s->wait_flags |= kWaitActions;
   s->action_flags[4] = 0;
   guest_return_bool(ctx, applied);
+}
+
+// ---- The result display ----
+
+namespace {
+
+constexpr uint32_t kHit = 0x1, kMiss = 0x2, kReaction = 0x8, kHpShown = 0x10, kMpShown = 0x20;
+constexpr uint32_t kNoDigitKinds = 0x3e0, kNoDisplay = 0x800, kUncounted = 0x800000;
+constexpr uint32_t kStunMask = 0x60000000, kStunned = 0x40000000, kNoHitDisplay = 0x20000000;
+constexpr uint32_t kResultCleared = 0x9ffff000;  // status word 3 bits a display leaves
+constexpr uint32_t kNoReaction = 0x2;            // status word 2
+constexpr uint32_t kDown = 0xc0, kDeath = 0x80;  // status word 1, hit statuses
+constexpr uint32_t kWaitTimed = 0x2;
+constexpr uint32_t kCountedFlags = 0x3, kFreshResult = 0x2;  // btlFlags
+constexpr int32_t kReactionEffect = 1, kReactionLayer = 7;
+constexpr size_t kHitMp = kBtlHitHp + 8;
+constexpr size_t kHitStatusA = kBtlHitStatus, kHitStatusB = kBtlHitStatus + 8;
+
+// Flag bytes of the display and the commit.
+enum : int { kDisplayPending = 0, kDisplayHold = 1, kDisplayOpt = 2 };
+
+// The started effect running `delay` frames late; its length.
+int32_t run_late(uint64_t c, int32_t delay) {
+  KelEfcCtrl* e = guest_ptr<KelEfcCtrl>(c);
+  e->time = static_cast<float>(arm::neg(delay));
+  e->playing = true;
+  return static_cast<int32_t>(e->efc_data.effect_length);
+}
+
+// The reaction effect from the battler toward its first action target.
+void play_reaction(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t act) {
+  call_on(frame, ctx, BattleClass_SetChrStatusNoDisp, self, act);
+  BTLACT* b = guest_ptr<BTLACT>(act);
+  b->flags[kBtlResultEffectShown] = 1;
+  const uint64_t target = guest_read<uint64_t>(act + kBtlActionTargets);
+  const uint64_t target_object = target != 0 ? guest_ptr<BTLACT>(target)->object : 0;
+  const uint64_t c = call_args(frame, ctx, BattleClass_EffectPlay,
+                               {self, kReactionEffect, b->side == 0 ? 0u : 1u, b->object, target_object,
+                                static_cast<uint32_t>(-1), kReactionLayer, static_cast<uint32_t>(b->effect_id)});
+  if (c != 0 && guest_ptr<BTLACT>(act)->effect_flag != 0) guest_ptr<KelEfcCtrl>(c)->flip = 1;
+  guest_ptr<BattleClass>(self)->idle_request = 1;
+}
+
+// Battler k's displays; true when it showed something or was stunned, with
+// the frames the party needs to read them in `wait`.
+bool display(GuestFrame& frame, GuestContext* ctx, uint64_t self, int k, bool digits, int32_t* wait) {
+  const uint64_t act = battler_addr(self, k);
+  auto play = [&](GuestFn fn, std::initializer_list<uint64_t> args) { return call_args(frame, ctx, fn, args); };
+  auto b = [act] { return guest_ptr<BTLACT>(act); };
+  int32_t delay = 0;
+  bool shown = false;
+  if ((status3(b()) & kReaction) != 0 && (word_at(b(), kBtlHitHp) < 0 || word_at(b(), kHitMp) < 0) &&
+      (status2(b()) & kNoReaction) == 0) {
+    play_reaction(frame, ctx, self, act);
+    shown = true;
+  }
+  if ((status3(b()) & kNoHitDisplay) == 0 && (status3(b()) & (kHit | kMiss)) != 0) {
+    const uint32_t added = uword_at(b(), kHitStatusB) | uword_at(b(), kHitStatusB + 4);
+    if ((status1(b()) & kDown) != 0 || (added & kDeath) != 0) {
+    } else if ((status3(b()) & kHpShown) != 0) {
+      const uint64_t c = play(BattleClass_PlayDamageEfc, {self, act, 1});
+      if (c != 0) {
+        delay = run_late(c, 0);
+        if (digits) *wait = std::max(arm::div(delay, 2), 0);
+      }
+      shown = true;
+    } else if ((status3(b()) & kMiss) != 0 || (status3(b()) & kNoDigitKinds) == 0) {
+      const uint64_t c = play(BattleClass_PlayMissEfc, {self, act});
+      if (c != 0) {
+        const int32_t length = run_late(c, 0);
+        if (digits) *wait = std::max(arm::div(length, 2), 0);
+      }
+      shown = true;
+    }
+    if ((status3(b()) & kMpShown) != 0) {
+      const uint64_t c = play(BattleClass_PlayDamageEfc, {self, act, 0});
+      if (c != 0) {
+        const int32_t length = run_late(c, delay);
+        if (digits) *wait = std::max(*wait, arm::add(arm::div(length, 2), delay));
+        delay = arm::add(delay, length);
+      }
+      shown = true;
+    }
+  }
+  bool stunned = false;
+  if ((status3(b()) & kStunMask) == kStunned) {
+    const uint64_t c = play(BattleClass_PlayStanEfc, {self, act});
+    if (c != 0) {
+      const int32_t length = run_late(c, delay);
+      if (digits) *wait = std::max(*wait, arm::add(arm::div(length, 2), delay));
+      stunned = true;
+    }
+  }
+  return stunned || shown;
+}
+
+bool shows(BTLACT* b) { return b->in_use != 0 && (status3(b) & kNoDisplay) == 0; }
+
+}  // namespace
+
+GUEST_NAMED(BattleClass_DamageActionExec, "BattleClass::DamageActionExec()") {
+  GuestFrame frame(ctx, kPlace, 32);
+  const uint64_t self = guest_pointer(ctx, 0);
+  BattleClass* s = guest_ptr<BattleClass>(self);
+  if (s->action_flags[kDisplayPending] == 0) return guest_return_bool(ctx, false);
+  const bool may_hold = s->action_flags[kDisplayHold] != 0;
+  bool digits = false;
+  if (may_hold) {
+    for (int k = 0; k < kFirstEnemy && !digits; ++k) {
+      BTLACT* b = &s->act[k];
+      digits = shows(b) && (word_at(b, kBtlHitHp) != 0 || word_at(b, kHitMp) != 0);
+    }
+  }
+  if (s->script_flags[2] != 0) {
+    s->script_flags[2] = 0;
+    digits = true;
+  }
+  bool hold = digits;
+  for (int k = 0; k < kBattlers; ++k) {
+    if (!shows(&guest_ptr<BattleClass>(self)->act[k])) continue;
+    int32_t wait = 0;
+    if (display(frame, ctx, self, k, digits, &wait) && guest_ptr<BattleClass>(self)->act[k].action_busy != 0)
+      hold = true;
+    s = guest_ptr<BattleClass>(self);
+    if (wait > 0) {
+      s->wait_count = std::max(s->wait_count, wait);
+      s->wait_flags |= kWaitTimed;
+    }
+  }
+  s = guest_ptr<BattleClass>(self);
+  const uint32_t flags = s->action_word;
+  for (int k = 0; k < kBattlers; ++k) {
+    BTLACT* b = &s->act[k];
+    if (b->in_use == 0) continue;
+    if ((status3(b) & (kHit | kMiss)) != 0) {
+      word_at(b, kBtlHitHp + 4) = arm::add(word_at(b, kBtlHitHp + 4), word_at(b, kBtlHitHp));
+      word_at(b, kHitMp + 4) = arm::add(word_at(b, kHitMp + 4), word_at(b, kHitMp));
+      uword_at(b, kHitStatusA + 4) |= uword_at(b, kHitStatusA);
+      uword_at(b, kHitStatusB + 4) |= uword_at(b, kHitStatusB);
+      word_at(b, kBtlHitHp) = word_at(b, kHitMp) = 0;
+      uword_at(b, kHitStatusA) = uword_at(b, kHitStatusB) = 0;
+      status3(b) = (status3(b) & kResultCleared) | kResultShown | ((flags & kCountedFlags) == 0 ? kUncounted : 0);
+    }
+    if ((status4(b) & 0x80000000u) != 0) {
+      status4(b) &= ~0x80000000u;
+      timer(b, 19) = 0;
+      status2(b) &= ~0x80000u;
+    }
+    if ((status4(b) & 0x100000u) != 0) {
+      status4(b) &= ~0x100000u;
+      status2(b) &= ~0x10000000u;
+    }
+  }
+  s->action_word = flags & ~kFreshResult;
+  if (hold) s->wait_flags |= kWaitActions;
+  const bool result = may_hold && hold;
+  s->action_flags[kDisplayPending] = 0;
+  s->action_flags[kDisplayOpt] = s->action_flags[kDisplayOpt + 1] = 0;
+  guest_return_bool(ctx, result);
 }

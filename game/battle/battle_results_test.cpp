@@ -187,19 +187,29 @@ TEST_F(BattleResultsTest, TheWaitFlagNeedsTheHoldAndAnAppliedResult) {
     std::string what;
     bool shown;
     uint8_t hold;
+    bool busy;  // acting already: the commit starts no standby
     bool applied;
     uint32_t wait;
   };
   const std::vector<Case> cases = {
-      {"applied with the hold", true, 1, true, 0x8},
-      {"nothing shown", false, 1, false, 0},
+      {"applied with the hold", true, 1, false, true, 0x8},
+      {"nothing shown", false, 1, false, false, 0},
+      {"a changed form applied without the hold", true, 0, true, true, 0},
+      {"a changed form applied with the hold", true, 1, true, true, 0x8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int32_t& e : battle().acting) e = -1;
     battle().acting_count = 0;
+    battle().action_start_word = 0;
     battler(3, 50);
     act(3).status[2] = c.shown ? 0x400u : 0u;
+    if (c.busy) {
+      battle().acting[0] = 3;
+      battle().action_start_word = 1;
+      act(3).action_busy = 1;
+      act(3).status[2] |= 0x4000;  // the form changed
+    }
     battle().action_flags[4] = 1;
     battle().action_flags[5] = c.hold;
     battle().wait_flags = 0;

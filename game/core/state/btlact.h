@@ -288,6 +288,7 @@ constexpr size_t kBtlActionEntries = 1060;       // 32 bytes: ids, parameters an
 constexpr size_t kBtlActionTargets = 1096;       // BTLACT* x 2 and their 16 bytes of work
 constexpr size_t kBtlActionKind = 1128;          // s32
 constexpr size_t kBtlFieldMagicId = 1280;        // s32: the field magic sustained under word 2 bit 21
+constexpr size_t kBtlWaitForBattler = 1552;      // BTLACT*: the battler whose action this one waits for
 constexpr size_t kBtlRestartAtbOnReset = 1582;   // u8
 constexpr size_t kBtlHpOverrideSet = 1586;       // u8
 constexpr size_t kBtlHpOverride = 1588;          // s32
@@ -305,6 +306,7 @@ static_assert(offsetof(BTLACT, wait_effect_data) == kBtlWaitEffectBank);
 static_assert(offsetof(BTLACT, command) == kBtlActionCommand);
 static_assert(offsetof(BTLACT, command) + 4 * 20 == kBtlActionKind);
 static_assert(offsetof(BTLACT, guard_value) == kBtlFieldMagicId);
+static_assert(offsetof(BTLACT, action_work) + 4 == kBtlWaitForBattler);
 static_assert(offsetof(BTLACT, flags) + 6 == kBtlRestartAtbOnReset);
 static_assert(kBtlRuleFlags + 3 == kBtlHpOverrideSet);
 static_assert(offsetof(BTLACT, hit_flag) == kBtlHpOverrideSet);
