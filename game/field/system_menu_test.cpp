@@ -38,8 +38,9 @@ class SystemMenuTest : public MessageWindowTest {
   uint64_t menu_button() { return field().pad_buttons[0]; }
   uint64_t save_button() { return field().pad_buttons[1]; }
   JobsMenuSlidePad* pad() { return guest_ptr<JobsMenuSlidePad>(field().slide_pad); }
+  // In the step's own frame: its walk strength is a local.
   void menu_step() {
-    GuestFrame frame(ctx(), uint64_t{0}, 16);
+    GuestFrame frame(ctx(), uint64_t{0}, 48, GuestSaves{}.x(19, 20));
     field_system_menu_step(frame, ctx(), field_addr());
   }
   App* app() { return app_object(); }

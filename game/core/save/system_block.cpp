@@ -60,8 +60,8 @@ GUEST_NAMED(GameClass_SaveAndTerminate, "GameClass::SaveAndTerminate()") {
 }
 
 GUEST_NAMED(GameClass_Save, "GameClass::Save(int, int)") {
-  constexpr uint64_t kByte = 0;
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
+  constexpr uint64_t kByte = 0;  // the byte written outside the block
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_uint(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;

@@ -91,7 +91,13 @@ TEST_F(SystemBlockTest, SavingAByteOfTheBlock) {
 TEST_F(SystemBlockTest, SavingBeyondTheBlockWritesTheFileAtOnce) {
   write_save(patterned());
   init_block();
+  // The byte goes through the function's own frame, not its caller's.
+  constexpr uint64_t kCallers = 0x5a5a5a5a5a5a5a5au;
+  ctx()->sp -= 16;
+  guest_write<uint64_t>(ctx()->sp, kCallers);
   EXPECT_TRUE(save(100, 7));
+  EXPECT_EQ(guest_read<uint64_t>(ctx()->sp), kCallers);
+  ctx()->sp += 16;
   EXPECT_EQ(saved_byte(100), 7);
   EXPECT_EQ(saved().size(), kSaveSize);
   EXPECT_EQ(game().system_save_dirty, 0) << "the block is untouched";
