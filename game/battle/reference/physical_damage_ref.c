@@ -184,7 +184,8 @@ static int dmg(const u32* in, u32* out) {
     p = p * t.damage_rate / 32;
     if (!(pe < 0 && t.damage_percent <= 100)) p = p * t.damage_percent / 100;
     if (t.side == 0) {
-      const s32 v = max(0, boosted(t.vitality, on(t.status[1], 26), t.vitality_boost, on(t.status[3], 2), t.stat_boost));
+      const s32 v =
+          max(0, boosted(t.vitality, on(t.status[1], 26), t.vitality_boost, on(t.status[3], 2), t.stat_boost));
       p = p * max(0, 256 - v) / 256;
     }
     if (on(t.status[3], 28)) p = p * t.boost_taken / 100;
