@@ -36,9 +36,6 @@ using namespace battlers;
 
 namespace {
 
-constexpr uint64_t kMemberAttributeWords = 572;  // s16[8]
-constexpr uint64_t kMemberTotalStatus = 588;
-constexpr uint64_t kMemberTotalStatusChance = 592;
 constexpr uint64_t kMemberStatusGuard = 596;
 constexpr uint64_t kMemberAutoMagicStatus = 600;
 constexpr uint64_t kEnemyHandItems = 74;   // s16[2]

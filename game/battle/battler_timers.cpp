@@ -94,14 +94,6 @@ bool count_down(BTLACT* b, int k, int32_t by, int32_t last) {
   return before <= last;
 }
 
-// Vitality under its boosts, at least 0.
-int32_t boosted_vitality(BTLACT* b) {
-  const Boost boosts[] = {{(status2(b) & bit(26)) != 0, timer(b, kTimerVitalityBoost)},
-                          {(status4(b) & bit(2)) != 0, timer(b, kTimerStatBoost)}};
-  const int32_t v = boosted(b->stat[1], boosts);
-  return v < 0 ? 0 : v;
-}
-
 // One of the two chance recoveries: its interval in ATB ticks, a gauge that
 // raises the chance at each failed roll, and past `sure` no roll at all.
 // True when the status ended.

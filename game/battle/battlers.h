@@ -119,10 +119,12 @@ inline int32_t boosted(int32_t v, const Boost (&boosts)[N]) {
 // Elements of the status timers (+432, 44 words) by index.
 inline int32_t& timer(BTLACT* b, int k) { return word_at(b, kBtlStatusTimers + 4 * static_cast<size_t>(k)); }
 enum : int {
-  kTimerStatBoost = 22,  // percent, word 4 bit 2
-  kTimerMagic1Up = 24,   // percent, word 4 bit 3
-  kTimerMagic2Up = 26,   // percent, word 4 bit 4
-  kTimerShiftMode = 28,  // element shift: mode 1-4, elements, uses left
+  kTimerBlinkCount = 11,   // blows word 2 bit 2 still absorbs
+  kTimerDamageBoost = 19,  // percent on dealt damage, word 2 bit 19
+  kTimerStatBoost = 22,    // percent, word 4 bit 2
+  kTimerMagic1Up = 24,     // percent, word 4 bit 3
+  kTimerMagic2Up = 26,     // percent, word 4 bit 4
+  kTimerShiftMode = 28,    // element shift: mode 1-4, elements, uses left
   kTimerShiftElements = 29,
   kTimerShiftCount = 30,
   kTimerStrengthBoost = 36,  // percents under word 2 bit 26
@@ -130,7 +132,24 @@ enum : int {
   kTimerMagic1Boost = 38,
   kTimerMagic2Boost = 39,
   kTimerSpeedBoost = 40,
+  kTimerBoostAttack = 42,       // percents under word 4 bit 28: power dealt,
+  kTimerBoostDamageTaken = 43,  // damage taken
 };
+
+// Strength and vitality under their boosts (word 2 bit 26 with their own
+// percent, word 4 bit 2 with the stat boost's).
+inline int32_t boosted_strength(BTLACT* b) {
+  const Boost boosts[] = {{(status2(b) & bit(26)) != 0, timer(b, kTimerStrengthBoost)},
+                          {(status4(b) & bit(2)) != 0, timer(b, kTimerStatBoost)}};
+  return boosted(b->stat[0], boosts);
+}
+// At least 0.
+inline int32_t boosted_vitality(BTLACT* b) {
+  const Boost boosts[] = {{(status2(b) & bit(26)) != 0, timer(b, kTimerVitalityBoost)},
+                          {(status4(b) & bit(2)) != 0, timer(b, kTimerStatBoost)}};
+  const int32_t v = boosted(b->stat[1], boosts);
+  return v < 0 ? 0 : v;
+}
 
 // The colour of element i (0-7) for the background's palette events: an
 // index table of the library (s32 x 8 at 0x79820) into the colour table the

@@ -315,6 +315,48 @@ static_assert(offsetof(BTLACT, base_param) == kBtlBobOffsetY);
 static_assert(offsetof(BTLACT, pad5) == kBtlBattlerFlags);
 static_assert(offsetof(BTLACT, pad6) == kBtlHoldWaitAnim);
 static_assert(kBtlEscapePose + 1 == sizeof(BTLACT));
+// The physical rules' fields, placed by offset: the attack and defence
+// parameters, the element and race words, the inflicted status, the hit
+// record's words beside hitHp and the weapon choice of the hands.
+constexpr size_t kBtlAttackMultiplier = 80;     // s32: an enemy's physical base factor
+constexpr size_t kBtlAccuracy = 84;             // s32
+constexpr size_t kBtlDefence = 88;              // s32
+constexpr size_t kBtlEvasion = 92;              // s32
+constexpr size_t kBtlAttackElement = 108;       // u32
+constexpr size_t kBtlKillerRaces = 128;         // u32
+constexpr size_t kBtlRaces = 132;               // u32: bit 7 undead
+constexpr size_t kBtlKillerResist = 136;        // u32
+constexpr size_t kBtlAttackStatus = 140;        // u32
+constexpr size_t kBtlAttackStatusChance = 144;  // s32
+constexpr size_t kBtlStatusGuard = 148;         // u32
+constexpr size_t kBtlActionElement = 172;       // u32
+constexpr size_t kBtlActMsgBits = 196;          // u32
+constexpr size_t kBtlHitHpTotal = 204;          // s32
+constexpr size_t kBtlHitMp = 208;               // s32
+constexpr size_t kBtlHitMpTotal = 212;          // s32
+constexpr size_t kBtlPhysicAttackRate = 320;    // s32 in 32nds
+constexpr size_t kBtlPhysicDamageRate = 324;    // s32 in 32nds
+constexpr size_t kBtlPhysicDamagePercent = 328;
+constexpr size_t kBtlUseHandIndex = 376;  // s32
+constexpr size_t kBtlWeaponItemId = 380;  // s32
+static_assert(offsetof(BTLACT, enemy_param) == kBtlAttackMultiplier);
+static_assert(offsetof(BTLACT, hit) == kBtlAccuracy);
+static_assert(offsetof(BTLACT, defence) == kBtlDefence);
+static_assert(offsetof(BTLACT, defence) + 4 == kBtlEvasion);
+static_assert(offsetof(BTLACT, weapon_element) == kBtlAttackElement);
+static_assert(offsetof(BTLACT, weapon_status) == kBtlKillerRaces);
+static_assert(offsetof(BTLACT, status_param) == kBtlRaces);
+static_assert(offsetof(BTLACT, status_param) + 4 == kBtlKillerResist);
+static_assert(offsetof(BTLACT, weapon_flags) == kBtlAttackStatus);
+static_assert(offsetof(BTLACT, weapon_type) == kBtlAttackStatusChance);
+static_assert(offsetof(BTLACT, armour_flags) == kBtlStatusGuard);
+static_assert(offsetof(BTLACT, action_param) == kBtlActionElement);
+static_assert(offsetof(BTLACT, hit_count) == kBtlActMsgBits);
+static_assert(kBtlHitHp + 4 == kBtlHitHpTotal && kBtlHitHp + 8 == kBtlHitMp && kBtlHitHp + 12 == kBtlHitMpTotal);
+static_assert(kBtlRates == kBtlPhysicAttackRate && kBtlRates + 4 == kBtlPhysicDamageRate);
+static_assert(kBtlRates + 8 == kBtlPhysicDamagePercent);
+static_assert(offsetof(BTLACT, hand_in_use) == kBtlUseHandIndex);
+static_assert(offsetof(BTLACT, effect_id) == kBtlWeaponItemId);
 // The bytes of flags: +1576 animated model (shown like a player), +1577 the
 // result display played the reaction effect, +1578 palette hold (a palette
 // effect runs), +1579 icon hold.

@@ -148,3 +148,37 @@ static_assert(offsetof(MEMBER_STATUS, battle_target) == 1180);
 static_assert(offsetof(MEMBER_STATUS, battle_memory) == 1184);
 static_assert(offsetof(MEMBER_STATUS, cursor_memory) == 1196);
 static_assert(sizeof(MEMBER_STATUS) == 1220);
+
+// Entries of the member's battle values (`effect`, +312) that the physical
+// rules read: the percentages of physical damage dealt recovered as HP and of
+// physical damage taken from enemies recovered as MP, the percent points on
+// physical and magic damage dealt, and the attack bonuses scaled by HP left
+// and HP lost.
+enum : int {
+  kMemberHpAbsorbRate = 5,
+  kMemberMpGainRate = 6,
+  kMemberPhysicRevision = 19,
+  kMemberMagicRevision = 20,
+  kMemberAttackUpAtHighHp = 24,
+  kMemberAttackUpAtLowHp = 25,
+};
+// Equipment-rule bit of the member (+300): back-row attacks keep their
+// full strength.
+constexpr uint32_t kMemberRuleFullBackRow = 0x10;
+// The attack parameters of the hands, from the span after the defences:
+// per hand (s16 x 2 each) attack, accuracy, element, killer races, status
+// and its chance; then the attribute words (s16 x 8: element first, killer
+// races sixth) and the inflicted status of both hands with its chance.
+constexpr size_t kMemberTotalAttack = 524, kMemberTotalAccuracy = 528;
+constexpr size_t kMemberHandAttack = 548, kMemberHandAccuracy = 552, kMemberHandElement = 556;
+constexpr size_t kMemberHandKillerRaces = 560, kMemberHandStatus = 564, kMemberHandStatusChance = 568;
+constexpr size_t kMemberAttributeWords = 572, kMemberTotalStatus = 588, kMemberTotalStatusChance = 592;
+static_assert(offsetof(MEMBER_STATUS, attack_total) == kMemberTotalAttack);
+static_assert(offsetof(MEMBER_STATUS, attack) == kMemberTotalAccuracy);
+static_assert(offsetof(MEMBER_STATUS, hand_attack) == kMemberHandAttack);
+static_assert(offsetof(MEMBER_STATUS, hand_hit) == kMemberHandAccuracy);
+static_assert(offsetof(MEMBER_STATUS, hand_element) == kMemberHandElement);
+static_assert(offsetof(MEMBER_STATUS, hand_status) == kMemberHandKillerRaces);
+static_assert(offsetof(MEMBER_STATUS, hand_flags) == kMemberHandStatus);
+static_assert(offsetof(MEMBER_STATUS, hand_type) == kMemberHandStatusChance);
+static_assert(offsetof(MEMBER_STATUS, hand_item) == kMemberAttributeWords);
