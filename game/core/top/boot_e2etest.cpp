@@ -1225,7 +1225,8 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   EXPECT_EQ(dump_word(after, kDumpMembers + kMemberMaxHp), 30);
 
   // The WAV (48000 frames a second, 800 a loop frame): the field music up
-  // to the battle, silence in it until the pause's sound effect.
+  // to the battle, silence in it until the tab's click (sound effect 1, at
+  // the tap's release), the pause's sound effect.
   const std::string wav = read_file(dir_ / "out.wav");
   ASSERT_GT(wav.size(), 44u + 4u * 800 * 1200) << text;
   const auto heard = [&wav](int from, int to) {
@@ -1234,7 +1235,8 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
     return false;
   };
   EXPECT_TRUE(heard(970, 1030)) << "the field music";
-  EXPECT_FALSE(heard(1040, 1110)) << "stopped by the battle";
+  EXPECT_FALSE(heard(1040, 1090)) << "stopped by the battle";
+  EXPECT_TRUE(heard(1090, 1100)) << "the tab's click";
   EXPECT_TRUE(heard(1112, 1124)) << "sound effect 10 at the pause";
 }
 
