@@ -786,11 +786,12 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   ASSERT_NE(yes, std::string::npos) << text;
   EXPECT_NE(text.find(" boot 3 line 3/5 op 04 FLAG: ", yes), std::string::npos) << "the yes answer's line";
 
-  // Pixels of the picture's rectangle that pass `test`.
+  // Pixels of the picture's rectangle (its part inside the picture) that
+  // pass `test`.
   const auto pixels = [](const Image& image, int x0, int y0, int x1, int y1, auto test) {
     int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(image.at(x, y)) ? 1 : 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, image.h); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, image.w); ++x) n += test(image.at(x, y)) ? 1 : 0;
     return n;
   };
   // The window at the bottom (picture rows 549-717) under the speaker's
