@@ -55,8 +55,8 @@ static_assert(offsetof(BattleActionCommand, targets) == 48);
 static_assert(offsetof(BattleActionCommand, kind) == 80);
 static_assert(sizeof(BattleActionCommand) == 92);
 
-constexpr size_t kBtlCommandInput = 1140;
-constexpr size_t kBtlChargeCount = 1040, kBtlChargeTime = 1044;
+constexpr size_t kBtlCommandInput = offsetof(BTLACT, menu_work);
+constexpr size_t kBtlChargeCount = offsetof(BTLACT, command_state), kBtlChargeTime = kBtlChargeCount + 4;
 // BTLACT*: the battler the script's action aims at, after the battler an
 // action waits for (+1552); both in the action work that Init clears.
 constexpr size_t kBtlActionTarget = 1560;
