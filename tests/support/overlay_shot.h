@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "host/canvas.h"
 #include "render/gpu.h"
@@ -22,12 +23,19 @@ struct OverlayShot {
   int w = 0, h = 0;
 };
 
-// Ends the frame with a screenshot into `file` beside the test program,
-// checks the renderer logged it, and loads it ("<what> screenshot: <path>"
+// Ends the frame with a screenshot into `file` in $TRX_TEST_SHOT_DIR (each
+// run of the GPU tests has its own, so parallel runs never read each other's
+// half-written files) or else beside the test program, checks the renderer
+// logged it, and loads it ("<what> screenshot: <path>"
 // is printed for a reviewer's eye). shot->rgb stays null when it cannot be
 // loaded (a failure is recorded).
 inline void overlay_shot_take(const char* file, const char* what, OverlayShot* shot) {
-  const std::filesystem::path png = std::filesystem::read_symlink("/proc/self/exe").parent_path() / file;
+  const char* dir = std::getenv("TRX_TEST_SHOT_DIR");
+  std::filesystem::path base =
+      dir && *dir ? std::filesystem::path(dir) : std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(base, ec);
+  const std::filesystem::path png = base / file;
   std::filesystem::remove(png);
   gpu_request_screenshot(png.c_str());
   testing::internal::CaptureStderr();
