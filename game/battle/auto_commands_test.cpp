@@ -286,8 +286,8 @@ TEST_F(AutoBattleTest, RepeatsAnItemCommandWhileTheItemIsAtHand) {
     int32_t id;
     uint8_t equipped;
     int32_t in_bag;
-    int16_t hand;     // the member's equip[1]
-    uint16_t suits;   // the item's use flags
+    int16_t hand;    // the member's equip[1]
+    uint16_t suits;  // the item's use flags
     bool repeated;
   } cases[] = {
       {"one in the bag", 30, 0, 1, 0, 0x4, true},
