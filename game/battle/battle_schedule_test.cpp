@@ -4,6 +4,7 @@
 // same records.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/turn_flow_fixture.h"
+#include "game/engine/scene/obj_ctrl.h"
 #include "support/bscript_builder.h"
 
 namespace {
@@ -416,6 +418,65 @@ TEST_F(BattleScheduleTest, TheMainStepRunsOnlyWhenNothingHoldsTheBattle) {
     EXPECT_EQ(battle().action_flags[0], 0);
     EXPECT_EQ(battle().action_flags[4], 0);
   }
+}
+
+// The opening state: the first-strike message of the battle's flags (bit 0
+// before bit 1 before bit 2) held as a top message, then the next state's
+// record; the idle refresh: every battler in use takes its idle animation,
+// then its record.
+TEST_F(BattleScheduleTest, TheOpeningAndIdleStates) {
+  constexpr uint64_t kStartedRecord = 0x6f910, kIdleRecord = 0x6f820;
+  constexpr std::array<int32_t, 4> kStarted = {1, 11, 12, 13}, kIdle = {2, 21, 22, 23};
+  image().write(kStartedRecord, kStarted);
+  image().write(kIdleRecord, kIdle);
+  image().write<uint8_t>(kScheduleTable + 0, 0);
+  image().write<uint8_t>(kScheduleTable + 1, 43);
+  std::vector<std::string> texts;
+  std::vector<uint64_t> entries;
+  for (int n = 0; n < 270; ++n) texts.push_back("m" + std::to_string(n));
+  for (const std::string& t : texts) entries.push_back(guest_addr(t.c_str()));
+  game().system_messages.entries = guest_addr(entries.data());
+  game().system_messages.count = static_cast<int32_t>(entries.size());
+  battle().message_time_unit = 24;
+  struct Case {
+    uint32_t flags;
+    const char* text;  // nullptr: none
+    int32_t timer;
+  } cases[] = {{0x1, "m265", 45}, {0x6, "m266", 45}, {0x4, "m267", 45}, {0x0, nullptr, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    battle().schedule[0] = 0;
+    battle().battle_flags = c.flags;
+    battle().top_message_shown = 0;
+    battle().top_message[0] = '\0';
+    battle().top_message_timer = -1;
+    battle().wait_flags = 0;
+    call(BattleClass_BattleScadule, {self()});
+    EXPECT_EQ(battle().top_message_shown, c.text != nullptr ? 1 : 0);
+    EXPECT_EQ(std::string(battle().top_message), c.text != nullptr ? c.text : "");
+    EXPECT_EQ(battle().top_message_timer, c.timer);
+    EXPECT_EQ(battle().wait_flags, 0x100u) << "held while the message shows";
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], kStarted[k]) << k;
+  }
+  game().system_messages.entries = 0;
+  game().system_messages.count = 0;
+
+  std::array<KelObjCtrl, 3> objects{};
+  for (int i : {1, 6}) {
+    fighter(i);
+    at(i, 1592) = 5;  // the command pose: the idle animation
+  }
+  reset(3);
+  act(1).object = guest_addr(&objects[0]);
+  act(6).object = guest_addr(&objects[1]);
+  act(3).object = guest_addr(&objects[2]);
+  for (KelObjCtrl& o : objects) o.anime.anime_id = 44;
+  battle().schedule[0] = 1;
+  call(BattleClass_BattleScadule, {self()});
+  EXPECT_EQ(objects[0].anime.anime_id, 5);
+  EXPECT_EQ(objects[1].anime.anime_id, 5);
+  EXPECT_EQ(objects[2].anime.anime_id, 44) << "a record not in use";
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], kIdle[k]) << k;
 }
 
 // A schedule state whose table entry names no handler stops the program as
