@@ -396,6 +396,13 @@ TEST_F(BattleScheduleTest, TheMainStepRunsOnlyWhenNothingHoldsTheBattle) {
        },
        {0, 16, 32}},
       {"a display pending with nothing to show", [this] { battle().action_flags[0] = 1; }, {16, 32, 48}},
+      {"a display holding for a party member's digits",
+       [this] {
+         gauge(2, 1000, 100);
+         at(2, kBtlHitHp) = -5;
+         battle().action_flags[0] = battle().action_flags[1] = 1;
+       },
+       {0, 16, 32}},
       {"a reflection pending with nothing to commit", [this] { battle().action_flags[4] = 1; }, {16, 32, 48}},
   };
   for (const Case& c : cases) {
@@ -405,6 +412,7 @@ TEST_F(BattleScheduleTest, TheMainStepRunsOnlyWhenNothingHoldsTheBattle) {
     for (int32_t& e : battle().acting) e = -1;
     battle().action_sequence = -1;
     battle().action_start_word = 0;
+    reset(2);
     reset(7);
     gauge(0);
     gauge(5, 1000, 100);
