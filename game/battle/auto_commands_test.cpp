@@ -276,6 +276,68 @@ TEST_F(AutoBattleTest, AnyEntryNoLongerPossibleFallsBackToTheAttack) {
   }
 }
 
+// A remembered item command (ability 8 on an item list) is repeated while
+// the item still suits the command and is in the bag, or, for an entry
+// marked equipped, in one of the two hands.
+TEST_F(AutoBattleTest, RepeatsAnItemCommandWhileTheItemIsAtHand) {
+  std::vector<int32_t> bag(kItemCount, 0);
+  struct Case {
+    const char* name;
+    int32_t id;
+    uint8_t equipped;
+    int32_t in_bag;
+    int16_t hand;    // the member's equip[1]
+    uint16_t suits;  // the item's use flags
+    bool repeated;
+  } cases[] = {
+      {"one in the bag", 30, 0, 1, 0, 0x4, true},
+      {"the bag empty", 30, 0, 0, 0, 0x4, false},
+      {"not for this command", 30, 0, 5, 0, 0x40, false},
+      {"equipped, in the second hand", 30, 1, 0, 30, 0x4, true},
+      {"equipped, not in a hand", 30, 1, 3, 31, 0x4, false},
+      {"an id without a record", 700, 0, 0, 0, 0x4, false},
+  };
+  KelObjCtrl own{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare();
+    act(1).object = guest_addr(&own);  // a party battler to be listed
+    slots(1, {5, 8});
+    // A list (bit 0) of the items usable in battle (bit 8: use flag 0x4).
+    command_set<uint16_t>(8, kListFlags, 0x101);
+    command_set<uint8_t>(8, kItemList, 1);
+    std::fill(bag.begin(), bag.end(), 0);
+    bag[30] = c.in_bag;
+    game().bag_counts = guest_addr(bag.data());
+    game().items[30].use_flags = c.suits;
+    member(1).equip[0] = 12;
+    member(1).equip[1] = c.hand;
+    MemberCommandMemory& mem = memory(1);
+    mem.command = 8;
+    mem.input_kind = 2;
+    mem.count = 1;
+    mem.ids[0] = static_cast<int16_t>(c.id);
+    mem.equip_flags[0] = c.equipped;
+    mem.target_kinds[0] = 0;
+    mem.target_battlers[0] = 1;
+    ASSERT_TRUE(auto_mode());
+    const BattleCommandInput& in = input(1);
+    EXPECT_EQ(in.command, c.repeated ? 8 : 1);
+    EXPECT_EQ(in.kind, c.repeated ? 2 : 0);
+    EXPECT_EQ(in.count, 1);
+    if (c.repeated) {
+      EXPECT_EQ(in.ids[0], c.id);
+      EXPECT_EQ(in.entry_flags[0], c.equipped);
+      EXPECT_EQ(in.target_kinds[0], 0);
+      EXPECT_EQ(in.targets[0], act_addr(1)) << "the remembered battler of the party's list";
+    } else {
+      EXPECT_EQ(in.target_kinds[0], 4);
+      EXPECT_EQ(in.targets[0], act_addr(6));
+    }
+  }
+  game().bag_counts = 0;
+}
+
 TEST_F(AutoBattleTest, TheAttackFallbacks) {
   struct Case {
     const char* name;

@@ -94,6 +94,8 @@ TEST_F(BattleCountersTest, ACounterAttackByRate) {
   } cases[] = {
       {"rate 100", 100, [] {}, 99, true},
       {"rate 0", 0, [] {}, -1, false},
+      {"rate 0 beside the MP gain and absorb rates", 0,
+       [this] { member(1).effect[kMemberMpGainRate] = member(1).effect[kMemberHpAbsorbRate] = 100; }, -1, false},
       {"rate 50 missed", 50, [] {}, 50, false},
       {"an own-side attacker", 100, [this] { pointer_at(1, kLastAttacker) = act_addr(2); }, -1, false},
       {"no attacker", 100, [this] { pointer_at(1, kLastAttacker) = 0; }, -1, false},

@@ -265,8 +265,8 @@ GUEST_NAMED(BattleClass_BattleScadule, "BattleClass::BattleScadule()") {
   bc->state_flags &= ~(1u << 14);
   const uint32_t state = static_cast<uint32_t>(bc->schedule[0]);
   if (state > 7) return;
-  const uint64_t code = kScheduleCode + 4ull * guest_read<uint8_t>(guest_image_addr(kScheduleTable + state));
-  switch (code) {
+  const uint8_t entry = guest_read<uint8_t>(guest_image_addr(kScheduleTable + state));
+  switch (kScheduleCode + 4ull * entry) {
     case 0x385dc8: {
       const uint32_t f = bc->battle_flags;
       const int32_t m = (f & 1u) != 0 ? 265 : (f & 2u) != 0 ? 266 : (f & 4u) != 0 ? 267 : -1;
@@ -308,7 +308,7 @@ GUEST_NAMED(BattleClass_BattleScadule, "BattleClass::BattleScadule()") {
       call_args(frame, ctx, BattleClass_BattleScaduleEnd, {ctx->x[19]});
       break;
     default:
-      break;
+      guest_fatal_jump_table(ctx, kScheduleTable + state, entry);
   }
 }
 // Opens the command menu for a player battler: the menu's fields, the

@@ -68,9 +68,11 @@ constexpr int32_t kMagicTurnFields[6] = {
     static_cast<int32_t>(offsetof(MGC_DATA, category)), static_cast<int32_t>(offsetof(MGC_DATA, param2)),
     static_cast<int32_t>(offsetof(MGC_DATA, param4)),   static_cast<int32_t>(offsetof(MGC_DATA, use_flags)),
     static_cast<int32_t>(offsetof(MGC_DATA, param9)),   static_cast<int32_t>(offsetof(ITEM_DATA, param5))};
-// The counter rate and the charge cut among the member's battle values: two
-// values no other rule of the battle reads.
-constexpr int32_t kMemberTurnValues[2] = {6, 20};
+// The counter rate and the charge cut among the member's battle values: the
+// counter rate in the record's order before the cover chance and the HP
+// absorb and MP gain rates (5, 6), the charge cut a value that no other rule
+// reads and that abilities and equipment can give (not 0).
+constexpr int32_t kMemberTurnValues[2] = {3, 2};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),

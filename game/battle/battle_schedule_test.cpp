@@ -4,14 +4,18 @@
 // same records.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_commands.guest.h"
+#include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/turn_flow_fixture.h"
+#include "game/engine/scene/obj_ctrl.h"
 #include "support/bscript_builder.h"
 
 namespace {
@@ -21,14 +25,26 @@ constexpr uint32_t kStopBit = 0x2, kWaitEffect = 0x200000, kFieldMagicOn = 0x200
 constexpr uint32_t kWaiting = 0x80000, kCharging = 0x100000, kReady = 0x200000, kTurnStarted = 0x2000000,
                    kDeathScript = 0x10000000;  // word 3 (status2)
 
+// The schedule's handler table (u8 per state) and the entry of the main step.
+constexpr uint64_t kScheduleTable = 0x3180f4;
+constexpr uint8_t kMainEntry = 7;
+
 class BattleScheduleTest : public TurnFlowTest {
  protected:
   void SetUp() override {
     TurnFlowTest::SetUp();
     party_count_ = 4;
     battle().script_work[0] = 1;  // start scripts off unless a test wants them
+    image().write<uint8_t>(kScheduleTable + 2, kMainEntry);
   }
-  void main_step() { call(BattleClass_BattleScaduleMain, {self()}); }
+  // One battle step as the main step makes it: the schedule only when
+  // nothing holds the battle.
+  void main_step() {
+    if (!yes(BattleClass_IsBtlWait, {self()})) call(BattleClass_BattleScadule, {self()});
+  }
+  // The script interpreter is not part of these tests: a context the step
+  // opened is taken as ended.
+  void end_script() { battle().script_context = -1; }
   // Battler i in use with an empty gauge of `wait` ticks.
   BTLACT& gauge(int i, int32_t wait = 1000, int32_t count = 0) {
     BTLACT& b = fighter(i);
@@ -314,6 +330,7 @@ TEST_F(BattleScheduleTest, StartScriptsOpenOneAStepInRecordOrder) {
       owners.push_back(battle().script_contexts[battle().script_context].ownerId);
       EXPECT_EQ(battle().action_word & 1u, 1u);
       EXPECT_EQ(battle().schedule_word, 0) << "the step ends with the script";
+      end_script();
     }
   }
   EXPECT_EQ(owners, (std::vector<int>{0, 2, 5}));
@@ -347,7 +364,7 @@ TEST_F(BattleScheduleTest, ThirteenReadyBattlersAllTakeTheirTurnsInOrder) {
   EXPECT_EQ(command_queue_size(), 12);
   EXPECT_EQ(st(12, 3) & (kCharging | kReady), kCharging) << "not marked ready while the ring has no room";
   std::vector<int> order;
-  for (int step = 0; step < 20 && order.size() < 13; ++step) {
+  for (int step = 0; step < 100 && order.size() < 13; ++step) {
     std::vector<bool> before(13);
     for (int i = 0; i < 13; ++i) before[i] = (st(i, 3) & kTurnStarted) != 0;
     main_step();
@@ -355,6 +372,127 @@ TEST_F(BattleScheduleTest, ThirteenReadyBattlersAllTakeTheirTurnsInOrder) {
       if (!before[i] && (st(i, 3) & kTurnStarted) != 0) order.push_back(i);
   }
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+}
+
+// The main step runs only on a step that nothing else holds: a timed wait,
+// a running action (its step is the battle's), a display that holds.
+TEST_F(BattleScheduleTest, TheMainStepRunsOnlyWhenNothingHoldsTheBattle) {
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    std::vector<int32_t> gauges;  // battler 0's gauge after each step
+  } cases[] = {
+      {"nothing", [] {}, {16, 32, 48}},
+      {"a wait of two frames",
+       [this] {
+         battle().wait_flags |= 0x2;
+         battle().wait_count = 2;
+       },
+       {0, 0, 16}},
+      {"an action of no kind, popped",
+       [this] {
+         gauge(7);
+         call(BattleClass_SetStartAction, {self(), act_addr(7), 40, 0});
+       },
+       {0, 16, 32}},
+      {"a display pending with nothing to show", [this] { battle().action_flags[0] = 1; }, {16, 32, 48}},
+      {"a display holding for a party member's digits",
+       [this] {
+         gauge(2, 1000, 100);
+         at(2, kBtlHitHp) = -5;
+         battle().action_flags[0] = battle().action_flags[1] = 1;
+       },
+       {0, 16, 32}},
+      {"a reflection pending with nothing to commit", [this] { battle().action_flags[4] = 1; }, {16, 32, 48}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    battle().wait_flags = 0;
+    battle().wait_count = 0;
+    for (int32_t& e : battle().acting) e = -1;
+    battle().action_sequence = -1;
+    battle().action_start_word = 0;
+    reset(2);
+    reset(7);
+    gauge(0);
+    gauge(5, 1000, 100);
+    c.set();
+    std::vector<int32_t> gauges;
+    for (size_t k = 0; k < c.gauges.size(); ++k) {
+      main_step();
+      gauges.push_back(act(0).atb_count);
+    }
+    EXPECT_EQ(gauges, c.gauges);
+    EXPECT_EQ(battle().action_flags[0], 0);
+    EXPECT_EQ(battle().action_flags[4], 0);
+  }
+}
+
+// The opening state: the first-strike message of the battle's flags (bit 0
+// before bit 1 before bit 2) held as a top message, then the next state's
+// record; the idle refresh: every battler in use takes its idle animation,
+// then its record.
+TEST_F(BattleScheduleTest, TheOpeningAndIdleStates) {
+  constexpr uint64_t kStartedRecord = 0x6f910, kIdleRecord = 0x6f820;
+  constexpr std::array<int32_t, 4> kStarted = {1, 11, 12, 13}, kIdle = {2, 21, 22, 23};
+  image().write(kStartedRecord, kStarted);
+  image().write(kIdleRecord, kIdle);
+  image().write<uint8_t>(kScheduleTable + 0, 0);
+  image().write<uint8_t>(kScheduleTable + 1, 43);
+  std::vector<std::string> texts;
+  std::vector<uint64_t> entries;
+  for (int n = 0; n < 270; ++n) texts.push_back("m" + std::to_string(n));
+  for (const std::string& t : texts) entries.push_back(guest_addr(t.c_str()));
+  game().system_messages.entries = guest_addr(entries.data());
+  game().system_messages.count = static_cast<int32_t>(entries.size());
+  battle().message_time_unit = 24;
+  struct Case {
+    uint32_t flags;
+    const char* text;  // nullptr: none
+    int32_t timer;
+  } cases[] = {{0x1, "m265", 45}, {0x6, "m266", 45}, {0x4, "m267", 45}, {0x0, nullptr, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    battle().schedule[0] = 0;
+    battle().battle_flags = c.flags;
+    battle().top_message_shown = 0;
+    battle().top_message[0] = '\0';
+    battle().top_message_timer = -1;
+    battle().wait_flags = 0;
+    call(BattleClass_BattleScadule, {self()});
+    EXPECT_EQ(battle().top_message_shown, c.text != nullptr ? 1 : 0);
+    EXPECT_EQ(std::string(battle().top_message), c.text != nullptr ? c.text : "");
+    EXPECT_EQ(battle().top_message_timer, c.timer);
+    EXPECT_EQ(battle().wait_flags, 0x100u) << "held while the message shows";
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], kStarted[k]) << k;
+  }
+  game().system_messages.entries = 0;
+  game().system_messages.count = 0;
+
+  std::array<KelObjCtrl, 3> objects{};
+  for (int i : {1, 6}) {
+    fighter(i);
+    at(i, 1592) = 5;  // the command pose: the idle animation
+  }
+  reset(3);
+  act(1).object = guest_addr(&objects[0]);
+  act(6).object = guest_addr(&objects[1]);
+  act(3).object = guest_addr(&objects[2]);
+  for (KelObjCtrl& o : objects) o.anime.anime_id = 44;
+  battle().schedule[0] = 1;
+  call(BattleClass_BattleScadule, {self()});
+  EXPECT_EQ(objects[0].anime.anime_id, 5);
+  EXPECT_EQ(objects[1].anime.anime_id, 5);
+  EXPECT_EQ(objects[2].anime.anime_id, 44) << "a record not in use";
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], kIdle[k]) << k;
+}
+
+// A schedule state whose table entry names no handler stops the program as
+// a corrupt jump table would.
+TEST_F(BattleScheduleTest, AnEntryWithoutAHandlerIsFatal) {
+  image().write<uint8_t>(kScheduleTable + 6, 99);
+  battle().schedule[0] = 6;
+  EXPECT_DEATH(call(BattleClass_BattleScadule, {self()}), "jump table at \\+0x3180fa went to 0x63");
 }
 
 TEST_F(BattleScheduleTest, TheQueuesPopPeekAndRemove) {

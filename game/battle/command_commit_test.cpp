@@ -8,6 +8,7 @@
 
 #include "game/battle/command_commit.guest.h"
 #include "game/battle/turn_flow_fixture.h"
+#include "game/engine/scene/obj_ctrl.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(CommandCommitTest, TheChargeTimeFromItsBase) {
       {"charge cut 30", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 30); }, 336},
       {"charge cut 100", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, 100); }, 0},
       {"charge cut -20", 0, 50, 0, [this] { member_value(1, turn_fields::kChargeCut, -20); }, 480},
+      {"the damage revisions cut nothing", 0, 50, 0,
+       [this] { member(1).effect[kMemberMagicRevision] = member(1).effect[kMemberPhysicRevision] = 100; }, 480},
       {"status0 0x200: a quarter at least", 0, 0, 0, [this] { st(1, 1) |= 0x200; }, 240},
       {"status0 0x400 above a quarter", 0, 50, 0, [this] { st(1, 1) |= 0x400; }, 480},
   };
@@ -136,6 +139,30 @@ TEST_F(CommandCommitTest, TheStanceBitsAndTheWaitEffectEnd) {
     EXPECT_EQ(st(1, 4), 0u);
     EXPECT_EQ(act(1).wait_anim, 0);
     EXPECT_EQ(at(1, kBtlFieldMagicId), 0);
+  }
+}
+
+// A command with a pose puts the battler in it at once (pose - 1 as its
+// idle animation); one without keeps the battler's pose.
+TEST_F(CommandCommitTest, TheCommandPoseIsTakenAtOnce) {
+  struct Case {
+    const char* name;
+    uint8_t pose;
+    int32_t wait_anim, anime;
+  } cases[] = {{"no pose", 0, 6, 44}, {"pose 1: animation 0", 1, 0, 0}, {"pose 9: animation 8", 9, 8, 8}};
+  KelObjCtrl object{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fighter(1);
+    object = KelObjCtrl{};
+    object.anime.anime_id = 44;
+    act(1).object = guest_addr(&object);
+    act(1).wait_anim = 6;
+    command_set<uint8_t>(2, turn_fields::kPose, c.pose);
+    command_set<int16_t>(2, kChargePercent, 50);
+    commit(1, 2);
+    EXPECT_EQ(act(1).wait_anim, c.wait_anim);
+    EXPECT_EQ(object.anime.anime_id, c.anime);
   }
 }
 
@@ -258,7 +285,11 @@ TEST_F(CommandCommitTest, TheListCursorStepsByKey) {
     game().key_trigger = c.trigger;
     game().key_repeat = c.repeat;
     battle().skill_words[0] = c.columns;
+    game().sound_ctrl.request[1] = 0;
+    game().sound_ctrl.id[1] = 0;
     EXPECT_EQ(static_cast<int32_t>(call(BattleClass_GetListCursorMove, {self()})), c.step);
+    EXPECT_EQ(game().sound_ctrl.request[1], c.step != 0 ? 1 : 0) << "the cursor sound only for a move";
+    EXPECT_EQ(game().sound_ctrl.id[1], c.step != 0 ? 1 : 0);
   }
 }
 

@@ -329,6 +329,23 @@ struct DisplayCase {
 
 TEST_F(ResultDisplayTest, WhatEachResultShows) {
   const std::vector<DisplayCase> cases = {
+      // HP and MP digits come from one effect (equal lengths): a 30-frame
+      // display after 40-frame digits is the stun word.
+      {"HP digits of 40, then 30 frames: held 30 / 2 + 40",
+       1,
+       0x1 | 0x10 | 0x40000000,
+       -40,
+       0,
+       0,
+       0,
+       false,
+       true,
+       false,
+       {kNumberLength, kStunLength},
+       {0, -40},
+       55,
+       true,
+       true},
       {"a miss, then MP at once",
        2,
        0x3 | 0x20,

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "game/engine/platform/libc_calls.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -21,14 +21,15 @@ namespace {
 
 MemoryLists g;
 
-// The data addresses of the live tracked blocks, so that a block is told from
-// any other buffer without reading the bytes in front of the buffer.
+// The data addresses of the live tracked blocks with the size each was made
+// with, so that a block is told from any other buffer without reading the
+// bytes in front of the buffer.
 std::mutex live_lock;
-std::unordered_set<uint64_t> live;
+std::unordered_map<uint64_t, int32_t> live;
 
-void live_add(uint64_t data) {
+void live_add(uint64_t data, int32_t size) {
   std::lock_guard<std::mutex> guard(live_lock);
-  live.insert(data);
+  live[data] = size;
 }
 void live_remove(uint64_t data) {
   std::lock_guard<std::mutex> guard(live_lock);
@@ -73,9 +74,12 @@ void pop_type() {
 
 const MemoryLists& memory_lists() { return g; }
 
-bool memory_block_tracked(uint64_t data) {
+bool memory_block_tracked(uint64_t data, int32_t* size) {
   std::lock_guard<std::mutex> guard(live_lock);
-  return live.count(data) != 0;
+  const auto it = live.find(data);
+  if (it == live.end()) return false;
+  if (size != nullptr) *size = it->second;
+  return true;
 }
 
 void memory_lists_reset_for_tests() {
@@ -140,7 +144,7 @@ GUEST_NAMED(MALLOC_CTRL_, "_MALLOC_CTRL(int)") {
   g.serial = arm::add(g.serial, 1);
   g.block_count = arm::add(g.block_count, 1);
   g.bytes_in_use = arm::add(g.bytes_in_use, total);
-  live_add(h->data);
+  live_add(h->data, size);
   guest_return_pointer(ctx, h->data);
 }
 

@@ -51,7 +51,8 @@ struct MemoryLists {
 const MemoryLists& memory_lists();
 // Whether `data` is the data of a tracked block that is alive (made by
 // _MALLOC_CTRL while memory control was on and not freed since), known
-// without reading the memory in front of it.
-bool memory_block_tracked(uint64_t data);
+// without reading the memory in front of it; `size` receives the size the
+// block was made with.
+bool memory_block_tracked(uint64_t data, int32_t* size = nullptr);
 // Back to the program-start state; blocks still on a list are freed (tests).
 void memory_lists_reset_for_tests();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/engine/platform/memory_lists.guest.h"
@@ -253,6 +254,18 @@ TEST_F(MemoryListsTest, LiveTrackedBlocksAreKnownByTheirAddress) {
   EXPECT_TRUE(memory_block_tracked(b));
   EXPECT_EQ(tracked_block_end(a), a + 24);
   EXPECT_EQ(tracked_block_end(b), b + 5);
+  // The header is the game's memory: a size written there counts only within
+  // the size the block was made with.
+  MemoryBlockHeader* ha = guest_ptr<MemoryBlockHeader>(a - kHeader);
+  for (const auto& [size, end] : {std::pair{1000, 24}, std::pair{10, 10}, std::pair{-1, 0}}) {
+    SCOPED_TRACE(size);
+    ha->size = size;
+    EXPECT_EQ(tracked_block_end(a), end != 0 ? a + static_cast<uint64_t>(end) : 0u);
+  }
+  ha->size = 24;
+  ha->data = a + 8;
+  EXPECT_EQ(tracked_block_end(a), 0u) << "a header naming other data";
+  ha->data = a;
   free_(a);
   EXPECT_FALSE(memory_block_tracked(a));
   EXPECT_EQ(tracked_block_end(a), 0u);

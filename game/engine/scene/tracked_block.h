@@ -7,18 +7,19 @@
 
 #include "game/engine/platform/memory_lists.h"
 #include "runtime/guest.h"
-#include "runtime/guest_args.h"
 
 // The end of the tracked game allocation whose data `buffer` is, or 0. Only
 // a live tracked block's header is read: the bytes in front of any other
-// buffer belong to something else, or to nothing.
+// buffer belong to something else, or to nothing. That header lies in the
+// block's own live allocation, so it is read without a probe; the size it
+// holds is bounded by the size the block was made with, so a header the game
+// overwrote never reaches past the allocation.
 inline uint64_t tracked_block_end(uint64_t buffer) {
-  if (buffer < kMemoryBlockHeaderSize || !memory_block_tracked(buffer)) return 0;
-  const uint64_t header = buffer - kMemoryBlockHeaderSize;
-  if (!guest_memory_readable(header, kMemoryBlockHeaderSize)) return 0;
-  const MemoryBlockHeader h = guest_read<MemoryBlockHeader>(header);
-  if (h.data != buffer || h.size < 0) return 0;
-  return buffer + static_cast<uint64_t>(h.size);
+  int32_t made = 0;
+  if (buffer < kMemoryBlockHeaderSize || !memory_block_tracked(buffer, &made)) return 0;
+  const MemoryBlockHeader h = guest_read<MemoryBlockHeader>(buffer - kMemoryBlockHeaderSize);
+  if (h.data != buffer || h.size < 0 || made < 0) return 0;
+  return buffer + static_cast<uint64_t>(h.size < made ? h.size : made);
 }
 
 // Whether `count` records of `size` bytes from record `first` of the table at
