@@ -1207,7 +1207,8 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
     // The player: the field's pixels around the centre, unchanged.
     int moved = 0;
     for (int y = py(170); y < py(214); y += 2)
-      for (int x = px(296); x < px(344); x += 2) moved += !std::equal(field.at(x, y), field.at(x, y) + 3, image->at(x, y));
+      for (int x = px(296); x < px(344); x += 2)
+        moved += !std::equal(field.at(x, y), field.at(x, y) + 3, image->at(x, y));
     EXPECT_EQ(moved, 0) << "the player at its size";
   }
   const unsigned char *far0 = field.at(px(20), py(300)), *far2 = encount2.at(px(20), py(300)),
