@@ -46,7 +46,6 @@ namespace {
 
 constexpr uint64_t kModelSizeConstant = 0x6f450;  // 8 bytes: a model's two floats
 constexpr uint64_t kEnemyImageFormat = 0x730ca;   // two ints: model, variant
-constexpr uint64_t kAnimeScaleWord = 392;         // GameClass: 8 bytes copied into a model's control
 constexpr int32_t kCharaModelBase = 512;
 constexpr uint64_t kSetPlayerBasePosSite = 0x39b700;
 
@@ -57,7 +56,14 @@ constexpr uint64_t kAnmMark = 24, kAnmShown = 30, kAnmStill = 52, kAnmRect = 56,
 constexpr uint64_t kObjSize = 100, kObjAnime = 112, kObjShown = 142, kObjAnimeSize = 176, kObjAnimeState = 208,
                    kObjSide = 352;
 
-uint64_t game_anime_scale() { return guest_read<uint64_t>(game_address() + kAnimeScaleWord); }
+// A model's scale pair: the App's screen-ratio adjustment, as every other
+// model set-up takes it (GameClass +392 lies inside the palette control's
+// slot 0, whose counter and length would scale the model to nothing).
+void set_model_scale(uint64_t anm) {
+  const App* app = app_object();
+  guest_write<float>(anm + kAnmScale, app->screen_ratio_adjust[0]);
+  guest_write<float>(anm + kAnmScale + 4, app->screen_ratio_adjust[1]);
+}
 
 uint64_t texture(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   return call_args(frame, ctx, GetTexture, {static_cast<uint32_t>(n)});
@@ -156,7 +162,7 @@ GUEST_NAMED(BattleClass_ReadBtlPlayerModel,
   if (loaded) {
     model_anime_bind(frame, ctx, game_address(), ctx->x[20], 0, static_cast<int32_t>(ctx->x[23]));
     guest_write<uint8_t>(ctx->x[20] + kAnmMark, 0);
-    guest_write<uint64_t>(ctx->x[20] + kAnmScale, game_anime_scale());
+    set_model_scale(ctx->x[20]);
   }
   const uint64_t t = texture(frame, ctx, static_cast<int32_t>(ctx->x[21]));
   call_args(frame, ctx, KelAnmCtrl_SetImageList, {ctx->x[20], 0, t});
@@ -228,7 +234,7 @@ GUEST_NAMED(BattleClass_SetBtlEnemyModel, "BattleClass::SetBtlEnemyModel(BTLACT&
     b->shown = 0;
     guest_write<uint64_t>(ctx->x[21] + kAnmSize, guest_read<uint64_t>(guest_image_addr(kModelSizeConstant)));
     b->shown_param = -1;
-    guest_write<uint64_t>(ctx->x[21] + kAnmScale, game_anime_scale());
+    set_model_scale(ctx->x[21]);
   } else {
     const uint64_t t = texture(frame, ctx, slot);
     if (t != 0 && guest_ptr<KelTexture>(t)->texture_name != 0) {

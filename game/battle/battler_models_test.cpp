@@ -81,11 +81,19 @@ TEST_F(BattlerModelsTest, APlayersModelIsRebuiltOnlyWhenItsKeyChanges) {
   m.model_variant = 1;
   m.model_pose = 2;
   serve({"chr/job003_01"});
+  // The model's scale is the App's screen-ratio pair, whatever palette slot
+  // 0 (the game object's words at +392) holds.
+  app().screen_ratio_adjust[0] = 0.9375f;
+  app().screen_ratio_adjust[1] = 1.0f;
+  game().palette_ctrl.slot[0].counter = 3;
+  game().palette_ctrl.slot[0].length = 0;
   KelObjCtrl object{};
   BTLACT& b = act(2);
   b.unit_no = 1;
   b.object = guest_addr(&object);
   call(BattleClass_SetBtlPlayerModel, {self(), act_addr(2)});
+  EXPECT_EQ(object.anime.scale.x, 0.9375f);
+  EXPECT_EQ(object.anime.scale.y, 1.0f);
   EXPECT_EQ(b.flags[0], 1);
   EXPECT_EQ(b.model[0], 2);
   EXPECT_EQ(b.model[1], 3);
@@ -156,6 +164,23 @@ TEST_F(BattlerModelsTest, EnemyModelsLoadIntoTheirSlots) {
     call(PaletteCtrlClass_DisposeImage,
          {game_addr() + offsetof(GameClass, palette_ctrl), static_cast<uint32_t>(c.slot)});
   }
+  // An enemy shown like a player: the model's size, and the App's
+  // screen-ratio pair as its scale (not palette slot 0's words).
+  app().screen_ratio_adjust[0] = 1.0f;
+  app().screen_ratio_adjust[1] = 0.8f;
+  game().palette_ctrl.slot[0].counter = 0;
+  game().palette_ctrl.slot[0].length = 7;
+  reset(6);
+  act(6).side = 1;
+  act(6).object = guest_addr(&object);
+  act(6).flags[0] = 1;
+  call(BattleClass_SetBtlEnemyModel, {self(), act_addr(6), 512, 3, 0});
+  const KelAnmCtrl& a = act(6).anim[0];
+  EXPECT_EQ(a.scale.x, 1.0f);
+  EXPECT_EQ(a.scale.y, 0.8f);
+  EXPECT_EQ(a.image_rect.w, 40.0f);
+  EXPECT_EQ(a.image_rect.h, 56.0f);
+  EXPECT_EQ(act(6).shown_param, -1);
 }
 
 TEST_F(BattlerModelsTest, PartyBaseXByLayoutModeAndRow) {

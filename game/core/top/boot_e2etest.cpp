@@ -315,9 +315,7 @@ class TitleRunTest : public BootRunTest {
     const char* resources[] = {"core/layout.bin",    "core/fielddata.bin", "core/charaanime.bin",
                                "core/fieldres1.bin", "core/fieldres2.bin", "core/model.bin"};
     for (size_t i = 0; i < std::size(resources); ++i) files.push_back({resources[i], std::string(300, char(i + 1))});
-    std::vector<std::vector<efc_test::Effect>> groups(8);
-    groups[7].assign(76, efc_test::solid_square(0, 0, 64, {1, 1, 1, 1}, kLogoFrames));
-    files.push_back({"core/effect.bin", bytes_of(battle_test::effect_pack(groups).bytes)});
+    files.push_back({"core/effect.bin", bytes_of(battle_test::effect_pack(effect_groups()).bytes)});
     for (const char* n :
          {"core/pic7.png", "core/pic8.png", "core/pic9.png", "core/pic10.png", "core/pic11.png", "core/pic13.png"})
       files.push_back({n, solid_png(8, 8, kBar7)});
@@ -339,6 +337,12 @@ class TitleRunTest : public BootRunTest {
     std::ofstream(dir_ / "main.obb", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   static constexpr uint32_t kLogoFrames = 40;
+  // The effect file's groups: group 7 the title's logos.
+  static std::vector<std::vector<efc_test::Effect>> effect_groups() {
+    std::vector<std::vector<efc_test::Effect>> groups(8);
+    groups[7].assign(76, efc_test::solid_square(0, 0, 64, {1, 1, 1, 1}, kLogoFrames));
+    return groups;
+  }
   std::vector<uint8_t> bgm_ = sound_files::ogg_encode(48000, 2, 48000, sound_files::tones(48000));
 };
 
@@ -818,7 +822,10 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
   EXPECT_GT(pixels(list, 1011, 190, 1171, 250, lit), 50) << "yes";
   EXPECT_GT(pixels(list, 1011, 280, 1171, 340, lit), 50) << "no";
   EXPECT_EQ(pixels(window, 1011, 174, 1171, 358, lit), 0) << "no list with the window";
-  EXPECT_EQ(pixels(list, 40, 0, 1240, 720, icon), 0);
+  // (The list's frames come from the same interface image: its colour
+  // there only.)
+  EXPECT_EQ(pixels(list, 40, 0, 1240, 720, icon), pixels(list, 1008, 170, 1176, 362, icon));
+  EXPECT_EQ(pixels(list, px(528), py(362), px(560), py(396), icon), 0);
   // Yes: the list and the question gone, the thanker drawn on its cell
   // beside the player. Map 2 (12 x 10 cells) is drawn from picture pixel
   // (430, 150), the view held at its edges.
@@ -1003,6 +1010,14 @@ class BattleRunTest : public FieldRunTest {
   static constexpr std::array<uint8_t, 3> kBackground{40, 90, 160}, kEnemyA{230, 120, 30}, kEnemyB{90, 200, 60};
   // The formation's enemies: ids 0 and 2, at their logical places.
   static constexpr int kEnemyAX = 100, kEnemyAY = 110, kEnemyBX = 180, kEnemyBY = 190;
+  // The encounter effect: kind 2 plays field effect 44 (group 6), a square
+  // of 15 steps, the length of the plain transition.
+  // Member 0's place in layout mode 0: base x 400, y 80.
+  static constexpr int kMemberX = 400, kMemberY = 80;
+  static constexpr uint8_t kEncountKind = 2;
+  static constexpr size_t kFieldEffects = 6, kEncountEffect = 44;
+  static constexpr uint32_t kEncountLength = 15;
+  static constexpr float kEffectX = -192, kEffectY = -96, kEffectSize = 64;
 
   std::vector<PackFile> battle_files() {
     std::vector<PackFile> files = field_files();
@@ -1030,9 +1045,20 @@ class BattleRunTest : public FieldRunTest {
     system[470] = {"Escape"};
     system[471] = {"Auto"};
     system[502] = {"Cancel"};
+    // Map 3's event starts the music and chooses encounter effect kind 2
+    // (ENCOUNT_EFFECT): the fixture library's kind tables keep the player
+    // out of the zoomed map and fill white from step 6, and the field
+    // effect 44 it plays (a square over the map) sets the length.
+    mapdata::Map map3 = mapdata::fixture::map3();
+    map3.events[0].lines.insert(map3.events[0].lines.end() - 1, std::vector<uint8_t>{116, kEncountKind, 0, 0});
     std::vector<std::pair<int, std::vector<uint8_t>>> maps = field_maps();
-    maps.emplace_back(mapdata::fixture::kMap3, mapdata::build(mapdata::fixture::map3()).bytes);
+    maps.emplace_back(mapdata::fixture::kMap3, mapdata::build(map3).bytes);
     const std::vector<PackFile> map_pack = map_files(maps);
+    std::vector<std::vector<efc_test::Effect>> effects = effect_groups();
+    effects[kFieldEffects].resize(kEncountEffect + 1);
+    effects[kFieldEffects][kEncountEffect] =
+        efc_test::solid_square(kEffectX, kEffectY, kEffectSize, {1, 0, 1, 1}, kEncountLength);
+    files.push_back({"core/effect.bin", bytes_of(battle_test::effect_pack(effects).bytes)});
     files.insert(files.end(), map_pack.begin(), map_pack.end());
     files.insert(
         files.end(),
@@ -1085,11 +1111,13 @@ class BattleRunTest : public FieldRunTest {
   std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
 };
 
-// A first battle from the field: on map 3 with its music, the scripted
-// battle of formation 1; the field fades to white, the battle's set-up
-// frame is white, the entry flash fades out over the zoomed background
-// (1.25 at step 0, drawn from step 1 on) while the enemies brighten, then
-// the main phase with the enemy and party windows. The schedule is held by
+// A first battle from the field: on map 3 with its music and encounter
+// effect kind 2, the scripted battle of formation 1; the encounter
+// transition zooms the map under its effect with the player on top and
+// fills white, the battle's set-up frame is white, the entry flash fades
+// out over the zoomed background (1.25 at step 0, drawn from step 1 on)
+// while the enemies brighten, then the main phase: the party walks in to
+// its place, the enemy and party windows. The schedule is held by
 // wait bit 1 and its count (the turn flow is not reached); a tap on the tab
 // slides the side list out, a tap on its pause button pauses the battle
 // under the veil and its window, a tap resumes it. A poke of the leader's
@@ -1112,7 +1140,10 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
       new_game(1320, &code, {"--map",    "960:3",
                              "--battle", "1000:1",
                              "--wav",    "out.wav",
-                             "--shot",   "1016:fade.png",
+                             "--shot",   "999:field.png",
+                             "--shot",   "1005:encount1.png",
+                             "--shot",   "1011:encount2.png",
+                             "--shot",   "1017:encount3.png",
                              "--shot",   "1037:setup.png",
                              "--shot",   "1038:flash.png",
                              "--shot",   "1046:step4.png",
@@ -1120,6 +1151,7 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
                              "--shot",   "1056:step10.png",
                              "--bpoke",  "1045:" + std::to_string(kWaitFlags) + ":4:2",
                              "--bpoke",  "1045:" + std::to_string(kWaitCount) + ":4:100000",
+                             "--shot",   "1066:walking.png",
                              "--shot",   "1080:windows.png",
                              "--gcdump", "1080:battle.bin",
                              "--tap",    "1090:1184:619",  // the tab, (610, 330)
@@ -1146,12 +1178,46 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   ASSERT_NE(ended, std::string::npos) << text;
   EXPECT_NE(text.find(" SetMapChange(3, 3, -1, 0, 0, 0, 1, 0)\n", ended), std::string::npos) << "the field's return";
 
-  // The field fading to white, then the white set-up frame.
-  const Image fade = shot("fade.png"), setup = shot("setup.png");
-  ASSERT_FALSE(fade.rgb.empty()) << text;
-  const unsigned char* f = fade.at(px(320), py(20));
-  EXPECT_GT(f[0], 40);
-  EXPECT_LT(f[0], 250);
+  // The encounter transition of kind 2: the map zooms in (its left edge on
+  // row 320 moves left) under the effect's square, the player stays on top
+  // at its size at the centre, the white fill begins after step 6; then
+  // the white set-up frame.
+  const Image field = shot("field.png"), encount1 = shot("encount1.png"), encount2 = shot("encount2.png"),
+              encount3 = shot("encount3.png"), setup = shot("setup.png");
+  ASSERT_FALSE(field.rgb.empty() || encount1.rgb.empty() || encount2.rgb.empty() || encount3.rgb.empty()) << text;
+  const unsigned char* map_colour = field.at(px(500), py(320));
+  const auto map_left = [map_colour](const Image& image) {
+    for (int x = px(0); x < px(640); ++x)
+      if (std::equal(map_colour, map_colour + 3, image.at(x, py(320)))) return x;
+    return -1;
+  };
+  const int left0 = map_left(field), left1 = map_left(encount1), left2 = map_left(encount2);
+  EXPECT_GT(left0, px(100));
+  EXPECT_LT(left1, left0) << "zoomed";
+  EXPECT_LT(left2, left1 - 20) << "zooming";
+  const auto square = [](const unsigned char* c) { return c[0] == 255 && c[1] == 0 && c[2] == 255; };
+  // The square centred on the effect's point (from the picture's centre).
+  const double sx = 320 + kEffectX - kEffectSize / 2, sy = 192 + kEffectY - kEffectSize / 2;
+  EXPECT_EQ(count_in(field, sx, sy, sx + kEffectSize, sy + kEffectSize, square), 0);
+  for (const Image* image : {&encount1, &encount2}) {
+    EXPECT_GT(count_in(*image, sx + 2, sy + 2, sx + kEffectSize - 2, sy + kEffectSize - 2, square),
+              (kEffectSize - 4) * 1.875 * (kEffectSize - 4) * 1.875 * 0.95)
+        << "the effect";
+    EXPECT_FALSE(square(image->at(px(sx - 2), py(sy + 32))));
+    // The player: the field's pixels around the centre, unchanged.
+    int moved = 0;
+    for (int y = py(170); y < py(214); y += 2)
+      for (int x = px(296); x < px(344); x += 2)
+        moved += !std::equal(field.at(x, y), field.at(x, y) + 3, image->at(x, y));
+    EXPECT_EQ(moved, 0) << "the player at its size";
+  }
+  const unsigned char *far0 = field.at(px(20), py(300)), *far2 = encount2.at(px(20), py(300)),
+                      *far3 = encount3.at(px(20), py(300));
+  EXPECT_TRUE(std::equal(far0, far0 + 3, far2)) << "no white yet";
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_GT(far3[c], far0[c] + 10) << "the white fill";
+    EXPECT_LT(far3[c], 250);
+  }
   EXPECT_EQ(count_in(setup, 0, 0, 640, 384, [](const unsigned char* c) { return !is_white(c); }), 0);
 
   // The background's left, top and right edges (its bottom lies under the
@@ -1179,21 +1245,48 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   EXPECT_TRUE(is_black(windows.at(px(20), py(20))));
   EXPECT_TRUE(is(windows.at(px(320), py(150)), kBackground));
 
-  // The enemies at their places, brightening through the entry: each shot's
-  // pixel with the flash (the picture's value over black) taken out.
-  const auto enemy = [](const Image& image, int x, int y) {
+  // The enemies at their places, brightening through the entry, every
+  // channel alike: each shot's pixel with the flash (the picture's value
+  // over black) taken out, as a share of the enemy's colour.
+  const auto share = [](const Image& image, int x, int y, const std::array<uint8_t, 3>& colour, int c) {
     const double flash_level = image.at(px(20), py(20))[0] / 255.0;
-    double sum = 0;
-    for (int c = 0; c < 3; ++c) sum += (image.at(px(x), py(y))[c] - 255.0 * flash_level) / (1.0 - flash_level);
-    return sum;
+    return (image.at(px(x), py(y))[c] - 255.0 * flash_level) / (1.0 - flash_level) / colour[c];
   };
   EXPECT_TRUE(is(windows.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
   EXPECT_TRUE(is(windows.at(px(kEnemyBX + 16), py(kEnemyBY + 16)), kEnemyB));
   const Image step4 = shot("step4.png"), step7 = shot("step7.png");
-  const double a4 = enemy(step4, kEnemyAX + 16, kEnemyAY + 16), a7 = enemy(step7, kEnemyAX + 16, kEnemyAY + 16);
-  const double full = enemy(windows, kEnemyAX + 16, kEnemyAY + 16);
-  EXPECT_LT(a4, a7 - 20);
-  EXPECT_LT(a7, full - 20);
+  struct Enemy {
+    int x, y;
+    std::array<uint8_t, 3> colour;
+  };
+  for (const Enemy& e : {Enemy{kEnemyAX + 16, kEnemyAY + 16, kEnemyA}, Enemy{kEnemyBX + 16, kEnemyBY + 16, kEnemyB}}) {
+    const double red4 = share(step4, e.x, e.y, e.colour, 0), red7 = share(step7, e.x, e.y, e.colour, 0);
+    EXPECT_LT(red4, red7 - 0.15) << e.x;
+    EXPECT_LT(red7, 0.9) << e.x;
+    for (int c = 1; c < 3; ++c) {
+      EXPECT_NEAR(share(step4, e.x, e.y, e.colour, c), red4, 0.06) << e.x << " channel " << c;
+      EXPECT_NEAR(share(step7, e.x, e.y, e.colour, c), red7, 0.06) << e.x << " channel " << c;
+    }
+  }
+
+  // The party walking in from the right edge to member 0's place (base x
+  // 400, its image 32 wide standing on the point): the leader's look, the
+  // field's player image, in both shots; none of it before the main phase.
+  const Image walking = shot("walking.png");
+  const unsigned char* look = field.at(px(320), py(184));
+  const auto member_left = [look](const Image& image) {
+    for (int x = px(0); x < px(640); ++x)
+      if (std::equal(look, look + 3, image.at(x, py(56)))) return x;
+    return -1;
+  };
+  EXPECT_EQ(member_left(entered), -1);
+  EXPECT_GT(member_left(walking), px(500));
+  EXPECT_LT(member_left(walking), px(600));
+  EXPECT_NEAR(member_left(windows), px(kMemberX - 16), 2);
+  EXPECT_TRUE(std::equal(look, look + 3, windows.at(px(kMemberX + 12), py(kMemberY - 28))));
+  EXPECT_TRUE(std::equal(field.at(px(320), py(200)), field.at(px(320), py(200)) + 3,
+                         windows.at(px(kMemberX + 12), py(kMemberY - 8))));
+  EXPECT_TRUE(is_black(windows.at(px(kMemberX + 20), py(kMemberY - 16))));
 
   // The windows: the enemies' names on the left, the member's name and HP
   // in the party window; the side list's captions only once it slid out.
