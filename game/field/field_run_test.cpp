@@ -14,6 +14,7 @@
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
+#include "game/field/chara_commands.guest.h"
 #include "game/field/chara_pass.guest.h"
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_conditions.guest.h"
@@ -22,10 +23,13 @@
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_object.guest.h"
+#include "game/field/field_provider.h"
+#include "game/field/field_save.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/map_scroll.guest.h"
+#include "host/save_file.h"
 #include "render/frame_lists.h"
 #include "render/gl_enums.h"
 #include "render/map_layers.h"
@@ -369,6 +373,62 @@ TEST_F(FieldRunFrameTest, CharasAreDrawnBetweenTheLayers) {
     return y;
   };
   EXPECT_GT(top(charas[0]), top(charas[1])) << "the stander first (clip space y grows upwards)";
+}
+
+// A suspend record whose walker carries Slot 200, ImageSlot 90 and command
+// count 99, resumed on map 1 with the walker playing its command list: its
+// words come back inside their bounds, and the field is stepped and drawn
+// on (a sanitizer build finds any read past the tables they index).
+TEST_F(FieldRunFrameTest, ADamagedSuspendRecordResumesInsideTheBounds) {
+  constexpr size_t kResume = 15196;  // the resume block in the suspend record
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  FieldChara* walker = nullptr;
+  for (FieldChara& c : field().charas)
+    if (c.event_id == fx::kWalkerId) walker = &c;
+  ASSERT_NE(walker, nullptr);
+  const int index = static_cast<int>(walker - field().charas);
+  // The byte of word `word` of chara i, by the provider's word widths.
+  const int32_t* widths = guest_ptr<int32_t>(field_role(FieldRole::kCharaWordWidths));
+  const auto byte_at = [&](int i, int word) {
+    size_t at = kResume + static_cast<size_t>(i) * 70;
+    for (int k = 0; k < word; ++k) {
+      const int32_t code = widths[2 * k];
+      at += code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 4 : 0;
+    }
+    return at;
+  };
+  std::vector<uint8_t> record(kSaveSuspendSize, 0);
+  on_field(FieldClass_SaveResumeData, {guest_addr(record.data()), kResume});
+  record[byte_at(index, 1)] = 90;    // ImageSlot
+  record[byte_at(index, 20)] = 200;  // Slot
+  record[byte_at(index, 29)] = 4;    // State: playing its command list
+  record[byte_at(index, 34)] = 99;   // CommandCount
+  on_field(FieldClass_LoadResumeData, {guest_addr(record.data()), kResume});
+  EXPECT_EQ(walker->slot, index) << "its own record's";
+  EXPECT_EQ(walker->image_slot, -1) << "none";
+  EXPECT_EQ(walker->command_count, 32) << "the list's end";
+  EXPECT_EQ(walker->state, 4);
+  EXPECT_EQ(walker->cell_x, fx::kWalkerX);
+  EXPECT_EQ(walker->cell_y, fx::kWalkerY);
+  // Its list (the resumed zeros: 32 steps up) played to the end, a frame
+  // drawn after each step: the walker is not solid, so no wall stops it; the
+  // map's top row holds it. The cursor stays inside the list, and at the
+  // list's end (32 commands, not 99) the walker walks by itself again.
+  ASSERT_EQ(walker->flags & kCharaFlagSolid, 0u);
+  int steps = 0;
+  for (; steps < 1000 && walker->state == 4; ++steps) {
+    on_field(FieldClass_MoveCharaEvent, {guest_addr(walker)});
+    draw_frame();
+    ASSERT_LE(walker->command_cursor, 32) << steps;
+    ASSERT_GE(walker->cell_y, 0) << steps;
+  }
+  EXPECT_EQ(walker->state, 2) << "the list done after " << steps << " steps";
+  EXPECT_GT(steps, 32 * fx::kWalkFrames) << "all 32 steps walked";
+  EXPECT_EQ(walker->cell_x, fx::kWalkerX);
+  EXPECT_EQ(walker->cell_y, 0);
+  EXPECT_EQ(walker->command_count, 0);
 }
 
 }  // namespace
