@@ -856,6 +856,33 @@ TEST_F(FieldRunTest, TheRandomWalkerFollowsTheFixedSequence) {
       << "the walker on (" << walker[0] << ", " << walker[1] << ")";
 }
 
+// A drag on the slide pad: pressed left of the player, slid 120 pixels to
+// the right and held there 40 frames; the pad steers the player right cell
+// after cell until the wall stops it, and it stays there after the release.
+TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1120);
+  const size_t press = text.find("script: touch(0, 0, 400, 500) at frame 1000\n");
+  ASSERT_NE(press, std::string::npos) << text;
+  EXPECT_NE(text.find(" slidepad pressed 1 shown 1 tracking 1 ", press), std::string::npos) << text;
+  size_t at = press;
+  for (int x = fx::kStartX + 1; x < fx::kWallX; ++x) {
+    at = text.find(" player layer 0 at (" + std::to_string(x) + ", 12) facing 3\n", at);
+    EXPECT_NE(at, std::string::npos) << x << "\n" << text;
+  }
+  EXPECT_EQ(text.find("at (10, 12)"), std::string::npos) << "into the wall";
+  EXPECT_EQ(text.find(" player layer 0 at (", press), text.find(" player layer 0 at (7, 12) facing 3\n", press))
+      << "the first step to the right";
+  const std::string dump = read_file(dir_ / "pad.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << text;
+  EXPECT_EQ(dumped_chara(dump, kPlayerEventId), (std::array<int32_t, 3>{fx::kWallX - 1, fx::kStartY, 3}));
+}
+
 // A scripted map change on the title menu loads map 2; the script passes
 // layer -1, so the map is entered at its own start.
 TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
@@ -1061,16 +1088,43 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   // saved cell and facing, the event charas on their saved cells (dumped two
   // frames after the field's first step, before the walker's first wait has
   // run out) and no map name banner.
-  const std::string resumed = continue_run(save, 1160, &code, {"--gcdump", "1104:resumed.bin"});
+  // Shots of the menu button's place in the field's first steps and after.
+  const int early[] = {1104, 1112, 1120, 1128};
+  std::vector<std::string> options = {"--gcdump", "1104:resumed.bin", "--shot", "1196:menu.png"};
+  for (int f : early)
+    for (const std::string& o : {std::string("--shot"), std::to_string(f) + ":early" + std::to_string(f) + ".png"})
+      options.push_back(o);
+  const std::string resumed = continue_run(save, 1200, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << resumed;
-  expect_run_files(1160);
+  expect_run_files(1200);
   const size_t change = resumed.find(" SetMapChange(2, 1, 0, 6, 12, 3, 1, 1)\n");
   ASSERT_NE(change, std::string::npos) << resumed;
   EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
   const std::string dump = read_file(dir_ / "resumed.bin");
   ASSERT_GE(dump.size(), kDumpSize) << resumed;
   EXPECT_EQ(dump[kBannerFlag], 0) << "no banner";
+  // No banner holds the menu button back here: it is absent while the
+  // field's step counter is below 16 (shots within 29 frames of the load,
+  // 16 steps of 30 ms), then fades in.
+  const size_t load = resumed.find(" LoadMap(1, 0, 6, 12, 3, 1) rand ", change);
+  ASSERT_NE(load, std::string::npos) << resumed;
+  int load_frame = 0;
+  ASSERT_EQ(std::sscanf(resumed.c_str() + resumed.rfind("] f", load) + 3, "%d", &load_frame), 1);
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  for (int f : early) {
+    SCOPED_TRACE(f);
+    ASSERT_GE(f, load_frame);
+    ASSERT_LT(f, load_frame + 29);
+    const Image image = shot("early" + std::to_string(f) + ".png");
+    ASSERT_FALSE(image.rgb.empty()) << resumed;
+    EXPECT_EQ(count_in(image, 540, 6, 636, 46, lit), 0);
+    EXPECT_EQ(count_in(image, 540, 6, 636, 46, green), 0);
+  }
+  const Image menu = shot("menu.png");
+  ASSERT_FALSE(menu.rgb.empty()) << resumed;
+  EXPECT_GT(count_in(menu, 540, 6, 636, 46, lit), 50) << "the caption";
+  EXPECT_GT(count_in(menu, 540, 6, 636, 46, green), 1000) << "the frame";
   const std::string entered = read_file(dir_ / "entered.bin");
   ASSERT_GT(entered.size(), kBannerFlag);
   EXPECT_EQ(entered[kBannerFlag], 1) << "the new game's entry two frames in: the banner is due";
