@@ -14,15 +14,19 @@
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
+#include "game/field/chara_action.guest.h"
 #include "game/field/chara_commands.guest.h"
 #include "game/field/chara_pass.guest.h"
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_conditions.guest.h"
 #include "game/field/event_runtime.guest.h"
+#include "game/field/field_chara.guest.h"
+#include "game/field/field_chara_command.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_object.guest.h"
+#include "game/field/field_party.guest.h"
 #include "game/field/field_provider.h"
 #include "game/field/field_save.guest.h"
 #include "game/field/map_fixture.h"
@@ -429,6 +433,53 @@ TEST_F(FieldRunFrameTest, ADamagedSuspendRecordResumesInsideTheBounds) {
   EXPECT_EQ(walker->cell_x, fx::kWalkerX);
   EXPECT_EQ(walker->cell_y, 0);
   EXPECT_EQ(walker->command_count, 0);
+}
+
+// The player given the leader's image (the party's leader bound as a new
+// game binds it) walking one cell to the right beside the stander: over
+// the walk's 8 logic steps its quad advances 4 pixels a step against the
+// stander's, which stands (the view follows the player).
+TEST_F(FieldRunFrameTest, ThePlayersQuadAdvancesFourPixelsAStep) {
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  for (int32_t& id : game().party_ids[game().party_set]) id = -1;
+  game().party_ids[game().party_set][0] = 0;
+  game().members[0].summary_index = static_cast<uint16_t>(fx::kLeaderImage);
+  on_field(FieldClass_SetControlMember, {0});
+  ASSERT_NE(player().image_slot, -1) << "the leader's image";
+  const FieldChara* stander = chara_of_event(fx::kStanderId);
+  ASSERT_NE(stander, nullptr);
+  on_field(FieldClass_SetCharaPosition, {field().player_chara, 0, arg(fx::kStanderX - 3), arg(fx::kStanderY), 3});
+  const auto texture_of = [&](const FieldChara& c) {
+    return static_cast<int32_t>(
+        guest_ptr<KelTexture>(call(GetTexture, {static_cast<uint64_t>(44 + c.image_slot)}))->texture_name);
+  };
+  const int32_t leader = texture_of(player()), standing = texture_of(*stander);
+  ASSERT_NE(leader, standing);
+  // The left edge of the quad of `texture` in the frame, in view units.
+  const auto left = [&](int32_t texture) {
+    float x = 2.0f;
+    for (const DrawRecord& d : gl_frame.draws)
+      if (d.target == 0 && d.texture == texture)
+        for (uint32_t k = 0; k < d.count; ++k) x = std::min(x, gl_frame.vertices[d.first + k].pos[0]);
+    EXPECT_LT(x, 2.0f) << "no quad of texture " << texture;
+    return (x + 1.0f) * 320.0f;
+  };
+  draw_frame();
+  float last = left(leader) - left(standing);
+  on_field(FieldClass_SetCharaCommand, {field().player_chara, 3, 0});
+  EXPECT_EQ(player().action_type, 2) << "a walk";
+  EXPECT_EQ(player().action_length, fx::kWalkFrames);
+  for (int step = 0; step < fx::kWalkFrames; ++step) {
+    SCOPED_TRACE(step);
+    on_field(FieldClass_MoveCharaAction, {field().player_chara});
+    draw_frame();
+    const float now = left(leader) - left(standing);
+    EXPECT_NEAR(now - last, 4.0f, 0.01f);
+    last = now;
+  }
+  EXPECT_EQ(player().pixel_x, 32 * (fx::kStanderX - 2) + 16) << "on the next cell";
 }
 
 }  // namespace

@@ -508,9 +508,9 @@ class FieldRunTest : public TitleRunTest {
                        icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
     const std::vector<PackFile> maps = map_files(field_maps());
     files.insert(files.end(), maps.begin(), maps.end());
-    // The sound effects the field plays: the menu button's click and the
-    // asker's SE_PLAY.
-    for (int id : {kClickSound, fx::kAskSound}) {
+    // The sound effects the field plays: the menu button's click, the
+    // asker's SE_PLAY, and the save scene's after a load (the continue).
+    for (int id : {kClickSound, fx::kAskSound, kLoadSound}) {
       char name[32];
       std::snprintf(name, sizeof name, "sound/snd02_%03d", id);
       files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
@@ -524,7 +524,7 @@ class FieldRunTest : public TitleRunTest {
     for (int16_t& v : pcm) v = static_cast<int16_t>(v / 4);
     return pcm;
   }
-  static constexpr int kClickSound = 1;
+  static constexpr int kClickSound = 1, kLoadSound = 2;
   // The fixture field's maps (1 and 2, the common events) by id.
   static std::vector<std::pair<int, std::vector<uint8_t>>> field_maps() {
     namespace fx = mapdata::fixture;
@@ -1098,6 +1098,7 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << resumed;
   expect_run_files(1200);
+  EXPECT_EQ(resumed.find("outside the data file"), std::string::npos) << "a file the data set lacks\n" << resumed;
   const size_t change = resumed.find(" SetMapChange(2, 1, 0, 6, 12, 3, 1, 1)\n");
   ASSERT_NE(change, std::string::npos) << resumed;
   EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
