@@ -28,6 +28,7 @@
 #include "game/field/field_object.guest.h"
 #include "game/field/field_party.guest.h"
 #include "game/field/field_provider.h"
+#include "game/field/field_run_world.h"
 #include "game/field/field_save.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
@@ -45,21 +46,13 @@ namespace {
 namespace fx = mapdata::fixture;
 
 class FieldRunTest : public MapTest {
+  friend class field_run::World;
+
  protected:
   bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    const std::vector<uint8_t> record = fx::system_record();
-    std::memcpy(system(), record.data(), std::min(record.size(), kSystemSize));
-    field().player_chara = guest_addr(&field().charas[0]);
-    game().chara_anime_table = load(mapdata::chara_anime_table());
-    attributes(fx::attribute_file().bytes);
-    tables_.install(image());
-    references_.install(image());
-    write_field_flag_tables(image(), flag_sizes_, variable_sizes_);
-    serve({{fx::kMap1, mapdata::build(fx::map1()).bytes},
-           {fx::kMap2, mapdata::build(fx::map2()).bytes},
-           {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes}});
+    world_.install(*this, system(), field_run::fixture_maps());
   }
   void attributes(const std::vector<uint8_t>& file) { write_storage("map/chipattr.bin", file); }
   bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0) {
@@ -79,10 +72,7 @@ class FieldRunTest : public MapTest {
     player().flags |= kCharaFlagSolid | kCharaFlagShown | kCharaFlagActive;
     return static_cast<uint32_t>(ask(FieldClass_GetPassFlagsOfControl, {field().player_chara, 15}));
   }
-  fieldimage::FieldImage tables_;
-  fieldimage::ReferenceImage references_;
-  // The fixture library's flag and variable counts.
-  uint32_t flag_sizes_[5] = {4, 4, 4, 4, 1}, variable_sizes_[5] = {16, 16, 16, 16, 8};
+  field_run::World world_;
   int32_t chip(int32_t layer, int32_t x, int32_t y) {
     return ask(FieldClass_GetUpdateChipIDOfPosition, {arg(layer), arg(x), arg(y)});
   }
@@ -229,7 +219,6 @@ TEST_F(FieldRunTest, AnOverstatedAttributeBlockLeavesItsTableZero) {
 // chip sheets and chara images in the storage folder, loaded by LoadMap.
 class FieldRunFrameTest : public FieldRunTest {
  protected:
-  static constexpr int kChipTexture = 108;
   void SetUp() override {
     FieldRunTest::SetUp();
     use_fake_gpu();
@@ -237,41 +226,15 @@ class FieldRunFrameTest : public FieldRunTest {
     set_drawable(960, 576);
     gl("glEnable", {gl::BLEND});
     gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
-    primitives_.assign(8, KelPrimitive{});
-    for (KelPrimitive& p : primitives_) call(KelPrimitive_Init, {guest_addr(&p), 4, 1, 3276});
+    world_.make_primitives(*this);
   }
   void TearDown() override {
-    for (KelPrimitive& p : primitives_) call(KelPrimitive_Release, {guest_addr(&p)});
-    field().primitives = 0;
+    world_.release_primitives(*this);
     gl_map_layers_reset_for_tests();
     FieldRunTest::TearDown();
   }
-  // Before LoadMap: the chip sheets and the chara images as the storage
-  // folder holds them.
-  void serve_images() {
-    for (int sheet = 0; sheet < 2; ++sheet)
-      file("map/chip00" + std::to_string(sheet), icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet))));
-    const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
-                                                             {fx::kWalkerImage, fx::kWalkerColour},
-                                                             {fx::kStanderImage, fx::kStanderColour}};
-    for (const auto& [image, colour] : charas)
-      file("chr/job00" + std::to_string(image) + "_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour))));
-  }
-  void file(const std::string& name, const std::string& bytes) {
-    write_storage(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
-  // After LoadMap: the primitives and the 2D view.
-  void prepare_draw() {
-    FieldClass& f = field();
-    f.primitives = guest_addr(primitives_.data());
-    f.view_width = 640;
-    f.view_height = 384;
-    f.scale_2d = 1;
-    f.view_scale = vector3{1, 1, 1};
-    for (int k = 0; k < 2; ++k)
-      sheets_.push_back(static_cast<int32_t>(
-          guest_ptr<KelTexture>(call(GetTexture, {static_cast<uint64_t>(kChipTexture + k)}))->texture_name));
-  }
+  void serve_images() { field_run::World::serve_images(*this); }
+  void prepare_draw() { sheets_ = world_.prepare_draw(*this); }
   // One frame of the map pass, its lists kept.
   void draw_frame() {
     gl_map_layers_reset_frame();
@@ -282,7 +245,6 @@ class FieldRunFrameTest : public FieldRunTest {
   static bool layer_id(int32_t texture) { return static_cast<uint32_t>(texture) - kMapLayerIdBase < 64; }
   bool sheet(int32_t texture) const { return std::find(sheets_.begin(), sheets_.end(), texture) != sheets_.end(); }
 
-  std::vector<KelPrimitive> primitives_;
   std::vector<int32_t> sheets_;
 };
 
