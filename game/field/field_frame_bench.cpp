@@ -8,11 +8,8 @@
 // chip sheets and chara images loaded by LoadMap. Given per frame
 // (per_frame, in seconds: 1u is 1 us), with the frame's draws in `draws`.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -24,7 +21,6 @@
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/platform/memory_lists.h"
-#include "game/engine/platform/platform_provider.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_run_world.h"
@@ -40,8 +36,7 @@
 #include "render/overlay.h"
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
-#include "runtime/jni.h"
-#include "runtime/libc_shims.h"
+#include "support/bench_storage.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
 
@@ -70,17 +65,7 @@ std::vector<uint8_t> crowded_map1() {
 // field's data; the host field_run::World asks for.
 class FieldFrameWorld {
  public:
-  FieldFrameWorld() : ctx_(ScopedGuestContext::kCurrent) {
-    char pattern[] = "/tmp/trx-field-frame-XXXXXX";
-    ok_ = mkdtemp(pattern) != nullptr;
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "storage");
-    static const LibcFileHooks kPlainFiles = {[](const char* path, const char* mode) { return std::fopen(path, mode); },
-                                              [](FILE*, int*) { return 0; }};
-    libc_file_hooks_set(&kPlainFiles);
-    jni_env_build();
-    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
-    java_paths_set(root_.c_str(), (root_ / "storage").c_str(), root_.c_str());
+  FieldFrameWorld() : ctx_(ScopedGuestContext::kCurrent), storage_("trx-field-frame") {
     gl_ctx_reset_for_tests();
     gl_frame_discard();
     gpu_presentation.drawable_w = gpu_presentation.target_w = kDrawW;
@@ -107,17 +92,13 @@ class FieldFrameWorld {
     rom_reader_reset_for_tests();
     memory_lists_reset_for_tests();
     image_.write<uint64_t>(kGameClassPointer, 0);
-    engine_jni_globals_set(0, 0);
-    jni_reset_for_tests();
-    libc_file_hooks_set(nullptr);
-    std::filesystem::remove_all(root_);
   }
   FieldFrameWorld(const FieldFrameWorld&) = delete;
   FieldFrameWorld& operator=(const FieldFrameWorld&) = delete;
 
   // Map 1 entered at its start, the view set up; the number of charas on it.
   int enter() {
-    if (!ok_) return 0;
+    if (!storage_.ok()) return 0;
     call(releaseMemoryList, {4});
     call(setMemoryListType, {4});
     const uint64_t ok = call(FieldClass_LoadMap, {field_addr(), fx::kMap1, uint32_t(-1), 0, 0, 0, 0});
@@ -161,10 +142,7 @@ class FieldFrameWorld {
     return p;
   }
   void write_storage(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path p = root_ / "storage" / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    storage_.write_storage(name, bytes);
   }
 
  private:
@@ -202,15 +180,14 @@ class FieldFrameWorld {
   }
 
   ScopedGuestContext ctx_;
+  BenchStorage storage_;
   SyntheticImage image_;
   App app_;
   KelGraphics3D graphics_{};
   KelView view_{};
   JobsMenuSlidePad pad_{};
   field_run::World world_;
-  std::filesystem::path root_;
   uint32_t block_sizes_[6] = {4, 4, 8, 2, 2, 5};
-  bool ok_ = false;
 };
 
 void BM_FieldFrame(benchmark::State& state) {
