@@ -509,8 +509,9 @@ class FieldRunTest : public TitleRunTest {
     const std::vector<PackFile> maps = map_files(field_maps());
     files.insert(files.end(), maps.begin(), maps.end());
     // The sound effects the field plays: the menu button's click, the
-    // asker's SE_PLAY, and the save scene's after a load (the continue).
-    for (int id : {kClickSound, fx::kAskSound, kLoadSound}) {
+    // asker's SE_PLAY, the save scene's after a load (the continue) and the
+    // encounter's as the battle pause begins.
+    for (int id : {kClickSound, fx::kAskSound, kLoadSound, kEncounterSound}) {
       char name[32];
       std::snprintf(name, sizeof name, "sound/snd02_%03d", id);
       files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
@@ -524,7 +525,7 @@ class FieldRunTest : public TitleRunTest {
     for (int16_t& v : pcm) v = static_cast<int16_t>(v / 4);
     return pcm;
   }
-  static constexpr int kClickSound = 1, kLoadSound = 2;
+  static constexpr int kClickSound = 1, kLoadSound = 2, kEncounterSound = 8;
   // The fixture field's maps (1 and 2, the common events) by id.
   static std::vector<std::pair<int, std::vector<uint8_t>>> field_maps() {
     namespace fx = mapdata::fixture;
