@@ -14,18 +14,27 @@
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/scene/primitive.h"
+#include "game/field/chara_action.guest.h"
+#include "game/field/chara_commands.guest.h"
 #include "game/field/chara_pass.guest.h"
 #include "game/field/event_appear.guest.h"
 #include "game/field/event_conditions.guest.h"
 #include "game/field/event_runtime.guest.h"
+#include "game/field/field_chara.guest.h"
+#include "game/field/field_chara_command.guest.h"
 #include "game/field/field_class.h"
 #include "game/field/field_flags_fixture.h"
 #include "game/field/field_map_draw.guest.h"
 #include "game/field/field_object.guest.h"
+#include "game/field/field_party.guest.h"
+#include "game/field/field_provider.h"
+#include "game/field/field_run_world.h"
+#include "game/field/field_save.guest.h"
 #include "game/field/map_fixture.h"
 #include "game/field/map_load.guest.h"
 #include "game/field/map_model.guest.h"
 #include "game/field/map_scroll.guest.h"
+#include "host/save_file.h"
 #include "render/frame_lists.h"
 #include "render/gl_enums.h"
 #include "render/map_layers.h"
@@ -37,21 +46,13 @@ namespace {
 namespace fx = mapdata::fixture;
 
 class FieldRunTest : public MapTest {
+  friend class field_run::World;
+
  protected:
   bool with_app() const override { return true; }
   void SetUp() override {
     MapTest::SetUp();
-    const std::vector<uint8_t> record = fx::system_record();
-    std::memcpy(system(), record.data(), std::min(record.size(), kSystemSize));
-    field().player_chara = guest_addr(&field().charas[0]);
-    game().chara_anime_table = load(mapdata::chara_anime_table());
-    attributes(fx::attribute_file().bytes);
-    tables_.install(image());
-    references_.install(image());
-    write_field_flag_tables(image(), flag_sizes_, variable_sizes_);
-    serve({{fx::kMap1, mapdata::build(fx::map1()).bytes},
-           {fx::kMap2, mapdata::build(fx::map2()).bytes},
-           {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes}});
+    world_.install(*this, system(), field_run::fixture_maps());
   }
   void attributes(const std::vector<uint8_t>& file) { write_storage("map/chipattr.bin", file); }
   bool load_map(int32_t map, int32_t layer = -1, int32_t x = 0, int32_t y = 0, int32_t dir = 0) {
@@ -71,10 +72,7 @@ class FieldRunTest : public MapTest {
     player().flags |= kCharaFlagSolid | kCharaFlagShown | kCharaFlagActive;
     return static_cast<uint32_t>(ask(FieldClass_GetPassFlagsOfControl, {field().player_chara, 15}));
   }
-  fieldimage::FieldImage tables_;
-  fieldimage::ReferenceImage references_;
-  // The fixture library's flag and variable counts.
-  uint32_t flag_sizes_[5] = {4, 4, 4, 4, 1}, variable_sizes_[5] = {16, 16, 16, 16, 8};
+  field_run::World world_;
   int32_t chip(int32_t layer, int32_t x, int32_t y) {
     return ask(FieldClass_GetUpdateChipIDOfPosition, {arg(layer), arg(x), arg(y)});
   }
@@ -221,7 +219,6 @@ TEST_F(FieldRunTest, AnOverstatedAttributeBlockLeavesItsTableZero) {
 // chip sheets and chara images in the storage folder, loaded by LoadMap.
 class FieldRunFrameTest : public FieldRunTest {
  protected:
-  static constexpr int kChipTexture = 108;
   void SetUp() override {
     FieldRunTest::SetUp();
     use_fake_gpu();
@@ -229,41 +226,15 @@ class FieldRunFrameTest : public FieldRunTest {
     set_drawable(960, 576);
     gl("glEnable", {gl::BLEND});
     gl("glBlendFunc", {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA});
-    primitives_.assign(8, KelPrimitive{});
-    for (KelPrimitive& p : primitives_) call(KelPrimitive_Init, {guest_addr(&p), 4, 1, 3276});
+    world_.make_primitives(*this);
   }
   void TearDown() override {
-    for (KelPrimitive& p : primitives_) call(KelPrimitive_Release, {guest_addr(&p)});
-    field().primitives = 0;
+    world_.release_primitives(*this);
     gl_map_layers_reset_for_tests();
     FieldRunTest::TearDown();
   }
-  // Before LoadMap: the chip sheets and the chara images as the storage
-  // folder holds them.
-  void serve_images() {
-    for (int sheet = 0; sheet < 2; ++sheet)
-      file("map/chip00" + std::to_string(sheet), icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet))));
-    const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
-                                                             {fx::kWalkerImage, fx::kWalkerColour},
-                                                             {fx::kStanderImage, fx::kStanderColour}};
-    for (const auto& [image, colour] : charas)
-      file("chr/job00" + std::to_string(image) + "_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(colour))));
-  }
-  void file(const std::string& name, const std::string& bytes) {
-    write_storage(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
-  // After LoadMap: the primitives and the 2D view.
-  void prepare_draw() {
-    FieldClass& f = field();
-    f.primitives = guest_addr(primitives_.data());
-    f.view_width = 640;
-    f.view_height = 384;
-    f.scale_2d = 1;
-    f.view_scale = vector3{1, 1, 1};
-    for (int k = 0; k < 2; ++k)
-      sheets_.push_back(static_cast<int32_t>(
-          guest_ptr<KelTexture>(call(GetTexture, {static_cast<uint64_t>(kChipTexture + k)}))->texture_name));
-  }
+  void serve_images() { field_run::World::serve_images(*this); }
+  void prepare_draw() { sheets_ = world_.prepare_draw(*this); }
   // One frame of the map pass, its lists kept.
   void draw_frame() {
     gl_map_layers_reset_frame();
@@ -274,7 +245,6 @@ class FieldRunFrameTest : public FieldRunTest {
   static bool layer_id(int32_t texture) { return static_cast<uint32_t>(texture) - kMapLayerIdBase < 64; }
   bool sheet(int32_t texture) const { return std::find(sheets_.begin(), sheets_.end(), texture) != sheets_.end(); }
 
-  std::vector<KelPrimitive> primitives_;
   std::vector<int32_t> sheets_;
 };
 
@@ -369,6 +339,109 @@ TEST_F(FieldRunFrameTest, CharasAreDrawnBetweenTheLayers) {
     return y;
   };
   EXPECT_GT(top(charas[0]), top(charas[1])) << "the stander first (clip space y grows upwards)";
+}
+
+// A suspend record whose walker carries Slot 200, ImageSlot 90 and command
+// count 99, resumed on map 1 with the walker playing its command list: its
+// words come back inside their bounds, and the field is stepped and drawn
+// on (a sanitizer build finds any read past the tables they index).
+TEST_F(FieldRunFrameTest, ADamagedSuspendRecordResumesInsideTheBounds) {
+  constexpr size_t kResume = 15196;  // the resume block in the suspend record
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  FieldChara* walker = nullptr;
+  for (FieldChara& c : field().charas)
+    if (c.event_id == fx::kWalkerId) walker = &c;
+  ASSERT_NE(walker, nullptr);
+  const int index = static_cast<int>(walker - field().charas);
+  // The byte of word `word` of chara i, by the provider's word widths.
+  const int32_t* widths = guest_ptr<int32_t>(field_role(FieldRole::kCharaWordWidths));
+  const auto byte_at = [&](int i, int word) {
+    size_t at = kResume + static_cast<size_t>(i) * 70;
+    for (int k = 0; k < word; ++k) {
+      const int32_t code = widths[2 * k];
+      at += code == 0 ? 1 : code == 1 ? 2 : code == 2 ? 4 : 0;
+    }
+    return at;
+  };
+  std::vector<uint8_t> record(kSaveSuspendSize, 0);
+  on_field(FieldClass_SaveResumeData, {guest_addr(record.data()), kResume});
+  record[byte_at(index, 1)] = 90;    // ImageSlot
+  record[byte_at(index, 20)] = 200;  // Slot
+  record[byte_at(index, 29)] = 4;    // State: playing its command list
+  record[byte_at(index, 34)] = 99;   // CommandCount
+  on_field(FieldClass_LoadResumeData, {guest_addr(record.data()), kResume});
+  EXPECT_EQ(walker->slot, index) << "its own record's";
+  EXPECT_EQ(walker->image_slot, -1) << "none";
+  EXPECT_EQ(walker->command_count, 32) << "the list's end";
+  EXPECT_EQ(walker->state, 4);
+  EXPECT_EQ(walker->cell_x, fx::kWalkerX);
+  EXPECT_EQ(walker->cell_y, fx::kWalkerY);
+  // Its list (the resumed zeros: 32 steps up) played to the end, a frame
+  // drawn after each step: the walker is not solid, so no wall stops it; the
+  // map's top row holds it. The cursor stays inside the list, and at the
+  // list's end (32 commands, not 99) the walker walks by itself again.
+  ASSERT_EQ(walker->flags & kCharaFlagSolid, 0u);
+  int steps = 0;
+  for (; steps < 1000 && walker->state == 4; ++steps) {
+    on_field(FieldClass_MoveCharaEvent, {guest_addr(walker)});
+    draw_frame();
+    ASSERT_LE(walker->command_cursor, 32) << steps;
+    ASSERT_GE(walker->cell_y, 0) << steps;
+  }
+  EXPECT_EQ(walker->state, 2) << "the list done after " << steps << " steps";
+  EXPECT_GT(steps, 32 * fx::kWalkFrames) << "all 32 steps walked";
+  EXPECT_EQ(walker->cell_x, fx::kWalkerX);
+  EXPECT_EQ(walker->cell_y, 0);
+  EXPECT_EQ(walker->command_count, 0);
+}
+
+// The player given the leader's image (the party's leader bound as a new
+// game binds it) walking one cell to the right beside the stander: over
+// the walk's 8 logic steps its quad advances 4 pixels a step against the
+// stander's, which stands (the view follows the player).
+TEST_F(FieldRunFrameTest, ThePlayersQuadAdvancesFourPixelsAStep) {
+  serve_images();
+  ASSERT_TRUE(load_map(fx::kMap1));
+  prepare_draw();
+  for (int32_t& id : game().party_ids[game().party_set]) id = -1;
+  game().party_ids[game().party_set][0] = 0;
+  game().members[0].summary_index = static_cast<uint16_t>(fx::kLeaderImage);
+  on_field(FieldClass_SetControlMember, {0});
+  ASSERT_NE(player().image_slot, -1) << "the leader's image";
+  const FieldChara* stander = chara_of_event(fx::kStanderId);
+  ASSERT_NE(stander, nullptr);
+  on_field(FieldClass_SetCharaPosition, {field().player_chara, 0, arg(fx::kStanderX - 3), arg(fx::kStanderY), 3});
+  const auto texture_of = [&](const FieldChara& c) {
+    return static_cast<int32_t>(
+        guest_ptr<KelTexture>(call(GetTexture, {static_cast<uint64_t>(44 + c.image_slot)}))->texture_name);
+  };
+  const int32_t leader = texture_of(player()), standing = texture_of(*stander);
+  ASSERT_NE(leader, standing);
+  // The left edge of the quad of `texture` in the frame, in view units.
+  const auto left = [&](int32_t texture) {
+    float x = 2.0f;
+    for (const DrawRecord& d : gl_frame.draws)
+      if (d.target == 0 && d.texture == texture)
+        for (uint32_t k = 0; k < d.count; ++k) x = std::min(x, gl_frame.vertices[d.first + k].pos[0]);
+    EXPECT_LT(x, 2.0f) << "no quad of texture " << texture;
+    return (x + 1.0f) * 320.0f;
+  };
+  draw_frame();
+  float last = left(leader) - left(standing);
+  on_field(FieldClass_SetCharaCommand, {field().player_chara, 3, 0});
+  EXPECT_EQ(player().action_type, 2) << "a walk";
+  EXPECT_EQ(player().action_length, fx::kWalkFrames);
+  for (int step = 0; step < fx::kWalkFrames; ++step) {
+    SCOPED_TRACE(step);
+    on_field(FieldClass_MoveCharaAction, {field().player_chara});
+    draw_frame();
+    const float now = left(leader) - left(standing);
+    EXPECT_NEAR(now - last, 4.0f, 0.01f);
+    last = now;
+  }
+  EXPECT_EQ(player().pixel_x, 32 * (fx::kStanderX - 2) + 16) << "on the next cell";
 }
 
 }  // namespace

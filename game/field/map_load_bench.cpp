@@ -26,6 +26,7 @@
 #include "game/field/map_load.guest.h"
 #include "runtime/jni.h"
 #include "runtime/libc_shims.h"
+#include "support/bench_storage.h"
 #include "support/game_data_builder.h"
 #include "support/guest_context.h"
 #include "support/map_builder.h"
@@ -41,16 +42,6 @@ constexpr int16_t kSide = 64;
 class MapLoadBench {
  public:
   MapLoadBench() : ctx_(ScopedGuestContext::kCurrent), game_(std::make_unique<GameClass>()) {
-    char pattern[] = "/tmp/trx-map-bench-XXXXXX";
-    ok_ = mkdtemp(pattern) != nullptr;
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "storage");
-    static const LibcFileHooks kPlainFiles = {[](const char* path, const char* mode) { return std::fopen(path, mode); },
-                                              [](FILE*, int*) { return 0; }};
-    libc_file_hooks_set(&kPlainFiles);
-    jni_env_build();
-    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
-    java_paths_set(root_.c_str(), (root_ / "storage").c_str(), root_.c_str());
     std::memset(static_cast<void*>(game_.get()), 0, sizeof(GameClass));
     app_.game = guest_addr(game_.get());
     game_->app = guest_addr(&app_);
@@ -69,12 +60,8 @@ class MapLoadBench {
     for (KelAnmCtrl& a : game_->field.chara_anime) call(KelAnmCtrl_Release, {guest_addr(&a)});
     rom_reader_reset_for_tests();
     memory_lists_reset_for_tests();
-    engine_jni_globals_set(0, 0);
-    jni_reset_for_tests();
-    libc_file_hooks_set(nullptr);
-    std::filesystem::remove_all(root_);
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return storage_.ok(); }
   uint64_t call(GuestFn fn, std::initializer_list<uint64_t> x = {}) {
     int n = 0;
     for (uint64_t v : x) ctx_->x[n++] = v;
@@ -96,12 +83,7 @@ class MapLoadBench {
     std::memcpy(guest_ptr<uint8_t>(p), bytes.data(), bytes.size());
     return p;
   }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path p = root_ / "storage" / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) { storage_.write_storage(name, bytes); }
   void write_files() {
     Map m;
     m.width = m.height = kSide;
@@ -146,13 +128,12 @@ class MapLoadBench {
   }
 
   ScopedGuestContext ctx_;
+  BenchStorage storage_{"trx-map-bench"};
   SyntheticImage image_;
   App app_{};
   std::unique_ptr<GameClass> game_;
-  std::filesystem::path root_;
   std::vector<uint8_t> index_, anime_;
   uint32_t block_sizes_[6] = {4, 4, 8, 2, 2, 5};
-  bool ok_ = false;
 };
 
 void BM_LoadMap(benchmark::State& state) {

@@ -29,6 +29,7 @@
 #include "game/engine/platform/platform_provider.h"
 #include "runtime/jni.h"
 #include "runtime/libc_shims.h"
+#include "support/bench_storage.h"
 #include "support/game_data_builder.h"
 #include "support/guest_context.h"
 #include "support/synthetic_image.h"
@@ -40,16 +41,6 @@ using namespace gamedata;
 class BootBench {
  public:
   BootBench() : ctx_(ScopedGuestContext::kCurrent), game_(std::make_unique<GameClass>()) {
-    char pattern[] = "/tmp/trx-boot-bench-XXXXXX";
-    ok_ = mkdtemp(pattern) != nullptr;
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "storage");
-    static const LibcFileHooks kPlainFiles = {[](const char* path, const char* mode) { return std::fopen(path, mode); },
-                                              [](FILE*, int*) { return 0; }};
-    libc_file_hooks_set(&kPlainFiles);
-    jni_env_build();
-    engine_jni_globals_set(jni_env(), guest_addr(jni_activity()));
-    java_paths_set(root_.c_str(), (root_ / "storage").c_str(), root_.c_str());
     app_.game = guest_addr(game_.get());
     image_.write<uint64_t>(kGameClassPointer, guest_addr(&app_));
     memory_lists_reset_for_tests();
@@ -63,12 +54,8 @@ class BootBench {
   ~BootBench() {
     rom_reader_reset_for_tests();
     memory_lists_reset_for_tests();
-    engine_jni_globals_set(0, 0);
-    jni_reset_for_tests();
-    libc_file_hooks_set(nullptr);
-    std::filesystem::remove_all(root_);
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return storage_.ok(); }
   GameClass& game() { return *game_; }
   uint64_t game_addr() { return guest_addr(game_.get()); }
   uint64_t call(GuestFn fn, std::initializer_list<uint64_t> x = {}) {
@@ -97,12 +84,7 @@ class BootBench {
   }
 
  private:
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::filesystem::path p = root_ / "storage" / name;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) { storage_.write_storage(name, bytes); }
   std::string name_of(StateRole role, int n) {
     char name[64];
     std::snprintf(name, sizeof name, guest_ptr<const char>(state_role(role)), n);
@@ -154,11 +136,10 @@ class BootBench {
 
   SyntheticImage image_;
   ScopedGuestContext ctx_;
+  BenchStorage storage_{"trx-boot-bench"};
   std::unique_ptr<GameClass> game_;
   App app_{};
-  std::filesystem::path root_;
   std::vector<uint8_t> master_;
-  bool ok_ = false;
 };
 
 void per_load(benchmark::State& state) {

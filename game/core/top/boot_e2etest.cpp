@@ -512,9 +512,10 @@ class FieldRunTest : public TitleRunTest {
                        icp_file(1, 512, 512, 512, 512, icp_png(fx::sheet_stream(sheet)))});
     const std::vector<PackFile> maps = map_files(field_maps());
     files.insert(files.end(), maps.begin(), maps.end());
-    // The sound effects the field plays: the menu button's click and the
-    // asker's SE_PLAY.
-    for (int id : {kClickSound, fx::kAskSound}) {
+    // The sound effects the field plays: the menu button's click, the
+    // asker's SE_PLAY, the save scene's after a load (the continue) and the
+    // encounter's as the battle pause begins.
+    for (int id : {kClickSound, fx::kAskSound, kLoadSound, kEncounterSound}) {
       char name[32];
       std::snprintf(name, sizeof name, "sound/snd02_%03d", id);
       files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
@@ -528,7 +529,7 @@ class FieldRunTest : public TitleRunTest {
     for (int16_t& v : pcm) v = static_cast<int16_t>(v / 4);
     return pcm;
   }
-  static constexpr int kClickSound = 1;
+  static constexpr int kClickSound = 1, kLoadSound = 2, kEncounterSound = 8;
   // The fixture field's maps (1 and 2, the common events) by id.
   static std::vector<std::pair<int, std::vector<uint8_t>>> field_maps() {
     namespace fx = mapdata::fixture;
@@ -746,6 +747,147 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   expect_sound_effect(kClickSound, 1000, release);
 }
 
+// The random walker on the fixed random sequence: the run's GameClass::Rand
+// calls (TRX_RAND_LOG) are the sequence's values in order, and the walker's
+// cells in the dumps are where its picks put it: each pick Rand(n) with n
+// its free directions inside its 6 x 4 rectangle, the r-th of them (up,
+// down, left, right) a step (the walker is not solid: no chara or wall
+// stops it). The goto takes the player round the wall to (16, 16), from
+// where the view shows the walker's rectangle: the walker's and the
+// player's sprites at their cells in the last shot.
+TEST_F(FieldRunTest, TheRandomWalkerFollowsTheFixedSequence) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  // The walker picks every 48 frames from frame 972: a dump 28 frames after
+  // each of seven picks, the last one with the shot.
+  const std::vector<int> dumps = {1000, 1048, 1096, 1144, 1192, 1240, 1288, 1528};
+  std::vector<std::string> options = {"--goto", "1000:16:16", "--shot", "1528:walker.png"};
+  for (int frame : dumps)
+    for (const std::string& o :
+         {std::string("--gcdump"), std::to_string(frame) + ":w" + std::to_string(frame) + ".bin"})
+      options.push_back(o);
+  int code = 0;
+  const std::string text = new_game(1530, &code, options, {{"TRX_RAND_LOG", "1"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1530);
+  EXPECT_NE(text.find("script: goto (16, 16) reached at (16, 16), frame "), std::string::npos) << text;
+
+  // Every call: the LCG's next value (seed x 1103515245 + 12345 from 1),
+  // bits 16-30, modulo n (0 below n = 2).
+  struct Call {
+    uint32_t n, out;
+    int frame;
+  };
+  std::vector<Call> calls;
+  uint32_t seed = 1;
+  for (size_t at = text.find("rand-fixed 1: "); at != std::string::npos; at = text.find("\nrand-fixed ", at + 1)) {
+    unsigned count = 0, n = 0, out = 0;
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + at + (text[at] == '\n'), "rand-fixed %u: Rand(%u) -> %u frame %d", &count, &n,
+                          &out, &frame),
+              4);
+    ASSERT_EQ(count, calls.size() + 1) << "no call left out of the log";
+    seed = seed * 1103515245u + 12345u;
+    EXPECT_EQ(out, n < 2 ? 0 : ((seed >> 16) & 0x7fffu) % n) << "call " << count;
+    calls.push_back({n, out, frame});
+  }
+  ASSERT_FALSE(calls.empty()) << text;
+
+  // The walker's picks: its calls after its appearance (the field's first
+  // two calls after the load, the two charas' first waits) with n of 2 to 4;
+  // the player's steps draw Rand(1).
+  const size_t load = text.find(" LoadMap(1, -1, 0, 0, 0, 0) rand ");
+  ASSERT_NE(load, std::string::npos) << text;
+  int load_frame = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + text.rfind("] f", load) + 3, "%d", &load_frame), 1);
+  const auto step_of = [](int d) {
+    return std::array<int, 2>{d == 2 ? -1 : d == 3 ? 1 : 0, d == 0 ? -1 : d == 1 ? 1 : 0};
+  };
+  const auto inside = [](int x, int y) {
+    return x >= fx::kWalkerX && x < fx::kWalkerX + 6 && y >= fx::kWalkerY && y < fx::kWalkerY + 4;
+  };
+  struct Pick {
+    int frame, x, y;  // the cell it walks to
+  };
+  std::vector<Pick> picks;
+  int x = fx::kWalkerX, y = fx::kWalkerY, waits = 0;
+  for (const Call& c : calls) {
+    if (c.frame < load_frame) continue;
+    if (waits < 2) {
+      ++waits;
+      continue;
+    }
+    if (c.n < 2) continue;
+    std::vector<int> free;
+    for (int d = 0; d < 4; ++d)
+      if (inside(x + step_of(d)[0], y + step_of(d)[1])) free.push_back(d);
+    ASSERT_EQ(c.n, free.size()) << "the walker's directions on (" << x << ", " << y << ") at frame " << c.frame;
+    x += step_of(free[c.out])[0];
+    y += step_of(free[c.out])[1];
+    picks.push_back({c.frame, x, y});
+  }
+  std::string pick_text;
+  for (const Pick& p : picks)
+    pick_text += " f" + std::to_string(p.frame) + " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+  ASSERT_GE(picks.size(), 4u) << pick_text;
+  // Each dump: the cell of the last pick (a step walked for 20 frames at
+  // most), none in the frames before it.
+  for (int frame : dumps) {
+    SCOPED_TRACE(frame);
+    const std::string dump = read_file(dir_ / ("w" + std::to_string(frame) + ".bin"));
+    ASSERT_GE(dump.size(), kDumpSize) << text;
+    std::array<int32_t, 3> want{fx::kWalkerX, fx::kWalkerY, 0};
+    for (const Pick& p : picks) {
+      if (p.frame > frame) break;
+      ASSERT_LT(p.frame, frame - 20) << "a dump during a step:" << pick_text;
+      want = {p.x, p.y, 0};
+    }
+    const std::array<int32_t, 3> got = dumped_chara(dump, fx::kWalkerId);
+    EXPECT_EQ(got[0], want[0]);
+    EXPECT_EQ(got[1], want[1]);
+  }
+  // The last shot: the view on the player at the picture's centre, the
+  // walker's two-tone image on its cell.
+  const std::string last = read_file(dir_ / "w1528.bin");
+  const std::array<int32_t, 3> walker = dumped_chara(last, fx::kWalkerId);
+  const std::array<int32_t, 3> player = dumped_chara(last, kPlayerEventId);
+  ASSERT_EQ(player[0], 16);
+  ASSERT_EQ(player[1], 16);
+  const Image image = shot("walker.png");
+  ASSERT_FALSE(image.rgb.empty()) << text;
+  EXPECT_TRUE(sprite_at(image, 640, 360, fx::kLeaderColour)) << "the player";
+  EXPECT_TRUE(sprite_at(image, 640 + 60 * (walker[0] - 16), 360 + 60 * (walker[1] - 16), fx::kWalkerColour))
+      << "the walker on (" << walker[0] << ", " << walker[1] << ")";
+}
+
+// A drag on the slide pad: pressed left of the player, slid 120 pixels to
+// the right and held there 40 frames; the pad steers the player right cell
+// after cell until the wall stops it, and it stays there after the release.
+TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
+  namespace fx = mapdata::fixture;
+  write_files(field_files());
+  int code = 0;
+  const std::string text = new_game(1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1120);
+  const size_t press = text.find("script: touch(0, 0, 400, 500) at frame 1000\n");
+  ASSERT_NE(press, std::string::npos) << text;
+  EXPECT_NE(text.find(" slidepad pressed 1 shown 1 tracking 1 ", press), std::string::npos) << text;
+  size_t at = press;
+  for (int x = fx::kStartX + 1; x < fx::kWallX; ++x) {
+    at = text.find(" player layer 0 at (" + std::to_string(x) + ", 12) facing 3\n", at);
+    EXPECT_NE(at, std::string::npos) << x << "\n" << text;
+  }
+  EXPECT_EQ(text.find("at (10, 12)"), std::string::npos) << "into the wall";
+  EXPECT_EQ(text.find(" player layer 0 at (", press), text.find(" player layer 0 at (7, 12) facing 3\n", press))
+      << "the first step to the right";
+  const std::string dump = read_file(dir_ / "pad.bin");
+  ASSERT_GE(dump.size(), kDumpSize) << text;
+  EXPECT_EQ(dumped_chara(dump, kPlayerEventId), (std::array<int32_t, 3>{fx::kWallX - 1, fx::kStartY, 3}));
+}
+
 // A scripted map change on the title menu loads map 2; the script passes
 // layer -1, so the map is entered at its own start.
 TEST_F(FieldRunTest, AScriptedMapChangeEntersMap2) {
@@ -954,16 +1096,44 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   // saved cell and facing, the event charas on their saved cells (dumped two
   // frames after the field's first step, before the walker's first wait has
   // run out) and no map name banner.
-  const std::string resumed = continue_run(save, 1160, &code, {"--gcdump", "1104:resumed.bin"});
+  // Shots of the menu button's place in the field's first steps and after.
+  const int early[] = {1104, 1112, 1120, 1128};
+  std::vector<std::string> options = {"--gcdump", "1104:resumed.bin", "--shot", "1196:menu.png"};
+  for (int f : early)
+    for (const std::string& o : {std::string("--shot"), std::to_string(f) + ":early" + std::to_string(f) + ".png"})
+      options.push_back(o);
+  const std::string resumed = continue_run(save, 1200, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << resumed;
-  expect_run_files(1160);
+  expect_run_files(1200);
+  EXPECT_EQ(resumed.find("outside the data file"), std::string::npos) << "a file the data set lacks\n" << resumed;
   const size_t change = resumed.find(" SetMapChange(2, 1, 0, 6, 12, 3, 1, 1)\n");
   ASSERT_NE(change, std::string::npos) << resumed;
   EXPECT_NE(resumed.find(" player layer 0 at (6, 12) facing 3\n", change), std::string::npos) << resumed;
   const std::string dump = read_file(dir_ / "resumed.bin");
   ASSERT_GE(dump.size(), kDumpSize) << resumed;
   EXPECT_EQ(dump[kBannerFlag], 0) << "no banner";
+  // No banner holds the menu button back here: it is absent while the
+  // field's step counter is below 16 (shots within 29 frames of the load,
+  // 16 steps of 30 ms), then fades in.
+  const size_t load = resumed.find(" LoadMap(1, 0, 6, 12, 3, 1) rand ", change);
+  ASSERT_NE(load, std::string::npos) << resumed;
+  int load_frame = 0;
+  ASSERT_EQ(std::sscanf(resumed.c_str() + resumed.rfind("] f", load) + 3, "%d", &load_frame), 1);
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  for (int f : early) {
+    SCOPED_TRACE(f);
+    ASSERT_GE(f, load_frame);
+    ASSERT_LT(f, load_frame + 29);
+    const Image image = shot("early" + std::to_string(f) + ".png");
+    ASSERT_FALSE(image.rgb.empty()) << resumed;
+    EXPECT_EQ(count_in(image, 540, 6, 636, 46, lit), 0);
+    EXPECT_EQ(count_in(image, 540, 6, 636, 46, green), 0);
+  }
+  const Image menu = shot("menu.png");
+  ASSERT_FALSE(menu.rgb.empty()) << resumed;
+  EXPECT_GT(count_in(menu, 540, 6, 636, 46, lit), 50) << "the caption";
+  EXPECT_GT(count_in(menu, 540, 6, 636, 46, green), 1000) << "the frame";
   const std::string entered = read_file(dir_ / "entered.bin");
   ASSERT_GT(entered.size(), kBannerFlag);
   EXPECT_EQ(entered[kBannerFlag], 1) << "the new game's entry two frames in: the banner is due";
