@@ -99,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
   buffer = bytearray{};
+  e.end();
   return 0;
 }
