@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "game/battle/battle_actions.guest.h"
+#include "game/battle/battle_counters.guest.h"
+#include "game/battle/battle_schedule.guest.h"
 #include "game/battle/script_exec_fixture.h"
 #include "runtime/guest_hooks.h"
 #include "support/rand_script.h"
@@ -550,6 +552,62 @@ TEST_F(ScriptExec, ResultDisplayFromTheSelection) {
   EXPECT_EQ(battle().action_flags[0], 1);
   EXPECT_EQ(battle().action_flags[1], 1);
   EXPECT_EQ(battle().action_flags[2], 0) << "stopped before 1073";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the turn flow's scripts ----
+
+class ScriptsOfTheTurnFlow : public ScriptExec {
+ protected:
+  void SetUp() override {
+    ScriptExec::SetUp();
+    at(kOwner, kBtlScriptId) = 1;
+  }
+  bscript::Code second_body(int v, int32_t value, bool end_processing) {
+    bscript::Code c = code();
+    set_var(c, v, value);
+    if (end_processing) return c.ins(2310);
+    return c.end();
+  }
+};
+
+TEST_F(ScriptsOfTheTurnFlow, TheDeathScriptRunsAndKillsItsOwner) {
+  battle().enemies_alive = 2;
+  st(kOwner, 3) |= 0x10000000u;  // death script pending
+  const bscript::Code second = second_body(1, 5, true);
+  load(code().end(), &second);
+  EXPECT_FALSE(yes(BattleClass_CheckDeadScript, {self()}));
+  EXPECT_EQ(var(1), 5);
+  EXPECT_EQ(battle().script_context, -1);
+  EXPECT_EQ(st(kOwner, 1) & 0x80u, 0x80u) << "dead";
+  EXPECT_EQ(st(kOwner, 4) & 0x200u, 0u) << "no death script running";
+}
+
+TEST_F(ScriptsOfTheTurnFlow, ACounterScriptRunsAtOnce) {
+  fighter(1);
+  st(kOwner, 3) |= 0x800000u;  // hit
+  pointer_at(kOwner, kBtlLastAttacker) = act_addr(1);
+  bscript::Code second = code();
+  set_var(second, 2, 8);
+  second.ins(2289).u8(4);
+  load(code().end(), &second);
+  EXPECT_TRUE(yes(BattleClass_CheckCounter, {self()})) << "the script holds the battle";
+  EXPECT_EQ(var(2), 8);
+  EXPECT_EQ(context().entry, 1);
+  EXPECT_EQ(battle().wait_flags & 0x2u, 0x2u);
+}
+
+TEST_F(ScriptsOfTheTurnFlow, TheTimedEventRunsOnTheMainStep) {
+  battle().script_work[0] = 1;  // the start scripts done
+  battle().script_entry = 1;
+  const bscript::Code second = second_body(3, 6, false);
+  load(code().end(), &second);
+  call(BattleClass_BattleScaduleMain, {self()});
+  EXPECT_EQ(var(3), 6);
+  EXPECT_EQ(battle().script_context, -1);
 }
 
 }  // namespace
