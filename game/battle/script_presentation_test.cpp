@@ -18,6 +18,7 @@
 #include "game/battle/script_exec_fixture.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/palette_ctrl.h"
+#include "game/core/state/party.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
@@ -346,6 +347,30 @@ TEST_F(ScriptPresentation, EffectKindsOutsideTheTableStartNothing) {
   for (int32_t kind : {-1, 6, 200})
     EXPECT_EQ(call(BattleClass_BSC_SetEffect, {self(), w(kind), 0, act_addr(kOwner), act_addr(5), 0, 7}), 0u)
         << kind;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptPresentation, AMemberWalksInFromTheRight) {
+  for (int i = 0; i < 5; ++i) act(i).in_use = 0;
+  for (int i : {0, 1, 2}) fighter_with_object(i);
+  battle().party_setup = 0;
+  bscript::Code c = code();
+  c.ins(145).u8(3).end();
+  run(c);
+  EXPECT_EQ(battle().party_setup, 1);
+  EXPECT_EQ(act(3).in_use, 1);
+  EXPECT_EQ(act(3).unit_no, 3);
+  ASSERT_NE(act(3).object, 0u) << "the member's set-up takes an object of the pool";
+  const KelObjCtrl& o = *guest_ptr<KelObjCtrl>(act(3).object);
+  EXPECT_EQ(o.base_position.x, static_cast<float>(act(3).base_x));
+  EXPECT_EQ(o.base_position.y, static_cast<float>(act(3).base_y));
+  EXPECT_EQ(o.move_start.x, static_cast<float>(act(3).base_x) + 272.0f) << "from 272 to the right";
+  EXPECT_EQ(o.move_frames, 12);
+  EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetPartyMemberID, {guest_addr(&game()), 3})), 3)
+      << "the field's party slot of the record";
 }
 
 }  // namespace
