@@ -192,8 +192,8 @@ struct BattleClass {
   int32_t script_effect_bank;   // the script's effect request: bank + 1,
   int32_t script_effect_id;     // variant
   int32_t script_effect_param;  // and start frame
-  uint64_t script_buffer;  // the battle script's data, as last fetched
-  int32_t script_context;  // the running context, -1 none
+  uint64_t script_buffer;       // the battle script's data, as last fetched
+  int32_t script_context;       // the running context, -1 none
   int32_t enemy_action_mode;
   int32_t script_attack_status;  // attack-status bits of the running script
   BattleScriptContext script_contexts[kScriptContexts];

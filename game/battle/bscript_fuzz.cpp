@@ -21,9 +21,9 @@ namespace {
 
 // The instructions the opcodes take, in turn.
 constexpr uint16_t kEntries[] = {
-    2357, 2310, 2303, 2210, 1006, 580,  633, 488, 850,  768,  711,  42,   1050, 236, 904, 2387, 2373, 2248,
-    307,  2261, 2414, 2360, 2363, 2289, 2264, 2297, 1073, 2281, 2285, 2409, 789, 399,  507,  202,  402,  132,
-    182,  546,  166,  230,  37,   1009, 1077, 188, 475,  826,  8,    283,  67,   98,
+    2357, 2310, 2303, 2210, 1006, 580,  633,  488,  850,  768,  711,  42,   1050, 236, 904, 2387, 2373,
+    2248, 307,  2261, 2414, 2360, 2363, 2289, 2264, 2297, 1073, 2281, 2285, 2409, 789, 399, 507,  202,
+    402,  132,  182,  546,  166,  230,  37,   1009, 1077, 188,  475,  826,  8,    283, 67,  98,
 };
 constexpr size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
 
@@ -37,15 +37,15 @@ void write_tables() {
     const uint16_t e = kEntries[(op - 1) % kEntryCount];
     std::memcpy(guest_image.base + 0x31812c + 2 * (op - 1), &e, 2);
   }
-  put<uint16_t>(0x31834e, {0, 1186, 1221, 1241, 0, 1282});                     // conditions
-  put<uint16_t>(0x31835a, {0, 366, 372, 378, 384, 390});                       // compares
+  put<uint16_t>(0x31834e, {0, 1186, 1221, 1241, 0, 1282});                       // conditions
+  put<uint16_t>(0x31835a, {0, 366, 372, 378, 384, 390});                         // compares
   put<uint16_t>(0x318384, {0, 1285, 1287, 1289, 1292, 1296, 1300, 1304, 1341});  // operations
-  put<uint16_t>(0x318366, {0, 998, 1000, 1002, 1004, 1006, 1008, 0, 0, 0});     // word reads
-  put<uint8_t>(0x31837a, {0, 5, 8, 11, 14, 17, 20, 0, 0, 0});                  // word writes
-  put<uint16_t>(0x318342, {1176, 1343, 1176, 1343, 1176, 1343});               // attack forms
-  put<uint8_t>(0x3185b0, {0, 18, 25, 38});                                     // status palettes
-  put<uint8_t>(0x3185b4, {0, 40, 47, 87});                                     // palette fades
-  put<uint8_t>(0x3185c2, {0, 22, 29, 45});                                     // event modes
+  put<uint16_t>(0x318366, {0, 998, 1000, 1002, 1004, 1006, 1008, 0, 0, 0});      // word reads
+  put<uint8_t>(0x31837a, {0, 5, 8, 11, 14, 17, 20, 0, 0, 0});                    // word writes
+  put<uint16_t>(0x318342, {1176, 1343, 1176, 1343, 1176, 1343});                 // attack forms
+  put<uint8_t>(0x3185b0, {0, 18, 25, 38});                                       // status palettes
+  put<uint8_t>(0x3185b4, {0, 40, 47, 87});                                       // palette fades
+  put<uint8_t>(0x3185c2, {0, 22, 29, 45});                                       // event modes
 }
 
 void reset(BattleClass& b) {

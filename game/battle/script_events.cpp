@@ -106,8 +106,9 @@ void event_start(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t b
 GUEST_NAMED(BattleClass_BSC_SetPaletteNormal, "BattleClass::BSC_SetPaletteNormal(int)") {
   GuestFrame frame(ctx, kPlace, 16);
   const uint64_t self = guest_pointer(ctx, 0);
-  each_selected(ctx, self, kPaletteNormalModes, {18, 25, 38}, guest_int(ctx, 1),
-                [&](uint64_t b) { call_args(frame, ctx, BattleClass_SetStatusPal, {self, b}); });
+  each_selected(ctx, self, kPaletteNormalModes, {18, 25, 38}, guest_int(ctx, 1), [&](uint64_t b) {
+    call_args(frame, ctx, BattleClass_SetStatusPal, {self, b});
+  });
 }
 
 GUEST_NAMED(BattleClass_BSC_SetPaletteFade, "BattleClass::BSC_SetPaletteFade(int, int, int, int, bool)") {

@@ -52,7 +52,7 @@ namespace {
 constexpr uint64_t kOpcodeTable = 0x31812c;
 constexpr uint64_t kConditionTable = 0x31834e, kCompareTable = 0x31835a, kOperationTable = 0x318384;
 constexpr uint64_t kWordReadTable = 0x318366, kWordWriteTable = 0x31837a, kAttackFormTable = 0x318342;
-constexpr uint64_t kAttackResetWords = 0x6f718;                     // s32 x 2: damageRate, actionElement
+constexpr uint64_t kAttackResetWords = 0x6f718;                             // s32 x 2: damageRate, actionElement
 constexpr uint64_t kScheduleRecordA = 0x6f880, kScheduleRecordB = 0x6fb30;  // 16 bytes each
 constexpr uint64_t kColourTablePointer = 0x45ca78;
 constexpr int32_t kRunBudget = 100000;
@@ -79,8 +79,7 @@ Outcome end_with_processing(Step& s) {
   const int32_t kind = c->kind, entry = c->entry;
   const uint64_t owner = s.owner();
   if (owner == 0) return Outcome::kEnd;
-  if (kind == 0 && entry >= 2 && (rec(owner)->status[1] & 0x400u) == 0 &&
-      (s.battle()->action_word & kNoCounters) == 0)
+  if (kind == 0 && entry >= 2 && (rec(owner)->status[1] & 0x400u) == 0 && (s.battle()->action_word & kNoCounters) == 0)
     s.call(BattleClass_InitATBWait, {s.self, owner});
   if (entry == 3) {
     s.call(BattleClass_DeadBtlCharacter, {s.self, owner, 0});
@@ -160,7 +159,9 @@ Outcome conditional_jump(Step& s) {
       const uint64_t a = s.actor();
       if (a != 0) {
         const int32_t command = word(a, kBtlAttackerCommand), magic = word(a, kBtlAttackerCommand + 4);
-        holds = which == 0 ? command == value : which == 1 ? magic == value : which == 2 && command == 2 && magic == value;
+        holds = which == 0   ? command == value
+                : which == 1 ? magic == value
+                             : which == 2 && command == 2 && magic == value;
       }
       break;
     }
@@ -225,8 +226,13 @@ uint32_t* bit_word(GuestContext* ctx, BTLACT* a, uint64_t table, uint32_t index,
   const uint32_t e = write ? guest_read<uint8_t>(guest_image_addr(table + index)) : u16_entry(table, index);
   static constexpr uint32_t kRead[] = {0, 998, 1000, 1002, 1004, 1006, 1008};
   static constexpr uint32_t kWrite[] = {0, 5, 8, 11, 14, 17, 20};
-  static constexpr size_t kWords[] = {0, offsetof(BTLACT, status), offsetof(BTLACT, status) + 4, kBtlRaces,
-                                      kBtlHitFlags, kBtlLastMagicElement, kBtlStatusGuard};
+  static constexpr size_t kWords[] = {0,
+                                      offsetof(BTLACT, status),
+                                      offsetof(BTLACT, status) + 4,
+                                      kBtlRaces,
+                                      kBtlHitFlags,
+                                      kBtlLastMagicElement,
+                                      kBtlStatusGuard};
   const uint32_t* entries = write ? kWrite : kRead;
   for (size_t k = 0; k < 7; ++k) {
     if (entries[k] != e) continue;
@@ -249,8 +255,8 @@ void change_bit_word(Step& s, uint32_t index, uint32_t mask, uint32_t mode) {
 
 void attack_reset(uint64_t a) {
   word(a, kBtlActionKillerRaces) = 0;
-  std::memcpy(reinterpret_cast<uint8_t*>(rec(a)) + kBtlDamageRate, guest_ptr<uint8_t>(guest_image_addr(kAttackResetWords)),
-              8);
+  std::memcpy(reinterpret_cast<uint8_t*>(rec(a)) + kBtlDamageRate,
+              guest_ptr<uint8_t>(guest_image_addr(kAttackResetWords)), 8);
   rec(a)->status[1] &= 0xffff1fffu;
   rec(a)->status[3] &= 0xfffb071fu;
 }
@@ -434,7 +440,8 @@ Outcome command_and_end(Step& s) {
   const uint64_t a = s.actor();
   if (a == 0) return s.go(2);
   s.battle()->top_message_shown = 0;
-  for (int32_t k = 0; k <= kBtlActionDepth && rec(a)->action_busy != 0; ++k) s.call(BattleClass_ResetAction, {s.self, a});
+  for (int32_t k = 0; k <= kBtlActionDepth && rec(a)->action_busy != 0; ++k)
+    s.call(BattleClass_ResetAction, {s.self, a});
   s.call(BattleClass_SetCommand, {s.self, a, command});
   rec(a)->status[2] = (rec(a)->status[2] & ~0x300000u) | 0x100000u;
   return Outcome::kEnd;
@@ -633,8 +640,8 @@ Outcome run_instruction(Step& s, uint32_t entry) {
 }
 
 void log_bad_place(const BattleScriptContext& c, int64_t p) {
-  log_printf("battle script: kind %d entry %d ended at %lld: an instruction reaches past the buffer\n", c.kind,
-             c.entry, static_cast<long long>(p));
+  log_printf("battle script: kind %d entry %d ended at %lld: an instruction reaches past the buffer\n", c.kind, c.entry,
+             static_cast<long long>(p));
 }
 
 // The loaded script buffer's size when `data` is it, else 0.

@@ -52,9 +52,7 @@ struct Step {
                                 static_cast<uint32_t>(u8(k + 2)) << 8 | u8(k + 3));
   }
   // A variable of the script; 0 outside 0-127.
-  int32_t var(int32_t w) const {
-    return w >= 0 && w < kScriptVariables ? battle()->script_variables[w] : 0;
-  }
+  int32_t var(int32_t w) const { return w >= 0 && w < kScriptVariables ? battle()->script_variables[w] : 0; }
   // Operand w, or the variable it names when `use_var`.
   int32_t value_or_var(bool use_var, int32_t w) const { return use_var ? var(w) : w; }
 

@@ -52,9 +52,8 @@ void BM_BattleScriptExec10000Instructions(benchmark::State& state) {
   if (bc.script_context != -1) state.SkipWithError("the script did not end");
   if (bc.script_variables[1] != static_cast<int32_t>(3 * kEach * state.iterations()))
     state.SkipWithError("an addition was lost");
-  state.counters["per_instruction"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 2 * kEach,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_instruction"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2 * kEach,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BattleScriptExec10000Instructions);
 

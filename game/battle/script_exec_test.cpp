@@ -177,13 +177,26 @@ TEST_F(ScriptExec, ArithmeticOfTheValueInstruction) {
     uint8_t op;
     int32_t a, b, r;
   } cases[] = {
-      {kOpAdd, 7, 5, 12},          {kOpAdd, INT_MAX, 1, INT_MIN},    {kOpSub, INT_MIN, 1, INT_MAX},
-      {kOpMul, 65536, 65536, 0},   {kOpMul, -3, 4, -12},             {kOpDiv, 7, 2, 3},
-      {kOpDiv, -7, 2, -3},         {kOpDiv, 9, 0, 0},                {kOpDiv, INT_MIN, -1, INT_MIN},
-      {kOpRem, 7, 3, 1},           {kOpRem, -7, 3, -1},              {kOpRem, 9, 0, 0},
-      {kOpRem, INT_MIN, -1, 0},    {kOpMin, 4, -2, -2},              {kOpMax, 4, -2, 4},
-      {kOpAbs, 99, -6, 6},         {kOpAbs, 99, INT_MIN, INT_MIN},   {kOpB, 99, 6, 6},
-      {9, 99, 6, 99},              {255, -4, 6, -4},
+      {kOpAdd, 7, 5, 12},
+      {kOpAdd, INT_MAX, 1, INT_MIN},
+      {kOpSub, INT_MIN, 1, INT_MAX},
+      {kOpMul, 65536, 65536, 0},
+      {kOpMul, -3, 4, -12},
+      {kOpDiv, 7, 2, 3},
+      {kOpDiv, -7, 2, -3},
+      {kOpDiv, 9, 0, 0},
+      {kOpDiv, INT_MIN, -1, INT_MIN},
+      {kOpRem, 7, 3, 1},
+      {kOpRem, -7, 3, -1},
+      {kOpRem, 9, 0, 0},
+      {kOpRem, INT_MIN, -1, 0},
+      {kOpMin, 4, -2, -2},
+      {kOpMax, 4, -2, 4},
+      {kOpAbs, 99, -6, 6},
+      {kOpAbs, 99, INT_MIN, INT_MIN},
+      {kOpB, 99, 6, 6},
+      {9, 99, 6, 99},
+      {255, -4, 6, -4},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "op " << int(k.op) << ": " << k.a << ", " << k.b);
@@ -491,9 +504,9 @@ TEST_F(ScriptExec, HoldsAndRequests) {
     bool result;
     uint32_t wait;
   } cases[] = {
-      {2261, {}, true, 0x8},  {2414, {}, true, 0x4},   {2360, {}, true, 0x200}, {2363, {0}, true, 0x10},
+      {2261, {}, true, 0x8},   {2414, {}, true, 0x4},    {2360, {}, true, 0x200}, {2363, {0}, true, 0x10},
       {2363, {1}, true, 0x20}, {2363, {2}, true, 0x400}, {2363, {3}, true, 0},    {2289, {9}, true, 0x2},
-      {2264, {}, true, 0x100}, {2297, {}, true, 0},     {2281, {}, false, 0},    {2285, {}, false, 0},
+      {2264, {}, true, 0x100}, {2297, {}, true, 0},      {2281, {}, false, 0},    {2285, {}, false, 0},
       {2409, {}, false, 0},
   };
   for (const Case& k : cases) {

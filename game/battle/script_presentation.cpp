@@ -46,9 +46,9 @@ namespace script_exec {
 
 namespace {
 
-constexpr uint64_t kBackgroundFormat = 0x71555;  // two ints
+constexpr uint64_t kBackgroundFormat = 0x71555;    // two ints
 constexpr uint64_t kBackgroundEffects = 0x3187c8;  // u32 per effect number
-constexpr uint64_t kShakeWords = 0x6f650;        // s32 x 2: flags and x of a new shake
+constexpr uint64_t kShakeWords = 0x6f650;          // s32 x 2: flags and x of a new shake
 constexpr uint64_t kHideTable = 0x31832a, kShowTable = 0x318332, kMoveTable = 0x31833a;
 constexpr uint64_t kScriptMoveSite = 0x38c790, kScriptMoveToSite = 0x38e518;
 constexpr uint32_t kBackgroundTexture = 12;
@@ -346,25 +346,50 @@ bool presentation_instruction(Step& s, uint32_t entry, Outcome* out) {
   // inside the buffer.
   int64_t len = 0;
   switch (entry) {
-    case 614: case 624: case 399: case 289: case 182: case 475: case 283:
+    case 614:
+    case 624:
+    case 399:
+    case 289:
+    case 182:
+    case 475:
+    case 283:
       len = 1;
       break;
-    case 0: case 572: case 402: case 230: case 37: case 1009: case 1077: case 368: case 980: case 8: case 145:
+    case 0:
+    case 572:
+    case 402:
+    case 230:
+    case 37:
+    case 1009:
+    case 1077:
+    case 368:
+    case 980:
+    case 8:
+    case 145:
       len = 2;
       break;
-    case 507: case 667: case 522:
+    case 507:
+    case 667:
+    case 522:
       len = 3;
       break;
-    case 789: case 132: case 546:
+    case 789:
+    case 132:
+    case 546:
       len = 4;
       break;
-    case 188: case 826: case 98:
+    case 188:
+    case 826:
+    case 98:
       len = 5;
       break;
-    case 166: case 67:
+    case 166:
+    case 67:
       len = 6;
       break;
-    case 202: case 723: case 869:
+    case 202:
+    case 723:
+    case 869:
       len = 7;
       break;
     case 414:

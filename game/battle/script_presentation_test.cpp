@@ -63,8 +63,8 @@ TEST_F(ScriptPresentation, TopMessageTimers) {
     bool shown;
     int32_t timer;
   } cases[] = {
-      {"speed 8", 1, 0, 8, true, 20},         {"speed 0", 1, 0, 0, true, 1},
-      {"until closed", 0, 1, 8, true, -1},    {"no such message", 2, 0, 8, false, 0},
+      {"speed 8", 1, 0, 8, true, 20},           {"speed 0", 1, 0, 0, true, 1},
+      {"until closed", 0, 1, 8, true, -1},      {"no such message", 2, 0, 8, false, 0},
       {"negative message", -1, 0, 8, false, 0},
   };
   for (const Case& k : cases) {
@@ -282,7 +282,10 @@ TEST_F(ScriptPresentation, EventModeBySelection) {
   struct Case {
     int32_t mode;
     std::vector<int> selected;
-  } cases[] = {{0, {5, 6, 7, 8, 9, 10, 11, 12}}, {1, {kOwner}}, {2, {9}}, {3, {0, 1, 2, 3}},
+  } cases[] = {{0, {5, 6, 7, 8, 9, 10, 11, 12}},
+               {1, {kOwner}},
+               {2, {9}},
+               {3, {0, 1, 2, 3}},
                {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
   battle().script_context = 0;
   context().actorId = kOwner;
@@ -339,14 +342,12 @@ TEST_F(ScriptPresentation, PaletteEventsOnEveryModelImage) {
   object(kOwner).anime.image_count = 2;
   call(BattleClass_BSC_SetPaletteFade, {self(), 1, 0x11223344u, 90, 12, 1});
   for (int n : {40, 41})
-    EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[n], &game().palette_ctrl.slot[60], sizeof(PaletteWork)), 0)
-        << n;
+    EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[n], &game().palette_ctrl.slot[60], sizeof(PaletteWork)), 0) << n;
 }
 
 TEST_F(ScriptPresentation, EffectKindsOutsideTheTableStartNothing) {
   for (int32_t kind : {-1, 6, 200})
-    EXPECT_EQ(call(BattleClass_BSC_SetEffect, {self(), w(kind), 0, act_addr(kOwner), act_addr(5), 0, 7}), 0u)
-        << kind;
+    EXPECT_EQ(call(BattleClass_BSC_SetEffect, {self(), w(kind), 0, act_addr(kOwner), act_addr(5), 0, 7}), 0u) << kind;
 }
 
 }  // namespace
