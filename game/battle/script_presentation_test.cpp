@@ -14,14 +14,18 @@
 #include <vector>
 
 #include "game/battle/battle_messages.h"
+#include "game/battle/effect_work.guest.h"
 #include "game/battle/script_events.guest.h"
 #include "game/battle/script_exec_fixture.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/palette_ctrl.h"
 #include "game/core/state/party.guest.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
+#include "support/battle_pack.h"
 
 namespace {
 
@@ -372,6 +376,52 @@ TEST_F(ScriptPresentation, AMemberWalksInFromTheRight) {
   EXPECT_EQ(o.move_frames, 12);
   EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetPartyMemberID, {guest_addr(&game()), 3})), 3)
       << "the field's party slot of the record";
+}
+
+}  // namespace
+
+namespace {
+
+// Effects of kind 0 (effect 1 of the pack) from found A at found B or at the
+// target list, only at marked battlers when asked.
+TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {battle_test::effect({}), battle_test::effect({})}}));
+  fighter_with_object(5);
+  fighter_with_object(7);
+  struct Case {
+    const char* name;
+    uint8_t mode, only_marked;
+    uint32_t mark5, mark7;
+    size_t played;
+  } cases[] = {
+      {"found B unmarked", 0, 1, 0, 0, 0}, {"found B marked", 0, 1, 0x10, 0, 1},
+      {"found B, any", 0, 0, 0, 0, 1},     {"target list, marked", 1, 1, 0, 0x200, 1},
+      {"target list, any", 1, 0, 0, 0, 2}, {"other mode", 2, 0, 0x10, 0x10, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<uint64_t> before = active(GetEfcManager);
+    st(5, 3) = k.mark5;
+    st(7, 3) = k.mark7;
+    battle().work_count = 2;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = act_addr(7);
+    bscript::Code c = code();
+    c.ins(414).u8(k.mode).u8(k.only_marked).u8(0).s16(1).u8(0).u8(0xff).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    context().foundIdB = 5;
+    exec();
+    const std::vector<uint64_t> after = active(GetEfcManager);
+    ASSERT_EQ(after.size() - before.size(), k.played);
+    for (uint64_t e : after) {
+      if (std::find(before.begin(), before.end(), e) == before.end()) {
+        EXPECT_EQ(guest_ptr<KelEfcCtrl>(e)->priority, 7) << "a negative layer is 7";
+      }
+    }
+  }
 }
 
 }  // namespace
