@@ -38,7 +38,8 @@
 // party_setup appearValueA; schedule_word scheduleStepCount; work_count,
 // work_targets targetCount, targetList; script_target_count,
 // script_targets partyListCount, partyList; script_context currentScript;
-// script_entry formationValue; script_word formationNumber.
+// script_entry formationValue; script_word formationNumber; attack_effect_flag
+// scriptEffectOn.
 struct BattleClass {
   int32_t step_counter;  // +1 at the end of every main step
   uint8_t reserved0[4];
@@ -187,9 +188,12 @@ struct BattleClass {
   int32_t enemy_groups[6][2];
   uint8_t equip_work_rest[12];  // the rest of the equipment work's 16 bytes from +33176
   uint8_t attack_effect_flag;
-  uint8_t reserved20[15];
-  uint64_t script_buffer;  // the battle script's data, as last fetched
-  int32_t script_context;  // the running context, -1 none
+  uint8_t reserved20[3];
+  int32_t script_effect_bank;   // the script's effect request: bank + 1,
+  int32_t script_effect_id;     // variant
+  int32_t script_effect_param;  // and start frame
+  uint64_t script_buffer;       // the battle script's data, as last fetched
+  int32_t script_context;       // the running context, -1 none
   int32_t enemy_action_mode;
   int32_t script_attack_status;  // attack-status bits of the running script
   BattleScriptContext script_contexts[kScriptContexts];
@@ -331,6 +335,8 @@ static_assert(offsetof(BattleClass, acting) == 33080);
 static_assert(offsetof(BattleClass, enemy_groups) == 33132);
 static_assert(offsetof(BattleClass, equip_work_rest) == 33180);  // the sixth pair at +33172
 static_assert(offsetof(BattleClass, attack_effect_flag) == 33192);
+static_assert(offsetof(BattleClass, script_effect_bank) == 33196);
+static_assert(offsetof(BattleClass, script_effect_param) == 33204);
 static_assert(offsetof(BattleClass, script_buffer) == 33208);
 static_assert(offsetof(BattleClass, script_context) == 33216);
 static_assert(offsetof(BattleClass, enemy_action_mode) == 33220);

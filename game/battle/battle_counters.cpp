@@ -19,6 +19,7 @@
 #include "game/battle/battle_targets.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/script_exec.guest.h"
 #include "game/battle/turn_fields.h"
 #include "game/battle/turn_records.h"
 #include "game/core/data/data_tables.guest.h"

@@ -19,6 +19,7 @@
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/command_commit.guest.h"
+#include "game/battle/script_exec.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/data/data_tables.guest.h"

@@ -4,7 +4,6 @@
 GUEST_NAMED_PENDING(BattleClass_DrawSkillInfoWindow, "BattleClass::DrawSkillInfoWindow(KelGraphics3D*)");
 GUEST_NAMED_PENDING(BattleClass_BattleMenuDraw, "BattleClass::BattleMenuDraw(KelGraphics3D*)");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleWinDraw, "BattleClass::BattleScaduleWinDraw(KelGraphics3D*)");
-GUEST_NAMED_PENDING(BattleClass_BattleScriptExec, "BattleClass::BattleScriptExec()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleWin, "BattleClass::BattleScaduleWin()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleLose, "BattleClass::BattleScaduleLose()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduelTelepo, "BattleClass::BattleScaduelTelepo()");
@@ -37,3 +36,8 @@ GUEST_NAMED_PENDING(BattleClass_EneActionSeverDead, "BattleClass::EneActionSever
 GUEST_NAMED_PENDING(BattleClass_EneActionSwap, "BattleClass::EneActionSwap(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ActionChainExprosion, "BattleClass::ActionChainExprosion(BTLACT&)");
+GUEST_NAMED_PENDING(BattleClass_SetTargetNormalMagicAttack,
+                    "BattleClass::SetTargetNormalMagicAttack(BTLACT&, bool, bool, int)");
+GUEST_NAMED_PENDING(BattleClass_SetActionMagicAttack, "BattleClass::SetActionMagicAttack(BTLACT&)");
+GUEST_NAMED_PENDING(BattleClass_MoveActionPos, "BattleClass::MoveActionPos(BTLACT&, int)");
+GUEST_NAMED_PENDING(BattleClass_PlayThrowItemEffect, "BattleClass::PlayThrowItemEffect(BTLACT&, BTLACT&)");

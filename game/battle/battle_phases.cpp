@@ -19,6 +19,7 @@
 #include "game/battle/battler_setup.guest.h"
 #include "game/battle/battler_status.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/script_exec.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/state/btlact.guest.h"

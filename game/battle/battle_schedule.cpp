@@ -25,6 +25,7 @@
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/command_commit.guest.h"
+#include "game/battle/script_exec.guest.h"
 #include "game/battle/turn_records.h"
 #include "game/core/state/member_status.h"
 #include "runtime/arith.h"

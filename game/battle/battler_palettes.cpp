@@ -5,6 +5,7 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_palettes.guest.h"
+#include "game/battle/model_slots.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
@@ -24,21 +25,6 @@ constexpr uint32_t kFadeLevel = 128;
 constexpr uint32_t kFlushKind = 2, kFlushColour = 0xffffffff, kFlushLevel = 255, kFlushLength = 1;
 
 uint64_t palette() { return game_address() + offsetof(GameClass, palette_ctrl); }
-
-// fn(slot) for each texture of the battler's model in order; true when the
-// model has any image. No object, or a null texture, has nothing to colour.
-template <typename Fn>
-bool each_slot(const BTLACT* b, Fn fn) {
-  if (b->object == 0) return false;
-  const KelAnmCtrl& anime = guest_ptr<KelObjCtrl>(b->object)->anime;
-  const int32_t count = anime.image_count;
-  if (count <= 0 || anime.image_list == 0) return false;
-  for (int32_t k = 0; k < count; ++k) {
-    const uint64_t t = guest_read<uint64_t>(anime.image_list + 8 * static_cast<uint64_t>(k));
-    if (t != 0) fn(static_cast<uint32_t>(guest_ptr<KelTexture>(t)->index));
-  }
-  return true;
-}
 
 void rotate(GuestFrame& frame, GuestContext* ctx, BTLACT* b, uint32_t colour, uint32_t extra) {
   const uint64_t pal = palette();

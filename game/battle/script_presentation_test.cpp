@@ -1,0 +1,427 @@
+// The battle script's presentation instructions and its palette and event
+// operations: message timers, screen layers, layers and positions of
+// battlers, the enhancement hook moving an enemy's x, a member joining,
+// revival in event mode, palette events on model images and the party
+// selection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/battle/battle_messages.h"
+#include "game/battle/effect_work.guest.h"
+#include "game/battle/script_events.guest.h"
+#include "game/battle/script_exec_fixture.h"
+#include "game/core/ctrl/palette_ctrl.guest.h"
+#include "game/core/ctrl/palette_ctrl.h"
+#include "game/core/state/party.guest.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
+#include "game/engine/scene/obj_ctrl.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
+#include "support/battle_pack.h"
+
+namespace {
+
+constexpr uint64_t kMoveModes = 0x31833a;
+constexpr uint64_t kPaletteNormalModes = 0x3185b0, kPaletteFadeModes = 0x3185b4, kEventModes = 0x3185c2;
+
+class ScriptPresentation : public ScriptExecTest {
+ protected:
+  void SetUp() override {
+    ScriptExecTest::SetUp();
+    for (int i = 0; i < kBattlers; ++i) act(i).object = guest_addr(&objects_[static_cast<size_t>(i)]);
+    for (size_t k = 0; k < texts_.size(); ++k) text_at_[k] = guest_addr(texts_[k].c_str());
+    battle().battle_messages.entries = guest_addr(text_at_.data());
+    battle().battle_messages.count = static_cast<int32_t>(texts_.size());
+  }
+  KelObjCtrl& object(int i) { return objects_[static_cast<size_t>(i)]; }
+  // fighter(i) with its scene object.
+  void fighter_with_object(int i) {
+    fighter(i);
+    act(i).object = guest_addr(&object(i));
+  }
+  // var(1) = 1 after the instruction shows that the run went on after it.
+  bscript::Code& then_mark(bscript::Code& c) {
+    image().write<uint16_t>(0x318384, 1341);  // op 0 takes B
+    return c.ins(633).u8(kVariable).s32(1).u8(0).u8(kConstant).s32(1).end();
+  }
+
+  std::array<KelObjCtrl, kBattlers> objects_{};
+  std::array<std::string, 2> texts_ = {"first", "Second message"};
+  std::array<uint64_t, 2> text_at_{};
+};
+
+TEST_F(ScriptPresentation, TopMessageTimers) {
+  struct Case {
+    const char* name;
+    int16_t message;
+    uint8_t mode;
+    int32_t speed;
+    bool shown;
+    int32_t timer;
+  } cases[] = {
+      {"speed 8", 1, 0, 8, true, 20},           {"speed 0", 1, 0, 0, true, 1},
+      {"until closed", 0, 1, 8, true, -1},      {"no such message", 2, 0, 8, false, 0},
+      {"negative message", -1, 0, 8, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TopMessageWork* m = top_message_of(self());
+    std::memset(static_cast<void*>(m), 0, sizeof *m);
+    battle().message_time_unit = k.speed;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(789).s16(k.message).u8(k.mode);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(m->active, k.shown ? 1 : 0);
+    EXPECT_EQ(m->timer, k.timer);
+    if (k.shown) {
+      EXPECT_STREQ(m->text, texts_[static_cast<size_t>(k.message)].c_str());
+      EXPECT_EQ(m->icon, -1);
+    }
+  }
+}
+
+TEST_F(ScriptPresentation, ScreenLayersAndTheirFlags) {
+  struct Case {
+    uint8_t mode, loop;
+    int32_t flags_after_fill, flags_after_clear;
+  } cases[] = {{0, 0, 0x133, 0x100}, {0, 1, 0x137, 0x100}, {1, 0, 0x133, 0x100}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.mode) << " loop " << int(k.loop));
+    ScreenEffectWork* bg = guest_ptr<ScreenEffectWork>(self() + kScreenEffectBgAt);
+    ScreenEffectWork* front = guest_ptr<ScreenEffectWork>(self() + kScreenEffectFrontAt);
+    ScreenEffectWork* e = k.mode == 0 ? bg : front;
+    ScreenEffectWork* other = k.mode == 0 ? front : bg;
+    bg->flags = front->flags = 0x130;
+    bscript::Code c = code();
+    c.ins(202).u8(k.mode).u8(3).u8(10).u8(200).u8(6).u8(k.loop).end();
+    run(c);
+    EXPECT_EQ(e->flags, k.flags_after_fill);
+    EXPECT_EQ(other->flags, 0x130) << "the other layer is left";
+    EXPECT_EQ(static_cast<uint32_t>(e->colour_from), 0x11223303u);
+    EXPECT_EQ(e->colour_to, e->colour_from);
+    EXPECT_EQ(e->alpha_from, 10);
+    EXPECT_EQ(e->alpha_to, 200);
+    EXPECT_EQ(e->remaining, 6);
+    EXPECT_EQ(e->duration, 6);
+    bscript::Code clear = code();
+    clear.ins(402).u8(k.mode).end();
+    run(clear);
+    EXPECT_EQ(e->flags, k.flags_after_clear);
+  }
+}
+
+TEST_F(ScriptPresentation, LayerValues) {
+  fighter_with_object(3);
+  struct Case {
+    int actor;
+    uint8_t value;
+    int32_t layer;
+  } cases[] = {{3, 255, 5}, {kOwner, 255, 1}, {3, 9, 9}, {kOwner, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.actor << ": " << int(k.value));
+    object(k.actor).priority = 77;
+    bscript::Code c = code();
+    c.ins(8).u8(k.value).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(object(k.actor).priority, k.layer);
+  }
+}
+
+TEST_F(ScriptPresentation, BaseFromTheObjectsPosition) {
+  struct Case {
+    float x, y;
+    int32_t base_x, base_y;
+  } cases[] = {
+      {std::numeric_limits<float>::quiet_NaN(), 10.7f, 0, 13},
+      {-20.5f, 1e10f, -15, 2147483647},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.x);
+    object(kOwner).position = {k.x, k.y, 0.0f};
+    bscript::Code c = code();
+    c.ins(67).u8(0).s16(5).s16(3).end();
+    run(c);
+    EXPECT_EQ(act(kOwner).base_x, k.base_x);
+    EXPECT_EQ(act(kOwner).base_y, k.base_y);
+    EXPECT_EQ(object(kOwner).base_position.x, static_cast<float>(k.base_x));
+    EXPECT_EQ(object(kOwner).base_position.y, static_cast<float>(k.base_y));
+    EXPECT_EQ(object(kOwner).base_position.z, 0.0f);
+  }
+}
+
+TEST_F(ScriptPresentation, AMoveOfAnUnknownModeOnlyAdvances) {
+  image().write<uint16_t>(kMoveModes, 873);
+  object(kOwner).base_position = {3.0f, 4.0f, 0.0f};
+  bscript::Code c = code();
+  c.ins(869).u8(4).s16(100).s16(100).u8(5);
+  then_mark(c);
+  run(c);
+  EXPECT_EQ(var(1), 1) << "the run went on 7 bytes further";
+  EXPECT_EQ(object(kOwner).base_position.x, 3.0f);
+}
+
+// The hook of the enhancements at both sites moves an enemy's x by -30.
+int shift_enemy(GuestContext* ctx, uint64_t site) {
+  const uint64_t battler = site == 0x38c790 ? ctx->x[24] : site == 0x38e518 ? ctx->x[22] : 0;
+  if (battler == 0 || guest_ptr<BTLACT>(battler)->side != 1) return 0;
+  uint64_t& x = site == 0x38c790 ? ctx->x[22] : ctx->x[23];
+  x = static_cast<uint32_t>(static_cast<int32_t>(x) - 30);
+  return 0;
+}
+
+TEST_F(ScriptPresentation, TheEnhancementHookMovesAnEnemysX) {
+  u16_table(kMoveModes, {873, 0, 870, 863});
+  fighter_with_object(3);
+  struct Case {
+    const char* name;
+    int actor;
+    bool hook_on;
+    int32_t x;
+  } cases[] = {{"enemy", kOwner, true, 70}, {"party member", 3, true, 100}, {"switch off", kOwner, false, 100}};
+  guest_hook_install(GuestHook::kEnhText, shift_enemy);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    guest_hook_switch_set(kHookSwitchEnhance, k.hook_on);
+    bscript::Code c = code();
+    c.ins(67).u8(2).s16(100).s16(50).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(act(k.actor).base_x, k.x);
+    EXPECT_EQ(act(k.actor).base_y, 50);
+    EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.x));
+
+    act(k.actor).base_x = act(k.actor).base_y = 0;
+    bscript::Code move = code();
+    move.ins(869).u8(0).s16(200).s16(60).u8(8).end();
+    load(move);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.x + 100));
+    EXPECT_EQ(object(k.actor).base_position.y, 60.0f);
+    EXPECT_EQ(act(k.actor).base_x, k.actor == kOwner ? k.x + 100 : 0) << "only an enemy's base follows";
+  }
+  guest_hook_switch_set(kHookSwitchEnhance, false);
+  guest_hook_install(GuestHook::kEnhText, nullptr);
+}
+
+TEST_F(ScriptPresentation, AMemberJoinsOnlyIntoAFreeRecord) {
+  struct Case {
+    const char* name;
+    std::vector<int> in_use;  // party records in use, each with member = its index
+    uint8_t member;
+  } cases[] = {{"already fighting", {0, 1, 2}, 1}, {"every record used", {0, 1, 2, 3}, 7}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int i = 0; i < 5; ++i) act(i).in_use = 0;
+    for (int i : k.in_use) fighter(i);
+    battle().party_setup = 0;
+    bscript::Code c = code();
+    c.ins(145).u8(k.member).end();
+    run(c);
+    EXPECT_EQ(battle().party_setup, 0);
+    EXPECT_EQ(act(3).in_use, k.in_use.size() == 4 ? 1 : 0);
+  }
+}
+
+// ---- palette and event operations ----
+
+TEST_F(ScriptPresentation, ReviveInEventMode) {
+  struct Case {
+    const char* name;
+    int i;
+    uint32_t status0;
+    int32_t max_hp;
+    int32_t hp;
+    uint32_t status0_after;
+    bool danger;
+  } cases[] = {
+      {"max HP 7", 1, 0xc0, 7, 1, 0, false},
+      {"max HP 8", 1, 0x80, 8, 1, 0, true},
+      {"stone only", 1, 0x40, 8, 5, 0, false},
+      {"a dead enemy", kOwner, 0x80, 8, 0, 0x80, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fighter(k.i);
+    act(k.i).object = 0;
+    act(k.i).hp = k.hp == 5 ? 5 : 0;
+    act(k.i).max_hp = k.max_hp;
+    st(k.i, 1) = k.status0;
+    st(k.i, 2) = k.danger ? 0 : 1u << 29;
+    call(BattleClass_BSC_SetEventStartParam_battler, {self(), act_addr(k.i), 1, 1});
+    EXPECT_EQ(act(k.i).hp, k.hp);
+    EXPECT_EQ(st(k.i, 1), k.status0_after);
+    if (k.i != kOwner && (k.status0 & 0x80) != 0) {
+      EXPECT_EQ((st(k.i, 2) & (1u << 29)) != 0, k.danger);
+    }
+    EXPECT_EQ(st(k.i, 4) & (1u << 24), 1u << 24) << "event mode";
+    call(BattleClass_BSC_SetEventStartParam_battler, {self(), act_addr(k.i), 0, 1});
+    EXPECT_EQ(st(k.i, 4) & (1u << 24), 0u);
+  }
+}
+
+TEST_F(ScriptPresentation, EventModeBySelection) {
+  u8_table(kEventModes, {29, 0, 45, 22});  // 0 enemies, 1 actor, 2 targets, 3 party
+  for (int i = 0; i < kBattlers; ++i) fighter(i);
+  battle().work_count = 2;
+  battle().work_targets[0] = act_addr(9);
+  battle().work_targets[1] = 0;
+  struct Case {
+    int32_t mode;
+    std::vector<int> selected;
+  } cases[] = {{0, {5, 6, 7, 8, 9, 10, 11, 12}},
+               {1, {kOwner}},
+               {2, {9}},
+               {3, {0, 1, 2, 3}},
+               {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}};
+  battle().script_context = 0;
+  context().actorId = kOwner;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    for (int i = 0; i < kBattlers; ++i) st(i, 4) = 0;
+    call(BattleClass_BSC_SetEventStartParam, {self(), w(k.mode), 1, 0});
+    for (int i = 0; i < kBattlers; ++i) {
+      const bool want = std::find(k.selected.begin(), k.selected.end(), i) != k.selected.end();
+      EXPECT_EQ((st(i, 4) & (1u << 24)) != 0, want) << i;
+    }
+  }
+  context().actorId = -1;
+  for (int i = 0; i < kBattlers; ++i) st(i, 4) = 0;
+  call(BattleClass_BSC_SetEventStartParam, {self(), 1, 1, 0});
+  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(st(i, 4), 0u) << "no actor, nobody";
+}
+
+TEST_F(ScriptPresentation, StatusPalettesOfTheParty) {
+  u8_table(kPaletteNormalModes, {38, 18, 25, 0});  // 1 party
+  for (int i = 0; i < kBattlers; ++i) {
+    fighter(i);
+    act(i).object = 0;
+    act(i).flags[kBtlPaletteHold] = 1;
+  }
+  party_count_ = 4;
+  call(BattleClass_BSC_SetPaletteNormal, {self(), 1});
+  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+}
+
+TEST_F(ScriptPresentation, PaletteEventsOnEveryModelImage) {
+  u8_table(kPaletteFadeModes, {40, 0, 47, 87});  // 1 the actor
+  constexpr int kSlots[2] = {40, 41};
+  std::array<uint64_t, 2> images{};
+  for (int k = 0; k < 2; ++k) {
+    texture(kSlots[k]).texture_name = 0x2000u + static_cast<uint32_t>(kSlots[k]);
+    images[static_cast<size_t>(k)] = guest_addr(&texture(kSlots[k]));
+  }
+  texture(60).texture_name = 0x2060u;
+  const uint64_t pal = guest_addr(&game().palette_ctrl);
+  for (int n : {40, 41, 60}) call(PaletteCtrlClass_ResetPaletteEvent, {pal, static_cast<uint32_t>(n)});
+  std::vector<uint8_t> untouched(sizeof(PaletteWork));
+  std::memcpy(untouched.data(), &game().palette_ctrl.slot[60], untouched.size());
+  call(PaletteCtrlClass_SetPaletteEvent, {pal, 60, 1, 0x11223344u, 90, 12, 1, 0});
+  battle().script_context = 0;
+  context().actorId = kOwner;
+
+  object(kOwner).anime.image_count = 0;
+  object(kOwner).anime.image_list = guest_addr(images.data());
+  call(BattleClass_BSC_SetPaletteFade, {self(), 1, 0x11223344u, 90, 12, 1});
+  for (int n : {40, 41})
+    EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[n], untouched.data(), untouched.size()), 0) << "no images";
+
+  object(kOwner).anime.image_count = 2;
+  call(BattleClass_BSC_SetPaletteFade, {self(), 1, 0x11223344u, 90, 12, 1});
+  for (int n : {40, 41})
+    EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[n], &game().palette_ctrl.slot[60], sizeof(PaletteWork)), 0) << n;
+}
+
+TEST_F(ScriptPresentation, EffectKindsOutsideTheTableStartNothing) {
+  for (int32_t kind : {-1, 6, 200})
+    EXPECT_EQ(call(BattleClass_BSC_SetEffect, {self(), w(kind), 0, act_addr(kOwner), act_addr(5), 0, 7}), 0u) << kind;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptPresentation, AMemberWalksInFromTheRight) {
+  for (int i = 0; i < 5; ++i) act(i).in_use = 0;
+  for (int i : {0, 1, 2}) fighter_with_object(i);
+  battle().party_setup = 0;
+  bscript::Code c = code();
+  c.ins(145).u8(3).end();
+  run(c);
+  EXPECT_EQ(battle().party_setup, 1);
+  EXPECT_EQ(act(3).in_use, 1);
+  EXPECT_EQ(act(3).unit_no, 3);
+  ASSERT_NE(act(3).object, 0u) << "the member's set-up takes an object of the pool";
+  const KelObjCtrl& o = *guest_ptr<KelObjCtrl>(act(3).object);
+  EXPECT_EQ(o.base_position.x, static_cast<float>(act(3).base_x));
+  EXPECT_EQ(o.base_position.y, static_cast<float>(act(3).base_y));
+  EXPECT_EQ(o.move_start.x, static_cast<float>(act(3).base_x) + 272.0f) << "from 272 to the right";
+  EXPECT_EQ(o.move_frames, 12);
+  EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetPartyMemberID, {guest_addr(&game()), 3})), 3)
+      << "the field's party slot of the record";
+}
+
+}  // namespace
+
+namespace {
+
+// Effects of kind 0 (effect 1 of the pack) from found A at found B or at the
+// target list, only at marked battlers when asked.
+TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {battle_test::effect({}), battle_test::effect({})}}));
+  fighter_with_object(5);
+  fighter_with_object(7);
+  struct Case {
+    const char* name;
+    uint8_t mode, only_marked;
+    uint32_t mark5, mark7;
+    size_t played;
+  } cases[] = {
+      {"found B unmarked", 0, 1, 0, 0, 0}, {"found B marked", 0, 1, 0x10, 0, 1},
+      {"found B, any", 0, 0, 0, 0, 1},     {"target list, marked", 1, 1, 0, 0x200, 1},
+      {"target list, any", 1, 0, 0, 0, 2}, {"other mode", 2, 0, 0x10, 0x10, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<uint64_t> before = active(GetEfcManager);
+    st(5, 3) = k.mark5;
+    st(7, 3) = k.mark7;
+    battle().work_count = 2;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = act_addr(7);
+    bscript::Code c = code();
+    c.ins(414).u8(k.mode).u8(k.only_marked).u8(0).s16(1).u8(0).u8(0xff).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    context().foundIdB = 5;
+    exec();
+    const std::vector<uint64_t> after = active(GetEfcManager);
+    ASSERT_EQ(after.size() - before.size(), k.played);
+    for (uint64_t e : after) {
+      if (std::find(before.begin(), before.end(), e) == before.end()) {
+        EXPECT_EQ(guest_ptr<KelEfcCtrl>(e)->priority, 7) << "a negative layer is 7";
+      }
+    }
+  }
+}
+
+}  // namespace
