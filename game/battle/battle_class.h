@@ -187,8 +187,7 @@ struct BattleClass {
   int32_t enemy_groups[6][2];
   uint8_t equip_work_rest[12];  // the rest of the equipment work's 16 bytes from +33176
   uint8_t attack_effect_flag;
-  uint8_t reserved20[3];
-  int32_t script_effect[3];  // the script's hit effect while attack_effect_flag: effect, variant, start frame
+  uint8_t reserved20[15];
   uint64_t script_buffer;  // the battle script's data, as last fetched
   int32_t script_context;  // the running context, -1 none
   int32_t enemy_action_mode;
@@ -332,7 +331,6 @@ static_assert(offsetof(BattleClass, acting) == 33080);
 static_assert(offsetof(BattleClass, enemy_groups) == 33132);
 static_assert(offsetof(BattleClass, equip_work_rest) == 33180);  // the sixth pair at +33172
 static_assert(offsetof(BattleClass, attack_effect_flag) == 33192);
-static_assert(offsetof(BattleClass, script_effect) == 33196);
 static_assert(offsetof(BattleClass, script_buffer) == 33208);
 static_assert(offsetof(BattleClass, script_context) == 33216);
 static_assert(offsetof(BattleClass, enemy_action_mode) == 33220);

@@ -165,6 +165,15 @@ void write_change(GuestFrame& frame, GuestContext* ctx, bool mp) {
   if (second != nullptr) status3(second) |= 0x20000000u;
 }
 
+// Self, caster and target kept in x19-x21; the record of the caster's
+// magic, 0 without one.
+uint64_t keep_pair(GuestFrame& frame, GuestContext* ctx) {
+  ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[20] = guest_pointer(ctx, 1);
+  ctx->x[21] = guest_pointer(ctx, 2);
+  return magic_record(frame, ctx, word_at(guest_ptr<BTLACT>(ctx->x[20]), kBtlActionMagic));
+}
+
 }  // namespace
 
 GUEST_NAMED(BattleClass_CalcMagicBaseValue, "BattleClass::CalcMagicBaseValue(BTLACT&, bool)") {
@@ -215,12 +224,9 @@ GUEST_NAMED(BattleClass_CalcNormalMagicAttackDmg, "BattleClass::CalcNormalMagicA
 
 GUEST_NAMED(BattleClass_IsMagicHit, "BattleClass::IsMagicHit(BTLACT&, BTLACT&, bool)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = guest_pointer(ctx, 2);
   const bool reflected = (guest_uint(ctx, 3) & 0xff) != 0;
+  const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
-  const uint64_t ma = magic_record(frame, ctx, word_at(guest_ptr<BTLACT>(ca), kBtlActionMagic));
   if (ma == 0) return guest_return_bool(ctx, false);
   const MagicFields m = magic_fields(ma);
   BTLACT* c = guest_ptr<BTLACT>(ca);
@@ -251,11 +257,8 @@ GUEST_NAMED(BattleClass_IsMagicHit, "BattleClass::IsMagicHit(BTLACT&, BTLACT&, b
 
 GUEST_NAMED(BattleClass_CheckRefrec, "BattleClass::CheckRefrec(BTLACT&, BTLACT&)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = guest_pointer(ctx, 2);
+  const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
-  const uint64_t ma = magic_record(frame, ctx, word_at(guest_ptr<BTLACT>(ca), kBtlActionMagic));
   if (ma == 0) return guest_return_bool(ctx, false);
   const MagicFields m = magic_fields(ma);
   BTLACT* c = guest_ptr<BTLACT>(ca);
@@ -288,11 +291,8 @@ GUEST_NAMED(BattleClass_CheckRefrec, "BattleClass::CheckRefrec(BTLACT&, BTLACT&)
 // its rate; the others scale the effect value.
 GUEST_NAMED(BattleClass_CalcMagicDmg, "BattleClass::CalcMagicDmg(BTLACT&, BTLACT&)") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
-  ctx->x[19] = guest_pointer(ctx, 0);
-  ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = guest_pointer(ctx, 2);
+  const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
-  const uint64_t ma = magic_record(frame, ctx, word_at(guest_ptr<BTLACT>(ca), kBtlActionMagic));
   BTLACT* c = guest_ptr<BTLACT>(ca);
   BTLACT* t = guest_ptr<BTLACT>(ta);
   auto answer = [ctx](int32_t v) { guest_return_int(ctx, v); };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/battle/magic_rules_fixture.h"
+#include "game/battle/generated_words.h"
 #include "support/aarch64_reference.h"
 
 #ifdef TRX_MAGIC_DAMAGE_REF
@@ -110,9 +111,9 @@ static_assert(kCasterWords == 28 && kTargetWords == 25 && kBattleWords == 24 && 
 constexpr std::array<uint8_t, 8> kEntries = {0, 15, 27, 0, 15, 27, 0, 15};
 constexpr int kItem = 7, kNoItem = 900;
 
-class Cases {
+class Cases : public GeneratedWords {
  public:
-  explicit Cases(uint32_t seed) : rng_(seed) {}
+  explicit Cases(uint32_t seed) : GeneratedWords(seed) {}
 
   std::vector<uint32_t> next() {
     std::vector<uint32_t> w(kWords);
@@ -192,29 +193,17 @@ class Cases {
     m[kMagicType] = pick({0, 1, 2, 3});
     return w;
   }
-
- private:
-  bool chance(uint32_t n) { return rng_() % n == 0; }
-  uint32_t pick(std::initializer_list<uint32_t> v) { return v.begin()[rng_() % v.size()]; }
-  uint32_t num(int32_t lo, int32_t hi) {
-    switch (rng_() % 8) {
-      case 0:
-        return pick({0u, 1u, 0xffffffffu, 0x7fffffffu, 0x80000000u, 0x7fffu, 0xffff8000u, 256u, 9999u});
-      case 1:
-        return rng_();
-      default:
-        return static_cast<uint32_t>(lo + static_cast<int32_t>(rng_() % static_cast<uint32_t>(hi - lo + 1)));
-    }
-  }
-  uint32_t elements() { return chance(16) ? rng_() : rng_() & rng_() & 0x1ff; }
-  uint32_t status() { return chance(8) ? rng_() : rng_() & rng_(); }
-
-  std::mt19937 rng_;
 };
 
 class MagicDamageRefTest : public MagicRulesTest {
  protected:
   static constexpr int kCaster = 0, kTarget = 5, kFirstChosen = 8;
+
+  // The percents of the magic stats' boosts: the two ups, the two boosts.
+  void magic_boosts(int i, const uint32_t* w) {
+    const int timers[4] = {kTimerMagic1Up, kTimerMagic2Up, kTimerMagic1Boost, kTimerMagic2Boost};
+    for (int k = 0; k < 4; ++k) timer(&act(i), timers[k]) = static_cast<int32_t>(w[k]);
+  }
 
   // The case's words into the two records, the member, the item, the magic
   // and the battle; the change, the spread's n, the caster's words 2 and 4
@@ -228,7 +217,7 @@ class MagicDamageRefTest : public MagicRulesTest {
     reset_battle();
     MEMBER_STATUS& member = game().members[kCaster];
     member.effect[kMemberMagicRevision] = s(c[kMagicRevision]);
-    member.effect[kMemberSpellRevision] = s(c[kSpellRevision]);
+    member.effect[magic::kMemberSpellRevision] = s(c[kSpellRevision]);
     const bool item = c[kItemPower] != 0xffffffffu;
     game().items[kItem].param4 = static_cast<uint8_t>(c[kItemPower]);
 
@@ -252,10 +241,7 @@ class MagicDamageRefTest : public MagicRulesTest {
         .stat_boost_rate(s(c[kStatBoost]));
     for (int k = 0; k < 4; ++k) cb.status(k, c[kStatus + k]);
     if (c[kFixedOn] != 0) cb.fixed_damage(s(c[kFixed]));
-    timer(&act(kCaster), kTimerMagic1Up) = s(c[kMagic1Up]);
-    timer(&act(kCaster), kTimerMagic2Up) = s(c[kMagic2Up]);
-    timer(&act(kCaster), kTimerMagic1Boost) = s(c[kMagic1Boost]);
-    timer(&act(kCaster), kTimerMagic2Boost) = s(c[kMagic2Boost]);
+    magic_boosts(kCaster, c + kMagic1Up);
 
     BattlerBuilder tb = b(kTarget);
     tb.neutral()
@@ -275,10 +261,7 @@ class MagicDamageRefTest : public MagicRulesTest {
         .stat_boost_rate(s(t[kTStatBoost]))
         .element_shift(s(t[kTShiftMode]), t[kTShiftElements]);
     for (int k = 0; k < 4; ++k) tb.status(k, t[kTStatus + k]);
-    timer(&act(kTarget), kTimerMagic1Up) = s(t[kTMagic1Up]);
-    timer(&act(kTarget), kTimerMagic2Up) = s(t[kTMagic2Up]);
-    timer(&act(kTarget), kTimerMagic1Boost) = s(t[kTMagic1Boost]);
-    timer(&act(kTarget), kTimerMagic2Boost) = s(t[kTMagic2Boost]);
+    magic_boosts(kTarget, t + kTMagic1Up);
 
     int32_t* field = reinterpret_cast<int32_t*>(battle().field_param);
     field[0] = s(g[kLevelField]);

@@ -330,7 +330,7 @@ TEST_F(MagicDamageTest, DefenceHalvingAndSpellRevision) {
   fresh();
   spell().formula(1).value(10).type(1).flags(0x20);
   b(kPlayer).magic_stats(20, 0);
-  game().members[kPlayer].effect[kMemberSpellRevision] = 50;
+  game().members[kPlayer].effect[magic::kMemberSpellRevision] = 50;
   // H = 640 x 419 >> 6 = 4190, x 150 / 100 = 6285 -> 98.
   EXPECT_EQ(dmg(kPlayer, kEnemy), -98);
   game().members[kPlayer].effect[kMemberMagicRevision] = -50;  // 4190 / 2 = 2095, x 1.5 = 3142 -> 49

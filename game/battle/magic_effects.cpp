@@ -171,9 +171,10 @@ GUEST_NAMED(BattleClass_PlayAttackEffect, "BattleClass::PlayAttackEffect(BTLACT&
     if (t == 0 || (ctx->x[21] == 0 && (status3(guest_ptr<BTLACT>(t)) & kHitMarks) == 0)) continue;
     int32_t n = 4, variant = static_cast<int32_t>(ctx->x[22]), start = static_cast<int32_t>(ctx->x[23]);
     if (s->attack_effect_flag != 0) {
-      n = s->script_effect[0];
-      variant = s->script_effect[1];
-      start = s->script_effect[2];
+      const uint64_t request = ctx->x[19] + kScriptEffect;
+      n = guest_read<int32_t>(request);
+      variant = guest_read<int32_t>(request + 4);
+      start = guest_read<int32_t>(request + 8);
     }
     b = guest_ptr<BTLACT>(ctx->x[20]);
     const uint64_t e =

@@ -319,9 +319,7 @@ TEST_F(MagicEffectsTest, WeaponHitEffect) {
   fresh_row();
   targets({kEnemy, 6});
   battle().attack_effect_flag = 1;
-  battle().script_effect[0] = 1;
-  battle().script_effect[1] = 12;
-  battle().script_effect[2] = 3;
+  guest_write(self() + magic::kScriptEffect, std::array<int32_t, 3>{1, 12, 3});
   sword(kCaster, kBtlWeaponItemId) = 0;
   call(BattleClass_PlayAttackEffect, {self(), act_addr(kCaster), 1});
   want = {{1, 12, 7, 2, false, 0, 0, 0}, {1, 12, 7, 2, false, 0, 0, 0}};

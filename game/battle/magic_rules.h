@@ -26,6 +26,13 @@ constexpr size_t kMagicStatusGuard = 152;
 constexpr size_t kHitStatusA = kBtlHitStatus, kHitStatusB = kBtlHitStatus + 8;
 constexpr size_t kLastMagicElement = kBtlLastMagicElement;
 constexpr uint32_t kUndead = 0x80;  // races
+// The member's percent points on magic of types 1 and 2 (the battle value
+// after the magic revision).
+constexpr int kMemberSpellRevision = 21;
+// The battle script's hit effect (effect, variant, start frame) used while
+// the byte attack_effect_flag is set.
+constexpr size_t kScriptEffect = 33196;
+static_assert(offsetof(BattleClass, attack_effect_flag) + 4 == kScriptEffect);
 
 // The fields of a magic record the rules read.
 struct MagicFields {
@@ -43,35 +50,37 @@ struct MagicFields {
   uint16_t effect_flags;
 };
 
+template <typename T>
+inline T magic_field(uint64_t m, const int32_t* offsets, int k) {
+  return guest_read<T>(m + static_cast<uint64_t>(offsets[k]));
+}
+
 inline MagicFields magic_fields(uint64_t m) {
   const int32_t* f = guest_ptr<int32_t>(battle_role(BattleRole::kMagicRuleFields));
-  auto u8 = [m, f](int k) { return guest_read<uint8_t>(m + static_cast<uint64_t>(f[k])); };
-  auto s16 = [m, f](int k) { return guest_read<int16_t>(m + static_cast<uint64_t>(f[k])); };
-  auto u16 = [m, f](int k) { return guest_read<uint16_t>(m + static_cast<uint64_t>(f[k])); };
   MagicFields r{};
-  r.magic_type = u8(0);
-  r.cost_value = u8(1);
-  r.hit_rate = u8(2);
-  r.magic_flags = u8(3);
-  r.effect_class = s16(4);
-  r.effect_kind = s16(5);
-  r.ref_target = u16(6);
-  r.formula_type = s16(7);
-  r.effect_value = s16(8);
-  r.effect_time = s16(9);
-  r.status_value = s16(10);
-  r.special_kind = s16(11);
-  r.magic_status_bits = guest_read<uint32_t>(m + static_cast<uint64_t>(f[12]));
-  r.elements = u8(13);
-  r.status_kind = u8(14);
-  r.status_bits = s16(15);
-  r.flags = u16(16);
+  r.magic_type = magic_field<uint8_t>(m, f, 0);
+  r.cost_value = magic_field<uint8_t>(m, f, 1);
+  r.hit_rate = magic_field<uint8_t>(m, f, 2);
+  r.magic_flags = magic_field<uint8_t>(m, f, 3);
+  r.effect_class = magic_field<int16_t>(m, f, 4);
+  r.effect_kind = magic_field<int16_t>(m, f, 5);
+  r.ref_target = magic_field<uint16_t>(m, f, 6);
+  r.formula_type = magic_field<int16_t>(m, f, 7);
+  r.effect_value = magic_field<int16_t>(m, f, 8);
+  r.effect_time = magic_field<int16_t>(m, f, 9);
+  r.status_value = magic_field<int16_t>(m, f, 10);
+  r.special_kind = magic_field<int16_t>(m, f, 11);
+  r.magic_status_bits = magic_field<uint32_t>(m, f, 12);
+  r.elements = magic_field<uint8_t>(m, f, 13);
+  r.status_kind = magic_field<uint8_t>(m, f, 14);
+  r.status_bits = magic_field<int16_t>(m, f, 15);
+  r.flags = magic_field<uint16_t>(m, f, 16);
   for (int k = 0; k < 3; ++k) {
-    r.effect_ids[k] = s16(17 + k);
-    r.effect_args[k] = u8(20 + k);
+    r.effect_ids[k] = magic_field<int16_t>(m, f, 17 + k);
+    r.effect_args[k] = magic_field<uint8_t>(m, f, 20 + k);
   }
-  r.palette_colour = u8(23);
-  r.effect_flags = u16(24);
+  r.palette_colour = magic_field<uint8_t>(m, f, 23);
+  r.effect_flags = magic_field<uint16_t>(m, f, 24);
   return r;
 }
 

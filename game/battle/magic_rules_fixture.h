@@ -1,6 +1,6 @@
-// The magic rules' tests: BattleTest with a party caster (record 0, member
-// 0) and an enemy target (record 5), both neutral, a magic table of 32
-// records written through the rule fields' offsets, the library's byte
+// The magic rules' tests: the physical rules' party caster (record 0,
+// member 0) and enemy target (record 5), a magic table of 32 records
+// written through the rule fields' offsets, the library's byte
 // tables of the formula, HP, MP, restore and effect kinds and of the
 // parameters GetCharacterParam reads, and calls of the rules as the game
 // makes them.
@@ -16,9 +16,7 @@
 #include "game/battle/magic_attack.guest.h"
 #include "game/battle/magic_damage.guest.h"
 #include "game/battle/magic_rules.h"
-#include "support/battle_fixture.h"
-#include "support/battler_builder.h"
-#include "support/rand_script.h"
+#include "game/battle/physical_rules_fixture.h"
 
 // Writes the fields of one magic record at the offsets the rules read.
 class MagicBuilder {
@@ -72,53 +70,38 @@ struct MagicTables {
   }
 };
 
-class MagicRulesTest : public BattleTest {
+class MagicRulesTest : public PhysicalRulesTest {
  public:
-  using BattleTest::act;
-  using BattleTest::battle;
-  using GameObjectTest::game;
-
-  static constexpr int kPlayer = 0, kEnemy = 5;
   static constexpr int kSpell = 3;  // the caster's magic
 
   void SetUp() override {
-    BattleTest::SetUp();
+    PhysicalRulesTest::SetUp();
     MagicTables::write(image());
     magics_.fill(MGC_DATA{});
     game().mgc_table = guest_addr(magics_.data());
     game().magic_count = static_cast<int32_t>(magics_.size());
     fresh();
   }
-  // The battle and the first two member records zeroed, then the two
-  // battlers set up again: the caster casts magic kSpell.
+  // The physical rules' two battlers, the caster casting magic kSpell, both
+  // taking magic at the normal rates (32, 100).
   void fresh() {
-    reset_battle();
-    for (int m : {0, 1}) std::memset(static_cast<void*>(&game().members[m]), 0, sizeof(MEMBER_STATUS));
-    player(kPlayer, kPlayer);
-    enemy(kEnemy, 0);
-    b(kPlayer).neutral().side(0).level(10).hp(100).max_hp(100).action_command(1, kSpell);
-    b(kEnemy).neutral().side(1).hp(500).max_hp(500);
+    PhysicalRulesTest::fresh();
+    b(kPlayer).action_command(1, kSpell);
     neutral_magic(kPlayer);
     neutral_magic(kEnemy);
   }
-  // The magic words of a battler at their normal values (rates 32, 100).
   void neutral_magic(int i) { b(i).magic_damage_rate(32).magic_damage_percent(100); }
 
-  BattlerBuilder b(int i) { return BattlerBuilder(act(i)); }
   MagicBuilder spell(int id = kSpell) { return MagicBuilder(magics_.at(static_cast<size_t>(id))); }
   uint64_t spell_addr(int id = kSpell) { return guest_addr(&magics_.at(static_cast<size_t>(id))); }
-  // Records i and j chosen in that order.
+  // These records chosen, in order.
   void choose(std::initializer_list<int> ids) {
     int n = 0;
     for (int i : ids) battle().targets[n++] = act_addr(i);
     battle().target_count = n;
   }
 
-  static uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
-  uint32_t& word(int i, size_t offset) { return battlers::uword_at(&act(i), offset); }
   int32_t& sword(int i, size_t offset) { return battlers::word_at(&act(i), offset); }
-  int32_t& hit_hp(int i) { return sword(i, kBtlHitHp); }
-  int32_t& hit_mp(int i) { return sword(i, kBtlHitMp); }
   uint32_t& st(int i, int k) { return act(i).status[k - 1]; }
 
   std::array<MGC_DATA, 32> magics_{};

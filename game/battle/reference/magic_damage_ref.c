@@ -12,6 +12,7 @@
 
 #define REF_NO_SINE_TABLE
 #include "ref_common.h"
+#include "element_point_ref.h"
 
 typedef int32_t s32;
 
@@ -80,33 +81,9 @@ static s32 target_param(const struct Battle* g, const struct Target* t, int whic
 }
 
 static s32 element_point(const struct Battle* g, struct Target* t, u32 e) {
-  s32 p = 16;
-  if (g->field_time > 0 && (g->field_element & e)) p = g->field_rate * 16 / 100;
-  const int shift = on(t->status[1], 22);
-  const int hit = (t->shift_elements & e) != 0;
-  const s32 m = t->shift_mode;
-#define SHIFT(k) (shift && m == (k) && hit && (t->status[2] |= 0x1000u, 1))
-  if (SHIFT(1)) {
-    p = p * 24 / 16;
-    goto resist;
-  }
-  if (t->weak & e) p = p * 24 / 16;
-  if (SHIFT(2)) {
-    p = p / 2;
-    goto immune;
-  }
-resist:
-  if (t->resist & e) p = p / 2;
-  if (SHIFT(3)) {
-    p = 0;
-    goto absorb;
-  }
-immune:
-  if (t->immune & e) p = 0;
-  if (SHIFT(4)) return -p;
-absorb:
-  return (t->absorb & e) ? -p : p;
-#undef SHIFT
+  const struct element_target et = {t->weak,     t->resist,     t->immune,    t->absorb,
+                                    t->status[1], &t->status[2], t->shift_mode, t->shift_elements};
+  return element_point_ref(g->field_time, g->field_element, g->field_rate, &et, e);
 }
 
 /* CalcRevisionDmg, the magic form. */
@@ -156,22 +133,33 @@ static int finish(u32* out, s32 v, s32 drawn, const struct Caster* c, const stru
   return 5;
 }
 
-static void unpack(const u32* in, struct Caster* c, struct Target* t, struct Battle* g, struct Magic* m) {
-  memcpy(c, in, sizeof *c);
-  memcpy(t, in + WORDS(*c), sizeof *t);
-  memcpy(g, in + WORDS(*c) + WORDS(*t), sizeof *g);
-  memcpy(m, in + WORDS(*c) + WORDS(*t) + WORDS(*g), sizeof *m);
-}
 
-static int normal(const u32* in, u32* out) {
+static int normal(struct Caster*, struct Target*, const struct Battle*, const struct Magic*, u32*);
+static int magic(struct Caster*, struct Target*, const struct Battle*, const struct Magic*, u32*);
+
+/* One case of either formula: the rule byte and the fixed damage first. */
+static int formula(const u32* in, u32* out, int is_normal) {
   struct Caster c;
   struct Target t;
   struct Battle g;
   struct Magic m;
-  unpack(in, &c, &t, &g, &m);
-  s32 drawn = 0;
+  memcpy(&c, in, sizeof c);
+  memcpy(&t, in + WORDS(c), sizeof t);
+  memcpy(&g, in + WORDS(c) + WORDS(t), sizeof g);
+  memcpy(&m, in + WORDS(c) + WORDS(t) + WORDS(g), sizeof m);
   if (c.rule2) return finish(out, 1 - t.hp, 0, &c, &t);
   if (c.fixed_on) return finish(out, c.fixed, 0, &c, &t);
+  return is_normal ? normal(&c, &t, &g, &m, out) : magic(&c, &t, &g, &m, out);
+}
+static int normal_entry(const u32* in, u32* out) { return formula(in, out, 1); }
+static int magic_entry(const u32* in, u32* out) { return formula(in, out, 0); }
+
+static int normal(struct Caster* cp, struct Target* tp, const struct Battle* gp, const struct Magic* mp, u32* out) {
+  struct Caster c = *cp;
+  struct Target t = *tp;
+  const struct Battle g = *gp;
+  const struct Magic m = *mp;
+  s32 drawn = 0;
   const s32 b = base_value(&g, &c, m.param3 ? 3 : 4);
   const s32 pe = element_point(&g, &t, c.action_element);
   const s32 ae = pe < 0 ? -pe : pe;
@@ -186,15 +174,12 @@ static int normal(const u32* in, u32* out) {
   return finish(out, pe < 0 ? v : -v, drawn, &c, &t);
 }
 
-static int magic(const u32* in, u32* out) {
-  struct Caster c;
-  struct Target t;
-  struct Battle g;
-  struct Magic m;
-  unpack(in, &c, &t, &g, &m);
+static int magic(struct Caster* cp, struct Target* tp, const struct Battle* gp, const struct Magic* mp, u32* out) {
+  struct Caster c = *cp;
+  struct Target t = *tp;
+  const struct Battle g = *gp;
+  const struct Magic m = *mp;
   s32 drawn = 0;
-  if (c.rule2) return finish(out, 1 - t.hp, 0, &c, &t);
-  if (c.fixed_on) return finish(out, c.fixed, 0, &c, &t);
   if (m.flags & 0x400) c.status[1] |= 0x8000u;
   if (m.flags & 0x10) c.status[1] |= 0x4000u;
   if (m.flags & 0x20) c.status[3] |= 0x02000000u;
@@ -241,7 +226,7 @@ static int magic(const u32* in, u32* out) {
   return finish(out, pe < 0 ? out_v : -out_v, drawn, &c, &t);
 }
 
-static const struct ref_entry kEntries[] = {{"normal", normal}, {"magic", magic}};
+static const struct ref_entry kEntries[] = {{"normal", normal_entry}, {"magic", magic_entry}};
 
 int main(void) {
   static u32 in[160], out[8];

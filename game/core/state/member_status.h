@@ -152,14 +152,13 @@ static_assert(sizeof(MEMBER_STATUS) == 1220);
 // Entries of the member's battle values (`effect`, +312) that the physical
 // rules read: the percentages of physical damage dealt recovered as HP and of
 // physical damage taken from enemies recovered as MP, the percent points on
-// physical and magic damage dealt and on magic of types 1 and 2, and the
-// attack bonuses scaled by HP left and HP lost.
+// physical and magic damage dealt, and the attack bonuses scaled by HP left
+// and HP lost.
 enum : int {
   kMemberHpAbsorbRate = 5,
   kMemberMpGainRate = 6,
   kMemberPhysicRevision = 19,
   kMemberMagicRevision = 20,
-  kMemberSpellRevision = 21,
   kMemberAttackUpAtHighHp = 24,
   kMemberAttackUpAtLowHp = 25,
 };
