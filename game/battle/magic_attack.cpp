@@ -111,7 +111,7 @@ GUEST_FUNCTION(BattleClass_SetNormalMagicAttack, 0x39fd44,
 }
 
 GUEST_NAMED(BattleClass_SetTargetNormalMagicAttack, "BattleClass::SetTargetNormalMagicAttack(BTLACT&, bool, bool, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;
@@ -129,7 +129,7 @@ GUEST_NAMED(BattleClass_SetTargetNormalMagicAttack, "BattleClass::SetTargetNorma
 }
 
 GUEST_NAMED(BattleClass_SetMagicHit, "BattleClass::SetMagicHit(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   for (ctx->x[21] = 0; static_cast<int32_t>(ctx->x[21]) < selected_size(battle_of(ctx->x[19])); ++ctx->x[21]) {
@@ -154,7 +154,7 @@ GUEST_NAMED(BattleClass_SetMagicHit, "BattleClass::SetMagicHit(BTLACT&)") {
 }
 
 GUEST_NAMED(BattleClass_SetTargetMagicDamage, "BattleClass::SetTargetMagicDamage(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   for (ctx->x[21] = 0; static_cast<int32_t>(ctx->x[21]) < selected_size(battle_of(ctx->x[19])); ++ctx->x[21]) {
@@ -169,7 +169,7 @@ GUEST_NAMED(BattleClass_SetTargetMagicDamage, "BattleClass::SetTargetMagicDamage
 }
 
 GUEST_NAMED(BattleClass_SetActionMagicAttack, "BattleClass::SetActionMagicAttack(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   physical::work_from_selection(battle_of(ctx->x[19]), ctx->x[20]);
@@ -209,7 +209,7 @@ GUEST_NAMED(BattleClass_SetAddStatus, "BattleClass::SetAddStatus(int, BTLACT&, b
 // (status 17 keeps it whole); status 0 never on an enemy or under the guard
 // of bit 13, status 16 only on a draw of Rand(100) at most its value.
 GUEST_NAMED(BattleClass_SetMagicStatusEffect, "BattleClass::SetMagicStatusEffect(BTLACT&, int, int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 1);
   const int32_t i = guest_int(ctx, 2);
   int32_t v = guest_int(ctx, 3);
@@ -235,7 +235,7 @@ GUEST_NAMED(BattleClass_SetMagicStatusEffect, "BattleClass::SetMagicStatusEffect
 // nonzero.
 GUEST_FUNCTION(BattleClass_SetMagicDamage, 0x3a1314, "BattleClass::SetMagicDamage(BTLACT&, BTLACT&)") {
   HOOK_ENTRY(ctx, enh_hook_game, kOffset);
-  GuestFrame frame(ctx, kOffset, 48, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[21] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[19] = guest_pointer(ctx, 2);

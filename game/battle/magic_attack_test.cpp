@@ -403,7 +403,9 @@ TEST_F(MagicAttackTest, TimedMagicStatuses) {
     if (r.draw >= 0) rand.draw(100, r.draw);
     apply(kPlayer, kEnemy);
     EXPECT_EQ(word(kEnemy, kBtlHitMagicStatusBits), r.set ? 1u << r.index : 0u);
-    if (r.set) EXPECT_EQ(sword(kEnemy, kBtlHitMagicStatusTimes + 4 * static_cast<size_t>(r.index)), 30);
+    if (r.set) {
+      EXPECT_EQ(sword(kEnemy, kBtlHitMagicStatusTimes + 4 * static_cast<size_t>(r.index)), 30);
+    }
     EXPECT_EQ(st(kEnemy, 3), r.marks);
   }
   // The single form: an index outside the 18 is never set.

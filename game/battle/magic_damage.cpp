@@ -189,7 +189,7 @@ GUEST_NAMED(BattleClass_CalcMagicBaseValue, "BattleClass::CalcMagicBaseValue(BTL
 }
 
 GUEST_NAMED(BattleClass_CalcNormalMagicAttackDmg, "BattleClass::CalcNormalMagicAttackDmg(BTLACT&, BTLACT&, bool, int)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_pointer(ctx, 2);
@@ -223,7 +223,7 @@ GUEST_NAMED(BattleClass_CalcNormalMagicAttackDmg, "BattleClass::CalcNormalMagicA
 }
 
 GUEST_NAMED(BattleClass_IsMagicHit, "BattleClass::IsMagicHit(BTLACT&, BTLACT&, bool)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   const bool reflected = (guest_uint(ctx, 3) & 0xff) != 0;
   const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
@@ -256,7 +256,7 @@ GUEST_NAMED(BattleClass_IsMagicHit, "BattleClass::IsMagicHit(BTLACT&, BTLACT&, b
 }
 
 GUEST_NAMED(BattleClass_CheckRefrec, "BattleClass::CheckRefrec(BTLACT&, BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
   if (ma == 0) return guest_return_bool(ctx, false);
@@ -290,7 +290,7 @@ GUEST_NAMED(BattleClass_CheckRefrec, "BattleClass::CheckRefrec(BTLACT&, BTLACT&)
 // The formula entry 37 calls the physical damage with the effect value as
 // its rate; the others scale the effect value.
 GUEST_NAMED(BattleClass_CalcMagicDmg, "BattleClass::CalcMagicDmg(BTLACT&, BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   const uint64_t ma = keep_pair(frame, ctx);
   const uint64_t self = ctx->x[19], ca = ctx->x[20], ta = ctx->x[21];
   BTLACT* c = guest_ptr<BTLACT>(ca);

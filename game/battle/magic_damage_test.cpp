@@ -391,10 +391,13 @@ TEST_F(MagicDamageTest, HpKinds) {
     EXPECT_EQ(st(kEnemy, 3), r.target_status);
     const bool override = r.kind == 3 && r.target_hp > 300;
     EXPECT_EQ(act(kEnemy).hit_flag, override ? 1 : 0);
-    if (override) EXPECT_EQ(act(kEnemy).hit_value, 300);
+    if (override) {
+      EXPECT_EQ(act(kEnemy).hit_value, 300);
+    }
   }
   // The hit display stays with the caster's rule byte 1.
   fresh();
+  spell().effect_kind(1);
   b(kPlayer).rule_flag(1, 1);
   hp_change(kPlayer, kEnemy);
   EXPECT_EQ(st(kEnemy, 3), 0x19u);
@@ -432,13 +435,13 @@ TEST_F(MagicDamageTest, MpKinds) {
   EXPECT_EQ(hit_mp(kPlayer), 50);
   // Set MP (no override field) and the last kind.
   fresh();
-  spell().effect_kind(3).value(30);
+  spell().effect_kind(3).value(30).flags(0x20);
   b(kEnemy).mp(100);
   mp_change(kPlayer, kEnemy);
   EXPECT_EQ(hit_mp(kEnemy), -70);
   EXPECT_EQ(act(kEnemy).hit_flag, 0);
   fresh();
-  spell().effect_kind(4).value(30);
+  spell().effect_kind(4).value(30).flags(0x20);
   mp_change(kPlayer, kEnemy);
   EXPECT_EQ(st(kPlayer, 3), 0x20000001u);
   EXPECT_EQ(st(kEnemy, 3), 0x20000029u);

@@ -89,7 +89,7 @@ void clear_lists(BattleClass* s) {
 // The controller look may shift a party battler's x (r in x9) before it is
 // used.
 GUEST_NAMED(BattleClass_MoveActionPos, "BattleClass::MoveActionPos(BTLACT&, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2);
@@ -110,7 +110,7 @@ GUEST_NAMED(BattleClass_MoveActionPos, "BattleClass::MoveActionPos(BTLACT&, int)
 }
 
 GUEST_NAMED(BattleClass_PlayAttackMotion, "BattleClass::PlayAttackMotion(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   BTLACT* b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -150,7 +150,7 @@ GUEST_NAMED(BattleClass_PlayAttackMotion, "BattleClass::PlayAttackMotion(BTLACT&
 }
 
 GUEST_NAMED(BattleClass_PlayAttackEffect, "BattleClass::PlayAttackEffect(BTLACT&, bool)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
+  GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;
@@ -220,7 +220,7 @@ GUEST_NAMED(BattleClass_SetActionTargetBuf, "BattleClass::SetActionTargetBuf(BTL
 }
 
 GUEST_NAMED(BattleClass_SetMagicTarget, "BattleClass::SetMagicTarget(BTLACT&, MGC_DATA&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const MagicFields m = magic_fields(guest_pointer(ctx, 2));
@@ -275,7 +275,7 @@ GUEST_NAMED(BattleClass_PlayMagicStartEffect, "BattleClass::PlayMagicStartEffect
 }
 
 GUEST_NAMED(BattleClass_PlayMagicEffectOne, "BattleClass::PlayMagicEffectOne(BTLACT&, BTLACT&, MGC_DATA&, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21, 22));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_pointer(ctx, 2);
@@ -299,7 +299,7 @@ GUEST_NAMED(BattleClass_PlayMagicEffectOne, "BattleClass::PlayMagicEffectOne(BTL
 }
 
 GUEST_NAMED(BattleClass_PlayTargetMagicEffect, "BattleClass::PlayTargetMagicEffect(MGC_DATA&, BTLACT&, bool)") {
-  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
+  GuestFrame frame(ctx, kPlace, 80, GuestSaves{}.x(19, 20, 21, 22, 23, 24, 25, 26));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_pointer(ctx, 2);

@@ -74,6 +74,7 @@ class MagicEffectsTest : public BattlersTest {
 
   MagicBuilder spell(int id = kSpell) { return MagicBuilder(magics_.at(static_cast<size_t>(id))); }
   uint64_t spell_addr(int id = kSpell) { return guest_addr(&magics_.at(static_cast<size_t>(id))); }
+  int32_t& sword(int i, size_t offset) { return at(i, offset); }
   // The working target list.
   void targets(std::initializer_list<int> ids) {
     int n = 0;
