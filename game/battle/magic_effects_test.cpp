@@ -430,6 +430,22 @@ TEST_F(MagicEffectsTest, MagicTargetsAndTheirFlags) {
   }
 }
 
+// The phase's entry: its target kind and single target, flags 0; a phase
+// outside the two entries builds nothing.
+TEST_F(MagicEffectsTest, ActionTargetsOfThePhase) {
+  image().write<uint16_t>(kTargetKinds + 10, 227);  // kind 5: all enemies
+  sword(kCaster, kBtlActionCommand + 4) = 1;
+  sword(kCaster, 1080) = 5;
+  battle().target_flags = 9;
+  call(BattleClass_SetActionTargetBuf, {self(), act_addr(kCaster)});
+  EXPECT_EQ(battle().target_count, 8);
+  EXPECT_EQ(battle().targets[0], act_addr(kEnemy));
+  EXPECT_EQ(battle().target_flags, 0);
+  sword(kCaster, kBtlActionCommand + 4) = 2;
+  call(BattleClass_SetActionTargetBuf, {self(), act_addr(kCaster)});
+  EXPECT_EQ(battle().target_count, 0);
+}
+
 TEST_F(MagicEffectsTest, AbsorptionDrawsTheMagicToTheStance) {
   image().write<uint16_t>(kTargetKinds + 10, 227);
   image().write<uint64_t>(kAbsorberMask, 0x0000000100000040ull);
