@@ -110,7 +110,8 @@ GUEST_FUNCTION(BattleClass_SetNormalMagicAttack, 0x39fd44,
   if (receiver != nullptr) status3(receiver) |= kNoHitDisplay;
 }
 
-GUEST_NAMED(BattleClass_SetTargetNormalMagicAttack, "BattleClass::SetTargetNormalMagicAttack(BTLACT&, bool, bool, int)") {
+GUEST_NAMED(BattleClass_SetTargetNormalMagicAttack,
+            "BattleClass::SetTargetNormalMagicAttack(BTLACT&, bool, bool, int)") {
   GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23, 24));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);

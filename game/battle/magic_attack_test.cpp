@@ -177,7 +177,7 @@ TEST_F(MagicAttackTest, DamageOnTheHitTargetsThenTheWorkList) {
 TEST_F(MagicAttackTest, TheScriptsFormTestsAndAppliesInOnePass) {
   spell().effect_class(1).effect_kind(1).flags(0x120).hit_rate(0);
   three_enemies();
-  st(6, 3) = 0x4;  // no redirect in this form
+  st(6, 3) = 0x4;                 // no redirect in this form
   battle().action_word |= 0x200;  // no attacker records
   RandScript rand;
   rand.draw(9999, 0);
@@ -262,8 +262,7 @@ int full_hp_hook(GuestContext* ctx, uint64_t site) {
   if ((site == 0x3a1470 || site == 0x3a1494) && static_cast<int32_t>(ctx->x[9]) < t->max_hp)
     ctx->x[9] = static_cast<uint32_t>(t->max_hp);
   if (site == 0x3a1480 && static_cast<int32_t>(ctx->x[9]) < t->max_mp) ctx->x[9] = static_cast<uint32_t>(t->max_mp);
-  if (site == 0x3a1498 && static_cast<int32_t>(ctx->x[10]) < t->max_mp)
-    ctx->x[10] = static_cast<uint32_t>(t->max_mp);
+  if (site == 0x3a1498 && static_cast<int32_t>(ctx->x[10]) < t->max_mp) ctx->x[10] = static_cast<uint32_t>(t->max_mp);
   return 0;
 }
 
@@ -274,8 +273,8 @@ TEST_F(MagicAttackTest, RestoreKindsAndTheLevelCapHook) {
     int32_t hp, mp;
     uint32_t marks;
   } rows[] = {
-      {1, false, 9999, 0, 0x19},  {2, false, 0, 999, 0x29},     {3, false, 9999, 999, 0x39},
-      {1, true, 12000, 0, 0x19},  {2, true, 0, 1500, 0x29},     {3, true, 12000, 1500, 0x39},
+      {1, false, 9999, 0, 0x19}, {2, false, 0, 999, 0x29}, {3, false, 9999, 999, 0x39},
+      {1, true, 12000, 0, 0x19}, {2, true, 0, 1500, 0x29}, {3, true, 12000, 1500, 0x39},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "kind " << r.special << (r.hook ? " hooked" : ""));

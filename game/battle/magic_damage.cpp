@@ -36,7 +36,7 @@ namespace {
 
 constexpr uint64_t kFormulaTable = 0x3184ea, kHpKindTable = 0x3184f2, kMpKindTable = 0x3184f6;
 constexpr int32_t kFieldModifiers = 6;
-constexpr uint32_t kNoSpread = 0x02000000u;  // word 4
+constexpr uint32_t kNoSpread = 0x02000000u;    // word 4
 constexpr uint32_t kNoMagicDefence = 0x4000u;  // word 2
 constexpr int32_t kMpLimit = 999;
 
@@ -54,13 +54,15 @@ int32_t magnitude(int32_t v) { return v < 0 ? arm::neg(v) : v; }
 uint8_t rule_byte(uint64_t b, int k) { return guest_read<uint8_t>(b + kBtlRuleFlags + static_cast<uint64_t>(k)); }
 
 int32_t param_of(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t b, int32_t param) {
-  return static_cast<int32_t>(call_args(frame, ctx, BattleClass_GetCharacterParam, {self, b, 4, static_cast<uint32_t>(param)}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, BattleClass_GetCharacterParam, {self, b, 4, static_cast<uint32_t>(param)}));
 }
 int32_t element_point(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t t, uint32_t elements) {
   return static_cast<int32_t>(call_args(frame, ctx, BattleClass_CalcElementPoint, {self, t, elements, 1}));
 }
 int32_t magic_revision(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t c, int32_t h) {
-  return static_cast<int32_t>(call_args(frame, ctx, BattleClass_CalcRevisionDmg, {self, c, static_cast<uint32_t>(h), 0}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, BattleClass_CalcRevisionDmg, {self, c, static_cast<uint32_t>(h), 0}));
 }
 
 // The magic defence of a target of the other side: its defence under the 255
@@ -188,7 +190,8 @@ GUEST_NAMED(BattleClass_CalcMagicBaseValue, "BattleClass::CalcMagicBaseValue(BTL
   guest_return_int(ctx, arm::add(arm::div(arm::mul(arm::add(arm::mul(2, m), level), 64), 9), 64));
 }
 
-GUEST_NAMED(BattleClass_CalcNormalMagicAttackDmg, "BattleClass::CalcNormalMagicAttackDmg(BTLACT&, BTLACT&, bool, int)") {
+GUEST_NAMED(BattleClass_CalcNormalMagicAttackDmg,
+            "BattleClass::CalcNormalMagicAttackDmg(BTLACT&, BTLACT&, bool, int)") {
   GuestFrame frame(ctx, kPlace, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
@@ -263,8 +266,7 @@ GUEST_NAMED(BattleClass_CheckRefrec, "BattleClass::CheckRefrec(BTLACT&, BTLACT&)
   const MagicFields m = magic_fields(ma);
   BTLACT* c = guest_ptr<BTLACT>(ca);
   BTLACT* t = guest_ptr<BTLACT>(ta);
-  if ((status2(c) & bit(12)) != 0 || (m.flags & 0x1u) == 0 || (status2(t) & bit(5)) == 0 ||
-      (status1(t) & 0xc0u) != 0)
+  if ((status2(c) & bit(12)) != 0 || (m.flags & 0x1u) == 0 || (status2(t) & bit(5)) == 0 || (status1(t) & 0xc0u) != 0)
     return guest_return_bool(ctx, false);
   uint32_t f = static_cast<uint32_t>(battle_of(self)->target_flags);
   if (m.status_kind == 2) f |= static_cast<uint32_t>(arm::shr(static_cast<int32_t>(m.status_bits), 5)) & 0x6u;
@@ -322,8 +324,9 @@ GUEST_NAMED(BattleClass_CalcMagicDmg, "BattleClass::CalcMagicDmg(BTLACT&, BTLACT
     } else if (e == 37) {
       call_args(frame, ctx, BattleClass_SetUseWeaponParam,
                 {self, ca, static_cast<uint32_t>(word_at(guest_ptr<BTLACT>(ca), kBtlUseHand))});
-      const int32_t d = magnitude(static_cast<int32_t>(call_args(
-          frame, ctx, BattleClass_CalcPhysicAttackDmg, {self, ca, ta, static_cast<uint32_t>(int32_t{m.effect_value})})));
+      const int32_t d =
+          magnitude(static_cast<int32_t>(call_args(frame, ctx, BattleClass_CalcPhysicAttackDmg,
+                                                   {self, ca, ta, static_cast<uint32_t>(int32_t{m.effect_value})})));
       v = m.effect_time < 1 ? d : arm::div(arm::mul(d, int32_t{m.effect_time}), 100);
     } else {
       guest_fatal_jump_table(ctx, kFormulaTable + static_cast<uint32_t>(type - 1), e);
@@ -353,8 +356,8 @@ GUEST_NAMED(BattleClass_CalcMagicDmg, "BattleClass::CalcMagicDmg(BTLACT&, BTLACT
   int32_t h = arm::shr(arm::mul(arm::div(arm::mul(u, ae), 16), saved_base), 6);
   c = guest_ptr<BTLACT>(ca);
   t = guest_ptr<BTLACT>(ta);
-  if (c->side != t->side && (m.flags & 0x10u) == 0 && (status2(c) & kNoMagicDefence) == 0 && type != 6 &&
-      type != 8 && m.effect_kind != 3)
+  if (c->side != t->side && (m.flags & 0x10u) == 0 && (status2(c) & kNoMagicDefence) == 0 && type != 6 && type != 8 &&
+      m.effect_kind != 3)
     h = magic_defence(frame, ctx, self, ta, h, static_cast<int32_t>(ctx->x[23]));
   c = guest_ptr<BTLACT>(ca);
   if (m.magic_type != 0 && (type == 1 || type == 2) && word_at(c, kBtlActionKind) != 2) {

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "game/battle/magic_rules_fixture.h"
 #include "game/battle/generated_words.h"
+#include "game/battle/magic_rules_fixture.h"
 #include "support/aarch64_reference.h"
 
 #ifdef TRX_MAGIC_DAMAGE_REF
@@ -184,8 +184,10 @@ class Cases : public GeneratedWords {
     m[kPower] = num(0, 200);
     m[kParam3] = pick({0, 1});
     m[kFormula] = pick({0, 1, 1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 8, 9, 0xffffffffu});
-    m[kValue] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(rng_() % 8 == 0 ? rng_() : rng_() % 256)));
-    m[kTime] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(rng_() % 8 == 0 ? rng_() : rng_() % 200)));
+    m[kValue] =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(rng_() % 8 == 0 ? rng_() : rng_() % 256)));
+    m[kTime] =
+        static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(rng_() % 8 == 0 ? rng_() : rng_() % 200)));
     m[kRefTarget] = pick({0, 1, 2});
     m[kElements] = rng_() & 0xff;
     m[kFlags] = rng_() & 0xffff;
@@ -292,9 +294,9 @@ class MagicDamageRefTest : public MagicRulesTest {
 
     RandAnswer rand(g[kRawDraw]);
     const uint64_t ca = act_addr(kCaster), ta = act_addr(kTarget);
-    const int32_t v = static_cast<int32_t>(normal ? call(BattleClass_CalcNormalMagicAttackDmg,
-                                                         {self(), ca, ta, m[kParam3], m[kPower]})
-                                                  : call(BattleClass_CalcMagicDmg, {self(), ca, ta}));
+    const int32_t v = static_cast<int32_t>(
+        normal ? call(BattleClass_CalcNormalMagicAttackDmg, {self(), ca, ta, m[kParam3], m[kPower]})
+               : call(BattleClass_CalcMagicDmg, {self(), ca, ta}));
     uint32_t n = 0;
     if (rand.draws().size() == 1) n = static_cast<uint32_t>(rand.draws()[0]);
     if (rand.draws().size() > 1) n = 0xdead;  // more than one draw: never the reference's answer

@@ -23,14 +23,22 @@ class MagicDamageTest : public MagicRulesTest {
   bool hit(int c, int t, bool reflected = false) {
     return (call(BattleClass_IsMagicHit, {self(), act_addr(c), act_addr(t), reflected ? 1u : 0u}) & 0xff) != 0;
   }
-  bool reflects(int c, int t) { return (call(BattleClass_CheckRefrec, {self(), act_addr(c), act_addr(t)}) & 0xff) != 0; }
-  int32_t dmg(int c, int t) { return static_cast<int32_t>(call(BattleClass_CalcMagicDmg, {self(), act_addr(c), act_addr(t)})); }
+  bool reflects(int c, int t) {
+    return (call(BattleClass_CheckRefrec, {self(), act_addr(c), act_addr(t)}) & 0xff) != 0;
+  }
+  int32_t dmg(int c, int t) {
+    return static_cast<int32_t>(call(BattleClass_CalcMagicDmg, {self(), act_addr(c), act_addr(t)}));
+  }
   int32_t normal(int c, int t, bool param3, int32_t power) {
     return static_cast<int32_t>(
         call(BattleClass_CalcNormalMagicAttackDmg, {self(), act_addr(c), act_addr(t), param3 ? 1u : 0u, w(power)}));
   }
-  void hp_change(int c, int t) { call(BattleClass_CalcMagicHpDamage, {self(), spell_addr(), act_addr(c), act_addr(t)}); }
-  void mp_change(int c, int t) { call(BattleClass_CalcMagicMpDamage, {self(), spell_addr(), act_addr(c), act_addr(t)}); }
+  void hp_change(int c, int t) {
+    call(BattleClass_CalcMagicHpDamage, {self(), spell_addr(), act_addr(c), act_addr(t)});
+  }
+  void mp_change(int c, int t) {
+    call(BattleClass_CalcMagicMpDamage, {self(), spell_addr(), act_addr(c), act_addr(t)});
+  }
 };
 
 // The roll: T = J x 100 + J x L / 2 against Rand(9999).
@@ -42,16 +50,12 @@ TEST_F(MagicDamageTest, HitRoll) {
     int32_t draw;
     bool hit;
   } rows[] = {
-      {100, 0, 0, 0, 9998, true},   // T = 10000: always
-      {0, 0, 0, 0, 0, true},        // T = 0: a draw of 0 only
-      {0, 0, 0, 0, 1, false},
-      {50, 10, 0, 0, 4000, true},   // J = 40, T = 4000
-      {50, 10, 0, 0, 4001, false},
-      {50, 10, 0, 0x4, 4500, true},  // evasion halved: J = 45
-      {50, 10, 0, 0x4, 4501, false},
-      {40, 0, 10, 0, 4200, true},   // J = 40, L = 10: T = 4200
-      {40, 0, 10, 0, 4201, false},
-      {10, 20, 0, 0, 0, false},     // J < 0
+      {100, 0, 0, 0, 9998, true},                                   // T = 10000: always
+      {0, 0, 0, 0, 0, true},                                        // T = 0: a draw of 0 only
+      {0, 0, 0, 0, 1, false},        {50, 10, 0, 0, 4000, true},    // J = 40, T = 4000
+      {50, 10, 0, 0, 4001, false},   {50, 10, 0, 0x4, 4500, true},  // evasion halved: J = 45
+      {50, 10, 0, 0x4, 4501, false}, {40, 0, 10, 0, 4200, true},    // J = 40, L = 10: T = 4200
+      {40, 0, 10, 0, 4201, false},   {10, 20, 0, 0, 0, false},      // J < 0
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "rate " << int{r.rate} << " draw " << r.draw);
@@ -301,10 +305,10 @@ TEST_F(MagicDamageTest, AbsorbedElementRestores) {
     int32_t rate;
     int32_t want;
   } rows[] = {
-      {0x1, 64, 300},     // rate skipped
+      {0x1, 64, 300},  // rate skipped
       {0x1, 100, 300},
-      {0x1, 128, 1200},   // x 128 / 32
-      {0x0, 16, -150},    // not absorbed: x 16 / 32
+      {0x1, 128, 1200},  // x 128 / 32
+      {0x0, 16, -150},   // not absorbed: x 16 / 32
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "rate " << r.rate);

@@ -105,8 +105,7 @@ GUEST_NAMED(BattleClass_MoveActionPos, "BattleClass::MoveActionPos(BTLACT&, int)
   const int32_t y = b->base_y;
   if (b->object != 0)
     guest_ptr<KelObjCtrl>(b->object)->base_position = {static_cast<float>(x), static_cast<float>(y), 0.0f};
-  call_args(frame, ctx, BattleClass_MovePos,
-            {ctx->x[19], ctx->x[20], word(x), word(y), ctx->x[21], word(-1)});
+  call_args(frame, ctx, BattleClass_MovePos, {ctx->x[19], ctx->x[20], word(x), word(y), ctx->x[21], word(-1)});
 }
 
 GUEST_NAMED(BattleClass_PlayAttackMotion, "BattleClass::PlayAttackMotion(BTLACT&)") {
@@ -137,9 +136,9 @@ GUEST_NAMED(BattleClass_PlayAttackMotion, "BattleClass::PlayAttackMotion(BTLACT&
   for (ctx->x[24] = 0; static_cast<int32_t>(ctx->x[24]) < work_size(battle_of(ctx->x[19])); ++ctx->x[24]) {
     const uint64_t t = battle_of(ctx->x[19])->work_targets[ctx->x[24]];
     b = guest_ptr<BTLACT>(ctx->x[20]);
-    const uint64_t e = play(frame, ctx, ctx->x[19], 2, static_cast<int32_t>(ctx->x[21]), b->object, object_of(t),
-                            static_cast<int32_t>(ctx->x[22]), static_cast<int32_t>(ctx->x[23]),
-                            word_at(b, kBtlWeaponItemId));
+    const uint64_t e =
+        play(frame, ctx, ctx->x[19], 2, static_cast<int32_t>(ctx->x[21]), b->object, object_of(t),
+             static_cast<int32_t>(ctx->x[22]), static_cast<int32_t>(ctx->x[23]), word_at(b, kBtlWeaponItemId));
     b = guest_ptr<BTLACT>(ctx->x[20]);
     if (e != 0 && b->effect_flag != 0) mirror(e);
     guest_write<uint64_t>(ctx->x[20] + kBtlAttackEffect, e);
@@ -286,8 +285,8 @@ GUEST_NAMED(BattleClass_PlayMagicEffectOne, "BattleClass::PlayMagicEffectOne(BTL
   const MagicFields m = magic_fields(ctx->x[22]);
   BTLACT* a = guest_ptr<BTLACT>(ctx->x[20]);
   const int32_t layer = (m.effect_flags & 0x2u) != 0 ? 0 : 7;
-  const uint64_t e = play(frame, ctx, ctx->x[19], 4, arm::sub(int32_t{m.effect_ids[k]}, 1), a->object, object_of(ctx->x[21]),
-                          m.effect_args[k], layer, word_at(a, kBtlWeaponItemId));
+  const uint64_t e = play(frame, ctx, ctx->x[19], 4, arm::sub(int32_t{m.effect_ids[k]}, 1), a->object,
+                          object_of(ctx->x[21]), m.effect_args[k], layer, word_at(a, kBtlWeaponItemId));
   if (e != 0) {
     const bool rule = (m.effect_flags & 0x4u) != 0;
     const bool party_target = guest_ptr<BTLACT>(ctx->x[21])->side == 0;

@@ -344,8 +344,10 @@ TEST_F(MagicEffectsTest, ThrownItem) {
   st(kEnemy, 3) = 0x10;
   st(7, 3) = 0x20;
   call(BattleClass_PlayThrowItemEffect, {self(), act_addr(kCaster), act_addr(kEnemy)});
-  const std::vector<Started> want = {
-      {1, 14, 7, 8, true, 0, 0, 0}, {1, 15, 7, -1, true, 0, 0, 0}, {1, 14, 7, 8, true, 0, 0, 0}, {1, 15, 7, -1, true, 0, 0, 0}};
+  const std::vector<Started> want = {{1, 14, 7, 8, true, 0, 0, 0},
+                                     {1, 15, 7, -1, true, 0, 0, 0},
+                                     {1, 14, 7, 8, true, 0, 0, 0},
+                                     {1, 15, 7, -1, true, 0, 0, 0}};
   EXPECT_EQ(started(), want);
   EXPECT_EQ(sword(kCaster, kBtlWeaponItemId), 43);
   // A flight effect that cannot start stops the rest.
@@ -371,8 +373,8 @@ TEST_F(MagicEffectsTest, ActionPosition) {
     bool look;
     float x;
   } rows[] = {
-      {2, 0, false, 400.0f}, {2, 1u << 15, false, 424.0f}, {2, 0, true, 410.0f}, {2, 1u << 15, true, 444.0f},
-      {kEnemy, 0, true, 123.0f},
+      {2, 0, false, 400.0f},       {2, 1u << 15, false, 424.0f}, {2, 0, true, 410.0f},
+      {2, 1u << 15, true, 444.0f}, {kEnemy, 0, true, 123.0f},
   };
   static uint64_t seen_site;
   guest_hook_install(GuestHook::kCtrlUi, [](GuestContext* ctx, uint64_t site) {

@@ -29,7 +29,7 @@ using namespace physical;
 
 namespace {
 
-constexpr uint32_t kLiftedLimit = 0x10000;  // btlFlags
+constexpr uint32_t kLiftedLimit = 0x10000;               // btlFlags
 constexpr uint32_t kUndead = 0x80;                       // races
 constexpr uint32_t kRestores = 0x800, kDrains = 0x1000;  // item flags
 constexpr uint32_t kTransformed = 0x30;                  // word 1 bits 4 and 5

@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "game/battle/physical_rules_fixture.h"
 #include "game/battle/generated_words.h"
+#include "game/battle/physical_rules_fixture.h"
 #include "support/aarch64_reference.h"
 
 #ifdef TRX_PHYSICAL_DAMAGE_REF

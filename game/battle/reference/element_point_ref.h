@@ -9,8 +9,8 @@
 
 struct element_target {
   uint32_t weak, resist, immune, absorb;
-  uint32_t status1;   /* status word 2: bit 22 the shift */
-  uint32_t* status2;  /* status word 3 */
+  uint32_t status1;  /* status word 2: bit 22 the shift */
+  uint32_t* status2; /* status word 3 */
   int32_t shift_mode;
   uint32_t shift_elements;
 };

@@ -11,8 +11,8 @@
 #include <stdio.h>
 
 #define REF_NO_SINE_TABLE
-#include "ref_common.h"
 #include "element_point_ref.h"
+#include "ref_common.h"
 
 typedef int32_t s32;
 
@@ -38,7 +38,7 @@ struct Battle {
   s32 field_rate, field_time;
   u32 raw_draw;
   s32 formula_entries[8];
-  s32 chosen;           /* 0-4 chosen targets besides the target */
+  s32 chosen;              /* 0-4 chosen targets besides the target */
   u32 chosen_status[4][2]; /* their status words 1 and 2 */
 };
 struct Magic {
@@ -81,7 +81,7 @@ static s32 target_param(const struct Battle* g, const struct Target* t, int whic
 }
 
 static s32 element_point(const struct Battle* g, struct Target* t, u32 e) {
-  const struct element_target et = {t->weak,     t->resist,     t->immune,    t->absorb,
+  const struct element_target et = {t->weak,      t->resist,     t->immune,     t->absorb,
                                     t->status[1], &t->status[2], t->shift_mode, t->shift_elements};
   return element_point_ref(g->field_time, g->field_element, g->field_rate, &et, e);
 }
@@ -132,7 +132,6 @@ static int finish(u32* out, s32 v, s32 drawn, const struct Caster* c, const stru
   out[4] = t->status[2];
   return 5;
 }
-
 
 static int normal(struct Caster*, struct Target*, const struct Battle*, const struct Magic*, u32*);
 static int magic(struct Caster*, struct Target*, const struct Battle*, const struct Magic*, u32*);

@@ -10,8 +10,8 @@
 #include <stdio.h>
 
 #define REF_NO_SINE_TABLE
-#include "ref_common.h"
 #include "element_point_ref.h"
+#include "ref_common.h"
 
 typedef int32_t s32;
 
@@ -62,7 +62,7 @@ static s32 boosted(s32 v, int on1, s32 r1, int on2, s32 r2) {
 static u32 flags_of(const struct Battle* g, s32 id) { return id >= 1 && id <= 4 ? g->item_flags[id - 1] : 0u; }
 
 static s32 element_point(const struct Battle* g, struct Target* t, u32 e) {
-  const struct element_target et = {t->weak,     t->resist,     t->immune,    t->absorb,
+  const struct element_target et = {t->weak,      t->resist,     t->immune,     t->absorb,
                                     t->status[1], &t->status[2], t->shift_mode, t->shift_elements};
   return element_point_ref(g->field_time, g->field_element, g->field_rate, &et, e);
 }
