@@ -74,6 +74,36 @@ constexpr int32_t kMagicTurnFields[6] = {
 // reads and that abilities and equipment can give (not 0).
 constexpr int32_t kMemberTurnValues[2] = {3, 2};
 
+// The magic record's fields for the hit, damage and effect rules, in the
+// order of MagicFields: the type byte, the cost and hit-rate bytes after the
+// cost kind, the use flags; the first six s16 effect words (class, kind,
+// reference target, formula, value, time); the s16 after the effect words
+// (the status value) and the ninth effect word (the special kind); the u32
+// of the effect words (the timed statuses); the element byte, the status
+// kind byte and the status bits before the flags word; the three effect ids
+// and their start bytes; the palette colour byte and the effect flags word.
+constexpr int32_t kMagicRuleFields[25] = {
+    static_cast<int32_t>(offsetof(MGC_DATA, category)),       static_cast<int32_t>(offsetof(MGC_DATA, mp_cost)),
+    static_cast<int32_t>(offsetof(MGC_DATA, param3)),         static_cast<int32_t>(offsetof(MGC_DATA, use_flags)),
+    static_cast<int32_t>(offsetof(MGC_DATA, value)),          static_cast<int32_t>(offsetof(MGC_DATA, value) + 2),
+    static_cast<int32_t>(offsetof(MGC_DATA, value) + 4),      static_cast<int32_t>(offsetof(MGC_DATA, value) + 6),
+    static_cast<int32_t>(offsetof(MGC_DATA, value) + 8),      static_cast<int32_t>(offsetof(MGC_DATA, value) + 10),
+    static_cast<int32_t>(offsetof(MGC_DATA, value_word)),     static_cast<int32_t>(offsetof(MGC_DATA, value) + 16),
+    static_cast<int32_t>(offsetof(MGC_DATA, value_long)),     static_cast<int32_t>(offsetof(MGC_DATA, param6)),
+    static_cast<int32_t>(offsetof(MGC_DATA, condition_byte)), static_cast<int32_t>(offsetof(MGC_DATA, condition_mask)),
+    static_cast<int32_t>(offsetof(MGC_DATA, param8)),         static_cast<int32_t>(offsetof(MGC_DATA, pair_value)),
+    static_cast<int32_t>(offsetof(MGC_DATA, pair_value) + 2), static_cast<int32_t>(offsetof(MGC_DATA, pair_value) + 4),
+    static_cast<int32_t>(offsetof(MGC_DATA, pair_byte)),      static_cast<int32_t>(offsetof(MGC_DATA, pair_byte) + 1),
+    static_cast<int32_t>(offsetof(MGC_DATA, pair_byte) + 2),  static_cast<int32_t>(offsetof(MGC_DATA, param10)),
+    static_cast<int32_t>(offsetof(MGC_DATA, param11)),
+};
+// The item's power byte (before its target byte) and the four s16 words after
+// the weapon image, then the s16 word before the job bits.
+constexpr int32_t kItemMagicFields[6] = {
+    static_cast<int32_t>(offsetof(ITEM_DATA, param4)),     static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 4),
+    static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 6), static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 8),
+    static_cast<int32_t>(offsetof(ITEM_DATA, param7)),     static_cast<int32_t>(offsetof(ITEM_DATA, param8))};
+
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
     engine_text("reference image name format", "BattleClass::EffectPlay (reference images below 512)", "btl/ref%03d"),
@@ -100,6 +130,11 @@ const EngineRole kRoles[] = {
                  kMagicTurnFields),
     engine_value("member turn values", "BattleClass::CheckCounter (counter rate), SetCommand (charge cut)",
                  kMemberTurnValues),
+    engine_value("magic rule fields",
+                 "BattleClass::IsMagicHit, CalcMagicDmg, SetMagicDamage, SetMagicTarget, PlayTargetMagicEffect",
+                 kMagicRuleFields),
+    engine_value("item magic fields", "BattleClass::CalcMagicDmg (item power), PlayAttackMotion, PlayThrowItemEffect",
+                 kItemMagicFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

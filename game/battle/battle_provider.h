@@ -32,6 +32,10 @@ enum class BattleRole : int {
                            // flags
   kMemberTurnValues,       // int32[2]: indices in the member's 32 battle values of the counter rate and the
                            // charge cut
+  kMagicRuleFields,        // int32[25]: byte offsets in MGC_DATA of the fields the magic rules and pictures read
+                           // (MagicFields in game/battle/magic_rules.h, in its order)
+  kItemMagicFields,        // int32[6]: byte offsets in ITEM_DATA of the u8 item power, the s16 throw effect,
+                           // throw hit effect, motion group, hit effect and hit effect start frame
   kCount,
 };
 

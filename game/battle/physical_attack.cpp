@@ -29,13 +29,12 @@ using namespace physical;
 
 namespace {
 
-constexpr uint32_t kLiftedLimit = 0x10000;  // btlFlags
-constexpr uint32_t kNoAttackerRecord = 0x200;
+constexpr uint32_t kLiftedLimit = 0x10000;               // btlFlags
 constexpr uint32_t kUndead = 0x80;                       // races
 constexpr uint32_t kRestores = 0x800, kDrains = 0x1000;  // item flags
 constexpr uint32_t kTransformed = 0x30;                  // word 1 bits 4 and 5
 // Word 3 result bits.
-constexpr uint32_t kMiss = 0x2, kCovered = 0x4, kHpShown = 0x10, kStatusShown = 0x81, kNoHitDisplay = 0x20000000;
+constexpr uint32_t kMiss = 0x2, kHpShown = 0x10, kStatusShown = 0x81, kNoHitDisplay = 0x20000000;
 constexpr int32_t kMpLimit = 9999;
 
 BattleClass* battle_of(uint64_t self) { return guest_ptr<BattleClass>(self); }
@@ -276,27 +275,7 @@ GUEST_NAMED(BattleClass_SetTargetNormalPhysicAttack, "BattleClass::SetTargetNorm
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   ctx->x[21] = guest_uint(ctx, 2) & 0xff;
-  BattleClass* s = battle_of(ctx->x[19]);
-  s->work_count = 0;
-  for (uint64_t& e : s->work_targets) e = 0;
-  if (s->target_count < 1) return;
-  const int32_t n = std::min(s->target_count, kBattlers);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint64_t chosen = s->targets[i];
-    s->work_targets[i] =
-        chosen != 0 && (status3(guest_ptr<BTLACT>(chosen)) & kCovered) != 0 ? s->substitutes[i] : chosen;
-  }
-  s->work_count = n;
-  if ((s->action_word & kNoAttackerRecord) == 0) {
-    BTLACT* a = guest_ptr<BTLACT>(ctx->x[20]);
-    for (int32_t i = 0; i < n; ++i) {
-      if (s->work_targets[i] == 0) continue;
-      BTLACT* t = guest_ptr<BTLACT>(s->work_targets[i]);
-      guest_write<uint64_t>(guest_addr(t) + kBtlLastAttacker, ctx->x[20]);
-      word_at(t, kBtlAttackerCommand) = word_at(a, kBtlActionCommand);
-      word_at(t, kBtlAttackerCommand + 4) = word_at(a, kBtlActionMagic);
-    }
-  }
+  work_from_selection(battle_of(ctx->x[19]), ctx->x[20]);
   for (ctx->x[22] = 0; static_cast<int32_t>(ctx->x[22]) < battle_of(ctx->x[19])->work_count &&
                        static_cast<int32_t>(ctx->x[22]) < kBattlers;
        ++ctx->x[22]) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "game/battle/generated_words.h"
 #include "game/battle/physical_rules_fixture.h"
 #include "support/aarch64_reference.h"
 
@@ -96,9 +97,9 @@ enum G : int {
 constexpr int kWords = int{kAttackerWords} + int{kTargetWords} + int{kBattleWords};
 static_assert(kAttackerWords == 39 && kTargetWords == 22 && kBattleWords == 12);
 
-class Cases {
+class Cases : public GeneratedWords {
  public:
-  explicit Cases(uint32_t seed) : rng_(seed) {}
+  explicit Cases(uint32_t seed) : GeneratedWords(seed) {}
 
   std::vector<uint32_t> next() {
     std::vector<uint32_t> w(kWords);
@@ -175,28 +176,9 @@ class Cases {
   }
 
  private:
-  bool chance(uint32_t n) { return rng_() % n == 0; }
-  uint32_t pick(std::initializer_list<uint32_t> v) { return v.begin()[rng_() % v.size()]; }
-  // A stat: mostly in its range, else an extreme or any word.
-  uint32_t num(int32_t lo, int32_t hi) {
-    switch (rng_() % 8) {
-      case 0:
-        return pick({0u, 1u, 0xffffffffu, 0x7fffffffu, 0x80000000u, 0x7fffu, 0xffff8000u, 256u, 9999u});
-      case 1:
-        return rng_();
-      default:
-        return static_cast<uint32_t>(lo + static_cast<int32_t>(rng_() % static_cast<uint32_t>(hi - lo + 1)));
-    }
-  }
-  // Element or race bits: a few of nine, sometimes any word.
-  uint32_t elements() { return chance(16) ? rng_() : rng_() & rng_() & 0x1ff; }
-  // A status word: each bit on a quarter of the time, sometimes any word.
-  uint32_t status() { return chance(8) ? rng_() : rng_() & rng_(); }
   // A hand or weapon item: none, one of the four with flags, one without a
   // record.
   uint32_t item() { return pick({0, 0, 1, 2, 3, 4, 700, 0xffffffffu}); }
-
-  std::mt19937 rng_;
 };
 
 class PhysicalDamageRefTest : public PhysicalRulesTest {

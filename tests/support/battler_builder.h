@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "game/battle/battlers.h"
+#include "game/battle/magic_rules.h"
 #include "game/core/state/btlact.h"
 #include "game/core/state/member_status.h"
 #include "runtime/guest_access.h"
@@ -126,6 +127,19 @@ class BattlerBuilder {
     set(kBtlActionCommand, command);
     return set(kBtlActionMagic, magic);
   }
+
+  // The magic rules' fields.
+  BattlerBuilder& magic_stats(int32_t m1, int32_t m2) {
+    set(offsetof(BTLACT, stat) + 8, m1);
+    return set(offsetof(BTLACT, stat) + 12, m2);
+  }
+  BattlerBuilder& magic_defence(int32_t v) { return set(magic::kMagicDefence, v); }
+  BattlerBuilder& magic_evasion(int32_t v) { return set(magic::kMagicEvasion, v); }
+  BattlerBuilder& magic_damage_rate(int32_t v) { return set(magic::kMagicDamageRate, v); }
+  BattlerBuilder& magic_damage_percent(int32_t v) { return set(magic::kMagicDamagePercent, v); }
+  BattlerBuilder& magic_status_guard(uint32_t v) { return set(magic::kMagicStatusGuard, v); }
+  BattlerBuilder& action_kind(int32_t v) { return set(kBtlActionKind, v); }
+  BattlerBuilder& action_item(int32_t v) { return set(kBtlActionItem, v); }
 
   BTLACT& record() { return b_; }
 

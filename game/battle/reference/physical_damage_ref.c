@@ -10,6 +10,7 @@
 #include <stdio.h>
 
 #define REF_NO_SINE_TABLE
+#include "element_point_ref.h"
 #include "ref_common.h"
 
 typedef int32_t s32;
@@ -61,33 +62,9 @@ static s32 boosted(s32 v, int on1, s32 r1, int on2, s32 r2) {
 static u32 flags_of(const struct Battle* g, s32 id) { return id >= 1 && id <= 4 ? g->item_flags[id - 1] : 0u; }
 
 static s32 element_point(const struct Battle* g, struct Target* t, u32 e) {
-  s32 p = 16;
-  if (g->field_time > 0 && (g->field_element & e)) p = g->field_rate * 16 / 100;
-  const int shift = on(t->status[1], 22);
-  const int hit = (t->shift_elements & e) != 0;
-  const s32 m = t->shift_mode;
-#define SHIFT(k) (shift && m == (k) && hit && (t->status[2] |= 0x1000u, 1))
-  if (SHIFT(1)) {
-    p = p * 24 / 16;
-    goto resist;
-  }
-  if (t->weak & e) p = p * 24 / 16;
-  if (SHIFT(2)) {
-    p = p / 2;
-    goto immune;
-  }
-resist:
-  if (t->resist & e) p = p / 2;
-  if (SHIFT(3)) {
-    p = 0;
-    goto absorb;
-  }
-immune:
-  if (t->immune & e) p = 0;
-  if (SHIFT(4)) return -p;
-absorb:
-  return (t->absorb & e) ? -p : p;
-#undef SHIFT
+  const struct element_target et = {t->weak,      t->resist,     t->immune,     t->absorb,
+                                    t->status[1], &t->status[2], t->shift_mode, t->shift_elements};
+  return element_point_ref(g->field_time, g->field_element, g->field_rate, &et, e);
 }
 
 static s32 revision(struct Attacker* a, s32 d) {
