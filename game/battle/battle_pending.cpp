@@ -36,8 +36,3 @@ GUEST_NAMED_PENDING(BattleClass_EneActionSeverDead, "BattleClass::EneActionSever
 GUEST_NAMED_PENDING(BattleClass_EneActionSwap, "BattleClass::EneActionSwap(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ActionChainExprosion, "BattleClass::ActionChainExprosion(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_SetTargetNormalMagicAttack,
-                    "BattleClass::SetTargetNormalMagicAttack(BTLACT&, bool, bool, int)");
-GUEST_NAMED_PENDING(BattleClass_SetActionMagicAttack, "BattleClass::SetActionMagicAttack(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_MoveActionPos, "BattleClass::MoveActionPos(BTLACT&, int)");
-GUEST_NAMED_PENDING(BattleClass_PlayThrowItemEffect, "BattleClass::PlayThrowItemEffect(BTLACT&, BTLACT&)");

@@ -31,8 +31,7 @@ constexpr uint32_t kUndead = 0x80;  // races
 constexpr int kMemberSpellRevision = 21;
 // The battle script's hit effect (effect, variant, start frame) used while
 // the byte attack_effect_flag is set.
-constexpr size_t kScriptEffect = 33196;
-static_assert(offsetof(BattleClass, attack_effect_flag) + 4 == kScriptEffect);
+constexpr size_t kScriptEffect = offsetof(BattleClass, script_effect_bank);
 
 // The fields of a magic record the rules read.
 struct MagicFields {

@@ -15,6 +15,7 @@
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/effect_play.guest.h"
+#include "game/battle/magic_effects.guest.h"
 #include "game/battle/model_slots.h"
 #include "game/battle/script_events.guest.h"
 #include "game/battle/script_ops.h"

@@ -29,6 +29,7 @@
 #include "game/battle/battler_timers.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/command_commit.guest.h"
+#include "game/battle/magic_attack.guest.h"
 #include "game/battle/physical_attack.guest.h"
 #include "game/battle/physical_rules.h"
 #include "game/battle/script_battlers.guest.h"

@@ -24,6 +24,7 @@
 #include "game/battle/battler_setup.guest.h"
 #include "game/battle/battler_status.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
+#include "game/battle/magic_effects.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/physical_attack.guest.h"
 #include "game/battle/script_battlers.guest.h"
