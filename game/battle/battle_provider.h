@@ -32,6 +32,13 @@ enum class BattleRole : int {
                            // flags
   kMemberTurnValues,       // int32[2]: indices in the member's 32 battle values of the counter rate and the
                            // charge cut
+  kListRowParameter,       // int32[1]: the row count term of the command menu's row heights
+  kCommandListRect,        // float[4]: the command list's rectangle (x, y, width, height)
+  kSubListRect,            // float[4]: the skill and item lists' rectangle
+  kSubListStyle,           // int32[1]: the frame style of the skill, item and equipment lists
+  kEquipListRect,          // float[4]: the equipment change list's rectangle
+  kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
+  kItemMagicFields,        // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
   kCount,
 };
 

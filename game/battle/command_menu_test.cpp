@@ -1,0 +1,484 @@
+// The command menu's first level and the target selection: the command list
+// and its usable flags, the command widget, its input under real touches
+// (picks, taps on the field and on waiting players, drags), and the target
+// list, its field touches and the cursor moves between battlers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <cstring>
+#include <vector>
+
+#include "game/battle/battle_commands.guest.h"
+#include "game/battle/command_menu.guest.h"
+#include "game/battle/target_select.guest.h"
+#include "game/battle/turn_flow_fixture.h"
+#include "game/core/ctrl/sound_ctrl.h"
+#include "game/core/top/game_class.h"
+#include "game/ui/list_control.guest.h"
+#include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/graphics/touch_panel.h"
+#include "game/engine/scene/anm_data.h"
+#include "game/engine/scene/obj_ctrl.h"
+#include "game/ui/menu_item.guest.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
+#include "game/ui/ui_calls.h"
+#include "game/ui/ui_provider.h"
+#include "runtime/guest_hooks.h"
+
+namespace {
+
+using turn_fields::kListFlags;
+using turn_fields::kTargetFlags;
+
+constexpr size_t kCommandAbilities = 692, kCommandEnabled = 948;
+constexpr uint64_t kTargetItems = 0x3184b0, kTargetRect = 0x6fbb0, kBackColours = 0x6f600;
+constexpr size_t kTargetWork = 31824;  // flags, kind, start kind, target id, target, draw wait
+constexpr uint64_t kObjVisible = 142, kObjBoxW = 176, kObjBoxH = 180, kObjDrawX = 184, kObjDrawY = 188;
+
+class CommandMenuTest : public TurnFlowTest {
+ protected:
+  void SetUp() override {
+    TurnFlowTest::SetUp();
+    make_view_graphics(480, 320);
+    call(KelTouchPanel_Initialize, {panel()});
+    for (JobsMenuListControl& l : lists_) {
+      const uint64_t a = guest_addr(&l);
+      call(MenuItem_ctor, {a});
+      guest_write<uint64_t>(a, ui_vtable(UiVtable::kJobsMenuListControl));
+      call_slot(a, kSlotInitialize);
+      guest_ptr<MenuItem>(a)->persistent = 1;
+    }
+    for (MenuWidget& w : widgets_) {
+      call(MenuWidget_ctor, {guest_addr(&w)});
+      call(MenuWidget_Initialize, {guest_addr(&w)});
+    }
+    game().ui_anm_data = guest_addr(&anm_);  // no cells: the arrows get no size
+    battle().command_lists = guest_addr(lists_.data());
+    battle().menu_widgets = guest_addr(widgets_.data());
+    // The widget items' handlers: pills, group buttons, list, back button.
+    const uint8_t items[11] = {168, 0, 171, 0, 201, 201, 201, 192, 201, 201, 178};
+    for (uint64_t k = 0; k < 11; ++k) image().write<uint8_t>(kTargetItems + k, items[k]);
+    image().write(kTargetRect, std::array<float, 4>{4.0f, 56.0f, 136.0f, 216.0f});
+    image().write(kBackColours, std::array<int32_t, 2>{20, 0x00ff00});
+    party_count_ = 3;
+    for (int i = 0; i < 3; ++i) player(i, 100 + 40 * i);
+    for (int i = 5; i < 7; ++i) enemy(i, 100 + 60 * (i - 5));
+    std::strcpy(member(0).name, "Ann");
+    battle().schedule[0] = 2;
+    battle().menu_next_allowed = 1;
+    open_menu(0);
+  }
+  void TearDown() override {
+    for (MenuWidget& w : widgets_) call(MenuWidget_Finalize, {guest_addr(&w)});
+    for (JobsMenuListControl& l : lists_) call(JobsMenuListControl_Release, {guest_addr(&l)});
+    guest_hook_install(GuestHook::kEnhLayout, nullptr);
+    guest_hook_install(GuestHook::kCtrlUi, nullptr);
+    TurnFlowTest::TearDown();
+  }
+
+  void call_slot(uint64_t it, int slot) {
+    ctx()->x[0] = it;
+    ctx()->x[30] = kReturnMarker;
+    guest_call_indirect(ctx(), ui::slot_address(it, slot));
+  }
+  void place(int i, float x, float y, float w, float h) {
+    KelObjCtrl& o = objects_[static_cast<size_t>(i)];
+    o.position = {x, y, 0.0f};
+    o.anchor_width = w;
+    o.anchor_height = h;
+    const uint64_t a = guest_addr(&o);
+    guest_write<uint8_t>(a + kObjVisible, 1);
+    guest_write<float>(a + kObjBoxW, w);
+    guest_write<float>(a + kObjBoxH, h);
+    guest_write<float>(a + kObjDrawX, x);
+    guest_write<float>(a + kObjDrawY, y);
+  }
+  // A waiting party battler at (200, y), 32 x 48.
+  void player(int i, float y) {
+    fighter(i);
+    act(i).side = 0;
+    act(i).unit_no = i;
+    act(i).status[2] = 0x80000u;
+    act(i).base_y = static_cast<int32_t>(y);
+    act(i).object = guest_addr(&objects_[static_cast<size_t>(i)]);
+    place(i, 200.0f, y, 32.0f, 48.0f);
+  }
+  void enemy(int i, float y) {
+    fighter(i);
+    act(i).side = 1;
+    act(i).base_x = 320;
+    act(i).base_y = static_cast<int32_t>(y);
+    act(i).object = guest_addr(&objects_[static_cast<size_t>(i)]);
+    place(i, 320.0f, y, 48.0f, 48.0f);
+  }
+  // Battler i's command abilities, each switched on unless listed in `off`.
+  void abilities(int i, std::initializer_list<int32_t> ids, std::initializer_list<int32_t> off = {}) {
+    int k = 0;
+    for (int32_t id : ids) {
+      at(i, kCommandAbilities + 4 * static_cast<size_t>(k++)) = id;
+      reinterpret_cast<uint8_t*>(&act(i))[kCommandEnabled + static_cast<size_t>(id)] = 1;
+    }
+    for (int32_t id : off) reinterpret_cast<uint8_t*>(&act(i))[kCommandEnabled + static_cast<size_t>(id)] = 0;
+    at(i, kCommandAbilities + 4 * static_cast<size_t>(k)) = -1;
+  }
+  void open_menu(int i) {
+    battle().menu_open = 1;
+    battle().menu_battler = act_addr(i);
+    battle().menu_state = 1;
+  }
+  void build_menu(int i) {
+    call(BattleClass_CheckBattleMenuCommand, {self(), act_addr(i)});
+    call(BattleClass_SetBtlPlayerCommand, {self()});
+  }
+
+  uint64_t panel() { return guest_addr(&view_->touch_panel); }
+  KelTouchPanel& touch() { return view_->touch_panel; }
+  // A logic step's touch flags as the battle's main step takes them, then fn.
+  void menu_step(GuestFn fn) {
+    call(KelTouchPanel_Update, {panel()});
+    BattleClass& bc = battle();
+    bc.touch_byte4 = touch().trigger[0];
+    bc.touch_byte6 = touch().held[0];
+    bc.tap = 0;
+    if (touch().release[0]) {
+      const vector2 d{touch().position[0].x - touch().start[0].x, touch().position[0].y - touch().start[0].y};
+      if (d.x * d.x + d.y * d.y <= 25.0f) bc.tap = 1;
+    }
+    result_ = call(fn, {self()});
+  }
+  void event(int32_t action, float x, float y) {
+    call(KelTouchPanel_SetData, {panel(), static_cast<uint32_t>(action), 0}, {x, y});
+  }
+  void tap_at(GuestFn fn, float x, float y) {
+    event(kTouchDown, x, y);
+    menu_step(fn);
+    event(kTouchUp, x, y);
+    menu_step(fn);
+  }
+  void clear_sound() { game().sound_ctrl.request[1] = 0, game().sound_ctrl.id[1] = 0; }
+  bool se1() { return game().sound_ctrl.request[1] != 0 && game().sound_ctrl.id[1] == 1; }
+
+  MenuWidget& widget(int k) { return widgets_[static_cast<size_t>(k)]; }
+  JobsMenuListControl& list(int k) { return lists_[static_cast<size_t>(k)]; }
+  MenuItem& list_item(int k) { return *reinterpret_cast<MenuItem*>(&lists_[static_cast<size_t>(k)]); }
+  JobsMenuListItem& entry(int k, int i) {
+    return guest_ptr<JobsMenuListItem>(list(k).items)[i];
+  }
+  std::vector<int32_t> entry_ids(int k) {
+    std::vector<int32_t> v;
+    for (int i = 0; i < list(k).item_count; ++i) v.push_back(entry(k, i).user_value);
+    return v;
+  }
+  uint64_t item(int k, int32_t id) { return call(MenuWidget_GetItem, {guest_addr(&widget(k)), static_cast<uint32_t>(id)}); }
+  int32_t* target_work() { return reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&battle()) + kTargetWork); }
+  uint64_t& target() { return *reinterpret_cast<uint64_t*>(target_work() + 4); }
+  int entry_index(int k, int32_t id) {
+    for (int i = 0; i < list(k).item_count; ++i)
+      if (entry(k, i).user_value == id) return i;
+    return -1;
+  }
+  static std::vector<int32_t> sorted(std::vector<int32_t> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::vector<int32_t> queue_ids() {
+    std::vector<int32_t> v;
+    BattleClass& bc = battle();
+    for (int32_t k = bc.menu_queue_head; k != bc.menu_queue_tail; k = (k + 1) % 13)
+      v.push_back(bc.menu_queue[k] != 0 ? guest_ptr<BTLACT>(bc.menu_queue[k])->id : -1);
+    return v;
+  }
+
+  std::array<JobsMenuListControl, 6> lists_{};
+  std::array<MenuWidget, 6> widgets_{};
+  std::array<KelObjCtrl, 13> objects_{};
+  KelAnmData anm_{};
+  uint64_t result_ = 0;
+};
+
+// The list holds every command ability up to the first negative id; a
+// command is usable when its slot is on (or under status1 0x20000, always
+// tested) and IsAbilityUse allows it; 3 and 4 are usable whatever happens.
+TEST_F(CommandMenuTest, CommandsAndTheirUsableFlags) {
+  block_set(5, 0x20);
+  block_set(3, 0x20);
+  struct Case {
+    const char* name;
+    uint32_t status0, status1;
+    std::vector<int32_t> usable;  // of ids 1, 2, 3, 4, 5
+  };
+  const Case cases[] = {
+      {"slot 2 off", 0, 0, {1, 0, 1, 1, 1}},
+      {"status1 0x20000 tests the switched-off slot", 0, 0x20000, {1, 1, 1, 1, 1}},
+      {"a blocking status greys 5 but not 3", 0x20, 0, {1, 0, 1, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    abilities(0, {1, 2, 3, 4, 5}, {2});
+    act(0).status[0] = c.status0;
+    act(0).status[1] = c.status1;
+    build_menu(0);
+    EXPECT_EQ(battle().command_count, 5);
+    std::vector<int32_t> got, shown;
+    for (int32_t id = 1; id <= 5; ++id) got.push_back(battle().command_usable[id]);
+    for (int i = 0; i < 5; ++i) shown.push_back(entry(0, i).enabled);
+    EXPECT_EQ(got, c.usable);
+    EXPECT_EQ(shown, c.usable) << "the open list's entries follow";
+  }
+  // 3 and 4 are usable even when they are not listed.
+  abilities(0, {1});
+  call(BattleClass_CheckBattleMenuCommand, {self(), act_addr(0)});
+  EXPECT_EQ(battle().command_count, 1);
+  EXPECT_EQ(battle().command_usable[3], 1);
+  EXPECT_EQ(battle().command_usable[4], 1);
+  EXPECT_EQ(battle().command_usable[2], 0);
+}
+
+int hook_answer = 0;
+std::vector<uint64_t> hook_sites;
+uint64_t hook_x21 = 0, hook_x19 = 0;
+int record_hook(GuestContext* c, uint64_t site) {
+  if (site < 0x393e9c || site > 0x39410c) return 0;  // the widget kit's own sites
+  hook_sites.push_back(site);
+  if (site == 0x394034) hook_x19 = c->x[19], hook_x21 = c->x[21];
+  return hook_answer;
+}
+
+// The command widget: the list (rows of 36 in the provider's rectangle),
+// the member-name button and two hidden arrows; the entry hook's nonzero
+// answer builds nothing; the controller look's sites see the battle in x19
+// and the name button in x21.
+TEST_F(CommandMenuTest, TheCommandWidget) {
+  abilities(0, {1, 3, 4});
+  guest_hook_install(GuestHook::kEnhLayout, record_hook);
+  guest_hook_install(GuestHook::kCtrlUi, record_hook);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  hook_answer = 1;
+  hook_sites.clear();
+  build_menu(0);
+  EXPECT_EQ(widget(0).items.count, 0) << "the hook built it";
+  EXPECT_EQ(hook_sites, (std::vector<uint64_t>{0x393e9c}));
+  hook_answer = 0;
+  hook_sites.clear();
+  guest_hook_switch_set(kHookSwitchCtrlUi, true);
+  build_menu(0);
+  EXPECT_EQ(hook_sites, (std::vector<uint64_t>{0x393e9c, 0x394034, 0x3940c4}));
+  ASSERT_NE(item(0, 3), 0u);
+  EXPECT_EQ(item(0, 3), guest_addr(&list(0)));
+  EXPECT_EQ(list(0).row_count, 3);
+  EXPECT_EQ(list(0).item_count, 3);
+  EXPECT_EQ(list(0).cell_height, 36.0f);
+  EXPECT_EQ(list(0).text_offset_y, 18.0f);
+  EXPECT_EQ(list(0).cell_width, 136.0f);
+  EXPECT_EQ(list(0).text_offset_x, 68.0f);
+  EXPECT_EQ(list(0).text_size, 18);
+  EXPECT_EQ(list_item(0).x, 4.0f);
+  EXPECT_EQ(list_item(0).y, 56.0f);
+  EXPECT_EQ(list_item(0).h, 216.0f);
+  const uint64_t name = item(0, 7);
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(hook_x21, name);
+  EXPECT_EQ(hook_x19, self());
+  EXPECT_EQ(guest_ptr<JobsMenuButton>(name)->kind, 3);
+  EXPECT_STREQ(guest_ptr<char>(guest_ptr<MenuItem>(name)->text), "Ann");
+  EXPECT_EQ(guest_ptr<MenuItem>(name)->x, 500.0f);
+  for (uint64_t arrow : battle().command_work) {
+    ASSERT_NE(arrow, 0u);
+    EXPECT_EQ(guest_ptr<MenuItem>(arrow)->visible, 0);
+    EXPECT_EQ(guest_ptr<MenuItem>(arrow)->touchable, 0);
+  }
+  EXPECT_EQ(widget(0).items.count, 4);
+  // Nothing without an open menu.
+  battle().menu_open = 0;
+  call(MenuWidget_Finalize, {guest_addr(&widget(0))});
+  call(BattleClass_SetBtlPlayerCommand, {self()});
+  EXPECT_EQ(widget(0).items.count, 0);
+  guest_hook_switch_set(kHookSwitchEnhance, false);
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
+}
+
+// A tap on the field outside the command window confirms the highlighted
+// command: a command with target bits opens target selection on them.
+TEST_F(CommandMenuTest, ATapOnTheFieldConfirmsTheHighlightedCommand) {
+  command_set<uint8_t>(5, kTargetFlags, 0x04);
+  abilities(0, {5, 3});
+  build_menu(0);
+  list(0).selected_index = 0;
+  clear_sound();
+  tap_at(BattleClass_BattleMenuMain, 300.0f, 200.0f);
+  EXPECT_EQ(battle().menu_index, 5);
+  EXPECT_EQ(battle().menu_delay, 2);
+  EXPECT_TRUE(se1());
+  EXPECT_EQ(battle().target_select, 1);
+  EXPECT_EQ(target_work()[0], 0x04) << "flags";
+  EXPECT_EQ(target_work()[1], 4) << "single enemy";
+  EXPECT_EQ(sorted(entry_ids(3)), (std::vector<int32_t>{5, 6}));
+  // An unusable command does nothing.
+  battle().target_select = 0;
+  battle().menu_index = -1;
+  abilities(0, {5, 3}, {5});
+  build_menu(0);
+  list(0).selected_index = 0;
+  tap_at(BattleClass_BattleMenuMain, 300.0f, 200.0f);
+  EXPECT_EQ(battle().menu_index, -1);
+  EXPECT_EQ(battle().target_select, 0);
+}
+
+// Holding a vertical drag steps the cursor at once and then on hold frames
+// 14, 19, 24 ...
+TEST_F(CommandMenuTest, AHeldVerticalDragRepeats) {
+  abilities(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  build_menu(0);
+  list(0).selected_index = 0;
+  event(kTouchDown, 300.0f, 100.0f);
+  menu_step(BattleClass_BattleMenuMain);
+  std::vector<int32_t> stepped;
+  for (int f = 2; f <= 26; ++f) {
+    event(kTouchMove, 300.0f, 160.0f);
+    const int32_t before = list(0).selected_index;
+    menu_step(BattleClass_BattleMenuMain);
+    if (list(0).selected_index != before) stepped.push_back(touch().hold_frames[0]);
+  }
+  ASSERT_FALSE(stepped.empty());
+  EXPECT_EQ(std::vector<int32_t>(stepped.begin() + 1, stepped.end()), (std::vector<int32_t>{14, 19, 24}));
+  event(kTouchUp, 300.0f, 160.0f);
+  menu_step(BattleClass_BattleMenuMain);
+}
+
+// A tap on a waiting player's character hands it the menu: the others keep
+// their order and the previous battler goes last; in the mirrored layout the
+// boxes sit at 490 - x.
+TEST_F(CommandMenuTest, ATapOnAWaitingPlayerSwitches) {
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "mirrored" : "plain");
+    battle().battle_flags = mirror ? 4 : 0;
+    for (uint64_t& q : battle().menu_queue) q = 0;
+    battle().menu_queue_head = battle().menu_queue_tail = 0;
+    open_menu(0);
+    abilities(0, {1, 3});
+    build_menu(0);
+    for (int i : {1, 2}) call(BattleClass_AddMenuQueue, {self(), act_addr(i)});
+    const float x = mirror ? 290.0f : 200.0f;
+    tap_at(BattleClass_BattleMenuMain, x, 180.0f);  // battler 2 at y 180
+    EXPECT_EQ(battle().menu_battler, act_addr(2));
+    EXPECT_EQ(queue_ids(), (std::vector<int32_t>{1, 0}));
+  }
+  battle().battle_flags = 0;
+}
+
+// The target list of a command that allows only all enemies holds the group
+// entry; a tap on any enemy confirms kind 5; a tap on the ground confirms
+// the selected entry.
+TEST_F(CommandMenuTest, TargetTapsOnTheField) {
+  call(BattleClass_StartSelectTarget, {self(), 0x08});
+  EXPECT_EQ(target_work()[1], 5);
+  EXPECT_EQ(target_work()[6], 1) << "draw wait";
+  EXPECT_EQ(entry_ids(3), (std::vector<int32_t>{-4}));
+  list(3).selected_index = 0;
+  tap_at(BattleClass_SelectTargetExec, 320.0f, 160.0f);  // enemy 6
+  EXPECT_EQ(result_ & 0xff, 1u);
+  EXPECT_EQ(target_work()[1], 5);
+  EXPECT_EQ(target_work()[3], -4);
+  EXPECT_EQ(target(), act_addr(6));
+
+  call(BattleClass_StartSelectTarget, {self(), 0x04});
+  EXPECT_EQ(sorted(entry_ids(3)), (std::vector<int32_t>{5, 6}));
+  list(3).selected_index = entry_index(3, 6);
+  tap_at(BattleClass_SelectTargetExec, 300.0f, 300.0f);  // the ground
+  EXPECT_EQ(result_ & 0xff, 1u);
+  EXPECT_EQ(target_work()[3], 6);
+  EXPECT_EQ(target(), act_addr(6));
+  EXPECT_EQ(target_work()[1], 4);
+}
+
+// A battler falling between steps rebuilds the list with a draw wait.
+TEST_F(CommandMenuTest, AFallenBattlerRebuildsTheTargetList) {
+  call(BattleClass_StartSelectTarget, {self(), 0x04});
+  target_work()[6] = 0;
+  act(6).status[0] = 0x80;
+  menu_step(BattleClass_SelectTargetExec);
+  EXPECT_EQ(entry_ids(3), (std::vector<int32_t>{5}));
+  EXPECT_EQ(target_work()[6], 1);
+  EXPECT_EQ(result_ & 0xff, 0u);
+}
+
+// The kinds a command's bits allow.
+TEST_F(CommandMenuTest, AllowedKinds) {
+  struct Case {
+    int32_t flags, kind;
+    bool allowed;
+  };
+  const Case cases[] = {{0x01, 0, true}, {0x02, 0, false}, {0x02, 1, true}, {0x04, 4, true}, {0x08, 4, false},
+                        {0x08, 5, true}, {0x00, 2, true},  {0x00, 3, true}, {0x00, -1, true}, {0x00, 8, true}};
+  for (const Case& c : cases) {
+    target_work()[0] = c.flags;
+    EXPECT_EQ(call(BattleClass_IsSelectTargetKindAllowed, {self(), static_cast<uint32_t>(c.kind)}) & 0xff,
+              c.allowed ? 1u : 0u)
+        << c.flags << " " << c.kind;
+  }
+}
+
+// The cursor moves between party battlers by baseY: nearest wins, ties to
+// the lower id, 384 or more never; without one, direction 1 wraps to the
+// highest id and 2 to the lowest.
+TEST_F(CommandMenuTest, MovingTheTargetBetweenPlayers) {
+  struct Case {
+    const char* name;
+    std::array<int32_t, 3> y;
+    int from, direction, to;
+    bool found;
+  };
+  const Case cases[] = {
+      {"down to the nearest", {100, 200, 150}, 0, 2, 2, true},
+      {"up to the nearest", {100, 200, 150}, 1, 1, 2, true},
+      {"a tie goes to the lower id", {100, 150, 150}, 0, 2, 1, true},
+      {"384 away never wins: wrap to the lowest id", {600, 500, 50}, 2, 2, 0, true},
+      {"nothing above: the highest id", {100, 200, 300}, 0, 1, 2, true},
+      {"another direction", {100, 200, 300}, 0, 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 3; ++i) act(i).base_y = c.y[static_cast<size_t>(i)];
+    target() = act_addr(c.from);
+    EXPECT_EQ(call(BattleClass_MoveTargetPlayer, {self(), static_cast<uint32_t>(c.direction)}) & 0xff,
+              c.found ? 1u : 0u);
+    EXPECT_EQ(target(), act_addr(c.to));
+  }
+}
+
+// Between enemies: the test of the direction, the smallest squared distance
+// with the direction's axis doubled across it, and nothing at 0x88000 or
+// beyond.
+TEST_F(CommandMenuTest, MovingTheTargetBetweenEnemies) {
+  struct Case {
+    const char* name;
+    std::array<std::array<int32_t, 2>, 3> xy;  // enemies 5, 6, 7
+    int direction, to;
+    bool found;
+  };
+  const Case cases[] = {
+      {"right: the nearer", {{{100, 100}, {200, 100}, {300, 100}}}, 8, 6, true},
+      {"left: none", {{{100, 100}, {200, 100}, {300, 100}}}, 4, 5, false},
+      {"below: dx counts twice", {{{100, 100}, {140, 130}, {100, 160}}}, 2, 7, true},
+      {"right: dy counts twice", {{{100, 100}, {130, 130}, {160, 100}}}, 8, 7, true},
+      {"too far", {{{0, 0}, {700, 500}, {0, 0}}}, 8, 5, false},
+  };
+  enemy(7, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 3; ++i) {
+      act(5 + i).base_x = c.xy[static_cast<size_t>(i)][0];
+      act(5 + i).base_y = c.xy[static_cast<size_t>(i)][1];
+    }
+    if (std::string(c.name) == "too far") act(7).in_use = 0;
+    target() = act_addr(5);
+    EXPECT_EQ(call(BattleClass_MoveTargetEnemy, {self(), static_cast<uint32_t>(c.direction)}) & 0xff,
+              c.found ? 1u : 0u);
+    EXPECT_EQ(target(), act_addr(c.to));
+  }
+}
+
+}  // namespace
