@@ -12,6 +12,8 @@
 
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/command_menu.guest.h"
+#include "game/battle/skill_lists.guest.h"
+#include "game/core/state/magic.guest.h"
 #include "game/battle/target_select.guest.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/core/ctrl/sound_ctrl.h"
@@ -479,6 +481,220 @@ TEST_F(CommandMenuTest, MovingTheTargetBetweenEnemies) {
               c.found ? 1u : 0u);
     EXPECT_EQ(target(), act_addr(c.to));
   }
+}
+
+}  // namespace
+
+namespace {
+
+using turn_fields::kCommandFlags;
+using turn_fields::kCostKind;
+using turn_fields::kItemList;
+
+// The skill and item lists: the command opens its list from the game's
+// temporary list (the bag's items, the member's magic), with the usable
+// flags, captions and icons of each entry.
+class SkillListTest : public CommandMenuTest {
+ protected:
+  static constexpr int kItemCommand = 7, kMagicCommand = 8;
+
+  void SetUp() override {
+    CommandMenuTest::SetUp();
+    magic_.assign(16, MGC_DATA{});
+    game().mgc_table = guest_addr(magic_.data());
+    game().magic_count = static_cast<int32_t>(magic_.size());
+    game().bag_order = guest_addr(game().item_list[0]);
+    game().bag_counts = guest_addr(game().item_count[0]);
+    for (int id = 1; id < 40; ++id) game().items[id].use_flags = 4;  // items the item command takes
+    command_set<uint16_t>(kItemCommand, kListFlags, 0x101);
+    command_set<uint8_t>(kItemCommand, kItemList, 1);
+    command_set<uint16_t>(kMagicCommand, kListFlags, 0x1);
+    command_set<uint8_t>(kMagicCommand, kItemList, 2);  // category 1
+    for (int m = 1; m < 16; ++m) magic_[static_cast<size_t>(m)].category = 1;
+    battle().menu_index = kItemCommand;
+  }
+  void bag(std::initializer_list<std::pair<int32_t, int32_t>> items) {
+    std::fill(std::begin(game().item_list[0]), std::end(game().item_list[0]), 0);
+    std::fill(std::begin(game().item_count[0]), std::end(game().item_count[0]), 0);
+    int p = 0;
+    for (auto [id, n] : items) {
+      game().item_list[0][p++] = id;
+      game().item_count[0][id] = n;
+    }
+  }
+  void learn(std::initializer_list<int32_t> ids) {
+    for (int32_t m : ids) call(GameClass_LearnMagic, {game_addr(), 0, static_cast<uint32_t>(m)});
+  }
+  void open(int command) {
+    battle().menu_index = command;
+    call(BattleClass_StartBattleMenuSkill, {self(), 1, 0});
+  }
+  std::vector<int32_t> ids(int n) {
+    const int32_t* v = reinterpret_cast<int32_t*>(battle().command_work_ff);
+    return std::vector<int32_t>(v, v + n);
+  }
+  uint64_t game_addr() { return guest_addr(&game()); }
+};
+
+// Rows = m / k + m % k: 5 items in 3 columns take 3 rows (9 cells), 4 in 2
+// take 2; the list sits in the provider's rectangle with rows of 212 / 6.
+TEST_F(SkillListTest, ListSizes) {
+  struct Case {
+    const char* name;
+    uint16_t list_flags;
+    int items, columns, count;
+  };
+  const Case cases[] = {
+      {"5 in 3 columns", 0x105, 5, 3, 9},
+      {"4 in 2 columns", 0x101, 4, 2, 4},
+      {"none: one row", 0x101, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    command_set<uint16_t>(kItemCommand, kListFlags, c.list_flags);
+    std::vector<std::pair<int32_t, int32_t>> in;
+    bag({});
+    for (int i = 0; i < c.items; ++i) game().item_list[0][i] = 10 + i, game().item_count[0][10 + i] = 1;
+    open(kItemCommand);
+    EXPECT_EQ(battle().menu_state, 3);
+    EXPECT_EQ(battle().skill_words[0], c.columns);
+    EXPECT_EQ(battle().skill_words[1], c.count);
+    EXPECT_EQ(list(1).item_count, c.count);
+    EXPECT_EQ(list(1).column_count, c.columns);
+    EXPECT_EQ(list(1).row_count, c.count / c.columns);
+    EXPECT_EQ(list(1).cell_height, 35.0f);
+    EXPECT_EQ(list(1).cell_width, static_cast<float>(588 / c.columns));
+    EXPECT_EQ(list_item(1).x, 8.0f);
+    EXPECT_EQ(list_item(1).h, 208.0f);
+    ASSERT_NE(item(1, 4), 0u);
+    ASSERT_NE(item(1, 2), 0u) << "the back button";
+    EXPECT_EQ(widget(1).selected_item, guest_addr(&list(1)));
+    for (int i = 0; i < c.items; ++i) {
+      EXPECT_EQ(entry(1, i).user_value, 10 + i);
+      EXPECT_EQ(entry(1, i).enabled, 1);
+      EXPECT_EQ(entry(1, i).count, 1);
+    }
+  }
+}
+
+// A row of zeros inside the magic list is dropped; two columns test three
+// entries, so a zero pair followed by magic stays.
+TEST_F(SkillListTest, EmptyRowsOfTheMagicList) {
+  struct Case {
+    const char* name;
+    uint16_t list_flags;
+    std::vector<int32_t> learned;
+    std::vector<int32_t> ids;
+  };
+  const Case cases[] = {
+      {"3 columns", 0x5, {1, 2, 3, 7, 8, 9}, {1, 2, 3, 7, 8, 9}},
+      {"2 columns", 0x1, {1, 2, 5, 6}, {1, 2, 0, 0, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(member(0).learn_magic, 0, sizeof(member(0).learn_magic));
+    for (int32_t m : c.learned) call(GameClass_LearnMagic, {game_addr(), 0, static_cast<uint32_t>(m)});
+    command_set<uint16_t>(kMagicCommand, kListFlags, c.list_flags);
+    open(kMagicCommand);
+    EXPECT_EQ(battle().menu_state, 2);
+    EXPECT_EQ(ids(static_cast<int>(c.ids.size())), c.ids);
+  }
+}
+
+// The magic rules: learned (skipped under the random-ability state), the
+// status rule, and the cost: kind 0 free, 1 against MP, 3 never.
+TEST_F(SkillListTest, UsableMagic) {
+  learn({1, 2, 3});
+  magic_set<uint8_t>(1, kCostKind, 0);
+  magic_set<uint8_t>(2, kCostKind, 3);
+  magic_set<uint8_t>(3, kCostKind, 1);
+  magic_[3].mp_cost = 5;
+  struct Case {
+    const char* name;
+    int32_t mp;
+    bool use1, random;
+    std::vector<int32_t> usable;  // magic 1, 2, 3
+  };
+  const Case cases[] = {
+      {"0 MP: the free one", 0, true, false, {1, 0, 0}},
+      {"enough MP", 5, true, false, {1, 0, 1}},
+      {"not in the usable set", 5, false, false, {0, 0, 1}},
+      {"random abilities skip the learned test", 5, false, true, {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    act(0).mp = c.mp;
+    act(0).status[3] = c.random ? 0x40000000u : 0;
+    std::memset(member(0).use_magic, 0, sizeof(member(0).use_magic));
+    for (int m : {2, 3}) member(0).use_magic[0] |= static_cast<uint8_t>(1u << m);
+    if (c.use1) member(0).use_magic[0] |= 2;
+    open(kMagicCommand);
+    std::vector<int32_t> got;
+    for (int i = 0; i < 3; ++i) got.push_back(battle().command_work_zero[i]);
+    EXPECT_EQ(got, c.usable);
+    EXPECT_EQ(entry(1, 0).icon_id, 106 + (c.usable[0] ? 0 : 1)) << "type 1's icon";
+    EXPECT_EQ(entry(1, 1).icon_id, 107) << "never usable";
+    EXPECT_EQ(entry(1, 0).user_value, 1);
+  }
+}
+
+// The item list with the equipment row: the row scrolled out of view, the
+// first item selected; tapping the row opens the equipment change on the
+// member's main hand.
+TEST_F(SkillListTest, TheEquipmentRow) {
+  command_set<uint16_t>(kItemCommand, kListFlags, 0x103);
+  bag({{10, 2}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 1}, {17, 1}, {18, 1}, {19, 1}, {20, 1}, {21, 1}});
+  open(kItemCommand);
+  EXPECT_EQ(list(1).header_row, 1);
+  EXPECT_EQ(list(1).item_count, 14);
+  EXPECT_EQ(list(1).row_count, 7);
+  EXPECT_EQ(list(1).selected_index, 2);
+  EXPECT_EQ(list_item(1).scroll_offset.y, -35.0f);
+  EXPECT_EQ(entry(1, 0).user_value, -2);
+  EXPECT_EQ(entry(1, 2).user_value, 10);
+  EXPECT_EQ(entry(1, 2).count, 2);
+  // A tap on the row (scrolled back into view) opens the equipment change.
+  member(0).main_hand = 1;
+  list(1).selected_index = 0;
+  tap_at(BattleClass_BattleMenuItem, 300.0f, 300.0f);
+  EXPECT_EQ(battle().menu_state, 5) << "hand 1";
+  EXPECT_NE(battle().equip_work, 0u);
+  EXPECT_EQ(guest_ptr<JobsMenuEquipList>(battle().equip_work)->selected_part, 1);
+}
+
+// An item without target bits is used at once; asked for a single target it
+// opens the choice with bits 5; an item the command does not take is refused.
+TEST_F(SkillListTest, SelectingAnItem) {
+  bag({{10, 1}});
+  input(0).count = 0;
+  EXPECT_EQ(call(BattleClass_SelectItem, {self(), act_addr(0), 10, 1}) & 0xff, 1u);
+  EXPECT_EQ(battle().target_select, 1);
+  EXPECT_EQ(target_work()[0], 5);
+  EXPECT_EQ(input(0).ids[0], 10);
+  EXPECT_EQ(input(0).kind, 2);
+  battle().target_select = 0;
+  game().items[12].use_flags = 0;
+  EXPECT_EQ(call(BattleClass_SelectItem, {self(), act_addr(0), 12, 0}) & 0xff, 0u);
+  EXPECT_EQ(call(BattleClass_SelectItem, {self(), act_addr(0), 0, 0}) & 0xff, 0u);
+  // With the command's own target bits.
+  command_set<uint16_t>(kItemCommand, kCommandFlags, 0x8);
+  command_set<uint8_t>(kItemCommand, kTargetFlags, 0x02);
+  EXPECT_EQ(call(BattleClass_SelectItem, {self(), act_addr(0), 10, 0}) & 0xff, 1u);
+  EXPECT_EQ(target_work()[0], 0x02);
+}
+
+// Back to the command list by the cancel key.
+TEST_F(SkillListTest, CancelReturnsToTheCommands) {
+  bag({{10, 1}});
+  open(kItemCommand);
+  battle().state_flags = 0xf0001;
+  game().key_trigger = 0x400000;
+  clear_sound();
+  call(BattleClass_BattleMenuItem, {self()});
+  EXPECT_EQ(battle().menu_state, 1);
+  EXPECT_EQ(battle().state_flags, 1u);
+  EXPECT_TRUE(se1());
+  game().key_trigger = 0;
 }
 
 }  // namespace
