@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "game/battle/battle_commands.guest.h"
+#include "game/battle/battler_params.guest.h"
 #include "game/battle/command_menu.guest.h"
+#include "game/battle/equip_change.guest.h"
 #include "game/battle/skill_lists.guest.h"
 #include "game/core/state/magic.guest.h"
 #include "game/battle/target_select.guest.h"
@@ -695,6 +697,129 @@ TEST_F(SkillListTest, CancelReturnsToTheCommands) {
   EXPECT_EQ(battle().state_flags, 1u);
   EXPECT_TRUE(se1());
   game().key_trigger = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The equipment change: the bag's weapons for a hand, the remove entry, the
+// hands switched by a swipe, an equip that rebuilds the commands.
+class EquipChangeTest : public SkillListTest {
+ protected:
+  static constexpr uint64_t kKindRules = 0x319ee7;
+  static constexpr int kSword = 20, kAxe = 21, kClub = 23, kArmour = 22;
+  static constexpr int kBladeCommand = 9;  // usable with a kind-1 weapon in hand
+
+  void SetUp() override {
+    SkillListTest::SetUp();
+    std::array<uint8_t, 23> rules{};
+    rules.fill(71);                       // hand weapons
+    for (int k = 17; k <= 22; ++k) rules[static_cast<size_t>(k)] = 112;  // kinds 18-23 slot 3
+    image().write(kKindRules, rules);
+    for (int id : {kSword, kAxe, kClub}) game().items[id].kind = 1;
+    game().items[kArmour].kind = 18;
+    member(0).equip_kinds = 0x7fffff;
+    command_set<int16_t>(kBladeCommand, turn_fields::kWeaponKinds, 0x2);
+  }
+  void open_hand(int hand) { call(BattleClass_StartBattleMenuEquipChange, {self(), static_cast<uint32_t>(hand), 0}); }
+};
+
+// The list: the items the hand may take, then the remove entry in the right
+// column when the hand holds an item and the bag has at most 98 of it; at
+// least two cells.
+TEST_F(EquipChangeTest, TheListAndTheRemoveEntry) {
+  struct Case {
+    const char* name;
+    int16_t held;
+    std::vector<std::pair<int32_t, int32_t>> bag;
+    std::vector<int32_t> ids;
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"empty hand, nothing fits: 2 cells", 0, {{kArmour, 1}}, {-1, -1}, 2},
+      {"one item: remove beside it", kSword, {{kAxe, 1}, {kArmour, 2}}, {kAxe, 0}, 2},
+      {"two items: the left cell of the row left empty", kSword, {{kAxe, 1}, {kClub, 1}}, {kAxe, kClub, -1, 0}, 4},
+      {"99 of the held item: no remove entry", kSword, {{kSword, 99}}, {kSword, -1}, 2},
+      {"98 of it: remove", kSword, {{kSword, 98}}, {kSword, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    member(0).equip[0] = c.held;
+    bag({});
+    int p = 0;
+    for (auto [id, n] : c.bag) game().item_list[0][p++] = id, game().item_count[0][id] = n;
+    open_hand(0);
+    EXPECT_EQ(battle().menu_state, 4);
+    EXPECT_EQ(battle().skill_words[1], c.count);
+    EXPECT_EQ(list(5).item_count, c.count);
+    EXPECT_EQ(list(5).row_count, c.count / 2);
+    EXPECT_EQ(list(5).cell_height, 33.0f) << "169 / 5";
+    EXPECT_EQ(ids(static_cast<int>(c.ids.size())), c.ids);
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      if (c.ids[i] == 0) {
+        EXPECT_EQ(entry(5, static_cast<int>(i)).enabled, 1) << "the remove entry";
+      }
+    }
+    ASSERT_NE(battle().equip_work, 0u);
+    EXPECT_EQ(widget(5).selected_item, battle().equip_work);
+    EXPECT_NE(item(5, 8), 0u) << "the scroll bar";
+  }
+}
+
+// A horizontal swipe moves to the other hand once; the same direction again
+// does nothing.
+TEST_F(EquipChangeTest, SwipesSwitchHands) {
+  bag({{kAxe, 1}});
+  open_hand(0);
+  clear_sound();
+  event(kTouchDown, 300.0f, 360.0f);  // below the hands
+  menu_step(BattleClass_BattleMenuEquipChange);
+  event(kTouchMove, 360.0f, 360.0f);
+  menu_step(BattleClass_BattleMenuEquipChange);
+  EXPECT_EQ(battle().menu_state, 5);
+  EXPECT_EQ(guest_ptr<JobsMenuEquipList>(battle().equip_work)->selected_part, 1);
+  EXPECT_TRUE(se1());
+  event(kTouchUp, 360.0f, 360.0f);
+  menu_step(BattleClass_BattleMenuEquipChange);
+  clear_sound();
+  event(kTouchDown, 300.0f, 360.0f);
+  menu_step(BattleClass_BattleMenuEquipChange);
+  event(kTouchMove, 360.0f, 360.0f);
+  menu_step(BattleClass_BattleMenuEquipChange);
+  EXPECT_EQ(guest_ptr<JobsMenuEquipList>(battle().equip_work)->selected_part, 1);
+  EXPECT_FALSE(se1());
+  event(kTouchUp, 360.0f, 360.0f);
+  menu_step(BattleClass_BattleMenuEquipChange);
+}
+
+// Equipping from the list puts the item in the hand and rebuilds the
+// battler: a weapon-bound command becomes usable, and the screen stays
+// open on the same hand.
+TEST_F(EquipChangeTest, EquippingRebuildsTheCommands) {
+  // The battler's commands come from the member's ability slots again.
+  member(0).slot[0] = kBladeCommand;
+  member(0).slot[1] = 3;
+  member(0).slot_count = 2;
+  call(BattleClass_SetBtlPlayerAbility, {self(), act_addr(0)});
+  build_menu(0);
+  EXPECT_EQ(battle().command_count, 2);
+  EXPECT_EQ(battle().command_usable[kBladeCommand], 0);
+  bag({{kSword, 1}});
+  battle().menu_index = kItemCommand;
+  open_hand(0);
+  list(5).selected_index = 0;
+  tap_at(BattleClass_BattleMenuEquipChange, 100.0f, 110.0f);
+  EXPECT_EQ(member(0).equip[0], kSword);
+  EXPECT_EQ(act(0).hand_item[0], kSword);
+  EXPECT_EQ(battle().command_usable[kBladeCommand], 1);
+  EXPECT_EQ(battle().menu_state, 4);
+  EXPECT_EQ(ids(2), (std::vector<int32_t>{-1, 0})) << "the remove entry alone";
+  // Back to the item list by the back button's id through the cancel key.
+  game().key_trigger = 0x400000;
+  call(BattleClass_BattleMenuEquipChange, {self()});
+  game().key_trigger = 0;
+  EXPECT_EQ(battle().menu_state, 3);
 }
 
 }  // namespace
