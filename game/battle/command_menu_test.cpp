@@ -823,3 +823,199 @@ TEST_F(EquipChangeTest, EquippingRebuildsTheCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a picked command does next, by its record: the random-ability command
+// reopens the menu with the random state, a list command opens its list,
+// target bits start the target choice, anything else is committed.
+TEST_F(SkillListTest, WhatAPickedCommandDoesNext) {
+  command_set<uint16_t>(10, kCommandFlags, 0x400);
+  command_set<uint8_t>(11, kTargetFlags, 0x01);
+  bag({{10, 1}});
+  struct Case {
+    const char* name;
+    int command;
+    int32_t mode;
+    uint8_t open, targets;
+  };
+  const Case cases[] = {
+      {"random abilities", 10, 0, 1, 0},
+      {"the item list", kItemCommand, 3, 1, 0},
+      {"targets", 11, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_menu(0);
+    battle().target_select = 0;
+    act(0).status[3] = 0x20000000u;
+    battle().menu_index = c.command;
+    call(BattleClass_StartSelectCommand, {self(), 0});
+    EXPECT_EQ(battle().menu_state, c.mode);
+    EXPECT_EQ(battle().menu_open, c.open);
+    EXPECT_EQ(battle().target_select, c.targets);
+    if (c.command == 10) {
+      EXPECT_EQ(act(0).status[3], 0x40000000u);
+      EXPECT_EQ(battle().menu_battler, act_addr(0));
+      EXPECT_EQ(battle().menu_delay, 4) << "opened again";
+    }
+  }
+}
+
+// 638 items in 3 columns make 214 rows, 642 cells: the list keeps 640.
+TEST_F(SkillListTest, TheListKeepsAtMost640Entries) {
+  command_set<uint16_t>(kItemCommand, kListFlags, 0x105);
+  for (int id = 1; id <= 638; ++id) game().items[id].use_flags = 4;
+  bag({});
+  for (int i = 0; i < 638; ++i) game().item_list[0][i] = i + 1, game().item_count[0][i + 1] = 1;
+  open(kItemCommand);
+  EXPECT_EQ(battle().skill_words[1], 640);
+  EXPECT_EQ(list(1).item_count, 640);
+  EXPECT_EQ(ids(3), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(entry(1, 637).user_value, 638);
+  EXPECT_EQ(entry(1, 639).user_value, -1);
+}
+
+// A swipe with both |dx| and |dy| above 20 moves the selection diagonally.
+TEST_F(SkillListTest, DiagonalSwipes) {
+  command_set<uint16_t>(kItemCommand, kListFlags, 0x105);
+  bag({{10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}});
+  open(kItemCommand);
+  list(1).selected_index = 0;
+  clear_sound();
+  event(kTouchDown, 300.0f, 300.0f);
+  menu_step(BattleClass_BattleMenuItem);
+  event(kTouchMove, 340.0f, 340.0f);
+  menu_step(BattleClass_BattleMenuItem);
+  EXPECT_EQ(list(1).selected_index, 4);
+  EXPECT_TRUE(se1());
+  event(kTouchUp, 340.0f, 340.0f);
+  menu_step(BattleClass_BattleMenuItem);
+}
+
+// The name button and a horizontal swipe hand the menu to the next waiting
+// player, which shows the arrows first.
+TEST_F(CommandMenuTest, TheNameButtonAndASwipeSwitchPlayers) {
+  abilities(0, {1, 3});
+  abilities(1, {1, 3});
+  build_menu(0);
+  call(BattleClass_AddMenuQueue, {self(), act_addr(1)});
+  menu_step(BattleClass_BattleMenuMain);
+  for (uint64_t arrow : battle().command_work) EXPECT_EQ(guest_ptr<MenuItem>(arrow)->visible, 1);
+  tap_at(BattleClass_BattleMenuMain, 560.0f, 28.0f);
+  EXPECT_EQ(battle().menu_battler, act_addr(1));
+  EXPECT_EQ(queue_ids(), (std::vector<int32_t>{0}));
+  // The menu of battler 1 is built, then swiped away.
+  call(BattleClass_CheckBattleMenuCommand, {self(), act_addr(1)});
+  call(BattleClass_SetBtlPlayerCommand, {self()});
+  event(kTouchDown, 300.0f, 330.0f);
+  menu_step(BattleClass_BattleMenuMain);
+  event(kTouchMove, 360.0f, 330.0f);
+  menu_step(BattleClass_BattleMenuMain);
+  EXPECT_EQ(battle().menu_battler, act_addr(0));
+  EXPECT_EQ(queue_ids(), (std::vector<int32_t>{1}));
+  EXPECT_FALSE(touch().latched[0]);
+  event(kTouchUp, 360.0f, 330.0f);
+  menu_step(BattleClass_BattleMenuMain);
+}
+
+// A horizontal drag switches between one enemy and all once per press; the
+// next press switches back to the saved entry.
+TEST_F(CommandMenuTest, OneOrAllOncePerPress) {
+  call(BattleClass_StartSelectTarget, {self(), 0x0c});
+  EXPECT_EQ(sorted(entry_ids(3)), (std::vector<int32_t>{-4, 5, 6}));
+  ASSERT_NE(item(3, -4), 0u) << "the group button";
+  list(3).selected_index = entry_index(3, 5);
+  auto swipe = [&](float to) {
+    event(kTouchDown, 300.0f, 330.0f);
+    menu_step(BattleClass_SelectTargetExec);
+    event(kTouchMove, to, 330.0f);
+    menu_step(BattleClass_SelectTargetExec);
+    event(kTouchMove, to + 60.0f, 330.0f);
+    menu_step(BattleClass_SelectTargetExec);
+    event(kTouchUp, to + 60.0f, 330.0f);
+    menu_step(BattleClass_SelectTargetExec);
+  };
+  swipe(360.0f);
+  EXPECT_EQ(entry(3, list(3).selected_index).user_value, -4);
+  swipe(240.0f);
+  EXPECT_EQ(entry(3, list(3).selected_index).user_value, 5);
+}
+
+// The side pill and group button sit at 4 and 76, or at 422 and 350 in the
+// mirrored layout; the back button and the cancel key end the choice.
+TEST_F(CommandMenuTest, TheTargetWidgetsButtons) {
+  for (bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "mirrored" : "plain");
+    battle().battle_flags = mirror ? 4 : 0;
+    call(BattleClass_StartSelectTarget, {self(), 0x07});
+    EXPECT_EQ(target_work()[1], 0);
+    EXPECT_EQ(entry_ids(3).back(), -2);
+    ASSERT_NE(item(3, -2), 0u);
+    ASSERT_NE(item(3, -5), 0u);
+    EXPECT_EQ(guest_ptr<MenuItem>(item(3, -2))->x, mirror ? 350.0f : 76.0f);
+    EXPECT_EQ(guest_ptr<MenuItem>(item(3, -5))->x, mirror ? 422.0f : 4.0f);
+    EXPECT_EQ(guest_ptr<MenuItem>(item(3, -5))->y, 233.0f);
+    EXPECT_EQ(guest_ptr<JobsMenuButton>(item(3, -5))->window_alpha, 160);
+    ASSERT_NE(item(3, 2), 0u);
+    EXPECT_EQ(guest_ptr<MenuItem>(item(3, 2))->text_color, 0x00ff00) << "the library's colour setting";
+  }
+  battle().battle_flags = 0;
+  clear_sound();
+  tap_at(BattleClass_SelectTargetExec, 560.0f, 28.0f);
+  EXPECT_EQ(battle().target_select, 0);
+  EXPECT_TRUE(se1());
+  call(BattleClass_StartSelectTarget, {self(), 0x04});
+  game().key_trigger = 0x400000;
+  menu_step(BattleClass_SelectTargetExec);
+  game().key_trigger = 0;
+  EXPECT_EQ(battle().target_select, 0);
+}
+
+// Touching an enemy while player battlers are listed switches to the single
+// enemy choice only when the command allows single enemies.
+TEST_F(CommandMenuTest, TouchingTheOtherSide) {
+  for (int32_t flags : {0x01, 0x05}) {
+    SCOPED_TRACE(flags);
+    call(BattleClass_StartSelectTarget, {self(), static_cast<uint32_t>(flags)});
+    list(3).selected_index = 0;
+    event(kTouchDown, 320.0f, 160.0f);  // enemy 6
+    menu_step(BattleClass_SelectTargetExec);
+    event(kTouchUp, 320.0f, 160.0f);
+    menu_step(BattleClass_SelectTargetExec);
+    if (flags == 0x05) {
+      EXPECT_EQ(target_work()[1], 4);
+      EXPECT_EQ(entry(3, list(3).selected_index).user_value, 6);
+    } else {
+      EXPECT_EQ(target_work()[1], 0);
+      EXPECT_EQ(sorted(entry_ids(3)), (std::vector<int32_t>{0, 1, 2}));
+    }
+  }
+}
+
+// The layout hook at an entry may run the function itself through its image
+// address and answer nonzero: the function then does nothing more.
+int rerun_depth = 0;
+int rerun_hook(GuestContext* c, uint64_t site) {
+  if (site != 0x396ee4 || rerun_depth > 0) return 0;
+  ++rerun_depth;
+  const uint64_t x0 = c->x[0], x1 = c->x[1], x30 = c->x[30];
+  c->x[1] = 5;  // the hook's own kind
+  guest_call_indirect(c, guest_image_addr(site));
+  c->x[0] = x0, c->x[1] = x1, c->x[30] = x30;
+  --rerun_depth;
+  return 1;
+}
+TEST_F(CommandMenuTest, TheLayoutHookRunsTheTargetListItself) {
+  guest_hook_install(GuestHook::kEnhLayout, rerun_hook);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  target_work()[0] = 0x0c;
+  call(BattleClass_InitTargetCursor, {self(), 4});
+  guest_hook_switch_set(kHookSwitchEnhance, false);
+  EXPECT_EQ(target_work()[1], 5) << "the hook's run, not the caller's";
+  EXPECT_EQ(target_work()[2], 5);
+  EXPECT_EQ(sorted(entry_ids(3)), (std::vector<int32_t>{-4, 5, 6}));
+  EXPECT_EQ(widget(3).items.count, 3) << "list, group button, back button: built once";
+}
+
+}  // namespace
