@@ -1019,3 +1019,43 @@ TEST_F(CommandMenuTest, TheLayoutHookRunsTheTargetListItself) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the cursor memory, the member's remembered entry is selected when the
+// list opens; an item remembered as used from a hand opens that hand's
+// equipment change; without the memory the list starts at its first entry.
+TEST_F(SkillListTest, TheRememberedEntry) {
+  bag({{10, 1}, {11, 1}, {12, 1}});
+  memory(0).ids[0] = 12;
+  struct Case {
+    const char* name;
+    uint8_t memory, equip_flag;
+    int16_t hand1;
+    int32_t mode, selected;
+  };
+  const Case cases[] = {
+      {"remembered item", 1, 0, 0, 3, 2},
+      {"no memory", 0, 0, 0, 3, -1},
+      {"used from hand 1", 1, 1, 12, 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    battle().menu_main_flag = c.memory;
+    memory(0).equip_flags[0] = c.equip_flag;
+    member(0).equip[1] = c.hand1;
+    list(1).selected_index = -1;
+    open(kItemCommand);
+    EXPECT_EQ(battle().menu_state, c.mode);
+    if (c.mode == 5) {
+      EXPECT_EQ(guest_ptr<JobsMenuEquipList>(battle().equip_work)->selected_part, 1);
+    } else if (c.selected >= 0) {
+      EXPECT_EQ(list(1).selected_index, c.selected);
+    } else {
+      EXPECT_NE(list(1).selected_index, 2);
+    }
+  }
+  battle().menu_main_flag = 0;
+}
+
+}  // namespace

@@ -97,8 +97,7 @@ void changed(GuestFrame& frame, GuestContext* ctx, int32_t s) {
   ui::item(list)->scroll_offset = kept;
   const uint64_t bar = call_args(frame, ctx, MenuWidget_GetItem, {widget_at(self, kEquipMenu), w32(kScrollBarId)});
   if (bar == 0) return;
-  guest_set_pointer(ctx, 0, bar);
-  frame.call_indirect(ui::slot_address(bar, kSlotUpdate));
+  sub_list::step_bar(frame, ctx, bar);
 }
 
 // The list's entry j chosen in hand s.

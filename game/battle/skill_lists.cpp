@@ -150,6 +150,8 @@ bool choose(GuestFrame& frame, GuestContext* ctx, int32_t mode, int32_t j) {
           0xff) != 0;
 }
 
+void remembered_entry(GuestFrame& frame, GuestContext* ctx);
+
 // Back to the command list.
 void back(GuestFrame& frame, GuestContext* ctx) {
   BattleClass* bc = battle(ctx->x[19]);
@@ -234,7 +236,7 @@ int32_t index(uint64_t self) {
 
 // The sub-list's scroll bar and back button, added to the widget at `widget`
 // after the list at `list`, which becomes the selected item.
-void add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uint64_t list, const BarPlace& p) {
+uint64_t add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uint64_t list, const BarPlace& p) {
   const uint64_t bar = call_new(frame, ctx, sizeof(JobsMenuScrollBar));
   call_args(frame, ctx, JobsMenuScrollBar_ctor, {bar, list, w32(p.content), w32(p.visible), w32(p.x), w32(p.y), w32(p.w), w32(p.h)});
   ui::item(bar)->selectable = 0;
@@ -246,7 +248,11 @@ void add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uin
   std::memcpy(&ui::item(b)->font_size, guest_ptr<uint8_t>(battle_role(BattleRole::kBackButtonColours)), 8);
   call_args(frame, ctx, MenuWidget_AddItem, {widget, b});
   ui::widget(widget)->selected_item = list;
-  guest_set_pointer(ctx, 0, bar);  // the bar's per-frame step
+  return bar;
+}
+
+void step_bar(GuestFrame& frame, GuestContext* ctx, uint64_t bar) {
+  guest_set_pointer(ctx, 0, bar);
   frame.call_indirect(ui::slot_address(bar, kSlotUpdate));
 }
 
@@ -266,6 +272,7 @@ GUEST_FUNCTION(BattleClass_StartBattleMenuSkill, 0x392344, "BattleClass::StartBa
   HOOK_ENTRY(ctx, enh_layout_hook, kOffset);
   GuestFrame frame(ctx, kOffset, 64, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
+  ctx->x[23] = 0;  // the scroll bar made in this call
   const bool rebuild = (guest_uint(ctx, 1) & 0xff) != 0, skip_memory = (guest_uint(ctx, 2) & 0xff) != 0;
   ctx->x[22] = command_record(frame, ctx, battle(ctx->x[19])->menu_index);
   const int32_t list_flags = command_field(ctx->x[22], kListFlags);
@@ -328,7 +335,7 @@ GUEST_FUNCTION(BattleClass_StartBattleMenuSkill, 0x392344, "BattleClass::StartBa
     call_args(frame, ctx, MenuWidget_AddItem, {ctx->x[20], ctx->x[21]});
     sub_list::BarPlace p = sub_list::bar_heights(shown_rows, h, 216.0f);
     p.x = 602, p.y = 64, p.w = 26, p.h = 200, p.id = -1;
-    sub_list::add_bar_and_back(frame, ctx, ctx->x[20], ctx->x[21], p);
+    ctx->x[23] = sub_list::add_bar_and_back(frame, ctx, ctx->x[20], ctx->x[21], p);
     battle(ctx->x[19])->menu_state = (command_field(ctx->x[22], kItemList) & 1) != 0 ? 3 : 2;
   }
   BattleClass* bc = battle(ctx->x[19]);
@@ -339,8 +346,18 @@ GUEST_FUNCTION(BattleClass_StartBattleMenuSkill, 0x392344, "BattleClass::StartBa
     l->pull_value = header ? kHeaderId : 0;
   }
   call_args(frame, ctx, BattleClass_CheckBattleMenuSkill, {ctx->x[19]});
-  bc = battle(ctx->x[19]);
-  if (!rebuild || bc->menu_main_flag == 0 || skip_memory) return;
+  if (rebuild && !skip_memory) remembered_entry(frame, ctx);
+  if (ctx->x[23] != 0) sub_list::step_bar(frame, ctx, ctx->x[23]);
+}
+
+namespace {
+
+// The remembered entry of the member selected again, or its hand's
+// equipment change opened (x19 the battle, x20 and x21 the sub-list's widget
+// and control).
+void remembered_entry(GuestFrame& frame, GuestContext* ctx) {
+  BattleClass* bc = battle(ctx->x[19]);
+  if (bc->menu_main_flag == 0) return;
   const BTLACT* m = guest_ptr<BTLACT>(bc->menu_battler);
   const int32_t n = command_input(guest_ptr<BTLACT>(bc->menu_battler)).count;
   if (m->member == 0 || n < 0 || n >= 4) return;
@@ -362,6 +379,8 @@ GUEST_FUNCTION(BattleClass_StartBattleMenuSkill, 0x392344, "BattleClass::StartBa
   call_args(frame, ctx, JobsMenuListControl_SetFirstSelectID, {ctx->x[21], w32(at)});
   call_args(frame, ctx, MenuWidget_Update, {ctx->x[20]});
 }
+
+}  // namespace
 
 GUEST_NAMED(BattleClass_CheckBattleMenuSkill, "BattleClass::CheckBattleMenuSkill()") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));

@@ -32,6 +32,10 @@ struct BarPlace {
   int32_t id;  // negative: the bar's own
 };
 BarPlace bar_heights(int32_t rows, int32_t h, float view);
-void add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uint64_t list, const BarPlace& p);
+// The scroll bar and back button added after the list, which becomes the
+// widget's selected item; the bar's address.
+uint64_t add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uint64_t list, const BarPlace& p);
+// The bar's per-frame operation once.
+void step_bar(GuestFrame& frame, GuestContext* ctx, uint64_t bar);
 
 }  // namespace sub_list
