@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <limits>
 #include <string>
 #include <cstring>
 #include <vector>
@@ -31,6 +33,7 @@
 #include "game/ui/ui_calls.h"
 #include "game/ui/ui_provider.h"
 #include "runtime/guest_hooks.h"
+#include "support/aarch64_reference.h"
 
 namespace {
 
@@ -1056,6 +1059,68 @@ TEST_F(SkillListTest, TheRememberedEntry) {
     }
   }
   battle().menu_main_flag = 0;
+}
+
+}  // namespace
+
+#ifndef TRX_TARGET_TOUCH_REF
+#define TRX_TARGET_TOUCH_REF nullptr
+#endif
+
+namespace {
+
+// The depth keys and touch boxes of a field touch against the AArch64
+// reference, over fractional, negative, saturating and NaN positions, plain
+// and mirrored.
+TEST_F(CommandMenuTest, KeysAndBoxesAgainstTheReference) {
+  Aarch64Reference ref(TRX_TARGET_TOUCH_REF);
+  if (const char* why = ref.missing()) GTEST_SKIP() << why;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::array<std::array<float, 4>, 5> places[] = {
+      {{{200.0f, 100.0f, 32.0f, 48.0f},
+        {210.5f, 140.25f, 33.0f, 47.3f},
+        {199.9f, 180.75f, 31.5f, 49.1f},
+        {320.0f, 100.0f, 48.0f, 48.0f},
+        {330.3f, 160.6f, 47.7f, 50.5f}}},
+      {{{-50.25f, 1e9f, 0.5f, 3.0f},
+        {1e10f, -1e10f, 7.25f, 0.1f},
+        {nan, 12.0f, 5.0f, nan},
+        {490.0f, -0.75f, 1e-3f, 16777217.0f},
+        {0.0f, 21474836.0f, 100.0f, 100.0f}}},
+  };
+  const int battlers[5] = {0, 1, 2, 5, 6};
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  for (const auto& set : places) {
+    for (bool mirror : {false, true}) {
+      battle().battle_flags = mirror ? 4 : 0;
+      for (int k = 0; k < 5; ++k) {
+        const auto& p = set[static_cast<size_t>(k)];
+        place(battlers[k], p[0], p[1], p[2], p[3]);
+      }
+      call(BattleClass_StartSelectTarget, {self(), 0x05});
+      event(kTouchDown, 600.0f, 380.0f);
+      menu_step(BattleClass_SelectTargetExec);
+      const KelTouchPanel& t = touch();
+      ASSERT_EQ(t.rect_count, 7);
+      for (int k = 2; k < t.rect_count; ++k) {
+        const TouchRect r = t.rects[k];
+        const BTLACT& b = act(r.id);
+        const KelObjCtrl& o = *guest_ptr<KelObjCtrl>(b.object);
+        const uint32_t side = static_cast<uint32_t>(b.side);
+        ref.add_floats(Aarch64Reference::line("box", {bits(o.position.x), bits(o.position.y), bits(o.anchor_width),
+                                                      bits(o.anchor_height), side, mirror ? 1u : 0u}),
+                       [r, bits] { return std::vector<uint32_t>{bits(r.x), bits(r.y), bits(r.w), bits(r.h)}; });
+        const uint32_t key = static_cast<uint32_t>(game().sort_keys[k - 2]);
+        ref.add_ints(Aarch64Reference::line("key", {bits(o.position.y), bits(o.anchor_height),
+                                                    static_cast<uint32_t>(b.id)}),
+                     [key] { return std::vector<uint32_t>{key}; });
+      }
+      event(kTouchUp, 600.0f, 380.0f);
+      menu_step(BattleClass_SelectTargetExec);
+    }
+  }
+  battle().battle_flags = 0;
+  ref.check();
 }
 
 }  // namespace
