@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "game/battle/battle_class.h"
-#include "game/battle/command_menu.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/command_menu.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"

@@ -7,6 +7,8 @@
 // Safe forms: a command id outside 0-63 (the usable flags' range) is listed
 // but never usable; a list index of the widget's result outside the command
 // list does nothing.
+#include "game/battle/command_menu.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -14,21 +16,20 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
-#include "game/battle/command_commit.guest.h"
-#include "game/battle/skill_lists.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/command_commit.guest.h"
 #include "game/battle/command_menu.guest.h"
 #include "game/battle/list_entry_message.guest.h"
-#include "game/battle/command_menu.h"
-#include "game/engine/graphics/graphics_calls.h"
+#include "game/battle/skill_lists.guest.h"
 #include "game/battle/target_select.guest.h"
 #include "game/battle/turn_fields.h"
 #include "game/battle/turn_records.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/top/game_object.guest.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/ui/list_control.guest.h"
@@ -157,8 +158,8 @@ uint64_t tapped_player(GuestFrame& frame, GuestContext* ctx, vector2 p, bool* ot
     const int32_t h = arm::f2i(guest_read<float>(o + kObjBoxH));
     const int32_t left = arm::sub(cx, arm::div(w, 2)), top = arm::sub(cy, arm::div(h, 2));
     const float x = p.x, y = p.y;
-    if (!(static_cast<float>(left) <= x && x <= static_cast<float>(arm::add(left, w)) &&
-          static_cast<float>(top) <= y && y <= static_cast<float>(arm::add(top, h))))
+    if (!(static_cast<float>(left) <= x && x <= static_cast<float>(arm::add(left, w)) && static_cast<float>(top) <= y &&
+          y <= static_cast<float>(arm::add(top, h))))
       continue;
     if ((call_args(frame, ctx, BattleClass_IsMenuQueueSetting, {ctx->x[19], b}) & 0xff) != 0) return b;
     *other = true;
@@ -179,6 +180,11 @@ uint64_t new_arrow(GuestFrame& frame, GuestContext* ctx, int32_t type, int32_t x
 }
 
 }  // namespace
+
+int32_t command_menu::entry_index(uint64_t self) {
+  const uint64_t b = battle(self)->menu_battler;
+  return b != 0 ? std::clamp(command_input(guest_ptr<BTLACT>(b)).count, 0, 1) : 0;
+}
 
 GUEST_NAMED(BattleClass_CheckBattleMenuCommand, "BattleClass::CheckBattleMenuCommand(BTLACT&)") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));

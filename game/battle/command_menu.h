@@ -47,6 +47,9 @@ inline uint64_t list_entry_at(uint64_t list, int32_t i) {
   return ui::list(list)->items + sizeof(JobsMenuListItem) * static_cast<uint64_t>(static_cast<int64_t>(i));
 }
 inline uint32_t w32(int32_t v) { return static_cast<uint32_t>(v); }
+// The command entry being entered, taken within the two entries a command
+// has, so that its sub-list (1, 2) and target list (3, 4) stay in the arrays.
+int32_t entry_index(uint64_t self);
 
 inline void play_se(GuestFrame& frame, GuestContext* ctx) {
   engine::call_args(frame, ctx, SoundCtrlClass_ReserveSE, {game_address() + offsetof(GameClass, sound_ctrl), 1});

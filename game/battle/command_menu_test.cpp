@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <string>
-#include <cstring>
 #include <vector>
 
 #include "game/battle/battle_commands.guest.h"
@@ -17,16 +17,16 @@
 #include "game/battle/command_menu.guest.h"
 #include "game/battle/equip_change.guest.h"
 #include "game/battle/skill_lists.guest.h"
-#include "game/core/state/magic.guest.h"
 #include "game/battle/target_select.guest.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/core/ctrl/sound_ctrl.h"
+#include "game/core/state/magic.guest.h"
 #include "game/core/top/game_class.h"
-#include "game/ui/list_control.guest.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/scene/anm_data.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "game/ui/list_control.guest.h"
 #include "game/ui/menu_item.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
@@ -171,15 +171,15 @@ class CommandMenuTest : public TurnFlowTest {
   MenuWidget& widget(int k) { return widgets_[static_cast<size_t>(k)]; }
   JobsMenuListControl& list(int k) { return lists_[static_cast<size_t>(k)]; }
   MenuItem& list_item(int k) { return *reinterpret_cast<MenuItem*>(&lists_[static_cast<size_t>(k)]); }
-  JobsMenuListItem& entry(int k, int i) {
-    return guest_ptr<JobsMenuListItem>(list(k).items)[i];
-  }
+  JobsMenuListItem& entry(int k, int i) { return guest_ptr<JobsMenuListItem>(list(k).items)[i]; }
   std::vector<int32_t> entry_ids(int k) {
     std::vector<int32_t> v;
     for (int i = 0; i < list(k).item_count; ++i) v.push_back(entry(k, i).user_value);
     return v;
   }
-  uint64_t item(int k, int32_t id) { return call(MenuWidget_GetItem, {guest_addr(&widget(k)), static_cast<uint32_t>(id)}); }
+  uint64_t item(int k, int32_t id) {
+    return call(MenuWidget_GetItem, {guest_addr(&widget(k)), static_cast<uint32_t>(id)});
+  }
   int32_t* target_work() { return reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&battle()) + kTargetWork); }
   uint64_t& target() { return *reinterpret_cast<uint64_t*>(target_work() + 4); }
   int entry_index(int k, int32_t id) {
@@ -418,7 +418,7 @@ TEST_F(CommandMenuTest, AllowedKinds) {
     int32_t flags, kind;
     bool allowed;
   };
-  const Case cases[] = {{0x01, 0, true}, {0x02, 0, false}, {0x02, 1, true}, {0x04, 4, true}, {0x08, 4, false},
+  const Case cases[] = {{0x01, 0, true}, {0x02, 0, false}, {0x02, 1, true}, {0x04, 4, true},  {0x08, 4, false},
                         {0x08, 5, true}, {0x00, 2, true},  {0x00, 3, true}, {0x00, -1, true}, {0x00, 8, true}};
   for (const Case& c : cases) {
     target_work()[0] = c.flags;
@@ -717,7 +717,7 @@ class EquipChangeTest : public SkillListTest {
   void SetUp() override {
     SkillListTest::SetUp();
     std::array<uint8_t, 23> rules{};
-    rules.fill(71);                       // hand weapons
+    rules.fill(71);                                                      // hand weapons
     for (int k = 17; k <= 22; ++k) rules[static_cast<size_t>(k)] = 112;  // kinds 18-23 slot 3
     image().write(kKindRules, rules);
     for (int id : {kSword, kAxe, kClub}) game().items[id].kind = 1;
@@ -1109,11 +1109,13 @@ TEST_F(CommandMenuTest, KeysAndBoxesAgainstTheReference) {
         const uint32_t side = static_cast<uint32_t>(b.side);
         ref.add_floats(Aarch64Reference::line("box", {bits(o.position.x), bits(o.position.y), bits(o.anchor_width),
                                                       bits(o.anchor_height), side, mirror ? 1u : 0u}),
-                       [r, bits] { return std::vector<uint32_t>{bits(r.x), bits(r.y), bits(r.w), bits(r.h)}; });
+                       [r, bits] {
+                         return std::vector<uint32_t>{bits(r.x), bits(r.y), bits(r.w), bits(r.h)};
+                       });
         const uint32_t key = static_cast<uint32_t>(game().sort_keys[k - 2]);
-        ref.add_ints(Aarch64Reference::line("key", {bits(o.position.y), bits(o.anchor_height),
-                                                    static_cast<uint32_t>(b.id)}),
-                     [key] { return std::vector<uint32_t>{key}; });
+        ref.add_ints(
+            Aarch64Reference::line("key", {bits(o.position.y), bits(o.anchor_height), static_cast<uint32_t>(b.id)}),
+            [key] { return std::vector<uint32_t>{key}; });
       }
       event(kTouchUp, 600.0f, 380.0f);
       menu_step(BattleClass_SelectTargetExec);

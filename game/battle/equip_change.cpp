@@ -15,14 +15,14 @@
 #include "game/battle/battlers.h"
 #include "game/battle/command_menu.guest.h"
 #include "game/battle/command_menu.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/battle/equip_change.guest.h"
 #include "game/battle/skill_lists.guest.h"
 #include "game/battle/skill_lists.h"
 #include "game/battle/turn_records.h"
 #include "game/core/state/items.guest.h"
-#include "game/core/state/keys.guest.h"
 #include "game/core/state/job_status.guest.h"
+#include "game/core/state/keys.guest.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/menu/equip_rules.guest.h"
 #include "game/ui/list_control.guest.h"
@@ -108,14 +108,15 @@ void choose(GuestFrame& frame, GuestContext* ctx, int32_t j) {
   if (m == nullptr || s < 0 || s > 1 || (m->equip_lock & (1u << s)) != 0) return;
   const int32_t id = sub_list::id_at(self, j);
   if (id == kRemoveId) {
-    const int32_t left = static_cast<int32_t>(
-        call_args(frame, ctx, GameClass_AddItem, {game_address(), w32(held(self, s)), 1}));
+    const int32_t left =
+        static_cast<int32_t>(call_args(frame, ctx, GameClass_AddItem, {game_address(), w32(held(self, s)), 1}));
     if (left != 0) return;
     member_of(self)->equip[s] = 0;
     changed(frame, ctx, s);
   } else if (id >= 1) {
-    const bool ok = (call_args(frame, ctx, MenuClass_Equip, {sub_list::menu(), w32(id), w32(s), w32(data_index(self))}) &
-                     0xff) != 0;
+    const bool ok =
+        (call_args(frame, ctx, MenuClass_Equip, {sub_list::menu(), w32(id), w32(s), w32(data_index(self))}) & 0xff) !=
+        0;
     if (ok) changed(frame, ctx, s);
   }
 }
@@ -146,9 +147,9 @@ GUEST_FUNCTION(BattleClass_StartBattleMenuEquipChange, 0x392f60, "BattleClass::S
     if (g->bag_order == 0) break;
     const int32_t id = guest_ptr<int32_t>(g->bag_order)[p];
     if (id < 1 || sub_list::bag_count(id) < 1) continue;
-    const bool fits = (call_args(frame, ctx, MenuClass_IsEquip,
-                                 {sub_list::menu(), w32(id), w32(h), w32(data_index(ctx->x[19])), 1}) &
-                       0xff) != 0;
+    const bool fits =
+        (call_args(frame, ctx, MenuClass_IsEquip, {sub_list::menu(), w32(id), w32(h), w32(data_index(ctx->x[19])), 1}) &
+         0xff) != 0;
     if (fits) sub_list::ids(ctx->x[19])[k++] = id;
   }
   const int32_t holding = held(ctx->x[19], h);
@@ -202,7 +203,8 @@ GUEST_FUNCTION(BattleClass_BattleMenuEquipChange, 0x3954bc, "BattleClass::Battle
     if (w->result_id == kBackId) {
       to_item_list(frame, ctx);
     } else if (w->result_id == kEquipItemId) {
-      if (value == 0) call_args(frame, ctx, BattleClass_StartBattleMenuEquipChange, {ctx->x[19], w32(slot_of(ctx->x[19])), 0});
+      if (value == 0)
+        call_args(frame, ctx, BattleClass_StartBattleMenuEquipChange, {ctx->x[19], w32(slot_of(ctx->x[19])), 0});
       if (value == 1) use_hand(frame, ctx);
     } else if (w->result_id == kSubListId) {
       choose(frame, ctx, index);

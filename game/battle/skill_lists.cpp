@@ -7,6 +7,8 @@
 // temporary list of 638 magic in 3 columns gives 640, not 642; an item or
 // magic id without a record gives an empty, unusable entry; a bag count is
 // read only for ids inside the bag's 640 counts.
+#include "game/battle/skill_lists.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,11 +18,9 @@
 #include "game/battle/command_commit.guest.h"
 #include "game/battle/command_menu.guest.h"
 #include "game/battle/command_menu.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/battle/equip_change.guest.h"
 #include "game/battle/list_entry_message.guest.h"
 #include "game/battle/skill_lists.guest.h"
-#include "game/battle/skill_lists.h"
 #include "game/battle/target_select.guest.h"
 #include "game/battle/turn_fields.h"
 #include "game/battle/turn_records.h"
@@ -30,6 +30,7 @@
 #include "game/core/state/keys.guest.h"
 #include "game/core/state/magic.guest.h"
 #include "game/core/state/temp_list.guest.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/menu/equip_rules.guest.h"
 #include "game/ui/list_control.guest.h"
@@ -94,8 +95,8 @@ bool entry_usable(GuestFrame& frame, GuestContext* ctx, int32_t mode, int32_t id
     if (id == 0) return true;
     if (id < 0 || sub_list::bag_count(id) < 1) return false;
     const int32_t member = word_at(guest_ptr<BTLACT>(battle(self)->menu_battler), offsetof(BTLACT, unit_no));
-    return (call_args(frame, ctx, MenuClass_IsEquip, {sub_list::menu(), w32(id), w32(mode - 4), w32(member), 1}) & 0xff) !=
-           0;
+    return (call_args(frame, ctx, MenuClass_IsEquip, {sub_list::menu(), w32(id), w32(mode - 4), w32(member), 1}) &
+            0xff) != 0;
   }
   if (id < 1) return false;
   const uint64_t act = battle(self)->menu_battler;
@@ -230,15 +231,14 @@ int32_t bag_count(int32_t id) {
 }
 
 // The list and widget of the entry being entered.
-int32_t index(uint64_t self) {
-  return arm::add(command_input(guest_ptr<BTLACT>(battle(self)->menu_battler)).count, 1);
-}
+int32_t index(uint64_t self) { return entry_index(self) + 1; }
 
 // The sub-list's scroll bar and back button, added to the widget at `widget`
 // after the list at `list`, which becomes the selected item.
 uint64_t add_bar_and_back(GuestFrame& frame, GuestContext* ctx, uint64_t widget, uint64_t list, const BarPlace& p) {
   const uint64_t bar = call_new(frame, ctx, sizeof(JobsMenuScrollBar));
-  call_args(frame, ctx, JobsMenuScrollBar_ctor, {bar, list, w32(p.content), w32(p.visible), w32(p.x), w32(p.y), w32(p.w), w32(p.h)});
+  call_args(frame, ctx, JobsMenuScrollBar_ctor,
+            {bar, list, w32(p.content), w32(p.visible), w32(p.x), w32(p.y), w32(p.w), w32(p.h)});
   ui::item(bar)->selectable = 0;
   if (p.id >= 0) ui::item(bar)->id = p.id;
   call_args(frame, ctx, MenuWidget_AddItem, {widget, bar});

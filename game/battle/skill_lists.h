@@ -12,9 +12,7 @@ namespace sub_list {
 // The ids' and usable flags' room.
 constexpr int32_t kListCap = 640;
 
-inline int32_t* ids(uint64_t self) {
-  return reinterpret_cast<int32_t*>(guest_ptr<BattleClass>(self)->command_work_ff);
-}
+inline int32_t* ids(uint64_t self) { return reinterpret_cast<int32_t*>(guest_ptr<BattleClass>(self)->command_work_ff); }
 inline int32_t id_at(uint64_t self, int32_t i) { return i >= 0 && i < kListCap ? ids(self)[i] : -1; }
 inline bool usable_at(uint64_t self, int32_t i) {
   return i >= 0 && i < kListCap && guest_ptr<BattleClass>(self)->command_work_zero[i] != 0;

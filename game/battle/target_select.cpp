@@ -12,7 +12,6 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battlers.h"
 #include "game/battle/command_menu.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/battle/list_entry_message.guest.h"
 #include "game/battle/target_ids.guest.h"
 #include "game/battle/target_select.guest.h"
@@ -22,6 +21,7 @@
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/state/items.guest.h"
 #include "game/core/state/keys.guest.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/ui/list_control.guest.h"
 #include "game/ui/menu_button.guest.h"
@@ -61,10 +61,7 @@ constexpr uint64_t kObjX = 40, kObjY = 44, kObjW = 100, kObjH = 104;
 constexpr size_t kBtlDataIndex = offsetof(BTLACT, unit_no);
 constexpr size_t kCaptionName = offsetof(MEMBER_STATUS, name);
 
-int32_t target_list_index(uint64_t self) {
-  const int32_t n = command_input(guest_ptr<BTLACT>(battle(self)->menu_battler)).count;
-  return arm::add(n, 3);
-}
+int32_t target_list_index(uint64_t self) { return entry_index(self) + 3; }
 uint64_t target_list(uint64_t self) { return list_at(self, target_list_index(self)); }
 uint64_t target_widget(uint64_t self) { return widget_at(self, target_list_index(self)); }
 bool mirrored(uint64_t self) { return battle(self)->battle_flags == 4; }
@@ -80,8 +77,8 @@ int32_t find_entry(uint64_t list, int32_t id) {
 
 // The target ids of a kind into the buffer at `buffer` (0: counted only).
 int32_t target_ids(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t buffer, int32_t kind) {
-  return static_cast<int32_t>(call_args(frame, ctx, BattleClass_CreateTargetIDList,
-                                        {self, buffer, w32(kind), w32(work(self).flags), 0}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, BattleClass_CreateTargetIDList, {self, buffer, w32(kind), w32(work(self).flags), 0}));
 }
 
 uint64_t caption_of(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t id) {
@@ -191,8 +188,8 @@ int32_t field_touch(GuestFrame& frame, GuestContext* ctx) {
   if (b == 0 || s < 0) return 0;
   const int32_t side = guest_ptr<BTLACT>(b)->side;
   const int32_t selected = entry_id(list, s);
-  const bool group = selected == kEveryone || (selected == kAllEnemies && side == 1) ||
-                     (selected == kAllPlayers && side == 0);
+  const bool group =
+      selected == kEveryone || (selected == kAllEnemies && side == 1) || (selected == kAllPlayers && side == 0);
   if (group) {
     if (!ended) return 0;
     work(self).target = b;
@@ -330,8 +327,7 @@ GUEST_FUNCTION(BattleClass_InitTargetCursor, 0x396ee4, "BattleClass::InitTargetC
   call_args(frame, ctx, JobsMenuListControl_Release, {ctx->x[21]});
   ui::call_slot(frame, ctx, ctx->x[21], kSlotInitialize);
   call_args(frame, ctx, JobsMenuListControl_Create, {ctx->x[21], w32(n)});
-  apply_look(ctx->x[21],
-             ListLook{kTargetListId, 1, 1, std::max(1, n), 136.0f, row_height(216, 5), 68.0f, 18, 14},
+  apply_look(ctx->x[21], ListLook{kTargetListId, 1, 1, std::max(1, n), 136.0f, row_height(216, 5), 68.0f, 18, 14},
              guest_image_addr(kListRect));
   const int32_t flags = work(ctx->x[19]).flags;
   for (ctx->x[22] = 0; ctx->x[22] < static_cast<uint64_t>(n); ++ctx->x[22]) {
@@ -504,8 +500,8 @@ GUEST_NAMED(BattleClass_MoveTargetPlayer, "BattleClass::MoveTargetPlayer(int)") 
     const uint64_t b = battler_addr(self, i);
     if (b == t.target || !targetable(b)) continue;
     if (direction == 1 || fallback == 0) fallback = b;  // 1: the highest id, 2: the lowest
-    const int32_t d = direction == 2 ? arm::sub(guest_ptr<BTLACT>(b)->base_y, y0)
-                                     : arm::sub(y0, guest_ptr<BTLACT>(b)->base_y);
+    const int32_t d =
+        direction == 2 ? arm::sub(guest_ptr<BTLACT>(b)->base_y, y0) : arm::sub(y0, guest_ptr<BTLACT>(b)->base_y);
     if (d > 0 && d < best_d) best = b, best_d = d;
   }
   if (best == 0) best = fallback;
