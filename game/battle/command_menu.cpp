@@ -278,7 +278,7 @@ GUEST_FUNCTION(BattleClass_BattleMenuMain, 0x39410c, "BattleClass::BattleMenuMai
   if (w->result_kind == 1) {
     if (w->result_id == kCommandListId) {
       battle(ctx->x[19])->menu_delay = 2;
-      const int32_t i = w->result_index;
+      const int32_t i = w->result_value;  // a list reports its entry as the value
       bc = battle(ctx->x[19]);
       if (i >= 0 && i < std::min(bc->command_count, kCommandSlots)) pick(frame, ctx, bc->command_ids[i]);
     } else if (w->result_id == kNameButtonId && may_switch(battle(ctx->x[19]))) {

@@ -1126,3 +1126,93 @@ TEST_F(CommandMenuTest, KeysAndBoxesAgainstTheReference) {
 }
 
 }  // namespace
+
+namespace {
+
+int answer_one(GuestContext*, uint64_t) { return 1; }
+
+// Each list's entry hook answering nonzero leaves the function at once.
+TEST_F(SkillListTest, EntryHooksThatAnswerReturnAtOnce) {
+  bag({{10, 1}});
+  guest_hook_install(GuestHook::kEnhLayout, answer_one);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  battle().menu_state = 1;
+  open(kItemCommand);
+  EXPECT_EQ(battle().menu_state, 1);
+  EXPECT_EQ(widget(1).items.count, 0);
+  call(BattleClass_StartBattleMenuEquipChange, {self(), 0, 0});
+  EXPECT_EQ(battle().menu_state, 1);
+  EXPECT_EQ(battle().equip_work, 0u);
+  call(BattleClass_InitTargetCursor, {self(), 4});
+  EXPECT_EQ(widget(3).items.count, 0);
+  guest_hook_switch_set(kHookSwitchEnhance, false);
+  open(kItemCommand);
+  EXPECT_EQ(battle().menu_state, 3) << "switched off, the function runs";
+}
+
+// An item without target bits is used at once: the command is committed and
+// the menu closes.
+TEST_F(SkillListTest, AnItemWithoutTargetsIsUsedAtOnce) {
+  bag({{10, 1}});
+  input(0).count = 0;
+  EXPECT_EQ(call(BattleClass_SelectItem, {self(), act_addr(0), 10, 0}) & 0xff, 1u);
+  EXPECT_EQ(battle().target_select, 0);
+  EXPECT_EQ(battle().menu_open, 0);
+  EXPECT_EQ(battle().menu_battler, 0u);
+}
+
+// Putting the held weapon back through the remove entry greys the weapon's
+// command again.
+TEST_F(EquipChangeTest, RemovingTheWeaponGreysItsCommand) {
+  member(0).slot[0] = kBladeCommand;
+  member(0).slot[1] = 3;
+  member(0).slot_count = 2;
+  member(0).equip[0] = kSword;
+  call(BattleClass_SetBtlEquipParam, {self(), act_addr(0)});
+  call(BattleClass_SetBtlPlayerAbility, {self(), act_addr(0)});
+  build_menu(0);
+  EXPECT_EQ(battle().command_usable[kBladeCommand], 1);
+  bag({});
+  battle().menu_index = kItemCommand;
+  open_hand(0);
+  EXPECT_EQ(ids(2), (std::vector<int32_t>{-1, 0}));
+  list(5).selected_index = 1;
+  tap_at(BattleClass_BattleMenuEquipChange, 400.0f, 110.0f);  // the right-hand cell
+  EXPECT_EQ(member(0).equip[0], 0);
+  EXPECT_EQ(game().item_count[0][kSword], 1) << "back in the bag";
+  EXPECT_EQ(act(0).hand_item[0], 0);
+  EXPECT_EQ(battle().command_usable[kBladeCommand], 0);
+  // A locked hand changes nothing.
+  member(0).equip[0] = kSword;
+  member(0).equip_lock = 1;
+  game().item_count[0][kSword] = 0;
+  open_hand(0);
+  list(5).selected_index = 1;
+  tap_at(BattleClass_BattleMenuEquipChange, 400.0f, 110.0f);
+  EXPECT_EQ(member(0).equip[0], kSword);
+}
+
+}  // namespace
+
+namespace {
+
+// A tap on the highlighted entry of the command list picks it; a tap on the
+// highlighted entry of the target list confirms it.
+TEST_F(CommandMenuTest, TapsOnTheListsEntries) {
+  command_set<uint8_t>(5, kTargetFlags, 0x04);
+  abilities(0, {3, 5});
+  build_menu(0);
+  list(0).selected_index = 1;
+  tap_at(BattleClass_BattleMenuMain, 60.0f, 110.0f);  // entry 1: rows of 36 from y 56
+  EXPECT_EQ(battle().menu_index, 5);
+  EXPECT_EQ(battle().target_select, 1);
+  ASSERT_EQ(list(3).item_count, 2);
+  list(3).selected_index = 1;
+  const int32_t second = entry(3, 1).user_value;
+  tap_at(BattleClass_SelectTargetExec, 60.0f, 110.0f);
+  EXPECT_EQ(result_ & 0xff, 1u);
+  EXPECT_EQ(target_work()[3], second);
+  EXPECT_EQ(target(), act_addr(second));
+}
+
+}  // namespace

@@ -199,7 +199,7 @@ GUEST_FUNCTION(BattleClass_BattleMenuEquipChange, 0x3954bc, "BattleClass::Battle
   call_args(frame, ctx, MenuWidget_Update, {ctx->x[20]});
   const MenuWidget* w = ui::widget(ctx->x[20]);
   if (w->result_kind == 1) {
-    const int32_t value = w->result_value, index = w->result_index;
+    const int32_t value = w->result_value;  // the equipment item's 0 or 1, the list's entry
     if (w->result_id == kBackId) {
       to_item_list(frame, ctx);
     } else if (w->result_id == kEquipItemId) {
@@ -207,7 +207,7 @@ GUEST_FUNCTION(BattleClass_BattleMenuEquipChange, 0x3954bc, "BattleClass::Battle
         call_args(frame, ctx, BattleClass_StartBattleMenuEquipChange, {ctx->x[19], w32(slot_of(ctx->x[19])), 0});
       if (value == 1) use_hand(frame, ctx);
     } else if (w->result_id == kSubListId) {
-      choose(frame, ctx, index);
+      choose(frame, ctx, value);
     }
     call_args(frame, ctx, MenuWidget_ResetSelectState, {widget_at(ctx->x[19], kEquipMenu)});
     return;

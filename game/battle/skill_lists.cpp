@@ -180,7 +180,7 @@ void list_step(GuestContext* ctx, uint64_t caller, int32_t mode) {
       back(frame, ctx);
     } else if (w->result_id == kSubListId) {
       if (mode == 2) battle(ctx->x[19])->menu_delay = 2;
-      choose(frame, ctx, mode, ui::widget(ctx->x[20])->result_index);
+      choose(frame, ctx, mode, ui::widget(ctx->x[20])->result_value);  // the list's entry
     }
     call_args(frame, ctx, MenuWidget_ResetSelectState, {ctx->x[20]});
     return;

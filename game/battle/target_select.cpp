@@ -392,7 +392,7 @@ GUEST_FUNCTION(BattleClass_SelectTargetExec, 0x393434, "BattleClass::SelectTarge
           work(self).draw_wait = 1;
           break;
         case 4 * 178: {
-          const int32_t i = ui::widget(ctx->x[20])->result_index;
+          const int32_t i = ui::widget(ctx->x[20])->result_value;  // the list's entry
           const uint64_t list = target_list(self);
           if (i >= 0 && i < ui::list(list)->item_count) {
             call_args(frame, ctx, BattleClass_SetSelectTarget, {self, w32(entry_id(list, i))});
