@@ -9,15 +9,6 @@ GUEST_NAMED_PENDING(BattleClass_BattleScaduleLose, "BattleClass::BattleScaduleLo
 GUEST_NAMED_PENDING(BattleClass_BattleScaduelTelepo, "BattleClass::BattleScaduelTelepo()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEscape, "BattleClass::BattleScaduleEscape()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEnd, "BattleClass::BattleScaduleEnd()");
-GUEST_PENDING(BattleClass_SelectTargetExec, 0x393434, "BattleClass::SelectTargetExec()");
-GUEST_NAMED_PENDING(BattleClass_CheckBattleMenuCommand, "BattleClass::CheckBattleMenuCommand(BTLACT&)");
-GUEST_PENDING(BattleClass_SetBtlPlayerCommand, 0x393e9c, "BattleClass::SetBtlPlayerCommand()");
-GUEST_PENDING(BattleClass_StartBattleMenuSkill, 0x392344, "BattleClass::StartBattleMenuSkill(bool, bool)");
-GUEST_NAMED_PENDING(BattleClass_StartSelectCommand, "BattleClass::StartSelectCommand(bool)");
-GUEST_PENDING(BattleClass_BattleMenuMain, 0x39410c, "BattleClass::BattleMenuMain()");
-GUEST_PENDING(BattleClass_BattleMenuSkill, 0x3949d8, "BattleClass::BattleMenuSkill()");
-GUEST_PENDING(BattleClass_BattleMenuItem, 0x394f34, "BattleClass::BattleMenuItem()");
-GUEST_PENDING(BattleClass_BattleMenuEquipChange, 0x3954bc, "BattleClass::BattleMenuEquipChange()");
 GUEST_NAMED_PENDING(BattleClass_ChrActionStart, "BattleClass::ChrActionStart(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)");

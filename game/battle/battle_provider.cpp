@@ -103,6 +103,23 @@ constexpr int32_t kItemMagicFields[6] = {
     static_cast<int32_t>(offsetof(ITEM_DATA, param4)),     static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 4),
     static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 6), static_cast<int32_t>(offsetof(ITEM_DATA, param6) + 8),
     static_cast<int32_t>(offsetof(ITEM_DATA, param7)),     static_cast<int32_t>(offsetof(ITEM_DATA, param8))};
+// One: the command list's rows of 216 / (1 + 5) = 36 units, the sub-lists'
+// of 212 / 6 and the equipment list's of 169 / 5.
+constexpr int32_t kListRowParameter[1] = {1};
+// The command list on the left of the field, six rows of 36 under the top line.
+constexpr float kCommandListRect[4] = {4.0f, 56.0f, 136.0f, 216.0f};
+// The skill and item lists under the top line, across the field; the
+// equipment list below the two hands' row.
+constexpr float kSubListRect[4] = {8.0f, 60.0f, 588.0f, 208.0f};
+constexpr float kEquipListRect[4] = {8.0f, 99.0f, 588.0f, 165.0f};
+// A list in its window.
+constexpr int32_t kSubListStyle[1] = {1};
+// The buttons' own font size and text colour (MenuItem's defaults).
+constexpr int32_t kBackButtonColours[2] = {-1, -1};
+// The two u16 words after the item's use flags: the magic it is used as
+// under command flag 0x100 and under 0x200.
+constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, flag_word2)),
+                                         static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
@@ -135,6 +152,16 @@ const EngineRole kRoles[] = {
                  kMagicRuleFields),
     engine_value("item magic fields", "BattleClass::CalcMagicDmg (item power), PlayAttackMotion, PlayThrowItemEffect",
                  kItemMagicFields),
+    engine_value("menu list row parameter",
+                 "BattleClass::SetBtlPlayerCommand, StartBattleMenuSkill, StartBattleMenuEquipChange, InitTargetCursor",
+                 kListRowParameter),
+    engine_value("command list rectangle", "BattleClass::SetBtlPlayerCommand", kCommandListRect),
+    engine_value("sub-list rectangle", "BattleClass::StartBattleMenuSkill", kSubListRect),
+    engine_value("sub-list style", "BattleClass::StartBattleMenuSkill, StartBattleMenuEquipChange", kSubListStyle),
+    engine_value("equipment list rectangle", "BattleClass::StartBattleMenuEquipChange", kEquipListRect),
+    engine_value("list back button colours", "BattleClass::StartBattleMenuSkill, StartBattleMenuEquipChange",
+                 kBackButtonColours),
+    engine_value("item use magic fields", "BattleClass::SelectItem (input kinds 3 and 4)", kItemUseMagicFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -36,6 +36,13 @@ enum class BattleRole : int {
                            // (MagicFields in game/battle/magic_rules.h, in its order)
   kItemMagicFields,        // int32[6]: byte offsets in ITEM_DATA of the u8 item power, the s16 throw effect,
                            // throw hit effect, motion group, hit effect and hit effect start frame
+  kListRowParameter,       // int32[1]: the row count term of the command menu's row heights
+  kCommandListRect,        // float[4]: the command list's rectangle (x, y, width, height)
+  kSubListRect,            // float[4]: the skill and item lists' rectangle
+  kSubListStyle,           // int32[1]: the frame style of the skill, item and equipment lists
+  kEquipListRect,          // float[4]: the equipment change list's rectangle
+  kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
+  kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
   kCount,
 };
 

@@ -12,6 +12,7 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/command_menu.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
@@ -96,13 +97,7 @@ uint64_t construct_list(GuestFrame& frame, GuestContext* ctx, uint64_t at, uint6
   return at;
 }
 
-uint64_t new_button(GuestFrame& frame, GuestContext* ctx, int32_t kind, int32_t id, int32_t value, uint64_t caption,
-                    int32_t x, int32_t y, int32_t w, int32_t h) {
-  const uint64_t b = call_new(frame, ctx, sizeof(JobsMenuButton));
-  call_args_stack(frame, ctx, JobsMenuButton_ctor, {b, w32(kind), w32(id), w32(value), caption, w32(x), w32(y), w32(w)},
-                  {w32(h)});
-  return b;
-}
+using command_menu::new_button;
 
 // The side list with its four buttons, the cancel button, the six command
 // lists and the six command widgets (x19 the battle).
