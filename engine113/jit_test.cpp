@@ -330,8 +330,13 @@ TEST_F(GuestCode, LiteralsOfReadOnlyRangesAreReadWhenTranslated) {
   const struct {
     uint32_t address;
     bool read_only;
-  } bounds[] = {{page, true}, {page + 0x1000 - 8, true}, {page + 0x1000 - 7, false}, {page - 4, false},
-                {cases[1].code + 8, false}, {img_->code_start, true}, {img_->code_end - 4, false}};
+  } bounds[] = {{page, true},
+                {page + 0x1000 - 8, true},
+                {page + 0x1000 - 7, false},
+                {page - 4, false},
+                {cases[1].code + 8, false},
+                {img_->code_start, true},
+                {img_->code_end - 4, false}};
   for (const auto& b : bounds) EXPECT_EQ(jit_read_only(b.address), b.read_only) << std::hex << b.address;
 }
 

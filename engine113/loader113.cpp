@@ -173,8 +173,8 @@ bool check_file(const char* name, const std::vector<uint8_t>& file, Layout* out)
     const uint32_t type = u32(ph);
     if (type == kPtLoad) {
       const uint32_t flags = u32(ph + 24);
-      const Segment s{u32(ph + 4), u32(ph + 8), u32(ph + 16), u32(ph + 20), (flags & kPfExecute) != 0,
-                      (flags & kPfWrite) != 0};
+      const Segment s{
+          u32(ph + 4), u32(ph + 8), u32(ph + 16), u32(ph + 20), (flags & kPfExecute) != 0, (flags & kPfWrite) != 0};
       if (s.filesz > s.memsz) {
         log_malformed(name, "segment %u: p_filesz above p_memsz", i);
         return false;

@@ -74,7 +74,7 @@ struct DrawRecord {
   uint8_t depth_write;
   uint8_t color_write;  // 0 only for a depth-only clear
   uint8_t extras;       // 1: vertex i also reads extra list entry extra_first + i
-  uint16_t blend_src;  // GL blend factors, 0 when blending is off
+  uint16_t blend_src;   // GL blend factors, 0 when blending is off
   uint16_t blend_dst;
   uint8_t map_cells;  // 1 when some vertex has a map-cell range (u max above u min)
   uint8_t pad1;
@@ -90,11 +90,11 @@ struct DrawRecord {
 };
 static_assert(sizeof(DrawRecord) == 60);
 static_assert(offsetof(DrawRecord, blend_src) == 6 && offsetof(DrawRecord, blend_dst) == 8 &&
-              offsetof(DrawRecord, map_cells) == 10 && offsetof(DrawRecord, texture) == 12 && offsetof(DrawRecord, uniform) == 16 &&
-              offsetof(DrawRecord, first) == 20 && offsetof(DrawRecord, count) == 24 &&
-              offsetof(DrawRecord, clip_x) == 28 && offsetof(DrawRecord, target) == 44 &&
-              offsetof(DrawRecord, target_w) == 48 && offsetof(DrawRecord, target_h) == 52 &&
-              offsetof(DrawRecord, extra_first) == 56);
+              offsetof(DrawRecord, map_cells) == 10 && offsetof(DrawRecord, texture) == 12 &&
+              offsetof(DrawRecord, uniform) == 16 && offsetof(DrawRecord, first) == 20 &&
+              offsetof(DrawRecord, count) == 24 && offsetof(DrawRecord, clip_x) == 28 &&
+              offsetof(DrawRecord, target) == 44 && offsetof(DrawRecord, target_w) == 48 &&
+              offsetof(DrawRecord, target_h) == 52 && offsetof(DrawRecord, extra_first) == 56);
 constexpr size_t kPipelineKeyBytes = 10;
 
 // An allocator whose value-less construction leaves the element as it is:

@@ -125,9 +125,8 @@ FrameExtraList tile_cells(const std::vector<Tile>& tiles) {
   FrameExtraList out;
   for (const Tile& t : tiles)
     for (size_t k = 0; k < 6; ++k)
-      out.push_back(FrameVertexExtra{1.0f,
-                                     {32.0f * t.col / 512, 32.0f * t.row / 512, 32.0f * (t.col + 1) / 512,
-                                      32.0f * (t.row + 1) / 512}});
+      out.push_back(FrameVertexExtra{
+          1.0f, {32.0f * t.col / 512, 32.0f * t.row / 512, 32.0f * (t.col + 1) / 512, 32.0f * (t.row + 1) / 512}});
   return out;
 }
 // Marks a draw as reading cell ranges from extra entry `first` on.
@@ -494,17 +493,17 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
     d.texture = kLayer1;
     reads_cells(d, 6);
   });
-  expect_frame(FrameLists{cat<FrameVertexList>({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128),
-                                                sprite, in_layer(inner), in_layer(inner), in_layer(inner, true),
-                                                composite(64, 96, 96, 128)}),
-                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
-                           sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
-                           erase_uniform(true), composite_uniform()},
-                          {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
-                           // The first layer receives the erase draws in both halves.
-                           into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
-                           into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1},
-                          cat({composite_cells(32, 64, 96, 128), composite_cells(64, 96, 96, 128)})});
+  expect_frame(FrameLists{
+      cat<FrameVertexList>({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite, in_layer(inner),
+                            in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
+      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
+       with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false), erase_uniform(true),
+       composite_uniform()},
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
+       // The first layer receives the erase draws in both halves.
+       into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
+       into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1},
+      cat({composite_cells(32, 64, 96, 128), composite_cells(64, 96, 96, 128)})});
   expect_layers({full_layer(kLayer0), full_layer(kLayer1)});
   EXPECT_EQ(gl_map_layer_current().id, kLayer1);
 }

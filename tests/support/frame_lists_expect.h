@@ -36,10 +36,11 @@ inline std::string show(const UniformRecord& u) {
 inline std::string show(const DrawRecord& d) {
   std::ostringstream s;
   s << "blend " << +d.blend << " topo " << +d.topology << " depth " << +d.depth_compare << "/" << +d.depth_write
-    << " cw " << +d.color_write << " extras " << +d.extras << " src " << std::hex << d.blend_src << " dst " << d.blend_dst
-    << std::dec << " cells " << +d.map_cells << " pad " << +d.pad1 << " tex " << d.texture << " u " << d.uniform << " first "
-    << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " " << d.clip_w << "x" << d.clip_h
-    << " target " << d.target << " " << d.target_w << "x" << d.target_h << " extra " << d.extra_first;
+    << " cw " << +d.color_write << " extras " << +d.extras << " src " << std::hex << d.blend_src << " dst "
+    << d.blend_dst << std::dec << " cells " << +d.map_cells << " pad " << +d.pad1 << " tex " << d.texture << " u "
+    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " "
+    << d.clip_w << "x" << d.clip_h << " target " << d.target << " " << d.target_w << "x" << d.target_h << " extra "
+    << d.extra_first;
   return s.str();
 }
 
