@@ -51,6 +51,7 @@ std::mutex g_stub_lock;
 struct CodeRange {
   std::atomic<uint32_t> start{0};
   std::atomic<uint32_t> end{0};
+  std::atomic<bool> read_only{false};
 };
 constinit CodeRange g_code_ranges[kMaxCodeRanges];
 std::atomic<uint32_t> g_code_range_count{0};
@@ -381,7 +382,9 @@ bool Cpu::MemoryWriteExclusive8(VAddr, std::uint8_t, std::uint8_t) { return fals
 bool Cpu::MemoryWriteExclusive16(VAddr, std::uint16_t, std::uint16_t) { return false; }
 bool Cpu::MemoryWriteExclusive32(VAddr, std::uint32_t, std::uint32_t) { return false; }
 bool Cpu::MemoryWriteExclusive64(VAddr, std::uint64_t, std::uint64_t) { return false; }
-bool Cpu::IsReadOnlyMemory(VAddr) { return false; }
+// Loads from a fixed address in a read-only code range (Thumb literal pools
+// above all) become constants of the translated block.
+bool Cpu::IsReadOnlyMemory(VAddr vaddr) { return jit_read_only(vaddr); }
 
 void Cpu::InterpreterFallback(VAddr pc, size_t num_instructions) {
   guest_fatal_113("interpreter fallback at %#x (%zu instructions)", pc, num_instructions);
@@ -593,13 +596,26 @@ void jit_stub_timing_set(bool on) { g_timing.store(on); }
 
 // ---- Code ----------------------------------------------------------------------------------------
 
-void jit_code_range_add(uint32_t start, uint32_t end) {
+void jit_code_range_add(uint32_t start, uint32_t end, bool read_only) {
   std::lock_guard<std::mutex> hold(g_code_range_lock);
   const uint32_t n = g_code_range_count.load(std::memory_order_relaxed);
   if (n >= kMaxCodeRanges) guest_fatal_113("too many code ranges");
   g_code_ranges[n].start.store(start, std::memory_order_relaxed);
   g_code_ranges[n].end.store(end, std::memory_order_relaxed);
+  g_code_ranges[n].read_only.store(read_only, std::memory_order_relaxed);
   g_code_range_count.store(n + 1, std::memory_order_release);
+}
+
+bool jit_read_only(uint32_t address) {
+  const uint32_t n = g_code_range_count.load(std::memory_order_acquire);
+  for (uint32_t i = 0; i < n; ++i) {
+    const CodeRange& r = g_code_ranges[i];
+    // The widest load (8 bytes) from the address lies inside the range.
+    if (r.read_only.load(std::memory_order_relaxed) && address >= r.start.load(std::memory_order_relaxed) &&
+        uint64_t{address} + 8 <= r.end.load(std::memory_order_relaxed))
+      return true;
+  }
+  return false;
 }
 
 bool jit_code_readable(uint32_t address) {
@@ -626,6 +642,8 @@ void jit_code_range_test_remove(uint32_t start, uint32_t end) {
       g_code_ranges[j - 1].start.store(g_code_ranges[j].start.load(std::memory_order_relaxed),
                                        std::memory_order_relaxed);
       g_code_ranges[j - 1].end.store(g_code_ranges[j].end.load(std::memory_order_relaxed), std::memory_order_relaxed);
+      g_code_ranges[j - 1].read_only.store(g_code_ranges[j].read_only.load(std::memory_order_relaxed),
+                                           std::memory_order_relaxed);
     }
     g_code_range_count.store(n - 1, std::memory_order_release);
     return;

@@ -92,10 +92,14 @@ void jit_stub_test_truncate(uint32_t count);
 // ---- Code ------------------------------------------------------------------------------
 // Guest code is read only from registered stubs and the ranges given here
 // (the library's executable segments); translating anything else raises a
-// guest exception. [start, end).
-void jit_code_range_add(uint32_t start, uint32_t end);
+// guest exception. [start, end). read_only: the guest never writes the range
+// (a segment that is not writable), so that loads from fixed addresses in it
+// are read once, when their block is translated.
+void jit_code_range_add(uint32_t start, uint32_t end, bool read_only = false);
 // Whether the code word at `address` may be translated.
 bool jit_code_readable(uint32_t address);
+// Whether the eight bytes at `address` lie in a read-only code range.
+bool jit_read_only(uint32_t address);
 #if TRX_TEST_HOOKS
 // Test builds: removes the first range equal to one given to
 // jit_code_range_add.

@@ -299,6 +299,47 @@ TEST_F(GuestCode, CodeComesOnlyFromStubsAndCodeRanges) {
   EXPECT_FALSE(jit_code_readable(0x30000000));
 }
 
+// A load from a fixed address in a read-only code range reads the word when
+// its block is translated; in any other range it reads it when it runs.
+TEST_F(GuestCode, LiteralsOfReadOnlyRangesAreReadWhenTranslated) {
+  constexpr uint32_t kLdrR0Literal = 0xE59F0000;  // ldr r0, [pc, #0]: the word after bx lr
+  const uint32_t page = guest_host_data_alloc(0x1000, 0x1000);
+  jit_code_range_add(page, page + 0x1000, true);
+  struct Case {
+    const char* name;
+    uint32_t code;  // ldr, bx lr, literal
+    bool read_only;
+  };
+  const Case cases[] = {
+      {"read-only range", page, true},
+      {"writable range", guest_fixture::snippet({kLdrR0Literal, kBxLr, 0}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint32_t* words = reinterpret_cast<uint32_t*>(guest_memory_base() + c.code);
+    words[0] = kLdrR0Literal;
+    words[1] = kBxLr;
+    words[2] = 0x1234;
+    EXPECT_EQ(guest_call_113(ctx_, c.code, {}) & 0xFFFFFFFF, 0x1234u);
+    words[2] = 0x5678;
+    EXPECT_EQ(guest_call_113(ctx_, c.code, {}) & 0xFFFFFFFF, c.read_only ? 0x1234u : 0x5678u);
+    jit_invalidate(c.code, 12);
+    EXPECT_EQ(guest_call_113(ctx_, c.code, {}) & 0xFFFFFFFF, 0x5678u);
+  }
+  // Read-only: the whole eight bytes of the widest load inside the range.
+  const struct {
+    uint32_t address;
+    bool read_only;
+  } bounds[] = {{page, true},
+                {page + 0x1000 - 8, true},
+                {page + 0x1000 - 7, false},
+                {page - 4, false},
+                {cases[1].code + 8, false},
+                {img_->code_start, true},
+                {img_->code_end - 4, false}};
+  for (const auto& b : bounds) EXPECT_EQ(jit_read_only(b.address), b.read_only) << std::hex << b.address;
+}
+
 using GuestCodeDeathTest = GuestCode;
 
 TEST_F(GuestCodeDeathTest, FaultsAreFatal) {

@@ -27,6 +27,7 @@ namespace {
 
 constexpr uint32_t kPtLoad = 1, kPtDynamic = 2;
 constexpr uint32_t kPfExecute = 1;
+constexpr uint32_t kPfWrite = 2;
 constexpr uint32_t kShtDynsym = 11;
 constexpr uint32_t kDtPltRelSz = 2, kDtInit = 12, kDtFini = 13, kDtRel = 17, kDtRelSz = 18, kDtJmpRel = 23,
                    kDtInitArray = 25, kDtInitArraySz = 27;
@@ -46,7 +47,7 @@ struct Range {
 
 struct Segment {
   uint32_t offset, vaddr, filesz, memsz;
-  bool executable;
+  bool executable, writable;
 };
 
 // What the checks found in the file, before anything is written.
@@ -171,7 +172,9 @@ bool check_file(const char* name, const std::vector<uint8_t>& file, Layout* out)
     const uint8_t* ph = d + phoff + uint64_t{i} * kPhdrSize;
     const uint32_t type = u32(ph);
     if (type == kPtLoad) {
-      const Segment s{u32(ph + 4), u32(ph + 8), u32(ph + 16), u32(ph + 20), (u32(ph + 24) & kPfExecute) != 0};
+      const uint32_t flags = u32(ph + 24);
+      const Segment s{
+          u32(ph + 4), u32(ph + 8), u32(ph + 16), u32(ph + 20), (flags & kPfExecute) != 0, (flags & kPfWrite) != 0};
       if (s.filesz > s.memsz) {
         log_malformed(name, "segment %u: p_filesz above p_memsz", i);
         return false;
@@ -397,7 +400,7 @@ int load(std::vector<uint8_t>&& file, const char* name) {
       const Range r{start, uint64_t{start} + s.memsz};
       if (lib.code_count < kGuestLibraryCodeRanges113) lib.code[lib.code_count++] = r;
       if (s.memsz != 0) {
-        jit_code_range_add(start, start + s.memsz);
+        jit_code_range_add(start, start + s.memsz, !s.writable);
         lib.exec.push_back(r);
       }
     }

@@ -222,7 +222,6 @@ void gl_ctx_clear(uint32_t mask) {
     v.pos[2] = 1.0f;
     v.pos[3] = 1.0f;
     std::memcpy(v.col, gl_context.clear_color, sizeof v.col);
-    v.fog = 1.0f;
     gl_frame_push_vertex(v);
   }
   UniformRecord u{};

@@ -21,8 +21,10 @@ constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 // The picture shift in force while the clip rectangle of a draw is computed.
 int32_t g_picture_shift = 0;
 
-// The draw's vertices before primitive assembly (reused between draws).
+// The draw's vertices and their extra entries before primitive assembly
+// (reused between draws).
 std::vector<FrameVertex> g_temp;
+std::vector<FrameVertexExtra> g_temp_extras;
 
 void mat_mul(const float* a, const float* b, float* out) {
   for (int c = 0; c < 4; ++c)
@@ -163,7 +165,8 @@ struct VertexStage {
   int32_t fog_mode;
   float fog_density, fog_start, fog_end;
 
-  inline void build(uint32_t e, FrameVertex& v) const {
+  // x: the vertex's extra entry, written only when the draw is fogged.
+  inline void build(uint32_t e, FrameVertex& v, FrameVertexExtra* x) const {
     float p[4] = {0, 0, 0, 1};
     positions.read(e, p);
     if (text.on) {
@@ -198,9 +201,10 @@ struct VertexStage {
     } else {
       v.uv[0] = v.uv[1] = 0.0f;
     }
-    v.fog = fog ? fog_factor(p) : 1.0f;
-    v.pad = 0.0f;
-    v.mc[0] = v.mc[1] = v.mc[2] = v.mc[3] = 0.0f;
+    if (fog) {
+      x->fog = fog_factor(p);
+      x->mc[0] = x->mc[1] = x->mc[2] = x->mc[3] = 0.0f;
+    }
   }
 
   float fog_factor(const float p[4]) const {
@@ -218,14 +222,16 @@ struct VertexStage {
     return std::fmax(0.0f, std::fmin(1.0f, f));
   }
 
-  // Vertices 0 .. count - 1 of the draw into out, element i read from
-  // index[i] (or first + i without indices).
+  // Vertices 0 .. count - 1 of the draw into out (their fog into extras
+  // when fogged), element i read from index[i] (or first + i without
+  // indices).
   template <typename Index>
-  void build_all(FrameVertex* out, int32_t count, const Index* index, int32_t first) const {
+  void build_all(FrameVertex* out, FrameVertexExtra* extras, int32_t count, const Index* index, int32_t first) const {
     if (index != nullptr)
-      for (int32_t i = 0; i < count; ++i) build(index[i], out[i]);
+      for (int32_t i = 0; i < count; ++i) build(index[i], out[i], fog ? extras + i : nullptr);
     else
-      for (int32_t i = 0; i < count; ++i) build(static_cast<uint32_t>(first) + static_cast<uint32_t>(i), out[i]);
+      for (int32_t i = 0; i < count; ++i)
+        build(static_cast<uint32_t>(first) + static_cast<uint32_t>(i), out[i], fog ? extras + i : nullptr);
   }
 };
 
@@ -406,25 +412,36 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
                     c.fog_start,
                     c.fog_end};
   FrameVertexList& out = gl_frame.vertices;
+  FrameExtraList& out_extras = gl_frame.extras;
   const size_t base = out.size();
+  const size_t extra_base = out_extras.size();
   const size_t n = static_cast<size_t>(count);
   const bool in_order = mode == gl::POINTS || mode == gl::LINES || mode == gl::TRIANGLES;
   FrameVertex* t;
+  FrameVertexExtra* tx = nullptr;
   if (in_order) {
     out.resize(base + n);
     t = out.data() + base;
+    if (stage.fog) {
+      out_extras.resize(extra_base + n);
+      tx = out_extras.data() + extra_base;
+    }
   } else {
     g_temp.resize(n);
     t = g_temp.data();
+    if (stage.fog) {
+      g_temp_extras.resize(n);
+      tx = g_temp_extras.data();
+    }
   }
   if (idx32 != nullptr)
-    stage.build_all(t, count, idx32, 0);
+    stage.build_all(t, tx, count, idx32, 0);
   else if (idx16 != nullptr)
-    stage.build_all(t, count, idx16, 0);
+    stage.build_all(t, tx, count, idx16, 0);
   else if (idx8 != nullptr)
-    stage.build_all(t, count, idx8, 0);
+    stage.build_all(t, tx, count, idx8, 0);
   else
-    stage.build_all(t, count, static_cast<const uint8_t*>(nullptr), first);
+    stage.build_all(t, tx, count, static_cast<const uint8_t*>(nullptr), first);
 
   // 8. The draw record (its fields are fixed before the map classification
   // reads it; first and count follow the assembly).
@@ -449,9 +466,18 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
   d.blend_src = c.blend ? static_cast<uint16_t>(c.blend_src) : 0;
   d.blend_dst = c.blend ? static_cast<uint16_t>(c.blend_dst) : 0;
   d.texture = c.texture_2d ? static_cast<int32_t>(c.bound_texture) : -1;
+  if (tx != nullptr) {
+    d.extras = 1;
+    d.extra_first = static_cast<uint32_t>(extra_base);
+  }
 
-  // 6. Map-seam classification.
+  // 6. Map-seam classification (a triangle list: built in place, so that
+  // the extra entries it may append are the draw's).
   const bool map_draw = gl_map_classify(t, count, mode, d);
+  const auto truncate = [&] {
+    out.resize(base);
+    gl_frame_truncate_extras(extra_base);
+  };
 
   // 7. Primitive assembly.
   size_t appended = 0;
@@ -477,13 +503,21 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
       break;
   }
   if (appended == 0) {
-    if (in_order) out.resize(base);
+    if (in_order) truncate();
     return;
   }
   if (!in_order) {
     out.resize(base + appended);
     FrameVertex* dst = out.data() + base;
-    auto put = [&](int32_t i) { *dst++ = t[i]; };
+    FrameVertexExtra* dst_extra = nullptr;
+    if (tx != nullptr) {
+      out_extras.resize(extra_base + appended);
+      dst_extra = out_extras.data() + extra_base;
+    }
+    auto put = [&](int32_t i) {
+      *dst++ = t[i];
+      if (dst_extra != nullptr) *dst_extra++ = tx[i];
+    };
     switch (mode) {
       case gl::LINE_LOOP:
       case gl::LINE_STRIP:
@@ -545,11 +579,14 @@ void gl_draw(uint32_t mode, int32_t count, const uint32_t* idx32, const uint16_t
 
   // 12. Draw trace.
   if (gl_frame_traced) trace_draw(mode, count, d, base, t);
-  if (in_order) out.resize(base + appended);
+  if (in_order) {
+    out.resize(base + appended);
+    if (d.extras != 0) out_extras.resize(extra_base + appended);
+  }
 
   // 13. Record, or drop an empty clip.
   if (d.clip_w <= 0 || d.clip_h <= 0) {
-    gl_frame_truncate_vertices(base);
+    truncate();
     return;
   }
   if (map_draw)

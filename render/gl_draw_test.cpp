@@ -9,14 +9,25 @@
 
 namespace {
 
-FrameVertex V(std::array<float, 4> pos, std::array<float, 4> col, std::array<float, 2> uv = {0, 0}, float fog = 1.0f) {
+FrameVertex V(std::array<float, 4> pos, std::array<float, 4> col, std::array<float, 2> uv = {0, 0}) {
   FrameVertex v{};
   std::memcpy(v.pos, pos.data(), sizeof v.pos);
   std::memcpy(v.col, col.data(), sizeof v.col);
   v.uv[0] = uv[0];
   v.uv[1] = uv[1];
-  v.fog = fog;
   return v;
+}
+
+// The extra entry of a fogged vertex.
+FrameVertexExtra X(float fog) { return FrameVertexExtra{fog, {0, 0, 0, 0}}; }
+
+// A draw reading the extra list from entry `first`.
+std::function<void(DrawRecord&)> with_extras(uint32_t first, std::function<void(DrawRecord&)> f = nullptr) {
+  return [first, f](DrawRecord& d) {
+    d.extras = 1;
+    d.extra_first = first;
+    if (f) f(d);
+  };
 }
 
 UniformRecord U(std::function<void(UniformRecord&)> f = nullptr) {
@@ -271,10 +282,42 @@ const Sequence kSequences[] = {
          u.fog_color[3] = 1;
        });
        // Eye distances 1 and 4: linear (2 - d) / 2 clamped; exp(-d).
-       return FrameLists{{V({0, 0, 0, 1}, w, {0, 0}, 0.5f), V({0, 0, -1.5f, 1}, w, {0, 0}, 0.0f),
-                          V({0, 0, 0, 1}, w, {0, 0}, std::exp(-1.0f)), V({0, 0, -1.5f, 1}, w, {0, 0}, std::exp(-4.0f))},
+       return FrameLists{{V({0, 0, 0, 1}, w), V({0, 0, -1.5f, 1}, w), V({0, 0, 0, 1}, w), V({0, 0, -1.5f, 1}, w)},
                          {u},
-                         {D(0, 2, 0, kFull, lines), D(2, 2, 0, kFull, lines)}};
+                         {D(0, 2, 0, kFull, with_extras(0, lines)), D(2, 2, 0, kFull, with_extras(2, lines))},
+                         {X(0.5f), X(0.0f), X(std::exp(-1.0f)), X(std::exp(-4.0f))}};
+     }},
+    // A fogged strip's extra entries follow its assembly; a dropped fogged
+    // draw takes its entries out; a draw without fog has none.
+    {"FoggedStripDroppedDrawAndPlainDraw",
+     [](GlHarness& h) {
+       static const float strip[12] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, -1, -0.5f, 0.5f, -2, 0.5f, 0.5f, -0.5f};
+       begin_2d(h);
+       h.gl("glEnable", {gl::FOG});
+       h.gl("glFogf", {gl::FOG_MODE}, {9729.0f});
+       h.gl("glFogf", {gl::FOG_START}, {0.0f});
+       h.gl("glFogf", {gl::FOG_END}, {2.0f});
+       h.gl("glVertexPointer", {3, gl::FLOAT, 0, h.a(strip)});
+       h.gl("glDrawArrays", {gl::TRIANGLE_STRIP, 0, 4});
+       h.gl("glEnable", {gl::SCISSOR_TEST});
+       h.gl("glScissor", {700, 0, 10, 10});
+       h.gl("glDrawArrays", {gl::TRIANGLES, 0, 3});
+       h.gl("glDrawArrays", {gl::TRIANGLE_STRIP, 0, 4});
+       h.gl("glDisable", {gl::SCISSOR_TEST});
+       h.gl("glDisable", {gl::FOG});
+       h.gl("glDrawArrays", {gl::TRIANGLE_STRIP, 0, 4});
+     },
+     [] {
+       std::array<float, 4> w = {1, 1, 1, 1};
+       // Eye distances 0, 1, 2 and 0.5: fog (2 - d) / 2.
+       FrameVertex v0 = V({-0.5f, -0.5f, 0.5f, 1}, w), v1 = V({0.5f, -0.5f, 0, 1}, w),
+                   v2 = V({-0.5f, 0.5f, -0.5f, 1}, w), v3 = V({0.5f, 0.5f, 0.25f, 1}, w);
+       const FrameVertexExtra x0 = X(1.0f), x1 = X(0.5f), x2 = X(0.0f), x3 = X(0.75f);
+       UniformRecord fogged = U([](UniformRecord& u) { u.flags = kUniformFog; });
+       return FrameLists{{v0, v1, v2, v2, v1, v3, v0, v1, v2, v2, v1, v3},
+                         {fogged, U()},
+                         {D(0, 6, 0, kFull, with_extras(0)), D(6, 6, 1, kFull)},
+                         {x0, x1, x2, x2, x1, x3}};
      }},
     {"ClearsOrderedWithDraws",
      [](GlHarness& h) {

@@ -81,6 +81,8 @@ struct GpuState {
   GpuHandle<WGPUSampler> nearest_sampler;
   GpuHandle<WGPUBuffer> vertex_buffer, uniform_buffer;
   uint64_t vertex_capacity = 0, uniform_capacity = 0;
+  GpuHandle<WGPUBuffer> extra_buffer;  // the frame's extra list, made when a frame first has one
+  uint64_t extra_capacity = 0;
   GpuHandle<WGPUBindGroup> uniform_bind_group;
   std::unordered_map<uint32_t, GpuHandle<WGPUSampler>> sampler_cache;
   TextureRecord default_texture;
@@ -181,9 +183,9 @@ uint32_t gpu_fragment_key(const UniformRecord& u);
 // Fragment key bit of a textured draw whose vertices carry a map-cell range
 // (the uv clamp to the cell); set by the recorder from the draw's vertices.
 constexpr uint32_t kFragmentMapCells = 1u << 16;
-// Whether a textured draw samples with the map-cell clamp: some vertex of
-// the draw has a cell range (u max above u min), or its vertices are not
-// all in the frame's vertex list.
+// Whether a textured draw samples with the map-cell clamp: its map_cells
+// mark (set where its vertices get their cell ranges), or its vertices are
+// not all in the frame's vertex list.
 bool gpu_draw_has_map_cells(const DrawRecord& d);
 // The main program with its fragment stage reduced to one fragment key's
 // steps, each computed as the uber-shader computes it.

@@ -38,7 +38,6 @@ void push_textured_quad(int i, int32_t texture) {
     v.col[0] = v.col[1] = v.col[2] = v.col[3] = 1;
     v.uv[0] = k[2];
     v.uv[1] = k[3];
-    v.fog = 1;
     gl_frame.vertices.push_back(v);
   }
   UniformRecord u{};

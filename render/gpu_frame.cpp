@@ -394,6 +394,11 @@ void gpu_end_frame() {
   }
   if (vertex_bytes > 0)
     wgpuQueueWriteBuffer(g.queue.get(), g.vertex_buffer.get(), 0, gl_frame.vertices.data(), vertex_bytes);
+  const size_t extra_bytes = gl_frame.extras.size() * sizeof(FrameVertexExtra);
+  if (extra_bytes > 0) {
+    gpu_ensure_buffer(g.extra_buffer, g.extra_capacity, std::max<uint64_t>(extra_bytes, 256), WGPUBufferUsage_Vertex);
+    wgpuQueueWriteBuffer(g.queue.get(), g.extra_buffer.get(), 0, gl_frame.extras.data(), extra_bytes);
+  }
   if (uniform_count > 0) {
     g_uniform_scratch.assign(kUniformSlotBytes * uniform_count, 0);
     for (size_t i = 0; i < uniform_count; ++i)
@@ -514,6 +519,7 @@ void gpu_end_frame() {
     std::swap(gl_frame.vertices, gpu_previous_frame.lists.vertices);
     std::swap(gl_frame.uniforms, gpu_previous_frame.lists.uniforms);
     std::swap(gl_frame.draws, gpu_previous_frame.lists.draws);
+    std::swap(gl_frame.extras, gpu_previous_frame.lists.extras);
     if (n < gpu_previous_frame.lists.draws.size()) gpu_previous_frame.lists.draws.resize(n);
     gpu_previous_frame.target_w = p.target_w;
     gpu_previous_frame.target_h = p.target_h;

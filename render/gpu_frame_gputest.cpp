@@ -498,12 +498,12 @@ TEST_F(GpuFrame, UniformSlotsAndBufferGrowth) {
   EXPECT_NEAR(pixel(img, 32, 0, 0).r, 64, 1);
   EXPECT_NEAR(pixel(img, 32, 4, 0).r, 128, 1);
   EXPECT_NEAR(pixel(img, 32, 8, 0).r, 191, 1);
-  // 2,000 vertices (128,000 bytes) grow the vertex buffer to 1.5 times.
+  // 3,000 vertices (120,000 bytes) grow the vertex buffer to 1.5 times.
   WGPUBuffer before = gpu_state.vertex_buffer.get();
-  for (int i = 0; i < 334; ++i) push_quad(target_space(), 0, 0, 1, 1, kWhite, plain_draw(target_space()), u);
+  for (int i = 0; i < 500; ++i) push_quad(target_space(), 0, 0, 1, 1, kWhite, plain_draw(target_space()), u);
   gpu_end_frame();
   EXPECT_NE(gpu_state.vertex_buffer.get(), before);
-  EXPECT_EQ(gpu_state.vertex_capacity, gpu_buffer_size_for(334 * 6 * 64));
+  EXPECT_EQ(gpu_state.vertex_capacity, gpu_buffer_size_for(500 * 6 * sizeof(FrameVertex)));
 }
 
 TEST_F(GpuFrame, MapLayerTargetsGetOnePassEachInFirstUseOrder) {

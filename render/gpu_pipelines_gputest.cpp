@@ -116,17 +116,27 @@ class GpuPipelines : public GpuTest {
       const float x = static_cast<float>(i % 6 * 8), y = static_cast<float>(i / 6 * 16);
       const float white[4] = {1, 1, 1, 1};
       push_quad(target_space(), x, y, x + 8, y + 16, white, d, u, 0.5f, 0.1f, 0.0f, 0.9f, 1.0f);
-      // A colour and fog gradient over the quad's corners.
+      // A colour gradient over the quad's corners; a fog gradient when
+      // fogged, and a cell range inside the quad's uv (the clamp shows as
+      // flat edges) in the extra entries, which only those quads read.
+      DrawRecord& pushed = gl_frame.draws.back();
+      if (c.map_cells && pushed.extras == 0) {
+        pushed.extras = 1;
+        pushed.extra_first = static_cast<uint32_t>(gl_frame.extras.size());
+        for (int k = 0; k < 6; ++k) gl_frame.extras.push_back(FrameVertexExtra{1.0f, {0, 0, 0, 0}});
+      }
+      pushed.map_cells = c.map_cells ? 1 : 0;
       FrameVertex* v = &gl_frame.vertices[gl_frame.vertices.size() - 6];
+      FrameVertexExtra* e = pushed.extras != 0 ? &gl_frame.extras[pushed.extra_first] : nullptr;
       for (int k = 0; k < 6; ++k) {
         const float s = v[k].uv[0], t = v[k].uv[1];
         const float col[4] = {0.3f + 0.7f * s, 0.9f - 0.6f * t, 0.5f, 0.2f + 0.8f * s * t};
         std::memcpy(v[k].col, col, sizeof col);
-        v[k].fog = 1.0f - 0.9f * t;
-        // A cell range inside the quad's uv: the clamp shows as flat edges.
+        if (e == nullptr) continue;
+        e[k].fog = 1.0f - 0.9f * t;
         if (c.map_cells) {
           const float cell[4] = {0.25f, 0.125f, 0.625f, 0.75f};
-          std::memcpy(v[k].mc, cell, sizeof cell);
+          std::memcpy(e[k].mc, cell, sizeof cell);
         }
       }
     }
@@ -353,24 +363,33 @@ TEST_F(GpuPipelines, PlainTexturedStateGetsThePlainShader) {
 }
 
 // The map-cell clamp is chosen by any vertex of the draw, as the flat
-// range may come from any of them; a draw past the list takes it.
+// range may come from any of them: the draw's mark says so, and a draw past
+// the list takes it.
 TEST(GpuMapCells, AnyVertexWithACellRangeTakesTheClamp) {
+  std::vector<FrameVertexExtra> v(9);
+  EXPECT_FALSE(gl_extras_have_map_cells(v.data() + 3, 6));
+  v[8].mc[2] = 0.5f;  // the last vertex
+  EXPECT_TRUE(gl_extras_have_map_cells(v.data() + 3, 6));
+  EXPECT_FALSE(gl_extras_have_map_cells(v.data() + 3, 5));
+  v[0].mc[0] = 0.5f;  // an empty range (max = min) is none
+  v[0].mc[2] = 0.5f;
+  EXPECT_FALSE(gl_extras_have_map_cells(v.data(), 3));
+  v[1].mc[0] = NAN;
+  v[1].mc[2] = 1.0f;
+  EXPECT_FALSE(gl_extras_have_map_cells(v.data(), 3));  // the shader's comparison fails on NaN too
+  v[2].mc[0] = 0.25f;
+  v[2].mc[2] = 0.5f;
+  EXPECT_TRUE(gl_extras_have_map_cells(v.data(), 3));
+
   gl_frame_clear_lists();
   for (int i = 0; i < 9; ++i) gl_frame.vertices.push_back(FrameVertex{});
   DrawRecord d{};
   d.first = 3;
   d.count = 6;
   EXPECT_FALSE(gpu_draw_has_map_cells(d));
-  gl_frame.vertices[8].mc[2] = 0.5f;  // the draw's last vertex
+  d.map_cells = 1;
   EXPECT_TRUE(gpu_draw_has_map_cells(d));
-  d.first = 0;
-  d.count = 3;
-  gl_frame.vertices[0].mc[0] = 0.5f;  // an empty range (max = min) is none
-  gl_frame.vertices[0].mc[2] = 0.5f;
-  EXPECT_FALSE(gpu_draw_has_map_cells(d));
-  gl_frame.vertices[1].mc[0] = NAN;
-  gl_frame.vertices[1].mc[2] = 1.0f;
-  EXPECT_FALSE(gpu_draw_has_map_cells(d));  // the shader's comparison fails on NaN too
+  d.map_cells = 0;
   d.first = 7;
   d.count = 3;
   EXPECT_TRUE(gpu_draw_has_map_cells(d));

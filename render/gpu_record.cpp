@@ -143,12 +143,8 @@ GpuSpecialisedPipeline& start_specialised(const GpuSpecialisedKey& key) {
 }  // namespace
 
 bool gpu_draw_has_map_cells(const DrawRecord& d) {
-  const FrameVertexList& vs = gl_frame.vertices;
-  if (d.first > vs.size() || d.count > vs.size() - d.first) return true;
-  const FrameVertex* v = vs.data() + d.first;
-  for (uint32_t i = 0; i < d.count; ++i)
-    if (v[i].mc[2] > v[i].mc[0]) return true;
-  return false;
+  const size_t n = gl_frame.vertices.size();
+  return d.map_cells != 0 || d.first > n || d.count > n - d.first;
 }
 
 WGPURenderPipeline gpu_main_pipeline_for(const DrawRecord& d) {
@@ -199,6 +195,8 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
   GpuState& g = gpu_state;
   const std::vector<DrawRecord>& draws = gl_frame.draws;
   wgpuRenderPassEncoderSetVertexBuffer(pass, 0, g.vertex_buffer.get(), 0, g.vertex_capacity);
+  bool vertices_moved = false;  // slot 0 bound at a draw's first vertex
+  const size_t vertex_count = gl_frame.vertices.size(), extra_count = gl_frame.extras.size();
   WGPURenderPipeline last_pipeline = nullptr;
   int64_t last_name = INT64_MIN;
   const TextureRecord* last_record = nullptr;
@@ -208,6 +206,10 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
   for (size_t i = first; i < end; ++i) {
     const DrawRecord& d = draws[i];
     if (layer_pass ? (d.target_w <= 0 || d.target != layer_target) : d.target_w > 0) continue;
+    // A draw of both streams whose entries are not all in the lists is left out.
+    if (d.extras != 0 && (!g.extra_buffer || d.first > vertex_count || d.count > vertex_count - d.first ||
+                          d.extra_first > extra_count || d.count > extra_count - d.extra_first))
+      continue;
 
     WGPURenderPipeline pipeline = gpu_main_pipeline_for(d);
     if (pipeline != last_pipeline) {
@@ -259,7 +261,22 @@ void gpu_record_pass(WGPURenderPassEncoder pass, size_t first, size_t end, bool 
     int64_t y1 = std::clamp<int64_t>(int64_t{d.clip_y} + d.clip_h, y0, eh);
     wgpuRenderPassEncoderSetScissorRect(pass, static_cast<uint32_t>(x0), static_cast<uint32_t>(y0),
                                         static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0));
-    wgpuRenderPassEncoderDraw(pass, d.count, 1, d.first, 0);
+    if (d.extras != 0) {
+      // Both streams bound at the draw's own entries, read from vertex 0.
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 0, g.vertex_buffer.get(), uint64_t{d.first} * sizeof(FrameVertex),
+                                           uint64_t{d.count} * sizeof(FrameVertex));
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 1, g.extra_buffer.get(),
+                                           uint64_t{d.extra_first} * sizeof(FrameVertexExtra),
+                                           uint64_t{d.count} * sizeof(FrameVertexExtra));
+      vertices_moved = true;
+      wgpuRenderPassEncoderDraw(pass, d.count, 1, 0, 0);
+    } else {
+      if (vertices_moved) {
+        wgpuRenderPassEncoderSetVertexBuffer(pass, 0, g.vertex_buffer.get(), 0, g.vertex_capacity);
+        vertices_moved = false;
+      }
+      wgpuRenderPassEncoderDraw(pass, d.count, 1, d.first, 0);
+    }
     ++gpu_record_stats.draws;
   }
 }

@@ -297,10 +297,11 @@ TEST_F(GpuRender, MapCellRangeClampsToOwnTexelCentres) {
   UniformRecord u = replace_uniform();
   DrawRecord d = texture_draw(4);
   size_t idx = push_quad(target_space(), 0, 0, 32, 32, kWhite, d, u);
-  for (uint32_t v = gl_frame.draws[idx].first; v < gl_frame.draws[idx].first + 6; ++v) {
-    FrameVertex& fv = gl_frame.vertices[v];
-    fv.mc[0] = 0.25f, fv.mc[1] = 0.0f, fv.mc[2] = 0.5f, fv.mc[3] = 1.0f;
-  }
+  DrawRecord& quad = gl_frame.draws[idx];
+  quad.extras = 1;
+  quad.extra_first = static_cast<uint32_t>(gl_frame.extras.size());
+  quad.map_cells = 1;
+  for (int k = 0; k < 6; ++k) gl_frame.extras.push_back(FrameVertexExtra{1.0f, {0.25f, 0.0f, 0.5f, 1.0f}});
   gpu_end_frame();
   auto img = read_frame_target();
   for (int x = 0; x < 32; x += 5) expect_near(pixel(img, 32, x, 16), {0, 255, 0, 255}, 1, "cell");
@@ -615,7 +616,6 @@ TEST_F(GpuRender, LineAndPointTopologies) {
     v.pos[2] = 0.5f;
     v.pos[3] = 1;
     v.col[1] = v.col[3] = 1;
-    v.fog = 1;
     gl_frame.vertices.push_back(v);
   };
   gl_frame.uniforms.push_back(plain_uniform());

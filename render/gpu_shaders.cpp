@@ -17,6 +17,11 @@ struct VI {
   @location(3) fog: f32,
   @location(4) mc: vec4f,
 };
+struct VP {
+  @location(0) pos: vec4f,
+  @location(1) col: vec4f,
+  @location(2) uv: vec2f,
+};
 struct VO {
   @builtin(position) pos: vec4f,
   @location(0) col: vec4f,
@@ -41,6 +46,17 @@ struct U {
   o.uv = v.uv;
   o.fog = v.fog;
   o.mc = v.mc;
+  return o;
+}
+
+// A draw without the second stream: no fog, no map-cell range.
+@vertex fn vs_plain(v: VP) -> VO {
+  var o: VO;
+  o.pos = v.pos;
+  o.col = v.col;
+  o.uv = v.uv;
+  o.fog = 1.0;
+  o.mc = vec4f(0.0);
   return o;
 }
 
@@ -381,7 +397,8 @@ size_t GpuPipelineKeyHash::operator()(const GpuPipelineKey& k) const {
   std::memcpy(&src, &k[6], 2);
   std::memcpy(&dst, &k[8], 2);
   return static_cast<size_t>(uint32_t{k[0]} | uint32_t{k[1]} << 1 | uint32_t{k[2]} << 3 | uint32_t{k[3]} << 7 |
-                             uint32_t{k[4]} << 8 | uint32_t{src} << 9 | uint32_t{dst} << 22);
+                             uint32_t{k[4]} << 8 | uint32_t{src} << 9 | uint32_t{dst} << 22) ^
+         static_cast<size_t>(k[5]) << 40;
 }
 
 namespace {
@@ -393,16 +410,22 @@ auto with_main_pipeline(const GpuPipelineKey& key, WGPUShaderModule module, WGPU
   DrawRecord d{};
   std::memcpy(&d, key.data(), kPipelineKeyBytes);
 
-  static const WGPUVertexAttribute kAttributes[5] = {{nullptr, WGPUVertexFormat_Float32x4, 0, 0},
+  // The vertex stream, and the second stream of a draw that reads one.
+  static const WGPUVertexAttribute kAttributes[3] = {{nullptr, WGPUVertexFormat_Float32x4, 0, 0},
                                                      {nullptr, WGPUVertexFormat_Float32x4, 16, 1},
-                                                     {nullptr, WGPUVertexFormat_Float32x2, 32, 2},
-                                                     {nullptr, WGPUVertexFormat_Float32, 40, 3},
-                                                     {nullptr, WGPUVertexFormat_Float32x4, 48, 4}};
-  WGPUVertexBufferLayout buffer{};
-  buffer.stepMode = WGPUVertexStepMode_Vertex;
-  buffer.arrayStride = sizeof(FrameVertex);
-  buffer.attributeCount = 5;
-  buffer.attributes = kAttributes;
+                                                     {nullptr, WGPUVertexFormat_Float32x2, 32, 2}};
+  static const WGPUVertexAttribute kExtraAttributes[2] = {{nullptr, WGPUVertexFormat_Float32, 0, 3},
+                                                          {nullptr, WGPUVertexFormat_Float32x4, 4, 4}};
+  WGPUVertexBufferLayout buffers[2]{};
+  buffers[0].stepMode = WGPUVertexStepMode_Vertex;
+  buffers[0].arrayStride = sizeof(FrameVertex);
+  buffers[0].attributeCount = 3;
+  buffers[0].attributes = kAttributes;
+  buffers[1].stepMode = WGPUVertexStepMode_Vertex;
+  buffers[1].arrayStride = sizeof(FrameVertexExtra);
+  buffers[1].attributeCount = 2;
+  buffers[1].attributes = kExtraAttributes;
+  const bool extras = d.extras != 0;
 
   WGPUDepthStencilState depth{};
   depth.format = WGPUTextureFormat_Depth32Float;
@@ -429,9 +452,9 @@ auto with_main_pipeline(const GpuPipelineKey& key, WGPUShaderModule module, WGPU
   WGPURenderPipelineDescriptor p{};
   p.layout = layout;
   p.vertex.module = module;
-  p.vertex.entryPoint = wgpu_str("vs");
-  p.vertex.bufferCount = 1;
-  p.vertex.buffers = &buffer;
+  p.vertex.entryPoint = wgpu_str(extras ? "vs" : "vs_plain");
+  p.vertex.bufferCount = extras ? 2 : 1;
+  p.vertex.buffers = buffers;
   p.primitive.topology = d.topology == 0   ? WGPUPrimitiveTopology_TriangleList
                          : d.topology == 1 ? WGPUPrimitiveTopology_LineList
                                            : WGPUPrimitiveTopology_PointList;

@@ -33,6 +33,7 @@ void gpu_shutdown() {
   g.uniform_bind_group.reset();
   g.present_bind_group.reset();
   g.vertex_buffer.reset();
+  g.extra_buffer.reset();
   g.uniform_buffer.reset();
   g.frame_color_view.reset();
   g.frame_depth_view.reset();
@@ -70,6 +71,7 @@ void gpu_shutdown() {
   g.present_bind_group.reset();
   g.nearest_sampler.reset();
   g.vertex_capacity = 0;
+  g.extra_capacity = 0;
   g.uniform_capacity = 0;
   decltype(g.sampler_cache)().swap(g.sampler_cache);
   g.default_texture = TextureRecord();

@@ -101,6 +101,12 @@ inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const f
   } c[6] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
   d.first = static_cast<uint32_t>(gl_frame.vertices.size());
   d.count = 6;
+  // A fogged quad reads its fog from the extra list.
+  if (fog != 1.0f || (u.flags & kUniformFog) != 0) {
+    d.extras = 1;
+    d.extra_first = static_cast<uint32_t>(gl_frame.extras.size());
+    for (int k = 0; k < 6; ++k) gl_frame.extras.push_back(FrameVertexExtra{fog, {0, 0, 0, 0}});
+  }
   for (const C& k : c) {
     FrameVertex v{};
     v.pos[0] = cx(k.x);
@@ -110,7 +116,6 @@ inline size_t push_quad(Space s, float x0, float y0, float x1, float y1, const f
     std::memcpy(v.col, col, sizeof v.col);
     v.uv[0] = k.u;
     v.uv[1] = k.v;
-    v.fog = fog;
     gl_frame.vertices.push_back(v);
   }
   gl_frame.uniforms.push_back(u);

@@ -85,11 +85,20 @@ float snap_to_cell(float x) {
 
 bool finite(double v) { return std::isfinite(v); }
 
-// A record holding a draw's first 16 bytes (blend .. texture), the rest zero.
+// A record holding a draw's first 16 bytes (blend .. texture), the rest zero;
+// it reads no extra entries (its vertices have fog 1 and no cell range).
 DrawRecord head_of(const DrawRecord& d) {
   DrawRecord r{};
   std::memcpy(&r, &d, 16);
+  r.extras = 0;
+  r.map_cells = 0;
   return r;
+}
+
+// Takes a draw's vertices and extra entries, the last of their lists, out.
+void drop_vertices(const DrawRecord& d) {
+  gl_frame_truncate_vertices(d.first);
+  if (d.extras != 0) gl_frame_truncate_extras(d.extra_first);
 }
 
 void set_blend(DrawRecord& r, bool on, uint32_t src, uint32_t dst) {
@@ -145,6 +154,8 @@ void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign
   r.texture = layer.id;
   r.first = static_cast<uint32_t>(gl_frame.vertices.size());
   r.count = 6;
+  r.extras = 1;
+  r.extra_first = static_cast<uint32_t>(gl_frame.extras.size());
   r.target = 0;
   r.target_w = r.target_h = 0;
   for (const auto& c : corners) {
@@ -157,13 +168,10 @@ void record_composite(const MapLayerDraw& md, const MapLayer& layer, double sign
     v.col[0] = v.col[1] = v.col[2] = v.col[3] = 1.0f;
     v.uv[0] = layer_u(x);
     v.uv[1] = layer_v(y);
-    v.fog = 1.0f;
-    v.mc[0] = layer_u(cx0);
-    v.mc[1] = layer_v(cy0);
-    v.mc[2] = layer_u(cx1);
-    v.mc[3] = layer_v(cy1);
     gl_frame_push_vertex(v);
+    gl_frame_push_extra(FrameVertexExtra{1.0f, {layer_u(cx0), layer_v(cy0), layer_u(cx1), layer_v(cy1)}});
   }
+  r.map_cells = gl_extras_have_map_cells(gl_frame.extras.data() + r.extra_first, r.count) ? 1 : 0;
   UniformRecord u{};
   u.tex_on = 1;
   u.alpha_func = 7;
@@ -254,7 +262,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
   const double cx0 = std::max(umin, x0), cx1 = std::min(umax, x1);
   const double cy0 = std::max(vmin, y0), cy1 = std::min(vmax, y1);
   if (cx0 >= cx1 || cy0 >= cy1) {
-    gl_frame_truncate_vertices(d.first);
+    drop_vertices(d);
     return true;
   }
 
@@ -273,7 +281,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
 
   // 9.
   g_kept.assign(gl_frame.vertices.begin() + d.first, gl_frame.vertices.begin() + d.first + n);
-  gl_frame_truncate_vertices(d.first);
+  drop_vertices(d);
   const int32_t target_w = arm::d2i(W * k), target_h = arm::d2i(H * k);
   const MapLayerDraw md{d, uniform, g_kept.data(), g_u.data(), g_v.data(), n, k, off_x, off_y};
 
@@ -337,7 +345,7 @@ bool draw_into_layer(const DrawRecord& d, const UniformRecord& uniform, const fl
 
 }  // namespace
 
-bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, const DrawRecord& draw) {
+bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, DrawRecord& draw) {
   if (mode != gl::TRIANGLES || draw.texture == -1 || count <= 0) return false;
   const uint32_t name = static_cast<uint32_t>(draw.texture);
   const TextureRecord* r = texture_find(name);
@@ -361,6 +369,7 @@ bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, const DrawRe
   // 4. Scaled up: each tile quad's uv out to its whole cell, the cell's
   // range in every vertex of the quad.
   if (!(ppu > 1.001) || no_mapcell()) return false;
+  FrameVertexExtra* x = gl_frame_extras_of(draw, static_cast<size_t>(count));
   for (int32_t q = 0; q + 6 <= count; q += 6) {
     float mc[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (int32_t i = q; i < q + 6; ++i) {
@@ -372,8 +381,9 @@ bool gl_map_classify(FrameVertex* vs, int32_t count, uint32_t mode, const DrawRe
       mc[2] = std::max(mc[2], v.uv[0]);
       mc[3] = std::max(mc[3], v.uv[1]);
     }
-    for (int32_t i = q; i < q + 6; ++i) std::memcpy(vs[i].mc, mc, sizeof mc);
+    for (int32_t i = q; i < q + 6; ++i) std::memcpy(x[i].mc, mc, sizeof mc);
   }
+  draw.map_cells = gl_extras_have_map_cells(x, static_cast<size_t>(count)) ? 1 : 0;
   return true;
 }
 
@@ -397,7 +407,6 @@ void gl_layer_draw_vertices(double x0, double y0, double w, double h, const MapL
     v.pos[1] = static_cast<float>(y_top - (md.v[i] - y0) / h);
     v.pos[2] = 0.5f;
     v.pos[3] = 1.0f;
-    std::memset(v.mc, 0, sizeof v.mc);
     gl_frame_push_vertex(v);
   }
 }

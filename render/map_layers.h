@@ -65,8 +65,9 @@ struct MapLayerDraw {
 
 // Step 6: classifies a draw's temporary vertices (before assembly). For a
 // scaled-up tile draw from a map sheet, snaps each quad's uv to its cell,
-// stores the cell range in mc and returns true (a map draw).
-bool gl_map_classify(FrameVertex* vertices, int32_t count, uint32_t mode, const DrawRecord& draw);
+// stores the cell range in the draw's extra entries (appended to the frame's
+// list when it has none), marks its map_cells and returns true (a map draw).
+bool gl_map_classify(FrameVertex* vertices, int32_t count, uint32_t mode, DrawRecord& draw);
 // Step 13, for a map draw with a non-empty clip whose vertices are appended
 // at draw.first: renders it into a map layer, or drops it when it covers
 // nothing of its layer, or appends its DrawRecord as a plain draw. C is

@@ -102,7 +102,7 @@ DrawRecord into_layer(uint32_t first, uint32_t count, uint32_t uniform, int32_t 
 constexpr int kCorner[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
 
 // The tile vertices as gl_draw leaves them in the frame: uv inset by half a
-// texel, or pushed out to the cell with its range in mc.
+// texel, or pushed out to the cell (its range in tile_cells).
 FrameVertexList tile_vertices(const std::vector<Tile>& tiles, bool snapped) {
   FrameVertexList out;
   for (const Tile& t : tiles)
@@ -116,16 +116,24 @@ FrameVertexList tile_vertices(const std::vector<Tile>& tiles, bool snapped) {
       const float inset_u = c[0] ? 31.5f : 0.5f, inset_v = c[1] ? 31.5f : 0.5f;
       v.uv[0] = (32 * t.col + (snapped ? 32.0f * c[0] : inset_u)) / 512;
       v.uv[1] = (32 * t.row + (snapped ? 32.0f * c[1] : inset_v)) / 512;
-      v.fog = 1;
-      if (snapped) {
-        v.mc[0] = 32.0f * t.col / 512;
-        v.mc[1] = 32.0f * t.row / 512;
-        v.mc[2] = 32.0f * (t.col + 1) / 512;
-        v.mc[3] = 32.0f * (t.row + 1) / 512;
-      }
       out.push_back(v);
     }
   return out;
+}
+// The extra entries of snapped tile vertices: each its cell's range.
+FrameExtraList tile_cells(const std::vector<Tile>& tiles) {
+  FrameExtraList out;
+  for (const Tile& t : tiles)
+    for (size_t k = 0; k < 6; ++k)
+      out.push_back(FrameVertexExtra{
+          1.0f, {32.0f * t.col / 512, 32.0f * t.row / 512, 32.0f * (t.col + 1) / 512, 32.0f * (t.row + 1) / 512}});
+  return out;
+}
+// Marks a draw as reading cell ranges from extra entry `first` on.
+void reads_cells(DrawRecord& d, uint32_t first) {
+  d.extras = 1;
+  d.extra_first = first;
+  d.map_cells = 1;
 }
 // The same tiles placed in a 512 x 256 layer at the origin: colour half
 // (mask false, y 1 .. 0) or mask half (y 0 .. -1).
@@ -133,7 +141,6 @@ FrameVertexList in_layer(FrameVertexList vs, bool mask = false) {
   for (FrameVertex& v : vs) {
     const float map_y = (1 - v.pos[1]) * 128;
     v.pos[1] = (mask ? 0.0f : 1.0f) - map_y / 256;
-    std::memset(v.mc, 0, sizeof v.mc);
   }
   return vs;
 }
@@ -150,17 +157,19 @@ FrameVertexList composite(float x0, float y0, float x1, float y1) {
     v.col[0] = v.col[1] = v.col[2] = v.col[3] = 1;
     v.uv[0] = xs[c[0]] / 512;
     v.uv[1] = ys[c[1]] / 256 * 0.5f;
-    v.fog = 1;
-    v.mc[0] = x0 / 512;
-    v.mc[1] = y0 / 512;
-    v.mc[2] = x1 / 512;
-    v.mc[3] = y1 / 512;
     out.push_back(v);
   }
   return out;
 }
-FrameVertexList cat(std::initializer_list<FrameVertexList> parts) {
-  FrameVertexList out;
+// The composite's extra entries: the covered rectangle as its cell range.
+FrameExtraList composite_cells(float x0, float y0, float x1, float y1) {
+  FrameExtraList out;
+  for (size_t k = 0; k < 6; ++k) out.push_back(FrameVertexExtra{1.0f, {x0 / 512, y0 / 512, x1 / 512, y1 / 512}});
+  return out;
+}
+template <class List>
+List cat(std::initializer_list<List> parts) {
+  List out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
@@ -257,13 +266,11 @@ class MapLayerTest : public GlHarness {
   FrameVertexList as_plain(const std::vector<Tile>& tiles, float nudge = 0) {
     return plain_lists(tiles, nudge).vertices;
   }
-  // Reference vertices with the sheet's snapped uv and cell ranges.
+  // Reference vertices with the sheet's snapped uv (their cell ranges are
+  // tile_cells).
   static FrameVertexList with_cells(FrameVertexList vs, const std::vector<Tile>& tiles) {
     const FrameVertexList cells = tile_vertices(tiles, true);
-    for (size_t i = 0; i < vs.size(); ++i) {
-      std::memcpy(vs[i].uv, cells[i].uv, sizeof vs[i].uv);
-      std::memcpy(vs[i].mc, cells[i].mc, sizeof vs[i].mc);
-    }
+    for (size_t i = 0; i < vs.size(); ++i) std::memcpy(vs[i].uv, cells[i].uv, sizeof vs[i].uv);
     return vs;
   }
   TextureRecord& sheet() { return *texture_find(kSheet); }
@@ -346,7 +353,11 @@ TEST_F(MapLayerTest, CellRangesOnlyForScaledUpMapSheets) {
     if (c.overlay) gl_overlay_start = 0;
     FrameLists want = plain_lists(two);
     for (DrawRecord& d : want.draws) d.texture = kSheet;
-    if (c.cells) want.vertices = with_cells(want.vertices, two);
+    if (c.cells) {
+      want.vertices = with_cells(want.vertices, two);
+      want.extras = tile_cells(two);
+      for (DrawRecord& d : want.draws) reads_cells(d, d.first);
+    }
     if (c.overlay) gl_overlay_start = 0;  // the discard of plain_lists reset it
     draw_map(two);
     expect_frame(want);
@@ -412,7 +423,11 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
     EXPECT_EQ(d.texture, static_cast<int32_t>(kSheet));
     EXPECT_EQ(d.first, 0u);
     EXPECT_EQ(d.count, 24u);
+    EXPECT_EQ(d.map_cells, 1);
+    EXPECT_EQ(d.extras, 1);
+    EXPECT_EQ(d.extra_first, 0u);
     expect_list("vertex", gl_frame.vertices, with_cells(plain, kBlock));
+    expect_list("extra", gl_frame.extras, tile_cells(kBlock));
     EXPECT_TRUE(gl_map_layers().empty());
     EXPECT_EQ(gl_map_layer_current().id, 0);
   }
@@ -423,12 +438,16 @@ TEST_F(MapLayerTest, CellRangesAreKeptWhereALayerIsRefused) {
 TEST_F(MapLayerTest, OneMapDrawMakesALayerAndItsComposite) {
   draw_map(kBlock);
   const auto tiles = tile_vertices(kBlock, true);
+  // The map draw's own cell ranges leave with its vertices.
   expect_frame(FrameLists{cat({in_layer(tiles), composite(32, 64, 96, 128)}),
                           {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform()},
-                          {into_layer(0, 24, 1, kLayer0, 0, 0), record(24, 6, 2, kFull, [](DrawRecord& d) {
-                             d.blend_src = gl::ONE;
-                             d.texture = kLayer0;
-                           })}});
+                          {into_layer(0, 24, 1, kLayer0, 0, 0), record(24, 6, 2, kFull,
+                                                                       [](DrawRecord& d) {
+                                                                         d.blend_src = gl::ONE;
+                                                                         d.texture = kLayer0;
+                                                                         reads_cells(d, 0);
+                                                                       })},
+                          composite_cells(32, 64, 96, 128)});
   expect_layers({full_layer(kLayer0)});
   const MapLayerCurrent& cur = gl_map_layer_current();
   EXPECT_EQ(cur.id, kLayer0);
@@ -444,13 +463,15 @@ TEST_F(MapLayerTest, ASecondMapDrawInsideTheFirstMergesIntoItsLayer) {
   const DrawRecord comp = record(24, 6, 2, kFull, [](DrawRecord& d) {
     d.blend_src = gl::ONE;
     d.texture = kLayer0;
+    reads_cells(d, 0);
   });
   expect_frame(FrameLists{
       cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), in_layer(tile_vertices(kInner, true))}),
       {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
        with_flags(sheet_uniform(), kUniformPremultiplied)},
       // One composite, two layer draws (the second blended), no erase.
-      {into_layer(0, 24, 1, kLayer0, 0, 0), comp, into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)}});
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp, into_layer(30, 6, 4, kLayer0, gl::ONE, gl::ONE_MINUS_SRC_ALPHA)},
+      composite_cells(32, 64, 96, 128)});
   expect_layers({full_layer(kLayer0)});
   EXPECT_EQ(gl_map_layer_current().draws_length, 3u);
 }
@@ -464,21 +485,25 @@ TEST_F(MapLayerTest, ASpriteBetweenStartsANewLayerThatErasesFromTheFirst) {
   const DrawRecord comp0 = record(24, 6, 2, kFull, [](DrawRecord& d) {
     d.blend_src = gl::ONE;
     d.texture = kLayer0;
+    reads_cells(d, 0);
   });
   const DrawRecord sprite_draw = record(30, 6, 3, kFull, [](DrawRecord& d) { d.texture = kSprite; });
   const DrawRecord comp1 = record(54, 6, 7, kFull, [](DrawRecord& d) {
     d.blend_src = gl::ONE;
     d.texture = kLayer1;
+    reads_cells(d, 6);
   });
-  expect_frame(FrameLists{cat({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite,
-                               in_layer(inner), in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
-                          {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(),
-                           sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false),
-                           erase_uniform(true), composite_uniform()},
-                          {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
-                           // The first layer receives the erase draws in both halves.
-                           into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
-                           into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1}});
+  expect_frame(FrameLists{
+      cat<FrameVertexList>({in_layer(tile_vertices(kBlock, true)), composite(32, 64, 96, 128), sprite, in_layer(inner),
+                            in_layer(inner), in_layer(inner, true), composite(64, 96, 96, 128)}),
+      {sheet_uniform(), with_flags(sheet_uniform(), kUniformPremultiplied), composite_uniform(), sheet_uniform(),
+       with_flags(sheet_uniform(), kUniformPremultiplied), erase_uniform(false), erase_uniform(true),
+       composite_uniform()},
+      {into_layer(0, 24, 1, kLayer0, 0, 0), comp0, sprite_draw, into_layer(36, 6, 4, kLayer1, 0, 0),
+       // The first layer receives the erase draws in both halves.
+       into_layer(42, 6, 5, kLayer0, gl::ZERO, gl::ONE_MINUS_SRC_ALPHA),
+       into_layer(48, 6, 6, kLayer0, gl::ONE, gl::ONE, true), comp1},
+      cat({composite_cells(32, 64, 96, 128), composite_cells(64, 96, 96, 128)})});
   expect_layers({full_layer(kLayer0), full_layer(kLayer1)});
   EXPECT_EQ(gl_map_layer_current().id, kLayer1);
 }
@@ -701,7 +726,9 @@ TEST_F(MapLayerTest, DeviceLimitAndSizesBeyond32Bits) {
     if (!c.layer) {
       EXPECT_EQ(gl_frame.draws[0].target, 0);
       EXPECT_EQ(gl_frame.draws[0].texture, static_cast<int32_t>(kSheet));
-      EXPECT_GT(gl_frame.vertices[0].mc[2], gl_frame.vertices[0].mc[0]) << "the cell ranges stay";
+      ASSERT_EQ(gl_frame.draws[0].extras, 1);
+      const FrameVertexExtra& x = gl_frame.extras.at(gl_frame.draws[0].extra_first);
+      EXPECT_GT(x.mc[2], x.mc[0]) << "the cell ranges stay";
     }
   }
 }
@@ -804,7 +831,13 @@ TEST_F(MapLayerTest, TestSwitchesTurnLayersAndCellRangesOff) {
     const FrameVertexList plain = as_plain(kBlock);
     draw_map(kBlock);
     unsetenv(c.variable);
-    expect_frame(FrameLists{c.cells ? with_cells(plain, kBlock) : plain, {sheet_uniform()}, {record(0, 24, 0)}});
+    expect_frame(FrameLists{c.cells ? with_cells(plain, kBlock) : plain,
+                            {sheet_uniform()},
+                            {record(0, 24, 0, kFull,
+                                    [&](DrawRecord& d) {
+                                      if (c.cells) reads_cells(d, 0);
+                                    })},
+                            c.cells ? tile_cells(kBlock) : FrameExtraList{}});
     EXPECT_TRUE(gl_map_layers().empty());
   }
 }

@@ -135,6 +135,7 @@ int gl_frame_repeat_last() {
   gl_frame.vertices = kept.vertices;
   gl_frame.uniforms = kept.uniforms;
   gl_frame.draws = kept.draws;
+  gl_frame.extras = kept.extras;
 
   const int64_t KW = gpu_previous_frame.target_w, KH = gpu_previous_frame.target_h;
   const int64_t TW = gpu_presentation.target_w, TH = gpu_presentation.target_h;

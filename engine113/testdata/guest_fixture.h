@@ -90,7 +90,7 @@ inline const Image& image() {
     std::memcpy(guest_memory_base() + kFlatImageBase, bytes.data(), bytes.size());
     img.code_start = img.at("__code_start");
     img.code_end = img.at("__code_end");
-    jit_code_range_add(img.code_start, img.code_end);
+    jit_code_range_add(img.code_start, img.code_end, true);  // .text, as a library's read-only code segment
     const uint32_t imports[4] = {jit_stub_register(shim_add3, "add3"), jit_stub_register(shim_mul_wide, "mul_wide"),
                                  jit_stub_register(shim_qsort, "qsort"), jit_stub_register(shim_note, "note")};
     std::memcpy(guest_memory_base() + img.at("snippet_imports"), imports, sizeof imports);

@@ -279,7 +279,8 @@ TEST_F(MapChipsTest, RendererTakesTheChipsAsMapDraws) {
     for (const DrawRecord& d : gl_frame.draws) {
       textures.push_back(d.texture);
       targets.push_back(d.target);
-      for (uint32_t k = 0; k < d.count; ++k) cells |= gl_frame.vertices[d.first + k].mc[2] != 0.0f;
+      if (d.extras != 0)
+        for (uint32_t k = 0; k < d.count; ++k) cells |= gl_frame.extras.at(d.extra_first + k).mc[2] != 0.0f;
     }
     if (scale == 2) {
       EXPECT_TRUE(gl_map_layers().empty());

@@ -17,8 +17,12 @@
 inline std::string show(const FrameVertex& v) {
   std::ostringstream s;
   s << "pos(" << v.pos[0] << " " << v.pos[1] << " " << v.pos[2] << " " << v.pos[3] << ") col(" << v.col[0] << " "
-    << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1] << ") fog " << v.fog
-    << " pad " << v.pad << " mc(" << v.mc[0] << " " << v.mc[1] << " " << v.mc[2] << " " << v.mc[3] << ")";
+    << v.col[1] << " " << v.col[2] << " " << v.col[3] << ") uv(" << v.uv[0] << " " << v.uv[1] << ")";
+  return s.str();
+}
+inline std::string show(const FrameVertexExtra& x) {
+  std::ostringstream s;
+  s << "fog " << x.fog << " mc(" << x.mc[0] << " " << x.mc[1] << " " << x.mc[2] << " " << x.mc[3] << ")";
   return s.str();
 }
 inline std::string show(const UniformRecord& u) {
@@ -32,10 +36,11 @@ inline std::string show(const UniformRecord& u) {
 inline std::string show(const DrawRecord& d) {
   std::ostringstream s;
   s << "blend " << +d.blend << " topo " << +d.topology << " depth " << +d.depth_compare << "/" << +d.depth_write
-    << " cw " << +d.color_write << " pad " << +d.pad0 << " src " << std::hex << d.blend_src << " dst " << d.blend_dst
-    << std::dec << " pad " << +d.pad1[0] << +d.pad1[1] << " tex " << d.texture << " u " << d.uniform << " first "
-    << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " " << d.clip_w << "x" << d.clip_h
-    << " target " << d.target << " " << d.target_w << "x" << d.target_h;
+    << " cw " << +d.color_write << " extras " << +d.extras << " src " << std::hex << d.blend_src << " dst "
+    << d.blend_dst << std::dec << " cells " << +d.map_cells << " pad " << +d.pad1 << " tex " << d.texture << " u "
+    << d.uniform << " first " << d.first << " n " << d.count << " clip " << d.clip_x << "," << d.clip_y << " "
+    << d.clip_w << "x" << d.clip_h << " target " << d.target << " " << d.target_w << "x" << d.target_h << " extra "
+    << d.extra_first;
   return s.str();
 }
 
@@ -72,4 +77,5 @@ inline void expect_frame(const FrameLists& want) {
   expect_list("vertex", gl_frame.vertices, want.vertices);
   expect_list("uniform", gl_frame.uniforms, want.uniforms);
   expect_list("draw", gl_frame.draws, want.draws);
+  expect_list("extra", gl_frame.extras, want.extras);
 }
