@@ -119,7 +119,7 @@ constexpr int32_t kBackButtonColours[2] = {-1, -1};
 // The two u16 words after the item's use flags: the magic it is used as
 // under command flag 0x100 and under 0x200.
 constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, flag_word2)),
-                                         static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
+                                            static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
