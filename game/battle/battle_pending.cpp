@@ -21,5 +21,3 @@ GUEST_NAMED_PENDING(BattleClass_ChrActionEnd, "BattleClass::ChrActionEnd(BTLACT&
 GUEST_NAMED_PENDING(BattleClass_EneActionDead, "BattleClass::EneActionDead(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_EneActionBossDead, "BattleClass::EneActionBossDead(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_EneActionSeverDead, "BattleClass::EneActionSeverDead(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ActionChainExprosion, "BattleClass::ActionChainExprosion(BTLACT&)");
