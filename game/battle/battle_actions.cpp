@@ -18,6 +18,7 @@
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/enemy_actions.guest.h"
+#include "game/battle/enemy_deaths.guest.h"
 #include "game/battle/explosion_actions.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/engine/resource/resource_calls.h"
