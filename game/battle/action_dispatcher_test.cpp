@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/action_stack_fixture.h"
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_messages.h"
-#include "game/battle/battle_scene_fixture.h"
 #include "game/engine/scene/obj_ctrl.h"
 
 namespace {
@@ -29,10 +29,10 @@ enum : int32_t {
   kRemove = 9,      // entry 249
 };
 
-class ActionDispatcherTest : public BattleSceneTest {
+class ActionDispatcherTest : public ActionStackTest {
  protected:
   void SetUp() override {
-    BattleSceneTest::SetUp();
+    ActionStackTest::SetUp();
     std::array<uint16_t, 34> table{};
     table.fill(20);
     table[kStill] = 0;
@@ -55,17 +55,6 @@ class ActionDispatcherTest : public BattleSceneTest {
     call(BattleClass_SetStartAction, {self(), act_addr(i), w(action), 1});
   }
   void push(int i, int32_t action) { call(BattleClass_SetPlayAction, {self(), act_addr(i), w(action)}); }
-  // The schedule's order: the serial lowered, then the dispatcher.
-  bool step() {
-    call(BattleClass_RecalcActionSerial, {self()});
-    return (call(BattleClass_ChrActionExec, {self()}) & 0xff) != 0;
-  }
-  BtlActionEntry& top(int i) { return act(i).action_stack[act(i).action_index]; }
-  bool in_table(int i) {
-    for (int32_t e : battle().acting)
-      if (e == i) return true;
-    return false;
-  }
   uint64_t& waits_for(int i) {
     return *reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(&act(i)) + kBtlWaitForBattler);
   }

@@ -18,12 +18,4 @@ GUEST_NAMED_PENDING(BattleClass_ChrActionProtection, "BattleClass::ChrActionProt
 GUEST_NAMED_PENDING(BattleClass_ChrActionScan, "BattleClass::ChrActionScan(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMoveBasePos, "BattleClass::ChrActionMoveBasePos(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionEnd, "BattleClass::ChrActionEnd(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionStart, "BattleClass::EneActionStart(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionTransform, "BattleClass::EneActionTransform(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionReturn, "BattleClass::EneActionReturn(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionDead, "BattleClass::EneActionDead(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_EneActionBossDead, "BattleClass::EneActionBossDead(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionSeverDead, "BattleClass::EneActionSeverDead(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionSwap, "BattleClass::EneActionSwap(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ActionChainExprosion, "BattleClass::ActionChainExprosion(BTLACT&)");
