@@ -17,6 +17,7 @@
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_param_windows.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_result_window.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/message_tables.guest.h"
