@@ -72,7 +72,7 @@ GUEST_NAMED(BattleClass_BattleScaduleWinDraw, "BattleClass::BattleScaduleWinDraw
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21, 22));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
-  ctx->x[21] = word((b->battle_flags & kMirrored) != 0 ? 268 : 0);
+  ctx->x[21] = word(b->battle_flags == kMirrored ? 268 : 0);
   Painter p{frame, ctx};
 
   p.window(40, 72);
