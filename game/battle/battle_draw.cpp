@@ -14,6 +14,7 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_draw.guest.h"
 #include "game/battle/battle_draw_calls.h"
+#include "game/battle/battle_menu_draw.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_param_windows.guest.h"
 #include "game/battle/battle_pending.guest.h"
