@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_draw.guest.h"
 #include "game/battle/battle_draw_fixture.h"
 #include "game/battle/battle_menu_draw.guest.h"
 #include "game/battle/turn_records.h"
@@ -121,6 +122,43 @@ TEST_F(BattleMenuDrawTest, TargetSelectionInstead) {
   guest_write<int32_t>(bc() + 31824 + 24, 1);  // rebuilt this frame: nothing drawn
   EXPECT_TRUE(drawn_widgets().empty());
   EXPECT_TRUE(menu().empty());
+}
+
+// The marker over the battler entering a command: drawn position plus
+// adjustment, each sum truncated; 490 - x and flipped in the mirrored
+// layout; the menu's marker animation at alpha 160.
+TEST_F(BattleMenuDrawTest, MarkerPlace) {
+  const struct {
+    float x, y;
+    uint32_t flags;
+    float want_x, want_y;
+    uint32_t flip;
+  } cases[] = {
+      {60.7f, 150.9f, 0, 70.0f, 170.0f, 0},
+      {-30.5f, 150.0f, 0, -20.0f, 170.0f, 0},
+      {60.7f, 150.9f, 4, 420.0f, 170.0f, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want_x);
+    menu_on(0, c.x, c.y);
+    battle().battle_flags = c.flags;
+    guest_hook_switch_set(kHookSwitchCtrlUi, true);
+    record_sprites(true);
+    call(BattleClass_DrawMenuBattlerMarker, {bc(), self()});
+    record_sprites(false);
+    guest_hook_switch_set(kHookSwitchCtrlUi, false);
+    ASSERT_EQ(cursor().size(), 1u);
+    EXPECT_EQ(cursor()[0].x, c.want_x);
+    EXPECT_EQ(cursor()[0].y, c.want_y);
+    EXPECT_EQ(cursor()[0].flip, c.flip);
+    EXPECT_EQ(cursor()[0].anime, 1u) << "kind 1";
+    EXPECT_EQ(cursor()[0].alpha, 160u);
+  }
+  battle().menu_open = 0;
+  record_sprites(true);
+  call(BattleClass_DrawMenuBattlerMarker, {bc(), self()});
+  record_sprites(false);
+  EXPECT_TRUE(cursor().empty()) << "menu closed";
 }
 
 }  // namespace
