@@ -14,9 +14,11 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_draw.guest.h"
 #include "game/battle/battle_draw_calls.h"
+#include "game/battle/battle_menu_draw.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_param_windows.guest.h"
 #include "game/battle/battle_pending.guest.h"
+#include "game/battle/battle_result_window.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/message_tables.guest.h"
@@ -157,19 +159,22 @@ uint32_t tint_colour(const float (&t)[4]) {
   return c;
 }
 
-// The command cursor over the battler whose command is being chosen. x20
-// the battle, x19 g.
-void command_cursor(GuestFrame& frame, GuestContext* ctx) {
-  const BattleClass* b = battle_of(ctx->x[20]);
+}  // namespace
+
+// The marker over the battler whose command is being chosen.
+GUEST_NAMED(BattleClass_DrawMenuBattlerMarker, "BattleClass::DrawMenuBattlerMarker(KelGraphics3D*)") {
+  const uint64_t self = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
+  const BattleClass* b = battle_of(self);
   if (b->menu_open == 0 || b->menu_battler == 0) return;
   const uint64_t obj = guest_ptr<BTLACT>(b->menu_battler)->object;
   if (obj == 0 || guest_read<uint8_t>(obj + kObjShown) == 0) return;
   int32_t x = arm::f2i(obj_float(obj, kObjPointX) + obj_float(obj, kObjX));
   const int32_t y = arm::f2i(obj_float(obj, kObjPointY) + obj_float(obj, kObjY));
-  const bool mirror = mirrored(ctx->x[20]);
+  const bool mirror = mirrored(self);
   if (mirror) x = arm::sub(kMirrorWidth, x);
+  GuestFrame frame(ctx, kPlace, 16);
   guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, ctx->x[19]);
+  guest_set_pointer(ctx, 1, g);
   guest_set_word(ctx, 2, 1);
   guest_set_word(ctx, 3, word(b->menu_steps));
   guest_set_float(ctx, 0, static_cast<float>(x));
@@ -179,10 +184,12 @@ void command_cursor(GuestFrame& frame, GuestContext* ctx) {
   frame.call(GameClass_DrawBtlIconAnime);
 }
 
+namespace {
+
 // The windows of a frame without a bottom message: the cursor, then the
 // party windows or the skill information, then the command menu.
 void status_windows(GuestFrame& frame, GuestContext* ctx) {
-  command_cursor(frame, ctx);
+  call_args(frame, ctx, BattleClass_DrawMenuBattlerMarker, {ctx->x[20], ctx->x[19]});
   HOOK_OBSERVE(ctx, enh_text_hook, kCursorSite);
   const BattleClass* b = battle_of(ctx->x[20]);
   if (b->target_select != 0) {

@@ -510,8 +510,7 @@ TEST_F(BattleDrawTest, ItemResultScreen) {
 }
 
 // The branches that draw windows built elsewhere reach their pending
-// entries: the skill information in menu states 2 to 5, the command menu
-// in the main schedule state, the victory window in state 3.
+// entry: the skill information in menu states 2 to 5.
 TEST_F(BattleDrawTest, BranchesToWindowsNotBuiltYet) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const struct {
@@ -519,9 +518,6 @@ TEST_F(BattleDrawTest, BranchesToWindowsNotBuiltYet) {
     std::function<void(BattleClass&)> set;
   } cases[] = {
       {"skill information", "DrawSkillInfoWindow", [](BattleClass& b) { b.menu_open = 1, b.menu_state = 3; }},
-      {"command menu", "BattleMenuDraw",
-       [](BattleClass& b) { b.menu_open = 1, b.menu_state = 1, b.command_input = 1, b.schedule[0] = 2; }},
-      {"victory window", "BattleScaduleWinDraw", [](BattleClass& b) { b.schedule[0] = 3; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -162,6 +162,7 @@ const EngineRole kRoles[] = {
     engine_value("list back button colours", "BattleClass::StartBattleMenuSkill, StartBattleMenuEquipChange",
                  kBackButtonColours),
     engine_value("item use magic fields", "BattleClass::SelectItem (input kinds 3 and 4)", kItemUseMagicFields),
+    engine_text("victory window number format", "BattleClass::BattleScaduleWinDraw (money, experience, AP)", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -43,6 +43,7 @@ enum class BattleRole : int {
   kEquipListRect,          // float[4]: the equipment change list's rectangle
   kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
   kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
+  kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
   kCount,
 };
 

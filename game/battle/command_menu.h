@@ -47,6 +47,22 @@ inline uint64_t list_entry_at(uint64_t list, int32_t i) {
   return ui::list(list)->items + sizeof(JobsMenuListItem) * static_cast<uint64_t>(static_cast<int64_t>(i));
 }
 inline uint32_t w32(int32_t v) { return static_cast<uint32_t>(v); }
+// The target selection's work after its active byte.
+struct TargetSelectWork {
+  int32_t flags;
+  int32_t kind;
+  int32_t start_kind;
+  int32_t target_id;
+  uint64_t target;  // BTLACT*
+  int32_t draw_wait;
+};
+constexpr size_t kTargetWork = 31824;
+static_assert(offsetof(BattleClass, target_group) == kTargetWork + offsetof(TargetSelectWork, kind));
+static_assert(offsetof(BattleClass, target_work8) == kTargetWork + offsetof(TargetSelectWork, target));
+static_assert(offsetof(BattleClass, target_delay) == kTargetWork + offsetof(TargetSelectWork, draw_wait));
+inline TargetSelectWork& select_work(uint64_t self) { return *guest_ptr<TargetSelectWork>(self + kTargetWork); }
+// The user value of a list's entry i.
+inline int32_t entry_id(uint64_t list, int32_t i) { return ui::list_entry(list_entry_at(list, i))->user_value; }
 // The command entry being entered, taken within the two entries a command
 // has, so that its sub-list (1, 2) and target list (3, 4) stay in the arrays.
 int32_t entry_index(uint64_t self);

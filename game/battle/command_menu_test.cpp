@@ -17,6 +17,7 @@
 #include "game/battle/command_menu.guest.h"
 #include "game/battle/equip_change.guest.h"
 #include "game/battle/skill_lists.guest.h"
+#include "game/battle/target_cursors.guest.h"
 #include "game/battle/target_select.guest.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/core/ctrl/sound_ctrl.h"
@@ -1213,6 +1214,70 @@ TEST_F(CommandMenuTest, TapsOnTheListsEntries) {
   EXPECT_EQ(result_ & 0xff, 1u);
   EXPECT_EQ(target_work()[3], second);
   EXPECT_EQ(target(), act_addr(second));
+}
+
+}  // namespace
+
+namespace {
+
+// The cursors target selection draws, seen at the cursor's entry site: id
+// and alpha; the widgets drawn, seen at the widget's entry site. Both are
+// answered, so nothing is drawn.
+std::vector<std::pair<int32_t, int32_t>> cursor_calls;
+std::vector<uint64_t> widgets_drawn;
+int cursor_hook(GuestContext* c, uint64_t site) {
+  if (site == 0x4138e4) widgets_drawn.push_back(c->x[0]);
+  if (site == 0x397850) cursor_calls.emplace_back(static_cast<int32_t>(c->x[1]), static_cast<int32_t>(c->x[2]));
+  return site == 0x4138e4 || site == 0x397850 ? 1 : 0;
+}
+
+// One battler at 255 and kept as the target; a group in a three-step wave
+// of alpha by id and counter; the all-allies entry of start kind 11 leaves
+// out the battler entering the command; nothing while the list is rebuilt
+// or nothing is selected.
+TEST_F(CommandMenuTest, TheSelectionsCursors) {
+  using Calls = std::vector<std::pair<int32_t, int32_t>>;
+  guest_hook_install(GuestHook::kCtrlUiDraw, cursor_hook);
+  guest_hook_switch_set(kHookSwitchCtrlUi, true);
+  auto draw = [&] {
+    cursor_calls.clear();
+    widgets_drawn.clear();
+    call(BattleClass_SelectTargetDraw, {self(), graphics_addr()});
+    return cursor_calls;
+  };
+  call(BattleClass_StartSelectTarget, {self(), 0x0c});
+  target_work()[6] = 0;
+  list(3).selected_index = entry_index(3, 6);
+  target() = 0;
+  EXPECT_EQ(draw(), (Calls{{6, 255}}));
+  EXPECT_EQ(target(), act_addr(6));
+  EXPECT_EQ(widgets_drawn, (std::vector<uint64_t>{battle().menu_widgets + 3 * sizeof(MenuWidget)}));
+  list(3).selected_index = entry_index(3, -4);
+  battle().frame_counter = 0;
+  EXPECT_EQ(draw(), (Calls{{5, 255}, {6, 0}, {7, 127}, {8, 255}, {9, 0}, {10, 127}, {11, 255}, {12, 0}}));
+  entry(3, list(3).selected_index).user_value = -6;
+  battle().frame_counter = 2;
+  const Calls everyone = draw();
+  ASSERT_EQ(everyone.size(), 13u);
+  for (int32_t k = 0; k < 13; ++k) EXPECT_EQ(everyone[k], std::make_pair(k, (k + 2) % 3 * 255 / 2));
+  target_work()[6] = 1;
+  EXPECT_TRUE(draw().empty()) << "rebuilt this frame";
+  EXPECT_TRUE(widgets_drawn.empty());
+  target_work()[6] = 0;
+  list(3).selected_index = -1;
+  EXPECT_TRUE(draw().empty()) << "nothing selected";
+
+  call(BattleClass_StartSelectTarget, {self(), 0x07});
+  target_work()[6] = 0;
+  list(3).selected_index = entry_index(3, -2);
+  battle().frame_counter = 1;
+  for (const int32_t start : {1, 11}) {
+    SCOPED_TRACE(start);
+    target_work()[2] = start;
+    EXPECT_EQ(draw(), start == 11 ? (Calls{{1, 255}, {2, 0}}) : (Calls{{0, 127}, {1, 255}, {2, 0}}));
+  }
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
+  guest_hook_install(GuestHook::kCtrlUiDraw, nullptr);
 }
 
 }  // namespace

@@ -35,22 +35,6 @@ using namespace command_menu;
 
 namespace {
 
-// The selection's work after its active byte.
-struct TargetSelectWork {
-  int32_t flags;
-  int32_t kind;
-  int32_t start_kind;
-  int32_t target_id;
-  uint64_t target;  // BTLACT*
-  int32_t draw_wait;
-};
-constexpr size_t kTargetWork = 31824;
-static_assert(offsetof(BattleClass, target_group) == kTargetWork + offsetof(TargetSelectWork, kind));
-static_assert(offsetof(BattleClass, target_work8) == kTargetWork + offsetof(TargetSelectWork, target));
-static_assert(offsetof(BattleClass, target_delay) == kTargetWork + offsetof(TargetSelectWork, draw_wait));
-
-TargetSelectWork& work(uint64_t self) { return *guest_ptr<TargetSelectWork>(self + kTargetWork); }
-
 constexpr uint64_t kListRect = 0x6fbb0, kBackColours = 0x6f600;
 constexpr uint64_t kItemTable = 0x3184b0, kItemCode = 0x3935cc;
 // After the target list is added to the widget.
@@ -67,7 +51,6 @@ uint64_t target_widget(uint64_t self) { return widget_at(self, target_list_index
 bool mirrored(uint64_t self) { return battle(self)->battle_flags == 4; }
 uint64_t battler_of(uint64_t self, int32_t id) { return id >= 0 && id < kBattlers ? battler_addr(self, id) : 0; }
 
-int32_t entry_id(uint64_t list, int32_t i) { return ui::list_entry(list_entry_at(list, i))->user_value; }
 int32_t find_entry(uint64_t list, int32_t id) {
   const int32_t n = ui::list(list)->item_count;
   for (int32_t i = 0; i < n; ++i)
@@ -77,8 +60,8 @@ int32_t find_entry(uint64_t list, int32_t id) {
 
 // The target ids of a kind into the buffer at `buffer` (0: counted only).
 int32_t target_ids(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t buffer, int32_t kind) {
-  return static_cast<int32_t>(
-      call_args(frame, ctx, BattleClass_CreateTargetIDList, {self, buffer, w32(kind), w32(work(self).flags), 0}));
+  return static_cast<int32_t>(call_args(frame, ctx, BattleClass_CreateTargetIDList,
+                                        {self, buffer, w32(kind), w32(select_work(self).flags), 0}));
 }
 
 uint64_t caption_of(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t id) {
@@ -192,14 +175,14 @@ int32_t field_touch(GuestFrame& frame, GuestContext* ctx) {
       selected == kEveryone || (selected == kAllEnemies && side == 1) || (selected == kAllPlayers && side == 0);
   if (group) {
     if (!ended) return 0;
-    work(self).target = b;
+    select_work(self).target = b;
     finish();
     call_args(frame, ctx, BattleClass_SetSelectTarget, {self, w32(selected)});
     return 1;
   }
   if (selected == hit) {
     if (!ended) return 0;
-    TargetSelectWork& t = work(self);
+    TargetSelectWork& t = select_work(self);
     t.target_id = hit;
     t.target = b;
     t.kind = side == 1 ? 4 : 0;
@@ -211,7 +194,7 @@ int32_t field_touch(GuestFrame& frame, GuestContext* ctx) {
     if (began) select_entry(frame, ctx, self, other);
     return 0;
   }
-  const int32_t kind = work(self).kind, flags = work(self).flags;
+  const int32_t kind = select_work(self).kind, flags = select_work(self).flags;
   int32_t next = -1;
   if ((kind == 4 || kind == 5) && side == 0 && (flags & 0x01) != 0) next = 0;
   if ((kind == 0 || kind == 1) && side == 1 && (flags & 0x04) != 0) next = 4;
@@ -269,7 +252,7 @@ GUEST_NAMED(BattleClass_StartSelectTarget, "BattleClass::StartSelectTarget(int)"
   const int32_t flags = guest_int(ctx, 1);
   BattleClass* bc = battle(ctx->x[19]);
   bc->target_select = 1;
-  TargetSelectWork& t = work(ctx->x[19]);
+  TargetSelectWork& t = select_work(ctx->x[19]);
   t.flags = flags;
   t.target = 0;
   int32_t kind = 0;
@@ -308,7 +291,7 @@ GUEST_NAMED(BattleClass_StartSelectTarget, "BattleClass::StartSelectTarget(int)"
     }
   }
   if (!remembered) call_args(frame, ctx, BattleClass_InitTargetCursor, {ctx->x[19], w32(kind)});
-  work(ctx->x[19]).draw_wait = 1;
+  select_work(ctx->x[19]).draw_wait = 1;
 }
 
 GUEST_FUNCTION(BattleClass_InitTargetCursor, 0x396ee4, "BattleClass::InitTargetCursor(int)") {
@@ -316,7 +299,7 @@ GUEST_FUNCTION(BattleClass_InitTargetCursor, 0x396ee4, "BattleClass::InitTargetC
   GuestFrame frame(ctx, kOffset, 128, GuestSaves{}.x(19, 20, 21, 22, 23));
   ctx->x[19] = guest_pointer(ctx, 0);
   const int32_t kind = guest_int(ctx, 1);
-  work(ctx->x[19]).kind = work(ctx->x[19]).start_kind = kind;
+  select_work(ctx->x[19]).kind = select_work(ctx->x[19]).start_kind = kind;
   const uint64_t buffer = frame.local(0);
   for (int32_t i = 0; i < kIdBuffer; ++i) guest_ptr<int32_t>(buffer)[i] = -1;
   const int32_t n = std::clamp(target_ids(frame, ctx, ctx->x[19], buffer, kind), 0, kIdBuffer);
@@ -329,7 +312,7 @@ GUEST_FUNCTION(BattleClass_InitTargetCursor, 0x396ee4, "BattleClass::InitTargetC
   call_args(frame, ctx, JobsMenuListControl_Create, {ctx->x[21], w32(n)});
   apply_look(ctx->x[21], ListLook{kTargetListId, 1, 1, std::max(1, n), 136.0f, row_height(216, 5), 68.0f, 18, 14},
              guest_image_addr(kListRect));
-  const int32_t flags = work(ctx->x[19]).flags;
+  const int32_t flags = select_work(ctx->x[19]).flags;
   for (ctx->x[22] = 0; ctx->x[22] < static_cast<uint64_t>(n); ++ctx->x[22]) {
     const int32_t id = guest_ptr<int32_t>(frame.local(0))[ctx->x[22]];
     const uint64_t entry = list_entry_at(ctx->x[21], static_cast<int32_t>(ctx->x[22]));
@@ -342,7 +325,7 @@ GUEST_FUNCTION(BattleClass_InitTargetCursor, 0x396ee4, "BattleClass::InitTargetC
   call_args(frame, ctx, MenuWidget_AddItem, {ctx->x[20], ctx->x[21]});
   guest_set_pointer(ctx, 21, ctx->x[21]);
   HOOK_OBSERVE(ctx, ctrlui_hook, kListAddedSite);
-  const TargetSelectWork& t = work(ctx->x[19]);
+  const TargetSelectWork& t = select_work(ctx->x[19]);
   int32_t pill = 0;
   if (t.kind == 0 || t.kind == 1) {
     pill = (t.flags & 0x04) != 0 ? kPillEnemy : (t.flags & 0x08) != 0 ? kAllEnemies : 0;
@@ -360,10 +343,10 @@ GUEST_FUNCTION(BattleClass_SelectTargetExec, 0x393434, "BattleClass::SelectTarge
   GuestFrame frame(ctx, kOffset, 160, GuestSaves{}.x(19, 20));
   ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t self = ctx->x[19];
-  const int32_t count = target_ids(frame, ctx, self, 0, work(self).kind);
+  const int32_t count = target_ids(frame, ctx, self, 0, select_work(self).kind);
   if (count != ui::list(target_list(self))->item_count) {
-    call_args(frame, ctx, BattleClass_InitTargetCursor, {self, w32(work(self).kind)});
-    work(self).draw_wait = 1;
+    call_args(frame, ctx, BattleClass_InitTargetCursor, {self, w32(select_work(self).kind)});
+    select_work(self).draw_wait = 1;
     return guest_return_int(ctx, 0);
   }
   if ((call_args(frame, ctx, GameClass_KeyTrigger, {game_address(), kKeyCancel}) & 0xff) != 0) {
@@ -385,11 +368,11 @@ GUEST_FUNCTION(BattleClass_SelectTargetExec, 0x393434, "BattleClass::SelectTarge
           break;
         case 4 * 168:
           call_args(frame, ctx, BattleClass_InitTargetCursor, {self, 4});
-          work(self).draw_wait = 1;
+          select_work(self).draw_wait = 1;
           break;
         case 4 * 171:
           call_args(frame, ctx, BattleClass_InitTargetCursor, {self, 0});
-          work(self).draw_wait = 1;
+          select_work(self).draw_wait = 1;
           break;
         case 4 * 178: {
           const int32_t i = ui::widget(ctx->x[20])->result_value;  // the list's entry
@@ -446,7 +429,7 @@ GUEST_NAMED(BattleClass_ChangeTargetOne_or_All, "BattleClass::ChangeTargetOne_or
 GUEST_NAMED(BattleClass_SetSelectTarget, "BattleClass::SetSelectTarget(int)") {
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t id = guest_int(ctx, 1);
-  TargetSelectWork& t = work(self);
+  TargetSelectWork& t = select_work(self);
   t.target_id = id;
   if (id == kEveryone) {
     t.kind = 8;
@@ -466,7 +449,7 @@ GUEST_NAMED(BattleClass_IsTargetable, "BattleClass::IsTargetable(BTLACT&)") {
 }
 
 GUEST_NAMED(BattleClass_IsSelectTargetKindAllowed, "BattleClass::IsSelectTargetKindAllowed(int)") {
-  const int32_t flags = work(guest_pointer(ctx, 0)).flags;
+  const int32_t flags = select_work(guest_pointer(ctx, 0)).flags;
   const int32_t kind = guest_int(ctx, 1);
   bool allowed = true;
   switch (kind) {
@@ -491,7 +474,7 @@ GUEST_NAMED(BattleClass_IsSelectTargetKindAllowed, "BattleClass::IsSelectTargetK
 GUEST_NAMED(BattleClass_MoveTargetPlayer, "BattleClass::MoveTargetPlayer(int)") {
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t direction = guest_int(ctx, 1);
-  TargetSelectWork& t = work(self);
+  TargetSelectWork& t = select_work(self);
   if (direction != 1 && direction != 2) return guest_return_bool(ctx, false);
   const int32_t y0 = t.target != 0 ? guest_ptr<BTLACT>(t.target)->base_y : 0;
   uint64_t best = 0, fallback = 0;
@@ -512,7 +495,7 @@ GUEST_NAMED(BattleClass_MoveTargetPlayer, "BattleClass::MoveTargetPlayer(int)") 
 GUEST_NAMED(BattleClass_MoveTargetEnemy, "BattleClass::MoveTargetEnemy(int)") {
   const uint64_t self = guest_pointer(ctx, 0);
   const int32_t direction = guest_int(ctx, 1);
-  TargetSelectWork& t = work(self);
+  TargetSelectWork& t = select_work(self);
   enum Test { kNone, kAbove, kBelow, kLeft, kRight };
   Test test = kNone;
   switch (direction) {
