@@ -85,11 +85,13 @@ GUEST_NAMED(BattleClass_BattleMenuDraw, "BattleClass::BattleMenuDraw(KelGraphics
   }
   const int32_t mode = battle(self)->menu_state;
   if (mode < kFirstMode || mode > kLastMode) return;
-  const uint8_t page = guest_read<uint8_t>(guest_image_addr(kPageTable + static_cast<uint64_t>(mode - kFirstMode)));
+  const uint64_t site = kPageTable + static_cast<uint64_t>(mode - kFirstMode);
+  const uint8_t page = guest_read<uint8_t>(guest_image_addr(site));
   GuestFn fn = page == kCommandPage       ? BattleClass_DrawCommandMenuPage
                : page == kListPage        ? BattleClass_DrawListMenuPage
                : page == kAbilityListPage ? BattleClass_DrawAbilityListMenuPage
                : page == kEquipPage       ? BattleClass_DrawEquipMenuPage
                                           : nullptr;
-  if (fn != nullptr) call_args(frame, ctx, fn, {self, g});
+  if (fn == nullptr) guest_fatal_jump_table(ctx, site, page);
+  call_args(frame, ctx, fn, {self, g});
 }

@@ -87,7 +87,8 @@ TEST_F(BattleMenuDrawTest, PagesByMode) {
 }
 
 // The list widget follows the command being entered; the command buttons
-// wait while input waits; a table entry naming no page draws nothing.
+// wait while input waits; a table entry naming no page ends the program as
+// a jump table would.
 TEST_F(BattleMenuDrawTest, WidgetsAndTableEntries) {
   battle().menu_state = 2;
   command_input(&battle().act[0]).count = 1;
@@ -99,7 +100,7 @@ TEST_F(BattleMenuDrawTest, WidgetsAndTableEntries) {
   battle().menu_delay = 0;
   EXPECT_EQ(drawn_widgets(), (std::vector<int>{0}));
   image().write<uint8_t>(kPageTable, 7);
-  EXPECT_TRUE(drawn_widgets().empty());
+  EXPECT_DEATH(drawn_widgets(), "jump table at \\+0x318102 went to 0x7");
   image().write<uint8_t>(kPageTable, 34);
   EXPECT_EQ(drawn_widgets(), (std::vector<int>{5})) << "the table picks the page";
 }
