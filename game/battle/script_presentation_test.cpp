@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "game/battle/battle_messages.h"
+#include "game/battle/battle_scene.guest.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/battle/script_events.guest.h"
 #include "game/battle/script_exec_fixture.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/palette_ctrl.h"
+#include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/state/party.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
@@ -419,6 +421,155 @@ TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
     for (uint64_t e : after) {
       if (std::find(before.begin(), before.end(), e) == before.end()) {
         EXPECT_EQ(guest_ptr<KelEfcCtrl>(e)->priority, 7) << "a negative layer is 7";
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Music and sound: 0 reserves its track, 614 track 0; 572 its sound effect,
+// 624 sound 0. A track the same as the one playing is not asked again.
+TEST_F(ScriptPresentation, MusicAndSoundReservations) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    int operand;  // -1: none
+    int track;
+    int32_t kind, id;
+    uint8_t request;
+  } cases[] = {
+      {"music", 0, 8, 0, kSoundBgm, 8, 1},        {"the music playing", 0, 7, 0, kSoundBgm, 7, 0},
+      {"music off", 614, -1, 0, kSoundBgm, 0, 1}, {"sound", 572, 9, 2, kSoundSe, 9, 1},
+      {"sound 0", 624, -1, 2, kSoundSe, 0, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SoundCtrlClass& snd = game().sound_ctrl;
+    std::memset(static_cast<void*>(&snd), 0, sizeof snd);
+    snd.current_bgm = 7;
+    for (int t = 0; t < kSoundTracks; ++t) snd.id[t] = 55;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.operand >= 0) c.u8(static_cast<uint8_t>(k.operand));
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(snd.kind[k.track], k.kind);
+    EXPECT_EQ(snd.id[k.track], k.id);
+    EXPECT_EQ(snd.request[k.track], k.request);
+    for (int t = 0; t < kSoundTracks; ++t)
+      if (t != k.track) {
+        EXPECT_EQ(snd.id[t], 55) << "track " << t << " is left";
+      }
+  }
+}
+
+// 507 with a number outside the loaded messages opens nothing and the run
+// goes on; 289 closes the bottom message, 399 hides the top message.
+TEST_F(ScriptPresentation, BottomAndTopMessages) {
+  BottomMessageWork* m = bottom_message_of(self());
+  for (int16_t n : {int16_t{2}, int16_t{-1}, int16_t{0x7fff}}) {
+    SCOPED_TRACE(n);
+    m->active = 0;
+    m->finished = 1;
+    m->style = 3;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(507).s16(n);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(m->active, 0);
+    EXPECT_EQ(m->style, 3) << "no message was started";
+  }
+  m->active = 1;
+  m->finished = 0;
+  bscript::Code close = code();
+  close.ins(289).end();
+  run(close);
+  EXPECT_EQ(m->active, 0);
+  EXPECT_EQ(m->finished, 1);
+  EXPECT_EQ(m->lines, 0u);
+
+  battle().top_message_shown = 1;
+  bscript::Code hide = code();
+  hide.ins(399);
+  then_mark(hide);
+  var(1) = 9;
+  run(hide);
+  EXPECT_EQ(battle().top_message_shown, 0);
+  EXPECT_EQ(var(1), 1);
+}
+
+// The background's shake from the library's two words and the operands,
+// and its stop.
+TEST_F(ScriptPresentation, BackgroundShakeAndItsStop) {
+  image().write<int32_t>(0x6f650, 0x12);
+  image().write<int32_t>(0x6f654, -3);
+  for (int32_t& v : battle().bg_shake) v = 99;
+  bscript::Code c = code();
+  c.ins(132).u8(4).u8(250).u8(6).end();
+  run(c);
+  const std::array<int32_t, 7> shaking = {0x12, -3, 0, 4, 250, 0, 6};
+  for (size_t k = 0; k < shaking.size(); ++k) EXPECT_EQ(battle().bg_shake[k], shaking[k]) << k;
+  bscript::Code stop = code();
+  stop.ins(182).end();
+  run(stop);
+  for (int32_t v : battle().bg_shake) EXPECT_EQ(v, 0);
+}
+
+// The attack's effect request (188 sets, 475 clears the flag) and the
+// actor's wait effect (826), each bank stored plus one.
+TEST_F(ScriptPresentation, EffectRequests) {
+  bscript::Code c = code();
+  c.ins(188).u8(4).s16(-2).u8(9).end();
+  run(c);
+  EXPECT_EQ(battle().attack_effect_flag, 1);
+  EXPECT_EQ(battle().script_effect_bank, 5);
+  EXPECT_EQ(battle().script_effect_id, -2);
+  EXPECT_EQ(battle().script_effect_param, 9);
+  bscript::Code off = code();
+  off.ins(475).end();
+  run(off);
+  EXPECT_EQ(battle().attack_effect_flag, 0);
+  EXPECT_EQ(battle().script_effect_bank, 5) << "the request stays";
+
+  bscript::Code wait = code();
+  wait.ins(826).u8(255).s16(300).u8(2).end();
+  run(wait);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank), 256);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank + 4), 300);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank + 8), 2);
+}
+
+// 368 hides and 980 shows a selection: the actor, the party's records, the
+// enemies', the target list, or (mode 4 and up) every record in use.
+TEST_F(ScriptPresentation, VisibilityBySelection) {
+  u16_table(0x31832a, {0, 958, 965, 968});
+  u16_table(0x318332, {0, 388, 395, 398});
+  for (int i : {0, 1, 5, 9}) fighter_with_object(i);
+  reset(3);  // not in use
+  battle().work_count = 2;
+  battle().work_targets[0] = act_addr(9);
+  battle().work_targets[1] = act_addr(0);
+  struct Case {
+    uint8_t mode;
+    std::vector<int> selected;
+  } cases[] = {{0, {kOwner}}, {1, {0, 1}}, {2, {5, kOwner, 9}}, {3, {0, 9}}, {4, {0, 1, 5, kOwner, 9}}};
+  for (bool show : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << (show ? "show " : "hide ") << int(k.mode));
+      for (int i = 0; i < kBattlers; ++i) object(i).anime.visible = !show;
+      bscript::Code c = code();
+      c.ins(show ? 980 : 368).u8(k.mode).end();
+      run(c);
+      for (int i = 0; i < kBattlers; ++i) {
+        const bool want = std::find(k.selected.begin(), k.selected.end(), i) != k.selected.end();
+        EXPECT_EQ(object(i).anime.visible != 0, want == show) << i;
       }
     }
   }
