@@ -576,3 +576,51 @@ TEST_F(ScriptPresentation, VisibilityBySelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// 723 plays (mode 0) or releases (mode 1) a background effect in slot 0 or
+// 1, the effect's group read from the library's table; a slot above 1 is
+// refused and the run goes on.
+TEST_F(ScriptPresentation, BackgroundEffectsInTheirTwoSlots) {
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {battle_test::effect({}), battle_test::effect({})}}));
+  image().write<uint32_t>(0x3187c8 + 4 * 3, 1);  // effect 3: group 1
+  struct Case {
+    const char* name;
+    uint8_t mode, slot;
+    bool slot0, slot1;  // a control in each slot after it
+  } cases[] = {
+      {"play in 0", 0, 0, true, false}, {"play in 1", 0, 1, true, true},          {"slot 2 refused", 0, 2, true, true},
+      {"release 0", 1, 0, false, true}, {"release 2 refused", 1, 2, false, true}, {"release 1", 1, 1, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(723).u8(k.mode).u8(k.slot).u8(3).s16(1).u8(0);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(battle().bg_effect[0] != 0, k.slot0);
+    EXPECT_EQ(battle().bg_effect[1] != 0, k.slot1);
+  }
+}
+
+// 522: the actor's animation and its facing.
+TEST_F(ScriptPresentation, AnimationAndFacing) {
+  struct Case {
+    uint8_t anime, flip;
+  } cases[] = {{4, 1}, {9, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.anime));
+    object(kOwner).flip = k.flip != 0 ? 0 : 1;
+    bscript::Code c = code();
+    c.ins(522).u8(k.anime).u8(k.flip).end();
+    run(c);
+    EXPECT_EQ(object(kOwner).anime.anime_id, k.anime);
+    EXPECT_EQ(object(kOwner).flip, k.flip);
+  }
+}
+
+}  // namespace
