@@ -624,3 +624,64 @@ TEST_F(ScriptPresentation, AnimationAndFacing) {
 }
 
 }  // namespace
+
+namespace {
+
+// 869 mode 2 moves the actor to its action place: a party member's x from
+// its id (further right when mirrored), an enemy's its base x; y its base y.
+TEST_F(ScriptPresentation, AMoveToTheActionPlace) {
+  u16_table(kMoveModes, {873, 0, 870, 863});
+  fighter_with_object(1);
+  struct Case {
+    const char* name;
+    int actor;
+    uint32_t status2;
+    float x;
+  } cases[] = {{"party member", 1, 0, 388.0f}, {"mirrored", 1, 1u << 15, 412.0f}, {"enemy", kOwner, 0, 150.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).side = k.actor == kOwner ? 1 : 0;
+    act(k.actor).id = k.actor;
+    act(k.actor).base_x = 150;
+    act(k.actor).base_y = 70;
+    st(k.actor, 3) = k.status2;
+    object(k.actor).base_position = {0.0f, 0.0f, 0.0f};
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(869).u8(2).s16(0).s16(0).u8(6);
+    then_mark(c);
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(object(k.actor).base_position.x, k.x);
+    EXPECT_EQ(object(k.actor).base_position.y, 70.0f);
+    EXPECT_EQ(act(k.actor).base_x, 150) << "the base stays";
+  }
+}
+
+// Effect kind 3 with variant 0x1000 is the thrown item: the source's weapon
+// item becomes its action item and no effect is returned; another variant
+// plays the kind's own effect and leaves the weapon item.
+TEST_F(ScriptPresentation, TheThrowVariantOfAnEffect) {
+  u8_table(0x3185bc, {0, 0, 0, 3, 0, 0});
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {}, {battle_test::effect({}), battle_test::effect({})}}));
+  fighter_with_object(5);
+  struct Case {
+    int32_t variant;
+    int32_t weapon_item;
+    bool played;
+  } cases[] = {{0x1000, 42, false}, {1, 0, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.variant);
+    at(kOwner, kBtlActionItem) = 42;
+    at(kOwner, kBtlWeaponItemId) = 0;
+    const uint64_t e = call(BattleClass_BSC_SetEffect, {self(), 3, w(k.variant), act_addr(kOwner), act_addr(5), 0, 7});
+    EXPECT_EQ(at(kOwner, kBtlWeaponItemId), k.weapon_item);
+    EXPECT_EQ(e != 0, k.played);
+  }
+}
+
+}  // namespace
