@@ -25,6 +25,7 @@
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "game/ui/menu_item.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
 #include "support/battle_pack.h"
@@ -682,6 +683,41 @@ TEST_F(ScriptPresentation, TheThrowVariantOfAnEffect) {
     EXPECT_EQ(at(kOwner, kBtlWeaponItemId), k.weapon_item);
     EXPECT_EQ(e != 0, k.played);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// 283 clears byte 18 of the side list's second item; without a list, or
+// without a second item, it only advances.
+TEST_F(ScriptPresentation, TheSideListsSecondItemIsCleared) {
+  std::array<uint8_t, 32> item{};
+  std::array<uint64_t, 2> items{};
+  JobsMenuItemListControl list{};
+  list.item_count = 2;
+  list.items = guest_addr(items.data());
+  struct Case {
+    const char* name;
+    bool with_list, with_item;
+    uint8_t after;
+  } cases[] = {{"cleared", true, true, 0}, {"no second item", true, false, 1}, {"no list", false, true, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    item.fill(1);
+    items[1] = k.with_item ? guest_addr(item.data()) : 0;
+    battle().side_list = k.with_list ? guest_addr(&list) : 0;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(283);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(item[18], k.after);
+    EXPECT_EQ(item[17], 1);
+    EXPECT_EQ(item[19], 1);
+  }
+  battle().side_list = 0;
 }
 
 }  // namespace
