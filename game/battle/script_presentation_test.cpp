@@ -721,3 +721,33 @@ TEST_F(ScriptPresentation, TheSideListsSecondItemIsCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// 166 passes its operands to the script's palette fade: the selection, the
+// table's colour, level, steps and loop; the slots end as the direct call
+// leaves them.
+TEST_F(ScriptPresentation, APaletteFadeFromTheOperands) {
+  u8_table(kPaletteFadeModes, {40, 0, 47, 87});  // 1 the actor
+  std::array<uint64_t, 1> images{};
+  texture(40).texture_name = 0x2040u;
+  images[0] = guest_addr(&texture(40));
+  object(kOwner).anime.image_count = 1;
+  object(kOwner).anime.image_list = guest_addr(images.data());
+  const uint64_t pal = guest_addr(&game().palette_ctrl);
+  call(PaletteCtrlClass_ResetPaletteEvent, {pal, 40});
+  battle().script_context = 0;
+  context().actorId = kOwner;
+  call(BattleClass_BSC_SetPaletteFade, {self(), 1, 0x11223303u, 90, 12, 1});
+  std::vector<uint8_t> direct(sizeof(PaletteWork));
+  std::memcpy(direct.data(), &game().palette_ctrl.slot[40], direct.size());
+  call(PaletteCtrlClass_ResetPaletteEvent, {pal, 40});
+  ASSERT_NE(std::memcmp(&game().palette_ctrl.slot[40], direct.data(), direct.size()), 0);
+
+  bscript::Code c = code();
+  c.ins(166).u8(1).u8(3).u8(90).u8(12).u8(1).end();
+  run(c);
+  EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[40], direct.data(), direct.size()), 0);
+}
+
+}  // namespace
