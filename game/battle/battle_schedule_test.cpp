@@ -14,6 +14,7 @@
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_schedule.guest.h"
+#include "game/battle/battle_script.guest.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "support/bscript_builder.h"
@@ -671,6 +672,54 @@ TEST_F(BattleScheduleTest, MenuInputIsIdleUnlessTheMenuBattlerWaitsAndCanAct) {
     st(0, 3) = c.status2;
     timer(0, 0) = c.stop_timer;
     EXPECT_EQ(yes(BattleClass_IsMenuInputIdle, {self()}), c.idle);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A serial still running whose actions and script both answer false: bit 17
+// of the action word asks for the end check (both bits cleared), bit 16
+// alone is cleared without one. The state's handler does not run.
+TEST_F(BattleScheduleTest, AFinishedSerialChecksTheEndOnlyWhenAsked) {
+  bscript::Script ending;
+  ending.body = {0};
+  for (auto& e : ending.entries) e = 0;
+  use_scripts(bscript::build({{&ending}}));
+  struct Case {
+    const char* name;
+    uint32_t word, word_after;
+    bool with_place;  // the context has a place to run (it ends there) or none
+    bool decided;
+  } cases[] = {
+      {"no bit", 0x0, 0x0, true, false},
+      {"bit 16 alone", 0x10000, 0x0, true, false},
+      {"bit 17 alone", 0x20000, 0x0, true, true},
+      {"both bits", 0x30000, 0x0, true, true},
+      {"both bits, other bits kept", 0x40030000, 0x40000000, true, true},
+      {"a context without a place", 0x20000, 0x0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(battle().schedule, 0, sizeof battle().schedule);
+    battle().schedule[0] = 2;
+    battle().state_flags = 0;
+    for (int32_t& e : battle().acting) e = -1;
+    battle().action_start_word = 0;
+    battle().script_context = -1;
+    for (int i : {0, 5}) gauge(i);
+    st(5, 1) = kDead;  // the enemies are down
+    ASSERT_TRUE(yes(BattleClass_StartBattleScript, {self(), 0, act_addr(0), 100, 0}));
+    if (!c.with_place) battle().script_contexts[0].position = 0;
+    battle().action_word = c.word;
+    call(BattleClass_BattleScadule, {self()});
+    EXPECT_EQ(battle().action_word, c.word_after);
+    EXPECT_EQ(battle().state_flags & 0x300u, c.decided ? 0x100u : 0u);
+    const std::array<int32_t, 4> left = {2, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(battle().schedule[k], c.decided ? kVictory[k] : left[k]) << k;
+    EXPECT_EQ(act(0).atb_count, 0) << "no gauge moves while a serial runs";
+    EXPECT_EQ(battle().script_context, c.with_place ? -1 : 0);
   }
 }
 

@@ -567,6 +567,61 @@ TEST_F(ScriptExec, ResultDisplayFromTheSelection) {
   EXPECT_EQ(battle().action_flags[2], 0) << "stopped before 1073";
 }
 
+// The magic forms: form 1 (power from the operands, the attack's terms set
+// then reset) and form 5 (a magic by number, the damage rate restored) both
+// build the working list from the chosen targets and hit it; form 5 with no
+// magic number does nothing.
+TEST_F(ScriptExec, TheMagicFormsHitTheChosenTargets) {
+  image().write(0x6f718, std::array<int32_t, 2>{100, 7});
+  fighter(1);
+  struct Case {
+    const char* name;
+    uint8_t form;
+    int16_t magic;
+    bool applied;
+    int32_t draw;  // the range of the one draw it makes (0: none)
+  } cases[] = {{"form 1", kFormMagic, 10, true, 128},
+               {"form 5", kFormMagicId, 3, true, 9999},
+               {"form 5, no magic", kFormMagicId, 0, false, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    guest_write<uint64_t>(act_addr(1) + kBtlLastAttacker, 0);
+    at(1, kBtlAttackerCommand + 4) = -1;
+    st(1, 3) = 0;
+    at(kOwner, kBtlActionMagic) = 8;
+    at(kOwner, kBtlDamageRate) = 55;
+    at(kOwner, kBtlActionKillerRaces) = 0;
+    battle().targets[0] = act_addr(1);
+    battle().target_count = 1;
+    battle().work_count = 0;
+    bscript::Code c = code();
+    c.ins(307).u8(k.form).u8(0).u8(0).u8(0).s16(150);
+    if (k.form == kFormMagic)
+      c.u8(0).s16(k.magic).u8(2).u8(4).s16(0);
+    else
+      c.s16(k.magic);
+    set_var(c, 1, 1).end();
+    var(1) = 0;
+    RandScript rand;
+    if (k.draw != 0) rand.draw(k.draw, 0);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(battle().work_count, k.applied ? 1 : 0);
+    EXPECT_EQ(guest_read<uint64_t>(act_addr(1) + kBtlLastAttacker), k.applied ? act_addr(kOwner) : 0u);
+    const int32_t magic = k.form == kFormMagicId && k.applied ? k.magic : 8;
+    EXPECT_EQ(at(kOwner, kBtlActionMagic), magic);
+    if (k.applied) {
+      EXPECT_EQ(at(1, kBtlAttackerCommand + 4), magic);
+      EXPECT_NE(st(1, 3) & 0x3u, 0u) << "hit or missed";
+    }
+    EXPECT_EQ(at(kOwner, kBtlDamageRate), k.applied ? 100 : 55) << "the rate back to 100";
+    EXPECT_EQ(at(kOwner, kBtlActionKillerRaces), 0);
+    if (k.form == kFormMagic) {
+      EXPECT_EQ(at(kOwner, kBtlActionElement), 7) << "the attack's terms reset";
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -14,15 +14,18 @@
 #include <vector>
 
 #include "game/battle/battle_messages.h"
+#include "game/battle/battle_scene.guest.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/battle/script_events.guest.h"
 #include "game/battle/script_exec_fixture.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/palette_ctrl.h"
+#include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/state/party.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "game/ui/menu_item.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
 #include "support/battle_pack.h"
@@ -422,6 +425,329 @@ TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Music and sound: 0 reserves its track, 614 track 0; 572 its sound effect,
+// 624 sound 0. A track the same as the one playing is not asked again.
+TEST_F(ScriptPresentation, MusicAndSoundReservations) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    int operand;  // -1: none
+    int track;
+    int32_t kind, id;
+    uint8_t request;
+  } cases[] = {
+      {"music", 0, 8, 0, kSoundBgm, 8, 1},        {"the music playing", 0, 7, 0, kSoundBgm, 7, 0},
+      {"music off", 614, -1, 0, kSoundBgm, 0, 1}, {"sound", 572, 9, 2, kSoundSe, 9, 1},
+      {"sound 0", 624, -1, 2, kSoundSe, 0, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    SoundCtrlClass& snd = game().sound_ctrl;
+    std::memset(static_cast<void*>(&snd), 0, sizeof snd);
+    snd.current_bgm = 7;
+    for (int t = 0; t < kSoundTracks; ++t) snd.id[t] = 55;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.operand >= 0) c.u8(static_cast<uint8_t>(k.operand));
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(snd.kind[k.track], k.kind);
+    EXPECT_EQ(snd.id[k.track], k.id);
+    EXPECT_EQ(snd.request[k.track], k.request);
+    for (int t = 0; t < kSoundTracks; ++t)
+      if (t != k.track) {
+        EXPECT_EQ(snd.id[t], 55) << "track " << t << " is left";
+      }
+  }
+}
+
+// 507 with a number outside the loaded messages opens nothing and the run
+// goes on; 289 closes the bottom message, 399 hides the top message.
+TEST_F(ScriptPresentation, BottomAndTopMessages) {
+  BottomMessageWork* m = bottom_message_of(self());
+  for (int16_t n : {int16_t{2}, int16_t{-1}, int16_t{0x7fff}}) {
+    SCOPED_TRACE(n);
+    m->active = 0;
+    m->finished = 1;
+    m->style = 3;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(507).s16(n);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(m->active, 0);
+    EXPECT_EQ(m->style, 3) << "no message was started";
+  }
+  m->active = 1;
+  m->finished = 0;
+  bscript::Code close = code();
+  close.ins(289).end();
+  run(close);
+  EXPECT_EQ(m->active, 0);
+  EXPECT_EQ(m->finished, 1);
+  EXPECT_EQ(m->lines, 0u);
+
+  battle().top_message_shown = 1;
+  bscript::Code hide = code();
+  hide.ins(399);
+  then_mark(hide);
+  var(1) = 9;
+  run(hide);
+  EXPECT_EQ(battle().top_message_shown, 0);
+  EXPECT_EQ(var(1), 1);
+}
+
+// The background's shake from the library's two words and the operands,
+// and its stop.
+TEST_F(ScriptPresentation, BackgroundShakeAndItsStop) {
+  image().write<int32_t>(0x6f650, 0x12);
+  image().write<int32_t>(0x6f654, -3);
+  for (int32_t& v : battle().bg_shake) v = 99;
+  bscript::Code c = code();
+  c.ins(132).u8(4).u8(250).u8(6).end();
+  run(c);
+  const std::array<int32_t, 7> shaking = {0x12, -3, 0, 4, 250, 0, 6};
+  for (size_t k = 0; k < shaking.size(); ++k) EXPECT_EQ(battle().bg_shake[k], shaking[k]) << k;
+  bscript::Code stop = code();
+  stop.ins(182).end();
+  run(stop);
+  for (int32_t v : battle().bg_shake) EXPECT_EQ(v, 0);
+}
+
+// The attack's effect request (188 sets, 475 clears the flag) and the
+// actor's wait effect (826), each bank stored plus one.
+TEST_F(ScriptPresentation, EffectRequests) {
+  bscript::Code c = code();
+  c.ins(188).u8(4).s16(-2).u8(9).end();
+  run(c);
+  EXPECT_EQ(battle().attack_effect_flag, 1);
+  EXPECT_EQ(battle().script_effect_bank, 5);
+  EXPECT_EQ(battle().script_effect_id, -2);
+  EXPECT_EQ(battle().script_effect_param, 9);
+  bscript::Code off = code();
+  off.ins(475).end();
+  run(off);
+  EXPECT_EQ(battle().attack_effect_flag, 0);
+  EXPECT_EQ(battle().script_effect_bank, 5) << "the request stays";
+
+  bscript::Code wait = code();
+  wait.ins(826).u8(255).s16(300).u8(2).end();
+  run(wait);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank), 256);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank + 4), 300);
+  EXPECT_EQ(at(kOwner, kBtlWaitEffectBank + 8), 2);
+}
+
+// 368 hides and 980 shows a selection: the actor, the party's records, the
+// enemies', the target list, or (mode 4 and up) every record in use.
+TEST_F(ScriptPresentation, VisibilityBySelection) {
+  u16_table(0x31832a, {0, 958, 965, 968});
+  u16_table(0x318332, {0, 388, 395, 398});
+  for (int i : {0, 1, 5, 9}) fighter_with_object(i);
+  reset(3);  // not in use
+  battle().work_count = 2;
+  battle().work_targets[0] = act_addr(9);
+  battle().work_targets[1] = act_addr(0);
+  struct Case {
+    uint8_t mode;
+    std::vector<int> selected;
+  } cases[] = {{0, {kOwner}}, {1, {0, 1}}, {2, {5, kOwner, 9}}, {3, {0, 9}}, {4, {0, 1, 5, kOwner, 9}}};
+  for (bool show : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << (show ? "show " : "hide ") << int(k.mode));
+      for (int i = 0; i < kBattlers; ++i) object(i).anime.visible = !show;
+      bscript::Code c = code();
+      c.ins(show ? 980 : 368).u8(k.mode).end();
+      run(c);
+      for (int i = 0; i < kBattlers; ++i) {
+        const bool want = std::find(k.selected.begin(), k.selected.end(), i) != k.selected.end();
+        EXPECT_EQ(object(i).anime.visible != 0, want == show) << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 723 plays (mode 0) or releases (mode 1) a background effect in slot 0 or
+// 1, the effect's group read from the library's table; a slot above 1 is
+// refused and the run goes on.
+TEST_F(ScriptPresentation, BackgroundEffectsInTheirTwoSlots) {
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {battle_test::effect({}), battle_test::effect({})}}));
+  image().write<uint32_t>(0x3187c8 + 4 * 3, 1);  // effect 3: group 1
+  struct Case {
+    const char* name;
+    uint8_t mode, slot;
+    bool slot0, slot1;  // a control in each slot after it
+  } cases[] = {
+      {"play in 0", 0, 0, true, false}, {"play in 1", 0, 1, true, true},          {"slot 2 refused", 0, 2, true, true},
+      {"release 0", 1, 0, false, true}, {"release 2 refused", 1, 2, false, true}, {"release 1", 1, 1, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(723).u8(k.mode).u8(k.slot).u8(3).s16(1).u8(0);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(battle().bg_effect[0] != 0, k.slot0);
+    EXPECT_EQ(battle().bg_effect[1] != 0, k.slot1);
+  }
+}
+
+// 522: the actor's animation and its facing.
+TEST_F(ScriptPresentation, AnimationAndFacing) {
+  struct Case {
+    uint8_t anime, flip;
+  } cases[] = {{4, 1}, {9, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.anime));
+    object(kOwner).flip = k.flip != 0 ? 0 : 1;
+    bscript::Code c = code();
+    c.ins(522).u8(k.anime).u8(k.flip).end();
+    run(c);
+    EXPECT_EQ(object(kOwner).anime.anime_id, k.anime);
+    EXPECT_EQ(object(kOwner).flip, k.flip);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 869 mode 2 moves the actor to its action place: a party member's x from
+// its id (further right when mirrored), an enemy's its base x; y its base y.
+TEST_F(ScriptPresentation, AMoveToTheActionPlace) {
+  u16_table(kMoveModes, {873, 0, 870, 863});
+  fighter_with_object(1);
+  struct Case {
+    const char* name;
+    int actor;
+    uint32_t status2;
+    float x;
+  } cases[] = {{"party member", 1, 0, 388.0f}, {"mirrored", 1, 1u << 15, 412.0f}, {"enemy", kOwner, 0, 150.0f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).side = k.actor == kOwner ? 1 : 0;
+    act(k.actor).id = k.actor;
+    act(k.actor).base_x = 150;
+    act(k.actor).base_y = 70;
+    st(k.actor, 3) = k.status2;
+    object(k.actor).base_position = {0.0f, 0.0f, 0.0f};
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(869).u8(2).s16(0).s16(0).u8(6);
+    then_mark(c);
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(object(k.actor).base_position.x, k.x);
+    EXPECT_EQ(object(k.actor).base_position.y, 70.0f);
+    EXPECT_EQ(act(k.actor).base_x, 150) << "the base stays";
+  }
+}
+
+// Effect kind 3 with variant 0x1000 is the thrown item: the source's weapon
+// item becomes its action item and no effect is returned; another variant
+// plays the kind's own effect and leaves the weapon item.
+TEST_F(ScriptPresentation, TheThrowVariantOfAnEffect) {
+  u8_table(0x3185bc, {0, 0, 0, 3, 0, 0});
+  call(BattleClass_InitEffectWork, {self(), 35});
+  use_effects(battle_test::effect_pack({{}, {}, {battle_test::effect({}), battle_test::effect({})}}));
+  fighter_with_object(5);
+  struct Case {
+    int32_t variant;
+    int32_t weapon_item;
+    bool played;
+  } cases[] = {{0x1000, 42, false}, {1, 0, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.variant);
+    at(kOwner, kBtlActionItem) = 42;
+    at(kOwner, kBtlWeaponItemId) = 0;
+    const uint64_t e = call(BattleClass_BSC_SetEffect, {self(), 3, w(k.variant), act_addr(kOwner), act_addr(5), 0, 7});
+    EXPECT_EQ(at(kOwner, kBtlWeaponItemId), k.weapon_item);
+    EXPECT_EQ(e != 0, k.played);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 283 clears byte 18 of the side list's second item; without a list, or
+// without a second item, it only advances.
+TEST_F(ScriptPresentation, TheSideListsSecondItemIsCleared) {
+  std::array<uint8_t, 32> item{};
+  std::array<uint64_t, 2> items{};
+  JobsMenuItemListControl list{};
+  list.item_count = 2;
+  list.items = guest_addr(items.data());
+  struct Case {
+    const char* name;
+    bool with_list, with_item;
+    uint8_t after;
+  } cases[] = {{"cleared", true, true, 0}, {"no second item", true, false, 1}, {"no list", false, true, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    item.fill(1);
+    items[1] = k.with_item ? guest_addr(item.data()) : 0;
+    battle().side_list = k.with_list ? guest_addr(&list) : 0;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(283);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(item[18], k.after);
+    EXPECT_EQ(item[17], 1);
+    EXPECT_EQ(item[19], 1);
+  }
+  battle().side_list = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// 166 passes its operands to the script's palette fade: the selection, the
+// table's colour, level, steps and loop; the slots end as the direct call
+// leaves them.
+TEST_F(ScriptPresentation, APaletteFadeFromTheOperands) {
+  u8_table(kPaletteFadeModes, {40, 0, 47, 87});  // 1 the actor
+  std::array<uint64_t, 1> images{};
+  texture(40).texture_name = 0x2040u;
+  images[0] = guest_addr(&texture(40));
+  object(kOwner).anime.image_count = 1;
+  object(kOwner).anime.image_list = guest_addr(images.data());
+  const uint64_t pal = guest_addr(&game().palette_ctrl);
+  call(PaletteCtrlClass_ResetPaletteEvent, {pal, 40});
+  battle().script_context = 0;
+  context().actorId = kOwner;
+  call(BattleClass_BSC_SetPaletteFade, {self(), 1, 0x11223303u, 90, 12, 1});
+  std::vector<uint8_t> direct(sizeof(PaletteWork));
+  std::memcpy(direct.data(), &game().palette_ctrl.slot[40], direct.size());
+  call(PaletteCtrlClass_ResetPaletteEvent, {pal, 40});
+  ASSERT_NE(std::memcmp(&game().palette_ctrl.slot[40], direct.data(), direct.size()), 0);
+
+  bscript::Code c = code();
+  c.ins(166).u8(1).u8(3).u8(90).u8(12).u8(1).end();
+  run(c);
+  EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[40], direct.data(), direct.size()), 0);
 }
 
 }  // namespace
