@@ -329,9 +329,13 @@ TEST_F(SceneLifeTest, ACancelCaptionOutsideTheTableIsEmpty) {
 TEST_F(SceneLifeTest, TheEndDeletesTheWidgetsAndCarriesTheAutoSwitch) {
   const bscript::Script empty = script();
   use_script(bscript::build({{&empty}}));
-  scene_init();  // the allocator's own tables grown once
-  scene_end();
-  release_battle_list();
+  // Two rounds first: the allocator's own tables and the host's lookup
+  // tables grow over the first two (a third round adds nothing).
+  for (int round = 0; round < 2; ++round) {
+    scene_init();
+    scene_end();
+    release_battle_list();
+  }
   const size_t before = heap_in_use();
   scene_init();
   ui::item(side_item(1))->toggled = 1;
