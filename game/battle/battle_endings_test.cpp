@@ -13,6 +13,8 @@
 #include "game/battle/battle_endings.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.h"
+#include "game/battle/battle_phases.guest.h"
+#include "game/battle/battle_scene_fixture.h"
 #include "game/battle/turn_flow_fixture.h"
 #include "game/core/ctrl/sprite_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
@@ -467,6 +469,45 @@ TEST_F(BattleEndingsTest, TheScheduleRunsEachEnding) {
                        front().remaining};
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(step(), 1);
+  }
+}
+
+// Each ending, with its fade or without, runs to its request and the
+// battle scene's next step ends the battle: the defeat's mark becomes the
+// game mode after the battle, the other endings leave the stored one.
+TEST_F(BattleEndingsTest, EachEndingEndsTheBattle) {
+  BattleSceneTest::write_phase_table(image());
+  constexpr int32_t kStoredMode = 7;
+  struct Case {
+    const char* name;
+    GuestFn handler;
+    int32_t mode;
+  } cases[] = {
+      {"defeat", BattleClass_BattleScaduleLose, 1},
+      {"escape", BattleClass_BattleScaduleEscape, kStoredMode},
+      {"end", BattleClass_BattleScaduleEnd, kStoredMode},
+      {"teleport", BattleClass_BattleScaduelTelepo, kStoredMode},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t flags2 : {0u, kNoClosingFade}) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << flags2);
+      battle().phase = battle().next_phase = 2;
+      battle().state_flags = flags2;
+      battle().end_mode = kStoredMode;
+      battle().schedule[2] = 0;
+      step() = 0;
+      game().next_scene = -1;
+      int calls = 0;
+      while (battle().next_phase != 4 && calls < 40) {
+        run(c.handler);
+        ++calls;
+      }
+      ASSERT_EQ(battle().next_phase, 4);
+      call(BattleClass_BattleScene, {self()});
+      EXPECT_EQ(battle().phase, 0) << "the battle ended";
+      EXPECT_EQ(game().next_scene, c.mode);
+      frame_boxes();
+    }
   }
 }
 
