@@ -1,8 +1,8 @@
 // The endings without a victory, step by step on the turn flow's fixture:
 // the defeat's message, tap wait, fade and mark; the escape's run to the
 // right with its sound; the closing fade; the teleport's flash, fade and
-// bars on the game's sprite list through the library's handler table; and
-// the schedule reaching each of them.
+// bars on the game's sprite list through the library's handler table; the
+// schedule reaching each of them and the scene ending the battle after.
 #include <gtest/gtest.h>
 
 #include <array>
