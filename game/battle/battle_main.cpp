@@ -8,6 +8,7 @@
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
+#include "game/battle/battle_endings.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_pending.guest.h"

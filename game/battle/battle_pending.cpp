@@ -3,10 +3,6 @@
 
 GUEST_NAMED_PENDING(BattleClass_DrawSkillInfoWindow, "BattleClass::DrawSkillInfoWindow(KelGraphics3D*)");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleWin, "BattleClass::BattleScaduleWin()");
-GUEST_NAMED_PENDING(BattleClass_BattleScaduleLose, "BattleClass::BattleScaduleLose()");
-GUEST_NAMED_PENDING(BattleClass_BattleScaduelTelepo, "BattleClass::BattleScaduelTelepo()");
-GUEST_NAMED_PENDING(BattleClass_BattleScaduleEscape, "BattleClass::BattleScaduleEscape()");
-GUEST_NAMED_PENDING(BattleClass_BattleScaduleEnd, "BattleClass::BattleScaduleEnd()");
 GUEST_NAMED_PENDING(BattleClass_ChrActionStart, "BattleClass::ChrActionStart(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)");
