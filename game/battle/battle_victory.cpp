@@ -30,8 +30,8 @@
 #include "game/battle/battlers.h"
 #include "game/battle/screen_effect.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
-#include "game/core/data/data_tables.h"
 #include "game/core/data/data_tables.guest.h"
+#include "game/core/data/data_tables.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tables.h"
 #include "game/core/state/items.guest.h"
@@ -56,20 +56,20 @@ constexpr int32_t kLastTableStep = 104, kFadeStep = 200, kRequestStep = 201, kNo
 constexpr int32_t kPlaced = 1, kRewarded = 2, kLevelShown = 4, kNextMember = 5, kApCheck = 100, kApStep = 101,
                   kJobShown = 102, kLearnedStep = 103, kMemberDone = 104;
 
-constexpr uint32_t kForward = 0x400;                // status word 1
-constexpr uint32_t kAway = 0xc00;                   // status word 2: out of the presentation
-constexpr uint32_t kDrawnMirrored = 0x8000;         // status word 3
-constexpr uint32_t kNoMusicOption = 0x4;            // battle option flags
-constexpr uint32_t kNoMusicLayout = 0x100;          // layout flags
-constexpr uint32_t kNoFade = 0x800;                 // state flags
+constexpr uint32_t kForward = 0x400;         // status word 1
+constexpr uint32_t kAway = 0xc00;            // status word 2: out of the presentation
+constexpr uint32_t kDrawnMirrored = 0x8000;  // status word 3
+constexpr uint32_t kNoMusicOption = 0x4;     // battle option flags
+constexpr uint32_t kNoMusicLayout = 0x100;   // layout flags
+constexpr uint32_t kNoFade = 0x800;          // state flags
 constexpr uint32_t kTimedHold = 0x2, kMoveHold = 0x4, kFrontEffectHold = 0x20;  // wait flags
 
 constexpr int32_t kVictoryMusic = 37, kPoseAnime = 14, kForwardX = 376, kForwardStep = 12;
-constexpr int32_t kLevelMessage = 259, kJobLevelMessage = 261, kJobText = 336, kAbilityLead = 317,
-                  kMagicLeadBase = 318, kAbilityTail = 263, kMagicTail = 262, kSlotMessage = 337;
+constexpr int32_t kLevelMessage = 259, kJobLevelMessage = 261, kJobText = 336, kAbilityLead = 317, kMagicLeadBase = 318,
+                  kAbilityTail = 263, kMagicTail = 262, kSlotMessage = 337;
 constexpr int32_t kDropPhase = 3, kEndPhase = 4;
-constexpr uint64_t kText = 256;                     // a message: 255 characters and the terminator
-constexpr uint64_t kFormatSize = 1024;              // the escaped job text
+constexpr uint64_t kText = 256;         // a message: 255 characters and the terminator
+constexpr uint64_t kFormatSize = 1024;  // the escaped job text
 constexpr uint64_t kLocals = kText + kFormatSize;
 
 uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
@@ -114,7 +114,8 @@ struct Victory {
     char* out = guest_ptr<char>(buffer());
     size_t n = 0;
     for (uint64_t t : texts)
-      for (uint64_t k = 0; t != 0 && n < kText - 1 && guest_read<char>(t + k) != 0; ++k) out[n++] = guest_read<char>(t + k);
+      for (uint64_t k = 0; t != 0 && n < kText - 1 && guest_read<char>(t + k) != 0; ++k)
+        out[n++] = guest_read<char>(t + k);
     out[n] = 0;
   }
   void copy_text(uint64_t text) { copy_text({text}); }
@@ -358,7 +359,8 @@ struct Victory {
                                         : call(GameClass_GetMgcData, {game_address(), w(id)});
       if (record == 0) return false;
       ctx->x[21] = record;
-      const int32_t lead = kind == 1 ? kAbilityLead : arm::add(kMagicLeadBase, int32_t{guest_ptr<MGC_DATA>(record)->category});
+      const int32_t lead =
+          kind == 1 ? kAbilityLead : arm::add(kMagicLeadBase, int32_t{guest_ptr<MGC_DATA>(record)->category});
       ctx->x[22] = message(lead);
       const uint64_t tail = message(kind == 1 ? kAbilityTail : kMagicTail);
       call(BattleFormatToBuffer, {buffer(), kText, format, ctx->x[22], guest_read<uint64_t>(ctx->x[21]), tail});

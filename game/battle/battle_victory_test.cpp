@@ -24,24 +24,15 @@ namespace {
 constexpr uint64_t kStepTable = 0x3183da, kLoopStart = 0x6f658, kMessageTap = 0x6f5b8, kFinishTap = 0x6f6b0;
 constexpr uint64_t kMarker = 0x7090c, kFormat = 0x732c4, kFormatOther = 0x732cc;
 constexpr uint32_t kDead = 0x80, kStone = 0x40, kForward = 0x400;  // status word 1
-constexpr uint32_t kHidden = 0x400;                                 // status word 2
-constexpr uint32_t kMirrored = 0x8000;                              // status word 3
-constexpr int kExpBonus = 11, kMoneyBonus = 10, kApBonus = 12;      // member battle values
+constexpr uint32_t kHidden = 0x400;                                // status word 2
+constexpr uint32_t kMirrored = 0x8000;                             // status word 3
+constexpr int kExpBonus = 11, kMoneyBonus = 10, kApBonus = 12;     // member battle values
 constexpr int32_t kMessageTapWords[2] = {0x1000000, 6}, kFinishTapWords[2] = {0, 20};
 
 // Steps and their handler entries in the library's table; the member loop
 // starts at step 6 (the member's EXP of index 0), step 5 advances.
-constexpr std::array<std::pair<int, uint16_t>, 11> kSteps = {{{0, 80},
-                                                              {1, 103},
-                                                              {2, 296},
-                                                              {4, 190},
-                                                              {5, 0},
-                                                              {6, 132},
-                                                              {100, 192},
-                                                              {101, 197},
-                                                              {102, 51},
-                                                              {103, 16},
-                                                              {104, 0}}};
+constexpr std::array<std::pair<int, uint16_t>, 11> kSteps = {
+    {{0, 80}, {1, 103}, {2, 296}, {4, 190}, {5, 0}, {6, 132}, {100, 192}, {101, 197}, {102, 51}, {103, 16}, {104, 0}}};
 
 class BattleVictoryTest : public BattleSceneTest {
  protected:
@@ -355,7 +346,7 @@ TEST_F(BattleVictoryTest, AWholeVictory) {
   member(0).exp = 60;
   member(1).exp = 60;
   member(2).exp = 0;
-  member(2).job_ap[1] = 55;  // with the 5 won: levels 1 to 3 (10 + 20 + 30)
+  member(2).job_ap[1] = 55;                              // with the 5 won: levels 1 to 3 (10 + 20 + 30)
   member(0).job_level[1] = member(1).job_level[1] = 20;  // nothing more to earn
   member(2).job_level[1] = 0;
   act(1).status[0] = kDead;
@@ -373,12 +364,64 @@ TEST_F(BattleVictoryTest, AWholeVictory) {
   EXPECT_EQ(member(2).job_level[1], 3);
   EXPECT_EQ(money(), 7);
   EXPECT_EQ(battle().script_variables[0], 2) << "the last rise announced";
-  const std::vector<std::string> want = {"m259", "m261", "Knightm336", "m317Slash/m263", "m320Fire/m262", "m337", "(tap)"};
+  const std::vector<std::string> want = {"m259",          "m261", "Knightm336", "m317Slash/m263",
+                                         "m320Fire/m262", "m337", "(tap)"};
   EXPECT_EQ(p.messages, want);
   const std::vector<int32_t> steps = {0, 1, 2, 6, 4, 5, 5, 102, 103, 103, 103, 104, 200, 201};
   EXPECT_EQ(p.steps, steps);
   EXPECT_EQ(front().alpha_to, 255);
   EXPECT_EQ(front().duration, 16);
+}
+
+// A member's EXP: a level rise announced (step 4), else the AP check in the
+// same step; a dead, stone or absent member gets none (step 5); past the
+// party the end.
+TEST_F(BattleVictoryTest, TheMembersExp) {
+  struct Case {
+    const char* name;
+    int32_t who;
+    uint8_t in_use;
+    uint32_t status;
+    int32_t ap;
+    int32_t want_step;
+    uint32_t want_exp;
+    bool announced;
+  } cases[] = {
+      {"a level rise", 1, 1, 0, 0, 4, 110, true},
+      {"no rise, no AP won", 2, 1, 0, 0, 5, 80, false},
+      {"no rise, AP without a job level", 2, 1, 0, 3, 5, 80, false},
+      {"no rise, a job level", 2, 1, 0, 10, 102, 80, true},
+      {"dead", 1, 1, kDead, 10, 5, 70, false},
+      {"stone", 1, 1, kStone, 10, 5, 70, false},
+      {"not in use", 1, 0, 0, 10, 5, 70, false},
+      {"past the party", 3, 1, 0, 10, 200, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    member(1).exp = 70;
+    member(2).exp = 40;
+    member(1).level = member(2).level = 0;
+    member(2).job_level[1] = 0;
+    member(2).job_ap[1] = 0;
+    act(1).in_use = c.in_use;
+    act(1).status[0] = c.status;
+    top().active = 0;
+    battle().tap_wait = 0;
+    battle().exp_won = 40;
+    battle().jp_won = c.ap;
+    index() = c.who;
+    step() = 6;
+    win_step();
+    EXPECT_EQ(step(), c.want_step);
+    if (c.who < 3) {
+      EXPECT_EQ(member(c.who).exp, c.want_exp);
+    }
+    EXPECT_EQ(top().active, c.announced ? 1 : 0);
+    EXPECT_EQ(battle().tap_wait, c.announced || c.want_step == 200 ? 1 : 0);
+    if (c.announced) {
+      EXPECT_EQ(battle().script_variables[0], c.who);
+    }
+  }
 }
 
 // Every message arms the message tap wait; the end arms its own.
@@ -553,11 +596,8 @@ TEST_F(BattleVictoryTest, TheMembersAp) {
     int32_t want_step;
     bool announced;
   } cases[] = {
-      {"a rise", 10, 0, 0, 102, true},
-      {"not enough", 5, 0, 0, 5, false},
-      {"the job mastered", 10, 0, 20, 5, false},
-      {"dead", 10, kDead, 0, 5, false},
-      {"no AP won", 0, 0, 0, 5, false},
+      {"a rise", 10, 0, 0, 102, true},  {"not enough", 5, 0, 0, 5, false}, {"the job mastered", 10, 0, 20, 5, false},
+      {"dead", 10, kDead, 0, 5, false}, {"no AP won", 0, 0, 0, 5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
