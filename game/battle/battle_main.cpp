@@ -16,6 +16,7 @@
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battle_steps.guest.h"
+#include "game/battle/battle_victory.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
