@@ -17,8 +17,10 @@
 // bonuses wrap in 32 bits as on the device.
 //
 // The learned list is the one GameClass::AddAp leaves in the temporary
-// list: (kind, id) pairs, two entries each.
+// list: one entry per reward, its value the id and its icon the kind.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_messages.h"
@@ -293,7 +295,7 @@ struct Victory {
 
   static int32_t learned_count() {
     const int32_t n = game_object()->temp_count;
-    return n > 0 ? n / 2 : 0;
+    return n > 0 ? std::min(n, static_cast<int32_t>(std::size(game_object()->temp_entries))) : 0;
   }
   void after_job_message() { step() = learned_count() > 0 ? kLearnedStep : kMemberDone; }
 
@@ -377,7 +379,7 @@ struct Victory {
     const GameClass* g = game_object();
     int32_t k = learned();
     while (k >= 0 && k < learned_count()) {
-      const int32_t kind = g->temp_entries[2 * k], id = g->temp_entries[2 * k + 1];
+      const int32_t kind = g->temp_icons[k], id = g->temp_entries[k];
       if (learned_message(kind, id)) {
         announce(buffer(), 0);
         learned() = k + 1;

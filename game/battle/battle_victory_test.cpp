@@ -123,11 +123,12 @@ class BattleVictoryTest : public BattleSceneTest {
     std::memcpy(v.data(), battle().tap_wait_param, sizeof v);
     return v;
   }
-  // The learned list as the member rules leave it: (kind, id) pairs.
+  // The learned list as the member rules leave it: the id of each entry
+  // its value, the kind its icon.
   void learned_list(std::initializer_list<std::pair<int32_t, int32_t>> entries) {
     game().temp_count = 0;
     for (const auto& [kind, id] : entries) {
-      game().temp_entries[game().temp_count++] = kind;
+      game().temp_icons[game().temp_count] = static_cast<int16_t>(kind);
       game().temp_entries[game().temp_count++] = id;
     }
   }

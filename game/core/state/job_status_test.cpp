@@ -380,8 +380,9 @@ TEST_F(JobStatusTest, FromTheDataSetsTables) {
   EXPECT_EQ(member().innate[0], 5);
   EXPECT_EQ(method(GameClass_AddAp, {0, 30}) & 0xff, 1u);
   EXPECT_EQ(member().job_level[1], 2);  // level 2's AP entry is 0: no further
-  EXPECT_EQ(std::vector<int32_t>(game().temp_entries, game().temp_entries + game().temp_count),
-            (std::vector<int32_t>{1, 6, 3, 1}));
+  ASSERT_EQ(game().temp_count, 2) << "one entry per reward";
+  EXPECT_EQ(std::vector<int32_t>(game().temp_entries, game().temp_entries + 2), (std::vector<int32_t>{6, 1}));
+  EXPECT_EQ(std::vector<int16_t>(game().temp_icons, game().temp_icons + 2), (std::vector<int16_t>{1, 3}));
   EXPECT_EQ(member().innate[0], 6);
   EXPECT_EQ(member().slot_count, 3);
   EXPECT_EQ(member().equip_kinds, 0x130u);

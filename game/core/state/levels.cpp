@@ -45,12 +45,13 @@ bool job_index(int32_t j) { return static_cast<uint32_t>(j) < static_cast<uint32
 bool has_job_levels(const JOB_DATA& j) { return (j.flags & 1) != 0; }
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(v, hi)); }
 
-// A reward (kind, value) in the temporary list, two entries.
+// A reward in the temporary list: one entry, its value the id and its
+// 16-bit icon the kind (what the battle's learned messages read).
 void list_reward(GameClass* g, int32_t kind, int32_t value) {
-  if (g->temp_count < 0 || g->temp_count > kTempListMax - 2) return;
-  g->temp_entries[g->temp_count] = kind;
-  g->temp_entries[g->temp_count + 1] = value;
-  g->temp_count += 2;
+  if (g->temp_count < 0 || g->temp_count >= kTempListMax) return;
+  g->temp_entries[g->temp_count] = value;
+  g->temp_icons[g->temp_count] = static_cast<int16_t>(kind);
+  g->temp_count += 1;
 }
 
 void grant_reward(RuleCalls& r, MEMBER_STATUS& m, const JOB_DATA& j, int32_t level) {

@@ -74,8 +74,15 @@ class LevelsTest : public MemberRulesTest {
     MemberRulesTest::TearDown();
   }
   bool slot_call(GuestFn fn, int32_t slot, int32_t amount) { return (method(fn, {w(slot), w(amount)}) & 0xff) != 0; }
+  // The rewards listed, kind then id of each (one entry per reward: the id
+  // its value, the kind its icon).
   std::vector<int32_t> temp_list() {
-    return std::vector<int32_t>(game().temp_entries, game().temp_entries + game().temp_count);
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < game().temp_count; ++i) {
+      out.push_back(game().temp_icons[i]);
+      out.push_back(game().temp_entries[i]);
+    }
+    return out;
   }
 };
 
@@ -188,6 +195,7 @@ TEST_F(LevelsTest, AddApLevelsAndRewards) {
   EXPECT_EQ(member().job_level[1], 3);
   EXPECT_EQ(member().job_ap[1], 5);
   EXPECT_EQ(temp_list(), (std::vector<int32_t>{1, 20, 2, 9, 3, 1}));
+  EXPECT_EQ(game().temp_count, 3) << "one entry per reward";
   EXPECT_NE(member().learn_ability[2] & 0x10, 0);  // ability 20
   EXPECT_NE(member().learn_magic[1] & 0x02, 0);    // magic 9
   // Not enough for the next: collected, false.
