@@ -37,7 +37,7 @@ class BattleMenuDrawTest : public BattleDrawFixture {
     guest_hook_switch_set(kHookSwitchCtrlUi, false);
     std::vector<int> out;
     for (const Seen& s : at(kWidgetSite))
-      out.push_back(static_cast<int>((s.x[0] - guest_addr(widgets_.data())) / sizeof(MenuWidget)));
+      out.push_back(static_cast<int>((s.x[0] - guest_addr(menu_widgets_.data())) / sizeof(MenuWidget)));
     return out;
   }
   Vertices windows(const std::vector<std::array<int32_t, 4>>& rects) {

@@ -72,7 +72,7 @@ class SkillInfoWindowTest : public BattleDrawFixture {
   }
   uint64_t equip_addr() { return guest_addr(&equip_); }
   uint64_t list_addr(int k) { return guest_addr(&lists_[static_cast<size_t>(k)]); }
-  void equip_chosen(uint64_t item) { widgets_[5].selected_item = item; }
+  void equip_chosen(uint64_t item) { menu_widgets_[5].selected_item = item; }
 
   Vertices info() {
     return vertices([&] { call(BattleClass_DrawSkillInfoWindow, {bc(), self()}); });
@@ -108,8 +108,7 @@ class SkillInfoWindowTest : public BattleDrawFixture {
       call(GameClass_DrawWindow, {game(), self(), 0, 300, 640, word(e.help_h), 160});
       colour(kWhite);
       if (e.name != 0) str(e.name, word(e.name_x), 308, 9);
-      if (e.help != 0)
-        call(GameClass_DrawStringMultiLine, {game(), self(), e.help, 28, word(e.help_y), 9, word(-1)});
+      if (e.help != 0) call(GameClass_DrawStringMultiLine, {game(), self(), e.help, 28, word(e.help_y), 9, word(-1)});
     });
   }
 
@@ -124,61 +123,47 @@ class SkillInfoWindowTest : public BattleDrawFixture {
 // equipment change names the list's item or the item in the shown slot.
 TEST_F(SkillInfoWindowTest, EntryByMode) {
   const ITEM_DATA* items = gc()->items;
+  auto second_entry = [&] {
+    command_input(&battle().act[0]).count = 1;
+    list(2, {4}, 0);
+  };
+  auto bag_list = [&] { equip_chosen(list_addr(5)); };
+  // The list (none, 1 the first entry's sub-list, 5 the equipment list) with
+  // its ids, the selected entry and the header row, then `set`.
   const struct {
     std::string what;
     int32_t mode;
+    int list;
+    std::vector<int32_t> ids;
+    int32_t selected;
+    bool header;
     std::function<void()> set;
     uint64_t name, help;
     int32_t cost_label;
     std::string cost{};
   } cases[] = {
-      {"magic, cost kind 1", 2, [&] { list(1, {5, 3, 4}, 1); }, magic_[3].name, magic_[3].help, 139, "12"},
-      {"magic, cost kind 2", 2, [&] { list(1, {5, 3, 4}, 2); }, magic_[4].name, magic_[4].help, 140, "7"},
-      {"magic, cost kind 0", 2, [&] { list(1, {5, 3, 4}, 0); }, magic_[5].name, magic_[5].help, 139, "0"},
-      {"magic list, id 0", 2, [&] { list(1, {0, 3}, 0); }, 0, 0, -1, ""},
-      {"magic past the table", 2, [&] { list(1, {8}, 0); }, 0, 0, -1, ""},
-      {"magic list, nothing selected", 2, [&] { list(1, {3}, -1); }, 0, 0, -1, ""},
-      {"the second entry's list", 2,
-       [&] {
-         command_input(&battle().act[0]).count = 1;
-         list(1, {3}, 0);
-         list(2, {4}, 0);
-       },
-       magic_[4].name, magic_[4].help, 140, "7"},
-      {"item", 3, [&] { list(1, {7, 9}, 0); }, items[7].name, items[7].help, -1, ""},
-      {"the equipment row", 3, [&] { list(1, {kHeaderId, kHeaderId, 7}, 0, true); }, 0, message(487), -1, ""},
-      {"header row, an item", 3, [&] { list(1, {kHeaderId, kHeaderId, 7}, 2, true); }, items[7].name,
-       items[7].help, -1, ""},
-      {"no header row, id -2", 3, [&] { list(1, {kHeaderId, 7}, 0); }, 0, 0, -1, ""},
-      {"item past the table", 3, [&] { list(1, {640}, 0); }, 0, 0, -1, ""},
-      {"equipment list", 4,
-       [&] {
-         list(5, {0, 11, 12}, 2);
-         equip_chosen(list_addr(5));
-         ui::item(list_addr(5))->id = 4;
-       },
-       items[12].name, items[12].help, -1, ""},
-      {"equipment list, the remove entry", 5,
-       [&] {
-         list(5, {0, 11}, 0);
-         equip_chosen(list_addr(5));
-         ui::item(list_addr(5))->id = 4;
-       },
-       0, 0, -1, ""},
-      {"hand slot 1", 5, [&] { equip_chosen(equip_addr()), equip_.selected_part = 1; }, items[11].name,
-       items[11].help, -1, ""},
-      {"slot 2", 4, [&] { equip_chosen(equip_addr()), equip_.selected_part = 2; }, items[12].name, items[12].help,
-       -1, ""},
-      {"slot 3 is not named", 4, [&] { equip_chosen(equip_addr()), equip_.selected_part = 3; }, 0, 0, -1, ""},
-      {"slot -1", 4, [&] { equip_chosen(equip_addr()), equip_.selected_part = -1; }, 0, 0, -1, ""},
-      {"another item chosen", 4,
-       [&] {
-         equip_chosen(equip_addr());
-         ui::item(equip_addr())->id = 8;
-       },
-       0, 0, -1, ""},
-      {"nothing chosen", 4, [&] { equip_chosen(0); }, 0, 0, -1, ""},
-      {"command buttons", 1, [&] { list(1, {3}, 0); }, 0, 0, -1, ""},
+      {"magic, cost kind 1", 2, 1, {5, 3, 4}, 1, false, {}, magic_[3].name, magic_[3].help, 139, "12"},
+      {"magic, cost kind 2", 2, 1, {5, 3, 4}, 2, false, {}, magic_[4].name, magic_[4].help, 140, "7"},
+      {"magic, cost kind 0", 2, 1, {5, 3, 4}, 0, false, {}, magic_[5].name, magic_[5].help, 139, "0"},
+      {"magic list, id 0", 2, 1, {0, 3}, 0, false, {}, 0, 0, -1},
+      {"magic past the table", 2, 1, {8}, 0, false, {}, 0, 0, -1},
+      {"magic list, nothing selected", 2, 1, {3}, -1, false, {}, 0, 0, -1},
+      {"magic list, selection past the entries", 2, 1, {3}, 1, false, {}, 0, 0, -1},
+      {"the second entry's list", 2, 1, {3}, 0, false, second_entry, magic_[4].name, magic_[4].help, 140, "7"},
+      {"item", 3, 1, {7, 9}, 0, false, {}, items[7].name, items[7].help, -1},
+      {"the equipment row", 3, 1, {kHeaderId, kHeaderId, 7}, 0, true, {}, 0, message(487), -1},
+      {"header row, an item", 3, 1, {kHeaderId, kHeaderId, 7}, 2, true, {}, items[7].name, items[7].help, -1},
+      {"no header row, id -2", 3, 1, {kHeaderId, 7}, 0, false, {}, 0, 0, -1},
+      {"item past the table", 3, 1, {640}, 0, false, {}, 0, 0, -1},
+      {"equipment list", 4, 5, {0, 11, 12}, 2, false, bag_list, items[12].name, items[12].help, -1},
+      {"equipment list, the remove entry", 5, 5, {0, 11}, 0, false, bag_list, 0, 0, -1},
+      {"hand slot 1", 5, 0, {}, 0, false, [&] { equip_.selected_part = 1; }, items[11].name, items[11].help, -1},
+      {"slot 2", 4, 0, {}, 0, false, [&] { equip_.selected_part = 2; }, items[12].name, items[12].help, -1},
+      {"slot 3 is not named", 4, 0, {}, 0, false, [&] { equip_.selected_part = 3; }, 0, 0, -1},
+      {"slot -1", 4, 0, {}, 0, false, [&] { equip_.selected_part = -1; }, 0, 0, -1},
+      {"another item chosen", 4, 0, {}, 0, false, [&] { ui::item(equip_addr())->id = 8; }, 0, 0, -1},
+      {"nothing chosen", 4, 0, {}, 0, false, [&] { equip_chosen(0); }, 0, 0, -1},
+      {"command buttons", 1, 1, {3}, 0, false, {}, 0, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,8 +171,11 @@ TEST_F(SkillInfoWindowTest, EntryByMode) {
     command_input(&battle().act[0]).count = 0;
     equip_ = {};
     ui::item(equip_addr())->id = 6;
+    equip_chosen(equip_addr());
+    if (c.list != 0) list(c.list, c.ids, c.selected, c.header);
+    ui::item(list_addr(5))->id = 4;
     battle().menu_state = c.mode;
-    c.set();
+    if (c.set) c.set();
     EXPECT_EQ(info(), expected({.name = c.name, .help = c.help, .cost_label = c.cost_label, .cost = c.cost}));
   }
 }
