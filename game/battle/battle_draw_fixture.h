@@ -25,6 +25,7 @@
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "game/engine/scene/sprite.h"
+#include "game/ui/menu_widget.guest.h"
 #include "game/ui/widget_fixture.h"
 #include "render/gl_context.h"
 #include "runtime/guest_hooks.h"
@@ -94,6 +95,8 @@ class BattleDrawFixture : public WidgetTest {
     menu_object_.anime.visible = true;
   }
   void TearDown() override {
+    if (battle().menu_widgets == guest_addr(menu_widgets_.data()))
+      for (MenuWidget& w : menu_widgets_) call(MenuWidget_Finalize, {guest_addr(&w)});
     guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
     current_ = nullptr;
     WidgetTest::TearDown();
@@ -175,6 +178,14 @@ class BattleDrawFixture : public WidgetTest {
     battle().menu_open = 1;
     battle().menu_battler = guest_addr(&b);
     battle().menu_steps = 33;
+  }
+  // The battle's six menu widgets, empty; released at the end.
+  void menu_widgets() {
+    for (MenuWidget& w : menu_widgets_) {
+      call(MenuWidget_ctor, {guest_addr(&w)});
+      call(MenuWidget_Initialize, {guest_addr(&w)});
+    }
+    battle().menu_widgets = guest_addr(menu_widgets_.data());
   }
   void clear_battlers() {
     for (BTLACT& b : battle().act) std::memset(static_cast<void*>(&b), 0, sizeof b);
@@ -345,6 +356,7 @@ class BattleDrawFixture : public WidgetTest {
   std::vector<MEMBER_STATUS> members_;
   std::vector<ENEMY_DATA> enemies_;
   std::vector<KelSprite> sprites_;
+  std::array<MenuWidget, 6> menu_widgets_{};
   KelObjCtrl object_{}, menu_object_{}, obj_{};
   std::array<KelEfcCtrl, 6> efcs_{};
   std::unique_ptr<BattleClass> other_ = std::make_unique<BattleClass>();

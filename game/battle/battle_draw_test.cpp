@@ -1,9 +1,8 @@
 // The battle's picture: each phase's frame against the drawing calls it
 // stands for, the battle's fixed order (the frame list and the hook sites it
 // passes, the sprite passes' lists), the back attack's mirror, the
-// background's zoom, the count-down digits, the item result, the branches
-// that reach functions not built yet, and the arithmetic bit for bit against
-// the AArch64 reference.
+// background's zoom, the count-down digits, the item result, and the
+// arithmetic bit for bit against the AArch64 reference.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -506,24 +505,6 @@ TEST_F(BattleDrawTest, ItemResultScreen) {
                   call(GameClass_FillRect, {game(), 0, 0, 640, 384});
                 }
               }));
-  }
-}
-
-// The branches that draw windows built elsewhere reach their pending
-// entry: the skill information in menu states 2 to 5.
-TEST_F(BattleDrawTest, BranchesToWindowsNotBuiltYet) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const struct {
-    std::string what, name;
-    std::function<void(BattleClass&)> set;
-  } cases[] = {
-      {"skill information", "DrawSkillInfoWindow", [](BattleClass& b) { b.menu_open = 1, b.menu_state = 3; }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.set(battle());
-    EXPECT_EXIT(battle_draw(), testing::ExitedWithCode(1), c.name);
-    battle().menu_open = 0, battle().menu_state = 0, battle().command_input = 0, battle().schedule[0] = 0;
   }
 }
 

@@ -5,6 +5,7 @@
 //
 // Safe forms: a page table entry that names no page draws nothing.
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_draw_calls.h"
 #include "game/battle/battle_menu_draw.guest.h"
 #include "game/battle/command_menu.h"
 #include "game/battle/target_cursors.guest.h"
@@ -26,13 +27,7 @@ constexpr uint8_t kCommandPage = 0, kListPage = 23, kAbilityListPage = 30, kEqui
 constexpr uint64_t kListWindowSite = 0x38886c;
 
 void window(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t y, int32_t h, uint64_t site) {
-  guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, g);
-  guest_set_word(ctx, 2, 0);
-  guest_set_word(ctx, 3, w32(y));
-  guest_set_word(ctx, 4, 640);
-  guest_set_word(ctx, 5, w32(h));
-  guest_set_word(ctx, 6, 160);
+  window_registers(ctx, g, 0, y, 640, h, 160);
   if (site != 0) HOOK_OBSERVE(ctx, ctrlui_hook, site);
   frame.call(GameClass_DrawWindow);
 }

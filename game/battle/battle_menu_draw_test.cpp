@@ -24,18 +24,10 @@ class BattleMenuDrawTest : public BattleDrawFixture {
  protected:
   void SetUp() override {
     BattleDrawFixture::SetUp();
-    for (MenuWidget& w : widgets_) {
-      call(MenuWidget_ctor, {guest_addr(&w)});
-      call(MenuWidget_Initialize, {guest_addr(&w)});
-    }
-    battle().menu_widgets = guest_addr(widgets_.data());
+    menu_widgets();
     image().write(kPageTable, std::array<uint8_t, 5>{0, 23, 30, 34, 34});
     party(1);
     battle().menu_battler = act_addr(0);
-  }
-  void TearDown() override {
-    for (MenuWidget& w : widgets_) call(MenuWidget_Finalize, {guest_addr(&w)});
-    BattleDrawFixture::TearDown();
   }
   // The widgets drawn, by index, seen at the widget's entry site.
   std::vector<int> drawn_widgets() {
@@ -45,7 +37,7 @@ class BattleMenuDrawTest : public BattleDrawFixture {
     guest_hook_switch_set(kHookSwitchCtrlUi, false);
     std::vector<int> out;
     for (const Seen& s : at(kWidgetSite))
-      out.push_back(static_cast<int>((s.x[0] - guest_addr(widgets_.data())) / sizeof(MenuWidget)));
+      out.push_back(static_cast<int>((s.x[0] - guest_addr(menu_widgets_.data())) / sizeof(MenuWidget)));
     return out;
   }
   Vertices windows(const std::vector<std::array<int32_t, 4>>& rects) {
@@ -57,7 +49,6 @@ class BattleMenuDrawTest : public BattleDrawFixture {
   Vertices menu() {
     return vertices([&] { call(BattleClass_BattleMenuDraw, {bc(), self()}); });
   }
-  std::array<MenuWidget, 6> widgets_{};
 };
 
 TEST_F(BattleMenuDrawTest, PagesByMode) {

@@ -70,12 +70,7 @@ void set_colour(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint32_t colou
 // DrawString's arguments, the hook at `site` (0: none), the call.
 void text_at(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t text, int32_t x, int32_t y, int32_t anchor,
              uint64_t site) {
-  guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, g);
-  guest_set_pointer(ctx, 2, text);
-  guest_set_word(ctx, 3, word(x));
-  guest_set_word(ctx, 4, word(y));
-  guest_set_word(ctx, 5, word(anchor));
+  string_registers(ctx, g, text, x, y, anchor);
   if (site != 0) HOOK_OBSERVE(ctx, ctrlui_hook, site);
   frame.call(GameClass_DrawString);
 }
@@ -88,13 +83,7 @@ void icon_at(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t icon, flo
 
 void window_at(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t x, int32_t y, int32_t w, int32_t h,
                uint64_t site) {
-  guest_set_pointer(ctx, 0, game_address());
-  guest_set_pointer(ctx, 1, g);
-  guest_set_word(ctx, 2, word(x));
-  guest_set_word(ctx, 3, word(y));
-  guest_set_word(ctx, 4, word(w));
-  guest_set_word(ctx, 5, word(h));
-  guest_set_word(ctx, 6, 160);
+  window_registers(ctx, g, x, y, w, h, 160);
   HOOK_OBSERVE(ctx, ctrlui_hook, site);
   frame.call(GameClass_DrawWindow);
 }

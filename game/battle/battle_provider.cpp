@@ -163,6 +163,7 @@ const EngineRole kRoles[] = {
                  kBackButtonColours),
     engine_value("item use magic fields", "BattleClass::SelectItem (input kinds 3 and 4)", kItemUseMagicFields),
     engine_text("victory window number format", "BattleClass::BattleScaduleWinDraw (money, experience, AP)", "%d"),
+    engine_text("skill information number format", "BattleClass::DrawSkillInfoWindow (MP, cost)", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

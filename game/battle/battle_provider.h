@@ -44,6 +44,7 @@ enum class BattleRole : int {
   kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
   kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
   kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
+  kSkillInfoNumberFormat,  // printf, one int: the skill information's MP and cost
   kCount,
 };
 

@@ -1,12 +1,14 @@
 // The victory window: the totals' lines with and without AP, the members'
 // rows by party slot, the risen member's mark by step, the steps and phase
-// that hide it, and the mirrored layout.
+// that hide it, the mirrored layout, and BattleDraw showing it in the
+// schedule's victory state.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_draw.guest.h"
 #include "game/battle/battle_draw_fixture.h"
 #include "game/battle/battle_result_window.guest.h"
 #include "game/core/data/message_tags.guest.h"
@@ -146,6 +148,27 @@ TEST_F(BattleResultWindowTest, HiddenStepsAndPhase) {
   EXPECT_FALSE(vertices([&] { draw(); }).empty());
   battle().phase = 3;
   EXPECT_TRUE(vertices([&] { draw(); }).empty());
+}
+
+// BattleDraw draws the window over the rest of the battle in the schedule's
+// victory state (3) alone: not in the command state (2) nor without a
+// schedule.
+TEST_F(BattleResultWindowTest, BattleDrawShowsItInTheVictoryState) {
+  members(2);
+  auto battle_draw = [&] { call(BattleClass_BattleDraw, {bc(), self()}); };
+  battle().schedule[0] = 0;
+  const Vertices rest = vertices(battle_draw);
+  ASSERT_FALSE(rest.empty());
+  Vertices want = rest;
+  const Vertices window = expected(0, true, {{0, false, false}, {1, false, false}});
+  want.insert(want.end(), window.begin(), window.end());
+  battle().schedule[0] = 3;
+  EXPECT_EQ(vertices(battle_draw), want);
+  for (const int32_t state : {2, 4, 0}) {
+    SCOPED_TRACE(state);
+    battle().schedule[0] = state;
+    EXPECT_EQ(vertices(battle_draw), rest);
+  }
 }
 
 }  // namespace

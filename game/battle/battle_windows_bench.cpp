@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_draw.guest.h"
@@ -38,33 +37,9 @@ void BM_BattleWindowsCommandMenuOpen(benchmark::State& state) {
 
   const uint64_t self = guest_addr(&game->battle);
   BattleClass& bc = game->battle;
-  std::array<MEMBER_STATUS, 4> members{};
-  std::array<ENEMY_DATA, 3> enemies{};
-  const char* names[3] = {"rat", "bat", "imp"};
-  for (int k = 0; k < 3; ++k) enemies[k].name = guest_addr(names[k]);
-  game->enemy_data = guest_addr(enemies.data());
-  game->enemy_count = 3;
   for (auto& g : bc.enemy_groups) g[0] = -1, g[1] = 0;
-  for (int i = 0; i < kBattlers; ++i) {
-    if (i == 4) continue;
-    BTLACT& b = bc.act[i];
-    b.in_use = 1;
-    b.id = i;
-    b.side = i < 5 ? 0 : 1;
-    b.unit_no = i % 3;
-    b.object = bench.call(BattleClass_AllocObjCtrl, {self});
-    guest_write<uint8_t>(b.object + 142, 1);
-    guest_write<float>(b.object + 184, 60.0f + 30.0f * static_cast<float>(i));
-    guest_write<float>(b.object + 188, 120.0f);
-    b.hp = 120, b.max_hp = 300, b.mp = 40;
-    b.atb_rate = 16 + i % 3 - 1;
-    b.atb_wait = 100, b.atb_count = 20 * i;
-    for (size_t at : {320u, 324u, 332u}) guest_write<int32_t>(guest_addr(&b) + at, 32);
-    if (i < 4) {
-      std::snprintf(members[static_cast<size_t>(i)].name, sizeof members[0].name, "member%d", i);
-      b.member = guest_addr(&members[static_cast<size_t>(i)]);
-    }
-  }
+  BenchBattlers battlers;
+  battlers.place(bench, game, 4);
   std::array<MenuWidget, 6> widgets{};
   for (MenuWidget& w : widgets) {
     bench.call(MenuWidget_ctor, {guest_addr(&w)});

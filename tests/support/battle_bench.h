@@ -5,10 +5,16 @@
 // released at the end. call() is a direct call with the arguments in x0 ....
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 #include <memory>
 
+#include "game/battle/battle_class.h"
+#include "game/battle/battle_pools.guest.h"
+#include "game/core/data/data_tables.h"
+#include "game/core/state/member_status.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/platform/memory_lists.guest.h"
@@ -87,3 +93,42 @@ inline efc_test::Effect battle_bench_effect(bool events) {
   }
   return e;
 }
+
+// The battlers the drawing benchmarks show: every battler but `skip` (-1:
+// none) in use on an object control of the battle's pool, visible at
+// (60 + 30 i, 120), HP 120 of 300, MP 40, gauges at 20 i of 100 with rates
+// around the normal one; players 0-3 are the members "member<i>", and the
+// enemies' record indexes cycle through the game's table of three named
+// kinds. `bench` is any benchmark set-up with call(fn, args).
+struct BenchBattlers {
+  template <class Bench>
+  void place(Bench& bench, GameClass* game, int skip) {
+    for (int k = 0; k < 3; ++k) enemies[static_cast<size_t>(k)].name = guest_addr(kEnemyNames[k]);
+    game->enemy_data = guest_addr(enemies.data());
+    game->enemy_count = 3;
+    const uint64_t self = guest_addr(&game->battle);
+    for (int i = 0; i < kBattlers; ++i) {
+      if (i == skip) continue;
+      BTLACT& b = game->battle.act[i];
+      b.in_use = 1;
+      b.id = i;
+      b.side = i < 5 ? 0 : 1;
+      b.unit_no = i % 3;
+      b.object = bench.call(BattleClass_AllocObjCtrl, {self});
+      guest_write<uint8_t>(b.object + 142, 1);
+      guest_write<float>(b.object + 184, 60.0f + 30.0f * static_cast<float>(i));
+      guest_write<float>(b.object + 188, 120.0f);
+      b.hp = 120, b.max_hp = 300, b.mp = 40;
+      b.atb_rate = 16 + i % 3 - 1;
+      b.atb_wait = 100, b.atb_count = 20 * i;
+      for (size_t at : {320u, 324u, 332u}) guest_write<int32_t>(guest_addr(&b) + at, 32);
+      if (i < 4) {
+        std::snprintf(members[static_cast<size_t>(i)].name, sizeof members[0].name, "member%d", i);
+        b.member = guest_addr(&members[static_cast<size_t>(i)]);
+      }
+    }
+  }
+  static constexpr const char* kEnemyNames[3] = {"rat", "bat", "imp"};
+  std::array<MEMBER_STATUS, 4> members{};
+  std::array<ENEMY_DATA, 3> enemies{};
+};

@@ -9,7 +9,14 @@
  * the tens are drawn, the tens' x, the units' x, the y, the tens and units
  * (the tens' x and value 0 when they are not drawn).
  * "tint": the four tint floats. Output: the packed colour.
- * "flash": the entry step count. Output: the white flash's alpha. */
+ * "flash": the entry step count. Output: the white flash's alpha.
+ * "cursor": the battler id, its side, whether it is an enemy kept in place,
+ * its box width, drawn x and y and home x and y (floats), the blink counter
+ * and the mirrored flag. Output: the hand cursor's x and y (as floats) and
+ * whether it is flipped.
+ * "marker": the drawn x and y and the adjustment x and y (floats) and the
+ * mirrored flag. Output: the marker's x and y (as floats) and whether it is
+ * flipped. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -85,6 +92,43 @@ static int flash(const u32* in, u32* out) {
   return 1;
 }
 
-static const struct ref_entry kEntries[] = {{"bg", bg}, {"digits", digits}, {"tint", tint}, {"flash", flash}};
+static int cursor(const u32* in, u32* out) {
+  const u32 id = in[0];
+  const int enemy = in[1] != 0, kept = in[2] != 0;
+  const float w = F(in, 3), dx = F(in, 4), dy = F(in, 5), hx = F(in, 6), hy = F(in, 7);
+  const u32 counter = in[8];
+  const int mirrored = in[9] != 0;
+  int32_t x, y;
+  if (enemy && kept) {
+    x = wadd(f2i(hx), 8);
+    y = f2i(hy);
+  } else {
+    int32_t width = f2i(w);
+    if (width < 48) width = 48;
+    int32_t left = f2i(dx - (float)wdiv(width, 2));
+    if (left < 6) left = 6;
+    y = f2i(dy);
+    x = wadd(wadd(left, (int32_t)((counter + id) / 4 % 4)), enemy ? 8 : 0);
+  }
+  x = mirrored ? wsub(488, x) : wsub(x, 14);
+  out[0] = fword((float)x);
+  out[1] = fword((float)wsub(y, 12));
+  out[2] = (u32)mirrored;
+  return 3;
+}
+
+static int marker(const u32* in, u32* out) {
+  const int mirrored = in[4] != 0;
+  int32_t x = f2i(F(in, 0) + F(in, 2));
+  const int32_t y = f2i(F(in, 1) + F(in, 3));
+  if (mirrored) x = wsub(490, x);
+  out[0] = fword((float)x);
+  out[1] = fword((float)y);
+  out[2] = (u32)mirrored;
+  return 3;
+}
+
+static const struct ref_entry kEntries[] = {{"bg", bg},       {"digits", digits}, {"tint", tint},
+                                            {"flash", flash}, {"cursor", cursor}, {"marker", marker}};
 
 int main(void) { return ref_main_plain(kEntries, sizeof kEntries / sizeof kEntries[0]); }

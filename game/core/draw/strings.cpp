@@ -212,8 +212,10 @@ GUEST_NAMED(GameClass_GetIconSize, "GameClass::GetIconSize(int, int&, int&)") {
 }
 
 // x1 g, w2 cell, s0 x, s1 y, w3 mode, w4 flip flags, w5 alpha, w6 colour.
+// Nothing without the interface animation's data, control or texture list.
 GUEST_NAMED(GameClass_DrawIcon, "GameClass::DrawIcon(KelGraphics3D*, int, float, float, int, int, int, int)") {
   const uint64_t gc = guest_pointer(ctx, 0), g = guest_pointer(ctx, 1);
+  if (game(gc)->ui_anm_data == 0 || game(gc)->ui_anm_ctrl == 0 || ui_textures(gc) == 0) return;
   const int32_t n = guest_int(ctx, 2);
   const float x = guest_float(ctx, 0), y = guest_float(ctx, 1);
   const uint32_t mode = guest_uint(ctx, 3), flags = guest_uint(ctx, 4);

@@ -118,6 +118,33 @@ TEST_F(StringsTest, Icons) {
   EXPECT_TRUE(gl_frame.draws.empty());
 }
 
+// Without the interface animation's data objects, controls or texture list
+// an icon draws nothing (and reads no null pointer).
+TEST_F(StringsTest, IconsWithoutAnimationData) {
+  const uint64_t data = gc()->ui_anm_data, ctrl = gc()->ui_anm_ctrl, list = ctrl_.image_list;
+  const struct {
+    const char* what;
+    uint64_t data, ctrl, list;
+  } cases[] = {
+      {"no data objects", 0, ctrl, list},
+      {"no controls", data, 0, list},
+      {"no texture list", data, ctrl, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gc()->ui_anm_data = c.data;
+    gc()->ui_anm_ctrl = c.ctrl;
+    ctrl_.image_list = c.list;
+    gl_frame_clear_lists();
+    call(GameClass_DrawIcon, {game(), self(), 5, 9, 0, 0x80, 0x336699ff}, {12.0f, 20.0f});
+    EXPECT_TRUE(gl_frame.draws.empty());
+  }
+  gc()->ui_anm_data = data, gc()->ui_anm_ctrl = ctrl, ctrl_.image_list = list;
+  gl_frame_clear_lists();
+  call(GameClass_DrawIcon, {game(), self(), 5, 9, 0, 0x80, 0x336699ff}, {12.0f, 20.0f});
+  EXPECT_EQ(drawn().size(), 1u) << "all three back: drawn";
+}
+
 // Every picture form unscaled on the game's graphics; the whole-texture
 // forms at the texture's own size; a null pointer draws nothing.
 TEST_F(StringsTest, Pictures) {
