@@ -85,11 +85,12 @@ class EnemyDeathsTest : public ActionStackTest {
   PaletteWork& slot(int32_t n) { return game().palette_ctrl.slot[n]; }
   // A palette call on the reference slot: its arguments after the slot,
   // `stack` the words past the eighth register.
-  void on_reference(GuestFn fn, std::vector<uint64_t> args, std::vector<uint64_t> stack = {}) {
-    args.insert(args.begin(), {pal(), static_cast<uint64_t>(kRefSlot)});
+  void on_reference(GuestFn fn, const std::vector<uint64_t>& args, const std::vector<uint64_t>& stack = {}) {
+    std::vector<uint64_t> x = {pal(), static_cast<uint64_t>(kRefSlot)};
+    for (uint64_t a : args) x.push_back(a);
     ctx()->sp -= 16;
     for (size_t k = 0; k < stack.size(); ++k) guest_write<uint64_t>(ctx()->sp + 8 * k, stack[k]);
-    call_with(fn, args);
+    call_with(fn, x);
     ctx()->sp += 16;
   }
   // Both images' slots as the reference slot (and its texture's colours).
