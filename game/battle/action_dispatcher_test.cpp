@@ -1,5 +1,6 @@
 // The action dispatcher through the library's action table: the serial gate
-// between acting battlers, held actions, a battler waiting for another, a
+// between acting battlers, an action handed to a battler of a later slot
+// within the pass, held actions, a battler waiting for another, a
 // battler no longer in use, the inline handlers' effects on the battle and
 // the battlers, an action id past the table and a push past the stack.
 #include <gtest/gtest.h>
@@ -20,13 +21,14 @@ constexpr uint64_t kActionTable = 0x318396, kMessageConstant = 0x6f730;
 // Action ids of the test's table and the handler entries they select: never
 // the id itself.
 enum : int32_t {
-  kStill = 3,       // entry 0
-  kKeep = 4,        // entry 20: the entry stays
-  kStandby = 5,     // entry 58
-  kRowChange = 6,   // entry 79
-  kRowMessage = 7,  // entry 129
-  kEscape = 8,      // entry 193
-  kRemove = 9,      // entry 249
+  kStill = 3,            // entry 0
+  kKeep = 4,             // entry 20: the entry stays
+  kStandby = 5,          // entry 58
+  kRowChange = 6,        // entry 79
+  kRowMessage = 7,       // entry 129
+  kEscape = 8,           // entry 193
+  kRemove = 9,           // entry 249
+  kChainExplosion = 10,  // entry 284 (only where a test writes it)
 };
 
 class ActionDispatcherTest : public ActionStackTest {
@@ -47,11 +49,15 @@ class ActionDispatcherTest : public ActionStackTest {
     battle().action_sequence = -1;
     battle().message_time_unit = 24;
   }
-  // Battler i in use, started on `action` (side by its record).
-  void acting(int i, int32_t action) {
+  // Battler i in use (side by its record) with its object.
+  void ready(int i) {
     act(i).in_use = 1;
     act(i).side = i < 5 ? 0 : 1;
     act(i).object = guest_addr(&objects_[i]);
+  }
+  // Battler i ready, started on `action`.
+  void acting(int i, int32_t action) {
+    ready(i);
     call(BattleClass_SetStartAction, {self(), act_addr(i), w(action), 1});
   }
   void push(int i, int32_t action) { call(BattleClass_SetPlayAction, {self(), act_addr(i), w(action)}); }
@@ -134,6 +140,66 @@ TEST_F(ActionDispatcherTest, HeldActionsAndWaitsDecideWhoIsStepped) {
     EXPECT_EQ(!in_table(7), c.stepped7);
     if (c.wait_for >= 0) {
       EXPECT_EQ(waits_for(2) == 0, c.wait_cleared);
+    }
+  }
+}
+
+struct HandOverCase {
+  std::string what;
+  bool receiver_first;  // the receiver holds the earlier slot of the table
+  bool receiver_busy;   // it acts already with two entries: action 33 is pushed
+  bool same_pass;       // the pass of the hand-over steps it
+};
+
+// Enemy 5's chain explosion (action 32 still, then the hand-over) passes
+// action 33 (still: animation 1, popped) to enemy 8, the first other enemy
+// in use; the receiver's older entries wait for the chain. The hand-over's
+// pass steps the receiver when its slot comes later in that pass, the next
+// pass when it came earlier.
+TEST_F(ActionDispatcherTest, AHandOverToALaterSlotIsSteppedInTheSamePass) {
+  image().write<uint16_t>(kActionTable + 2 * kChainExplosion, 284);
+  image().write<uint16_t>(kActionTable + 2 * 32, 0);
+  image().write<uint16_t>(kActionTable + 2 * 33, 0);
+  const std::vector<HandOverCase> cases = {
+      {"started in a later slot", false, false, true},
+      {"pushed in a later slot", false, true, true},
+      {"pushed in an earlier slot", true, true, false},
+  };
+  for (const HandOverCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < kBattlers; ++i) reset(i);
+    for (int32_t& e : battle().acting) e = -1;
+    battle().action_start_word = 0;
+    battle().acting_count = 0;
+    objects_[8] = KelObjCtrl{};
+    auto busy = [&] {
+      acting(8, kKeep);
+      push(8, kKeep);
+    };
+    if (c.receiver_first) busy();
+    acting(5, kChainExplosion);
+    if (!c.receiver_first && c.receiver_busy) busy();
+    ready(8);
+    for (BtlActionEntry& e : act(8).action_stack) e.sequence = top(5).sequence - 1;
+    ASSERT_EQ(in_table(8), c.receiver_busy);
+
+    EXPECT_TRUE(step());
+    EXPECT_EQ(top(5).action, 32);
+    EXPECT_TRUE(step());  // action 32 ends
+    EXPECT_EQ(top(5).action, kChainExplosion);
+    EXPECT_EQ(objects_[8].anime.anime_id, 0);
+    EXPECT_TRUE(step());  // the hand-over
+    EXPECT_FALSE(in_table(5));
+    if (!c.same_pass) {
+      EXPECT_EQ(objects_[8].anime.anime_id, 0);
+      EXPECT_EQ(top(8).action, 33);
+      EXPECT_TRUE(step());
+    }
+    EXPECT_EQ(objects_[8].anime.anime_id, 1);
+    EXPECT_EQ(in_table(8), c.receiver_busy);
+    if (c.receiver_busy) {
+      EXPECT_EQ(act(8).action_index, 1);
+      EXPECT_EQ(top(8).action, kKeep);
     }
   }
 }

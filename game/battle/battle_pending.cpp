@@ -10,4 +10,3 @@ GUEST_NAMED_PENDING(BattleClass_ChrActionProtection, "BattleClass::ChrActionProt
 GUEST_NAMED_PENDING(BattleClass_ChrActionScan, "BattleClass::ChrActionScan(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMoveBasePos, "BattleClass::ChrActionMoveBasePos(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionEnd, "BattleClass::ChrActionEnd(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_EneActionBossDead, "BattleClass::EneActionBossDead(BTLACT&)");

@@ -9,6 +9,7 @@
 #include "game/battle/action_entry.h"
 #include "game/battle/action_stack_fixture.h"
 #include "game/battle/battle_actions.guest.h"
+#include "game/battle/battle_commands.guest.h"
 #include "game/battle/enemy_actions.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 
@@ -46,6 +47,13 @@ class EnemyActionsTest : public ActionStackTest {
   void start(int i, int32_t action) { call(BattleClass_SetStartAction, {self(), act_addr(i), w(action), 1}); }
   void run(GuestFn fn, int i) { call(fn, {self(), act_addr(i)}); }
   bool visible(int i) { return objects_[i].anime.visible; }
+  // The command queue's battler ids from head to tail.
+  std::vector<int> queued() {
+    std::vector<int> ids;
+    for (int32_t k = battle().action_queue_head; k != battle().action_queue_tail && ids.size() < 13; k = (k + 1) % 13)
+      ids.push_back(battle().action_queue[k] != 0 ? guest_ptr<BTLACT>(battle().action_queue[k])->id : -1);
+    return ids;
+  }
   SoundCtrlClass& sound() { return game().sound_ctrl; }
 
   KelObjCtrl objects_[kBattlers] = {};
@@ -208,7 +216,23 @@ TEST_F(EnemyActionsTest, TheSwapExchangesTheLivingGroupForTheDeadOne) {
     for (int i = 5; i <= 8; ++i) EXPECT_EQ(visible(i), (calls[k].second ? flipped : shown)[i - 5]) << k << " " << i;
   }
   start(8, kKeep);
+  // Commands and gauges: the switching enemies lose theirs, 7 keeps its own.
+  for (int i : {5, 7, 8}) {
+    call(BattleClass_AddCommandQueue, {self(), act_addr(i)});
+    act(i).command[0] = 7;
+    act(i).target = 3;
+    act(i).atb_count = 99;
+  }
   run(BattleClass_EneActionSwap, 5);
+  EXPECT_EQ(queued(), std::vector<int>{7});
+  for (int i : {5, 8}) {
+    EXPECT_EQ(act(i).command[0], 0) << i;
+    EXPECT_EQ(act(i).target, -1) << i;
+    EXPECT_EQ(act(i).atb_count, 0) << i;
+  }
+  EXPECT_EQ(act(7).command[0], 7);
+  EXPECT_EQ(act(7).target, 3);
+  EXPECT_EQ(act(7).atb_count, 99);
   EXPECT_FALSE(in_table(5));
   EXPECT_FALSE(in_table(8));
   EXPECT_EQ(battle().enemies_alive, 2);

@@ -34,7 +34,9 @@ uint32_t& hit_status_b(BTLACT* b) { return uword_at(b, kBtlHitStatus + 8); }
 
 }  // namespace
 
-// Safe form: a chosen count above 13 is taken as 13 (the lists' length).
+// Safe forms: a chosen count above 13 is taken as 13 (the lists' length);
+// a magic id without a record (it comes from data) shows no effect, and the
+// rest runs.
 GUEST_NAMED(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLACT&)") {
   GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
@@ -69,7 +71,7 @@ GUEST_NAMED(BattleClass_ActionMyExprosion, "BattleClass::ActionMyExprosion(BTLAC
           guest_write<int32_t>(t + kBtlAttackerCommand + 4, word_at(b, kBtlActionMagic));
         }
       }
-      call_args(frame, ctx, BattleClass_PlayTargetMagicEffect, {self, ctx->x[21], act, 0});
+      if (ctx->x[21] != 0) call_args(frame, ctx, BattleClass_PlayTargetMagicEffect, {self, ctx->x[21], act, 0});
       battle_at(self)->wait_flags |= kWaitEffect;
       status3(act_at(act)) |= kShown;
       action_step(*top_entry(act_at(act))) = 1;

@@ -10,6 +10,7 @@
 
 #include "game/battle/action_entry.h"
 #include "game/battle/action_stack_fixture.h"
+#include "game/battle/battler_commit.guest.h"
 #include "game/battle/explosion_actions.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/engine/scene/obj_ctrl.h"
@@ -86,6 +87,37 @@ TEST_F(ExplosionActionsTest, TheSelfDestructTargetsItselfAndIsDoomedNextStep) {
     EXPECT_EQ(objects_[e].anime.visible, e >= 5);  // an enemy is shown again
     EXPECT_EQ(battle().top_message_shown, 0);
     EXPECT_FALSE(in_table(e));
+  }
+}
+
+// The doom is the next commit's: the enemy lives through the two steps and
+// dies when its results are committed, one enemy fewer left. A magic id
+// without a record (0 here) shows no effect and dooms all the same.
+TEST_F(ExplosionActionsTest, TheSelfDestructerDiesAtTheNextCommit) {
+  for (int32_t magic : {2, 0}) {
+    SCOPED_TRACE("magic " + std::to_string(magic));
+    const int e = 6;
+    reset(e);
+    act(e).in_use = 1;
+    act(e).side = 1;
+    act(e).object = guest_addr(&objects_[e]);
+    act(e).hp = act(e).max_hp = 50;
+    at(e, kBtlScriptId) = -1;  // no death script takes over
+    at(e, kBtlActionMagic) = magic;
+    battle().enemies_alive = 3;
+    battle().state_flags = 0;
+    start(e, kKeep);
+    run(BattleClass_ActionMyExprosion, e);
+    run(BattleClass_ActionMyExprosion, e);
+    EXPECT_FALSE(in_table(e));
+    EXPECT_EQ(act(e).hp, 50);
+    EXPECT_EQ(act(e).status[0] & 0x80u, 0u);
+    call(BattleClass_ReflectionDamageOne, {self(), act_addr(e)});
+    EXPECT_EQ(act(e).hp, 0);
+    EXPECT_EQ(act(e).status[0] & 0x80u, 0x80u);
+    EXPECT_EQ(hit_status_b(e), 0u);
+    EXPECT_EQ(battle().enemies_alive, 2);
+    EXPECT_NE(battle().state_flags & 0x4000u, 0u);
   }
 }
 
