@@ -17,6 +17,7 @@
 #include "game/battle/battler_status.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"
 #include "game/battle/battlers.h"
+#include "game/battle/party_actions.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"

@@ -43,6 +43,8 @@ enum class BattleRole : int {
   kEquipListRect,          // float[4]: the equipment change list's rectangle
   kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
   kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
+  kCoverFusionFields,      // int32[2]: the index of the cover chance in the member's 32 battle values and the
+                           // byte offset in MEMBER_STATUS of the u8 fusion block flags
   kCount,
 };
 
