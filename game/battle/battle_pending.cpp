@@ -12,8 +12,4 @@ GUEST_NAMED_PENDING(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(B
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagicUse, "BattleClass::ChrActionMagicUse(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionPlayMagicEffect, "BattleClass::ChrActionPlayMagicEffect(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionProtection, "BattleClass::ChrActionProtection(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionScan, "BattleClass::ChrActionScan(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionMoveBasePos, "BattleClass::ChrActionMoveBasePos(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionEnd, "BattleClass::ChrActionEnd(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_EneActionBossDead, "BattleClass::EneActionBossDead(BTLACT&)");

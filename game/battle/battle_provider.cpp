@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "game/core/data/data_tables.h"
+#include "game/core/state/member_status.h"
 
 namespace {
 
@@ -120,6 +121,10 @@ constexpr int32_t kBackButtonColours[2] = {-1, -1};
 // under command flag 0x100 and under 0x200.
 constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, flag_word2)),
                                             static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
+// The member's cover chance among its 32 battle values (after the counter
+// rate, before the HP absorb rate), and the u8 fusion block flags in the
+// first byte of the unnamed span after the learned-ability rows.
+constexpr int32_t kCoverFusionFields[2] = {4, static_cast<int32_t>(offsetof(MEMBER_STATUS, reserved0))};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
@@ -163,6 +168,8 @@ const EngineRole kRoles[] = {
                  kBackButtonColours),
     engine_value("item use magic fields", "BattleClass::SelectItem (input kinds 3 and 4)", kItemUseMagicFields),
     engine_text("victory window number format", "BattleClass::BattleScaduleWinDraw (money, experience, AP)", "%d"),
+    engine_value("member cover and fusion fields", "BattleClass::CheckProtect (cover chance), CheckInvokeFusion",
+                 kCoverFusionFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -44,6 +44,8 @@ enum class BattleRole : int {
   kBackButtonColours,      // int32[2]: the back button's font size and text colour in the lists
   kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
   kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
+  kCoverFusionFields,      // int32[2]: the index of the cover chance in the member's 32 battle values and the
+                           // byte offset in MEMBER_STATUS of the u8 fusion block flags
   kCount,
 };
 
