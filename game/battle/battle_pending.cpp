@@ -7,8 +7,6 @@ GUEST_NAMED_PENDING(BattleClass_BattleScaduleLose, "BattleClass::BattleScaduleLo
 GUEST_NAMED_PENDING(BattleClass_BattleScaduelTelepo, "BattleClass::BattleScaduelTelepo()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEscape, "BattleClass::BattleScaduleEscape()");
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEnd, "BattleClass::BattleScaduleEnd()");
-GUEST_NAMED_PENDING(BattleClass_ChrActionStart, "BattleClass::ChrActionStart(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionMagicUse, "BattleClass::ChrActionMagicUse(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionPlayMagicEffect, "BattleClass::ChrActionPlayMagicEffect(BTLACT&)");

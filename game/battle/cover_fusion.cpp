@@ -9,7 +9,7 @@
 #include "game/battle/battler_status.guest.h"
 #include "game/battle/battlers.h"
 #include "game/battle/cover_fusion.guest.h"
-#include "game/battle/party_moves.h"
+#include "game/battle/physical_rules.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/items.guest.h"
@@ -39,15 +39,8 @@ bool ask(GuestFrame& frame, GuestContext* ctx, GuestFn fn, std::initializer_list
   return (call_args(frame, ctx, fn, args) & 0xff) != 0;
 }
 
-// Offsets of the member's fusion words (the battle provider's role).
-const int32_t* member_fusion_fields() { return guest_ptr<int32_t>(battle_role(BattleRole::kCoverFusionFields)); }
-int32_t cover_chance(const MEMBER_STATUS* m) {
-  const int32_t k = member_fusion_fields()[0];
-  return k >= 0 && k < 32 ? m->effect[k] : 0;
-}
-uint8_t fusion_block_flags(uint64_t member) {
-  return guest_read<uint8_t>(member + static_cast<uint64_t>(member_fusion_fields()[1]));
-}
+int32_t cover_chance(const MEMBER_STATUS* m) { return m->effect[kMemberCoverChance]; }
+uint8_t fusion_block_flags(uint64_t member) { return guest_read<uint8_t>(member + kMemberFusionBlockFlags); }
 
 bool ability_enabled(const BTLACT* b, int32_t id) {
   return id >= 0 && id < kCommandSlots &&
@@ -203,7 +196,7 @@ GUEST_NAMED(BattleClass_SetResultDisplayOpt, "BattleClass::SetResultDisplayOpt()
 GUEST_NAMED(BattleClass_SetOptResultTargetList, "BattleClass::SetOptResultTargetList()") {
   BattleClass* s = battle_at(guest_pointer(ctx, 0));
   if (s->action_flags[2] == 0) return;
-  party_moves::targets_from_selection(s);
+  physical::targets_from_selection(s);
   s->action_flags[0] = 1;
   s->action_flags[1] = 0;
 }

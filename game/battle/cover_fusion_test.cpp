@@ -35,13 +35,8 @@ class CoverFusionTest : public BattleTest {
     enemy(kAttacker, 0);
   }
   uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
-  int32_t& cover_chance(int m) {
-    return game().members[m].effect[guest_ptr<int32_t>(battle_role(BattleRole::kCoverFusionFields))[0]];
-  }
-  uint8_t& fusion_block(int m) {
-    const int32_t at = guest_ptr<int32_t>(battle_role(BattleRole::kCoverFusionFields))[1];
-    return reinterpret_cast<uint8_t*>(&game().members[m])[at];
-  }
+  int32_t& cover_chance(int m) { return game().members[m].effect[kMemberCoverChance]; }
+  uint8_t& fusion_block(int m) { return reinterpret_cast<uint8_t*>(&game().members[m])[kMemberFusionBlockFlags]; }
   void choose(std::initializer_list<int> ids) {
     int n = 0;
     for (int i : ids) battle().targets[n++] = act_addr(i);
@@ -213,6 +208,13 @@ TEST_F(CoverFusionTest, FusionSkipsLearnedMagicBlockedMembersAndMissingRecords) 
     EXPECT_EQ(fusion(0, 2, 7), -1);
   }
   act(0).status[0] = 0;
+  // The job system's bit of the same byte leaves fusion open.
+  fusion_block(0) = 0x1;
+  {
+    RandScript rand;
+    rand.draw(256, 0);
+    EXPECT_EQ(fusion(0, 2, 7), kFused + 1);
+  }
   // No draws at all for a blocked member, an enemy or no member record.
   fusion_block(0) = 0x2;
   RandScript rand;

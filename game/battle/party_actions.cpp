@@ -14,6 +14,7 @@
 #include "game/battle/battlers.h"
 #include "game/battle/party_actions.guest.h"
 #include "game/battle/party_moves.h"
+#include "game/battle/physical_rules.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/game_strings.guest.h"
@@ -53,13 +54,6 @@ uint64_t system_message(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   return call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), u(n)});
 }
 
-// The draw order of a battler's object: a party battler below the game's
-// party size at id + 2, everybody else at 1.
-int32_t draw_order(const BTLACT* b) {
-  const int32_t n = menu::active_party_count();
-  return b->side == 0 && b->id >= 0 && b->id < n ? b->id + 2 : 1;
-}
-
 }  // namespace
 
 GUEST_NAMED(BattleClass_ChrActionProtection, "BattleClass::ChrActionProtection(BTLACT&)") {
@@ -83,7 +77,7 @@ GUEST_NAMED(BattleClass_ChrActionProtection, "BattleClass::ChrActionProtection(B
         const vector3 at{po->position.x - kCoverGap, po->position.y, 0.0f};
         o->base_position = o->position = at;
         b->row = p->row;
-        o->priority = draw_order(p);
+        o->priority = party_moves::draw_order(p);
       }
       call_args(frame, ctx, KelAnmCtrl_SetAnimeID, {b->object + offsetof(KelObjCtrl, anime), u(kJumpAnime)});
       b = guest_ptr<BTLACT>(ctx->x[20]);
@@ -102,7 +96,7 @@ GUEST_NAMED(BattleClass_ChrActionProtection, "BattleClass::ChrActionProtection(B
     case 1: {
       const int32_t* work = reinterpret_cast<const int32_t*>(e.state);
       o->base_position = o->position = {static_cast<float>(work[0]), static_cast<float>(work[1]), 0.0f};
-      o->priority = draw_order(b);
+      o->priority = party_moves::draw_order(b);
       guest_write<uint64_t>(ctx->x[20] + kBtlCoverAttacker, 0);
       guest_write<uint64_t>(ctx->x[20] + kBtlCoverProtected, 0);
       b->row = work[2];
@@ -193,7 +187,7 @@ GUEST_NAMED(BattleClass_ChrActionEnd, "BattleClass::ChrActionEnd(BTLACT&)") {
   int32_t& step = b->action_stack[b->action_index & 7].param;
   switch (step) {
     case 0:
-      party_moves::targets_from_selection(s);
+      physical::targets_from_selection(s);
       s->action_flags[0] = s->action_flags[1] = 1;
       step = 1;
       return;

@@ -8,9 +8,9 @@
 #include <array>
 #include <string>
 
+#include "game/battle/action_stack_fixture.h"
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_messages.h"
-#include "game/battle/battle_scene_fixture.h"
 #include "game/battle/battler_moves.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/guest_hooks.h"
@@ -24,10 +24,10 @@ constexpr uint32_t kForward = 0x400, kMirrored = 0x8000, kWaitMove = 0x4, kWaitR
 // The test's action ids and the entries of the handlers they select.
 enum : int32_t { kProtect = 13, kScan = 15, kMoveBase = 16, kEnd = 17 };
 
-class PartyActionsTest : public BattleSceneTest {
+class PartyActionsTest : public ActionStackTest {
  protected:
   void SetUp() override {
-    BattleSceneTest::SetUp();
+    ActionStackTest::SetUp();
     std::array<uint16_t, 34> table{};
     table.fill(20);
     table[kProtect] = 121;
@@ -47,16 +47,6 @@ class PartyActionsTest : public BattleSceneTest {
     act(i).in_use = 1;
     act(i).side = i < 5 ? 0 : 1;
     call(BattleClass_SetStartAction, {self(), act_addr(i), w(action), 1});
-  }
-  bool step() {
-    call(BattleClass_RecalcActionSerial, {self()});
-    return (call(BattleClass_ChrActionExec, {self()}) & 0xff) != 0;
-  }
-  BtlActionEntry& top(int i) { return act(i).action_stack[act(i).action_index]; }
-  bool in_table(int i) {
-    for (int32_t e : battle().acting)
-      if (e == i) return true;
-    return false;
   }
   void place(int i, float x, float y) {
     objects_[i].position = {x, y, 0.0f};
