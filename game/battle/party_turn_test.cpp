@@ -534,3 +534,99 @@ TEST_F(PartyTurnTest, TheControllerLookMovesTheForwardAndReturnX) {
 }
 
 }  // namespace
+
+namespace {
+
+// After the first entry the second runs unless the turn can no longer go
+// on: the results of the first are committed in between.
+TEST_F(PartyTurnTest, ASecondEntryRunsWhileBothSidesStand) {
+  struct Case {
+    const char* name;
+    uint32_t enemy_s0;
+    bool second;
+  };
+  const Case cases[] = {
+      {"the enemy stands", 0, true},
+      {"the enemy is down", 0x80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arrange();
+    command(2, 0, kAttackAction, "Steal");
+    act(kMember).flags[kBtlActMoves] = 0;
+    BattleActionCommand& a = action_command(&act(kMember));
+    a.count = 2;
+    a.targets[1] = act_addr(kEnemy);
+    a.target_kinds[1] = 4;
+    command_input(&act(kMember)).command = 2;
+    command_input(&act(kMember)).kind = 3;
+    RandScript rand;
+    rand.draw(10000, 100).draw(128, 10);
+    if (c.second) rand.draw(10000, 100).draw(128, 10);
+    turn(kMember);
+    for (int k = 0; k < 4; ++k) step();  // name, push, hit, popped
+    act(kEnemy).status[0] = c.enemy_s0;
+    step();
+    EXPECT_EQ(step_of(kMember), 300);
+    EXPECT_EQ(a.phase, 1);
+    EXPECT_EQ(a.command, 2);
+    EXPECT_EQ(a.kind, 3);
+    battle().action_flags[4] = 0;
+    step();
+    EXPECT_EQ(battle().action_flags[4], 1) << "the first entry's results committed";
+    step();
+    EXPECT_EQ(step_of(kMember), c.second ? 0 : 200);
+    if (c.second) {
+      step();
+      EXPECT_EQ(step_of(kMember), 3) << "no name: flag 0x2 is clear";
+      step();
+      ASSERT_EQ(act(kMember).action_index, 1);
+      step();
+      EXPECT_EQ(rand.made(), 4);
+    }
+    until_standby(kMember);
+    EXPECT_FALSE(in_table(kMember));
+  }
+}
+
+// A party member countering an enemy steps forward through the look's
+// points (12 x id in x9) and aims back at the enemy with kind 4.
+TEST_F(PartyTurnTest, ACounterAttackerStepsForwardThroughTheLooksPoints) {
+  static std::vector<uint64_t> sites;
+  guest_hook_install(GuestHook::kCtrlUi, [](GuestContext* c, uint64_t site) {
+    if (site != 0x3a60a0 && site != 0x3a60a8) return 0;
+    sites.push_back(site);
+    c->x[9] += 30;
+    return 0;
+  });
+  for (uint32_t mirrored : {0u, 0x8000u}) {
+    SCOPED_TRACE(mirrored);
+    arrange();
+    sites.clear();
+    guest_hook_switch_set(kHookSwitchCtrlUi, true);
+    act(kEnemy).flags[kBtlCharaModel] = 1;
+    order(kEnemy, 1, 0, 1);
+    body(1, 500);
+    act(1).flags[kBtlActMoves] = 0;
+    act(1).status[3] = 0x100;
+    act(1).status[2] = mirrored;
+    timer(1, 27) = 100;
+    RandScript rand;
+    rand.draw(100, 0);
+    turn(kEnemy);
+    for (int k = 0; k < 3; ++k) step();  // name, push, the counter before the hit
+    EXPECT_EQ(top(kEnemy).param, 500);
+    step();
+    step();
+    EXPECT_EQ(sites, (std::vector<uint64_t>{mirrored != 0 ? 0x3a60a8u : 0x3a60a0u}));
+    EXPECT_EQ(objects_[1].move_target.x, 12.f + 30.f + (mirrored != 0 ? 400.f : 376.f));
+    EXPECT_EQ(objects_[1].priority, 3) << "party battler 1 draws at 3";
+    EXPECT_EQ(action_command(&act(1)).target_kinds[0], 4) << "back at an enemy";
+    EXPECT_EQ(action_command(&act(1)).targets[0], act_addr(kEnemy));
+    EXPECT_EQ(act(1).action_stack[0].action, kTurnAction);
+  }
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
+  guest_hook_install(GuestHook::kCtrlUi, nullptr);
+}
+
+}  // namespace
