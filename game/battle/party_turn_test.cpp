@@ -629,4 +629,39 @@ TEST_F(PartyTurnTest, ACounterAttackerStepsForwardThroughTheLooksPoints) {
   guest_hook_install(GuestHook::kCtrlUi, nullptr);
 }
 
+// A joiner standing forward walks back to its forward place through the
+// look's point 0x3a4fcc (the x in x10).
+TEST_F(PartyTurnTest, AJoinerWalksBackThroughTheLooksPoint) {
+  static std::vector<uint64_t> sites;
+  guest_hook_install(GuestHook::kCtrlUi, [](GuestContext* c, uint64_t site) {
+    if (site != 0x3a4fcc) return 0;
+    sites.push_back(c->x[10]);
+    c->x[10] += 30;
+    return 0;
+  });
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    arrange();
+    sites.clear();
+    guest_hook_switch_set(kHookSwitchCtrlUi, on);
+    command(1, 0x40, kAttackAction, "Attack");
+    act(kMember).status[3] = 0x4000000;
+    act(2).status[1] = 0x800000;
+    act(2).status[0] = 0x400;
+    timer(2, 34) = 3;
+    battlers::word_at(&act(2), kCommandAbilities) = -1;
+    RandScript rand;
+    rand.draw(10000, 100).draw(128, 10).draw(10000, 100).draw(128, 10);
+    turn(kMember);
+    for (int k = 0; k < 5; ++k) step();  // to the joint attack
+    ASSERT_EQ(top(2).action, kAttackAction);
+    until_standby(kMember);
+    EXPECT_EQ(sites, on ? std::vector<uint64_t>{24 + 376} : std::vector<uint64_t>{});
+    EXPECT_EQ(objects_[2].move_target.x, on ? 24.f + 376.f + 30.f : 24.f + 376.f);
+    EXPECT_EQ(act(2).status[2] & 0x8000, 0x8000u) << "drawn mirrored forward";
+  }
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
+  guest_hook_install(GuestHook::kCtrlUi, nullptr);
+}
+
 }  // namespace
