@@ -166,17 +166,12 @@ bool able(BTLACT* b) {
   return (b->status[0] & kNotAble0) == 0 && (b->status[1] & kStopped1) == 0 && timer(b, kTimerStop) <= 0;
 }
 
-// Holds a battler's running action: while held actions exist only they are
-// stepped.
-void hold(uint64_t self, BTLACT* b) {
-  if (b->action_busy == 0 || b->action_reset != 0) return;
-  b->action_reset = 1;
-  BattleClass* s = battle_at(self);
-  s->acting_count = arm::add(s->acting_count, 1);
-}
-void hold_cover(uint64_t self, int32_t& cover_id) {
-  if (cover_id >= 0 && cover_id < kBattlers) hold(self, act_at(battler_addr(self, cover_id)));
+// Holds the covering battler's running action (while held actions exist
+// only they are stepped); no cover is left.
+void hold_cover(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t& cover_id) {
+  const int32_t id = cover_id;
   cover_id = -1;
+  if (id >= 0 && id < kBattlers) call_args(frame, ctx, BattleClass_HoldAction, {self, battler_addr(self, id)});
 }
 
 // The target kind of a fused magic from its target flags.
@@ -578,7 +573,7 @@ void one_hit(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t act, 
       battle_at(self)->action_sequence = serial;
       action_work(entry(), 2) = act_at(p)->id;
     } else {
-      hold(self, act_at(p));
+      call_args(frame, ctx, BattleClass_HoldAction, {self, p});
     }
   }
   // The counter before the hit.
@@ -678,7 +673,7 @@ GUEST_NAMED(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)"
         continue;
       case 4:
         if (action_work(entry(), 2) >= 0 && act_at(act)->flags[kBtlCharaModel] != 0) {
-          hold_cover(self, action_work(entry(), 2));
+          hold_cover(frame, ctx, self, action_work(entry(), 2));
           return;
         }
         action_step(entry()) = 5;
@@ -703,7 +698,7 @@ GUEST_NAMED(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)"
       case 500:
         battle_at(self)->wait_flags |= kWaitResults;
         if (action_work(entry(), 2) >= 0 && act_at(act)->flags[kBtlCharaModel] != 0)
-          hold_cover(self, action_work(entry(), 2));
+          hold_cover(frame, ctx, self, action_work(entry(), 2));
         action_step(entry()) = 501;
         return;
       case 501:
