@@ -261,6 +261,10 @@ trx_fuzzer(bscript game/battle/bscript_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/battledata
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(battleturn game/battle/battleturn_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources}
+           SEEDS game/battle/testdata/battleturn
+           LIBS vorbisfile vorbis ogg stb)
 trx_fuzzer(mapfiles game/field/mapfiles_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/mapfiles

@@ -20,6 +20,8 @@
 #include "game/battle/enemy_actions.guest.h"
 #include "game/battle/enemy_deaths.guest.h"
 #include "game/battle/explosion_actions.guest.h"
+#include "game/battle/party_actions.guest.h"
+#include "game/battle/party_turn.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/scene/anm_ctrl.guest.h"

@@ -170,7 +170,8 @@ struct BattleClass {
   int32_t target_count;       // the built target list
   uint8_t reserved19[4];
   uint64_t targets[13];  // BTLACT*
-  uint64_t substitute_clear;
+  int32_t cover_count;   // protectors found by the cover rule, 0 or 1
+  uint8_t reserved19a[4];
   uint64_t substitutes[13];  // BTLACT*
   int32_t menu_queue_head;
   int32_t menu_queue_tail;
@@ -320,7 +321,7 @@ static_assert(offsetof(BattleClass, work_count) == 32412);
 static_assert(offsetof(BattleClass, work_targets) == 32416);
 static_assert(offsetof(BattleClass, target_count) == 32520);
 static_assert(offsetof(BattleClass, targets) == 32528);
-static_assert(offsetof(BattleClass, substitute_clear) == 32632);
+static_assert(offsetof(BattleClass, cover_count) == 32632);
 static_assert(offsetof(BattleClass, substitutes) == 32640);
 static_assert(offsetof(BattleClass, menu_queue_head) == 32744);
 static_assert(offsetof(BattleClass, menu_queue_tail) == 32748);

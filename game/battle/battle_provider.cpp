@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "game/core/data/data_tables.h"
+#include "game/core/state/member_status.h"
 
 namespace {
 
@@ -49,8 +50,9 @@ constexpr int32_t kCommandBlockField[1] = {static_cast<int32_t>(offsetof(COMMAND
 // pointers: charge percent, charge flags, wait percent, pose; the blocking
 // bits (+24) are followed by the weapon kinds, target flags, list flags,
 // the item-list byte (the low byte of the word at +32), the command flags
-// (+36, the word the menu step reads) and the command kind.
-constexpr int32_t kCommandTurnFields[10] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param1)),
+// (+36, the word the menu step reads), the command kind and the battle
+// script number (+40, 1-based).
+constexpr int32_t kCommandTurnFields[11] = {static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param1)),
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param2)),
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param3)),
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param4)),
@@ -59,7 +61,8 @@ constexpr int32_t kCommandTurnFields[10] = {static_cast<int32_t>(offsetof(COMMAN
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, command_flags)),
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, magic_category)),
                                             static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param8)),
-                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param9))};
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param9)),
+                                            static_cast<int32_t>(offsetof(COMMANDABILITY_DATA, param10))};
 // The magic's category byte (its type), the cost kind the MP cost reads, and
 // the two words and byte after the cost and hit rate: charge percent, then
 // (after the wait percent) the use flags; the target byte after the magic's
@@ -118,6 +121,8 @@ constexpr int32_t kSubListStyle[1] = {1};
 constexpr int32_t kBackButtonColours[2] = {-1, -1};
 // The two u16 words after the item's use flags: the magic it is used as
 // under command flag 0x100 and under 0x200.
+// The critical hit's flash over the background: white.
+constexpr int32_t kCriticalFlashColour[1] = {static_cast<int32_t>(0xffffff00u)};
 constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, flag_word2)),
                                             static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
 
@@ -164,6 +169,8 @@ const EngineRole kRoles[] = {
     engine_value("item use magic fields", "BattleClass::SelectItem (input kinds 3 and 4)", kItemUseMagicFields),
     engine_text("victory window number format", "BattleClass::BattleScaduleWinDraw (money, experience, AP)", "%d"),
     engine_text("skill information number format", "BattleClass::DrawSkillInfoWindow (MP, cost)", "%d"),
+    engine_value("critical flash colour", "BattleClass::ChrActionAttack (the background layer's tint)",
+                 kCriticalFlashColour),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -24,9 +24,9 @@ enum class BattleRole : int {
   kMagicFieldParamFields,  // int32[3]: byte offsets in MGC_DATA of the s16 field parameter bits, the u16
                            // reference target and the u16 flags (CalcBattleFieldParam)
   kCommandBlockField,      // int32[1]: byte offset in COMMANDABILITY_DATA of the s16 blocking status bits
-  kCommandTurnFields,      // int32[10]: byte offsets in COMMANDABILITY_DATA of the s16 charge percent, u8 charge
+  kCommandTurnFields,      // int32[11]: byte offsets in COMMANDABILITY_DATA of the s16 charge percent, u8 charge
                            // flags, s16 wait percent, u8 pose, s16 weapon kinds, u8 target flags, u16 list flags,
-                           // u8 item-list flag, u16 command flags and u8 command kind
+                           // u8 item-list flag, u16 command flags, u8 command kind and s16 script number
   kMagicTurnFields,        // int32[6]: byte offsets in MGC_DATA of the u8 magic type, u8 cost kind, s16 charge
                            // percent, u8 magic flags and u8 target flags, then in ITEM_DATA of the u8 target
                            // flags
@@ -45,6 +45,7 @@ enum class BattleRole : int {
   kItemUseMagicFields,     // int32[2]: byte offsets in ITEM_DATA of the u16 magic ids an item is used as
   kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
   kSkillInfoNumberFormat,  // printf, one int: the skill information's MP and cost
+  kCriticalFlashColour,    // int32[1]: the tint of the critical hit's flash, packed 0xRRGGBB00
   kCount,
 };
 

@@ -64,21 +64,27 @@ inline int32_t limit_hp(int64_t v, bool lifted) {
 
 // The working target list cleared, then built from the chosen targets, a
 // covered or redirected target (word 3 bit 2) replaced by its substitute (at
-// most 13); unless btlFlags bit 9, each entry records the attacker, its
-// command and its magic. Nothing is built without a chosen target.
-inline void work_from_selection(BattleClass* s, uint64_t attacker) {
+// most 13); the count is that of the chosen targets (none below 1).
+inline int32_t targets_from_selection(BattleClass* s) {
   using battlers::status3;
-  using battlers::word_at;
   s->work_count = 0;
   for (uint64_t& e : s->work_targets) e = 0;
-  if (s->target_count < 1) return;
+  if (s->target_count < 1) return 0;
   const int32_t n = std::min(s->target_count, kBattlers);
   for (int32_t i = 0; i < n; ++i) {
     const uint64_t chosen = s->targets[i];
     s->work_targets[i] = chosen != 0 && (status3(guest_ptr<BTLACT>(chosen)) & 0x4u) != 0 ? s->substitutes[i] : chosen;
   }
   s->work_count = n;
-  if ((s->action_word & 0x200u) != 0) return;
+  return n;
+}
+
+// The working list from the selection; unless btlFlags bit 9, each entry
+// records the attacker, its command and its magic.
+inline void work_from_selection(BattleClass* s, uint64_t attacker) {
+  using battlers::word_at;
+  const int32_t n = targets_from_selection(s);
+  if (n == 0 || (s->action_word & 0x200u) != 0) return;
   BTLACT* a = guest_ptr<BTLACT>(attacker);
   for (int32_t i = 0; i < n; ++i) {
     if (s->work_targets[i] == 0) continue;

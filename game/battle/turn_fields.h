@@ -21,6 +21,7 @@ enum Command : int {
   kItemList,
   kCommandFlags,
   kCommandKind,
+  kScriptNumber,
 };
 enum Magic : int { kMagicType, kCostKind, kMagicCharge, kMagicFlags, kMagicTargetFlags, kItemTargetFlags };
 
@@ -37,6 +38,7 @@ inline int32_t command_field(uint64_t c, Command k) {
     case kChargePercent:
     case kWaitPercent:
     case kWeaponKinds:
+    case kScriptNumber:
       return guest_read<int16_t>(at);
     case kListFlags:
     case kCommandFlags:

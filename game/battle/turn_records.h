@@ -62,6 +62,7 @@ constexpr size_t kBtlChargeCount = offsetof(BTLACT, command_state), kBtlChargeTi
 constexpr size_t kBtlActionTarget = 1560;
 static_assert(offsetof(BTLACT, menu_work) == kBtlCommandInput);
 static_assert(kBtlCommandInput + sizeof(BattleCommandInput) <= offsetof(BTLACT, guard_work));
+static_assert(offsetof(BTLACT, guard_work) + 8 == kBtlCoverAttacker);
 static_assert(offsetof(BTLACT, command) == kBtlActionCommand);
 static_assert(kBtlActionCommand + sizeof(BattleActionCommand) == offsetof(BTLACT, menu_work));
 static_assert(offsetof(BTLACT, command_state) == kBtlChargeCount);

@@ -363,5 +363,14 @@ static_assert(offsetof(BTLACT, effect_id) == kBtlWeaponItemId);
 enum BtlActFlag : int { kBtlCharaModel = 0, kBtlResultEffectShown = 1, kBtlPaletteHold = 2, kBtlIconHold = 3 };
 static_assert(offsetof(BTLACT, flags) + kBtlPaletteHold == 1578);
 static_assert(offsetof(BTLACT, flags) + kBtlIconHold == 1579);
+// +1580 the battler steps forward for commands that ask it, +1581 and walks
+// back at the end of its turn.
+enum BtlActMoveFlag : int { kBtlActMoves = 4, kBtlActReturns = 5 };
+// On a covering battler: the attacker whose hit it takes and the battler it
+// protects (BTLACT*). The record's order puts them after the command input
+// and right before the last attacker (+1264); the 8 bytes at +1240 are the
+// guard status's own, so the two pointers are the words between.
+constexpr size_t kBtlCoverAttacker = 1248, kBtlCoverProtected = 1256;
+static_assert(kBtlCoverProtected + 8 == kBtlLastAttacker);
 
 constexpr int32_t kBtlActionDepth = 8;

@@ -153,8 +153,10 @@ static_assert(sizeof(MEMBER_STATUS) == 1220);
 // rules read: the percentages of physical damage dealt recovered as HP and of
 // physical damage taken from enemies recovered as MP, the percent points on
 // physical and magic damage dealt, and the attack bonuses scaled by HP left
-// and HP lost.
+// and HP lost. The cover rule reads the cover chance, the value after the
+// counter rate and before the HP absorb rate.
 enum : int {
+  kMemberCoverChance = 4,
   kMemberHpAbsorbRate = 5,
   kMemberMpGainRate = 6,
   kMemberPhysicRevision = 19,
@@ -162,6 +164,12 @@ enum : int {
   kMemberAttackUpAtHighHp = 24,
   kMemberAttackUpAtLowHp = 25,
 };
+// The fusion block flags (u8; bit 1 blocks fusion): the battle's view of the
+// record lists them after the override look (+181) and before the level
+// (+276); the one flag byte in that span is the start data's job flag byte
+// (bit 0 the job system), whose low byte they are.
+constexpr size_t kMemberFusionBlockFlags = 188;
+static_assert(offsetof(MEMBER_STATUS, job_flags) == kMemberFusionBlockFlags);
 // Equipment-rule bit of the member (+300): back-row attacks keep their
 // full strength.
 constexpr uint32_t kMemberRuleFullBackRow = 0x10;
