@@ -9,7 +9,4 @@ GUEST_NAMED_PENDING(BattleClass_BattleScaduleEscape, "BattleClass::BattleScadule
 GUEST_NAMED_PENDING(BattleClass_BattleScaduleEnd, "BattleClass::BattleScaduleEnd()");
 GUEST_NAMED_PENDING(BattleClass_ChrActionStart, "BattleClass::ChrActionStart(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_ChrActionAttack, "BattleClass::ChrActionAttack(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionMagicUse, "BattleClass::ChrActionMagicUse(BTLACT&)");
-GUEST_NAMED_PENDING(BattleClass_ChrActionPlayMagicEffect, "BattleClass::ChrActionPlayMagicEffect(BTLACT&)");
 GUEST_NAMED_PENDING(BattleClass_EneActionBossDead, "BattleClass::EneActionBossDead(BTLACT&)");

@@ -125,6 +125,16 @@ constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_D
 // rate, before the HP absorb rate), and the u8 fusion block flags in the
 // first byte of the unnamed span after the learned-ability rows.
 constexpr int32_t kCoverFusionFields[2] = {4, static_cast<int32_t>(offsetof(MEMBER_STATUS, reserved0))};
+// The magic's wait percent (the s16 after its charge percent), its script
+// number (the last of the ten effect words), its wait effect and parameter
+// (the fourth of the effect id words and of their start bytes) and the three
+// fade bytes after the palette colour; the item's u16 after its passive
+// ability, the magic it casts under its own name.
+constexpr int32_t kMagicActionFields[8] = {
+    static_cast<int32_t>(offsetof(MGC_DATA, param5)),         static_cast<int32_t>(offsetof(MGC_DATA, value) + 18),
+    static_cast<int32_t>(offsetof(MGC_DATA, pair_value) + 6), static_cast<int32_t>(offsetof(MGC_DATA, pair_byte) + 3),
+    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 1),    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 2),
+    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 3),    static_cast<int32_t>(offsetof(ITEM_DATA, param2))};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
@@ -170,6 +180,10 @@ const EngineRole kRoles[] = {
     engine_text("victory window number format", "BattleClass::BattleScaduleWinDraw (money, experience, AP)", "%d"),
     engine_value("member cover and fusion fields", "BattleClass::CheckProtect (cover chance), CheckInvokeFusion",
                  kCoverFusionFields),
+    engine_value("magic action fields",
+                 "BattleClass::ChrActionMagic (wait, script, wait effect, the item's magic), ChrActionPlayMagicEffect "
+                 "(fade)",
+                 kMagicActionFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -46,6 +46,9 @@ enum class BattleRole : int {
   kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
   kCoverFusionFields,      // int32[2]: the index of the cover chance in the member's 32 battle values and the
                            // byte offset in MEMBER_STATUS of the u8 fusion block flags
+  kMagicActionFields,      // int32[8]: byte offsets in MGC_DATA of the s16 wait percent, s16 script number, s16
+                           // wait effect, u8 wait effect parameter, u8 fade colour, u8 fade mode and u8 fade
+                           // steps, then in ITEM_DATA of the u16 magic an item casts as itself (ChrActionMagic)
   kCount,
 };
 
