@@ -115,7 +115,9 @@ enum MagicActionField : int {
 BattleClass* battle_at(uint64_t self) { return guest_ptr<BattleClass>(self); }
 BTLACT* act_at(uint64_t act) { return guest_ptr<BTLACT>(act); }
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
-ScreenEffectWork& bg_layer(uint64_t self) { return *guest_ptr<ScreenEffectWork>(self + offsetof(BattleClass, screen_effect)); }
+ScreenEffectWork& bg_layer(uint64_t self) {
+  return *guest_ptr<ScreenEffectWork>(self + offsetof(BattleClass, screen_effect));
+}
 
 uint64_t field_at(uint64_t record, MagicActionField k) {
   const int32_t* f = guest_ptr<int32_t>(battle_role(BattleRole::kMagicActionFields));
@@ -222,8 +224,7 @@ int32_t start_magic(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_
   if (m == 0) return kEndStep;
   const uint64_t name = guest_ptr<MGC_DATA>(m)->name;
   const int32_t type = magic::magic_fields(m).magic_type;
-  if (!empty_text(name))
-    top_message(frame, ctx, self, name, type >= 1 && type <= kLastIconType ? 2 * type + 104 : 0);
+  if (!empty_text(name)) top_message(frame, ctx, self, name, type >= 1 && type <= kLastIconType ? 2 * type + 104 : 0);
   BTLACT* b = act_at(act);
   if (!in_script(self)) {
     const uint32_t s0 = b->status[0];
@@ -235,9 +236,9 @@ int32_t start_magic(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_
     if (b->side == 0 && (b->status[3] & kFusion) == 0 &&
         (call_args(frame, ctx, BattleClass_CalcMagicUseLostValue, {self, act, m}) & 0xff) == 0)
       return kNoMpStep;
-  } else if (b->side == 1 && (call_args(frame, ctx, BattleClass_IsMagicUse,
-                                        {self, act, word(word_at(b, kBtlActionMagic))}) &
-                              0xff) == 0) {
+  } else if (b->side == 1 &&
+             (call_args(frame, ctx, BattleClass_IsMagicUse, {self, act, word(word_at(b, kBtlActionMagic))}) & 0xff) ==
+                 0) {
     return kEndStep;
   }
   b = act_at(act);
@@ -334,7 +335,7 @@ GUEST_NAMED(BattleClass_ChrActionMagic, "BattleClass::ChrActionMagic(BTLACT&)") 
 // Safe form: a magic id without a record ends the action at once, as an id
 // below 1 does.
 GUEST_NAMED(BattleClass_ChrActionMagicUse, "BattleClass::ChrActionMagicUse(BTLACT&)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   ctx->x[19] = guest_pointer(ctx, 0);
   ctx->x[20] = guest_pointer(ctx, 1);
   const uint64_t self = ctx->x[19], act = ctx->x[20];
@@ -411,8 +412,9 @@ GUEST_NAMED(BattleClass_ChrActionMagicUse, "BattleClass::ChrActionMagicUse(BTLAC
         const uint64_t chosen = s->targets[i];
         if (chosen == 0 || (act_at(chosen)->status[2] & kCovered) == 0 || s->substitutes[i] == 0) continue;
         bool taken = false;
-        for (int32_t k = 0; k < s->work_count; ++k) taken = taken || act_at(s->work_targets[k])->id == act_at(chosen)->id;
-        if (!taken) s->work_targets[s->work_count++] = s->substitutes[i];
+        for (int32_t k = 0; k < s->work_count; ++k)
+          taken = taken || act_at(s->work_targets[k])->id == act_at(chosen)->id;
+        if (!taken && s->work_count < kBattlers) s->work_targets[s->work_count++] = s->substitutes[i];
       }
       if (s->work_count > 0) call_args(frame, ctx, BattleClass_SetPlayAction, {self, act, word(kPlayEffect)});
       return set_step(e, kEndStep);

@@ -41,14 +41,20 @@ constexpr int kCaster = 0, kEnemy = 5, kSpell = 3, kItem = 40;
 constexpr uint32_t kWaitTimed = 0x2, kWaitEffects = 0x8, kWaitScreen = 0x10, kWaitMessage = 0x100;
 
 // The magic action fields, in the provider's order.
-enum ActionField : int { kWaitPercent, kScriptNumber, kWaitEffect, kWaitEffectParam, kFadeColour, kFadeMode, kFadeSteps };
+enum ActionField : int {
+  kWaitPercent,
+  kScriptNumber,
+  kWaitEffect,
+  kWaitEffectParam,
+  kFadeColour,
+  kFadeMode,
+  kFadeSteps
+};
 
 struct Started {
   int effect, variant;
   uint64_t target;
-  bool operator==(const Started& o) const {
-    return effect == o.effect && variant == o.variant && target == o.target;
-  }
+  bool operator==(const Started& o) const { return effect == o.effect && variant == o.variant && target == o.target; }
 };
 std::ostream& operator<<(std::ostream& os, const Started& s) {
   return os << "{" << s.effect << ", " << s.variant << ", " << s.target << "}";
@@ -257,19 +263,23 @@ TEST_F(MagicActionsTest, StatusBlocksAndTheCost) {
     uint8_t type, flags;
     int32_t mp;
     int32_t script;
+    int32_t side;
     int32_t want_step;  // after the first step
     int32_t want_mp;
   };
   const Case cases[] = {
-      {"paid", 0, 0, 1, 0, 20, -1, 2, 15},
-      {"too little MP", 0, 0, 1, 0, 4, -1, 400, 4},
-      {"silenced and blocked by silence", 0x8, 0, 1, 0x20, 20, -1, 100, 20},
-      {"silenced, type 17 is not blocked", 0x8, 0, 17, 0x20, 20, -1, 2, 15},
-      {"silenced, not blocked by silence", 0x8, 0, 1, 0, 20, -1, 2, 15},
-      {"altered without the allowing flag", 0x20, 0, 17, 0, 20, -1, 100, 20},
-      {"altered with the allowing flag", 0x20, 0, 1, 0x40, 20, -1, 2, 15},
-      {"a fusion is paid by its parts", 0, 0x8000000, 1, 0, 0, -1, 2, 0},
-      {"inside a script: no block, no cost", 0x8, 0, 1, 0x20, 20, 0, 2, 20},
+      {"paid", 0, 0, 1, 0, 20, -1, 0, 2, 15},
+      {"too little MP", 0, 0, 1, 0, 4, -1, 0, 400, 4},
+      {"silenced and blocked by silence", 0x8, 0, 1, 0x20, 20, -1, 0, 100, 20},
+      {"silenced, type 17 is not blocked", 0x8, 0, 17, 0x20, 20, -1, 0, 2, 15},
+      {"silenced, not blocked by silence", 0x8, 0, 1, 0, 20, -1, 0, 2, 15},
+      {"altered without the allowing flag", 0x20, 0, 17, 0, 20, -1, 0, 100, 20},
+      {"altered with the allowing flag", 0x20, 0, 1, 0x40, 20, -1, 0, 2, 15},
+      {"a fusion is paid by its parts", 0, 0x8000000, 1, 0, 0, -1, 0, 2, 0},
+      {"an enemy pays nothing", 0, 0, 1, 0, 20, -1, 1, 2, 20},
+      {"inside a script: no block, no cost", 0x8, 0, 1, 0x20, 20, 0, 0, 2, 20},
+      {"inside a script: an enemy's blocked magic", 0x8, 0, 1, 0x20, 20, 0, 1, 100, 20},
+      {"inside a script: an enemy's usable magic", 0x8, 0, 1, 0, 20, 0, 1, 2, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +288,7 @@ TEST_F(MagicActionsTest, StatusBlocksAndTheCost) {
     act(kCaster).status[0] = c.s0;
     act(kCaster).status[3] = c.s3;
     act(kCaster).mp = c.mp;
+    act(kCaster).side = c.side;
     spell().type(c.type).magic_flags(c.flags);
     battle().script_context = c.script;
     start();
@@ -286,6 +297,7 @@ TEST_F(MagicActionsTest, StatusBlocksAndTheCost) {
     EXPECT_EQ(act(kCaster).mp, c.want_mp);
   }
   battle().script_context = -1;
+  act(kCaster).side = 0;
 }
 
 // Too little MP: the cast gesture, message 269 for 40 frames with the
@@ -319,19 +331,21 @@ TEST_F(MagicActionsTest, ItemsAreNamedCheckedAndConsumed) {
     int32_t stock;
     int16_t hand;
     bool blocked;
+    int32_t side;
     int32_t want_step, want_stock, want_magic, want_icon;
     const char* want_text;
     uint32_t want_btl_flags;
   };
   const Case cases[] = {
-      {"consumed", 2, 0x10, 0, 2, 0, false, 2, 1, 6, 2 * 3 + 58, "Potion", 0},
-      {"not consumed without use flag 0x10", 2, 0, 0, 1, 0, false, 2, 1, 6, 2 * 3 + 58, "Potion", 0},
-      {"in a hand with none in stock", 2, 0x10, 0, 0, kItem, false, 2, 0, 6, 2 * 3 + 58, "Potion", 0},
-      {"none in stock and not in a hand", 2, 0x10, 0, 0, 0, false, 500, 0, 6, 2 * 3 + 58, "Potion", 0},
-      {"a weapon action item", 2, 0, 0x40, 1, 0, false, 2, 1, 6, 2 * 3 + 58, "Potion", 0x2},
-      {"kind 3 casts its magic, named by it", 3, 0x10, 0, 1, 0, false, 2, 0, 7, -1, "Ether", 0},
-      {"kind 4 casts its second magic", 4, 0x10, 0, 1, 0, false, 2, 0, kSpell, -1, "Fire", 0},
-      {"a blocked command consumes nothing", 2, 0x10, 0, 1, 0, true, 100, 1, 6, 2 * 3 + 58, "Potion", 0},
+      {"consumed", 2, 0x10, 0, 2, 0, false, 0, 2, 1, 6, 2 * 3 + 58, "Potion", 0},
+      {"not consumed without use flag 0x10", 2, 0, 0, 1, 0, false, 0, 2, 1, 6, 2 * 3 + 58, "Potion", 0},
+      {"in a hand with none in stock", 2, 0x10, 0, 0, kItem, false, 0, 2, 0, 6, 2 * 3 + 58, "Potion", 0},
+      {"none in stock and not in a hand", 2, 0x10, 0, 0, 0, false, 0, 500, 0, 6, 2 * 3 + 58, "Potion", 0},
+      {"a weapon action item", 2, 0, 0x40, 1, 0, false, 0, 2, 1, 6, 2 * 3 + 58, "Potion", 0x2},
+      {"kind 3 casts its magic, named by it", 3, 0x10, 0, 1, 0, false, 0, 2, 0, 7, -1, "Ether", 0},
+      {"kind 4 casts its second magic", 4, 0x10, 0, 1, 0, false, 0, 2, 0, kSpell, -1, "Fire", 0},
+      {"an enemy's item is neither checked nor consumed", 2, 0x10, 0, 1, 0, false, 1, 2, 1, 6, 2 * 3 + 58, "Potion", 0},
+      {"a blocked command consumes nothing", 2, 0x10, 0, 1, 0, true, 0, 100, 1, 6, 2 * 3 + 58, "Potion", 0},
   };
   magics_[7].name = guest_addr(names_[2].c_str());
   for (const Case& c : cases) {
@@ -349,6 +363,7 @@ TEST_F(MagicActionsTest, ItemsAreNamedCheckedAndConsumed) {
     member(0).equip[0] = 0;
     member(0).equip[1] = c.hand;
     battle().schedule[0] = c.blocked ? 1 : 2;
+    act(kCaster).side = c.side;
     cast(c.kind, kItem, kAllEnemies);
     start();
     step();
@@ -366,6 +381,7 @@ TEST_F(MagicActionsTest, ItemsAreNamedCheckedAndConsumed) {
     }
   }
   battle().schedule[0] = 2;
+  act(kCaster).side = 0;
 }
 
 // Ids without records end through the end steps before anything is named
@@ -454,7 +470,7 @@ TEST_F(MagicActionsTest, NoTargetLeftWaitsAndEnds) {
 // each of them.
 TEST_F(MagicActionsTest, ABattlerTakingTwoRedirectedMagicsGetsTheEffectTwice) {
   spell().flags(0x5).effect_id(0, 2).effect_id(2, 0);  // reflectable sure hit, a single-target effect
-  spell(21).effect_id(0, 9);                            // the redirect effect of the first pass
+  spell(21).effect_id(0, 9);                           // the redirect effect of the first pass
   act(1).in_use = 1;
   act(1).status[1] = 1u << 25;  // the decoy the random pick takes
   for (int i : {kEnemy, 6}) act(i).status[1] = 0x20;
@@ -492,13 +508,10 @@ TEST_F(MagicActionsTest, FlashAndFadesOfTheBackgroundLayer) {
     std::array<int32_t, 3> end;  // alpha from, alpha to, remaining
   };
   const Case cases[] = {
-      {"preset flash", 0x1, 1, 0, 0, 0, 0x33, {0x10101000, 0x20202000, 200, 50, 5, 5}, kWaitScreen, 0x3,
-       {200, 0, 5}},
+      {"preset flash", 0x1, 1, 0, 0, 0, 0x33, {0x10101000, 0x20202000, 200, 50, 5, 5}, kWaitScreen, 0x3, {200, 0, 5}},
       {"fade", 0, 1, 2, 1, 7, 0x33, {0x44556600, 0x44556600, 0, 160, 7, 7}, kWaitScreen, 0x3, {160, 0, 7}},
-      {"fade of type 3", 0, 3, 2, 1, 7, 0x33, {0x44556600, 0x44556600, 0, 255, 7, 7}, kWaitScreen, 0x3,
-       {255, 0, 7}},
-      {"fade mode 2 keeps the flags", 0, 1, 3, 2, 9, 0x3f, {0x77889900, 0x77889900, 0, 160, 9, 9}, 0, 0x3,
-       {160, 0, 9}},
+      {"fade of type 3", 0, 3, 2, 1, 7, 0x33, {0x44556600, 0x44556600, 0, 255, 7, 7}, kWaitScreen, 0x3, {255, 0, 7}},
+      {"fade mode 2 keeps the flags", 0, 1, 3, 2, 9, 0x3f, {0x77889900, 0x77889900, 0, 160, 9, 9}, 0, 0x3, {160, 0, 9}},
       {"a fade needs all three bytes", 0, 1, 3, 0, 9, 0x38, {1, 1, 1, 1, 2, 3}, 0, 0x8, {1, 1, 2}},
   };
   for (const Case& c : cases) {
@@ -553,10 +566,10 @@ TEST_F(MagicActionsTest, TheShakeOfTargetsAndBackground) {
             (std::array<int32_t, 7>{battle().battle_shake[0], battle().battle_shake[1], battle().battle_shake[2],
                                     battle().battle_shake[3], battle().battle_shake[4], battle().battle_shake[5],
                                     battle().battle_shake[6]}));
-  EXPECT_EQ((std::array<int32_t, 7>{3, 0, 2, 8, 0, 0, 3}),
-            (std::array<int32_t, 7>{battle().bg_shake[0], battle().bg_shake[1], battle().bg_shake[2],
-                                    battle().bg_shake[3], battle().bg_shake[4], battle().bg_shake[5],
-                                    battle().bg_shake[6]}));
+  EXPECT_EQ(
+      (std::array<int32_t, 7>{3, 0, 2, 8, 0, 0, 3}),
+      (std::array<int32_t, 7>{battle().bg_shake[0], battle().bg_shake[1], battle().bg_shake[2], battle().bg_shake[3],
+                              battle().bg_shake[4], battle().bg_shake[5], battle().bg_shake[6]}));
   EXPECT_EQ(act(kEnemy).shake_follow, 1);
   EXPECT_EQ(act(6).shake_follow, 0);
   battle().battle_shake[5] = 4;
