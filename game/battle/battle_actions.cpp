@@ -20,6 +20,7 @@
 #include "game/battle/enemy_actions.guest.h"
 #include "game/battle/enemy_deaths.guest.h"
 #include "game/battle/explosion_actions.guest.h"
+#include "game/battle/magic_actions.guest.h"
 #include "game/battle/party_actions.guest.h"
 #include "game/battle/party_turn.guest.h"
 #include "game/core/data/message_tables.guest.h"
@@ -190,14 +191,8 @@ void set_anime(GuestFrame& frame, GuestContext* ctx, uint64_t object, int32_t an
   call_args(frame, ctx, KelAnmCtrl_SetAnimeID, {object + offsetof(KelObjCtrl, anime), static_cast<uint32_t>(anime)});
 }
 
-// The 40-frame top message: StartTopMessage's work with the icon word of the
-// library's constant, and the message hold.
 void top_message(GuestFrame& frame, GuestContext* ctx, int32_t message) {
-  const uint64_t text =
-      call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), static_cast<uint32_t>(message)});
-  call_args(frame, ctx, BattleClass_StartTopMessage, {ctx->x[19], text, static_cast<uint32_t>(kMessageFrames)});
-  top_message_of(ctx->x[19])->icon = guest_read<int32_t>(guest_image_addr(kMessageConstant + 4));
-  battle_at(ctx->x[19])->wait_flags |= kWaitTopMessage;
+  battlers::timed_system_message(frame, ctx, ctx->x[19], message);
 }
 
 void reset_action(GuestFrame& frame, GuestContext* ctx) {
@@ -305,6 +300,16 @@ void step(GuestFrame& frame, GuestContext* ctx, uint32_t action) {
 }
 
 }  // namespace
+
+// The 40-frame top message: StartTopMessage's work with the icon word of the
+// library's constant, and the message hold.
+void battlers::timed_system_message(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t message) {
+  const uint64_t text =
+      call_args(frame, ctx, GameClass_GetSystemMessage, {game_address(), static_cast<uint32_t>(message)});
+  call_args(frame, ctx, BattleClass_StartTopMessage, {self, text, static_cast<uint32_t>(kMessageFrames)});
+  top_message_of(self)->icon = guest_read<int32_t>(guest_image_addr(kMessageConstant + 4));
+  battle_at(self)->wait_flags |= kWaitTopMessage;
+}
 
 // Safe forms: an action id above 33 (read from data) is popped, logged once,
 // instead of holding the battle for ever; an acting id outside 0-12 and a

@@ -119,12 +119,22 @@ constexpr float kEquipListRect[4] = {8.0f, 99.0f, 588.0f, 165.0f};
 constexpr int32_t kSubListStyle[1] = {1};
 // The buttons' own font size and text colour (MenuItem's defaults).
 constexpr int32_t kBackButtonColours[2] = {-1, -1};
-// The two u16 words after the item's use flags: the magic it is used as
-// under command flag 0x100 and under 0x200.
 // The critical hit's flash over the background: white.
 constexpr int32_t kCriticalFlashColour[1] = {static_cast<int32_t>(0xffffff00u)};
+// The two u16 words after the item's use flags: the magic it is used as
+// under command flag 0x100 and under 0x200.
 constexpr int32_t kItemUseMagicFields[2] = {static_cast<int32_t>(offsetof(ITEM_DATA, flag_word2)),
                                             static_cast<int32_t>(offsetof(ITEM_DATA, flag_word3))};
+// The magic's wait percent (the s16 after its charge percent), its script
+// number (the last of the ten effect words), its wait effect and parameter
+// (the fourth of the effect id words and of their start bytes) and the three
+// fade bytes after the palette colour; the item's u16 after its passive
+// ability, the magic it casts under its own name.
+constexpr int32_t kMagicActionFields[8] = {
+    static_cast<int32_t>(offsetof(MGC_DATA, param5)),         static_cast<int32_t>(offsetof(MGC_DATA, value) + 18),
+    static_cast<int32_t>(offsetof(MGC_DATA, pair_value) + 6), static_cast<int32_t>(offsetof(MGC_DATA, pair_byte) + 3),
+    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 1),    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 2),
+    static_cast<int32_t>(offsetof(MGC_DATA, param10) + 3),    static_cast<int32_t>(offsetof(ITEM_DATA, param2))};
 
 const EngineRole kRoles[] = {
     engine_value("effect control start pair", "BattleClass::EffectPlay (a new control's +272)", kEffectStartPair),
@@ -171,6 +181,10 @@ const EngineRole kRoles[] = {
     engine_text("skill information number format", "BattleClass::DrawSkillInfoWindow (MP, cost)", "%d"),
     engine_value("critical flash colour", "BattleClass::ChrActionAttack (the background layer's tint)",
                  kCriticalFlashColour),
+    engine_value("magic action fields",
+                 "BattleClass::ChrActionMagic (wait, script, wait effect, the item's magic), ChrActionPlayMagicEffect "
+                 "(fade)",
+                 kMagicActionFields),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(BattleRole::kCount));
 

@@ -46,6 +46,9 @@ enum class BattleRole : int {
   kResultNumberFormat,     // printf, one int: the victory window's money, experience and AP
   kSkillInfoNumberFormat,  // printf, one int: the skill information's MP and cost
   kCriticalFlashColour,    // int32[1]: the tint of the critical hit's flash, packed 0xRRGGBB00
+  kMagicActionFields,      // int32[8]: byte offsets in MGC_DATA of the s16 wait percent, s16 script number, s16
+                           // wait effect, u8 wait effect parameter, u8 fade colour, u8 fade mode and u8 fade
+                           // steps, then in ITEM_DATA of the u16 magic an item casts as itself (ChrActionMagic)
   kCount,
 };
 

@@ -165,6 +165,10 @@ inline uint32_t element_colour(int i) {
 // pending. Never raised.
 bool recalc_action_serial(BattleClass* s);
 
+// System message `message` in the top window for 40 frames with the
+// library's icon word, holding the battle while it shows.
+void timed_system_message(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t message);
+
 // Calls of the battler code: fn(self, b); a bool answer; the gauge length.
 inline void call_on(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t self, uint64_t b) {
   engine::call_args(frame, ctx, fn, {self, b});

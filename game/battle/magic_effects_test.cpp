@@ -49,17 +49,7 @@ class MagicEffectsTest : public BattlersTest {
  protected:
   void SetUp() override {
     BattlersTest::SetUp();
-    std::vector<std::vector<efc_test::Effect>> groups;
-    for (int e = 0; e < kEffects; ++e) {
-      std::vector<efc_test::Effect> variants;
-      for (int v = 0; v < kVariants; ++v) {
-        efc_test::Effect x = battle_test::effect({}, static_cast<uint32_t>(1000 + 100 * e + v));
-        x.presets.resize(kPresets);
-        variants.push_back(x);
-      }
-      groups.push_back(variants);
-    }
-    use_effects(battle_test::effect_pack(groups));
+    use_effects(battle_test::numbered_effect_pack(kEffects, kVariants, kPresets));
     game().mgc_table = guest_addr(magics_.data());
     game().magic_count = static_cast<int32_t>(magics_.size());
     fresh_row();

@@ -135,4 +135,21 @@ inline efc_test::Effect effect(std::vector<efc_test::Layer> layers, uint32_t len
   return e;
 }
 
+// An effect pack of `effects` effect numbers with `variants` variants each,
+// every effect empty and telling itself apart by its length (1000 + 100 x
+// number + variant), with `presets` presets.
+inline Pack numbered_effect_pack(int effects, int variants, int presets) {
+  std::vector<std::vector<efc_test::Effect>> groups;
+  for (int e = 0; e < effects; ++e) {
+    std::vector<efc_test::Effect> group;
+    for (int v = 0; v < variants; ++v) {
+      efc_test::Effect x = effect({}, static_cast<uint32_t>(1000 + 100 * e + v));
+      x.presets.resize(static_cast<size_t>(presets));
+      group.push_back(x);
+    }
+    groups.push_back(group);
+  }
+  return effect_pack(groups);
+}
+
 }  // namespace battle_test
