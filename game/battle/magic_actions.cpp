@@ -37,6 +37,7 @@
 #include "game/battle/magic_effects.guest.h"
 #include "game/battle/magic_rules.h"
 #include "game/battle/party_moves.h"
+#include "game/battle/physical_rules.h"
 #include "game/battle/screen_effect.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/items.guest.h"
@@ -161,7 +162,7 @@ bool item_at_hand(uint64_t act, int32_t item) {
 // for; the targets the selection hit (a covered one's protector instead).
 void request_results(uint64_t self) {
   BattleClass* s = battle_at(self);
-  party_moves::targets_from_selection(s);
+  physical::targets_from_selection(s);
   s->action_flags[0] = s->action_flags[1] = 1;
   if (s->script_flags[1] == 0) s->action_flags[4] = s->action_flags[5] = 1;
   s->wait_flags |= kWaitEffects;
