@@ -679,3 +679,179 @@ TEST_F(ScriptsOfTheTurnFlow, TheTimedEventRunsOnTheMainStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// The actor's attack terms: 768 its damage rate (variable 3 only with isVar
+// 1), 711 the rate back to 100, 42 element, killer races and attack-status
+// bits (the bits also kept for the script), 1050 all of them cleared. Without
+// an actor only 1050's script bits change.
+TEST_F(ScriptExec, TheActorsAttackTerms) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    std::vector<uint8_t> operands;
+    bool actor;
+    uint32_t status_before;  // status1 and status3 before
+    int32_t rate, element, killer;
+    uint32_t status1, status3;
+    int32_t script_bits;
+  } cases[] = {
+      {"a constant rate", 768, {0, 0, 120}, true, 0, 120, 9, 8, 0, 0, 0x77},
+      {"the variable's rate", 768, {1, 0, 3}, true, 0, 130, 9, 8, 0, 0, 0x77},
+      {"isVar 2 is a constant", 768, {2, 0, 3}, true, 0, 3, 9, 8, 0, 0, 0x77},
+      {"the rate reset", 711, {}, true, 0, 100, 9, 8, 0, 0, 0x77},
+      {"element, races and bits", 42, {4, 2, 0x00, 0x09}, true, 0, 55, 4, 2, 0x2000, 0x20, 9},
+      {"bit 0x1000 clears", 42, {1, 1, 0x10, 0x00}, true, 0xffffffffu, 55, 1, 1, 0xffffffffu, 0xfffff7ffu, 0x1000},
+      {"terms without an actor", 42, {4, 2, 0x00, 0x09}, false, 0, 55, 9, 8, 0, 0, 0x77},
+      {"all cleared", 1050, {}, true, 0xffffffffu, 55, 0, 0, 0xffff1fffu, 0xfffb071fu, 0},
+      {"cleared without an actor", 1050, {}, false, 0xffffffffu, 55, 9, 8, 0xffffffffu, 0xffffffffu, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(kOwner, kBtlDamageRate) = 55;
+    at(kOwner, kBtlActionElement) = 9;
+    at(kOwner, kBtlActionKillerRaces) = 8;
+    st(kOwner, 2) = st(kOwner, 4) = k.status_before;
+    var(3) = 130;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    for (uint8_t b : k.operands) c.u8(b);
+    set_var(c, 1, 1).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    battle().script_attack_status = 0x77;  // opening a script clears it
+    if (!k.actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(at(kOwner, kBtlDamageRate), k.rate);
+    EXPECT_EQ(at(kOwner, kBtlActionElement), k.element);
+    EXPECT_EQ(at(kOwner, kBtlActionKillerRaces), k.killer);
+    EXPECT_EQ(st(kOwner, 2), k.status1);
+    EXPECT_EQ(st(kOwner, 4), k.status3);
+    EXPECT_EQ(battle().script_attack_status, k.script_bits);
+  }
+}
+
+// 695 makes the battler a search finds the actor (none: -1); 932 keeps it as
+// found A (which 0) or found B, and keeps what it had when none is found.
+// Search kinds: 0 the target list's entry, 1 an enemy, 2 a party battler of
+// a member record, 3 the owner; any nonzero isVar reads the variable.
+TEST_F(ScriptExec, TheActorAndTheFoundBattlers) {
+  u8_table(0x3185a6, {81, 25, 9, 0});
+  fighter(1);
+  fighter(7).unit_no = 3;
+  fighter(9);
+  battle().work_count = 1;
+  battle().work_targets[0] = act_addr(9);
+  var(4) = 3;
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    uint8_t which, kind, is_var;
+    int16_t w;
+    int actor, found_a, found_b;
+  } cases[] = {
+      {"actor: member 1", 695, 0, 2, 0, 1, 1, 11, 11},
+      {"actor: enemy of the variable's record", 695, 0, 1, 2, 4, 7, 11, 11},
+      {"actor: the target list's first", 695, 0, 0, 0, 0, 9, 11, 11},
+      {"actor: the owner", 695, 0, 3, 0, 0, kOwner, 11, 11},
+      {"actor: nobody", 695, 0, 2, 0, 9, -1, 11, 11},
+      {"found A", 932, 0, 2, 0, 1, 2, 1, 11},
+      {"found B", 932, 5, 1, 1, 4, 2, 11, 7},
+      {"nobody found", 932, 1, 1, 0, 4, 2, 11, 11},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.entry == 932) c.u8(k.which);
+    c.u8(k.kind).u8(k.is_var).s16(k.w).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    context().actorId = 2;
+    context().foundIdA = context().foundIdB = 11;
+    exec();
+    EXPECT_EQ(context().actorId, k.actor);
+    EXPECT_EQ(context().foundIdA, k.found_a);
+    EXPECT_EQ(context().foundIdB, k.found_b);
+  }
+}
+
+// 904 keeps the target list as battler ids (an empty entry as -1) and 236
+// brings it back; lists above 7 neither keep nor restore.
+TEST_F(ScriptExec, TargetListsKeptAndRestored) {
+  struct Case {
+    uint8_t list;
+    int32_t count;
+    std::array<uint64_t, 3> targets;
+  } cases[] = {{3, 3, {act_addr(5), 0, act_addr(7)}}, {7, 3, {act_addr(5), 0, act_addr(7)}}, {8, 0, {0, 0, 0}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.list));
+    for (int l = 0; l < 8; ++l) battle().saved_target_counts[l] = 0;
+    battle().work_count = 3;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = 0;
+    battle().work_targets[2] = act_addr(7);
+    bscript::Code keep = code();
+    keep.ins(904).u8(k.list).end();
+    run(keep);
+    if (k.list < 8) {
+      EXPECT_EQ(battle().saved_target_counts[k.list], 3);
+      EXPECT_EQ(battle().saved_target_ids[k.list][1], -1);
+    }
+    battle().work_count = 0;
+    for (uint64_t& t : battle().work_targets) t = act_addr(1);
+    bscript::Code restore = code();
+    restore.ins(236).u8(k.list).end();
+    run(restore);
+    EXPECT_EQ(battle().work_count, k.count);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(battle().work_targets[i], k.list < 8 ? k.targets[i] : act_addr(1)) << i;
+    }
+  }
+}
+
+// 2357 ends like opcode 0, without the end processing; 2303 zeroes the
+// owner's turn count and then ends with it; 1006 skips its three bytes.
+TEST_F(ScriptExec, PlainEndsAndTheSkip) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    int32_t script_entry;
+    bool dead;
+    int32_t turns;
+  } cases[] = {
+      {"plain end of a death script", 2357, 3, false, 6},
+      {"turns reset, death script", 2303, 3, true, 0},
+      {"turns reset, timed event", 2303, 100, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fighter(kOwner);
+    battle().enemies_alive = 2;
+    at(kOwner, kTurnCount) = 6;
+    st(kOwner, 4) = 0x200;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    set_var(c, 1, 1).end();
+    EXPECT_FALSE(run(c, k.script_entry));
+    EXPECT_EQ(battle().script_context, -1);
+    EXPECT_EQ(var(1), 0) << "nothing after the end ran";
+    EXPECT_EQ((st(kOwner, 1) & 0x80u) != 0, k.dead);
+    EXPECT_EQ(st(kOwner, 4) & 0x200u, k.dead ? 0u : 0x200u);
+    EXPECT_EQ(at(kOwner, kTurnCount), k.turns);
+  }
+  bscript::Code skip = code();
+  skip.ins(1006).u8(0).u8(0).u8(0);
+  set_var(skip, 1, 1).end();
+  var(1) = 0;
+  EXPECT_FALSE(run(skip));
+  EXPECT_EQ(var(1), 1) << "the run went on after four bytes";
+}
+
+}  // namespace
