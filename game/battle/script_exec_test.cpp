@@ -4,6 +4,7 @@
 // attack forms, the end processing, the transformation, the holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -852,6 +853,84 @@ TEST_F(ScriptExec, PlainEndsAndTheSkip) {
   var(1) = 0;
   EXPECT_FALSE(run(skip));
   EXPECT_EQ(var(1), 1) << "the run went on after four bytes";
+}
+
+}  // namespace
+
+namespace {
+
+// 892 gives the actor its action and the script waits for it; without an
+// actor the run goes on. 2373 starts the actor's action 29 and stops, also
+// without an actor.
+TEST_F(ScriptExec, ActionsOfTheActor) {
+  fighter(2);
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    bool actor;
+    bool result;
+    int32_t magic;  // the turn's magic (-1: none given)
+    bool started;   // the actor in the acting table
+    int32_t went_on;
+  } cases[] = {
+      {"an action", 892, true, true, 2, true, 0},
+      {"no actor to act", 892, false, false, -1, false, 1},
+      {"action 29", 2373, true, true, -1, true, 0},
+      {"action 29 without an actor", 2373, false, true, -1, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fighter(kOwner);
+    for (int32_t& e : battle().acting) e = -1;
+    battle().action_sequence = -1;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.entry == 892) c.u8(1).s16(2);
+    set_var(c, 1, 1).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    context().presetTargetKind = 1;
+    context().presetTargetId = 2;
+    if (!k.actor) context().actorId = -1;
+    EXPECT_EQ(exec(), k.result);
+    EXPECT_EQ(var(1), k.went_on);
+    EXPECT_EQ(turn(kOwner).magic, k.magic);
+    const bool acting =
+        std::find(std::begin(battle().acting), std::end(battle().acting), kOwner) != std::end(battle().acting);
+    EXPECT_EQ(acting, k.started);
+    const BTLACT& a = act(kOwner);
+    if (k.entry == 2373 && k.started) {
+      EXPECT_EQ(a.action_stack[a.action_index].action, 29);
+    }
+    if (k.went_on == 0) {
+      EXPECT_EQ(context().position, body_at(k.entry == 892 ? 4 : 1));
+    }
+  }
+}
+
+// 1023 ends the actor's command, guard and turn statuses (bits 0x4, 0x8 and
+// 0x10 of status3) and restarts its gauge; without an actor nothing changes.
+TEST_F(ScriptExec, TheActorsTurnIsCleared) {
+  for (bool with_actor : {true, false}) {
+    SCOPED_TRACE(with_actor);
+    fighter(kOwner);
+    st(kOwner, 4) = 0x11cu;
+    act(kOwner).atb_count = 50;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(1023);
+    set_var(c, 1, 1).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    if (!with_actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(st(kOwner, 4) & 0x1cu, with_actor ? 0u : 0x1cu);
+    EXPECT_EQ(act(kOwner).atb_count, with_actor ? 0 : 50);
+  }
 }
 
 }  // namespace

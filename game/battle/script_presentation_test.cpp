@@ -991,3 +991,21 @@ TEST_F(ScriptPresentation, EventModeFromTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// 230 restores the status palettes of its selection (mode 1 the party).
+TEST_F(ScriptPresentation, StatusPalettesFromTheScript) {
+  u8_table(kPaletteNormalModes, {38, 18, 25, 0});  // 1 party
+  for (int i = 0; i < kBattlers; ++i) {
+    fighter(i);
+    act(i).object = 0;
+    act(i).flags[kBtlPaletteHold] = 1;
+  }
+  bscript::Code c = code();
+  c.ins(230).u8(1).end();
+  run(c);
+  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+}
+
+}  // namespace
