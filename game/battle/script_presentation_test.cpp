@@ -313,16 +313,26 @@ TEST_F(ScriptPresentation, EventModeBySelection) {
   for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(st(i, 4), 0u) << "no actor, nobody";
 }
 
+// Directly and through 230 from a script.
 TEST_F(ScriptPresentation, StatusPalettesOfTheParty) {
   u8_table(kPaletteNormalModes, {38, 18, 25, 0});  // 1 party
-  for (int i = 0; i < kBattlers; ++i) {
-    fighter(i);
-    act(i).object = 0;
-    act(i).flags[kBtlPaletteHold] = 1;
-  }
   party_count_ = 4;
-  call(BattleClass_BSC_SetPaletteNormal, {self(), 1});
-  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+  for (bool by_script : {false, true}) {
+    SCOPED_TRACE(by_script ? "230" : "direct");
+    for (int i = 0; i < kBattlers; ++i) {
+      fighter(i);
+      act(i).object = 0;
+      act(i).flags[kBtlPaletteHold] = 1;
+    }
+    if (by_script) {
+      bscript::Code c = code();
+      c.ins(230).u8(1).end();
+      run(c);
+    } else {
+      call(BattleClass_BSC_SetPaletteNormal, {self(), 1});
+    }
+    for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+  }
 }
 
 TEST_F(ScriptPresentation, PaletteEventsOnEveryModelImage) {
@@ -988,24 +998,6 @@ TEST_F(ScriptPresentation, EventModeFromTheScript) {
     EXPECT_EQ(act(1).hp, k.hp);
     EXPECT_EQ(st(1, 1), k.status0);
   }
-}
-
-}  // namespace
-
-namespace {
-
-// 230 restores the status palettes of its selection (mode 1 the party).
-TEST_F(ScriptPresentation, StatusPalettesFromTheScript) {
-  u8_table(kPaletteNormalModes, {38, 18, 25, 0});  // 1 party
-  for (int i = 0; i < kBattlers; ++i) {
-    fighter(i);
-    act(i).object = 0;
-    act(i).flags[kBtlPaletteHold] = 1;
-  }
-  bscript::Code c = code();
-  c.ins(230).u8(1).end();
-  run(c);
-  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
 }
 
 }  // namespace
