@@ -934,3 +934,33 @@ TEST_F(ScriptExec, TheActorsTurnIsCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// 689 aims the actor through the script's target modes (253: at itself) and
+// the run goes on; without an actor nothing is aimed.
+TEST_F(ScriptExec, TheActorsTargetMode) {
+  for (bool with_actor : {true, false}) {
+    SCOPED_TRACE(with_actor);
+    battle().work_count = 0;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(689).u8(253);
+    set_var(c, 1, 1).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    context().presetTargetKind = context().presetTargetId = 11;
+    if (!with_actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(context().presetTargetKind, with_actor ? 4 : 11);
+    EXPECT_EQ(context().presetTargetId, with_actor ? kOwner : 11);
+    EXPECT_EQ(battle().work_count, with_actor ? 1 : 0);
+    if (with_actor) {
+      EXPECT_EQ(battle().work_targets[0], act_addr(kOwner));
+    }
+  }
+}
+
+}  // namespace
