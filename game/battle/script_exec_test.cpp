@@ -255,12 +255,19 @@ TEST_F(ScriptExec, BitWordsOfTheActor) {
 TEST_F(ScriptExec, ConditionalJumps) {
   fighter(2);
   member(2).id = 2;
-  member(2).learn_magic[0] = 0x08;  // magic 3
+  member(2).learn_magic[0] = 0x08;     // magic 3
+  member(2).learn_ability[0] = 0x20;   // ability 5
+  u8_table(0x3185a6, {81, 25, 9, 0});  // search kind 2: a party battler of a member record
+  var(6) = 2;
+  battle().work_count = 2;
+  battle().work_targets[0] = act_addr(3);  // not in use
+  battle().work_targets[1] = act_addr(2);
   struct Case {
     const char* name;
     int actor;
     std::vector<uint8_t> form;  // the condition and its operands before the offset
     bool holds;
+    int32_t last_command = 2;  // the actor's last attack command
   } cases[] = {
       {"above 5 always jumps", kOwner, {6}, false},
       {"flag set", kOwner, {kCondFlag, 0, 0, 5, 0, 0}, true},
@@ -275,12 +282,32 @@ TEST_F(ScriptExec, ConditionalJumps) {
       {"magic not learned", 2, {kCondLearned, 1, 0, 4}, false},
       {"an enemy learns nothing", kOwner, {kCondLearned, 1, 0, 3}, false},
       {"last attack magic", kOwner, {kCondLast, 1, 0, 9}, true},
+      {"last attack command", kOwner, {kCondLast, 0, 0, 2}, true},
+      {"another last command", kOwner, {kCondLast, 0, 0, 3}, false},
+      {"command 2 with the magic", kOwner, {kCondLast, 2, 0, 9}, true},
+      {"command 2 with another magic", kOwner, {kCondLast, 2, 0, 8}, false},
+      {"the magic without command 2", kOwner, {kCondLast, 2, 0, 9}, false, 1},
+      {"last attack, which 3", kOwner, {kCondLast, 3, 0, 9}, false},
+      {"not equal", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 0, kConstant, 0, 0, 0, 5}, true},
+      {"at most", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 2, kConstant, 0, 0, 0, 5}, true},
+      {"at least", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 4, kConstant, 0, 0, 0, 5}, false},
+      {"above", kOwner, {kCondValues, kConstant, 0, 0, 0, 5, 5, kConstant, 0, 0, 0, 4}, true},
+      {"signed less", kOwner, {kCondValues, kConstant, 0xff, 0xff, 0xff, 0xff, 3, kConstant, 0, 0, 0, 1}, true},
+      {"learned ability", 2, {kCondLearned, 0, 0, 5}, true},
+      {"ability not learned", 2, {kCondLearned, 0, 0, 6}, false},
+      {"learned, which 2", 2, {kCondLearned, 2, 0, 3}, false},
+      {"a member's battler found", kOwner, {kCondSearch, 2, 0, 0, 2}, true},
+      {"found through a variable", kOwner, {kCondSearch, 2, 1, 0, 6}, true},
+      {"nobody found", kOwner, {kCondSearch, 2, 0, 0, 3}, false},
+      {"a target in use", kOwner, {kCondSearch, 0, 0, 0, 1}, true},
+      {"a target not in use", kOwner, {kCondSearch, 0, 0, 0, 0}, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     var(1) = 0;
     byte(kOwner, kBtlScriptFlags + 5) = 1;
     st(kOwner, 1) = 0x70;
+    at(kOwner, kBtlAttackerCommand) = k.last_command;
     at(kOwner, kBtlAttackerCommand + 4) = 9;
     bscript::Code c = code();
     c.ins(580);
