@@ -12,8 +12,10 @@
 
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_counters.guest.h"
+#include "game/battle/battle_provider.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/script_exec_fixture.h"
+#include "game/core/state/items.guest.h"
 #include "runtime/guest_hooks.h"
 #include "support/rand_script.h"
 
@@ -987,6 +989,59 @@ TEST_F(ScriptExec, TheActorsTargetMode) {
     if (with_actor) {
       EXPECT_EQ(battle().work_targets[0], act_addr(kOwner));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Form 3 takes from every battler of the target list: mode 1 a quarter of
+// each enemy's money (at least 1), mode 2 one of its item; the last amount
+// and item are kept. Another mode, an empty list or no actor take nothing.
+TEST_F(ScriptExec, TakingFromTheTargets) {
+  const int32_t* fields = guest_ptr<int32_t>(battle_role(BattleRole::kEnemyScriptFields));
+  enemy_set<int32_t>(0, static_cast<uint64_t>(fields[1]), 10);
+  enemy_set<int16_t>(0, static_cast<uint64_t>(fields[3]), 12);
+  enemy_set<int32_t>(1, static_cast<uint64_t>(fields[1]), 3);
+  enemy_set<int16_t>(1, static_cast<uint64_t>(fields[3]), 13);
+  fighter(5);
+  fighter(7).unit_no = 1;
+  call(GameClass_SetUseItemBagNo, {game_addr(), 0});
+  struct Case {
+    const char* name;
+    int16_t mode;
+    bool actor, targets;
+    int32_t money, item12, item13, taken_money, taken_item;
+  } cases[] = {
+      {"money", 1, true, true, 103, 0, 0, 1, -5},        {"items", 2, true, true, 100, 1, 1, -5, 13},
+      {"mode 3", 3, true, true, 100, 0, 0, -5, -5},      {"mode 0", 0, true, true, 100, 0, 0, -5, -5},
+      {"no targets", 1, true, false, 100, 0, 0, -5, -5}, {"no actor", 1, false, true, 100, 0, 0, -5, -5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    call(GameClass_SetMoney, {game_addr(), 100});
+    game().item_count[0][12] = game().item_count[0][13] = 0;
+    battle().taken_money = battle().taken_item = -5;
+    battle().work_count = k.targets ? 3 : 0;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = 0;
+    battle().work_targets[2] = act_addr(7);
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(307).u8(kFormTake).u8(0).u8(0).u8(0).s16(100).s16(k.mode);
+    set_var(c, 1, 1).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open());
+    if (!k.actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on 9 bytes further";
+    EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetMoney, {game_addr()})), k.money);
+    EXPECT_EQ(game().item_count[0][12], k.item12);
+    EXPECT_EQ(game().item_count[0][13], k.item13);
+    EXPECT_EQ(battle().taken_money, k.taken_money);
+    EXPECT_EQ(battle().taken_item, k.taken_item);
   }
 }
 
