@@ -15,6 +15,7 @@
 
 #include "game/battle/battle_messages.h"
 #include "game/battle/battle_scene.guest.h"
+#include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_palettes.guest.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/battle/script_events.guest.h"
@@ -997,6 +998,90 @@ TEST_F(ScriptPresentation, EventModeFromTheScript) {
     EXPECT_EQ((st(1, 4) & (1u << 24)) != 0, k.event);
     EXPECT_EQ(act(1).hp, k.hp);
     EXPECT_EQ(st(1, 1), k.status0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 67 mode 1 places the actor by its id (y 80 + 42 per id; a party member's x
+// by the party's layout) and adds the operands; mode 3 keeps the base. The
+// home position follows the base in each.
+TEST_F(ScriptPresentation, BasesByMode) {
+  fighter_with_object(2);
+  act(2).base_x = -999;
+  call(BattleClass_SetPlayerBasePos, {self(), act_addr(2)});
+  const int32_t layout_x = act(2).base_x;
+  ASSERT_NE(layout_x, -999) << "the party's layout gives an x";
+  struct Case {
+    const char* name;
+    int actor;
+    uint8_t mode;
+    int32_t base_x, base_y;
+  } cases[] = {
+      {"a party member", 2, 1, layout_x + 5, 80 + 84 - 3},
+      {"an enemy", kOwner, 1, 45, 80 + 42 * kOwner - 3},
+      {"mode 3", kOwner, 3, 40, 50},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).base_x = 40;
+    act(k.actor).base_y = 50;
+    object(k.actor).base_position = {1.0f, 2.0f, 3.0f};
+    bscript::Code c = code();
+    c.ins(67).u8(k.mode).s16(5).s16(-3).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(act(k.actor).base_x, k.base_x);
+    EXPECT_EQ(act(k.actor).base_y, k.base_y);
+    EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.base_x));
+    EXPECT_EQ(object(k.actor).base_position.y, static_cast<float>(k.base_y));
+    EXPECT_EQ(object(k.actor).base_position.z, 0.0f);
+  }
+}
+
+// 869 mode 1 (relative here) moves the home position by the operands, and an
+// enemy's base follows it; mode 3 walks the actor back to its base (its home
+// the base again) over the given frames.
+TEST_F(ScriptPresentation, MovesByMode) {
+  u16_table(kMoveModes, {873, 0, 870, 863});
+  fighter_with_object(2);
+  struct Case {
+    const char* name;
+    int actor;
+    uint8_t mode;
+    float home_x, home_y;
+    int32_t base_x, base_y;
+    int32_t frames;  // the walk's frames, -1: no walk
+  } cases[] = {
+      {"relative, enemy", kOwner, 1, 15.0f, 17.0f, 15, 17, -1},
+      {"relative, party member", 2, 1, 15.0f, 17.0f, 40, 50, -1},
+      {"back to the base", kOwner, 3, 40.0f, 50.0f, 40, 50, 6},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).base_x = 40;
+    act(k.actor).base_y = 50;
+    KelObjCtrl& o = object(k.actor);
+    o.base_position = {10.0f, 20.0f, 0.0f};
+    o.position = {70.0f, 80.0f, 0.0f};
+    o.move_frames = -1;
+    bscript::Code c = code();
+    c.ins(869).u8(k.mode).s16(5).s16(-3).u8(6).end();
+    load(c);
+    battle().script_context = -1;
+    ASSERT_TRUE(open(k.actor));
+    exec();
+    EXPECT_EQ(o.base_position.x, k.home_x);
+    EXPECT_EQ(o.base_position.y, k.home_y);
+    EXPECT_EQ(act(k.actor).base_x, k.base_x);
+    EXPECT_EQ(act(k.actor).base_y, k.base_y);
+    if (k.frames >= 0) {
+      EXPECT_EQ(o.move_frames, k.frames);
+    }
   }
 }
 
