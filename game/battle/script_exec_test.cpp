@@ -316,9 +316,7 @@ TEST_F(ScriptExec, ConditionalJumps) {
     for (uint8_t b : k.form) c.u8(b);
     c.s16(14);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(var(1), k.holds ? 1 : 0);
     EXPECT_EQ(battle().script_context, -1);
@@ -355,9 +353,7 @@ TEST_F(ScriptExec, WeightedActionChoice) {
     battle().action_sequence = -1;
     bscript::Code c = code();
     c.ins(1015).u8(2).u8(k.w0).u8(1).s16(1).u8(k.w1).u8(1).s16(2).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().presetTargetKind = 1;
     context().presetTargetId = 2;
     RandScript rand;  // Rand(0) answers 0 without a draw
@@ -497,9 +493,7 @@ TEST_F(ScriptExec, TheMenuRequestQueuesTheOwner) {
   fighter(1);
   bscript::Code c = code();
   c.ins(2248).end();
-  load(c);
-  battle().script_context = -1;
-  ASSERT_TRUE(open(1));
+  ASSERT_TRUE(opened(c, 1));
   EXPECT_FALSE(exec());
   EXPECT_EQ(st(1, 3) & 0x80000u, 0x80000u);
   EXPECT_EQ(battle().menu_queue[battle().menu_queue_head], act_addr(1));
@@ -513,9 +507,7 @@ TEST_F(ScriptExec, CommandAndEnd) {
   bscript::Code c = code();
   c.ins(479).u8(0);
   set_var(c, 1, 1).end();
-  load(c);
-  battle().script_context = -1;
-  ASSERT_TRUE(open(1));
+  ASSERT_TRUE(opened(c, 1));
   EXPECT_FALSE(exec());
   EXPECT_EQ(battle().script_context, -1);
   EXPECT_EQ(battle().top_message_shown, 0);
@@ -749,9 +741,7 @@ TEST_F(ScriptExec, TheActorsAttackTerms) {
     c.ins(k.entry);
     for (uint8_t b : k.operands) c.u8(b);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     battle().script_attack_status = 0x77;  // opening a script clears it
     if (!k.actor) context().actorId = -1;
     exec();
@@ -799,9 +789,7 @@ TEST_F(ScriptExec, TheActorAndTheFoundBattlers) {
     c.ins(k.entry);
     if (k.entry == 932) c.u8(k.which);
     c.u8(k.kind).u8(k.is_var).s16(k.w).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().actorId = 2;
     context().foundIdA = context().foundIdB = 11;
     exec();
@@ -917,9 +905,7 @@ TEST_F(ScriptExec, ActionsOfTheActor) {
     c.ins(k.entry);
     if (k.entry == 892) c.u8(1).s16(2);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().presetTargetKind = 1;
     context().presetTargetId = 2;
     if (!k.actor) context().actorId = -1;
@@ -951,9 +937,7 @@ TEST_F(ScriptExec, TheActorsTurnIsCleared) {
     bscript::Code c = code();
     c.ins(1023);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     if (!with_actor) context().actorId = -1;
     exec();
     EXPECT_EQ(var(1), 1) << "the run went on";
@@ -976,9 +960,7 @@ TEST_F(ScriptExec, TheActorsTargetMode) {
     bscript::Code c = code();
     c.ins(689).u8(253);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().presetTargetKind = context().presetTargetId = 11;
     if (!with_actor) context().actorId = -1;
     exec();
@@ -1031,9 +1013,7 @@ TEST_F(ScriptExec, TakingFromTheTargets) {
     bscript::Code c = code();
     c.ins(307).u8(kFormTake).u8(0).u8(0).u8(0).s16(100).s16(k.mode);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     if (!k.actor) context().actorId = -1;
     exec();
     EXPECT_EQ(var(1), 1) << "the run went on 9 bytes further";

@@ -139,9 +139,7 @@ TEST_F(ScriptPresentation, LayerValues) {
     object(k.actor).priority = 77;
     bscript::Code c = code();
     c.ins(8).u8(k.value).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(object(k.actor).priority, k.layer);
   }
@@ -204,9 +202,7 @@ TEST_F(ScriptPresentation, TheEnhancementHookMovesAnEnemysX) {
     guest_hook_switch_set(kHookSwitchEnhance, k.hook_on);
     bscript::Code c = code();
     c.ins(67).u8(2).s16(100).s16(50).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(act(k.actor).base_x, k.x);
     EXPECT_EQ(act(k.actor).base_y, 50);
@@ -215,9 +211,7 @@ TEST_F(ScriptPresentation, TheEnhancementHookMovesAnEnemysX) {
     act(k.actor).base_x = act(k.actor).base_y = 0;
     bscript::Code move = code();
     move.ins(869).u8(0).s16(200).s16(60).u8(8).end();
-    load(move);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(move, k.actor));
     exec();
     EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.x + 100));
     EXPECT_EQ(object(k.actor).base_position.y, 60.0f);
@@ -425,9 +419,7 @@ TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
     battle().work_targets[1] = act_addr(7);
     bscript::Code c = code();
     c.ins(414).u8(k.mode).u8(k.only_marked).u8(0).s16(1).u8(0).u8(0xff).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().foundIdB = 5;
     exec();
     const std::vector<uint64_t> after = active(GetEfcManager);
@@ -664,9 +656,7 @@ TEST_F(ScriptPresentation, AMoveToTheActionPlace) {
     bscript::Code c = code();
     c.ins(869).u8(2).s16(0).s16(0).u8(6);
     then_mark(c);
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(var(1), 1) << "the run went on";
     EXPECT_EQ(object(k.actor).base_position.x, k.x);
@@ -904,9 +894,7 @@ TEST_F(ScriptPresentation, BattlerPalettesByWhoAndKind) {
     }
     bscript::Code c = code();
     c.ins(546).u8(k.who).u8(k.kind).u8(3).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     if (!k.actor) context().actorId = -1;
     exec();
     EXPECT_EQ(state(), want);
@@ -945,9 +933,7 @@ TEST_F(ScriptPresentation, APartyMembersLook) {
     bscript::Code c = code();
     c.ins(98).s16(k.look).u8(k.a).u8(k.b);
     then_mark(c);
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor < 0 ? 2 : k.actor));
+    ASSERT_TRUE(opened(c, k.actor < 0 ? 2 : k.actor));
     if (k.actor < 0) context().actorId = -1;
     exec();
     EXPECT_EQ(var(1), 1) << "the run went on";
@@ -991,9 +977,7 @@ TEST_F(ScriptPresentation, EventModeFromTheScript) {
     st(1, 4) = k.event ? 0 : 1u << 24;
     bscript::Code c = code();
     c.ins(k.entry).u8(1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(1));
+    ASSERT_TRUE(opened(c, 1));
     exec();
     EXPECT_EQ((st(1, 4) & (1u << 24)) != 0, k.event);
     EXPECT_EQ(act(1).hp, k.hp);
@@ -1031,9 +1015,7 @@ TEST_F(ScriptPresentation, BasesByMode) {
     object(k.actor).base_position = {1.0f, 2.0f, 3.0f};
     bscript::Code c = code();
     c.ins(67).u8(k.mode).s16(5).s16(-3).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(act(k.actor).base_x, k.base_x);
     EXPECT_EQ(act(k.actor).base_y, k.base_y);
@@ -1071,9 +1053,7 @@ TEST_F(ScriptPresentation, MovesByMode) {
     o.move_frames = -1;
     bscript::Code c = code();
     c.ins(869).u8(k.mode).s16(5).s16(-3).u8(6).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(o.base_position.x, k.home_x);
     EXPECT_EQ(o.base_position.y, k.home_y);
