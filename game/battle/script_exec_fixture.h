@@ -58,6 +58,12 @@ class ScriptExecTest : public TurnFlowTest {
     return yes(BattleClass_StartBattleScript, {self(), w(kind), act_addr(owner), w(entry), w(number)});
   }
   bool exec() { return yes(BattleClass_BattleScriptExec, {self()}); }
+  // `body` loaded and opened for `owner` as the only context.
+  bool opened(const bscript::Code& body, int owner = kOwner) {
+    load(body);
+    battle().script_context = -1;
+    return open(owner);
+  }
   // `body` opened for the owner and run once.
   bool run(const bscript::Code& body, int32_t entry = 100, int32_t kind = 0) {
     load(body);

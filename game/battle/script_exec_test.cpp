@@ -4,6 +4,7 @@
 // attack forms, the end processing, the transformation, the holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -11,8 +12,10 @@
 
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_counters.guest.h"
+#include "game/battle/battle_provider.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/script_exec_fixture.h"
+#include "game/core/state/items.guest.h"
 #include "runtime/guest_hooks.h"
 #include "support/rand_script.h"
 
@@ -254,12 +257,19 @@ TEST_F(ScriptExec, BitWordsOfTheActor) {
 TEST_F(ScriptExec, ConditionalJumps) {
   fighter(2);
   member(2).id = 2;
-  member(2).learn_magic[0] = 0x08;  // magic 3
+  member(2).learn_magic[0] = 0x08;     // magic 3
+  member(2).learn_ability[0] = 0x20;   // ability 5
+  u8_table(0x3185a6, {81, 25, 9, 0});  // search kind 2: a party battler of a member record
+  var(6) = 2;
+  battle().work_count = 2;
+  battle().work_targets[0] = act_addr(3);  // not in use
+  battle().work_targets[1] = act_addr(2);
   struct Case {
     const char* name;
     int actor;
     std::vector<uint8_t> form;  // the condition and its operands before the offset
     bool holds;
+    int32_t last_command = 2;  // the actor's last attack command
   } cases[] = {
       {"above 5 always jumps", kOwner, {6}, false},
       {"flag set", kOwner, {kCondFlag, 0, 0, 5, 0, 0}, true},
@@ -274,21 +284,39 @@ TEST_F(ScriptExec, ConditionalJumps) {
       {"magic not learned", 2, {kCondLearned, 1, 0, 4}, false},
       {"an enemy learns nothing", kOwner, {kCondLearned, 1, 0, 3}, false},
       {"last attack magic", kOwner, {kCondLast, 1, 0, 9}, true},
+      {"last attack command", kOwner, {kCondLast, 0, 0, 2}, true},
+      {"another last command", kOwner, {kCondLast, 0, 0, 3}, false},
+      {"command 2 with the magic", kOwner, {kCondLast, 2, 0, 9}, true},
+      {"command 2 with another magic", kOwner, {kCondLast, 2, 0, 8}, false},
+      {"the magic without command 2", kOwner, {kCondLast, 2, 0, 9}, false, 1},
+      {"last attack, which 3", kOwner, {kCondLast, 3, 0, 9}, false},
+      {"not equal", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 0, kConstant, 0, 0, 0, 5}, true},
+      {"at most", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 2, kConstant, 0, 0, 0, 5}, true},
+      {"at least", kOwner, {kCondValues, kConstant, 0, 0, 0, 4, 4, kConstant, 0, 0, 0, 5}, false},
+      {"above", kOwner, {kCondValues, kConstant, 0, 0, 0, 5, 5, kConstant, 0, 0, 0, 4}, true},
+      {"signed less", kOwner, {kCondValues, kConstant, 0xff, 0xff, 0xff, 0xff, 3, kConstant, 0, 0, 0, 1}, true},
+      {"learned ability", 2, {kCondLearned, 0, 0, 5}, true},
+      {"ability not learned", 2, {kCondLearned, 0, 0, 6}, false},
+      {"learned, which 2", 2, {kCondLearned, 2, 0, 3}, false},
+      {"a member's battler found", kOwner, {kCondSearch, 2, 0, 0, 2}, true},
+      {"found through a variable", kOwner, {kCondSearch, 2, 1, 0, 6}, true},
+      {"nobody found", kOwner, {kCondSearch, 2, 0, 0, 3}, false},
+      {"a target in use", kOwner, {kCondSearch, 0, 0, 0, 1}, true},
+      {"a target not in use", kOwner, {kCondSearch, 0, 0, 0, 0}, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     var(1) = 0;
     byte(kOwner, kBtlScriptFlags + 5) = 1;
     st(kOwner, 1) = 0x70;
+    at(kOwner, kBtlAttackerCommand) = k.last_command;
     at(kOwner, kBtlAttackerCommand + 4) = 9;
     bscript::Code c = code();
     c.ins(580);
     for (uint8_t b : k.form) c.u8(b);
     c.s16(14);
     set_var(c, 1, 1).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(var(1), k.holds ? 1 : 0);
     EXPECT_EQ(battle().script_context, -1);
@@ -325,9 +353,7 @@ TEST_F(ScriptExec, WeightedActionChoice) {
     battle().action_sequence = -1;
     bscript::Code c = code();
     c.ins(1015).u8(2).u8(k.w0).u8(1).s16(1).u8(k.w1).u8(1).s16(2).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().presetTargetKind = 1;
     context().presetTargetId = 2;
     RandScript rand;  // Rand(0) answers 0 without a draw
@@ -467,9 +493,7 @@ TEST_F(ScriptExec, TheMenuRequestQueuesTheOwner) {
   fighter(1);
   bscript::Code c = code();
   c.ins(2248).end();
-  load(c);
-  battle().script_context = -1;
-  ASSERT_TRUE(open(1));
+  ASSERT_TRUE(opened(c, 1));
   EXPECT_FALSE(exec());
   EXPECT_EQ(st(1, 3) & 0x80000u, 0x80000u);
   EXPECT_EQ(battle().menu_queue[battle().menu_queue_head], act_addr(1));
@@ -483,9 +507,7 @@ TEST_F(ScriptExec, CommandAndEnd) {
   bscript::Code c = code();
   c.ins(479).u8(0);
   set_var(c, 1, 1).end();
-  load(c);
-  battle().script_context = -1;
-  ASSERT_TRUE(open(1));
+  ASSERT_TRUE(opened(c, 1));
   EXPECT_FALSE(exec());
   EXPECT_EQ(battle().script_context, -1);
   EXPECT_EQ(battle().top_message_shown, 0);
@@ -676,6 +698,331 @@ TEST_F(ScriptsOfTheTurnFlow, TheTimedEventRunsOnTheMainStep) {
   call(BattleClass_BattleScaduleMain, {self()});
   EXPECT_EQ(var(3), 6);
   EXPECT_EQ(battle().script_context, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The actor's attack terms: 768 its damage rate (variable 3 only with isVar
+// 1), 711 the rate back to 100, 42 element, killer races and attack-status
+// bits (the bits also kept for the script), 1050 all of them cleared. Without
+// an actor only 1050's script bits change.
+TEST_F(ScriptExec, TheActorsAttackTerms) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    std::vector<uint8_t> operands;
+    bool actor;
+    uint32_t status_before;  // status1 and status3 before
+    int32_t rate, element, killer;
+    uint32_t status1, status3;
+    int32_t script_bits;
+  } cases[] = {
+      {"a constant rate", 768, {0, 0, 120}, true, 0, 120, 9, 8, 0, 0, 0x77},
+      {"the variable's rate", 768, {1, 0, 3}, true, 0, 130, 9, 8, 0, 0, 0x77},
+      {"isVar 2 is a constant", 768, {2, 0, 3}, true, 0, 3, 9, 8, 0, 0, 0x77},
+      {"the rate reset", 711, {}, true, 0, 100, 9, 8, 0, 0, 0x77},
+      {"element, races and bits", 42, {4, 2, 0x00, 0x09}, true, 0, 55, 4, 2, 0x2000, 0x20, 9},
+      {"bit 0x1000 clears", 42, {1, 1, 0x10, 0x00}, true, 0xffffffffu, 55, 1, 1, 0xffffffffu, 0xfffff7ffu, 0x1000},
+      {"terms without an actor", 42, {4, 2, 0x00, 0x09}, false, 0, 55, 9, 8, 0, 0, 0x77},
+      {"all cleared", 1050, {}, true, 0xffffffffu, 55, 0, 0, 0xffff1fffu, 0xfffb071fu, 0},
+      {"cleared without an actor", 1050, {}, false, 0xffffffffu, 55, 9, 8, 0xffffffffu, 0xffffffffu, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    at(kOwner, kBtlDamageRate) = 55;
+    at(kOwner, kBtlActionElement) = 9;
+    at(kOwner, kBtlActionKillerRaces) = 8;
+    st(kOwner, 2) = st(kOwner, 4) = k.status_before;
+    var(3) = 130;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    for (uint8_t b : k.operands) c.u8(b);
+    set_var(c, 1, 1).end();
+    ASSERT_TRUE(opened(c));
+    battle().script_attack_status = 0x77;  // opening a script clears it
+    if (!k.actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(at(kOwner, kBtlDamageRate), k.rate);
+    EXPECT_EQ(at(kOwner, kBtlActionElement), k.element);
+    EXPECT_EQ(at(kOwner, kBtlActionKillerRaces), k.killer);
+    EXPECT_EQ(st(kOwner, 2), k.status1);
+    EXPECT_EQ(st(kOwner, 4), k.status3);
+    EXPECT_EQ(battle().script_attack_status, k.script_bits);
+  }
+}
+
+// 695 makes the battler a search finds the actor (none: -1); 932 keeps it as
+// found A (which 0) or found B, and keeps what it had when none is found.
+// Search kinds: 0 the target list's entry, 1 an enemy, 2 a party battler of
+// a member record, 3 the owner; any nonzero isVar reads the variable.
+TEST_F(ScriptExec, TheActorAndTheFoundBattlers) {
+  u8_table(0x3185a6, {81, 25, 9, 0});
+  fighter(1);
+  fighter(7).unit_no = 3;
+  fighter(9);
+  battle().work_count = 1;
+  battle().work_targets[0] = act_addr(9);
+  var(4) = 3;
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    uint8_t which, kind, is_var;
+    int16_t w;
+    int actor, found_a, found_b;
+  } cases[] = {
+      {"actor: member 1", 695, 0, 2, 0, 1, 1, 11, 11},
+      {"actor: enemy of the variable's record", 695, 0, 1, 2, 4, 7, 11, 11},
+      {"actor: the target list's first", 695, 0, 0, 0, 0, 9, 11, 11},
+      {"actor: the owner", 695, 0, 3, 0, 0, kOwner, 11, 11},
+      {"actor: nobody", 695, 0, 2, 0, 9, -1, 11, 11},
+      {"found A", 932, 0, 2, 0, 1, 2, 1, 11},
+      {"found B", 932, 5, 1, 1, 4, 2, 11, 7},
+      {"nobody found", 932, 1, 1, 0, 4, 2, 11, 11},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.entry == 932) c.u8(k.which);
+    c.u8(k.kind).u8(k.is_var).s16(k.w).end();
+    ASSERT_TRUE(opened(c));
+    context().actorId = 2;
+    context().foundIdA = context().foundIdB = 11;
+    exec();
+    EXPECT_EQ(context().actorId, k.actor);
+    EXPECT_EQ(context().foundIdA, k.found_a);
+    EXPECT_EQ(context().foundIdB, k.found_b);
+  }
+}
+
+// 904 keeps the target list as battler ids (an empty entry as -1) and 236
+// brings it back; lists above 7 neither keep nor restore.
+TEST_F(ScriptExec, TargetListsKeptAndRestored) {
+  struct Case {
+    uint8_t list;
+    int32_t count;
+    std::array<uint64_t, 3> targets;
+  } cases[] = {{3, 3, {act_addr(5), 0, act_addr(7)}}, {7, 3, {act_addr(5), 0, act_addr(7)}}, {8, 0, {0, 0, 0}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(int(k.list));
+    for (int l = 0; l < 8; ++l) battle().saved_target_counts[l] = 0;
+    battle().work_count = 3;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = 0;
+    battle().work_targets[2] = act_addr(7);
+    bscript::Code keep = code();
+    keep.ins(904).u8(k.list).end();
+    run(keep);
+    if (k.list < 8) {
+      EXPECT_EQ(battle().saved_target_counts[k.list], 3);
+      EXPECT_EQ(battle().saved_target_ids[k.list][1], -1);
+    }
+    battle().work_count = 0;
+    for (uint64_t& t : battle().work_targets) t = act_addr(1);
+    bscript::Code restore = code();
+    restore.ins(236).u8(k.list).end();
+    run(restore);
+    EXPECT_EQ(battle().work_count, k.count);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(battle().work_targets[i], k.list < 8 ? k.targets[i] : act_addr(1)) << i;
+    }
+  }
+}
+
+// 2357 ends like opcode 0, without the end processing; 2303 zeroes the
+// owner's turn count and then ends with it; 1006 skips its three bytes.
+TEST_F(ScriptExec, PlainEndsAndTheSkip) {
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    int32_t script_entry;
+    bool dead;
+    int32_t turns;
+  } cases[] = {
+      {"plain end of a death script", 2357, 3, false, 6},
+      {"turns reset, death script", 2303, 3, true, 0},
+      {"turns reset, timed event", 2303, 100, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fighter(kOwner);
+    battle().enemies_alive = 2;
+    at(kOwner, kTurnCount) = 6;
+    st(kOwner, 4) = 0x200;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    set_var(c, 1, 1).end();
+    EXPECT_FALSE(run(c, k.script_entry));
+    EXPECT_EQ(battle().script_context, -1);
+    EXPECT_EQ(var(1), 0) << "nothing after the end ran";
+    EXPECT_EQ((st(kOwner, 1) & 0x80u) != 0, k.dead);
+    EXPECT_EQ(st(kOwner, 4) & 0x200u, k.dead ? 0u : 0x200u);
+    EXPECT_EQ(at(kOwner, kTurnCount), k.turns);
+  }
+  bscript::Code skip = code();
+  skip.ins(1006).u8(0).u8(0).u8(0);
+  set_var(skip, 1, 1).end();
+  var(1) = 0;
+  EXPECT_FALSE(run(skip));
+  EXPECT_EQ(var(1), 1) << "the run went on after four bytes";
+}
+
+}  // namespace
+
+namespace {
+
+// 892 gives the actor its action and the script waits for it; without an
+// actor the run goes on. 2373 starts the actor's action 29 and stops, also
+// without an actor.
+TEST_F(ScriptExec, ActionsOfTheActor) {
+  fighter(2);
+  struct Case {
+    const char* name;
+    uint16_t entry;
+    bool actor;
+    bool result;
+    int32_t magic;  // the turn's magic (-1: none given)
+    bool started;   // the actor in the acting table
+    int32_t went_on;
+  } cases[] = {
+      {"an action", 892, true, true, 2, true, 0},
+      {"no actor to act", 892, false, false, -1, false, 1},
+      {"action 29", 2373, true, true, -1, true, 0},
+      {"action 29 without an actor", 2373, false, true, -1, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fighter(kOwner);
+    for (int32_t& e : battle().acting) e = -1;
+    battle().action_sequence = -1;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(k.entry);
+    if (k.entry == 892) c.u8(1).s16(2);
+    set_var(c, 1, 1).end();
+    ASSERT_TRUE(opened(c));
+    context().presetTargetKind = 1;
+    context().presetTargetId = 2;
+    if (!k.actor) context().actorId = -1;
+    EXPECT_EQ(exec(), k.result);
+    EXPECT_EQ(var(1), k.went_on);
+    EXPECT_EQ(turn(kOwner).magic, k.magic);
+    const bool acting =
+        std::find(std::begin(battle().acting), std::end(battle().acting), kOwner) != std::end(battle().acting);
+    EXPECT_EQ(acting, k.started);
+    const BTLACT& a = act(kOwner);
+    if (k.entry == 2373 && k.started) {
+      EXPECT_EQ(a.action_stack[a.action_index].action, 29);
+    }
+    if (k.went_on == 0) {
+      EXPECT_EQ(context().position, body_at(k.entry == 892 ? 4 : 1));
+    }
+  }
+}
+
+// 1023 ends the actor's command, guard and turn statuses (bits 0x4, 0x8 and
+// 0x10 of status3) and restarts its gauge; without an actor nothing changes.
+TEST_F(ScriptExec, TheActorsTurnIsCleared) {
+  for (bool with_actor : {true, false}) {
+    SCOPED_TRACE(with_actor);
+    fighter(kOwner);
+    st(kOwner, 4) = 0x11cu;
+    act(kOwner).atb_count = 50;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(1023);
+    set_var(c, 1, 1).end();
+    ASSERT_TRUE(opened(c));
+    if (!with_actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(st(kOwner, 4) & 0x1cu, with_actor ? 0u : 0x1cu);
+    EXPECT_EQ(act(kOwner).atb_count, with_actor ? 0 : 50);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 689 aims the actor through the script's target modes (253: at itself) and
+// the run goes on; without an actor nothing is aimed.
+TEST_F(ScriptExec, TheActorsTargetMode) {
+  for (bool with_actor : {true, false}) {
+    SCOPED_TRACE(with_actor);
+    battle().work_count = 0;
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(689).u8(253);
+    set_var(c, 1, 1).end();
+    ASSERT_TRUE(opened(c));
+    context().presetTargetKind = context().presetTargetId = 11;
+    if (!with_actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(context().presetTargetKind, with_actor ? 4 : 11);
+    EXPECT_EQ(context().presetTargetId, with_actor ? kOwner : 11);
+    EXPECT_EQ(battle().work_count, with_actor ? 1 : 0);
+    if (with_actor) {
+      EXPECT_EQ(battle().work_targets[0], act_addr(kOwner));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Form 3 takes from every battler of the target list: mode 1 a quarter of
+// each enemy's money (at least 1), mode 2 one of its item; the last amount
+// and item are kept. Another mode, an empty list or no actor take nothing.
+TEST_F(ScriptExec, TakingFromTheTargets) {
+  const int32_t* fields = guest_ptr<int32_t>(battle_role(BattleRole::kEnemyScriptFields));
+  enemy_set<int32_t>(0, static_cast<uint64_t>(fields[1]), 10);
+  enemy_set<int16_t>(0, static_cast<uint64_t>(fields[3]), 12);
+  enemy_set<int32_t>(1, static_cast<uint64_t>(fields[1]), 3);
+  enemy_set<int16_t>(1, static_cast<uint64_t>(fields[3]), 13);
+  fighter(5);
+  fighter(7).unit_no = 1;
+  call(GameClass_SetUseItemBagNo, {game_addr(), 0});
+  struct Case {
+    const char* name;
+    int16_t mode;
+    bool actor, targets;
+    int32_t money, item12, item13, taken_money, taken_item;
+  } cases[] = {
+      {"money", 1, true, true, 103, 0, 0, 1, -5},        {"items", 2, true, true, 100, 1, 1, -5, 13},
+      {"mode 3", 3, true, true, 100, 0, 0, -5, -5},      {"mode 0", 0, true, true, 100, 0, 0, -5, -5},
+      {"no targets", 1, true, false, 100, 0, 0, -5, -5}, {"no actor", 1, false, true, 100, 0, 0, -5, -5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    call(GameClass_SetMoney, {game_addr(), 100});
+    game().item_count[0][12] = game().item_count[0][13] = 0;
+    battle().taken_money = battle().taken_item = -5;
+    battle().work_count = k.targets ? 3 : 0;
+    battle().work_targets[0] = act_addr(5);
+    battle().work_targets[1] = 0;
+    battle().work_targets[2] = act_addr(7);
+    var(1) = 0;
+    bscript::Code c = code();
+    c.ins(307).u8(kFormTake).u8(0).u8(0).u8(0).s16(100).s16(k.mode);
+    set_var(c, 1, 1).end();
+    ASSERT_TRUE(opened(c));
+    if (!k.actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on 9 bytes further";
+    EXPECT_EQ(static_cast<int32_t>(call(GameClass_GetMoney, {game_addr()})), k.money);
+    EXPECT_EQ(game().item_count[0][12], k.item12);
+    EXPECT_EQ(game().item_count[0][13], k.item13);
+    EXPECT_EQ(battle().taken_money, k.taken_money);
+    EXPECT_EQ(battle().taken_item, k.taken_item);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "game/battle/battle_messages.h"
 #include "game/battle/battle_scene.guest.h"
+#include "game/battle/battler_models.guest.h"
+#include "game/battle/battler_palettes.guest.h"
 #include "game/battle/effect_work.guest.h"
 #include "game/battle/script_events.guest.h"
 #include "game/battle/script_exec_fixture.h"
@@ -22,6 +24,7 @@
 #include "game/core/ctrl/palette_ctrl.h"
 #include "game/core/ctrl/sound_ctrl.h"
 #include "game/core/state/party.guest.h"
+#include "game/core/top/app.guest.h"
 #include "game/core/top/game_accessors.guest.h"
 #include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
@@ -136,9 +139,7 @@ TEST_F(ScriptPresentation, LayerValues) {
     object(k.actor).priority = 77;
     bscript::Code c = code();
     c.ins(8).u8(k.value).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(object(k.actor).priority, k.layer);
   }
@@ -201,9 +202,7 @@ TEST_F(ScriptPresentation, TheEnhancementHookMovesAnEnemysX) {
     guest_hook_switch_set(kHookSwitchEnhance, k.hook_on);
     bscript::Code c = code();
     c.ins(67).u8(2).s16(100).s16(50).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(act(k.actor).base_x, k.x);
     EXPECT_EQ(act(k.actor).base_y, 50);
@@ -212,9 +211,7 @@ TEST_F(ScriptPresentation, TheEnhancementHookMovesAnEnemysX) {
     act(k.actor).base_x = act(k.actor).base_y = 0;
     bscript::Code move = code();
     move.ins(869).u8(0).s16(200).s16(60).u8(8).end();
-    load(move);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(move, k.actor));
     exec();
     EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.x + 100));
     EXPECT_EQ(object(k.actor).base_position.y, 60.0f);
@@ -311,16 +308,26 @@ TEST_F(ScriptPresentation, EventModeBySelection) {
   for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(st(i, 4), 0u) << "no actor, nobody";
 }
 
+// Directly and through 230 from a script.
 TEST_F(ScriptPresentation, StatusPalettesOfTheParty) {
   u8_table(kPaletteNormalModes, {38, 18, 25, 0});  // 1 party
-  for (int i = 0; i < kBattlers; ++i) {
-    fighter(i);
-    act(i).object = 0;
-    act(i).flags[kBtlPaletteHold] = 1;
-  }
   party_count_ = 4;
-  call(BattleClass_BSC_SetPaletteNormal, {self(), 1});
-  for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+  for (bool by_script : {false, true}) {
+    SCOPED_TRACE(by_script ? "230" : "direct");
+    for (int i = 0; i < kBattlers; ++i) {
+      fighter(i);
+      act(i).object = 0;
+      act(i).flags[kBtlPaletteHold] = 1;
+    }
+    if (by_script) {
+      bscript::Code c = code();
+      c.ins(230).u8(1).end();
+      run(c);
+    } else {
+      call(BattleClass_BSC_SetPaletteNormal, {self(), 1});
+    }
+    for (int i = 0; i < kBattlers; ++i) EXPECT_EQ(act(i).flags[kBtlPaletteHold], i < 4 ? 0 : 1) << i;
+  }
 }
 
 TEST_F(ScriptPresentation, PaletteEventsOnEveryModelImage) {
@@ -412,9 +419,7 @@ TEST_F(ScriptPresentation, EffectsOnlyAtMarkedBattlers) {
     battle().work_targets[1] = act_addr(7);
     bscript::Code c = code();
     c.ins(414).u8(k.mode).u8(k.only_marked).u8(0).s16(1).u8(0).u8(0xff).end();
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open());
+    ASSERT_TRUE(opened(c));
     context().foundIdB = 5;
     exec();
     const std::vector<uint64_t> after = active(GetEfcManager);
@@ -651,9 +656,7 @@ TEST_F(ScriptPresentation, AMoveToTheActionPlace) {
     bscript::Code c = code();
     c.ins(869).u8(2).s16(0).s16(0).u8(6);
     then_mark(c);
-    load(c);
-    battle().script_context = -1;
-    ASSERT_TRUE(open(k.actor));
+    ASSERT_TRUE(opened(c, k.actor));
     exec();
     EXPECT_EQ(var(1), 1) << "the run went on";
     EXPECT_EQ(object(k.actor).base_position.x, k.x);
@@ -748,6 +751,318 @@ TEST_F(ScriptPresentation, APaletteFadeFromTheOperands) {
   c.ins(166).u8(1).u8(3).u8(90).u8(12).u8(1).end();
   run(c);
   EXPECT_EQ(std::memcmp(&game().palette_ctrl.slot[40], direct.data(), direct.size()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom window on the App's font (a drawing object of the game's own
+// size): messages with and without a line break.
+class ScriptBottomMessage : public ScriptPresentation {
+ protected:
+  void SetUp() override {
+    ScriptPresentation::SetUp();
+    use_fonts();
+    make_graphics(640, 384);
+    call(App_initFont, {app_addr(), graphics_addr()});
+    ASSERT_NE(app().font, 0u);
+    graphics_->font = app().font;
+    game().graphics = graphics_addr();
+    texts_ = {"first", "Two\nlines"};
+    for (size_t k = 0; k < texts_.size(); ++k) text_at_[k] = guest_addr(texts_[k].c_str());
+  }
+  std::vector<std::string> lines() {
+    const BottomMessageWork* m = bottom_message_of(self());
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < m->line_count; ++i)
+      out.emplace_back(guest_ptr<const char>(guest_read<uint64_t>(m->lines + 8ull * static_cast<uint64_t>(i))));
+    return out;
+  }
+};
+
+// 507 opens the bottom window on the message it names, one line per line
+// break; the next one replaces it.
+TEST_F(ScriptBottomMessage, TheNamedMessageIsShown) {
+  struct Case {
+    int16_t message;
+    std::vector<std::string> lines;
+  } cases[] = {{0, {"first"}}, {1, {"Two", "lines"}}, {0, {"first"}}};
+  BottomMessageWork* m = bottom_message_of(self());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    m->active = 0;
+    m->finished = 1;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(507).s16(k.message);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(m->active, 1);
+    EXPECT_EQ(m->finished, 0);
+    EXPECT_EQ(m->first_line, 0);
+    EXPECT_EQ(lines(), k.lines);
+  }
+}
+
+// 667 loads the background's palette image named by the library's format
+// and its two operands (unsigned bytes) into slot 12, and clears the
+// field's element with its rate and count, also when the pack has no such
+// image.
+TEST_F(ScriptPresentation, TheBackgroundPaletteImage) {
+  write_text(0x71555, "btl/bp%d_%d.icp");
+  serve({"btl/bp3_250.icp", "btl/bp0_1.icp"});
+  struct Case {
+    uint8_t a, b;
+    std::string loaded;
+  } cases[] = {{7, 7, ""}, {3, 250, "btl/bp3_250.icp"}, {0, 1, "btl/bp0_1.icp"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.a) << "_" << int(k.b));
+    for (int32_t& v : battle().field_element) v = 40;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(667).u8(k.a).u8(k.b);
+    then_mark(c);
+    run(c);
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(loaded_name(12), k.loaded);
+    for (int32_t v : battle().field_element) EXPECT_EQ(v, 0);
+  }
+}
+
+// 546 colours the actor's model (who 0) or the marked targets' (who 1), kind
+// 1 with a rotating colour and kind 0 with a fade, the colour from the
+// library's table: the slots and marks end as the direct call leaves them.
+// Other combinations, and the actor forms without an actor, change nothing.
+TEST_F(ScriptPresentation, BattlerPalettesByWhoAndKind) {
+  fighter_with_object(5);
+  std::array<uint64_t, 2> images{};
+  for (int k = 0; k < 2; ++k) {
+    texture(40 + k).texture_name = 0x2040u + static_cast<uint32_t>(k);
+    images[static_cast<size_t>(k)] = guest_addr(&texture(40 + k));
+  }
+  object(kOwner).anime.image_count = object(5).anime.image_count = 1;
+  object(kOwner).anime.image_list = guest_addr(&images[0]);
+  object(5).anime.image_list = guest_addr(&images[1]);
+  st(5, 3) = 0x11;  // hit, its result shown
+  battle().work_count = 1;
+  battle().work_targets[0] = act_addr(5);
+  const uint64_t pal = guest_addr(&game().palette_ctrl);
+  auto fresh = [&] {
+    for (uint32_t n : {40u, 41u}) {
+      texture(static_cast<int32_t>(n)).color = {0.5f, 0.5f, 0.5f, 0.5f};
+      call(PaletteCtrlClass_ResetPaletteEvent, {pal, n});
+      call(PaletteCtrlClass_SetOriginalPalette, {pal, n});
+    }
+    act(kOwner).flags[kBtlPaletteHold] = act(5).flags[kBtlPaletteHold] = 0;
+  };
+  auto state = [&] {
+    std::vector<uint8_t> s(2 * sizeof(PaletteWork));
+    std::memcpy(s.data(), &game().palette_ctrl.slot[40], s.size());
+    s.push_back(act(kOwner).flags[kBtlPaletteHold]);
+    s.push_back(act(5).flags[kBtlPaletteHold]);
+    return s;
+  };
+  fresh();
+  const std::vector<uint8_t> untouched = state();
+  constexpr uint32_t kColour = 0x11223303u;  // colour 3
+  struct Case {
+    const char* name;
+    uint8_t who, kind;
+    bool actor;
+    GuestFn direct;  // null: nothing changes
+    std::vector<uint64_t> args;
+  } cases[] = {
+      {"the actor's rotation", 0, 1, true, BattleClass_SetPalRotate, {self(), act_addr(kOwner), kColour, 0}},
+      {"the targets' rotation", 1, 1, true, BattleClass_SetTargetPalRotate, {self(), kColour}},
+      {"the actor's fade", 0, 0, true, BattleClass_SetPaletteFade, {self(), act_addr(kOwner), kColour}},
+      {"the targets' fade", 1, 0, true, BattleClass_SetTargetPalFade, {self(), kColour}},
+      {"the targets' fade without an actor", 1, 0, false, BattleClass_SetTargetPalFade, {self(), kColour}},
+      {"no actor", 0, 1, false, nullptr, {}},
+      {"who 2", 2, 0, true, nullptr, {}},
+      {"kind 2", 0, 2, true, nullptr, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<uint8_t> want = untouched;
+    if (k.direct != nullptr) {
+      call_with(k.direct, k.args);
+      want = state();
+      ASSERT_NE(want, untouched) << "the direct call changes something";
+      fresh();
+    }
+    bscript::Code c = code();
+    c.ins(546).u8(k.who).u8(k.kind).u8(3).end();
+    ASSERT_TRUE(opened(c));
+    if (!k.actor) context().actorId = -1;
+    exec();
+    EXPECT_EQ(state(), want);
+    fresh();
+  }
+}
+
+// 98 gives a party actor's member a look of its own (look 0 ends the
+// override) and rebuilds the model from it; an enemy actor, even with a
+// member record, and no actor change nothing.
+TEST_F(ScriptPresentation, APartyMembersLook) {
+  serve({"chr/job003_01"});
+  fighter_with_object(2);
+  act(kOwner).member = guest_addr(&member(4));
+  struct Case {
+    const char* name;
+    int actor;  // -1: none
+    int16_t look;
+    uint8_t a, b;
+    int m;  // the member record looked at
+    int16_t job;
+    uint8_t override_flag, variant, pose;
+  } cases[] = {
+      {"look 3", 2, 3, 1, 2, 2, 3, 1, 1, 2},
+      {"look 0", 2, 0, 5, 6, 2, 0, 0, 5, 6},
+      {"an enemy", kOwner, 3, 1, 2, 4, 77, 9, 9, 9},
+      {"no actor", -1, 3, 1, 2, 2, 77, 9, 9, 9},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    MEMBER_STATUS& m = member(k.m);
+    m.model_job = 77;
+    m.model_override = m.model_variant = m.model_pose = 9;
+    act(2).model[0] = act(2).model[1] = act(2).model[2] = -1;
+    var(1) = 9;
+    bscript::Code c = code();
+    c.ins(98).s16(k.look).u8(k.a).u8(k.b);
+    then_mark(c);
+    ASSERT_TRUE(opened(c, k.actor < 0 ? 2 : k.actor));
+    if (k.actor < 0) context().actorId = -1;
+    exec();
+    EXPECT_EQ(var(1), 1) << "the run went on";
+    EXPECT_EQ(m.model_job, k.job);
+    EXPECT_EQ(m.model_override, k.override_flag);
+    EXPECT_EQ(m.model_variant, k.variant);
+    EXPECT_EQ(m.model_pose, k.pose);
+    if (k.look == 3 && k.actor == 2) {
+      EXPECT_EQ(act(2).model[0], 2) << "the model rebuilt from the look";
+      EXPECT_EQ(act(2).model[1], 3);
+      EXPECT_EQ(act(2).model[2], 1);
+      EXPECT_EQ(loaded_name(2 + 14), "chr/job003_01");
+    }
+    if (k.actor != 2) {
+      EXPECT_EQ(act(2).model[1], -1) << "no model rebuilt";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 1009 puts the actor (mode 1) in event mode, 1077 also revives a defeated
+// party actor, 37 takes it out again.
+TEST_F(ScriptPresentation, EventModeFromTheScript) {
+  u8_table(kEventModes, {29, 0, 45, 22});  // 1 the actor
+  struct Case {
+    uint16_t entry;
+    bool event;
+    int32_t hp;
+    uint32_t status0;
+  } cases[] = {{1009, true, 0, 0x80}, {1077, true, 1, 0}, {37, false, 0, 0x80}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.entry);
+    fighter(1);
+    act(1).object = 0;
+    act(1).hp = 0;
+    act(1).max_hp = 40;
+    st(1, 1) = 0x80;
+    st(1, 4) = k.event ? 0 : 1u << 24;
+    bscript::Code c = code();
+    c.ins(k.entry).u8(1).end();
+    ASSERT_TRUE(opened(c, 1));
+    exec();
+    EXPECT_EQ((st(1, 4) & (1u << 24)) != 0, k.event);
+    EXPECT_EQ(act(1).hp, k.hp);
+    EXPECT_EQ(st(1, 1), k.status0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// 67 mode 1 places the actor by its id (y 80 + 42 per id; a party member's x
+// by the party's layout) and adds the operands; mode 3 keeps the base. The
+// home position follows the base in each.
+TEST_F(ScriptPresentation, BasesByMode) {
+  fighter_with_object(2);
+  act(2).base_x = -999;
+  call(BattleClass_SetPlayerBasePos, {self(), act_addr(2)});
+  const int32_t layout_x = act(2).base_x;
+  ASSERT_NE(layout_x, -999) << "the party's layout gives an x";
+  struct Case {
+    const char* name;
+    int actor;
+    uint8_t mode;
+    int32_t base_x, base_y;
+  } cases[] = {
+      {"a party member", 2, 1, layout_x + 5, 80 + 84 - 3},
+      {"an enemy", kOwner, 1, 45, 80 + 42 * kOwner - 3},
+      {"mode 3", kOwner, 3, 40, 50},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).base_x = 40;
+    act(k.actor).base_y = 50;
+    object(k.actor).base_position = {1.0f, 2.0f, 3.0f};
+    bscript::Code c = code();
+    c.ins(67).u8(k.mode).s16(5).s16(-3).end();
+    ASSERT_TRUE(opened(c, k.actor));
+    exec();
+    EXPECT_EQ(act(k.actor).base_x, k.base_x);
+    EXPECT_EQ(act(k.actor).base_y, k.base_y);
+    EXPECT_EQ(object(k.actor).base_position.x, static_cast<float>(k.base_x));
+    EXPECT_EQ(object(k.actor).base_position.y, static_cast<float>(k.base_y));
+    EXPECT_EQ(object(k.actor).base_position.z, 0.0f);
+  }
+}
+
+// 869 mode 1 (relative here) moves the home position by the operands, and an
+// enemy's base follows it; mode 3 walks the actor back to its base (its home
+// the base again) over the given frames.
+TEST_F(ScriptPresentation, MovesByMode) {
+  u16_table(kMoveModes, {873, 0, 870, 863});
+  fighter_with_object(2);
+  struct Case {
+    const char* name;
+    int actor;
+    uint8_t mode;
+    float home_x, home_y;
+    int32_t base_x, base_y;
+    int32_t frames;  // the walk's frames, -1: no walk
+  } cases[] = {
+      {"relative, enemy", kOwner, 1, 15.0f, 17.0f, 15, 17, -1},
+      {"relative, party member", 2, 1, 15.0f, 17.0f, 40, 50, -1},
+      {"back to the base", kOwner, 3, 40.0f, 50.0f, 40, 50, 6},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    act(k.actor).base_x = 40;
+    act(k.actor).base_y = 50;
+    KelObjCtrl& o = object(k.actor);
+    o.base_position = {10.0f, 20.0f, 0.0f};
+    o.position = {70.0f, 80.0f, 0.0f};
+    o.move_frames = -1;
+    bscript::Code c = code();
+    c.ins(869).u8(k.mode).s16(5).s16(-3).u8(6).end();
+    ASSERT_TRUE(opened(c, k.actor));
+    exec();
+    EXPECT_EQ(o.base_position.x, k.home_x);
+    EXPECT_EQ(o.base_position.y, k.home_y);
+    EXPECT_EQ(act(k.actor).base_x, k.base_x);
+    EXPECT_EQ(act(k.actor).base_y, k.base_y);
+    if (k.frames >= 0) {
+      EXPECT_EQ(o.move_frames, k.frames);
+    }
+  }
 }
 
 }  // namespace
