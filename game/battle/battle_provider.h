@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/engine/provider.h"
+#include "runtime/guest_access.h"
 
 enum class BattleRole : int {
   kEffectStartPair,       // int32[2]: the pair every new effect control starts with (screen width, height)
@@ -54,3 +55,6 @@ enum class BattleRole : int {
 
 EngineProvider& battle_provider();
 inline uint64_t battle_role(BattleRole r) { return battle_provider().role(static_cast<int>(r)); }
+// Byte offset in the enemy record of script field k (type, money, flag
+// byte, item).
+inline int32_t enemy_script_field(int k) { return guest_ptr<int32_t>(battle_role(BattleRole::kEnemyScriptFields))[k]; }

@@ -70,8 +70,6 @@ int32_t work_count(BattleClass* s) {
   return n < 0 ? 0 : n > kBattlers ? kBattlers : n;
 }
 
-int32_t enemy_field(int k) { return guest_ptr<int32_t>(battle_role(BattleRole::kEnemyScriptFields))[k]; }
-
 // ---- end processing ----
 
 Outcome end_with_processing(Step& s) {
@@ -315,12 +313,12 @@ void take_from_targets(Step& s, int32_t mode) {
     const uint64_t e = s.call(GameClass_GetEnemyData, {game_address(), w(rec(t)->unit_no)});
     if (e == 0) continue;
     if (mode == 1) {
-      const int32_t money = guest_read<int32_t>(e + static_cast<uint64_t>(enemy_field(1)));
+      const int32_t money = guest_read<int32_t>(e + static_cast<uint64_t>(enemy_script_field(1)));
       const int32_t amount = arm::div(money, 4) > 1 ? arm::div(money, 4) : 1;
       s.battle()->taken_money = amount;
       s.call(GameClass_AddMoney, {game_address(), w(amount)});
     } else if (mode == 2) {
-      const int32_t item = guest_read<int16_t>(e + static_cast<uint64_t>(enemy_field(3)));
+      const int32_t item = guest_read<int16_t>(e + static_cast<uint64_t>(enemy_script_field(3)));
       s.battle()->taken_item = item;
       s.call(GameClass_AddItem, {game_address(), w(item), 1});
     }

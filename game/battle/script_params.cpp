@@ -142,9 +142,6 @@ const WordEntry* find(const WordEntry* begin, const WordEntry* end, uint32_t ent
   return nullptr;
 }
 
-// Byte offset in the enemy record of field k (type, money, flag byte, item).
-int32_t enemy_field(int k) { return guest_ptr<int32_t>(battle_role(BattleRole::kEnemyScriptFields))[k]; }
-
 // The range handler: status timers 200-243, a member's battle values
 // 250-281.
 int32_t range_value(BTLACT* b, uint64_t member, int32_t id) {
@@ -203,7 +200,7 @@ GUEST_NAMED(BattleClass_BSC_GetParamValue, "BattleClass::BSC_GetParamValue(BTLAC
   const bool is_enemy = b->side != 0;
   const uint64_t member = is_enemy ? 0 : b->member;
   const MEMBER_STATUS* m = guest_ptr<MEMBER_STATUS>(member);
-  auto enemy_at = [&](int k) { return enemy + static_cast<uint64_t>(enemy_field(k)); };
+  auto enemy_at = [&](int k) { return enemy + static_cast<uint64_t>(enemy_script_field(k)); };
   int32_t r = 0;
   if (static_cast<uint32_t>(id) > 112) {
     r = range_value(b, member, id);
