@@ -89,7 +89,8 @@ bool party_empty(GuestFrame& frame, GuestContext* ctx) {
   return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetMemberNum, {game_address()})) == 0;
 }
 int32_t next_member(GuestFrame& frame, GuestContext* ctx, int32_t from, int32_t step) {
-  return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetNextMemberPos, {game_address(), word(from), word(step)}));
+  return static_cast<int32_t>(
+      call_args(frame, ctx, GameClass_GetNextMemberPos, {game_address(), word(from), word(step)}));
 }
 
 // Entry k is available when its bit is set; the save entry also needs the
@@ -231,7 +232,8 @@ void choose_member(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
     menu_of(self)->current_member = next_member(frame, ctx, arm::add(current, 1), 1);
   } else {
     const int32_t press = menu_of(self)->press_id;
-    if (in_icons(press) && slot_held(frame, ctx, press & 7)) menu_of(self)->current_member = arm::rem(arm::sub(press, kFirstIcon), 8);
+    if (in_icons(press) && slot_held(frame, ctx, press & 7))
+      menu_of(self)->current_member = arm::rem(arm::sub(press, kFirstIcon), 8);
   }
 }
 
@@ -312,8 +314,9 @@ void draw_cursor(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   m = menu_of(self);
   const bool choosing = m->sub_state == 0;
   const int32_t alpha = choosing ? 255 : ((m->mode_count & 1) != 0 ? 192 : 64);
-  const uint64_t args[6] = {game_address(), word(arm::sub(r.x, 8)), word(arm::sub(arm::add(r.y, arm::div(r.h, 2)), 16)),
-                            0, word(alpha), choosing ? 1u : 0u};
+  const uint64_t args[6] = {
+      game_address(), word(arm::sub(r.x, 8)), word(arm::sub(arm::add(r.y, arm::div(r.h, 2)), 16)), 0,
+      word(alpha),    choosing ? 1u : 0u};
   for (int n = 0; n < 6; ++n) guest_set_pointer(ctx, n, args[n]);
   HOOK_OBSERVE(ctx, ctrlui_hook, kCursorSite);
   call_args(frame, ctx, GameClass_DrawCursor_sway, {ctx->x[0], ctx->x[1], ctx->x[2], ctx->x[3], ctx->x[4], ctx->x[5]});

@@ -308,8 +308,9 @@ TEST_F(MainMenuDrawTest, ThePlayTimeInSeconds) {
     int64_t ms;
     int32_t seconds;
   };
-  for (const Case& c : {Case{0, 0}, Case{999, 0}, Case{86'400'000, 86'400}, Case{int64_t{INT_MAX} * 1000 + 999, INT_MAX},
-                        Case{int64_t{1} << 50, INT_MAX}, Case{-5000, 0}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{999, 0}, Case{86'400'000, 86'400}, Case{int64_t{INT_MAX} * 1000 + 999, INT_MAX},
+        Case{int64_t{1} << 50, INT_MAX}, Case{-5000, 0}}) {
     gc()->play_time_ms = c.ms;
     const std::vector<LayoutDraw> l = layouts(kMenuMain);
     ASSERT_FALSE(l.empty());
@@ -388,7 +389,8 @@ TEST_F(MainMenuDrawTest, AHookMovesTheName) {
   hook_action() = nullptr;
   g().color = 0xffffffffu;
   const Frame alone = drawn([this] {
-    call(KelGraphics3D_DrawString, {self(), guest_addr(short_name_.data()), 420, static_cast<uint32_t>(kMapNameRect.y), 0});
+    call(KelGraphics3D_DrawString,
+         {self(), guest_addr(short_name_.data()), 420, static_cast<uint32_t>(kMapNameRect.y), 0});
   });
   const Frame plain = drawn([this] { on_menu(MenuClass_DrawMainMenu, {self(), 0}); });
   ASSERT_FALSE(alone.vertices.empty());
