@@ -4,9 +4,9 @@
 // its message, back and the picture toggle) and the rest distinct, system
 // messages "m0".."m63", a job whose record gives members a model of their
 // own (so that the two picture styles load different pictures), and the
-// field's system record with the save check's common event id. The menu is
-// opened in a mode and its opening fade run, so that the next step is a
-// screen step.
+// field's system record and events with the save check's common event. The
+// menu is opened in a mode and its opening fade run, so that the next step
+// is a screen step.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,12 @@
 #include "game/core/data/data_tables.h"
 #include "game/core/state/member_status.h"
 #include "game/field/field_class.h"
+#include "game/field/field_events_fixture.h"
 #include "game/menu/menu_class.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
+#include "support/event_builder.h"
+#include "support/field_image.h"
 #include "support/menu_fixture.h"
 
 class MainMenuTest : public MenuTest {
@@ -59,9 +62,35 @@ class MainMenuTest : public MenuTest {
     }
     system_.assign(320, 0);
     system_[12] = 0x01;  // the check events' base id 0x100
-    system_[29] = 0x10;  // the save check: 0x110, which no event has
+    system_[29] = 0x10;  // the save check: common event 0x110
     gc()->field.system_data = guest_addr(system_.data());
     gc()->scene = -1;
+    // The save check's common event, one comment line, run by the field's
+    // own event runtime; its answer is the result variable as the test
+    // leaves it (0: no).
+    tables_.install(image());
+    image().write<uint64_t>(0x45cb38, guest_addr(variable_sizes_));
+    image().write<uint64_t>(0x45cb30, guest_addr(flag_sizes_));
+    gc()->field.mode = gc()->field.next_mode = 0x20000;
+    field_test::load_field_events([this](GuestFn fn, const std::vector<uint64_t>& x) { return call_with(fn, x); },
+                                  guest_addr(&gc()->field), {},
+                                  {events::EventBuilder::area(0x110, 0, 0).line(events::lines::comment())});
+    kept_game_hook_ = guest_hook_slots[static_cast<int>(GuestHook::kEnhGame)].load();
+    guest_hook_install(GuestHook::kEnhGame, &count_script_lines);
+    script_lines() = 0;
+  }
+  void TearDown() override {
+    guest_hook_install(GuestHook::kEnhGame, kept_game_hook_);
+    MenuTest::TearDown();
+  }
+
+  // The save check's answer.
+  void save_check(bool yes) { gc()->field.vars_v2[0] = yes ? 1 : 0; }
+  // Lines of event scripts run (the save check's comment), since the last
+  // reset.
+  static int& script_lines() {
+    static int n = 0;
+    return n;
   }
 
   static MenuLayoutRect entry_rect(int k) { return {40, 30 + 32 * k, 120, 30}; }
@@ -97,7 +126,16 @@ class MainMenuTest : public MenuTest {
   MEMBER_STATUS& member(int id) { return gc()->members[id]; }
 
  private:
+  static int count_script_lines(GuestContext*, uint64_t site) {
+    if (site == 0x3d292c) ++script_lines();
+    return 0;
+  }
+
   std::vector<JOB_DATA> jobs_;
+  fieldimage::FieldImage tables_;
+  uint32_t flag_sizes_[5] = {4, 3, 16, 16, 1};
+  uint32_t variable_sizes_[5] = {128, 32, 80, 24, 8};
+  GuestHookFn kept_game_hook_ = nullptr;
   std::vector<uint8_t> system_;
   uint64_t last_result_ = 0;
 };

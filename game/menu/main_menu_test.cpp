@@ -82,6 +82,36 @@ TEST_F(MainMenuStepTest, ChoosingAnEntry) {
   }
 }
 
+// The save entry asks the field's save check (its common event run to its
+// end) at each confirmation, and only when its bit is set.
+TEST_F(MainMenuStepTest, TheSaveEntryAsksTheSaveCheck) {
+  struct Case {
+    const char* what;
+    uint32_t enable;
+    bool yes;
+    uint32_t trigger, repeat;
+    int32_t sound, next_mode, lines;
+  };
+  const Case cases[] = {
+      {"the check says yes", kAllEntries, true, kConfirm, 0, 1, kMenuSave, 1},
+      {"the check says no", kAllEntries, false, kConfirm, 0, 3, kMenuMain, 1},
+      {"no bit: not asked", kAllEntries & ~(1u << 10), true, kConfirm, 0, 3, kMenuMain, 0},
+      {"a move asks nothing", kAllEntries, true, 0, kDown, 1, kMenuMain, 0},
+  };
+  party({0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_active(kMenuMain, c.enable);
+    menu().main_cursor = 9;
+    save_check(c.yes);
+    script_lines() = 0;
+    EXPECT_EQ(select(c.trigger, c.repeat), c.sound);
+    EXPECT_EQ(menu().next_mode, c.next_mode);
+    EXPECT_EQ(script_lines(), c.lines);
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
 // Real touches through the step: the press moves the cursor at once, the
 // release confirms; cancel starts the closing fade.
 TEST_F(MainMenuStepTest, ATapPressesThenConfirms) {
@@ -298,6 +328,22 @@ TEST_F(MainMenuDrawTest, TheLayoutsPerParamAndSubState) {
   EXPECT_STREQ(guest_ptr<const char>(gc()->user_message[0]), "m27");
   EXPECT_EQ(ids(layouts(kMenuSuspend)), concat(concat({42, 43, 44}, entries), {37, 38, 39, 41}));
   EXPECT_EQ(ids(layouts(kMenuFormation)), concat({42, 45, 46}, entries));
+}
+
+// Entry 9 is white while the save check says yes; every frame asks it once.
+TEST_F(MainMenuDrawTest, TheSaveEntryFollowsTheSaveCheck) {
+  party({0});
+  open_active(kMenuMain);
+  for (const bool yes : {true, false, true}) {
+    SCOPED_TRACE(yes);
+    save_check(yes);
+    script_lines() = 0;
+    const std::vector<LayoutDraw> l = layouts(kMenuMain);
+    ASSERT_GT(l.size(), 12u);
+    EXPECT_EQ(l[12].id, 60);
+    EXPECT_EQ(l[12].colour, yes ? kWhite : kGrey);
+    EXPECT_EQ(script_lines(), 1);
+  }
 }
 
 // The play time's seconds from the 64-bit milliseconds, kept within an int.
