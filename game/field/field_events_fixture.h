@@ -69,7 +69,8 @@ inline void load_field_events(const GuestCall& call, uint64_t field, const std::
   for (int32_t i = 0; i < total; ++i) {
     guest_write<uint64_t>(f.wait_records + 8 * static_cast<uint64_t>(i), detail::alloc(call, 12));
     const uint64_t stack = detail::alloc(call, 80);
-    for (int32_t r = 0; r < 10; ++r) guest_write<uint64_t>(stack + 8 * static_cast<uint64_t>(r), detail::alloc(call, 28));
+    for (int32_t r = 0; r < 10; ++r)
+      guest_write<uint64_t>(stack + 8 * static_cast<uint64_t>(r), detail::alloc(call, 28));
     guest_write<uint64_t>(f.event_stacks + 8 * static_cast<uint64_t>(i), stack);
   }
   f.stack_depths = detail::alloc(call, 4 * total);
