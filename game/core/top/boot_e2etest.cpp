@@ -609,6 +609,18 @@ class FieldRunTest : public TitleRunTest {
     return is(image.at(x - 25, y - 25), colour) && is(image.at(x + 25, y - 5), colour) &&
            is(image.at(x - 25, y + 5), lower) && is(image.at(x + 25, y + 25), lower);
   }
+  // The run's save.bin; its suspend record used, with its check byte.
+  std::string suspended_save() {
+    const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+    EXPECT_EQ(save.size(), kSaveSize);
+    if (save.size() != kSaveSize) return save;
+    const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
+    EXPECT_EQ(byte(0), kSaveRecordUsed);
+    uint8_t sum = 0;
+    for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+    EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
+    return save;
+  }
   // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
   // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
   // cell y and mapped direction words at 0, 12, 16 and 24.
@@ -829,14 +841,7 @@ TEST_F(FieldRunTest, TheFieldMenuFormationAndSuspend) {
   for (int k = 0; k < 10; ++k) EXPECT_GT(count_in(lit_menu, 340, 44 + 21 * k, 460, 64 + 21 * k, green), 100) << k;
   EXPECT_GT(count_in(lit_menu, 450, 270, 570, 286, lit), 10) << "the money";
   EXPECT_EQ(count_in(dim, 450, 270, 570, 286, lit), 0);
-  // The suspend record: used, with its check byte.
-  const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
-  ASSERT_EQ(save.size(), kSaveSize);
-  const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
-  EXPECT_EQ(byte(0), kSaveRecordUsed);
-  uint8_t check = 0;
-  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) check = static_cast<uint8_t>(check + byte(i));
-  EXPECT_EQ(byte(kSaveSuspendCheckByte), check);
+  suspended_save();
 }
 
 TEST_F(FieldRunTest, TheRandomWalkerFollowsTheFixedSequence) {
@@ -1160,13 +1165,9 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
 
   // The suspend record: used, its check byte, the player's chara (record
   // 0): event id 77, on layer 0 at the start cell, facing right.
-  const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+  const std::string save = suspended_save();
   ASSERT_EQ(save.size(), kSaveSize);
   const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
-  EXPECT_EQ(byte(0), kSaveRecordUsed);
-  uint8_t sum = 0;
-  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
-  EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
   constexpr size_t kPlayer = 15196;  // the resume block: chara 0's words
   const auto half = [&](size_t i) { return byte(kPlayer + i) << 8 | byte(kPlayer + i + 1); };
   EXPECT_EQ(half(0), 77) << "event id";
@@ -1239,7 +1240,7 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   bad[walker + 2] = static_cast<char>(90);    // ImageSlot
   bad[walker + 33] = static_cast<char>(200);  // Slot
   bad[walker + 51] = static_cast<char>(99);   // CommandCount
-  sum = 0;
+  uint8_t sum = 0;
   for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + bad[kSaveSuspendAt + i]);
   bad[kSaveSuspendAt + kSaveSuspendCheckByte] = static_cast<char>(sum);
   const std::string damaged = continue_run(bad, 1170, &code, {"--key", "1140:right:12"});
