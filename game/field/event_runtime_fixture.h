@@ -15,6 +15,7 @@
 #include "game/field/event_runtime.guest.h"
 #include "game/field/event_tables.guest.h"
 #include "game/field/event_waits.guest.h"
+#include "game/field/field_events_fixture.h"
 #include "game/field/field_images.guest.h"
 #include "game/field/field_triggers.guest.h"
 #include "game/field/script_interpreter.guest.h"
@@ -56,33 +57,8 @@ class EventRuntimeTest : public CharaMoveTest {
 
   // The map's events and the common events after them.
   void events(const std::vector<mapdata::Event>& map, const std::vector<mapdata::Event>& common = {}) {
-    const int32_t m = static_cast<int32_t>(map.size()), c = static_cast<int32_t>(common.size());
-    field().common_event_count = c;
-    field().common_headers = read_events(common, &field().common_lines, &field().common_line_counts);
-    const int32_t total = m + c;
-    std::vector<mapdata::Event> all = map;
-    field().event_count = m;
-    field().event_headers = read_events(all, &field().event_lines, &field().event_line_counts, total);
-    for (int32_t k = 0; k < c; ++k) {
-      const uint64_t i = static_cast<uint64_t>(m + k), j = static_cast<uint64_t>(k);
-      guest_write<uint64_t>(field().event_headers + 8 * i, guest_read<uint64_t>(field().common_headers + 8 * j));
-      guest_write<uint64_t>(field().event_lines + 8 * i, guest_read<uint64_t>(field().common_lines + 8 * j));
-      guest_write<int32_t>(field().event_line_counts + 4 * i, guest_read<int32_t>(field().common_line_counts + 4 * j));
-    }
-    field().wait_records = alloc(8 * total);
-    field().event_stacks = alloc(8 * total);
-    for (int32_t i = 0; i < total; ++i) {
-      guest_write<uint64_t>(field().wait_records + 8 * static_cast<uint64_t>(i), alloc(12));
-      const uint64_t stack = alloc(80);
-      for (int32_t r = 0; r < 10; ++r) guest_write<uint64_t>(stack + 8 * static_cast<uint64_t>(r), alloc(28));
-      guest_write<uint64_t>(field().event_stacks + 8 * static_cast<uint64_t>(i), stack);
-    }
-    field().stack_depths = alloc(4 * total);
-    on_field(FieldClass_InitWaitInfo);
-    on_field(FieldClass_InitEventInfo);
-    on_field(FieldClass_InitEventObserveTarget);
-    field().registry = FieldEventRegistry{};
-    field().registry.script = field().registry.owner = -1;
+    load_field_events([this](GuestFn fn, const std::vector<uint64_t>& x) { return call_with(fn, x); }, field_addr(),
+                      map, common);
   }
   int32_t total() const { return game_const().field.event_count + game_const().field.common_event_count; }
 
@@ -122,24 +98,6 @@ class EventRuntimeTest : public CharaMoveTest {
   std::function<void(const RanCommand&)> before;
 
  private:
-  uint64_t alloc(int32_t n) { return call(MALLOC_, {static_cast<uint32_t>(n)}); }
-  // Header rows and line tables of `list` read with LoadEventData; the
-  // tables have `rows` entries (at least the list's).
-  uint64_t read_events(const std::vector<mapdata::Event>& list, uint64_t* lines, uint64_t* counts, int32_t rows = -1) {
-    const int32_t n = static_cast<int32_t>(list.size());
-    if (rows < n) rows = n;
-    const uint64_t headers = alloc(8 * rows + 8);
-    for (int32_t i = 0; i < rows; ++i) guest_write<uint64_t>(headers + 8 * static_cast<uint64_t>(i), alloc(64));
-    *lines = alloc(8 * rows + 8);
-    *counts = alloc(4 * rows + 4);
-    if (n == 0) return headers;
-    mapdata::Map m;
-    m.events = list;
-    const mapdata::Entry e = mapdata::build(m);
-    on_field(FieldClass_LoadEventData,
-             {load(e.bytes), arg(static_cast<int32_t>(e.events + 5)), headers, *lines, *counts, arg(n)});
-    return headers;
-  }
   const GameClass& game_const() const { return const_cast<EventRuntimeTest*>(this)->game(); }
 
   static int record_command(GuestContext* ctx, uint64_t site) {

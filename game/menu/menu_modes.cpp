@@ -52,12 +52,16 @@
 #include "game/math/math_helpers.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/equip_candidates.guest.h"
+#include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/main_menu.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/menu_pending.guest.h"
+#include "game/menu/menu_pictures.h"
 #include "game/menu/menu_widgets.guest.h"
+#include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
@@ -440,6 +444,10 @@ void draw_mode(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g) 
 constexpr GuestSaves kSelfSaves = GuestSaves{}.x(19, 20, 21, 22);
 
 }  // namespace
+
+void menu::load_party_pictures(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool style) {
+  party_pictures(frame, ctx, self, style);
+}
 
 GUEST_NAMED(MenuClass_MenuInit, "MenuClass::MenuInit(int, bool)") {
   GuestFrame frame(ctx, kPlace, 64, kSelfSaves);

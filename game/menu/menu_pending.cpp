@@ -3,21 +3,17 @@
 #include "game/menu/menu_pending.guest.h"
 
 // The screens' steps.
-GUEST_NAMED_PENDING(MenuClass_MenuSelectFunc, "MenuClass::MenuSelectFunc()");
 GUEST_NAMED_PENDING(MenuClass_JobFunc, "MenuClass::JobFunc()");
 GUEST_NAMED_PENDING(MenuClass_AbilityFunc, "MenuClass::AbilityFunc()");
 GUEST_NAMED_PENDING(MenuClass_ItemFunc, "MenuClass::ItemFunc()");
 GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
-GUEST_NAMED_PENDING(MenuClass_FormationFunc, "MenuClass::FormationFunc()");
-GUEST_NAMED_PENDING(MenuClass_SuspendFunc, "MenuClass::SuspendFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
 GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
 GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
 // The screens' drawing.
-GUEST_PENDING(MenuClass_DrawMainMenu, 0x409e80, "MenuClass::DrawMainMenu(KelGraphics3D*, int)");
 GUEST_PENDING(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3D*)");

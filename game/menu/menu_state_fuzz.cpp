@@ -22,7 +22,9 @@
 //   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
 //   (a set-up, a widget set, a container, drawing, a fade step, the small
 //   members, a step of the help or the configuration with fuzzed keys, the
-//   help's views and the configuration drawn)
+//   help's views and the configuration drawn, a step of the main menu, the
+//   formation or the suspend screen with fuzzed keys, touches, party-list
+//   reports and dialog answers, the main menu drawn behind each)
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,7 @@
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
+#include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/engine/scene/anm_data.h"
@@ -42,10 +45,17 @@
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/menu/config_screen.guest.h"
+#include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/main_menu.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
+#include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
+#include "game/ui/menu_item.h"
+#include "host/save_checks.h"
+#include "host/save_file.h"
+#include "runtime/enh_hook_game.h"
 #include "runtime/java_methods.h"
 #include "support/engine_fuzz.h"
 #include "support/game_fuzz.h"
@@ -67,6 +77,11 @@ using Reader = FuzzBytes;
 
 uint64_t w(int32_t v) { return static_cast<uint32_t>(v); }
 
+constexpr uint32_t kKeys[8] = {0, 0x100020, 0x400000, 0x20004, 0x80100, 0x10010, 0x40040, 0xffffffff};
+// Widget ids of the main menu's and the formation's touches.
+constexpr int32_t kTouchIds[] = {0, 51, 56, 60, 390, 391, 20000, 20003, 20007, 20013, 20015, 61};
+constexpr int32_t kBehind[] = {kMenuMain, kMenuFormation, kMenuSuspend};
+
 // Glyphs of a fixed advance from the stand-in rasteriser.
 int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
   return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
@@ -76,7 +91,17 @@ const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FuzzEngine* engine = fuzz_engine_on_colour_image();
+  static FuzzEngine* engine = [] {
+    FuzzEngine* e = fuzz_engine_on_colour_image();
+    // The suspend screen's save: the save folder and the save layer's checks
+    // around the game's loads, as the program has them.
+    e->call(SetSaveDirectory);
+    static const EnhHookGameSeams seams = {nullptr, nullptr, nullptr, nullptr, save_read_check, save_check_slots};
+    enh_hook_game_seams_set(&seams);
+    const std::vector<uint8_t> blank(kSaveSize, 0);
+    e->write(e->folder + "/save.bin", blank.data(), blank.size());
+    return e;
+  }();
   static GameFuzz* fuzz = new GameFuzz(engine);
   // The drawing object with a font made once (its arrays are not on the
   // memory lists, which go after every input).
@@ -121,6 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   game->graphics = guest_addr(g);
   game->ui_anm_data = guest_addr(ui_data);
   game->ui_anm_ctrl = guest_addr(ui_ctrl);
+  // The field's system record (the save check's event id names no event).
+  static std::array<uint8_t, 320> field_system{};
+  game->field.system_data = guest_addr(field_system.data());
   const uint64_t windows = gc + offsetof(GameClass, window_primitive);
   engine->call(KelElementPrimitive_Init, {windows, 2, 4, 1, 48});
   const int32_t row_add = r.s8();
@@ -182,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
   for (size_t i = 0; i < ops; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
-    switch (what % 8) {
+    switch (what % 10) {
       case 0: {  // a set-up
         const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];
         m->mode = to;
@@ -218,7 +246,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine->call(MenuClass_MenuFunc, {menu});
         break;
       case 6: {  // a step of the help or the configuration with fuzzed keys
-        static constexpr uint32_t kKeys[8] = {0, 0x100020, 0x400000, 0x20004, 0x80100, 0x10010, 0x40040, 0xffffffff};
         game->key_trigger = kKeys[flags % 8];
         game->key_repeat = kKeys[(flags >> 3) % 8];
         // Column 14's Java call needs the activity the engine does not have here.
@@ -242,6 +269,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      : mode % 3 == 1 ? MenuClass_DrawHelpPage
                                      : MenuClass_DrawConfig,
                      {menu, guest_addr(g)});
+        break;
+      case 8: {  // a step of the main menu, the formation or the suspend screen
+        game->key_trigger = kKeys[flags % 8];
+        game->key_repeat = kKeys[(flags >> 3) % 8];
+        m->press_id = kTouchIds[sub % std::size(kTouchIds)];
+        m->release_id = kTouchIds[(sub >> 4) % std::size(kTouchIds)];
+        MenuWidget* lists = m->party_lists != 0 ? guest_ptr<MenuWidget>(m->party_lists) : nullptr;
+        if (lists != nullptr) {
+          lists->result_kind = (flags >> 6) & 1;
+          lists->result_value = (flags & 0x80) != 0 ? -100 : static_cast<int32_t>(mode >> 4) - 3;
+          lists->result_index = static_cast<int32_t>(sub % 11) - 1;
+        }
+        const int32_t state = static_cast<int32_t>((mode >> 2) % 4);
+        if (mode % 3 == 0) {
+          m->mode = kMenuMain;
+          m->sub_state = state;
+          m->main_cursor = static_cast<int32_t>(sub % 13) - 1;
+          engine->call(MenuClass_MenuSelectFunc, {menu});
+        } else if (mode % 3 == 1) {
+          m->mode = kMenuFormation;
+          m->sub_state = state;
+          m->first_choice = static_cast<int32_t>(sub % 10) - 1;
+          m->cursor_index = static_cast<int32_t>((sub >> 3) % 9);
+          engine->call(MenuClass_FormationFunc, {menu});
+        } else {
+          m->mode = kMenuSuspend;
+          m->sub_state = state;
+          game->dialog_result = 100 + static_cast<int32_t>(sub % 5);
+          engine->call(MenuClass_SuspendFunc, {menu});
+        }
+        game->key_trigger = game->key_repeat = 0;
+        if (lists != nullptr) lists->result_kind = 0;
+        break;
+      }
+      case 9:  // the main menu drawn behind a screen
+        m->sub_state = static_cast<int32_t>(sub % 3);
+        m->main_cursor = static_cast<int32_t>((sub >> 2) % 12) - 1;
+        m->mode_count = flags;
+        game->play_time_ms = static_cast<int64_t>(static_cast<int8_t>(flags)) * (int64_t{1} << (sub % 48));
+        game->money[game->item_bag] = static_cast<int8_t>(flags) * 100003;
+        engine->call(MenuClass_DrawMainMenu, {menu, guest_addr(g), w(kBehind[mode % 3])});
+        engine->call(MenuClass_DrawMenuItemCtrl, {menu, guest_addr(g), 0});
         break;
       default:  // the small members
         engine->call(MenuClass_GetMenuWidget, {menu, w(static_cast<int32_t>(mode % 5) - 1)});

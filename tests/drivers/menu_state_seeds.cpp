@@ -2,7 +2,8 @@
 // members, bag, shop record, help columns and configuration of
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
-// and the help's and the configuration's steps and drawing.
+// the help's and the configuration's steps and drawing, and the main menu's,
+// the formation's and the suspend screen's steps and drawing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -88,6 +89,24 @@ std::vector<Op> screens() {
   return ops;
 }
 
+// The main menu's, the formation's and the suspend screen's steps with
+// keys, touches, party-list reports and dialog answers, and the main menu
+// drawn behind each.
+std::vector<Op> main_screens() {
+  std::vector<Op> ops;
+  ops.push_back({0, 0, 0, 1});  // the main menu's set-up
+  for (uint8_t k = 0; k < 12; ++k)
+    ops.push_back(
+        {8, static_cast<uint8_t>(3 * (k % 4) << 2), static_cast<uint8_t>(k * 21), static_cast<uint8_t>(k * 37)});
+  for (uint8_t k = 0; k < 6; ++k) ops.push_back({9, k, static_cast<uint8_t>(k * 5), static_cast<uint8_t>(k * 45)});
+  ops.push_back({0, 5, 0, 0});  // the formation's set-up
+  for (uint8_t k = 0; k < 12; ++k)
+    ops.push_back({8, static_cast<uint8_t>(1 + (3 * (k % 2) << 2) + (k << 4)), static_cast<uint8_t>(k * 23),
+                   static_cast<uint8_t>(k * 41)});
+  for (uint8_t k = 0; k < 6; ++k) ops.push_back({8, static_cast<uint8_t>(2 + (k % 4 << 2)), k, 0});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +132,8 @@ int main(int argc, char** argv) {
       {"empty_party", input(1, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 0, 2, -1, every())},
       {"help_config", input(0, 4, party, members, 4, 3, 2, screens())},
       {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
+      {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
+      {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }

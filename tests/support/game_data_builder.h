@@ -559,6 +559,34 @@ inline std::vector<LayoutEntry> save_scene_layout() {
   at(334, kLayoutMessage, 9, 340, 200, 80, 16);
   return e;
 }
+// The save scene's layout with the field menu's main menu: the map name
+// (36), money (37-39), play time (41), the headers (43-48), the member
+// prompt (49), the ten entries (51-60, captions 60-69) stacked right of the
+// party list (42), the formation's message box (62) and the picture toggle
+// (391).
+inline std::vector<LayoutEntry> field_menu_layout() {
+  std::vector<LayoutEntry> e = save_scene_layout();
+  auto at = [&](int id, uint8_t type, int16_t param, uint16_t x, int16_t y, uint16_t w, int16_t h) {
+    e[static_cast<size_t>(id)] = LayoutEntry{type, param, x, y, 0, 0, w, h, 0};
+  };
+  at(36, 0, 0, 330, 300, 150, 20);
+  at(37, kLayoutWindow, 0, 320, 260, 300, 36);
+  at(38, kLayoutMessage, 70, 330, 270, 80, 16);
+  at(39, kLayoutNumber, 0, 450, 270, 120, 16);
+  at(41, kLayoutPlayTime, 0, 450, 330, 120, 16);
+  at(43, kLayoutWindow, 0, 320, 4, 300, 32);
+  at(44, kLayoutMessage, 71, 330, 12, 200, 16);
+  at(45, kLayoutWindow, 0, 320, 40, 150, 220);
+  at(46, kLayoutMessage, 72, 330, 12, 200, 16);
+  at(47, kLayoutWindow, 0, 320, 4, 300, 32);
+  at(48, kLayoutMessage, 73, 520, 40, 100, 240);
+  at(49, kLayoutUserText, 0, 330, 340, 200, 16);
+  for (int k = 0; k < 10; ++k)
+    at(51 + k, kLayoutMessage, static_cast<int16_t>(60 + k), 340, static_cast<int16_t>(44 + 21 * k), 120, 20);
+  at(62, 0, 0, 330, 280, 280, 60);
+  at(391, 0, 391, 430, 2, 60, 20);
+  return e;
+}
 // System messages 0-499 as "m<n>", the ones the save scene shows named by
 // what they say.
 inline std::vector<std::string> save_scene_messages() {

@@ -84,22 +84,25 @@ class MenuTest : public DrawKitTest {
   // an active party of 4: what the mode machine's tests share.
   void use_distinct_layout() {
     std::vector<gamedata::LayoutEntry> entries(480);
-    for (int n = 0; n < 480; ++n) {
-      const MenuLayoutRect r = menu_distinct_rect(n);
-      gamedata::LayoutEntry& e = entries[n];
-      e.type = 1;
-      e.param = static_cast<int16_t>(n % 5);
-      e.x = static_cast<uint16_t>(r.x);
-      e.y = static_cast<int16_t>(r.y);
-      e.w = static_cast<uint16_t>(r.w);
-      e.h = static_cast<int16_t>(r.h);
-      e.flags = static_cast<uint8_t>(n % 17);
-    }
+    for (int n = 0; n < 480; ++n) entries[n] = layout_entry(n, menu_distinct_rect(n));
     use_layout(entries);
     use_messages({"", "One", "Two", "Three", "Four"});
     library_ints(0, 4);
   }
 
+  // Entry n of the distinct layout's kind (column 1 n % 5, column 8 n % 17)
+  // at a rectangle.
+  static gamedata::LayoutEntry layout_entry(int n, MenuLayoutRect r) {
+    gamedata::LayoutEntry e;
+    e.type = 1;
+    e.param = static_cast<int16_t>(n % 5);
+    e.x = static_cast<uint16_t>(r.x);
+    e.y = static_cast<int16_t>(r.y);
+    e.w = static_cast<uint16_t>(r.w);
+    e.h = static_cast<int16_t>(r.h);
+    e.flags = static_cast<uint8_t>(n % 17);
+    return e;
+  }
   // The layout table from its entries (the count stored: `count`, or theirs).
   void use_layout(const std::vector<gamedata::LayoutEntry>& entries, int count = -1) {
     if (!layout_.empty()) data_extent_forget(guest_addr(layout_.data()));

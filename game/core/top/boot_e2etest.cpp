@@ -495,7 +495,7 @@ class FieldRunTest : public TitleRunTest {
                      {"map/chipattr.bin", bytes_of(fx::attribute_file().bytes)},
                      {"core/fieldres1.bin", bytes_of(fx::resource_file({fx::shadow_anime()}))},
                      {"core/fieldres2.bin", bytes_of(fx::resource_file({}))},
-                     {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::save_scene_layout()))},
+                     {"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::field_menu_layout()))},
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                      {"core/ui.anm", bytes_of(fx::interface_animation_file())},
                      {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
@@ -608,6 +608,18 @@ class FieldRunTest : public TitleRunTest {
     const std::array<uint8_t, 3> lower = mapdata::fixture::chara_lower(colour);
     return is(image.at(x - 25, y - 25), colour) && is(image.at(x + 25, y - 5), colour) &&
            is(image.at(x - 25, y + 5), lower) && is(image.at(x + 25, y + 25), lower);
+  }
+  // The run's save.bin; its suspend record used, with its check byte.
+  std::string suspended_save() {
+    const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+    EXPECT_EQ(save.size(), kSaveSize);
+    if (save.size() != kSaveSize) return save;
+    const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
+    EXPECT_EQ(byte(0), kSaveRecordUsed);
+    uint8_t sum = 0;
+    for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+    EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
+    return save;
   }
   // The game object's field (+0x350d0) in a --gcdump: its banner flag byte
   // (+1457) and its 64 charas of 200 bytes (+0xc68), the event id, cell x,
@@ -755,6 +767,83 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
 // stops it). The goto takes the player round the wall to (16, 16), from
 // where the view shows the walker's rectangle: the walker's and the
 // player's sprites at their cells in the last shot.
+// The field menu: the menu button opens the main menu at the pause's 8th
+// step (frame 1114), its fade at veil 153 (count 2) and after it the entries
+// and the money with the cursor on entry 2; a tap on the formation entry,
+// taps on the party list's rows 0 and 1 swap the slots; back, the suspend
+// entry, yes, and a tap on the success message: the wipe to the title, the
+// suspend record in save.bin.
+TEST_F(FieldRunTest, TheFieldMenuFormationAndSuspend) {
+  write_files(field_files());
+  int code = 0;
+  const std::vector<std::string> options = {
+      "--goto",   "1000:6:16",        "--tap",    "1092:1142:49",   "--tap",    "1132:790:337",
+      "--tap",    "1150:350:140",     "--tap",    "1160:350:260",   "--tap",    "1180:1160:22",
+      "--tap",    "1200:790:416",     "--tap",    "1225:437:420",   "--tap",    "1255:640:360",
+      "--gcdump", "1118:fade.bin",    "--gcdump", "1130:open.bin",  "--gcdump", "1156:first.bin",
+      "--gcdump", "1170:swapped.bin", "--gcdump", "1190:back.bin",  "--gcdump", "1210:asking.bin",
+      "--gcdump", "1235:written.bin", "--gcdump", "1340:title.bin", "--shot",   "1118:fade.png",
+      "--shot",   "1130:open.png"};
+  const std::string text = new_game(1360, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1360);
+  // The menu object (GameClass +214112): open byte, state, its count, mode,
+  // sub-state; the main cursor, the formation's cursor and first choice;
+  // the party's first two slots.
+  struct Menu {
+    int32_t open, state, count, mode, sub, cursor, slot, first, party0, party1, scene;
+  };
+  const auto menu_at = [&](const char* name) {
+    const std::string d = read_file(dir_ / name);
+    Menu m{};
+    if (d.size() < 214112 + 72) return m;
+    int32_t v[18];
+    std::memcpy(v, d.data() + 214112, sizeof v);
+    int32_t p[3];
+    std::memcpy(p, d.data() + 136228, sizeof p);
+    int32_t scene = 0;
+    std::memcpy(&scene, d.data() + 95736, 4);
+    return Menu{v[0] & 0xff, v[1], v[2], v[4], v[16], v[8], v[9], v[10], p[1], p[2], scene};
+  };
+  const Menu fade = menu_at("fade.bin"), open = menu_at("open.bin");
+  EXPECT_EQ((std::array<int32_t, 4>{fade.open, fade.state, fade.count, fade.mode}),
+            (std::array<int32_t, 4>{1, 0, 2, 0}));
+  EXPECT_EQ((std::array<int32_t, 4>{open.state, open.mode, open.sub, open.cursor}),
+            (std::array<int32_t, 4>{1, 0, 0, 2}));
+  const Menu first = menu_at("first.bin"), swapped = menu_at("swapped.bin");
+  EXPECT_EQ((std::array<int32_t, 4>{first.mode, first.sub, first.first, first.party0}),
+            (std::array<int32_t, 4>{7, 1, 0, 0}));
+  EXPECT_EQ((std::array<int32_t, 4>{swapped.sub, swapped.first, swapped.party0, swapped.party1}),
+            (std::array<int32_t, 4>{0, -1, -1, 0}))
+      << "slots 0 and 1 swapped";
+  EXPECT_EQ(menu_at("back.bin").mode, 0);
+  const Menu asking = menu_at("asking.bin"), written = menu_at("written.bin"), title = menu_at("title.bin");
+  EXPECT_EQ((std::array<int32_t, 3>{asking.mode, asking.sub, asking.cursor}), (std::array<int32_t, 3>{9, 1, 8}));
+  EXPECT_EQ(written.sub, 2);
+  EXPECT_EQ(title.open, 0);
+  EXPECT_EQ(title.scene, 1) << "the title";
+  // The shots: the ten entries' column and the money's digit dimmed to 2/5
+  // in the fade.
+  const Image dim = shot("fade.png"), lit_menu = shot("open.png");
+  ASSERT_FALSE(dim.rgb.empty()) << text;
+  ASSERT_FALSE(lit_menu.rgb.empty()) << text;
+  const auto sum = [](const Image& image, double x0, double y0, double x1, double y1) {
+    int64_t n = 0;
+    for (int y = py(y0); y < py(y1); ++y)
+      for (int x = px(x0); x < px(x1); ++x) n += image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2];
+    return static_cast<double>(n);
+  };
+  const double ratio = sum(dim, 340, 44, 460, 254) / sum(lit_menu, 340, 44, 460, 254);
+  EXPECT_GT(ratio, 0.35);
+  EXPECT_LT(ratio, 0.45);
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  for (int k = 0; k < 10; ++k) EXPECT_GT(count_in(lit_menu, 340, 44 + 21 * k, 460, 64 + 21 * k, green), 100) << k;
+  EXPECT_GT(count_in(lit_menu, 450, 270, 570, 286, lit), 10) << "the money";
+  EXPECT_EQ(count_in(dim, 450, 270, 570, 286, lit), 0);
+  suspended_save();
+}
+
 TEST_F(FieldRunTest, TheRandomWalkerFollowsTheFixedSequence) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
@@ -1076,13 +1165,9 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
 
   // The suspend record: used, its check byte, the player's chara (record
   // 0): event id 77, on layer 0 at the start cell, facing right.
-  const std::string save = read_file(dir_ / "trx-data" / "files" / "save.bin");
+  const std::string save = suspended_save();
   ASSERT_EQ(save.size(), kSaveSize);
   const auto byte = [&save](size_t i) { return static_cast<uint8_t>(save[kSaveSuspendAt + i]); };
-  EXPECT_EQ(byte(0), kSaveRecordUsed);
-  uint8_t sum = 0;
-  for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
-  EXPECT_EQ(byte(kSaveSuspendCheckByte), sum);
   constexpr size_t kPlayer = 15196;  // the resume block: chara 0's words
   const auto half = [&](size_t i) { return byte(kPlayer + i) << 8 | byte(kPlayer + i + 1); };
   EXPECT_EQ(half(0), 77) << "event id";
@@ -1155,7 +1240,7 @@ TEST_F(FieldRunTest, TheFieldIsWalkedSuspendedAndContinued) {
   bad[walker + 2] = static_cast<char>(90);    // ImageSlot
   bad[walker + 33] = static_cast<char>(200);  // Slot
   bad[walker + 51] = static_cast<char>(99);   // CommandCount
-  sum = 0;
+  uint8_t sum = 0;
   for (size_t i = 1; i < kSaveSuspendCheckByte; ++i) sum = static_cast<uint8_t>(sum + bad[kSaveSuspendAt + i]);
   bad[kSaveSuspendAt + kSaveSuspendCheckByte] = static_cast<char>(sum);
   const std::string damaged = continue_run(bad, 1170, &code, {"--key", "1140:right:12"});
