@@ -499,6 +499,7 @@ class FieldRunTest : public TitleRunTest {
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                      {"core/ui.anm", bytes_of(fx::interface_animation_file())},
                      {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
+                     {"core/ui2.icp", icp_file(1, fx::kPadSize, 256, fx::kPadSize, 256, icp_png(fx::pad_stream()))},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -627,6 +628,8 @@ class FieldRunTest : public TitleRunTest {
   static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
   static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
   static constexpr int32_t kPlayerEventId = 77;  // the player's chara
+  // The first byte of the field menu object: set while the menu is open.
+  static constexpr size_t kMenuOpen = 0x34460;
   static int32_t dump_word(const std::string& dump, size_t at) {
     int32_t v = 0;
     if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
@@ -694,7 +697,8 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
 // button has faded in at the top right (absent while the banner held it
 // back); a tap on it clicks (sound effect 1 at the release, silence since
 // the title's music stopped) and the pause darkens the field to black by
-// its 8th step. The run stops before the menu's first frame.
+// its 8th step, where the menu opens: its open byte clear before the tap,
+// set in the dump after the 8th step.
 TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
@@ -705,10 +709,11 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
     for (const std::string& o :
          {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
       options.push_back(o);
-  const std::string text = new_game(1113, &code, options);
+  for (const char* o : {"--gcdump", "1118:menu.bin"}) options.push_back(o);
+  const std::string text = new_game(1120, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
-  expect_run_files(1113);
+  expect_run_files(1120);
   EXPECT_NE(text.find("script: goto (6, 16) reached at (6, 16), frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" player layer 0 at (6, 16) facing 1\n"), std::string::npos) << text;
   const std::string dump = read_file(dir_ / "roof.bin");
@@ -750,6 +755,11 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
     last = sum;
   }
   EXPECT_EQ(last, 0) << "black";
+  // The menu object's open byte (GameClass + 0x34460).
+  const std::string menu = read_file(dir_ / "menu.bin");
+  ASSERT_GE(menu.size(), kDumpSize) << text;
+  EXPECT_EQ(dump[kMenuOpen], 0) << "before the tap";
+  EXPECT_EQ(menu[kMenuOpen], 1) << "after the pause's 8th step";
 
   // The WAV: silence from the field's start, then the click's samples from
   // the tap's release (frame 1096, 800 samples a frame).
