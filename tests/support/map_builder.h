@@ -496,12 +496,54 @@ inline std::vector<uint8_t> shadow_anime() {
 }
 constexpr std::array<uint8_t, 3> kShadowColour{30, 30, 30};
 
-// The interface animation file (core/ui.anm): a count of one set, its
-// offset, the set's blob. The blob's textures are the four interface images
+// The slide pad's image (core/ui2.icp, texture slot 3): 128 x 256 pixels,
+// the base's 128 x 128 square from (0, 0), the knob's 40 x 40 from
+// (0, 128) and a 32 x 32 highlight from (40, 128); the rest transparent.
+constexpr int kPadSize = 128, kPadKnobSize = 40, kPadHighlightSize = 32;
+constexpr std::array<uint8_t, 3> kPadBaseColour{40, 60, 240}, kPadKnobColour{200, 40, 40},
+    kPadHighlightColour{220, 60, 220};
+inline std::vector<uint8_t> pad_stream() {
+  std::vector<uint8_t> s;
+  for (int k = 0; k < 256; ++k) {
+    const std::array<uint8_t, 3> c = k == 0 ? kPadBaseColour : k == 1 ? kPadKnobColour : kPadHighlightColour;
+    for (uint8_t v : {c[0], c[1], c[2], uint8_t(k < 3 ? 255 : 0)}) s.push_back(v);
+  }
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < kPadSize; ++x) {
+      uint8_t i = 3;
+      if (y < kPadSize)
+        i = 0;
+      else if (y < kPadSize + kPadKnobSize && x < kPadKnobSize)
+        i = 1;
+      else if (y < kPadSize + kPadHighlightSize && x >= kPadKnobSize && x < kPadKnobSize + kPadHighlightSize)
+        i = 2;
+      s.push_back(i);
+    }
+  return s;
+}
+// The slide pad's image set: animation 0 the base centred on the origin
+// (frame time 0) and its highlights up, down, left and right on its edges
+// (times 1-4), animation 1 the knob centred on the origin.
+inline anm_test::Blob pad_image_set() {
+  constexpr int16_t half = kPadSize / 2, hl = kPadHighlightSize / 2, knob = kPadKnobSize / 2;
+  const std::vector<anm_test::Part> parts = {{0, 0, 0, kPadSize, kPadSize},
+                                             {0, 0, kPadSize, kPadKnobSize, kPadKnobSize},
+                                             {0, kPadKnobSize, kPadSize, kPadHighlightSize, kPadHighlightSize}};
+  anm_test::Anime base{{{1, {{0, -half, -half}}}}, {}};
+  const std::array<std::array<int16_t, 2>, 4> highlights = {
+      {{-hl, -half}, {-hl, half - 2 * hl}, {-half, -hl}, {half - 2 * hl, -hl}}};
+  for (const auto& [x, y] : highlights) base.frames.push_back({1, {{2, x, y}}});
+  const anm_test::Anime knob_anime{{{1, {{1, -knob, -knob}}}}, {}};
+  return anm_test::build({2}, parts, {base, knob_anime});
+}
+
+// The interface animation file (core/ui.anm): a count of three sets, their
+// offsets, the blobs. Set 0's textures are the four interface images
 // (core/ui0-3.icp); its sized parts are the message window's page icon
 // (part 149), image 0's 16 x 16 pixels from (0, 0), and the border
 // window's eight frame pieces (parts 28-35, the field's buttons), 4 x 4
-// pixels of image 0's lower half each.
+// pixels of image 0's lower half each. Set 1 is left out (offset 0); set 2
+// is the slide pad's.
 constexpr int kPageIconPart = 149, kBorderFramePart = 28;
 constexpr std::array<uint8_t, 3> kPageIconColour{60, 230, 90};
 inline std::vector<uint8_t> interface_animation_file() {
@@ -509,10 +551,13 @@ inline std::vector<uint8_t> interface_animation_file() {
   parts[kPageIconPart] = {0, 0, 0, 16, 16};
   for (int k = 0; k < 8; ++k) parts[static_cast<size_t>(kBorderFramePart + k)] = {0, 16, 16, 4, 4};
   const anm_test::Blob blob = anm_test::build({0, 1, 2, 3}, parts, {});
+  const anm_test::Blob pad = pad_image_set();
+  const uint32_t first = 16;
   Bytes t;
-  for (uint32_t w : {1u, 8u})
+  for (uint32_t w : {3u, first, 0u, first + static_cast<uint32_t>(blob.bytes.size())})
     for (int k = 0; k < 4; ++k) t.u8(w >> (8 * k));
   t.raw(blob.bytes);
+  t.raw(pad.bytes);
   return t.b;
 }
 

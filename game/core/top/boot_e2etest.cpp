@@ -499,6 +499,7 @@ class FieldRunTest : public TitleRunTest {
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                      {"core/ui.anm", bytes_of(fx::interface_animation_file())},
                      {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
+                     {"core/ui2.icp", icp_file(1, fx::kPadSize, 256, fx::kPadSize, 256, icp_png(fx::pad_stream()))},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -627,6 +628,8 @@ class FieldRunTest : public TitleRunTest {
   static constexpr size_t kDumpField = 0x350d0, kBannerFlag = kDumpField + 1457;
   static constexpr size_t kDumpCharas = kDumpField + 0xc68, kDumpChara = 200, kDumpSize = kDumpCharas + 64 * kDumpChara;
   static constexpr int32_t kPlayerEventId = 77;  // the player's chara
+  // The first byte of the field menu object: set while the menu is open.
+  static constexpr size_t kMenuOpen = 0x34460;
   static int32_t dump_word(const std::string& dump, size_t at) {
     int32_t v = 0;
     if (at + sizeof v <= dump.size()) std::memcpy(&v, dump.data() + at, sizeof v);
@@ -694,7 +697,8 @@ TEST_F(FieldRunTest, ANewGameEntersMap1) {
 // button has faded in at the top right (absent while the banner held it
 // back); a tap on it clicks (sound effect 1 at the release, silence since
 // the title's music stopped) and the pause darkens the field to black by
-// its 8th step. The run stops before the menu's first frame.
+// its 8th step, where the menu opens: its open byte clear before the tap,
+// set in the dump after the 8th step.
 TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
@@ -705,10 +709,11 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
     for (const std::string& o :
          {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
       options.push_back(o);
-  const std::string text = new_game(1113, &code, options);
+  for (const char* o : {"--gcdump", "1118:menu.bin"}) options.push_back(o);
+  const std::string text = new_game(1120, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
-  expect_run_files(1113);
+  expect_run_files(1120);
   EXPECT_NE(text.find("script: goto (6, 16) reached at (6, 16), frame "), std::string::npos) << text;
   EXPECT_NE(text.find(" player layer 0 at (6, 16) facing 1\n"), std::string::npos) << text;
   const std::string dump = read_file(dir_ / "roof.bin");
@@ -750,6 +755,11 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
     last = sum;
   }
   EXPECT_EQ(last, 0) << "black";
+  // The menu object's open byte (GameClass + 0x34460).
+  const std::string menu = read_file(dir_ / "menu.bin");
+  ASSERT_GE(menu.size(), kDumpSize) << text;
+  EXPECT_EQ(dump[kMenuOpen], 0) << "before the tap";
+  EXPECT_EQ(menu[kMenuOpen], 1) << "after the pause's 8th step";
 
   // The WAV: silence from the field's start, then the click's samples from
   // the tap's release (frame 1096, 800 samples a frame).
@@ -953,11 +963,15 @@ TEST_F(FieldRunTest, TheRandomWalkerFollowsTheFixedSequence) {
 // A drag on the slide pad: pressed left of the player, slid 120 pixels to
 // the right and held there 40 frames; the pad steers the player right cell
 // after cell until the wall stops it, and it stays there after the release.
+// While held, the pad is drawn on its centre at its image set's size: the
+// 128-unit base, its right highlight, the knob pushed right to its reach
+// (half the base less 18 units), all at alpha 160.
 TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
   namespace fx = mapdata::fixture;
   write_files(field_files());
   int code = 0;
-  const std::string text = new_game(1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin"});
+  const std::string text = new_game(
+      1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin", "--shot", "1030:held.png"});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
@@ -975,6 +989,65 @@ TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
   const std::string dump = read_file(dir_ / "pad.bin");
   ASSERT_GE(dump.size(), kDumpSize) << text;
   EXPECT_EQ(dumped_chara(dump, kPlayerEventId), (std::array<int32_t, 3>{fx::kWallX - 1, fx::kStartY, 3}));
+
+  // The pad's centre in the trace: the press's point in logical units.
+  const size_t last = text.rfind(" slidepad pressed 1 shown 1 tracking 1 ", text.find("] f1030 "));
+  ASSERT_NE(last, std::string::npos) << text;
+  int fx0 = 0, fy0 = 0, cx = 0, cy = 0;
+  ASSERT_EQ(std::sscanf(text.c_str() + last, " slidepad pressed 1 shown 1 tracking 1 finger (%d, %d) centre (%d, %d)",
+                        &fx0, &fy0, &cx, &cy),
+            4);
+  EXPECT_EQ((std::array<int, 4>{fx0, fy0, cx, cy}), (std::array<int, 4>{256, 267, 192, 267}));
+  // A pixel of the colours (the topmost first) each drawn at alpha 160
+  // over any opaque one.
+  const auto drawn = [](const unsigned char* p, std::initializer_list<std::array<uint8_t, 3>> colours) {
+    const double a = 160.0 / 255.0;
+    for (size_t k = 0; k < 3; ++k) {
+      double low = 0, rest = 1;
+      for (const std::array<uint8_t, 3>& c : colours) {
+        low += rest * a * c[k];
+        rest *= 1 - a;
+      }
+      if (p[k] < low - 2 || p[k] > low + rest * 255 + 2) return false;
+    }
+    return true;
+  };
+  const Image held = shot("held.png");
+  ASSERT_FALSE(held.rgb.empty()) << text;
+  const auto pixel = [&](int dx, int dy) { return held.at(px(cx + dx), py(cy + dy)); };
+  // Probes in units from the centre: outside the base, on it, on the knob
+  // over it, and on the knob over the right highlight (x 32-64).
+  enum Layers { kOutside, kBase, kKnob, kKnobOnHighlight };
+  struct Probe {
+    int dx, dy;
+    Layers layers;
+  };
+  const Probe probes[] = {
+      {-60, -40, kBase},
+      {60, -60, kBase},
+      {-60, 60, kBase},
+      {0, 0, kBase},
+      {22, 0, kBase},
+      {30, 24, kBase},
+      {0, -60, kBase},
+      {-68, -40, kOutside},
+      {0, -68, kOutside},
+      {0, 68, kOutside},
+      {70, 0, kOutside},
+      {28, 0, kKnob},
+      {40, -18, kKnob},
+      {62, 0, kKnobOnHighlight},
+      {48, 10, kKnobOnHighlight},
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(testing::Message() << "(" << p.dx << ", " << p.dy << ")");
+    const unsigned char* c = pixel(p.dx, p.dy);
+    const std::string rgb = std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+    EXPECT_EQ(drawn(c, {fx::kPadBaseColour}), p.layers == kBase) << rgb;
+    EXPECT_EQ(drawn(c, {fx::kPadKnobColour, fx::kPadBaseColour}), p.layers == kKnob) << rgb;
+    EXPECT_EQ(drawn(c, {fx::kPadKnobColour, fx::kPadHighlightColour, fx::kPadBaseColour}), p.layers == kKnobOnHighlight)
+        << rgb;
+  }
 }
 
 // A scripted map change on the title menu loads map 2; the script passes
