@@ -731,11 +731,7 @@ class ScheduledTurnTest : public PartyTurnTest {
 
   void SetUp() override {
     PartyTurnTest::SetUp();
-    call(BattleClass_InitEffectWork, {self(), 35});
-    use_effects(battle_test::effect_pack({{battle_test::display_effect(5, kDigitsLength, 2)}}));
-    use_animes(battle_test::anime_pack({{battle_test::anime_with_images({{-1, -1}})},
-                                        {battle_test::anime_with_images({{-1, -1}})},
-                                        {battle_test::anime_with_images({{-1, -1}})}}));
+    use_digit_effect(kDigitsLength);
     image().write<uint8_t>(kScheduleTable + 2, kMainEntry);
     battle().script_work[0] = 1;  // no start scripts
     battle().script_context = -1;
@@ -762,12 +758,7 @@ class ScheduledTurnTest : public PartyTurnTest {
     if ((call(BattleClass_IsBtlWait, {self()}) & 0xff) == 0) call(BattleClass_BattleScadule, {self()});
     call(KelEfcManager_Exec, {call(GetEfcManager, {}), 0});
   }
-  std::vector<KelEfcCtrl*> digits() {
-    std::vector<KelEfcCtrl*> out;
-    for (uint64_t c : active(GetEfcManager))
-      if (guest_ptr<KelEfcCtrl>(c)->efc_data.effect_length == kDigitsLength) out.push_back(guest_ptr<KelEfcCtrl>(c));
-    return out;
-  }
+  std::vector<KelEfcCtrl*> digits() { return effects_of_length(kDigitsLength); }
 };
 
 TEST_F(ScheduledTurnTest, APlainAttackFromTheQueueToTheCommitAndTheStandby) {
@@ -802,13 +793,13 @@ TEST_F(ScheduledTurnTest, APlainAttackFromTheQueueToTheCommitAndTheStandby) {
   const std::vector<KelEfcCtrl*> shown = digits();
   ASSERT_EQ(shown.size(), 1u) << "the digits over the enemy";
   for (int i = 1; i <= 5; ++i) {
-    const KelAnmCtrl* a = guest_ptr<KelAnmCtrl>(guest_ptr<EfcRefObj>(shown[0]->refs)[i].anime);
+    const Rectf r = layer_rect(shown[0], i);
     SCOPED_TRACE(i);
     if (i <= 2) {
-      EXPECT_EQ(a->image_rect.x, 128.f) << "8, 8 in the loss row";
-      EXPECT_EQ(a->image_rect.y, 0.f);
+      EXPECT_EQ(r.x, 128.f) << "8, 8 in the loss row";
+      EXPECT_EQ(r.y, 0.f);
     } else {
-      EXPECT_EQ(a->image_rect.w, 0.f) << "no digit";
+      EXPECT_EQ(r.w, 0.f) << "no digit";
     }
   }
   EXPECT_EQ(battle().action_flags[0], 0);
