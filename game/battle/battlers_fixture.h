@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "game/battle/battle_provider.h"
+#include "game/battle/effect_work.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/btlact.guest.h"
 #include "game/core/state/member_status.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "runtime/guest_hooks.h"
 #include "support/battle_fixture.h"
 
@@ -54,6 +56,25 @@ class BattlersTest : public BattleEffectTest {
   template <typename T>
   void enemy_set(int i, uint64_t at, T v) {
     guest_write<T>(guest_addr(&enemies_[static_cast<size_t>(i)]) + at, v);
+  }
+  // The result display's number effect (effect 0, five digit layers) of
+  // this length in the effect work.
+  void use_digit_effect(uint32_t length) {
+    call(BattleClass_InitEffectWork, {self(), 35});
+    use_effects(battle_test::effect_pack({{battle_test::display_effect(5, length, 2)}}));
+    std::vector<anm_test::Blob> sections(3, battle_test::anime_with_images({{-1, -1}}));
+    use_animes(battle_test::anime_pack({{sections[0]}, {sections[1]}, {sections[2]}}));
+  }
+  // The started effects of this length.
+  std::vector<KelEfcCtrl*> effects_of_length(uint32_t length) {
+    std::vector<KelEfcCtrl*> out;
+    for (uint64_t c : active(GetEfcManager))
+      if (guest_ptr<KelEfcCtrl>(c)->efc_data.effect_length == length) out.push_back(guest_ptr<KelEfcCtrl>(c));
+    return out;
+  }
+  // Layer i's image rectangle of a started effect.
+  Rectf layer_rect(const KelEfcCtrl* e, int i) {
+    return guest_ptr<KelAnmCtrl>(guest_ptr<EfcRefObj>(e->refs)[i].anime)->image_rect;
   }
   MEMBER_STATUS& member(int n) { return game().members[n]; }
   // Battler record i cleared as a new battle leaves it.

@@ -1,12 +1,17 @@
-// A party member's attack turn over fuzzed records: the battlers' states
-// (HP, status words, hands, counter rates and names, the step and return
-// bytes), the command ability, magic and fusion records, the member's cover
-// chance and the turn's command record, stepped by the dispatcher until
-// every turn it starts (counters, joint attacks, protectors) has ended. The
-// library's action table sends the attack, the turn, the cover, the scan,
-// the walk back and the end to their machines and every other id to the
-// plain end of an action. Nothing may be read outside the records; every
-// turn ends.
+// Party and enemy turns over fuzzed records: the battlers' states (HP,
+// status words, hands, counter rates and names, the step and return bytes),
+// the command ability, magic, item, fusion and enemy records, the members'
+// cover chances, the bag's stock and the turns' command records. Battler 0
+// attacks, battler 1 casts or uses an item, the enemy takes its turn; each
+// turn is stepped by the dispatcher, with the results shown and committed
+// between the steps as the schedule does, until every turn it starts
+// (counters, joint attacks, protectors, effects) has ended. The library's
+// action table sends the attack, the turn, the cast, the magic's use and
+// effect, the cover, the scan, the walk back and the end to their machines
+// and every other id to the plain end of an action. Nothing may be read
+// outside the records; every turn ends. Input shorter than the layout is
+// taken with zeros after it (the fields after the attack turn's mix their
+// bytes into the records, so zeros leave them as set).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +19,7 @@
 
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
+#include "game/battle/battle_results.guest.h"
 #include "game/battle/turn_records.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/state/member_status.h"
@@ -24,17 +30,29 @@
 namespace {
 
 constexpr int kCommands = 8, kMagics = 16, kFusions = 4, kParty = 4, kEnemy = 5;
+constexpr int kItems = 4, kEnemyRecords = 2, kStocked = 4;
+constexpr int kCaster = 1, kMagicCommand = kCommands - 1, kMagicKind = 2;
 constexpr int kSteps = 400;
 constexpr size_t kBattlerBytes = 22, kMemberBytes = 4, kCommandBytes = 7, kMagicBytes = 3, kFusionBytes = 11;
 constexpr size_t kTurnBytes = 12;
-constexpr size_t kInputSize = (kParty + 1) * kBattlerBytes + kParty * kMemberBytes + kCommands * kCommandBytes +
-                              kMagics * kMagicBytes + kFusions * kFusionBytes + kTurnBytes;
+constexpr size_t kAttackBytes = (kParty + 1) * kBattlerBytes + kParty * kMemberBytes + kCommands * kCommandBytes +
+                                kMagics * kMagicBytes + kFusions * kFusionBytes + kTurnBytes;
+// Record bytes after the text pointers, mixed into the records.
+constexpr size_t kMagicTail = sizeof(MGC_DATA) - 16, kItemTail = sizeof(ITEM_DATA) - 16;
+constexpr size_t kEnemyTail = sizeof(ENEMY_DATA) - 8;
+constexpr size_t kMoreBytes =
+    kMagics * kMagicTail + kItems * kItemTail + kEnemyRecords * kEnemyTail + 4 * kStocked + 2 * kTurnBytes + 1;
+constexpr size_t kInputSize = kAttackBytes + kMoreBytes;
+const char kName[] = "Fuzz";
 
 void write_tables(int32_t* party_count) {
   uint16_t actions[34];
   for (uint16_t& a : actions) a = 58;  // the plain end of an action
   actions[1] = 71;                     // the attack
+  actions[kMagicKind] = 75;            // the cast
   actions[10] = 109;                   // the command turn
+  actions[11] = 113;                   // the magic's use
+  actions[12] = 117;                   // the magic's effect
   actions[13] = 121;                   // cover
   actions[15] = 125;                   // scan
   actions[16] = 173;                   // the walk back
@@ -87,22 +105,71 @@ void battler(FuzzBytes& in, BattleClass& b, GameClass& g, KelObjCtrl* objects, i
   abilities[1] = -1;
 }
 
+// Mixes n input bytes into the record at p.
+void mix(FuzzBytes& in, void* p, size_t n) {
+  uint8_t* b = static_cast<uint8_t*>(p);
+  for (size_t k = 0; k < n; ++k) b[k] ^= in.u8();
+}
+
+// Battler i's command record from 12 input bytes.
+void command_record(FuzzBytes& in, BattleClass& b, int i) {
+  BattleActionCommand& turn = action_command(&b.act[i]);
+  turn.command = in.u8() % (kCommands + 2);
+  turn.count = in.u8() % 3;
+  turn.ids[0] = in.s16();
+  turn.ids[1] = in.s16();
+  turn.target_kinds[0] = in.u8() % 13;
+  turn.target_kinds[1] = in.u8() % 13;
+  turn.targets[0] = guest_addr(&b.act[in.u8() % kBattlers]);
+  turn.targets[1] = guest_addr(&b.act[in.u8() % kBattlers]);
+  command_input(&b.act[i]).command = in.u8() % (kCommands + 2);
+  command_input(&b.act[i]).kind = in.u8() % 5;
+}
+
+bool anyone_acting(const BattleClass& b) {
+  for (int32_t a : b.acting)
+    if (a >= 0) return true;
+  return false;
+}
+
+// Battler i's turn stepped as the schedule steps it (the results shown
+// and committed first) until nothing acts and nothing is left to commit;
+// false when it never ends.
+bool run_turn(FuzzEngine& e, BattleClass& b, int i) {
+  const uint64_t self = guest_addr(&b);
+  if (b.act[i].in_use == 0) return true;
+  e.call(BattleClass_SetStartAction, {self, guest_addr(&b.act[i]), 10, 0});
+  for (int step = 0; step < kSteps; ++step) {
+    b.wait_flags = 0;
+    if ((e.call(BattleClass_DamageActionExec, {self}) & 0xff) != 0) continue;
+    if (b.action_flags[4] != 0 && (e.call(BattleClass_ReflectionDamage, {self}) & 0xff) != 0) continue;
+    if (!anyone_acting(b) && b.action_flags[0] == 0 && b.action_flags[4] == 0) return true;
+    e.call(BattleClass_RecalcActionSerial, {self});
+    e.call(BattleClass_ChrActionExec, {self});
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GameFuzz* w = new GameFuzz(fuzz_engine_on_colour_image());
-  if (size < kInputSize) return 0;
+  if (size < kAttackBytes) return 0;
+  std::vector<uint8_t> input(kInputSize, 0);
+  std::memcpy(input.data(), data, size < kInputSize ? size : kInputSize);
   FuzzEngine& e = *w->engine;
   w->begin();
   static int32_t party_count = kParty;
   write_tables(&party_count);
   GameClass* g = w->game;
   BattleClass& b = g->battle;
-  FuzzBytes in{data};
+  FuzzBytes in{input.data()};
   std::vector<KelObjCtrl> objects(kBattlers);
   std::vector<COMMANDABILITY_DATA> commands(kCommands);
   std::vector<MGC_DATA> magics(kMagics);
   std::vector<FUSION_DATA> fusions(kFusions);
+  std::vector<ENEMY_DATA> enemies(kEnemyRecords);
+  std::vector<int32_t> stock(kItemCount, 0);
   std::memset(static_cast<void*>(&b), 0, sizeof b);
   b.action_sequence = -1;
   b.script_context = -1;
@@ -138,28 +205,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g->magic_count = kMagics;
   g->fusion_data = guest_addr(fusions.data());
   g->fusion_count = kFusions;
-  BattleActionCommand& turn = action_command(&b.act[0]);
-  turn.command = in.u8() % (kCommands + 2);
-  turn.count = in.u8() % 3;
-  turn.ids[0] = in.s16();
-  turn.ids[1] = in.s16();
-  turn.target_kinds[0] = in.u8() % 13;
-  turn.target_kinds[1] = in.u8() % 13;
-  turn.targets[0] = guest_addr(&b.act[in.u8() % kBattlers]);
-  turn.targets[1] = guest_addr(&b.act[in.u8() % kBattlers]);
-  command_input(&b.act[0]).command = in.u8() % (kCommands + 2);
-  command_input(&b.act[0]).kind = in.u8() % 5;
-  const uint64_t self = guest_addr(&b);
-  e.call(BattleClass_SetStartAction, {self, guest_addr(&b.act[0]), 10, 0});
-  bool acting = true;
-  for (int step = 0; step < kSteps && acting; ++step) {
-    e.call(BattleClass_RecalcActionSerial, {self});
-    e.call(BattleClass_ChrActionExec, {self});
-    b.wait_flags = 0;
-    acting = false;
-    for (int32_t a : b.acting) acting = acting || a >= 0;
+  command_record(in, b, 0);
+  // The magic turn's, the item's and the enemy's records.
+  for (MGC_DATA& m : magics) {
+    m.name = guest_addr(kName);
+    mix(in, reinterpret_cast<uint8_t*>(&m) + 16, kMagicTail);
   }
-  if (acting) std::abort();  // a turn that never ends
+  for (int k = 0; k < kItems; ++k) {
+    g->items[k].name = guest_addr(kName);
+    mix(in, reinterpret_cast<uint8_t*>(&g->items[k]) + 16, kItemTail);
+  }
+  for (ENEMY_DATA& r : enemies) {
+    r.name = guest_addr(kName);
+    mix(in, reinterpret_cast<uint8_t*>(&r) + 8, kEnemyTail);
+  }
+  g->enemy_data = guest_addr(enemies.data());
+  g->enemy_count = kEnemyRecords;
+  for (int k = 0; k < kStocked; ++k) stock[static_cast<size_t>(k)] = static_cast<int32_t>(in.u32() % 4);
+  g->bag_counts = guest_addr(stock.data());
+  b.act[kEnemy].unit_no = in.u8() % (kEnemyRecords + 1);
+  command_record(in, b, kCaster);
+  command_record(in, b, kEnemy);
+  // The caster's command casts: its ability pushes the cast.
+  commands[kMagicCommand].param9 = kMagicKind;
+  action_command(&b.act[kCaster]).command = kMagicCommand;
+  action_command(&b.act[kCaster]).kind = command_input(&b.act[kCaster]).kind;
+  for (int i : {0, kCaster, kEnemy})
+    if (!run_turn(e, b, i)) std::abort();  // a turn that never ends
   e.end();
   return 0;
 }

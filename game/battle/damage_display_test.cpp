@@ -35,24 +35,8 @@ constexpr uint32_t kNumberLength = 40, kMissLength = 24, kStunLength = 30, kAltL
 constexpr uint32_t kReactionLength = 50, kEnemyReactionLength = 52;
 constexpr float kTextureSize = 256.0f;
 
-// An effect of an event layer, then `images` image layers, each an
-// animation control at x = 16 per layer.
 efc_test::Effect display_effect(int images, uint32_t length) {
-  std::vector<efc_test::Layer> layers;
-  efc_test::Layer events;
-  events.kind = 1;
-  layers.push_back(events);
-  efc_test::Effect e;
-  for (int i = 0; i < images; ++i) {
-    efc_test::Layer l = battle_test::resource(kAnime, 6, 0);
-    l.tracks = {efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, static_cast<int16_t>(i)}}}};
-    layers.push_back(l);
-    e.positions.push_back({16.0f * static_cast<float>(i + 1), 0.0f, 0.0f});
-  }
-  e.length = length;
-  e.layers = layers;
-  e.animes = {efc_test::anime(1, 1, 0, 0, 0, 1.0f)};
-  return e;
+  return battle_test::display_effect(images, length, kAnime);
 }
 
 class DamageDisplayTest : public BattlersTest {

@@ -1,17 +1,24 @@
 // An enemy's turn on the real schedule: the command queue's head opens its
 // turn script, the script's action instruction starts action 18 with the
 // ability's action, the dispatcher plays that action on top of it and then
-// replaces the turn by action 17.
+// replaces the turn by action 17. With the physical attack as the ability's
+// action the schedule shows its digits on the party member, and the end of
+// the action commits the hit.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "game/battle/action_entry.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/script_exec_fixture.h"
 #include "game/battle/turn_records.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
+#include "support/battler_builder.h"
+#include "support/rand_script.h"
 
 namespace {
 
@@ -97,6 +104,72 @@ TEST_F(EnemyTurnTest, TheTurnScriptsAbilityPlaysAndTheTurnEndsAsAction17) {
   EXPECT_EQ(act(kOwner).action_index, 0);
   EXPECT_EQ(top(kOwner).action, kTurnEnd);
   EXPECT_EQ(action_step(top(kOwner)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int32_t kAttackAction = 1;
+constexpr uint32_t kDigitsLength = 40;
+
+// The ability's action is the physical attack: its hit on the party member
+// is shown and committed by the schedule before the turn gives way.
+class EnemyAttackTurnTest : public EnemyTurnTest {
+ protected:
+  void SetUp() override {
+    EnemyTurnTest::SetUp();
+    image().write<uint16_t>(kActionTable + 2 * kAttackAction, 71);
+    use_digit_effect(kDigitsLength);
+    command_set<uint8_t>(kAbility, kCommandKind, static_cast<uint8_t>(kAttackAction));
+    image().write<uint16_t>(kActionTable + 2 * kTurnEnd, 177);  // the end of an action
+    BattlerBuilder(act(kPartyMember)).neutral().side(0).hp(300).max_hp(300).defence(10);
+    BattlerBuilder(act(kOwner)).neutral().side(1).level(10).attack(30).attack_multiplier(4).hp(500).max_hp(500);
+    guest_write<uint8_t>(act_addr(kOwner) + kBtlRuleFlags + 1, 1);  // its hits show (as set up)
+  }
+  void frame() {
+    main_step();
+    call(KelEfcManager_Exec, {call(GetEfcManager, {}), 0});
+  }
+};
+
+TEST_F(EnemyAttackTurnTest, TheAttackHitsAPartyMemberIsCommittedAndTheTurnEndsAsAction17) {
+  load(code().ins(kSetAction).u8(0).s16(kAbility).end());
+  at(kOwner, kBtlScriptId) = 0;
+  turn(kOwner).targets[0] = act_addr(kPartyMember);
+  call(BattleClass_AddCommandQueue, {self(), act_addr(kOwner)});
+  st(kOwner, 3) |= kReady;
+  RandScript rand;
+  rand.draw(10000, 100).draw(128, 10);
+  frame();  // the turn script opens
+  frame();  // its action instruction: action 18
+  ASSERT_EQ(top(kOwner).action, kEnemyTurn);
+  frame();  // the ability's action on top
+  ASSERT_EQ(act(kOwner).action_index, 1);
+  EXPECT_EQ(top(kOwner).action, kAttackAction);
+  int k = 0;
+  for (; k < 20 && at(kPartyMember, kBtlHitHp) == 0; ++k) frame();
+  EXPECT_EQ(rand.made(), 2);
+  EXPECT_EQ(at(kPartyMember, kBtlHitHp), -80) << "the hit on the party member";
+  EXPECT_EQ(act(kPartyMember).hp, 300) << "not committed yet";
+  EXPECT_EQ(guest_read<uint64_t>(act_addr(kPartyMember) + kBtlLastAttacker), act_addr(kOwner));
+  for (k = 0; k < 4 && effects_of_length(kDigitsLength).empty(); ++k) frame();
+  const std::vector<KelEfcCtrl*> shown = effects_of_length(kDigitsLength);
+  ASSERT_EQ(shown.size(), 1u) << "the digits over the party member";
+  EXPECT_EQ(layer_rect(shown[0], 1).x, 128.f) << "8";
+  EXPECT_EQ(layer_rect(shown[0], 2).x, 0.f) << "0";
+  EXPECT_EQ(act(kOwner).action_index, 0) << "the attack ended";
+  EXPECT_EQ(top(kOwner).action, kEnemyTurn);
+  // The digits hold the battle for the party; then the turn gives way.
+  for (k = 0; k < 60 && top(kOwner).action == kEnemyTurn; ++k) frame();
+  EXPECT_TRUE(effects_of_length(kDigitsLength).empty());
+  ASSERT_EQ(top(kOwner).action, kTurnEnd);
+  EXPECT_EQ(act(kOwner).action_index, 0) << "the turn's entry replaced";
+  EXPECT_EQ(act(kPartyMember).hp, 300);
+  for (k = 0; k < 6 && act(kPartyMember).hp == 300; ++k) frame();
+  EXPECT_EQ(act(kPartyMember).hp, 220) << "committed by the end of the action";
+  frame();
+  EXPECT_FALSE(acting(kOwner));
 }
 
 }  // namespace

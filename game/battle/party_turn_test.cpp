@@ -12,13 +12,21 @@
 
 #include "game/battle/action_stack_fixture.h"
 #include "game/battle/battle_actions.guest.h"
+#include "game/battle/battle_commands.guest.h"
+#include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.h"
 #include "game/battle/battle_provider.h"
+#include "game/battle/damage_display.guest.h"
+#include "game/battle/effect_work.guest.h"
 #include "game/battle/screen_effect.h"
 #include "game/battle/turn_fields.h"
 #include "game/battle/turn_records.h"
+#include "game/core/top/game_accessors.guest.h"
+#include "game/engine/scene/efc_ctrl.guest.h"
+#include "game/engine/scene/efc_ctrl.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/guest_hooks.h"
+#include "support/battle_pack.h"
 #include "support/battler_builder.h"
 #include "support/rand_script.h"
 
@@ -348,6 +356,10 @@ class CoverTurnTest : public PartyTurnTest {
  protected:
   void SetUp() override {
     PartyTurnTest::SetUp();
+    arrange_cover();
+  }
+  // Enemy 5 attacks member 1, in danger; every member may cover.
+  void arrange_cover() {
     act(kEnemy).flags[kBtlCharaModel] = 1;
     act(kEnemy).flags[kBtlActMoves] = 0;
     order(kEnemy, 1, 0, 1);
@@ -384,6 +396,47 @@ TEST_F(CoverTurnTest, TheMemberWithMoreHpJumpsInFrontHeldByTheAttack) {
   EXPECT_FALSE(in_table(0));
   EXPECT_EQ(objects_[0].position.x, 424.f) << "back home";
   EXPECT_EQ(cover(0, kBtlCoverAttacker), 0u);
+}
+
+// A message bit 6 or 7 jumps past the step that holds the protector: the
+// attack ends with the protector still free.
+TEST_F(CoverTurnTest, MessageBits6Or7SkipTheCoverHold) {
+  struct Case {
+    const char* name;
+    uint32_t bits;
+    const char* shown;  // nullptr: no message
+    int32_t held;
+  };
+  const Case cases[] = {
+      {"no message: held", 0, nullptr, 1},
+      {"bit 3, then the hold", 0x8, "m302", 1},
+      {"bit 6", 0x40, "m305", 0},
+      {"bit 7", 0x80, "m306", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    arrange();
+    arrange_cover();
+    act(2).hp = 80;
+    act(3).hp = 90;
+    RandScript rand;
+    rand.draw(100, 0).draw(100, 0).draw(100, 0);
+    rand.draw(10000, 100).draw(128, 10);
+    turn(kEnemy);
+    for (int k = 0; k < 3; ++k) step();
+    ASSERT_EQ(top(0).action, kProtectAction);
+    ASSERT_EQ(cover(0, kBtlCoverProtected), act_addr(1));
+    battlers::uword_at(&act(kEnemy), kBtlActMsgBits) = c.bits;
+    step();
+    if (c.shown != nullptr) {
+      EXPECT_EQ(top_text(), c.shown);
+      step();
+    }
+    EXPECT_EQ(act(0).action_reset, c.held);
+    if (c.held == 0) {
+      EXPECT_EQ(act(kEnemy).action_index, 0) << "the attack ended";
+    }
+  }
 }
 
 TEST_F(PartyTurnTest, AJointAttackRunsThreeJoinersSideBySide) {
@@ -665,3 +718,105 @@ TEST_F(PartyTurnTest, AJoinerWalksBackThroughTheLooksPoint) {
 }
 
 }  // namespace
+
+// The turn on the real schedule: the command queue's head starts it, the
+// dispatcher runs it and the results are shown and committed between its
+// steps; the battle main step runs the schedule only while nothing holds it.
+class ScheduledTurnTest : public PartyTurnTest {
+ protected:
+  static constexpr uint64_t kScheduleTable = 0x3180f4;
+  static constexpr uint8_t kMainEntry = 7;
+  static constexpr uint32_t kReady = 0x200000;  // status word 3
+  static constexpr uint32_t kDigitsLength = 40;
+
+  void SetUp() override {
+    PartyTurnTest::SetUp();
+    use_digit_effect(kDigitsLength);
+    image().write<uint8_t>(kScheduleTable + 2, kMainEntry);
+    battle().script_work[0] = 1;  // no start scripts
+    battle().script_context = -1;
+    battle().menu_index = -1;
+    guest_write<uint8_t>(act_addr(kMember) + kBtlRuleFlags + 1, 1);  // its hits show (as set up)
+  }
+  // Battler i's committed command (its input, as order() sets the turn's
+  // record) queued and ready.
+  void queue(int i) {
+    const BattleActionCommand a = action_command(&act(i));
+    BattleCommandInput& in = command_input(&act(i));
+    in = BattleCommandInput{};
+    in.command = a.command;
+    in.count = a.count;
+    in.target_kinds[0] = a.target_kinds[0];
+    in.targets[0] = a.targets[0];
+    action_command(&act(i)) = BattleActionCommand{};
+    call(BattleClass_AddCommandQueue, {self(), act_addr(i)});
+    st(i, 3) |= kReady;
+  }
+  // One battle frame: the schedule unless the battle is held, then the
+  // effects run a frame.
+  void frame() {
+    if ((call(BattleClass_IsBtlWait, {self()}) & 0xff) == 0) call(BattleClass_BattleScadule, {self()});
+    call(KelEfcManager_Exec, {call(GetEfcManager, {}), 0});
+  }
+  std::vector<KelEfcCtrl*> digits() { return effects_of_length(kDigitsLength); }
+};
+
+TEST_F(ScheduledTurnTest, APlainAttackFromTheQueueToTheCommitAndTheStandby) {
+  act(kMember).atb_count = 500;
+  RandScript rand;
+  rand.draw(10000, 100).draw(128, 10);
+  queue(kMember);
+  frame();  // the queue's head starts its turn
+  ASSERT_TRUE(in_table(kMember));
+  EXPECT_EQ(top(kMember).action, kTurnAction);
+  frame();  // the step forward
+  EXPECT_EQ(step_of(kMember), 2);
+  EXPECT_EQ(objects_[kMember].move_target.x, 376.f);
+  EXPECT_EQ(battle().wait_flags & kWaitMove, kWaitMove);
+  objects_[kMember].position.x = 376.f;  // arrived
+  frame();                               // the name
+  EXPECT_EQ(top_text(), "Attack");
+  frame();
+  ASSERT_EQ(act(kMember).action_index, 1);
+  EXPECT_EQ(top(kMember).action, kAttackAction);
+  frame();  // the hit
+  EXPECT_EQ(rand.made(), 2);
+  EXPECT_EQ(hit_hp(kEnemy), -88);
+  EXPECT_EQ(act(kEnemy).hp, 500) << "not committed yet";
+  EXPECT_EQ(guest_read<uint64_t>(act_addr(kEnemy) + kBtlLastAttacker), act_addr(kMember));
+  EXPECT_TRUE(digits().empty());
+  frame();  // the attack ends; its results wait for the display
+  EXPECT_EQ(act(kMember).action_index, 0);
+  EXPECT_EQ(step_of(kMember), 100);
+  EXPECT_EQ(battle().action_flags[0], 1);
+  frame();  // the schedule shows the results before the turn goes on
+  const std::vector<KelEfcCtrl*> shown = digits();
+  ASSERT_EQ(shown.size(), 1u) << "the digits over the enemy";
+  for (int i = 1; i <= 5; ++i) {
+    const Rectf r = layer_rect(shown[0], i);
+    SCOPED_TRACE(i);
+    if (i <= 2) {
+      EXPECT_EQ(r.x, 128.f) << "8, 8 in the loss row";
+      EXPECT_EQ(r.y, 0.f);
+    } else {
+      EXPECT_EQ(r.w, 0.f) << "no digit";
+    }
+  }
+  EXPECT_EQ(battle().action_flags[0], 0);
+  EXPECT_EQ(step_of(kMember), 202);
+  EXPECT_EQ(battle().action_flags[4], 1);
+  // The digits hold the battle while they play; then the commit.
+  int held = 0;
+  for (; held < 100 && act(kEnemy).hp == 500; ++held) frame();
+  EXPECT_EQ(held, static_cast<int>(kDigitsLength)) << "the digits' length";
+
+  EXPECT_EQ(act(kEnemy).hp, 412);
+  EXPECT_EQ(battle().action_flags[4], 0);
+  frame();  // the walk back
+  EXPECT_EQ(objects_[kMember].move_target.x, 424.f);
+  EXPECT_EQ(step_of(kMember), 203);
+  frame();
+  EXPECT_FALSE(in_table(kMember));
+  EXPECT_EQ(act(kMember).atb_count, 0) << "the gauge restarted";
+  EXPECT_EQ(act(kEnemy).hp, 412);
+}

@@ -115,6 +115,27 @@ inline efc_test::Layer resource(int16_t kind, int16_t a, int16_t b, uint16_t mar
   return l;
 }
 
+// An effect of an event layer, then `images` image layers of animation
+// `anime`, each an animation control at x = 16 per layer (the number and
+// word effects of the result display).
+inline efc_test::Effect display_effect(int images, uint32_t length, int16_t anime) {
+  std::vector<efc_test::Layer> layers;
+  efc_test::Layer events;
+  events.kind = 1;
+  layers.push_back(events);
+  efc_test::Effect e;
+  for (int i = 0; i < images; ++i) {
+    efc_test::Layer l = resource(anime, 6, 0);
+    l.tracks = {efc_test::Track{{{0, 0, 0}}}, efc_test::Track{}, efc_test::Track{{{0, 0, static_cast<int16_t>(i)}}}};
+    layers.push_back(l);
+    e.positions.push_back({16.0f * static_cast<float>(i + 1), 0.0f, 0.0f});
+  }
+  e.length = length;
+  e.layers = layers;
+  e.animes = {efc_test::anime(1, 1, 0, 0, 0, 1.0f)};
+  return e;
+}
+
 // The effectpack fuzzer's input: the effect pack's and the animation pack's
 // sizes (u32 each), the two packs, then the weapon-animation table.
 inline Bytes fuzz_input(const Bytes& effects, const Bytes& animes, const Bytes& weapons) {
