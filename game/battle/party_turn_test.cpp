@@ -28,6 +28,7 @@
 #include "runtime/guest_hooks.h"
 #include "support/battle_pack.h"
 #include "support/battler_builder.h"
+#include "support/bscript_builder.h"
 #include "support/rand_script.h"
 
 namespace {
@@ -759,6 +760,23 @@ class ScheduledTurnTest : public PartyTurnTest {
     call(KelEfcManager_Exec, {call(GetEfcManager, {}), 0});
   }
   std::vector<KelEfcCtrl*> digits() { return effects_of_length(kDigitsLength); }
+  // The digits hold the battle `frames` more frames until the enemy's HP
+  // is committed; then the walk back and the standby.
+  void commit_and_stand_by(int32_t hp, int frames = kDigitsLength) {
+    int held = 0;
+    for (; held < 100 && act(kEnemy).hp != hp; ++held) frame();
+    EXPECT_EQ(held, frames) << "the digits' length";
+    EXPECT_EQ(act(kEnemy).hp, hp);
+    EXPECT_EQ(battle().action_flags[4], 0);
+    EXPECT_EQ(step_of(kMember), 202);
+    frame();  // the walk back
+    EXPECT_EQ(objects_[kMember].move_target.x, 424.f);
+    EXPECT_EQ(step_of(kMember), 203);
+    frame();
+    EXPECT_FALSE(in_table(kMember));
+    EXPECT_EQ(act(kMember).atb_count, 0) << "the gauge restarted";
+    EXPECT_EQ(act(kEnemy).hp, hp);
+  }
 };
 
 TEST_F(ScheduledTurnTest, APlainAttackFromTheQueueToTheCommitAndTheStandby) {
@@ -806,17 +824,82 @@ TEST_F(ScheduledTurnTest, APlainAttackFromTheQueueToTheCommitAndTheStandby) {
   EXPECT_EQ(step_of(kMember), 202);
   EXPECT_EQ(battle().action_flags[4], 1);
   // The digits hold the battle while they play; then the commit.
-  int held = 0;
-  for (; held < 100 && act(kEnemy).hp == 500; ++held) frame();
-  EXPECT_EQ(held, static_cast<int>(kDigitsLength)) << "the digits' length";
+  commit_and_stand_by(412);
+}
 
-  EXPECT_EQ(act(kEnemy).hp, 412);
-  EXPECT_EQ(battle().action_flags[4], 0);
-  frame();  // the walk back
-  EXPECT_EQ(objects_[kMember].move_target.x, 424.f);
-  EXPECT_EQ(step_of(kMember), 203);
+// A command whose record names a battle script: the turn opens script
+// number - 1 of kind 1, the script's weapon form hits the command's target
+// at its own rate, and the results are shown and committed before the walk
+// back. Decoys at the neighbouring number and at the same number of kind 0
+// hit at other rates.
+TEST_F(ScheduledTurnTest, ACommandsBattleScriptHitsFromTheQueueToTheCommit) {
+  constexpr uint64_t kAttackForms = 0x318342;
+  constexpr uint8_t kWeaponForm = 2, kCommandTarget = 4;
+  image().write<uint16_t>(kAttackForms + 2 * kWeaponForm, 1143);
+  bscript::Opcodes ops;
+  auto hit_at = [&ops](int16_t rate) {
+    bscript::Code c(&ops);
+    c.ins(689).u8(kCommandTarget);
+    c.ins(307).u8(kWeaponForm).u8(0).u8(0).u8(0).s16(rate).u8(0).u8(0).s16(0);
+    c.ins(2387).end();  // the results shown
+    bscript::Script s;
+    s.body = c.bytes();
+    return s;
+  };
+  const bscript::Script slash = hit_at(150), next = hit_at(50), other_kind = hit_at(300);
+  use_script(bscript::build({{nullptr, nullptr, &other_kind}, {nullptr, nullptr, &slash, &next}}));
+  call(BufferControl_Load, {script_buffer()});  // as the scene's start loads it
+  ops.write(image());
+  command(2, 0x3, kAttackAction, "Slash", 3);
+  order(kMember, 2, 4, kEnemy);
+  game().members[kMember].attack_total = 30;  // the script's blow takes the member's whole attack
+  act(kMember).atb_count = 500;
+  RandScript rand;
+  rand.draw(10000, 100).draw(128, 10);
+  queue(kMember);
+  frame();  // the queue's head starts its turn
+  ASSERT_TRUE(in_table(kMember));
+  frame();  // the step forward
+  EXPECT_EQ(objects_[kMember].move_target.x, 376.f);
+  objects_[kMember].position.x = 376.f;  // arrived
+  frame();                               // the name
+  EXPECT_EQ(top_text(), "Slash");
+  EXPECT_EQ(battle().script_context, -1);
+  frame();  // the script opens in place of the action
+  ASSERT_EQ(battle().script_context, 0);
+  EXPECT_EQ(battle().script_contexts[0].kind, 1);
+  EXPECT_EQ(battle().script_contexts[0].ownerId, kMember);
+  EXPECT_EQ(act(kMember).action_index, 0) << "no action pushed";
+  EXPECT_EQ(step_of(kMember), 100);
+  EXPECT_EQ(rand.made(), 0);
+  frame();  // the script's blow, then it waits for the results
+  EXPECT_EQ(rand.made(), 2);
+  EXPECT_EQ(hit_hp(kEnemy), -132) << "the plain attack's 88 at 150%";
+  EXPECT_EQ(act(kEnemy).hp, 500) << "not committed yet";
+  EXPECT_EQ(guest_read<uint64_t>(act_addr(kEnemy) + kBtlLastAttacker), act_addr(kMember));
+  EXPECT_EQ(battle().action_flags[0], 1);
+  EXPECT_EQ(battle().script_context, 0) << "held by the results";
+  EXPECT_TRUE(digits().empty());
+  frame();  // the results shown, the script ends
+  EXPECT_EQ(battle().script_context, -1);
+  const std::vector<KelEfcCtrl*> shown = digits();
+  ASSERT_EQ(shown.size(), 1u) << "the digits over the enemy";
+  const float digit_x[5] = {16.f, 48.f, 32.f, 0.f, 0.f};  // 1, 3, 2
+  for (int i = 1; i <= 5; ++i) {
+    const Rectf r = layer_rect(shown[0], i);
+    SCOPED_TRACE(i);
+    if (i <= 3) {
+      EXPECT_EQ(r.x, digit_x[i - 1]);
+      EXPECT_EQ(r.y, 0.f) << "the loss row";
+    } else {
+      EXPECT_EQ(r.w, 0.f) << "no digit";
+    }
+  }
+  EXPECT_EQ(battle().action_flags[0], 0);
   frame();
-  EXPECT_FALSE(in_table(kMember));
-  EXPECT_EQ(act(kMember).atb_count, 0) << "the gauge restarted";
-  EXPECT_EQ(act(kEnemy).hp, 412);
+  EXPECT_EQ(step_of(kMember), 202);
+  EXPECT_EQ(battle().action_flags[4], 1);
+  // The digits hold the battle while they play (one frame of them made);
+  // then the commit.
+  commit_and_stand_by(368, kDigitsLength - 1);
 }
