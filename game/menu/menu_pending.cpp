@@ -10,7 +10,6 @@ GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
-GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
 GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
 // The screens' drawing.
@@ -22,7 +21,6 @@ GUEST_PENDING(MenuClass_DrawLR, 0x40f06c, "MenuClass::DrawLR(int, bool)");
 GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");
 
 // The screens' set-ups.
