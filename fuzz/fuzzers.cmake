@@ -205,8 +205,8 @@ list(APPEND trx_game_fuzz_sources
      game/engine/platform/platform_state.cpp game/engine/platform/utility.cpp game/engine/provider.cpp
      game/engine/resource/file_manager.cpp game/engine/resource/readers.cpp
      game/engine/resource/resource_provider.cpp game/engine/resource/texture.cpp game/engine/text/font.cpp
-     game/engine/text/font_text.cpp game/engine/text/local_strings.cpp game/math/colours.cpp
-     game/math/math_helpers.cpp game/math/rect.cpp game/math/table_sine.cpp game/math/vectors.cpp
+     game/engine/text/font_text.cpp game/engine/text/local_strings.cpp game/engine/text/text_input.cpp
+     game/math/colours.cpp game/math/math_helpers.cpp game/math/rect.cpp game/math/table_sine.cpp game/math/vectors.cpp
      render/frame_lists.cpp render/gl_context.cpp render/gl_draw.cpp render/gl_trace.cpp render/gles_entry.cpp
      render/layout.cpp render/map_layers.cpp render/presentation.cpp render/texture_dump.cpp render/texture_table.cpp
      render/upscale.cpp render/upscale_kernels.cpp runtime/canvas_mode.cpp runtime/crashlog.cpp

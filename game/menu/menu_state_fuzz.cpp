@@ -25,6 +25,12 @@
 //   help's views and the configuration drawn, a step of the main menu, the
 //   formation or the suspend screen with fuzzed keys, touches, party-list
 //   reports and dialog answers, the main menu drawn behind each)
+//   an operation whose first byte is 0xF0-0xF7 is the name input's: its
+//   set-up with texts of the bytes after the operation (the counts in the
+//   operation), its step with a fuzzed tap, touch release and text box
+//   answer (twice bits 2-6 of its last byte the bytes after it), its
+//   drawing and DrawAnmCtrl
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -44,12 +50,14 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
+#include "game/engine/text/text_input.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
+#include "game/menu/name_input.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "game/ui/menu_item.h"
@@ -57,6 +65,7 @@
 #include "host/save_file.h"
 #include "runtime/enh_hook_game.h"
 #include "runtime/java_methods.h"
+#include "runtime/java_state.h"
 #include "support/engine_fuzz.h"
 #include "support/game_fuzz.h"
 #include "tests/support/stand_in_rasteriser.h"
@@ -87,6 +96,78 @@ int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* 
   return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
 }
 const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
+
+// ---- The name input ----
+
+constexpr uint8_t kNameInputOps = 0xF0;
+constexpr uint64_t kTextInputControl = 0x465280;
+constexpr int32_t kNameTaps[] = {0, 354, 355, 390, 20000};
+
+// The Java side's text box stays open until an operation answers it.
+void keep_box_open(const char*, int) {}
+
+// A text of n bytes taken from the input after the operation (fewer at its
+// end), terminated.
+struct FuzzText {
+  std::array<char, 80> bytes{};
+  FuzzText(Reader& r, const uint8_t* end, size_t n) {
+    n = std::min({n, static_cast<size_t>(end - r.p), bytes.size() - 1});
+    std::memcpy(bytes.data(), r.p, n);
+    r.p += n;
+  }
+  uint64_t addr() { return guest_addr(bytes.data()); }
+};
+
+void name_input_op(FuzzEngine* engine, GameClass* game, KelGraphics3D* g, Reader& r, const uint8_t* end, uint8_t what,
+                   uint8_t mode, uint8_t sub, uint8_t flags) {
+  const uint64_t menu = guest_addr(&game->menu);
+  MenuClass* m = &game->menu;
+  static KelView view{};
+  switch ((what - kNameInputOps) % 4) {
+    case 0: {  // the set-up with fuzzed texts, scribbled over after the call
+      FuzzText text(r, end, mode % 64), reset(r, end, sub % 64), caption(r, end, flags % 16);
+      engine->call(MenuClass_Set_NameInputData,
+                   {menu, text.addr(), (flags & 0x10) != 0 ? 0 : reset.addr(), w(static_cast<int8_t>(sub) / 4), 0,
+                    (flags & 0x20) != 0 ? 0 : caption.addr()});
+      for (FuzzText* t : {&text, &reset, &caption}) t->bytes.fill('\xAA');
+      break;
+    }
+    case 1: {  // a step: a tap, the touch released or not, the box answered
+      m->mode = kMenuNameInput;
+      // While an entry runs the screen stays in sub-state 1, as the game keeps it.
+      const int32_t subs[4] = {0, 1, 0, -1};
+      m->sub_state = guest_read<uint64_t>(guest_image_addr(kTextInputControl)) != 0 ? 1 : subs[sub % 4];
+      m->release_id = kNameTaps[mode % std::size(kNameTaps)];
+      std::memset(static_cast<void*>(&view), 0, sizeof view);
+      view.touch_panel.release[0] = (flags & 1) != 0;
+      graphics_state().view = guest_addr(&view);
+      if ((flags & 2) != 0 && java_text_box_open()) {
+        FuzzText answer(r, end, 2u * ((flags >> 2) & 0x1F));
+        java_text_box_result((flags & 0x80) != 0 ? nullptr : answer.bytes.data());
+      }
+      engine->call(MenuClass_NameInputFunc, {menu});
+      graphics_state().view = 0;
+      break;
+    }
+    case 2:  // the drawing
+      engine->call(MenuClass_DrawNameInput, {menu, guest_addr(g)});
+      break;
+    default:  // DrawAnmCtrl at any index
+      engine->call(MenuClass_DrawAnmCtrl,
+                   {menu, w(static_cast<int32_t>(mode % 32) - 4), w(static_cast<int8_t>(sub) * 9), w(flags)});
+      break;
+  }
+}
+
+// The text entry an input left open goes, as its dialog's end would.
+void end_name_input(FuzzEngine* engine) {
+  const uint64_t slot = guest_image_addr(kTextInputControl), control = guest_read<uint64_t>(slot);
+  if (control == 0) return;
+  engine->call(KelTextInputControl_Finalize, {control});
+  engine->call(operator_delete, {control});
+  guest_write<uint64_t>(slot, 0);
+  java_text_box_result(nullptr);
+}
 
 }  // namespace
 
@@ -208,8 +289,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->help_return_mode = help_return;
   for (size_t k = 0; k < 5; ++k) m->memory_delta[k] = deltas[k];
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
-  for (size_t i = 0; i < ops; ++i) {
+  java_edit_text_opener_set(keep_box_open);
+  for (size_t i = 0; i < ops && r.p + kOpBytes <= data + size; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
+    if (what >= kNameInputOps && what < kNameInputOps + 8) {
+      name_input_op(engine, game, g, r, data + size, what, mode, sub, flags);
+      continue;
+    }
     switch (what % 10) {
       case 0: {  // a set-up
         const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];
@@ -321,6 +407,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   engine->call(GameClass_CloseDialog, {gc});
+  end_name_input(engine);
   engine->call(MenuClass_MenuEnd, {menu});
   game->help_row_counts = 0;
   engine->call(KelElementPrimitive_Release, {windows});

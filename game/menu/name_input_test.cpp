@@ -135,8 +135,9 @@ TEST_F(NameInputTest, TheEnteredText) {
   const std::string six_byte = "\xFC\x84\x80\x80\x80\x80";  // a 6-byte lead and its five
   const Case cases[] = {
       {"six two-byte characters", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC", true},
-      {"six four-byte characters", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\x98\x83"
-                                   "\xF0\x9F\x98\x84\xF0\x9F\x98\x85",
+      {"six four-byte characters",
+       "\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82\xF0\x9F\x98\x83"
+       "\xF0\x9F\x98\x84\xF0\x9F\x98\x85",
        true},
       {"seven characters", "Abcdefg", false},
       {"seven multi-byte characters", "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", false},
@@ -374,11 +375,11 @@ TEST_F(NameInputTest, TheDrawing) {
   const Frame line = drawn([&] { call(GameClass_FillRect, {game(), w(r.x), w(r.y + r.h), w(r.w), 1}); });
   EXPECT_TRUE(contains(line)) << "the line under the field";
   g().color = 0xFFFFFFFFu;
-  const Frame name = drawn(
-      [&] { call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h / 2), 17}); });
+  const Frame name = drawn([&] {
+    call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h / 2), 17});
+  });
   EXPECT_TRUE(contains(name)) << "the name in the field";
-  const Frame wrong = drawn(
-      [&] { call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h), 17}); });
+  const Frame wrong = drawn([&] { call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h), 17}); });
   EXPECT_FALSE(contains(wrong));
 }
 

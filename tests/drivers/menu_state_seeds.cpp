@@ -3,7 +3,8 @@
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
-// the formation's and the suspend screen's steps and drawing.
+// the formation's and the suspend screen's steps and drawing, and the name
+// input's set-up, steps, text box answers and drawing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -107,6 +108,59 @@ std::vector<Op> main_screens() {
   return ops;
 }
 
+// The bytes of a text as operations of four raw bytes (zeros after it).
+void raw(std::vector<Op>& ops, const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    uint8_t b[4] = {0, 0, 0, 0};
+    for (size_t k = 0; k < 4 && i + k < bytes.size(); ++k) b[k] = static_cast<uint8_t>(bytes[i + k]);
+    ops.push_back({b[0], b[1], b[2], b[3]});
+  }
+}
+
+// The name input: its data (text, reset text, caption, the member sub / 4),
+// mode 15's set-up, a tap that opens the entry, the box's answers (six
+// two-byte characters, seven characters, a cancel), reset and OK, the
+// drawing and DrawAnmCtrl; then over-long texts and a member outside 0-23.
+std::vector<Op> name_input() {
+  constexpr uint8_t kSetUp = 0xF0, kStep = 0xF1, kDraw = 0xF2, kAnm = 0xF3;
+  constexpr uint8_t kRelease = 1, kAnswer = 2, kCancel = 0x80;
+  const auto answer = [](int n) { return static_cast<uint8_t>(kAnswer | (n / 2) << 2); };  // n even
+  std::vector<Op> ops;
+  ops.push_back({kSetUp, 8, 4, 4});
+  raw(ops, "Name OldTomoCap");
+  ops.push_back({0, 11, 0, 0});  // mode 15's set-up
+  ops.push_back({kDraw, 0, 0, 0});
+  ops.push_back({kStep, 0, 0, kRelease});
+  ops.push_back({kStep, 0, 1, 0});
+  ops.push_back({kStep, 2, 1, answer(12)});
+  raw(ops, "\xC3\x84\xC3\x96\xC3\x9C\xC3\xA4\xC3\xB6\xC3\xBC");
+  ops.push_back({kDraw, 0, 0, 0});
+  ops.push_back({kStep, 1, 0, 0});
+  ops.push_back({kStep, 0, 0, kRelease});
+  ops.push_back({kStep, 0, 1, answer(8)});
+  raw(ops, "Abcdefg");
+  ops.push_back({kStep, 0, 0, kRelease});
+  ops.push_back({kStep, 0, 1, kAnswer | kCancel});
+  ops.push_back({kStep, 2, 0, 0});
+  ops.push_back({kAnm, 4, 2, 3});
+  ops.push_back({kAnm, 0, 1, 1});
+  ops.push_back({kAnm, 31, 0, 0});
+  ops.push_back({kSetUp, 40, 40, 12});
+  std::string long_text;
+  for (int k = 0; k < 40; ++k) long_text += k % 3 == 0 ? "\xF0\x9F\x98\x80" : k % 3 == 1 ? "\xFF\xC3" : "ab";
+  raw(ops, long_text.substr(0, 92));
+  ops.push_back({kStep, 1, 0, 0});
+  ops.push_back({kStep, 0, 0, kRelease});
+  ops.push_back({kStep, 0, 1, answer(40)});
+  raw(ops, "a\xFF" + std::string(38, 'x'));
+  ops.push_back({kDraw, 0, 0, 0});
+  ops.push_back({kSetUp, 0, 0x80, 0x30});
+  ops.push_back({kStep, 2, 0, 0});
+  ops.push_back({kStep, 4, 3, 0});
+  ops.push_back({kDraw, 0, 0, 0});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +188,7 @@ int main(int argc, char** argv) {
       {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
+      {"name_input", input(0, 4, party, members, 4, 3, 0, name_input())},
   };
   return write_seed_files(argc, argv, seeds);
 }
