@@ -1662,4 +1662,64 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   EXPECT_TRUE(heard(1112, 1124)) << "sound effect 10 at the pause";
 }
 
+// The event script's name input reached through --name-entry on the field:
+// the name screen (mode 15) with its caption and the line under the name
+// field; a tap opens the host's on-screen entry (Japanese, the game's
+// language here), on which --key clicks on the first two keys of the kana
+// page type "あか" and Enter accepts; OK stores it as member 0's name and
+// closes the menu. The entry's keys at 1280 x 720: 78 x 56 pixels from
+// (220, 228), 84 apart.
+TEST_F(FieldRunTest, TheNameEntryStoresATypedName) {
+  std::vector<PackFile> files = field_files();
+  std::vector<std::vector<std::string>> story(61, std::vector<std::string>{"", ""});
+  story[0] = {"hello", "ann"};
+  story[20] = {"<cha0>", ""};
+  story[60] = {"Name the hero", ""};
+  std::vector<gamedata::LayoutEntry> layout = gamedata::field_menu_layout();
+  const auto at = [&layout](int id, uint8_t type, int16_t param, uint16_t x, int16_t y, uint16_t w, int16_t h) {
+    if (layout.size() <= static_cast<size_t>(id)) layout.resize(static_cast<size_t>(id) + 1);
+    layout[static_cast<size_t>(id)] = gamedata::LayoutEntry{type, param, x, y, 0, 0, w, h, 0};
+  };
+  at(347, gamedata::kLayoutWindow, 0, 40, 40, 560, 300);
+  at(349, gamedata::kLayoutWindow, 0, 60, 56, 520, 40);
+  at(350, gamedata::kLayoutUserText, 0, 70, 68, 500, 16);
+  at(353, gamedata::kLayoutWindow, 0, 60, 110, 120, 140);
+  at(351, gamedata::kLayoutAnimation, 0, 80, 130, 80, 100);
+  at(352, 0, 0, 220, 150, 240, 32);
+  at(354, 0, 354, 200, 280, 120, 40);
+  at(355, 0, 355, 360, 280, 120, 40);
+  files.push_back({"core/smes00.bin", bytes_of(gamedata::story_message_file(story))});
+  files.push_back({"core/layout.bin", bytes_of(gamedata::layout_file(layout))});
+  write_files(files);
+  int code = 0;
+  const std::string text =
+      new_game(1300, &code,
+               {"--name-entry", "1100:0", "--shot", "1150:name.png", "--tap", "1160:640:120", "--key",
+                "1180:click-259-256:3", "--key", "1190:click-343-256:3", "--key", "1200:sc-40:3", "--gcdump",
+                "1225:typed.bin", "--tap", "1230:790:562", "--gcdump", "1260:stored.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1300);
+  const Image name = shot("name.png");
+  ASSERT_FALSE(name.rgb.empty()) << text;
+  EXPECT_GT(count_in(name, 70, 68, 570, 84, lit), 30) << "the caption";
+  EXPECT_GT(count_in(name, 220, 182, 460, 183, lit), 300) << "the line under the name field";
+  EXPECT_EQ(count_in(name, 220, 190, 460, 200, lit), 0);
+  // The menu object (GameClass +214112): mode, sub-state and the edited
+  // text (+1456); member 0's name (GameClass +106880).
+  const auto menu_text = [](const std::string& d) {
+    return d.size() > 214112 + 1456 + 37 ? std::string(d.data() + 214112 + 1456) : std::string("<short dump>");
+  };
+  const auto member_name = [](const std::string& d) {
+    return d.size() > 106880 + 48 ? std::string(d.data() + 106880) : std::string("<short dump>");
+  };
+  const std::string typed = read_file(dir_ / "typed.bin"), stored = read_file(dir_ / "stored.bin");
+  EXPECT_EQ(dump_word(typed, 214112 + 16), 15) << "the name screen";
+  EXPECT_EQ(dump_word(typed, 214112 + 64), 0) << "the entry ended";
+  EXPECT_EQ(menu_text(typed), "\xE3\x81\x82\xE3\x81\x8B") << text;
+  EXPECT_NE(member_name(typed), menu_text(typed)) << "not stored before OK";
+  EXPECT_EQ(member_name(stored), "\xE3\x81\x82\xE3\x81\x8B") << text;
+  EXPECT_EQ(dump_word(stored, 214112) & 0xff, 0) << "the menu closed";
+}
+
 }  // namespace
