@@ -245,6 +245,36 @@ TEST_F(NameInputTest, TheButtons) {
   }
 }
 
+// Sub-state 1 without a text-entry object (the library's variable cleared
+// under the screen): back to waiting, the text and the names as they were,
+// the buttons answering again; a sub-state outside 0-1 does nothing.
+TEST_F(NameInputTest, AMissingEntryGoesBackToWaiting) {
+  set_up("Kept", "Reset", 2, "Caption");
+  open();
+  tap_screen();
+  ASSERT_EQ(menu().sub_state, 1);
+  const uint64_t object = control();
+  image().write<uint64_t>(kTextInputControl, 0);
+  menu_step();
+  EXPECT_EQ(menu().sub_state, 0);
+  EXPECT_EQ(name_text(), "Kept");
+  EXPECT_EQ(std::string(gc()->members[2].name), "P2");
+  tap(kReset);
+  EXPECT_EQ(sound_requested(), 1);
+  EXPECT_EQ(name_text(), "Reset");
+  call(operator_delete, {object});
+
+  menu().sub_state = 2;
+  g_opened.clear();
+  tap_screen();
+  tap(kOk);
+  EXPECT_EQ(sound_requested(), 0);
+  EXPECT_TRUE(g_opened.empty());
+  EXPECT_EQ(control(), 0u);
+  EXPECT_EQ(menu().state, 1);
+  EXPECT_EQ(std::string(gc()->members[2].name), "P2");
+}
+
 // The set-up's texts were frame-temporary and their memory list is freed:
 // the screen's copies (memory list 6) serve the reset and the caption until
 // the menu's end frees them.
