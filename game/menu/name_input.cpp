@@ -64,7 +64,7 @@ constexpr uint64_t kReleaseSite = 0x401d8c;
 // Layout entries: the screen's frame, the caption's two, the one drawn
 // before the picture, the picture and the name field.
 constexpr int32_t kFrame = 347, kCaption = 349, kCaptionEnd = 350, kPanel = 353, kPicture = 351, kNameField = 352;
-constexpr int32_t kCentredLeft = 17;
+constexpr int32_t kLeftMiddle = 17;  // DrawString: from x, centred on y
 
 MenuClass* menu_of(uint64_t self) { return guest_ptr<MenuClass>(self); }
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
@@ -209,7 +209,7 @@ GUEST_NAMED(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)")
   guest_ptr<KelGraphics3D>(g)->color = 0xFFFFFFFFu;
   call_args(frame, ctx, KelGraphics3D_DrawString,
             {g, guest_addr(menu_of(self)->name_input_text), word(r.x), word(arm::add(r.y, arm::div(r.h, 2))),
-             word(kCentredLeft)});
+             word(kLeftMiddle)});
   call_args(frame, ctx, MenuClass_DrawWidget, {self, g});
 }
 
