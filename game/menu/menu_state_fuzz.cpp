@@ -173,64 +173,66 @@ void end_name_input(FuzzEngine* engine) {
   engine->call(operator_delete, {control});
   guest_write<uint64_t>(slot, 0);
   java_text_box_result(nullptr);
-  // Operations 250-255, the member screens' machinery on the status mode's
-  // widget set: touch 0 of a view of its own gets an event (down, move, up or
-  // none at a point of the operation's bytes), then a member step (the
-  // confirm, cancel, member keys and the back button fuzzed), a slide step
-  // alone, the icon strip and the arrows drawn, or the ability windows of a
-  // fuzzed member and one ability's row text.
-  void member_machinery(FuzzEngine * e, GameClass * game, uint64_t menu, KelGraphics3D * g, uint8_t what, uint8_t mode,
-                        uint8_t sub, uint8_t flags) {
-    static KelView* view = [e] {
-      auto* v = new KelView{};
-      e->call(KelTouchPanel_Initialize, {guest_addr(&v->touch_panel)});
-      return v;
-    }();
-    graphics_state().view = guest_addr(view);
-    const uint64_t panel = guest_addr(&view->touch_panel);
-    const uint32_t action = flags & 3;
-    if (action < 3) {
-      guest_set_float(e->ctx, 0, static_cast<float>(mode) * 2.6f - 20.0f);
-      guest_set_float(e->ctx, 1, static_cast<float>(sub) * 1.6f - 10.0f);
-      e->call(KelTouchPanel_SetData, {panel, action, 0});
-    }
-    e->call(KelTouchPanel_Update, {panel});
-    MenuClass* m = &game->menu;
-    m->mode = kMenuStatus;
-    m->current_member = (flags >> 2) % 8;
-    const uint64_t gc = guest_addr(game);
-    switch (what - 250) {
-      case 0:
-      case 1:
-        game->key_trigger = kKeys[(flags >> 5) % 8];
-        game->key_repeat = (sub & 1) != 0 ? 0x82u : (sub & 2) != 0 ? 0x208u : 0u;
-        m->release_id = (sub & 4) != 0 ? 390 : 0;
-        e->call(MenuClass_SelectMember, {menu, what - 250u, w(static_cast<int32_t>(mode % 3) * 100 + 8)});
-        game->key_trigger = game->key_repeat = 0;
-        break;
-      case 2:
-        if ((sub & 0x80) != 0) m->slide_state = static_cast<int32_t>(sub % 9) - 1;
-        e->call(MenuClass_MoveSlide, {menu});
-        break;
-      case 3:
-        m->mode_count = sub;
-        e->call(MenuClass_DrawPlayerIconList, {menu, guest_addr(g)});
-        e->call(MenuClass_DrawLR, {menu, w(mode), flags & 1u});
-        break;
-      default: {
-        const uint64_t member = guest_addr(&game->members[mode % 4]);
-        e->ctx->sp -= 16;  // compact, the ninth argument
-        guest_write<uint64_t>(e->ctx->sp, (flags >> 2) & 1u);
-        e->call(MenuClass_DrawAbilityWindow, {menu, guest_addr(g), member, w(static_cast<int8_t>(sub)), w(mode),
-                                              w(sub % 16 - 1), flags & 1u, (flags >> 1) & 1u});
-        e->ctx->sp += 16;
-        const uint64_t record = e->call(GameClass_GetPassiveAbilityData, {gc, w(static_cast<int32_t>(sub) - 8)});
-        e->call(MenuClass_DrawAbilityData, {menu, guest_addr(g), record, w(mode), w(sub), 0xffffffffu, flags});
-        break;
-      }
-    }
-    graphics_state().view = 0;
+}
+
+// Operations 250-255, the member screens' machinery on the status mode's
+// widget set: touch 0 of a view of its own gets an event (down, move, up or
+// none at a point of the operation's bytes), then a member step (the
+// confirm, cancel, member keys and the back button fuzzed), a slide step
+// alone, the icon strip and the arrows drawn, or the ability windows of a
+// fuzzed member and one ability's row text.
+void member_machinery(FuzzEngine* e, GameClass* game, uint64_t menu, KelGraphics3D* g, uint8_t what, uint8_t mode,
+                      uint8_t sub, uint8_t flags) {
+  static KelView* view = [e] {
+    auto* v = new KelView{};
+    e->call(KelTouchPanel_Initialize, {guest_addr(&v->touch_panel)});
+    return v;
+  }();
+  graphics_state().view = guest_addr(view);
+  const uint64_t panel = guest_addr(&view->touch_panel);
+  const uint32_t action = flags & 3;
+  if (action < 3) {
+    guest_set_float(e->ctx, 0, static_cast<float>(mode) * 2.6f - 20.0f);
+    guest_set_float(e->ctx, 1, static_cast<float>(sub) * 1.6f - 10.0f);
+    e->call(KelTouchPanel_SetData, {panel, action, 0});
   }
+  e->call(KelTouchPanel_Update, {panel});
+  MenuClass* m = &game->menu;
+  m->mode = kMenuStatus;
+  m->current_member = (flags >> 2) % 8;
+  const uint64_t gc = guest_addr(game);
+  switch (what - 250) {
+    case 0:
+    case 1:
+      game->key_trigger = kKeys[(flags >> 5) % 8];
+      game->key_repeat = (sub & 1) != 0 ? 0x82u : (sub & 2) != 0 ? 0x208u : 0u;
+      m->release_id = (sub & 4) != 0 ? 390 : 0;
+      e->call(MenuClass_SelectMember, {menu, what - 250u, w(static_cast<int32_t>(mode % 3) * 100 + 8)});
+      game->key_trigger = game->key_repeat = 0;
+      break;
+    case 2:
+      if ((sub & 0x80) != 0) m->slide_state = static_cast<int32_t>(sub % 9) - 1;
+      e->call(MenuClass_MoveSlide, {menu});
+      break;
+    case 3:
+      m->mode_count = sub;
+      e->call(MenuClass_DrawPlayerIconList, {menu, guest_addr(g)});
+      e->call(MenuClass_DrawLR, {menu, w(mode), flags & 1u});
+      break;
+    default: {
+      const uint64_t member = guest_addr(&game->members[mode % 4]);
+      e->ctx->sp -= 16;  // compact, the ninth argument
+      guest_write<uint64_t>(e->ctx->sp, (flags >> 2) & 1u);
+      e->call(MenuClass_DrawAbilityWindow, {menu, guest_addr(g), member, w(static_cast<int8_t>(sub)), w(mode),
+                                            w(sub % 16 - 1), flags & 1u, (flags >> 1) & 1u});
+      e->ctx->sp += 16;
+      const uint64_t record = e->call(GameClass_GetPassiveAbilityData, {gc, w(static_cast<int32_t>(sub) - 8)});
+      e->call(MenuClass_DrawAbilityData, {menu, guest_addr(g), record, w(mode), w(sub), 0xffffffffu, flags});
+      break;
+    }
+  }
+  graphics_state().view = 0;
+}
 
 }  // namespace
 
