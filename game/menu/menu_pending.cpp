@@ -11,7 +11,6 @@ GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
 GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
-GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
 // The screens' drawing.
 GUEST_PENDING(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraphics3D*)");
@@ -23,10 +22,8 @@ GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");
 
 // The screens' set-ups.
-GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam()");
 GUEST_NAMED_PENDING(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_CreateSelectAbilityList, "MenuClass::CreateSelectAbilityList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");
