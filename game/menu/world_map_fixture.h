@@ -175,12 +175,13 @@ class WorldMapTest : public ServedImagesOver<MenuTest> {
   void touch(int32_t action, int32_t n, float x, float y) {
     call(KelTouchPanel_SetData, {panel_addr(), w(action), w(n)}, {x, y});
   }
-  // A tap at (x, y) moving by (dx, dy) before it is let go, step by step.
-  void tap(float x, float y, float dx = 0, float dy = 0) {
-    menu_touch(kTouchDown, x, y);
-    if (dx != 0 || dy != 0) menu_touch(kTouchMove, x + dx, y + dy);
-    menu_touch(kTouchUp, x + dx, y + dy);
-    menu_step();
+  // Row r of the place list chosen: a tap selects it, a second one decides.
+  void choose_row(int r) {
+    const float x = kListX + 100.0f, y = kListY + kRowHeight * static_cast<float>(r) + 22.0f;
+    for (int k = 0; k < 2; ++k) {
+      menu_touch(kTouchDown, x, y);
+      menu_touch(kTouchUp, x, y);
+    }
   }
 
   // The screen point of a cell at the current zoom and position, in doubles.

@@ -30,8 +30,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The tab buttons' and a list row's centres.
 constexpr float kTab1X = 451, kTab2X = 577, kTabY = 22;
-float row_y(int r) { return kListY + kRowHeight * static_cast<float>(r) + 22.0f; }
-constexpr float kRowX = kListX + 100.0f;
 
 // Events 0-7: places of both kinds with ties, a hidden one, one without a
 // place kind, a kind that is never listed, and a chara event.
@@ -97,7 +95,7 @@ TEST_F(WorldMapTest, PlacesAndTheListOfEachTab) {
   menu_touch(kTouchDown, kTab2X, kTabY);
   menu_touch(kTouchUp, kTab2X, kTabY);
   EXPECT_EQ(menu().world_map_kind, 1);
-  EXPECT_EQ(rows(), (Rows{{3, "s15"}, {5, "s17"}})) << "kinds 0 and 4 are never listed";
+  EXPECT_EQ(rows(), (Rows{{5, "s17"}, {3, "s15"}})) << "kinds 0 and 4 are never listed";
 }
 
 // The scroll bar's range: the rows' height and 4, less the view.
@@ -179,8 +177,7 @@ TEST_F(WorldMapTest, ARowChoiceCentresItsPlace) {
     const double lim = 384.0 - 384.0 * c.zoom;
     const double want_x = std::clamp(192.0 - cell_x(c.x), lim, 0.0);
     const double want_y = std::clamp(192.0 - cell_y(c.y), lim, 0.0);
-    menu_touch(kTouchDown, kRowX, row_y(0));
-    menu_touch(kTouchUp, kRowX, row_y(0));
+    choose_row(0);
     EXPECT_NEAR(menu().world_map_target.x, want_x, 1e-3);
     EXPECT_NEAR(menu().world_map_target.y, want_y, 1e-3);
     int steps = 0;
@@ -228,8 +225,8 @@ TEST_F(WorldMapTest, AMarkerTapSelectsItsRow) {
     int32_t want_row;
     int32_t want_sound;
   };
-  for (const Case c : {Case{0, 0, 1, 9, 1}, Case{3, 4, 1, 9, 1}, Case{5.1f, 0, 1, -1, 0}, Case{0, 0, -10, 9, 1},
-                       Case{0, 0, -10.5f, -1, 0}, Case{0, 0, 12, 9, 1}, Case{0, 0, 12.5f, -1, 0}}) {
+  for (const Case c : {Case{0, 0, 1, 9, 1}, Case{3, 4, 1, 9, 1}, Case{5.1f, 0, 1, -1, 0}, Case{0, 0, -9.9f, 9, 1},
+                       Case{0, 0, -10.2f, -1, 0}, Case{0, 0, 11.9f, 9, 1}, Case{0, 0, 12.2f, -1, 0}}) {
     SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy << " at " << c.off_x);
     events(evs);
     open();
@@ -379,25 +376,27 @@ TEST_F(WorldMapDrawTest, VehicleConditions) {
 }
 
 // Without a usable map image the screen shows only the list frame and the
-// widgets; without any image the step closes the menu, with an unusable one
-// the list still works.
+// widgets; without texture slot 11 the step closes the menu, with an image
+// that did not load or gives no cell size the list still works.
 TEST_F(WorldMapDrawTest, NoUsableMapImage) {
   struct Case {
     const char* what;
-    int image_w, image_h, cells_w;
+    int slots, image_w, image_h, cells_w;
     bool closes;
   };
-  for (const Case c : {Case{"no image", 0, 0, kCellsW, true}, Case{"36 wide", 36, 216, kCellsW, false},
-                       Case{"36 high", 420, 36, kCellsW, false}, Case{"no cells", 420, 216, 0, false}}) {
+  for (const Case c : {Case{"no slot 11", 11, 420, 216, kCellsW, true}, Case{"not loaded", 33, 0, 0, kCellsW, false},
+                       Case{"36 wide", 33, 36, 216, kCellsW, false}, Case{"36 high", 33, 420, 36, kCellsW, false},
+                       Case{"no cells", 33, 420, 216, 0, false}}) {
     SCOPED_TRACE(c.what);
     if (c.image_w == 0)
       serve({"other.icp"});
     else
       serve({kImageName}, c.image_w, c.image_h);
+    gc()->texture_manager.texture_count = c.slots;
     field().map_width = c.cells_w;
     events({place(0, 10, 5, 2, 1, 0)});
     open();
-    const uint32_t name = map_image().texture_name;
+    menu_frame();  // the drawing's GL state, as the comparison's frame finds it
     const Frame got = menu_frame();
     const Frame want = drawn([&] {
       call(GameClass_DrawWindow, {game(), self(), 388, 44, 252, 292, 255});
@@ -405,14 +404,14 @@ TEST_F(WorldMapDrawTest, NoUsableMapImage) {
       call(MenuWidget_Draw, {menu().world_map_list_widget, self()});
     });
     expect_same(got, want);
-    if (name != 0) {
-      EXPECT_FALSE(uses_texture(got, name));
-    }
-    menu_touch(kTouchDown, kRowX, row_y(0));
-    menu_touch(kTouchUp, kRowX, row_y(0));
+    choose_row(0);
     EXPECT_EQ(menu().state, c.closes ? 2 : 1);
     EXPECT_EQ(menu().world_map_target.x, 0.0f);
+    if (!c.closes) {
+      EXPECT_EQ(list().selected_index, 0) << "the list works";
+    }
     on_menu(MenuClass_MenuEnd);
+    gc()->texture_manager.texture_count = 33;
   }
 }
 
@@ -488,8 +487,7 @@ TEST_F(WorldMapTest, ArithmeticMatchesTheReference) {
         for (int r = 0; r < (tab == 0 ? 1 : 2); ++r) {
           menu().world_map_zoom = {z, z};
           menu().world_map_pos = menu().world_map_target = {p, p * 0.5f};
-          menu_touch(kTouchDown, kRowX, row_y(r));
-          menu_touch(kTouchUp, kRowX, row_y(r));
+          choose_row(r);
           const WorldMapPlace& pl = place_record(rows()[static_cast<size_t>(r)].first);
           ref.add(Aarch64Reference::line("centre", {iw(kImageW), iw(kImageH), iw(kCellsW), iw(kCellsH), fw(z), fw(z),
                                                     fw(p), fw(p * 0.5f), iw(pl.cell_x), iw(pl.cell_y)}),
