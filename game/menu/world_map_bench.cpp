@@ -14,12 +14,14 @@
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/scene/primitive.guest.h"
 #include "game/field/field_events_fixture.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/world_map.guest.h"
 #include "game/ui/menu_item.h"
 #include "support/bench_game.h"
+#include "support/bench_storage.h"
 #include "support/map_builder.h"
 
 namespace {
@@ -30,6 +32,7 @@ class WorldMapBench : public BenchGameScreen {
  public:
   WorldMapBench() {
     call(FREE_, {call(MALLOC_, {1})});
+    call(KelElementPrimitive_Init, {windows(), 2, 4, 1, 48});
     install_ui_images(16);
     textures.resize(33);
     textures[1] = ui.textures[1];
@@ -90,7 +93,9 @@ class WorldMapBench : public BenchGameScreen {
   ~WorldMapBench() {
     call(MenuClass_MenuEnd, {menu()});
     graphics_state().view = 0;
+    call(KelElementPrimitive_Release, {windows()});
   }
+  uint64_t windows() { return guest_addr(&game->window_primitive); }
   uint64_t call_x(GuestFn fn, const std::vector<uint64_t>& x) {
     for (size_t n = 0; n < x.size(); ++n) ctx->x[n] = x[n];
     fn(ctx, 0);
@@ -98,6 +103,7 @@ class WorldMapBench : public BenchGameScreen {
   }
   uint64_t menu() { return guest_addr(&game->menu); }
 
+  BenchStorage storage{"world-map"};  // the map image's load finds no file
   KelView view{};
   std::vector<KelTexture> textures;
   std::deque<std::string> strings;
@@ -110,7 +116,7 @@ void BM_WorldMapFrame(benchmark::State& state) {
   JobsMenuListControl* list = guest_ptr<JobsMenuListControl>(t.game->menu.world_map_list);
   list->selected_index = 3;
   int32_t frame = 0;
-  t.time_frames(state, 0, [&] {
+  const auto one = [&] {
     // A list choice far away every 32 frames keeps the map easing.
     MenuClass& m = t.game->menu;
     if (frame % 32 == 0) m.world_map_target = {frame % 64 == 0 ? -700.0f : -20.0f, frame % 64 == 0 ? -650.0f : -30.0f};
@@ -118,7 +124,11 @@ void BM_WorldMapFrame(benchmark::State& state) {
     t.call(KelTouchPanel_Update, {guest_addr(&t.view.touch_panel)});
     t.call(MenuClass_ExecWorldMap, {t.menu()});
     t.call(MenuClass_DrawWorldMap, {t.menu(), t.graphics()});
-  });
+  };
+  one();
+  const size_t draws = gl_frame.draws.size();
+  t.end_frame();
+  t.time_frames(state, draws, one);
 }
 BENCHMARK(BM_WorldMapFrame);
 

@@ -104,6 +104,8 @@ class WorldMapTest : public ServedImagesOver<MenuTest> {
     serve({kImageName}, kImageW, kImageH);
   }
   void TearDown() override {
+    hook_action() = nullptr;
+    guest_hook_install(GuestHook::kEnhLayout, nullptr);
     field().system_data = 0;
     field().player_chara = 0;
     ServedImagesOver<MenuTest>::TearDown();

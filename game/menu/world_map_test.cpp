@@ -19,6 +19,8 @@
 #include "game/engine/graphics/touch_panel.h"
 #include "game/menu/world_map_fixture.h"
 #include "game/ui/menu_widget.guest.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 #include "support/aarch64_reference.h"
 
 namespace world_map_test {
@@ -425,6 +427,58 @@ TEST_F(WorldMapDrawTest, TheMapImageAndMarkers) {
   const std::array<float, 4> blue{40 / 255.0f, 60 / 255.0f, 240 / 255.0f, 1.0f};
   EXPECT_TRUE(has_rect(f, 2, 2, &red)) << "a marker of the listed kind";
   EXPECT_FALSE(has_rect(f, 2, 2, &blue)) << "the other kind is not drawn";
+}
+
+// The enhancement sites: the set-ups' entries (a nonzero answer skips the
+// list's build), the drawing's sites with the scissor's arguments, the
+// graphics object in x19 and the list frame's x in x2, read again after
+// each site, the frame's call returning to its site; and the marker tap's
+// start point read again from s0 after its site.
+TEST_F(WorldMapDrawTest, EnhancementSites) {
+  constexpr uint64_t kDrawWindow = 0x3e1998;
+  guest_hook_install(GuestHook::kEnhLayout, record_hook);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  events({place(0, 12, 6, 2, 1, 0)});
+  hook_action() = [](GuestContext* c, uint64_t site) {
+    if (site == 0x40fc64) guest_set_word(c, 2, 400);
+  };
+  open();
+  std::vector<uint64_t> entries;
+  for (uint64_t s : sites())
+    if (s == 0x3fa330 || s == 0x411810) entries.push_back(s);
+  EXPECT_EQ(entries, (std::vector<uint64_t>{0x3fa330, 0x411810}));
+  hooks().clear();
+  menu_frame();
+  std::vector<MenuHookSeen> seen;
+  for (const MenuHookSeen& h : hooks())
+    if ((h.site >= 0x40f640 && h.site <= 0x40fc64) || h.site == kDrawWindow) seen.push_back(h);
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ((std::array<uint64_t, 5>{seen[0].site, seen[1].site, seen[2].site, seen[3].site, seen[4].site}),
+            (std::array<uint64_t, 5>{0x40f6f0, 0x40f6f8, 0x40fc54, 0x40fc64, kDrawWindow}));
+  EXPECT_EQ((std::array<uint64_t, 4>{seen[0].x[1], seen[0].x[2], seen[0].x[3], seen[0].x[4]}),
+            (std::array<uint64_t, 4>{0, 0, 384, 384}));
+  EXPECT_EQ(seen[1].x[19], self());
+  EXPECT_EQ(seen[3].x[2], 388u);
+  EXPECT_EQ(seen[4].x[2], 400u) << "the frame's x read again after its site";
+  EXPECT_EQ(seen[4].x[30], image().addr(0x40fc7c));
+
+  // A tap 100 units left of the marker, moved onto it at the start point's site.
+  hook_action() = [](GuestContext* c, uint64_t site) {
+    if (site == 0x4021bc) guest_set_float(c, 0, guest_float(c, 0) + 100.0f);
+  };
+  const float x = static_cast<float>(cell_x(12)) - 99.0f, y = static_cast<float>(cell_y(6)) + 1.0f;
+  menu_touch(kTouchDown, x, y);
+  menu_touch(kTouchUp, x, y);
+  EXPECT_EQ(list().selected_index, 0);
+  hook_action() = nullptr;
+
+  // The list's build skipped by its entry's answer: the tab switch leaves no list.
+  guest_hook_install(GuestHook::kEnhLayout, [](GuestContext*, uint64_t site) { return site == 0x411810 ? 1 : 0; });
+  menu_touch(kTouchDown, kTab2X, kTabY);
+  menu_touch(kTouchUp, kTab2X, kTabY);
+  EXPECT_EQ(menu().world_map_kind, 0);
+  EXPECT_NE(menu().world_map_list, 0u) << "the old list stays";
+  guest_hook_install(GuestHook::kEnhLayout, nullptr);
 }
 
 // MenuEnd frees the records, both containers and the image.

@@ -126,10 +126,12 @@ void f32(std::vector<uint8_t>& out, float v) {
   std::memcpy(b, &v, 4);
   out.insert(out.end(), b, b + 4);
 }
-// The world-map block after 48 operations (fade steps fill up to 48).
+// The world-map block after 48 operations (fade steps fill up to 48), on an
+// input without operations.
 std::vector<uint8_t> with_world_map(std::vector<uint8_t> in, size_t ops, const std::vector<MapEvent>& events,
                                     int8_t cells_w, int8_t cells_h, int16_t iw, int16_t ih, float zoom,
                                     const std::vector<MapStep>& steps) {
+  in.push_back(0);  // the minimap setting, which input() does not write
   for (size_t k = ops; k < 48; ++k) in.insert(in.end(), {4, 0, 5, 0});
   in.push_back(static_cast<uint8_t>(events.size()));
   for (size_t k = 0; k < 16; ++k) {
