@@ -303,7 +303,8 @@ class WorldMapDrawTest : public WorldMapTest {
     cell(171, 1, 0, 0, 27, 21);
   }
   // Whether some draw of the frame spans a w x h rectangle in the colour.
-  static bool has_rect(const Frame& f, int w, int h, const std::array<float, 4>* colour = nullptr) {
+  static bool has_rect(const Frame& f, int w, int h, const std::array<float, 4>* colour = nullptr,
+                       std::array<long, 2>* at = nullptr) {
     for (const DrawRecord& d : f.draws) {
       if (d.count == 0) continue;
       float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -319,6 +320,7 @@ class WorldMapDrawTest : public WorldMapTest {
             std::fabs(v.col[2] - (*colour)[2]) > 0.01f)
           continue;
       }
+      if (at != nullptr) *at = {std::lround(x0), std::lround(y0)};
       return true;
     }
     return false;
@@ -417,16 +419,34 @@ TEST_F(WorldMapDrawTest, NoUsableMapImage) {
   }
 }
 
+// The image spans 384 x zoom units from the position; a marker of the listed
+// kind is a 2 x zoom square at its cell's screen point, the other kind none.
 TEST_F(WorldMapDrawTest, TheMapImageAndMarkers) {
-  events({place(0, 10, 5, 2, 1, 0), place(1, 4, 4, 3, 1, 0)});
-  open();
-  gc()->frame_counter = 0;
-  const Frame f = menu_frame();
-  EXPECT_TRUE(uses_texture(f, map_image().texture_name));
-  const std::array<float, 4> red{250 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f};
-  const std::array<float, 4> blue{40 / 255.0f, 60 / 255.0f, 240 / 255.0f, 1.0f};
-  EXPECT_TRUE(has_rect(f, 2, 2, &red)) << "a marker of the listed kind";
-  EXPECT_FALSE(has_rect(f, 2, 2, &blue)) << "the other kind is not drawn";
+  struct Case {
+    float zoom, x, y;
+  };
+  for (const Case c : {Case{1.0f, 0.0f, 0.0f}, Case{2.0f, -50.0f, -30.0f}}) {
+    SCOPED_TRACE(c.zoom);
+    events({place(0, 10, 5, 2, 1, 0), place(1, 4, 4, 3, 1, 0)});
+    open();
+    menu().world_map_zoom = {c.zoom, c.zoom};
+    menu().world_map_pos = menu().world_map_target = {c.x, c.y};
+    gc()->frame_counter = 0;
+    const Frame f = menu_frame();
+    EXPECT_TRUE(uses_texture(f, map_image().texture_name));
+    const int side = static_cast<int>(384 * c.zoom);
+    std::array<long, 2> image_at{}, marker_at{};
+    EXPECT_TRUE(has_rect(f, side, side, nullptr, &image_at));
+    EXPECT_EQ(image_at, (std::array<long, 2>{static_cast<long>(c.x), static_cast<long>(c.y)}));
+    const std::array<float, 4> red{250 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f};
+    const std::array<float, 4> blue{40 / 255.0f, 60 / 255.0f, 240 / 255.0f, 1.0f};
+    const int mark = static_cast<int>(2 * c.zoom);
+    EXPECT_TRUE(has_rect(f, mark, mark, &red, &marker_at)) << "a marker of the listed kind";
+    EXPECT_NEAR(static_cast<double>(marker_at[0]), cell_x(10), 1.0);
+    EXPECT_NEAR(static_cast<double>(marker_at[1]), cell_y(5), 1.0);
+    EXPECT_FALSE(has_rect(f, mark, mark, &blue)) << "the other kind is not drawn";
+    on_menu(MenuClass_MenuEnd);
+  }
 }
 
 // The enhancement sites: the set-ups' entries (a nonzero answer skips the
