@@ -66,6 +66,7 @@
 #include "game/menu/name_input.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
+#include "game/menu/world_map.guest.h"
 #include "game/ui/menu_item.h"
 #include "game/ui/menu_widget.guest.h"
 #include "runtime/arith.h"

@@ -10,7 +10,6 @@ GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
-GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
 // The screens' drawing.
 GUEST_PENDING(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraphics3D*)");
@@ -20,10 +19,8 @@ GUEST_PENDING(MenuClass_DrawEquip, 0x40db44, "MenuClass::DrawEquip(KelGraphics3D
 GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");
 
 // The screens' set-ups.
-GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam()");
 GUEST_NAMED_PENDING(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_CreateSelectAbilityList, "MenuClass::CreateSelectAbilityList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");

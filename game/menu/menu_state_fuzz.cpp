@@ -17,7 +17,8 @@
 //             the name-input member (signed)
 //   12 bytes  the help: column count, column (signed), view, return mode,
 //             four row counts (s16) repeated over the columns
-//   11 bytes  the configuration values 0-9 and the page (signed)
+//   12 bytes  the configuration values 0-9, the minimap setting and the
+//             page (signed)
 //   10 bytes  the memory values and their pending changes (signed)
 //   then up to 48 operations of 4 bytes: what, mode, sub-state, flags
 //   (a set-up, a widget set, a container, drawing, a fade step, the small
@@ -32,6 +33,14 @@
 //   drawing and DrawAnmCtrl; from 250 on the member screens' machinery: a
 //   member step under a fuzzed touch and keys, the slide step, the icon
 //   strip and arrows drawn, a member's ability windows
+//   after 48 operations, the world map (mode 16), when 302 more bytes follow:
+//   an event count (of 16), 16 event headers of 12 bytes (the kind byte,
+//   cell x, y, width, height, an appear-condition byte, the place kind, the
+//   name and order words, the layer), the map's cells (s8 x 2), the image's
+//   pixel size (s16 x 2; width 0: no image), zoom, position and target (six
+//   floats), the vehicle bytes 294-298 of the system record, the frame
+//   counter (s16), then 12 steps of 6 bytes: a touch action, its point
+//   (s16 x 2, units of 1/4), a key
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -46,6 +55,7 @@
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/touch_panel.guest.h"
+#include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/texture.h"
@@ -55,6 +65,7 @@
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/engine/text/text_input.guest.h"
+#include "game/field/field_events_fixture.h"
 #include "game/menu/ability_windows.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
@@ -66,6 +77,7 @@
 #include "game/menu/name_input.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
+#include "game/menu/world_map.guest.h"
 #include "game/ui/menu_item.h"
 #include "host/save_checks.h"
 #include "host/save_file.h"
@@ -79,7 +91,7 @@
 namespace {
 
 constexpr size_t kMembers = 4, kMemberBytes = 24, kBag = 16, kWares = 16;
-constexpr size_t kHeader = 2 + 8 + kMembers * kMemberBytes + kBag * 3 + 4 + kWares * 2 + 12 + 11 + 10;
+constexpr size_t kHeader = 2 + 8 + kMembers * kMemberBytes + kBag * 3 + 4 + kWares * 2 + 12 + 12 + 10;
 constexpr size_t kOpBytes = 4, kMaxOps = 48;
 constexpr uint64_t kListRowAddWord = 0x45ca80, kListRowAdd = 0x465138, kActivePartyWord = 0x45ca60;
 // The modes whose set-ups are built (the others call screens not built yet).
@@ -232,6 +244,95 @@ void member_machinery(FuzzEngine* e, GameClass* game, uint64_t menu, KelGraphics
     }
   }
   graphics_state().view = 0;
+}
+
+// ---- The world map ----
+
+constexpr int kMapEvents = 16, kMapEventBytes = 12, kMapSteps = 12, kMapStepBytes = 6;
+constexpr size_t kWorldMapBytes = 1 + kMapEvents * kMapEventBytes + 2 + 4 + 24 + 5 + 2 + kMapSteps * kMapStepBytes;
+// Header bytes of a fuzzed event's 12.
+constexpr int kMapEventFields[kMapEventBytes] = {7, 2, 3, 4, 5, 12, 47, 48, 49, 50, 51, 46};
+
+float raw_float(Reader& r) {
+  uint32_t u = 0;
+  for (int k = 0; k < 4; ++k) u |= static_cast<uint32_t>(r.u8()) << (8 * k);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+// Mode 16 on the fuzzed map: its set-up, steps with touches on the view's
+// panel and keys, each drawn.
+void world_map(FuzzEngine* engine, GameClass* game, uint64_t menu, KelGraphics3D* g, uint8_t* system, Reader& r) {
+  static std::array<KelTexture, 33> textures{};
+  static KelView view{};
+  textures = {};
+  view = {};
+  std::vector<mapdata::Event> events(static_cast<size_t>(r.u8() % (kMapEvents + 1)));
+  for (int k = 0; k < kMapEvents; ++k)
+    for (int f : kMapEventFields) {
+      const uint8_t b = r.u8();
+      if (static_cast<size_t>(k) < events.size()) events[static_cast<size_t>(k)].header[static_cast<size_t>(f)] = b;
+    }
+  const auto call = [engine](GuestFn fn, const std::vector<uint64_t>& x) {
+    for (size_t n = 0; n < x.size(); ++n) engine->ctx->x[n] = x[n];
+    fn(engine->ctx, 0);
+    return engine->ctx->x[0];
+  };
+  const uint64_t field = guest_addr(&game->field);
+  field_test::load_field_events(call, field, events, {});
+  static std::array<const char*, 4> names = {"P0", "P1", "P2", "P3"};
+  const uint64_t texts = engine->call(MALLOC_, {8 * names.size()});
+  for (size_t k = 0; k < names.size(); ++k) guest_write<uint64_t>(texts + 8 * k, guest_addr(names[k]));
+  game->field.message_texts = texts;
+  game->field.map_width = r.s8();
+  game->field.map_height = r.s8();
+  const int32_t iw = r.s16(), ih = r.s16();
+  vector2 zoom{raw_float(r), raw_float(r)}, pos{raw_float(r), raw_float(r)}, target{raw_float(r), raw_float(r)};
+  for (int k = 294; k <= 298; ++k) system[k] = r.u8();
+  game->frame_counter = r.s16();
+  for (FieldChara& c : game->field.charas) c.event_id = -1;
+  game->field.charas[0].event_id = 0;
+  game->field.charas[1] = game->field.charas[0];
+  game->field.charas[1].event_id = system[295] + 1;
+  game->field.charas[1].flags = 0xC00;
+  game->field.player_chara = guest_addr(&game->field.charas[0]);
+  game->texture_manager.textures = guest_addr(textures.data());
+  game->texture_manager.texture_count = static_cast<int32_t>(textures.size());
+  graphics_state().view = guest_addr(&view);
+  const uint64_t panel = guest_addr(&view.touch_panel);
+  engine->call(KelTouchPanel_Initialize, {panel});
+
+  MenuClass* m = &game->menu;
+  m->mode = m->next_mode = kMenuWorldMap;
+  engine->call(MenuClass_InitMenuMode, {menu, w(kMenuWorldMap), 0, 0});
+  if (iw == 0) game->texture_manager.texture_count = 11;
+  textures[11].image_width = iw;
+  textures[11].image_height = ih;
+  m->world_map_zoom = zoom;
+  m->world_map_pos = pos;
+  m->world_map_target = target;
+  for (int k = 0; k < kMapSteps; ++k) {
+    const uint8_t action = r.u8();
+    const float x = static_cast<float>(r.s16()) * 0.25f, y = static_cast<float>(r.s16()) * 0.25f;
+    game->key_trigger = kKeys[r.u8() % 8];
+    if (action % 8 != 0) {
+      engine->ctx->x[0] = panel;
+      engine->ctx->x[1] = static_cast<uint32_t>((action % 8 - 1) % 3);
+      engine->ctx->x[2] = static_cast<uint32_t>((action % 8 - 1) / 3 % 2);
+      guest_set_float(engine->ctx, 0, x);
+      guest_set_float(engine->ctx, 1, y);
+      KelTouchPanel_SetData(engine->ctx, 0);
+    }
+    engine->call(KelTouchPanel_Update, {panel});
+    engine->call(MenuClass_ExecWorldMap, {menu});
+    engine->call(MenuClass_DrawWorldMap, {menu, guest_addr(g)});
+  }
+  game->key_trigger = 0;
+  engine->call(MenuClass_MenuEnd, {menu});
+  graphics_state().view = 0;
+  game->texture_manager = {};
+  for (int k = 294; k <= 298; ++k) system[k] = 0;
 }
 
 }  // namespace
@@ -475,6 +576,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
   }
+  if (ops == kMaxOps && size >= kHeader + kMaxOps * kOpBytes + kWorldMapBytes)
+    world_map(engine, game, menu, g, field_system.data(), r);
   engine->call(GameClass_CloseDialog, {gc});
   end_name_input(engine);
   engine->call(MenuClass_MenuEnd, {menu});

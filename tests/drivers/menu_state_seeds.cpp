@@ -3,10 +3,12 @@
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
-// the formation's and the suspend screen's steps and drawing, and the name
-// input's set-up, steps, text box answers and drawing.
+// the formation's and the suspend screen's steps and drawing, the name
+// input's set-up, steps, text box answers and drawing, the member screens'
+// machinery; and the world map after 48 operations.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,7 @@ std::vector<uint8_t> input(int8_t row_add, int8_t party_count, const std::array<
   out.push_back(2);
   for (int16_t n : {5, 30, 0, -4}) s16(out, n);
   for (int k = 0; k < 10; ++k) out.push_back(static_cast<uint8_t>(k % 3));
+  out.push_back(0);  // the minimap setting
   out.push_back(static_cast<uint8_t>(page));
   for (int k = 0; k < 5; ++k) out.push_back(static_cast<uint8_t>(k * 60));
   for (int k = 0; k < 5; ++k) out.push_back(static_cast<uint8_t>(k % 2));
@@ -193,6 +196,64 @@ std::vector<Op> member_drawing() {
   for (uint8_t k = 0; k < 16; ++k)
     ops.push_back({static_cast<uint8_t>(254 + k % 2), k, static_cast<uint8_t>(k * 17), static_cast<uint8_t>(k * 5)});
   return ops;
+  return ops;
+}
+
+// ---- The world map ----
+
+struct MapEvent {
+  uint8_t fixed, x, y, w, h, hidden, kind;
+  int16_t name;
+  uint16_t order;
+};
+struct MapStep {
+  uint8_t action;  // 0 none; 1-3 down, move, up of touch 0; 4-6 of touch 1
+  float x, y;
+  uint8_t key;  // the fuzzer's key table
+};
+void f32(std::vector<uint8_t>& out, float v) {
+  uint8_t b[4];
+  std::memcpy(b, &v, 4);
+  out.insert(out.end(), b, b + 4);
+}
+// The world-map block after 48 operations (fade steps fill up to 48), on an
+// input without operations.
+std::vector<uint8_t> with_world_map(std::vector<uint8_t> in, size_t ops, const std::vector<MapEvent>& events,
+                                    int8_t cells_w, int8_t cells_h, int16_t iw, int16_t ih, float zoom,
+                                    const std::vector<MapStep>& steps) {
+  for (size_t k = ops; k < 48; ++k) in.insert(in.end(), {4, 0, 5, 0});
+  in.push_back(static_cast<uint8_t>(events.size()));
+  for (size_t k = 0; k < 16; ++k) {
+    const MapEvent e = k < events.size() ? events[k] : MapEvent{};
+    in.insert(in.end(),
+              {e.fixed, e.x, e.y, e.w, e.h, e.hidden, e.kind, static_cast<uint8_t>(e.name >> 8),
+               static_cast<uint8_t>(e.name), static_cast<uint8_t>(e.order >> 8), static_cast<uint8_t>(e.order), 0});
+  }
+  in.push_back(static_cast<uint8_t>(cells_w));
+  in.push_back(static_cast<uint8_t>(cells_h));
+  s16(in, iw);
+  s16(in, ih);
+  for (float v : {zoom, zoom, 0.0f, 0.0f, 0.0f, 0.0f}) f32(in, v);
+  in.insert(in.end(), {10, 40, 0, 1, 1});  // vehicle flags from 10, events from 40, both shown
+  s16(in, 0);
+  for (size_t k = 0; k < 12; ++k) {
+    const MapStep st = k < steps.size() ? steps[k] : MapStep{};
+    in.push_back(st.action);
+    s16(in, static_cast<int16_t>(st.x * 4));
+    s16(in, static_cast<int16_t>(st.y * 4));
+    in.push_back(st.key);
+  }
+  return in;
+}
+std::vector<MapEvent> map_events() {
+  return {{1, 3, 4, 2, 2, 0, 2, 1, 5}, {1, 19, 9, 1, 1, 0, 2, 2, 1},         {1, 0, 0, 1, 1, 0, 3, 3, 0},
+          {0, 5, 5, 1, 1, 0, 3, 0, 2}, {1, 7, 7, 1, 1, 1, 2, 1, 0},          {1, 8, 8, 1, 1, 0, 4, 2, 0},
+          {1, 2, 2, 1, 1, 0, 0, 3, 0}, {1, 250, 250, 9, 9, 0, 2, -5, 0xffff}};
+}
+// A tab switch, a row choice, a marker tap, a drag, a pinch and the cancel key.
+std::vector<MapStep> map_steps() {
+  return {{1, 577, 22, 0},  {3, 577, 22, 0},  {1, 492, 74, 0},  {3, 492, 74, 0},  {1, 60, 100, 0},  {3, 60, 100, 0},
+          {1, 200, 200, 0}, {2, 150, 170, 0}, {4, 300, 200, 0}, {5, 340, 220, 0}, {2, 120, 160, 0}, {0, 0, 0, 2}};
 }
 
 }  // namespace
@@ -227,6 +288,14 @@ int main(int argc, char** argv) {
       {"member_steps_reserve", input(0, 4, {0, 1, 2, 3, -1, -1, 2, -1}, members, 4, 3, 0, member_steps())},
       {"member_drawing", input(0, 4, party, members, 4, 3, 0, member_drawing())},
       {"member_drawing_wide", input(0, 9, {0, 1, 2, 3, -1, -1, 2, 1}, members, 4, 3, 0, member_drawing())},
+      {"world_map",
+       with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 20, 10, 420, 216, 1.0f, map_steps())},
+      {"world_map_zoomed",
+       with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 20, 10, 804, 372, 3.4f, map_steps())},
+      {"world_map_no_cells",
+       with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 0, -3, 36, 216, 1.0f, map_steps())},
+      {"world_map_no_image",
+       with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 20, 10, 0, 0, 1.0f, map_steps())},
   };
   return write_seed_files(argc, argv, seeds);
 }

@@ -33,11 +33,13 @@ inline const TextureGpuBackend* counting_gpu() {
 }
 
 // The pack main.obb in `root`, made the Java side's data file, holding an
-// ICP image under each name; the test then opens it with
+// ICP image under each name (its image size iw x ih over an 8 x 4 texture);
+// the test then opens it with
 // KelFileManager::SetFileInfo_ModeOnePack(name, 1, kServedPackKey).
 constexpr uint8_t kServedPackKey = 0x42;
-inline void write_icp_pack(const std::filesystem::path& root, const std::vector<std::string>& names) {
-  const std::string icp = icp_file(1, 6, 3, 8, 4, icp_png(palette_and_indices(8, 4)));
+inline void write_icp_pack(const std::filesystem::path& root, const std::vector<std::string>& names, int iw = 6,
+                           int ih = 3) {
+  const std::string icp = icp_file(1, iw, ih, 8, 4, icp_png(palette_and_indices(8, 4)));
   std::vector<PackFile> files;
   for (const std::string& n : names) files.push_back({n, icp});
   const Pack p = pack_build(files, true, 2);
@@ -51,8 +53,8 @@ inline void write_icp_pack(const std::filesystem::path& root, const std::vector<
 template <class Base>
 class ServedImagesOver : public Base {
  protected:
-  void serve(const std::vector<std::string>& names) {
-    write_icp_pack(this->root_, names);
+  void serve(const std::vector<std::string>& names, int iw = 6, int ih = 3) {
+    write_icp_pack(this->root_, names, iw, ih);
     ASSERT_EQ(this->call(KelFileManager_SetFileInfo_ModeOnePack,
                          {this->call(GetFileManager), this->text("main.obb"), 1, kServedPackKey}) &
                   0xff,

@@ -1723,3 +1723,87 @@ TEST_F(FieldRunTest, TheNameEntryStoresATypedName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world-map pause (the field's mode 0x30007) on map 1 with three places
+// of kind 2 (a fixed event at the map's middle, order 0, the stander, order
+// 1, and one at cell (2, 2), order 2): menu mode 16 with the map image, the
+// corner place's marker in the kind's colour and the list, then the first row
+// chosen by two taps, the map easing until its position is the target that
+// centres the place at zoom 2 (the fixture library's default).
+TEST_F(FieldRunTest, TheWorldMapCentresAChosenPlace) {
+  namespace fx = mapdata::fixture;
+  constexpr int kPlaceX = fx::kMapW / 2, kPlaceY = fx::kMapH / 2;
+  constexpr int kImageW = 420, kImageH = 216;
+  mapdata::Map map1 = fx::map1();
+  mapdata::Event place = mapdata::fixed_event(60, kPlaceX, kPlaceY);
+  place.header[47] = 2;  // named by story message 0, as the stander
+  map1.events.push_back(place);
+  mapdata::Event corner = mapdata::fixed_event(61, 2, 2);
+  corner.header[47] = 2;
+  corner.header[51] = 2;
+  map1.events.push_back(corner);
+  for (mapdata::Event& e : map1.events)
+    if ((e.header[0] << 8 | e.header[1]) == fx::kStanderId) {
+      e.header[47] = 2;
+      e.header[51] = 1;
+    }
+  std::vector<PackFile> files = field_files();
+  std::erase_if(files, [](const PackFile& f) {
+    return f.name == "message.bin" || f.name == "core/story00.bin" || f.name == "core/map00_00.bin" ||
+           f.name == "core/fielddata.bin";
+  });
+  std::vector<uint8_t> system = fx::system_record();
+  system[197] = 255, system[198] = 0, system[199] = 255;  // place kind 2 in magenta
+  files.push_back({"core/fielddata.bin", bytes_of(system)});
+  files.push_back({"message.bin",
+                   bytes_of(gamedata::MessageFileBuilder{}
+                                .section(gamedata::kSystemMessageWord, gamedata::message_section(title_messages(503)))
+                                .build())});
+  const std::vector<PackFile> maps = map_files({{fx::kMap1, mapdata::build(map1).bytes},
+                                                {fx::kMap2, mapdata::build(fx::map2()).bytes},
+                                                {fx::kCommonMap, mapdata::build(fx::fixture_common_events()).bytes}});
+  files.insert(files.end(), maps.begin(), maps.end());
+  files.push_back({"wmap0000", icp_file(1, kImageW, kImageH, 32, 32, icp_png(fx::chara_stream({200, 180, 40})))});
+  write_files(files);
+  const std::string row = std::to_string(40 + 492 * 1.875) + ":" + std::to_string(74 * 1.875);
+  int code = 0;
+  const std::string text =
+      new_game(1300, &code,
+               {"--field-mode", "1100:196615", "--shot", "1140:map.png", "--gcdump", "1140:open.bin", "--tap",
+                "1150:" + row, "--tap", "1170:" + row, "--gcdump", "1280:eased.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  const std::string open = read_file(dir_ / "open.bin"), eased = read_file(dir_ / "eased.bin");
+  const auto f32 = [](const std::string& d, size_t at) {
+    float v = 0;
+    if (at + 4 <= d.size()) std::memcpy(&v, d.data() + at, 4);
+    return v;
+  };
+  EXPECT_EQ(dump_word(open, kMenuOpen) & 0xff, 1);
+  EXPECT_EQ(dump_word(open, kMenuOpen + 16), 16) << "mode 16";
+  EXPECT_EQ(dump_word(open, kMenuOpen + 3148), 3) << "three places";
+  EXPECT_EQ(f32(open, kMenuOpen + 3168), 2.0f);
+  // Centred: 192 - the place's screen point at zoom 2, within -384 .. 0.
+  const double x = (18.0 + kPlaceX * (kImageW - 36.0) / fx::kMapW) * 2.0 * 384.0 / kImageW;
+  const double y = (18.0 + kPlaceY * (kImageH - 36.0) / fx::kMapH) * 2.0 * 384.0 / kImageH;
+  const float tx = f32(eased, kMenuOpen + 3176), ty = f32(eased, kMenuOpen + 3180);
+  EXPECT_NEAR(tx, std::clamp(192.0 - x, -384.0, 0.0), 1e-3);
+  EXPECT_NEAR(ty, std::clamp(192.0 - y, -384.0, 0.0), 1e-3);
+  EXPECT_EQ(f32(eased, kMenuOpen + 3160), tx) << "the position eased to the target";
+  EXPECT_EQ(f32(eased, kMenuOpen + 3164), ty);
+  // The shot: the map image in its area, the list's rows and the tabs lit.
+  const Image shot_image = shot("map.png");
+  ASSERT_FALSE(shot_image.rgb.empty()) << text;
+  const auto coloured = [](const unsigned char* p) { return p[0] + p[1] + p[2] > 90; };
+  EXPECT_GT(count_in(shot_image, 10, 10, 374, 374, coloured), 10000) << "the map image";
+  EXPECT_GT(count_in(shot_image, 396, 56, 600, 140, lit), 10) << "the rows' names";
+  EXPECT_GT(count_in(shot_image, 388, 2, 640, 42, coloured), 100) << "the tabs";
+  // The corner place's marker: 4 x 4 units at its screen point (79.7, 128).
+  const auto magenta = [](const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; };
+  EXPECT_GT(count_in(shot_image, 76, 124, 88, 136, magenta), 20) << "the marker";
+  EXPECT_EQ(count_in(shot_image, 100, 150, 300, 350, magenta), 0);
+}
+
+}  // namespace
