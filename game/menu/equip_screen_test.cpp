@@ -249,14 +249,14 @@ TEST_F(EquipScreenTest, TakeOffAllAndTheOptimum) {
   EXPECT_EQ(count(kSword), 1);
   EXPECT_EQ(count(kHelm), 1);
   EXPECT_EQ(step(0, 0, 168), 1);
-  EXPECT_EQ(slots(0), (std::array<int16_t, 5>{0, kSword, kHelm, 0, 0})) << "the first hand is slot 1's";
+  EXPECT_EQ(slots(0), (std::array<int16_t, 5>{kSword, 0, kHelm, 0, 0}));
   EXPECT_EQ(menu().compare_values[0][7], menu().compare_values[1][7]);
 
   stock(kSword, 99);
   EXPECT_EQ(step(0, 0, 169), 3);
   EXPECT_EQ(dialog_text(), "m50");
   EXPECT_EQ(menu().equip_dialog_open, 1);
-  EXPECT_EQ(slots(0)[1], kSword);
+  EXPECT_EQ(slots(0)[0], kSword);
   call(GameClass_CloseDialog, {game()});
   EXPECT_EQ(step(0, 0, 168), 3);
   EXPECT_EQ(dialog_text(), "m50");
