@@ -21,19 +21,20 @@
 #include "game/core/state/party.guest.h"
 #include "game/core/state/temp_list.guest.h"
 #include "game/core/top/dialog.guest.h"
-#include "game/math/math_helpers.guest.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/platform_functions.guest.h"
+#include "game/math/math_helpers.guest.h"
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/equip_rules.guest.h"
 #include "game/menu/equip_rules.h"
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/member_screen.h"
+#include "game/menu/member_select.guest.h"
+#include "game/menu/member_stats.h"
 #include "game/menu/menu_globals.h"
 #include "game/menu/menu_layout.h"
-#include "game/menu/menu_pending.guest.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "runtime/arith.h"
@@ -153,8 +154,8 @@ void change_member(GuestFrame& frame, GuestContext* ctx, int32_t n) {
   se(frame, ctx, 1);
   equip_status(frame, ctx, party_id(frame, ctx, n));
   menu_of(self)->current_member = n;
-  on_menu(frame, ctx, MenuClass_SetAfterEquipStatus, {word(party_id(frame, ctx, n))});
-  before_is_after(self);
+  const uint64_t member = member_data(frame, ctx);
+  if (member != 0) menu::view_stats(frame, ctx, self, member);
   reset_widgets(frame, ctx);
   rebuild(frame, ctx, -1, false);
 }
@@ -272,8 +273,10 @@ bool slot_rules(GuestFrame& frame, GuestContext* ctx, Rebuild& after) {
     change_member(frame, ctx, tapped);
     return true;
   }
-  const int32_t arrow = static_cast<int32_t>(call_args(frame, ctx, MenuClass_ChangeCurrentMember, {self, kMemberWindow}));
-  if (arrow != 0) change_member(frame, ctx, next_member(frame, ctx, arm::add(menu_of(self)->current_member, arrow), arrow));
+  const int32_t arrow =
+      static_cast<int32_t>(call_args(frame, ctx, MenuClass_ChangeCurrentMember, {self, kMemberWindow}));
+  if (arrow != 0)
+    change_member(frame, ctx, next_member(frame, ctx, arm::add(menu_of(self)->current_member, arrow), arrow));
   return true;
 }
 
@@ -431,8 +434,7 @@ void draw_slots(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t membe
   const int32_t x = param(frame, ctx, 162, 2), y = param(frame, ctx, 162, 3);
   const int32_t id = member_id(frame, ctx);
   for (int32_t s = 0; s < equip::kSlots; ++s) {
-    hooked_border_window(frame, ctx, g, arm::add(x, 90), arm::add(arm::add(y, 2), 44 * s), 220, 44, 0,
-                         kSlotWindowSite);
+    hooked_border_window(frame, ctx, g, arm::add(x, 90), arm::add(arm::add(y, 2), 44 * s), 220, 44, 0, kSlotWindowSite);
     const bool open = on_menu(frame, ctx, MenuClass_IsPartEquip, {word(s), word(id)});
     colour(frame, ctx, open ? kWhite : kGrey);
     const bool both = on_menu(frame, ctx, MenuClass_IsBothHand, {word(s), word(id)});
@@ -471,14 +473,14 @@ void draw_rows(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t x, int3
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t r = arm::add(t, i);
     if (r < 0 || r >= game()->temp_count || r >= equip::kItemIds) continue;
-    const int32_t cy = arm::sub(
-        arm::add(arm::add(arm::add(arm::mul(i, h), arm::div(h, 2)), y), arm::mul(t, h)), menu_of(ctx->x[19])->scroll_pos);
+    const int32_t cy = arm::sub(arm::add(arm::add(arm::add(arm::mul(i, h), arm::div(h, 2)), y), arm::mul(t, h)),
+                                menu_of(ctx->x[19])->scroll_pos);
     const bool selectable = (call_args(frame, ctx, GameClass_IsListSelect, {gc(), word(r)}) & 0xff) != 0;
     colour(frame, ctx, selectable ? kWhite : kGrey);
     const int32_t id = game()->temp_entries[r];
     if (id == 0) {
-      const uint64_t text = game()->temp_kind == kKindListOfBag ? guest_image_addr(kEmptyKindText)
-                                                                : stored_message(kEmptyEntry);
+      const uint64_t text =
+          game()->temp_kind == kKindListOfBag ? guest_image_addr(kEmptyKindText) : stored_message(kEmptyEntry);
       call_args(frame, ctx, GameClass_DrawString_graphics, {gc(), text, word(arm::add(x, 55)), word(cy), 17});
       continue;
     }
@@ -493,7 +495,6 @@ void draw_rows(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t x, int3
               {gc(), equip::item_of(game(), id)->name, word(arm::add(x, 55)), word(cy), 17});
   }
 }
-
 
 // The list, clipped to its area: with a view its rows (and in the list
 // view its cursor), always the row frames, dimmed while it is not active.
@@ -510,12 +511,14 @@ void draw_list(GuestFrame& frame, GuestContext* ctx, uint64_t g, bool view, bool
     cursor(frame, ctx, arm::sub(x, 1), arm::sub(at, 16), 255, true);
   }
   for (int32_t i = 0; i < rows; ++i) {
-    const int32_t top = arm::sub(arm::add(arm::add(y, 2), arm::mul(i, h)), arm::rem(menu_of(ctx->x[19])->scroll_pos, h));
+    const int32_t top =
+        arm::sub(arm::add(arm::add(y, 2), arm::mul(i, h)), arm::rem(menu_of(ctx->x[19])->scroll_pos, h));
     hooked_border_window(frame, ctx, g, arm::add(x, 2), top, 276, h, 0, kListFrameSite);
   }
   if (!active) {
     guest_ptr<KelGraphics3D>(g)->color = kDim;
-    call_args(frame, ctx, KelGraphics3D_FillRect, {g, word(arm::add(x, 2)), word(arm::add(y, 2)), 276, word(arm::mul(h, rows))});
+    call_args(frame, ctx, KelGraphics3D_FillRect,
+              {g, word(arm::add(x, 2)), word(arm::add(y, 2)), 276, word(arm::mul(h, rows))});
   }
   call_args(frame, ctx, KelGraphics3D_ResetScissor, {g});
 }

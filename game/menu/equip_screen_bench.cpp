@@ -41,8 +41,15 @@ class EquipScreen : public BenchGameScreen {
     install_ui_images(12);
     std::vector<gamedata::LayoutEntry> entries(400);
     for (int n = 0; n < 400; ++n)
-      entries[n] = {1, static_cast<int16_t>(n % 13), static_cast<uint16_t>(n * 7 % 500), static_cast<int16_t>(n * 11 % 300),
-                    0, 0, 60, 24, 0};
+      entries[n] = {1,
+                    static_cast<int16_t>(n % 13),
+                    static_cast<uint16_t>(n * 7 % 500),
+                    static_cast<int16_t>(n * 11 % 300),
+                    0,
+                    0,
+                    60,
+                    24,
+                    0};
     entries[162] = {2, 0, 20, 60, 0, 0, 320, 230, 0};
     entries[163] = {2, 0, 340, 60, 0, 0, 280, 204, 0};
     layout = gamedata::layout_file(entries);

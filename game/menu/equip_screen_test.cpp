@@ -169,7 +169,10 @@ TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
     int32_t release;
     int32_t to, sound;
   } slot_moves[] = {
-      {0, kUp, 0, 4, 1}, {4, kDown, 0, 0, 1}, {2, kDown, 0, 3, 1}, {1, 0, 10004, 4, 1},
+      {0, kUp, 0, 4, 1},
+      {4, kDown, 0, 0, 1},
+      {2, kDown, 0, 3, 1},
+      {1, 0, 10004, 4, 1},
   };
   for (const auto& c : slot_moves) {
     menu().equip_slot = c.from;
@@ -186,7 +189,10 @@ TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
     int32_t release;
     int32_t to, sound;
   } list_moves[] = {
-      {0, kUp, 0, 0, 0}, {last, kDown, 0, last, 0}, {1, kDown, 0, 2, 1}, {3, 0, 20000, 0, 1},
+      {0, kUp, 0, 0, 0},
+      {last, kDown, 0, last, 0},
+      {1, kDown, 0, 2, 1},
+      {3, 0, 20000, 0, 1},
   };
   for (const auto& c : list_moves) {
     gc()->temp_cursor = gc()->temp_cursor_copy = c.from;
@@ -274,16 +280,17 @@ TEST_F(EquipScreenTest, MemberChanges) {
     int32_t slide;
     int32_t to, sound;
   } cases[] = {
-      {false, kNext, 0, 1, 1},  {false, kPrevious, 0, 2, 1}, {false, 0, -1, 1, 1},
-      {true, kNext, 0, 0, 0},   {true, kPrevious, 0, 0, 0},  {true, 0, -1, 0, 0},
+      {false, kNext, 0, 1, 1}, {false, kPrevious, 0, 2, 1}, {false, 0, -1, 1, 1},
+      {true, kNext, 0, 0, 0},  {true, kPrevious, 0, 0, 0},  {true, 0, -1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.off << " " << c.repeat << " " << c.slide);
     menu().current_member = 0;
     no_member_change(c.off);
-    if (c.slide != 0) {
-      menu().slide_state = 4;
+    if (c.slide != 0) {  // the slide out ends in this step's MoveSlide
+      menu().slide_state = 3;
       menu().slide_dir = c.slide;
+      menu().slide_offset = 640 * c.slide;
     }
     EXPECT_EQ(step(0, c.repeat), c.sound);
     EXPECT_EQ(menu().current_member, c.to);
@@ -347,7 +354,8 @@ TEST_F(EquipScreenTest, TheDrawing) {
   std::vector<LayoutSeen> l = draw();
   const std::vector<int32_t> order = ids(l);
   ASSERT_GE(order.size(), 6u);
-  EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 6), (std::vector<int32_t>{164, 165, 162, 163, 166, 175}));
+  EXPECT_EQ(std::vector<int32_t>(order.begin(), order.begin() + 6),
+            (std::vector<int32_t>{164, 165, 162, 163, 166, 175}));
   const LayoutSeen* hand = find(l, 170);
   ASSERT_NE(hand, nullptr);
   EXPECT_EQ(hand->message, "m73") << "a hand held with both hands";
@@ -381,12 +389,16 @@ TEST_F(EquipScreenTest, TheDrawing) {
   hook_action() = [](GuestContext* c, uint64_t site) {
     if (site == kSlotWindowSite) c->x[2] = 400;
   };
+  guest_hook_switch_set(kHookSwitchCtrlUi, true);
   const Frame moved = drawn([this] { on_menu(MenuClass_DrawEquip, {self()}); });
+  guest_hook_switch_set(kHookSwitchCtrlUi, false);
   hook_action() = nullptr;
+  const Frame plain = drawn([this] { on_menu(MenuClass_DrawEquip, {self()}); });
   const Frame alone = drawn([this] {
     call_stack(GameClass_DrawBorderWindow, {game(), self(), 400, 62, 220, 44, 255, 0}, {0, 0});
   });
   EXPECT_TRUE(shows(moved, alone));
+  EXPECT_FALSE(shows(plain, alone));
 }
 
 // Cancel in the slot choice asks for the main menu after its sound, with

@@ -98,8 +98,8 @@ class MemberScreenTest : public MainMenuTest {
       uint8_t kind;
       uint16_t flags;
       uint16_t a1;
-    } items[] = {{kSword, 1, 0, 20},   {kGreatsword, 2, 1, 40}, {kShield, 16, 0, 5}, {kHelm, 17, 0, 6},
-                 {kArmour, 18, 0, 7},  {kRing, 21, 0, 8},       {kSword2, 1, 0, 30}, {kDagger, 3, 0, 10}};
+    } items[] = {{kSword, 1, 0, 20},  {kGreatsword, 2, 1, 40}, {kShield, 16, 0, 5}, {kHelm, 17, 0, 6},
+                 {kArmour, 18, 0, 7}, {kRing, 21, 0, 8},       {kSword2, 1, 0, 30}, {kDagger, 3, 0, 10}};
     for (const auto& it : items) {
       ITEM_DATA& r = gc()->items[it.id];
       names_[it.id] = "item" + std::to_string(it.id);
@@ -136,7 +136,9 @@ class MemberScreenTest : public MainMenuTest {
   }
 
   void equip_status(int32_t id) { call(GameClass_SetMemberEquipStatus, {game(), static_cast<uint32_t>(id)}); }
-  void stock(int32_t id, int32_t n) { call(GameClass_AddItem, {game(), static_cast<uint32_t>(id), static_cast<uint32_t>(n)}); }
+  void stock(int32_t id, int32_t n) {
+    call(GameClass_AddItem, {game(), static_cast<uint32_t>(id), static_cast<uint32_t>(n)});
+  }
   int32_t count(int32_t id) { return gc()->item_count[0][id]; }
   void wear(int32_t id, std::array<int16_t, 5> slots) {
     for (int s = 0; s < 5; ++s) member(id).equip[s] = slots[s];
@@ -208,8 +210,8 @@ class MemberScreenTest : public MainMenuTest {
   // Icon n drawn alone as the screens draw it (alignment, white, alpha 255).
   Frame icon_alone(int32_t n, float x, float y, int32_t align) {
     return drawn([&] {
-      call(GameClass_DrawIcon, {game(), self(), static_cast<uint32_t>(n), static_cast<uint32_t>(align), 0, 255, 0xffffff00u},
-           {x, y});
+      call(GameClass_DrawIcon,
+           {game(), self(), static_cast<uint32_t>(n), static_cast<uint32_t>(align), 0, 255, 0xffffff00u}, {x, y});
     });
   }
 

@@ -15,7 +15,6 @@ GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 GUEST_PENDING(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3D*)");
-GUEST_PENDING(MenuClass_DrawLR, 0x40f06c, "MenuClass::DrawLR(int, bool)");
 GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
@@ -26,12 +25,3 @@ GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam
 GUEST_NAMED_PENDING(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_CreateSelectAbilityList, "MenuClass::CreateSelectAbilityList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");
-
-// The member screens' member selection, icon strip and ability window.
-GUEST_NAMED_PENDING(MenuClass_SelectMember, "MenuClass::SelectMember(int, int)");
-GUEST_PENDING(MenuClass_MoveSlide, 0x403140, "MenuClass::MoveSlide()");
-GUEST_NAMED_PENDING(MenuClass_CalcPlayerIconTapIndex, "MenuClass::CalcPlayerIconTapIndex()");
-GUEST_NAMED_PENDING(MenuClass_ChangeCurrentMember, "MenuClass::ChangeCurrentMember(int)");
-GUEST_PENDING(MenuClass_DrawPlayerIconList, 0x40fcc0, "MenuClass::DrawPlayerIconList(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawAbilityWindow,
-                    "MenuClass::DrawAbilityWindow(KelGraphics3D*, MEMBER_STATUS*, int, int, int, bool, bool, bool)");

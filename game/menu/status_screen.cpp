@@ -17,10 +17,11 @@
 #include "game/core/draw/strings.guest.h"
 #include "game/core/state/member_status.h"
 #include "game/engine/scene/anm_ctrl.guest.h"
+#include "game/menu/ability_windows.guest.h"
 #include "game/menu/equip_rules.h"
 #include "game/menu/member_screen.h"
+#include "game/menu/member_select.guest.h"
 #include "game/menu/menu_layout.h"
-#include "game/menu/menu_pending.guest.h"
 #include "game/menu/menu_provider.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/menu/status_screen.guest.h"
@@ -129,8 +130,8 @@ void equipment(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t member
   const menu::Rect area = menu::layout_rect(frame, ctx, kEquipArea);
   for (int32_t k = 0; k < equip::kSlots; ++k) {
     const int32_t dx = menu_of(ctx->x[19])->slide_offset;
-    hooked_border_window(frame, ctx, g, arm::add(arm::add(area.x, 116), dx), arm::add(arm::add(area.y, 2), 20 * k),
-                         226, 20, 1, kSlotFrameSite);
+    hooked_border_window(frame, ctx, g, arm::add(arm::add(area.x, 116), dx), arm::add(arm::add(area.y, 2), 20 * k), 226,
+                         20, 1, kSlotFrameSite);
     const GameClass* gc = game_object();
     const MEMBER_STATUS& m = *guest_ptr<const MEMBER_STATUS>(member);
     const int32_t id = m.equip[k];

@@ -66,8 +66,8 @@ TEST_F(StatusScreenTest, TurningThePage) {
 TEST_F(StatusScreenTest, AnimationAndHpColour) {
   open();
   MEMBER_STATUS& m = member(0);
-  const int32_t eighth = m.max_hp / 8;
-  ASSERT_GT(eighth, 0);
+  m.max_hp = 403;
+  const int32_t eighth = 50;
   const struct {
     const char* name;
     int32_t hp;
@@ -75,10 +75,8 @@ TEST_F(StatusScreenTest, AnimationAndHpColour) {
     int32_t anime;
     uint32_t colour;
   } cases[] = {
-      {"knocked out at 0 HP", 0, 0x80, 9, kRed},
-      {"0 HP", 0, 0, 9, kRed},
-      {"knocked out with HP", m.max_hp, 0x80, 9, kWhite},
-      {"an eighth", eighth, 0, 3, kOrange},
+      {"knocked out at 0 HP", 0, 0x80, 9, kRed},          {"0 HP", 0, 0, 9, kRed},
+      {"knocked out with HP", m.max_hp, 0x80, 9, kWhite}, {"an eighth", eighth, 0, 3, kOrange},
       {"above an eighth", eighth + 1, 0, 0, kWhite},
   };
   for (const auto& c : cases) {
@@ -128,7 +126,8 @@ TEST_F(StatusScreenTest, PageZero) {
   EXPECT_EQ(level->message, "m91");
   EXPECT_EQ(colour_of(225), kGrey) << "the level cap at 20";
   std::vector<int32_t> shown = ids(l);
-  const std::vector<int32_t> block(std::find(shown.begin(), shown.end(), 222), std::find(shown.begin(), shown.end(), 227));
+  const std::vector<int32_t> block(std::find(shown.begin(), shown.end(), 222),
+                                   std::find(shown.begin(), shown.end(), 227));
   EXPECT_EQ(block, (std::vector<int32_t>{222, 223, 224, 225}));
 
   m.job_level_max[1] = 10;
@@ -171,8 +170,8 @@ TEST_F(StatusScreenTest, PageOne) {
     int32_t entry;
     const char* message;
     uint32_t colour;
-  } labels[] = {{271, "m73", kWhite}, {272, "m75", kGrey}, {273, "m76", kWhite}, {274, "m77", kGrey},
-                {275, "m78", kWhite}};
+  } labels[] = {
+      {271, "m73", kWhite}, {272, "m75", kGrey}, {273, "m76", kWhite}, {274, "m77", kGrey}, {275, "m78", kWhite}};
   for (const auto& c : labels) {
     const LayoutSeen* s = find(l, c.entry);
     ASSERT_NE(s, nullptr) << c.entry;
