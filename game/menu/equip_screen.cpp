@@ -401,7 +401,8 @@ void candidate_list(GuestFrame& frame, GuestContext* ctx) {
 // A wait after a change of order: true once a key or a released touch ends it.
 bool wait_ended(GuestFrame& frame, GuestContext* ctx) {
   if (trigger(frame, ctx, kAnyKey)) return true;
-  return guest_ptr<KelTouchPanel>(call_args(frame, ctx, GetTouchInfo, {}))->release[0];
+  const uint64_t panel = call_args(frame, ctx, GetTouchInfo, {});
+  return panel != 0 && guest_ptr<KelTouchPanel>(panel)->release[0];  // no view: no touch
 }
 
 // ---- Drawing ----

@@ -116,9 +116,15 @@ void member_screen_tables() {
   std::memcpy(guest_image.base + 0x45cb60, &words[2], 8);
   std::memcpy(guest_image.base + 0x45cbb0, &words[3], 8);
 }
-// Items 1-24: item k of kind k (25 for k 24), every third two-handed, every
-// fourth two-handed by rule, with stat values.
+// Every item record named (the screens list any id the bag holds); items
+// 1-24 equipment: item k of kind k (25 for k 24), every third two-handed,
+// every fourth two-handed by rule, with stat values.
 void member_screen_items(GameClass* game) {
+  static const char kName[] = "Item", kHelp[] = "";
+  for (ITEM_DATA& it : game->items) {
+    it.name = guest_addr(kName);
+    it.help = guest_addr(kHelp);
+  }
   for (int k = 1; k < 25; ++k) {
     ITEM_DATA& it = game->items[k];
     it.kind = static_cast<uint8_t>(k == 24 ? 25 : k);
