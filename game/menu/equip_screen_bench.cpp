@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/graphics/touch_panel.h"
 #include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/scene/primitive.guest.h"
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
@@ -39,6 +41,7 @@ class EquipScreen : public BenchGameScreen {
  public:
   EquipScreen() {
     install_ui_images(12);
+    call(KelElementPrimitive_Init, {windows(), 2, 4, 1, 48});
     std::vector<gamedata::LayoutEntry> entries(400);
     for (int n = 0; n < 400; ++n)
       entries[n] = {1,
@@ -103,10 +106,12 @@ class EquipScreen : public BenchGameScreen {
   }
   ~EquipScreen() {
     call(MenuClass_MenuEnd, {menu()});
+    call(KelElementPrimitive_Release, {windows()});
     graphics_state().view = 0;
     data_extent_forget(guest_addr(layout.data()));
   }
   uint64_t menu() { return guest_addr(&game->menu); }
+  uint64_t windows() { return gc() + offsetof(GameClass, window_primitive); }
 
   KelView view{};
   std::vector<uint8_t> layout;
@@ -125,14 +130,18 @@ void BM_EquipScreenFrame(benchmark::State& state) {
     return;
   }
   int32_t dir = 1;
-  t.time_frames(state, 0, [&] {
+  const auto frame = [&] {
     const int32_t at = t.game->temp_cursor;
     if (at + dir < 0 || at + dir > kCandidates) dir = -dir;
     t.game->key_repeat = dir > 0 ? 0x80100 : 0x20004;
     t.call(MenuClass_EquipFunc, {t.menu()});
     t.game->key_repeat = 0;
     t.call(MenuClass_DrawEquip, {t.menu(), t.graphics()});
-  });
+  };
+  frame();
+  const size_t draws = gl_frame.draws.size();
+  t.end_frame();
+  t.time_frames(state, draws, frame);
 }
 BENCHMARK(BM_EquipScreenFrame);
 
