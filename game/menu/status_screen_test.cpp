@@ -10,6 +10,7 @@
 
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/menu/member_screen_fixture.h"
+#include "game/menu/menu_modes.guest.h"
 #include "game/menu/status_screen.guest.h"
 
 namespace {
@@ -191,6 +192,14 @@ TEST_F(StatusScreenTest, PageOne) {
   EXPECT_EQ(static_cast<int32_t>(frames[10]->x[3]), 80 + 18 + 200);
   EXPECT_EQ(static_cast<int32_t>(frames[10]->x[4]), 236);
   EXPECT_EQ(find(l, 213), nullptr) << "page 0's entries are not drawn";
+}
+
+// An empty party slot shows the frame and the title without a member.
+TEST_F(StatusScreenTest, AnEmptySlot) {
+  open();
+  menu().current_member = 5;
+  const std::vector<LayoutSeen> l = layouts([this] { on_menu(MenuClass_DrawMenu, {self()}); });
+  EXPECT_EQ(ids(l), (std::vector<int32_t>{208, 210}));
 }
 
 // The slide moves every entry but the page title.
