@@ -234,6 +234,11 @@ TEST_F(EquipScreenTest, TheOrderAndItsHelp) {
   list_of(0);
   EXPECT_EQ(entries(), (std::vector<int32_t>{0, kSword2, kSword}));
   EXPECT_EQ(help_text(draw()), "help7");
+  EXPECT_TRUE(seen_at(0x40f06c).empty()) << "no arrows in the list";
+  ASSERT_EQ(step(0, kUp), 1);
+  EXPECT_EQ(menu().equip_preview_index, 0);
+  EXPECT_EQ(help_text(draw()), "") << "the empty entry has no help";
+  ASSERT_EQ(step(0, kDown), 1);
   EXPECT_EQ(step(0, 0, 394), 1);
   EXPECT_EQ(menu().sub_state, kStateListWait);
   EXPECT_EQ(help_text(draw()), "m301");
