@@ -414,6 +414,8 @@ TEST_F(MemberSelectTest, IconStripDrawsEverySlot) {
       {"an empty active slot", 4, {0, -1, 2, 3}, 0, {0, -1, 2, 3}},
       {"active 3", 3, {4, 5, 6}, 0, {4, 5, 6}},
       {"active 9: slot 8 empty", 9, {0, 1, 2, 3, 4, 5, 6, 7}, 7, {0, 1, 2, 3, 4, 5, 6, 7, -1}},
+      {"active -3: the occupied slots from 0", -3, {0, 1, -1, 3}, 3, {0, 1, -1, 3}},
+      {"active 0, nobody: no windows", 0, {-1}, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,7 +434,7 @@ TEST_F(MemberSelectTest, IconStripDrawsEverySlot) {
   EXPECT_FALSE(identical(eleven, ten)) << "animations 18 and 19 differ";
   library_ints(0, 0);
   party({-1});
-  EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawPlayerIconList, {self()}); }).draws.empty()) << "no slots";
+  EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawPlayerIconList, {self()}); }).vertices.empty()) << "no slots";
 }
 
 TEST_F(MemberSelectTest, IconStripHooks) {
