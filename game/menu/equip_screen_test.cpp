@@ -163,12 +163,13 @@ TEST_F(EquipScreenTest, TakingOffAndPuttingOn) {
 // wraps both ways; a released row moves the cursor, the scroll following.
 TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
   open();
-  const struct {
+  struct Move {
     int32_t from;
     uint32_t repeat;
     int32_t release;
     int32_t to, sound;
-  } slot_moves[] = {
+  };
+  const Move slot_moves[] = {
       {0, kUp, 0, 4, 1},
       {4, kDown, 0, 0, 1},
       {2, kDown, 0, 3, 1},
@@ -183,12 +184,7 @@ TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
   list_of(0);
   const int32_t last = menu().scroll_rows - 1;
   ASSERT_EQ(last, 4);
-  const struct {
-    int32_t from;
-    uint32_t repeat;
-    int32_t release;
-    int32_t to, sound;
-  } list_moves[] = {
+  const Move list_moves[] = {
       {0, kUp, 0, 0, 0},
       {last, kDown, 0, last, 0},
       {1, kDown, 0, 2, 1},
