@@ -165,8 +165,17 @@ TEST_F(StatusScreenTest, PageOne) {
   wear(0, {kGreatsword, 0, kHelm, 0, 999});
   member(0).equip_lock = 1u << 3;
   member(0).command_count = 0;
+  member(0).innate_count = 0;
+  member(0).slot_count = 1;  // one empty ability slot
+  member(0).slot[0] = 0;
   menu().status_page = 1;
   const std::vector<LayoutSeen> l = draw();
+  // The ability window below the equipment area (277: y 80, height 110).
+  const std::vector<const MenuHookSeen*> ability = seen_at(0x4105a8);
+  ASSERT_EQ(ability.size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[2]), 20 + 116);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[3]), 80 + 110 + 16 + 2);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[5]), 20) << "compact rows";
   const struct {
     int32_t entry;
     const char* message;
