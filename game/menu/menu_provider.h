@@ -23,6 +23,8 @@ enum class MenuRole : int {
   kEmptyName,           // the text of an empty party slot's name row
   kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
   kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
+  // The status screen.
+  kStatusEntryKinds,  // u8[43]: the StatusEntryKind of page 0's entries 220-262
   kCount,
 };
 
@@ -72,6 +74,18 @@ struct ConfigDescription {
 };
 static_assert(sizeof(ConfigDescription) == 16);
 constexpr int kConfigDescriptionCount = 12;
+
+// What the status screen's page 0 does with one of its entries 220-262.
+enum StatusEntryKind : uint8_t {
+  kStatusPlain = 0,
+  kStatusLabel = 1,     // light blue
+  kStatusHp = 2,        // red at 0 HP, orange at an eighth of the maximum or less
+  kStatusStat = 3,      // green or red against the value before the job's share
+  kStatusJobValue = 4,  // user value 0: the job record's word +0x18
+  kStatusJobLevel = 5,  // only with job levels and a level in the job
+  kStatusJobBlock = 6,  // the job's level block, entries 223-226 or 263 in its place
+};
+constexpr int32_t kStatusFirstKindEntry = 220, kStatusKindEntries = 43;
 
 EngineProvider& menu_provider();
 inline uint64_t menu_role(MenuRole r) { return menu_provider().role(static_cast<int>(r)); }

@@ -5,7 +5,8 @@
 // the help's and the configuration's steps and drawing, and the main menu's,
 // the formation's and the suspend screen's steps and drawing, the name
 // input's set-up, steps, text box answers and drawing, the member screens'
-// machinery; and the world map after 48 operations.
+// machinery, the equipment and status screens' steps and drawing; and the
+// world map after 48 operations.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -125,7 +126,7 @@ void raw(std::vector<Op>& ops, const std::string& bytes) {
 // two-byte characters, seven characters, a cancel), reset and OK, the
 // drawing and DrawAnmCtrl; then over-long texts and a member outside 0-23.
 std::vector<Op> name_input() {
-  constexpr uint8_t kSetUp = 0xF0, kStep = 0xF1, kDraw = 0xF2, kAnm = 0xF3;
+  constexpr uint8_t kSetUp = 230, kStep = 231, kDraw = 232, kAnm = 233;
   constexpr uint8_t kRelease = 1, kAnswer = 2, kCancel = 0x80;
   const auto answer = [](int n) { return static_cast<uint8_t>(kAnswer | (n / 2) << 2); };  // n even
   std::vector<Op> ops;
@@ -256,6 +257,21 @@ std::vector<MapStep> map_steps() {
           {1, 200, 200, 0}, {2, 150, 170, 0}, {4, 300, 200, 0}, {5, 340, 220, 0}, {2, 120, 160, 0}, {0, 0, 0, 2}};
 }
 
+// The equipment and status screens: their set-ups, then steps over every
+// sub-state, released widget, key pair, slide and member switch, each drawn.
+std::vector<Op> member_screens() {
+  std::vector<Op> ops;
+  ops.push_back({0, 3, 0, 0});  // the equipment's set-up
+  for (uint8_t k = 0; k < 40; ++k)
+    ops.push_back(
+        {240, static_cast<uint8_t>((k % 16) << 1), static_cast<uint8_t>(k * 13), static_cast<uint8_t>(k * 29)});
+  ops.push_back({0, 4, 1, 0});  // the status's set-up
+  for (uint8_t k = 0; k < 12; ++k)
+    ops.push_back({241, static_cast<uint8_t>(1 | (k % 16) << 1 | (k % 8) << 5), static_cast<uint8_t>(k * 7),
+                   static_cast<uint8_t>(k * 37)});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +312,8 @@ int main(int argc, char** argv) {
        with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 0, -3, 36, 216, 1.0f, map_steps())},
       {"world_map_no_image",
        with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 20, 10, 0, 0, 1.0f, map_steps())},
+      {"member_screens", input(0, 4, party, members, 4, 3, 0, member_screens())},
+      {"member_screens_one", input(-1, 2, {2, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, member_screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }
