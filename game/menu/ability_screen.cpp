@@ -44,12 +44,13 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/menu/ability_screen.guest.h"
+#include "game/menu/ability_windows.guest.h"
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/equip_rules.guest.h"
+#include "game/menu/member_select.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_globals.h"
 #include "game/menu/menu_layout.h"
-#include "game/menu/menu_pending.guest.h"
 #include "game/menu/menu_provider.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/menu/widget_sets.guest.h"
@@ -256,7 +257,8 @@ void column(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t m) {
   }
   const bool confirm = key(frame, ctx, GameClass_KeyTrigger, kConfirmKeys) ||
                        menu_of(self)->release_id == kFirstRow + menu_of(self)->ability_cursor;
-  const bool back = !confirm && (key(frame, ctx, GameClass_KeyTrigger, kBackKeys) || menu_of(self)->release_id == kBack);
+  const bool back =
+      !confirm && (key(frame, ctx, GameClass_KeyTrigger, kBackKeys) || menu_of(self)->release_id == kBack);
   if (changed_job()) {
     soft(frame, ctx, 14);
     if (back) {
@@ -336,8 +338,8 @@ bool place(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t m, int3
     call_args(frame, ctx, GameClass_SetMemberSlotAbility, {gc(), m, word(s), word(a)});
     return true;
   }
-  const int32_t r = static_cast<int32_t>(
-      call_args(frame, ctx, GameClass_IsSetMemberSlotAbilityToUpper, {gc(), m, word(s), word(a)}));
+  const int32_t r =
+      static_cast<int32_t>(call_args(frame, ctx, GameClass_IsSetMemberSlotAbilityToUpper, {gc(), m, word(s), word(a)}));
   if (r < 0 || !yes(call_args(frame, ctx, GameClass_SetMemberSlotAbility, {gc(), m, word(r & 0x7fffffff), word(a)}))) {
     se(frame, ctx, 3);
     return false;
@@ -460,15 +462,15 @@ void draw_list(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g, 
   }
   const int32_t state = menu_of(self)->sub_state;
   if (state == kList || state == kListSorted) {
-    const int32_t y = arm::sub(
-        arm::sub(arm::add(arm::add(r.y, arm::div(rh, 2)), arm::mul(rh, menu_of(self)->sub_cursor)),
-                 menu_of(self)->scroll_pos),
-        16);
+    const int32_t y =
+        arm::sub(arm::sub(arm::add(arm::add(r.y, arm::div(rh, 2)), arm::mul(rh, menu_of(self)->sub_cursor)),
+                          menu_of(self)->scroll_pos),
+                 16);
     call_args(frame, ctx, GameClass_DrawCursor_sway, {gc(), word(arm::sub(r.x, 18)), word(y), 0, 255, 1});
   } else {
     guest_ptr<KelGraphics3D>(g)->color = kListDim;
-    call_args(frame, ctx, KelGraphics3D_FillRect, {g, word(arm::add(r.x, 2)), word(arm::add(r.y, 2)), 248,
-                                                   word(arm::mul(n, rh))});
+    call_args(frame, ctx, KelGraphics3D_FillRect,
+              {g, word(arm::add(r.x, 2)), word(arm::add(r.y, 2)), 248, word(arm::mul(n, rh))});
   }
   call_args(frame, ctx, KelGraphics3D_ResetScissor, {g});
 }
@@ -598,7 +600,8 @@ GUEST_NAMED(MenuClass_GetAbilityEquipFlag, "MenuClass::GetAbilityEquipFlag(MEMBE
 GUEST_NAMED(MenuClass_IsAbilityEquipFlagChange, "MenuClass::IsAbilityEquipFlagChange(MEMBER_STATUS*)") {
   GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
-  const int32_t now = static_cast<int32_t>(call_args(frame, ctx, MenuClass_GetAbilityEquipFlag, {self, guest_pointer(ctx, 1)}));
+  const int32_t now =
+      static_cast<int32_t>(call_args(frame, ctx, MenuClass_GetAbilityEquipFlag, {self, guest_pointer(ctx, 1)}));
   guest_return_bool(ctx, menu_of(self)->ability_equip_flag != now);
 }
 
@@ -654,7 +657,8 @@ GUEST_FUNCTION(MenuClass_DrawAbility, 0x40b7c4, "MenuClass::DrawAbility(KelGraph
     const int32_t k = slot >= 0 && slot < 8 ? menu_of(self)->member_anm_index[slot] : -1;
     const uint64_t anm = k >= 0 && k < 24 ? menu_of(self)->anm_ctrl[k] : 0;
     if (anm != 0)
-      call_args(frame, ctx, GameClass_DrawMemberInfoSub, {gc(), ctx->x[21], anm, word(menu_of(self)->slide_offset), 24});
+      call_args(frame, ctx, GameClass_DrawMemberInfoSub,
+                {gc(), ctx->x[21], anm, word(menu_of(self)->slide_offset), 24});
     const int32_t now = menu_of(self)->sub_state;
     if (!changed_job() && (now == kColumn || now == kColumnSorted))
       call_args(frame, ctx, MenuClass_DrawLR, {self, kMemberWindow, 0});

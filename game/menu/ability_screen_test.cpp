@@ -19,10 +19,10 @@ namespace {
 class AbilityScreenTest : public JobScreenTest {
  protected:
   static constexpr int32_t kColumnState = 0, kListState = 1, kColumnSorted = 20, kListSorted = 21;
-  static constexpr int32_t kCommands = 2;       // abilities 1 and 2, the job's commands
-  static constexpr int32_t kWide = 5;           // an ability of two slots
-  static constexpr int32_t kRuleChanger = 6;    // an ability that changes the equipment rules
-  static constexpr int32_t kWideChanger = 8;    // two slots, and changes the rules
+  static constexpr int32_t kCommands = 2;     // abilities 1 and 2, the job's commands
+  static constexpr int32_t kWide = 5;         // an ability of two slots
+  static constexpr int32_t kRuleChanger = 6;  // an ability that changes the equipment rules
+  static constexpr int32_t kWideChanger = 8;  // two slots, and changes the rules
   static constexpr uint32_t kSort = 0x200000;
 
   void SetUp() override {
@@ -97,17 +97,17 @@ TEST_F(AbilityScreenTest, MenuKeySelect) {
     int32_t want;
   };
   const Case cases[] = {
-      {3, 1, 8, false, kUp, 2},         {3, 1, 8, false, kDown, 4},       {0, 1, 8, false, kUp, 0},
-      {0, 1, 8, true, kUp, 7},          {7, 1, 8, false, kDown, 7},       {7, 1, 8, true, kDown, 0},
-      {3, 1, 8, false, kUp | kDown, 2}, {3, 0, 8, false, kLeft, 2},       {3, 0, 8, false, kRight, 4},
-      {3, 0, 8, false, kUp, 3},         {3, 1, 8, false, kLeft, 3},       {5, 1, 3, false, 0, 2},
+      {3, 1, 8, false, kUp, 2},         {3, 1, 8, false, kDown, 4}, {0, 1, 8, false, kUp, 0},
+      {0, 1, 8, true, kUp, 7},          {7, 1, 8, false, kDown, 7}, {7, 1, 8, true, kDown, 0},
+      {3, 1, 8, false, kUp | kDown, 2}, {3, 0, 8, false, kLeft, 2}, {3, 0, 8, false, kRight, 4},
+      {3, 0, 8, false, kUp, 3},         {3, 1, 8, false, kLeft, 3}, {5, 1, 3, false, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.cur << " " << c.vertical << " " << c.count << " " << c.repeat);
     keys(0, c.repeat);
-    EXPECT_EQ(static_cast<int32_t>(
-                  on_menu(MenuClass_MenuKeySelect, {w(c.cur), w(c.vertical), w(c.count), c.wrap ? 1u : 0u})),
-              c.want);
+    EXPECT_EQ(
+        static_cast<int32_t>(on_menu(MenuClass_MenuKeySelect, {w(c.cur), w(c.vertical), w(c.count), c.wrap ? 1u : 0u})),
+        c.want);
   }
 }
 

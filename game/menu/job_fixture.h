@@ -9,9 +9,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <string>
-#include <deque>
 #include <vector>
 
 #include "game/core/data/data_tables.h"

@@ -50,9 +50,9 @@
 #include "game/menu/equip_rules.guest.h"
 #include "game/menu/job_master.guest.h"
 #include "game/menu/job_screen.guest.h"
+#include "game/menu/member_select.guest.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_layout.h"
-#include "game/menu/menu_pending.guest.h"
 #include "game/menu/menu_provider.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/menu/widget_sets.guest.h"
@@ -164,7 +164,8 @@ void create_list(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t m
     for (int32_t k = i; k < n; ++k) {
       const uint64_t a = job_data(frame, ctx, menu_of(self)->job_list[i]);
       const uint64_t b = job_data(frame, ctx, menu_of(self)->job_list[k]);
-      if (job_record(b)->param1 < job_record(a)->param1) std::swap(menu_of(self)->job_list[i], menu_of(self)->job_list[k]);
+      if (job_record(b)->param1 < job_record(a)->param1)
+        std::swap(menu_of(self)->job_list[i], menu_of(self)->job_list[k]);
     }
   for (int32_t i = 0; i < kListControls; ++i) {
     call_args(frame, ctx, PaletteCtrlClass_DisposeImage, {palette(), word(kFirstListPicture + i)});
@@ -185,7 +186,8 @@ void create_list(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t m
     member_of(m)->job = static_cast<uint8_t>(menu_of(self)->job_list[i]);
     const int32_t k = kFirstListControl + i;
     call_args_stack(frame, ctx, GameClass_ReadPlayerJobModel,
-                    {gc(), m, anm, word(kFirstListPicture + i), word(menu_of(self)->member_model_key[k]), 0, 1, 0}, {1});
+                    {gc(), m, anm, word(kFirstListPicture + i), word(menu_of(self)->member_model_key[k]), 0, 1, 0},
+                    {1});
     menu_of(self)->member_model_key[k] = guest_int(ctx, 0);
     anime(frame, ctx, anm, 0);
   }
@@ -635,10 +637,9 @@ void draw_tab(const Draw& d, int32_t id, uint64_t site) {
   const uint64_t args[8] = {gc(), d.g, word(r.x), word(r.y), word(r.w), word(r.h), 255, 0};
   for (int n = 0; n < 8; ++n) guest_set_pointer(d.ctx, n, args[n]);
   HOOK_OBSERVE(d.ctx, ctrlui_hook, site);
-  call_args_stack(d.frame, d.ctx, GameClass_DrawBorderWindow,
-                  {d.ctx->x[0], d.ctx->x[1], d.ctx->x[2], d.ctx->x[3], d.ctx->x[4], d.ctx->x[5], d.ctx->x[6],
-                   d.ctx->x[7]},
-                  {0, 0});
+  call_args_stack(
+      d.frame, d.ctx, GameClass_DrawBorderWindow,
+      {d.ctx->x[0], d.ctx->x[1], d.ctx->x[2], d.ctx->x[3], d.ctx->x[4], d.ctx->x[5], d.ctx->x[6], d.ctx->x[7]}, {0, 0});
 }
 
 void draw_tabs(const Draw& d, uint64_t m) {

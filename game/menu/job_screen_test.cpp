@@ -40,7 +40,11 @@ TEST_F(JobListTest, WhichJobsAndInWhichOrder) {
       // would give 2, 4, 1, 3).
       {"not stable", {{}, {.sort = 2}, {.sort = 1}, {.sort = 2}, {.sort = 1}}, {}, 1, 1, {2, 4, 3, 1}},
       {"14 qualifying jobs keep the grid's 13", fourteen, {}, 1, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
-      {"jobs past the member's twenty", wide, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 1, 1,
+      {"jobs past the member's twenty",
+       wide,
+       {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17},
+       1,
+       1,
        {1, 18, 19}},
       {"no job-progress flag", {{}, {}, {}}, {}, 1, 0, {}},
   };
@@ -240,7 +244,8 @@ TEST_F(JobStepTest, TheCapAnswer) {
     int32_t result;
     int32_t state, cap, jp;
   };
-  const Case cases[] = {{100, kGridState, 6, 2}, {101, kGridState, 5, 3}, {103, kGridState, 5, 3}, {102, kCapState, 5, 3}};
+  const Case cases[] = {
+      {100, kGridState, 6, 2}, {101, kGridState, 5, 3}, {103, kGridState, 5, 3}, {102, kCapState, 5, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     open_jobs();

@@ -15,7 +15,6 @@ GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawEquip, 0x40db44, "MenuClass::DrawEquip(KelGraphics3D*)");
-GUEST_PENDING(MenuClass_DrawLR, 0x40f06c, "MenuClass::DrawLR(int, bool)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
@@ -24,14 +23,3 @@ GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics
 // The screens' set-ups.
 GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam()");
 GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");
-
-// The member machinery the job and ability screens call.
-GUEST_NAMED_PENDING(MenuClass_SelectMember, "MenuClass::SelectMember(int, int)");
-GUEST_PENDING(MenuClass_DrawPlayerIconList, 0x40fcc0, "MenuClass::DrawPlayerIconList(KelGraphics3D*)");
-GUEST_PENDING(MenuClass_MoveSlide, 0x403140, "MenuClass::MoveSlide()");
-GUEST_PENDING(MenuClass_CalcPlayerIconTapIndex, 0x403328, "MenuClass::CalcPlayerIconTapIndex()");
-GUEST_NAMED_PENDING(MenuClass_ChangeCurrentMember, "MenuClass::ChangeCurrentMember(int)");
-GUEST_NAMED_PENDING(MenuClass_DrawAbilityWindow,
-                    "MenuClass::DrawAbilityWindow(KelGraphics3D*, MEMBER_STATUS*, int, int, int, bool, bool, bool)");
-GUEST_NAMED_PENDING(MenuClass_DrawAbilityData,
-                    "MenuClass::DrawAbilityData(KelGraphics3D*, PASSIVEABILITY_DATA*, int, int, int, int)");
