@@ -5,8 +5,6 @@
 // The screens' steps.
 GUEST_NAMED_PENDING(MenuClass_ItemFunc, "MenuClass::ItemFunc()");
 GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
-GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
-GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
 GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
 GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
 GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
@@ -14,8 +12,6 @@ GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 // The screens' drawing.
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
 GUEST_PENDING(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3D*)");
-GUEST_PENDING(MenuClass_DrawEquip, 0x40db44, "MenuClass::DrawEquip(KelGraphics3D*)");
-GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
 GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");

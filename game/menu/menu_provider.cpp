@@ -93,6 +93,26 @@ constexpr Pair kJobLevelPage = {0, 20};
 // the table's last two places.
 constexpr Pair kAbilityExtraStates = {22, 23};
 
+// ---- The status screen ------------------------------------------------------------------
+
+// 220 a label, 221 the job's value, 222 the job block (223-226 its own),
+// 231-232 the level in the job, 233-234 the HP, 235-241 labels, 242-251 the
+// compared stats, the rest plain.
+struct StatusKindRange {
+  int first, last;
+  StatusEntryKind kind;
+};
+constexpr StatusKindRange kStatusKindRanges[] = {
+    {220, 220, kStatusLabel}, {221, 221, kStatusJobValue}, {222, 222, kStatusJobBlock}, {231, 232, kStatusJobLevel},
+    {233, 234, kStatusHp},    {235, 241, kStatusLabel},    {242, 251, kStatusStat},
+};
+constexpr std::array<uint8_t, kStatusKindEntries> kStatusEntryKinds = [] {
+  std::array<uint8_t, kStatusKindEntries> t{};
+  for (const StatusKindRange& r : kStatusKindRanges)
+    for (int e = r.first; e <= r.last; ++e) t[e - kStatusFirstKindEntry] = r.kind;
+  return t;
+}();
+
 const EngineRole kRoles[] = {
     // The item screen.
     engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
@@ -122,6 +142,8 @@ const EngineRole kRoles[] = {
     // The ability screen.
     engine_value("ability screen extra states", "MenuClass::AbilityFunc", kAbilityExtraStates),
     engine_text("ability without help", "MenuClass::DrawAbility (help box)", ""),
+    // The status screen.
+    engine_value("status entry kinds", "MenuClass::DrawStatus (page 0)", kStatusEntryKinds),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

@@ -31,6 +31,8 @@ enum class MenuRole : int {
   // The ability screen.
   kAbilityExtraStates,  // int32[2]: the states of the member change's end and of the main menu
   kAbilityNoHelp,       // the help box's text for no ability
+  // The status screen.
+  kStatusEntryKinds,  // u8[43]: the StatusEntryKind of page 0's entries 220-262
   kCount,
 };
 
@@ -80,6 +82,18 @@ struct ConfigDescription {
 };
 static_assert(sizeof(ConfigDescription) == 16);
 constexpr int kConfigDescriptionCount = 12;
+
+// What the status screen's page 0 does with one of its entries 220-262.
+enum StatusEntryKind : uint8_t {
+  kStatusPlain = 0,
+  kStatusLabel = 1,     // light blue
+  kStatusHp = 2,        // red at 0 HP, orange at an eighth of the maximum or less
+  kStatusStat = 3,      // green or red against the value before the job's share
+  kStatusJobValue = 4,  // user value 0: the job record's word +0x18
+  kStatusJobLevel = 5,  // only with job levels and a level in the job
+  kStatusJobBlock = 6,  // the job's level block, entries 223-226 or 263 in its place
+};
+constexpr int32_t kStatusFirstKindEntry = 220, kStatusKindEntries = 43;
 
 EngineProvider& menu_provider();
 inline uint64_t menu_role(MenuRole r) { return menu_provider().role(static_cast<int>(r)); }

@@ -24,13 +24,18 @@
 //   members, a step of the help or the configuration with fuzzed keys, the
 //   help's views and the configuration drawn, a step of the main menu, the
 //   formation or the suspend screen with fuzzed keys, touches, party-list
-//   reports and dialog answers, the main menu drawn behind each)
+//   reports and dialog answers, the main menu drawn behind each); an
+//   operation whose first byte is 0xF0 or more is a step of the equipment
+//   or the status screen with fuzzed keys, released widget, sub-state,
+//   slide, member switch and equipment, the screen drawn after it
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "game/core/data/data_tables.h"
 #include "game/core/state/items.guest.h"
+#include "game/core/state/party.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_class.h"
@@ -45,11 +50,14 @@
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
 #include "game/menu/config_screen.guest.h"
+#include "game/menu/equip_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
+#include "game/menu/member_select.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
+#include "game/menu/status_screen.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "game/ui/menu_item.h"
@@ -82,6 +90,84 @@ constexpr uint32_t kKeys[8] = {0, 0x100020, 0x400000, 0x20004, 0x80100, 0x10010,
 constexpr int32_t kTouchIds[] = {0, 51, 56, 60, 390, 391, 20000, 20003, 20007, 20013, 20015, 61};
 constexpr int32_t kBehind[] = {kMenuMain, kMenuFormation, kMenuSuspend};
 
+// ---- The equipment and status screens ----
+// Released widgets of the two screens, the library's tables they and the
+// equipment rules read, and item records of every slot rule.
+constexpr int32_t kMemberScreenIds[] = {0,     390,   394,   168,   169, 10000, 10001, 10004,
+                                        20000, 20001, 20004, 20039, 400, 392,   19999, 30000};
+constexpr std::array<uint8_t, 23> kKindRules = {71, 71, 71, 71,  71,  71,  71,  71,  71,  71,  71, 71,
+                                                71, 71, 0,  148, 109, 112, 112, 112, 170, 170, 170};
+constexpr std::array<uint16_t, 12> kEquipSteps = {0, 18, 98, 549, 549, 549, 549, 549, 549, 549, 4, 84};
+constexpr std::array<uint8_t, 11> kEquipViews = {0, 60, 254, 254, 254, 254, 254, 254, 254, 0, 60};
+constexpr int16_t kFuzzItems[] = {0, 1, 2, 3, 16, 17, 18, 21, 25, 639, 640, -1, 9999};
+void member_screen_tables() {
+  static std::array<int32_t, 15> flags = {0, 1, 4, 2, 3, 5, 0, 1, 4, 0, 1, 4, 0, 1, 4};
+  static std::array<int32_t, 15> help = {300, 301, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 9999};
+  static std::array<uint8_t, 25> icons = {0,  40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
+                                          52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 199};
+  static std::array<int32_t, 2> hands = {0, 1};
+  std::memcpy(guest_image.base + 0x319ee7, kKindRules.data(), kKindRules.size());
+  std::memcpy(guest_image.base + 0x319e16, kEquipSteps.data(), sizeof kEquipSteps);
+  std::memcpy(guest_image.base + 0x319eb1, kEquipViews.data(), kEquipViews.size());
+  const uint64_t words[4] = {guest_addr(flags.data()), guest_addr(help.data()), guest_addr(icons.data()),
+                             guest_addr(hands.data())};
+  std::memcpy(guest_image.base + 0x45cbb8, &words[0], 8);
+  std::memcpy(guest_image.base + 0x45cbc0, &words[1], 8);
+  std::memcpy(guest_image.base + 0x45cb60, &words[2], 8);
+  std::memcpy(guest_image.base + 0x45cbb0, &words[3], 8);
+}
+// Every item record named (the screens list any id the bag holds); items
+// 1-24 equipment: item k of kind k (25 for k 24), every third two-handed,
+// every fourth two-handed by rule, with stat values.
+void member_screen_items(GameClass* game) {
+  static const char kName[] = "Item", kHelp[] = "";
+  for (ITEM_DATA& it : game->items) {
+    it.name = guest_addr(kName);
+    it.help = guest_addr(kHelp);
+  }
+  for (int k = 1; k < 25; ++k) {
+    ITEM_DATA& it = game->items[k];
+    it.kind = static_cast<uint8_t>(k == 24 ? 25 : k);
+    it.equip_flags = static_cast<uint16_t>((k % 3 == 0 ? 1 : 0) | (k % 4 == 0 ? 2 : 0) | (k % 5 == 0 ? 4 : 0));
+    it.power[0] = static_cast<uint16_t>(k * 7 % 50);
+    it.power[1] = static_cast<uint16_t>(k * 3 % 20);
+  }
+}
+// One step of the equipment (mode bit 0 clear) or the status screen, then
+// its drawing.
+void member_screen_op(FuzzEngine* engine, GameClass* game, MenuClass* m, uint64_t menu, KelGraphics3D* g, uint8_t mode,
+                      uint8_t sub, uint8_t flags) {
+  game->key_trigger = kKeys[flags % 8] | ((flags & 0x40) != 0 ? 0x200000u : 0u);
+  game->key_repeat = kKeys[(flags >> 3) % 8] | ((flags & 0x80) != 0 ? 0x208u : 0u);
+  m->release_id = kMemberScreenIds[(mode >> 1) % std::size(kMemberScreenIds)];
+  m->current_member = (mode >> 5) % 8;
+  m->slide_state = (sub & 0x80) != 0 ? 4 : 0;
+  m->slide_dir = (sub & 0x40) != 0 ? 1 : -1;
+  m->slide_offset = static_cast<int8_t>(flags) * 3;
+  if ((sub & 0x20) != 0) game->menu_result_flags ^= 2;
+  if ((mode & 0x10) != 0) engine->call(GameClass_CloseDialog, {guest_addr(game)});
+  MEMBER_STATUS& member = game->members[(mode >> 5) % 4];
+  member.equip[sub % 5] = kFuzzItems[(flags >> 2) % std::size(kFuzzItems)];
+  member.equip_lock = (sub & 0x10) != 0 ? 1u << (flags % 5) : 0;
+  if ((mode & 1) == 0) {
+    m->mode = kMenuEquip;
+    m->sub_state = static_cast<int32_t>(sub % 14) - 1;
+    m->equip_sort_mode = static_cast<int32_t>(flags % 5) - 1;
+    m->equip_slot = static_cast<int32_t>(sub % 6);
+    engine->call(MenuClass_EquipFunc, {menu});
+    engine->call(MenuClass_DrawEquip, {menu, guest_addr(g)});
+  } else {
+    m->mode = kMenuStatus;
+    m->sub_state = sub % 2;
+    m->status_page = (sub >> 1) % 2;
+    engine->call(MenuClass_StatusFunc, {menu});
+    const uint64_t data = engine->call(GameClass_GetPartyMemberData, {guest_addr(game), w(m->current_member)});
+    engine->call(MenuClass_DrawStatus, {menu, guest_addr(g), data, w(m->current_member)});
+    engine->call(MenuClass_DrawLR, {menu, 208, 0});
+  }
+  game->key_trigger = game->key_repeat = 0;
+}
+
 // Glyphs of a fixed advance from the stand-in rasteriser.
 int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
   return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
@@ -100,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enh_hook_game_seams_set(&seams);
     const std::vector<uint8_t> blank(kSaveSize, 0);
     e->write(e->folder + "/save.bin", blank.data(), blank.size());
+    member_screen_tables();
     return e;
   }();
   static GameFuzz* fuzz = new GameFuzz(engine);
@@ -174,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.id = static_cast<int8_t>(k);
   }
   engine->call(GameClass_SetUseItemBagNo, {gc, 0});
+  member_screen_items(game);
   for (size_t i = 0; i < kBag; ++i) {
     const uint16_t id = static_cast<uint16_t>(r.s16());
     const int8_t n = r.s8();
@@ -210,6 +298,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
   for (size_t i = 0; i < ops; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
+    if (what >= 0xf0) {
+      member_screen_op(engine, game, m, menu, g, mode, sub, flags);
+      continue;
+    }
     switch (what % 10) {
       case 0: {  // a set-up
         const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];

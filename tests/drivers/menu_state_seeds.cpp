@@ -3,7 +3,8 @@
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
-// the formation's and the suspend screen's steps and drawing.
+// the formation's and the suspend screen's steps and drawing, and the
+// equipment and status screens' steps and drawing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -107,6 +108,21 @@ std::vector<Op> main_screens() {
   return ops;
 }
 
+// The equipment and status screens: their set-ups, then steps over every
+// sub-state, released widget, key pair, slide and member switch, each drawn.
+std::vector<Op> member_screens() {
+  std::vector<Op> ops;
+  ops.push_back({0, 3, 0, 0});  // the equipment's set-up
+  for (uint8_t k = 0; k < 40; ++k)
+    ops.push_back(
+        {0xf0, static_cast<uint8_t>((k % 16) << 1), static_cast<uint8_t>(k * 13), static_cast<uint8_t>(k * 29)});
+  ops.push_back({0, 4, 1, 0});  // the status's set-up
+  for (uint8_t k = 0; k < 12; ++k)
+    ops.push_back({0xf1, static_cast<uint8_t>(1 | (k % 16) << 1 | (k % 8) << 5), static_cast<uint8_t>(k * 7),
+                   static_cast<uint8_t>(k * 37)});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +150,8 @@ int main(int argc, char** argv) {
       {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
+      {"member_screens", input(0, 4, party, members, 4, 3, 0, member_screens())},
+      {"member_screens_one", input(-1, 2, {2, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, member_screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }
