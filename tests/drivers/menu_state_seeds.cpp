@@ -4,7 +4,8 @@
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
 // the formation's and the suspend screen's steps and drawing, and the
-// equipment and status screens' steps and drawing.
+// equipment and status screens' steps and drawing, and the job and ability
+// screens'.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -123,6 +124,32 @@ std::vector<Op> member_screens() {
   return ops;
 }
 
+// The job and ability screens: member 0's job data, the job screen's set-up,
+// steps of every state under the keys and ids of the fuzzer's tables and
+// its drawing; then the ability screen's set-up with the job change, its
+// steps and drawing.
+std::vector<Op> job_screens() {
+  std::vector<Op> ops;
+  ops.push_back({0xe0, 1, 1, 0});              // member 0's job mask
+  ops.push_back({0xe0, 1 + (2 << 2), 1, 20});  // its level in job 0
+  ops.push_back({0xe0, 1 + (4 << 2), 1, 3});   // its JP
+  ops.push_back({0xe0, 0, 1, 0});              // the job screen's set-up
+  for (uint8_t k = 0; k < 18; ++k)
+    ops.push_back({0xe0, static_cast<uint8_t>(2 + (k << 2)), static_cast<uint8_t>(1 + (k % 6 << 4) + (k & 2)),
+                   static_cast<uint8_t>(k * 9)});
+  for (uint8_t k = 0; k < 4; ++k)
+    ops.push_back(
+        {0xe0, static_cast<uint8_t>(3 + (k << 3)), static_cast<uint8_t>(1 + (k << 4)), static_cast<uint8_t>(k * 17)});
+  ops.push_back({0xe0, 0, 0, 9});  // the ability screen's set-up with the change
+  for (uint8_t k = 0; k < 16; ++k)
+    ops.push_back({0xe0, static_cast<uint8_t>(2 + (k << 2)), static_cast<uint8_t>(k % 8 << 4 | (k & 6)),
+                   static_cast<uint8_t>(k * 13)});
+  for (uint8_t k = 0; k < 4; ++k)
+    ops.push_back(
+        {0xe0, static_cast<uint8_t>(3 + (k << 3)), static_cast<uint8_t>(k << 4), static_cast<uint8_t>(k * 29)});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +179,8 @@ int main(int argc, char** argv) {
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
       {"member_screens", input(0, 4, party, members, 4, 3, 0, member_screens())},
       {"member_screens_one", input(-1, 2, {2, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, member_screens())},
+      {"job_screens", input(0, 4, party, members, 4, 3, 0, job_screens())},
+      {"job_screens_odd", input(2, 8, {2, 1, 0, 3, 2, 1, 0, 3}, members, 4, 3, 0, job_screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }
