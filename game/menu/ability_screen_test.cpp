@@ -65,6 +65,7 @@ class AbilityScreenTest : public JobScreenTest {
       if (l[i] == a) return static_cast<int32_t>(i) + 1;
     return -1;
   }
+  std::array<int32_t, 2> hand_flags_{};
   void set(int32_t slot, int32_t a) { call(GameClass_SetMemberSlotAbility, {game(), member_addr(), w(slot), w(a)}); }
 };
 
@@ -390,6 +391,120 @@ TEST_F(AbilityScreenTest, CountsOutsideTheArrays) {
   EXPECT_EQ(ability_step(kConfirm), 1);
   EXPECT_EQ(member(kMember).slot[5], 3);
   EXPECT_EQ(tail(), before);
+}
+
+// The job change handed over as the game runs it, step by step through the
+// menu: the tabs, the grid, the preview and its confirmation (everything
+// off into the bag), the ability screen's set-up (the change, its flag, the
+// list's pictures released, notice 43 as stored), the post-change form
+// (member keys dead), back (the equipment screen with its optimum asked
+// for), and the equipment screen's set-up (the optimum put on, notice 46).
+TEST_F(AbilityScreenTest, TheJobChangeHandOver) {
+  constexpr int32_t kBlade = 51, kHelmet = 55;
+  constexpr uint32_t kNext = 0x208;
+  static constexpr std::array<uint8_t, 23> kRules = {71, 71, 71, 71,  71,  71,  71,  71,  71,  71,  71, 71,
+                                                     71, 71, 0,  148, 109, 112, 112, 112, 170, 170, 170};
+  image().write(0x319ee7, kRules);
+  image().write(0x45cbb0, guest_addr(hand_flags_.data()));
+  image().write(0x6fc00, std::array<int32_t, 4>{7, 8, 9, 10});
+  for (JOB_DATA& j : job_) j.equip_kinds = 0x7fffff;
+  equipment(kBlade, 0);
+  equipment(kHelmet, 0);
+  gc()->items[kHelmet].kind = 17;
+  gc()->items[kBlade].power[0] = 30;
+  gc()->items[kHelmet].power[0] = 5;
+  party({kMember, 6});
+  member(6).job_flags = 1;
+  MEMBER_STATUS& m = member(kMember);
+  m.equip[0] = kBlade;
+  m.equip[2] = kHelmet;
+  rebuild();
+  menu().current_member = 0;
+  open_active(kMenuJob);
+  ASSERT_EQ(job_list(), (std::vector<int32_t>{1, 2, 3}));
+  menu_step(kConfirm);
+  ASSERT_EQ(menu().sub_state, kListState) << "the grid";
+  menu().job_cursor = 2;
+  menu_step(kConfirm);
+  ASSERT_EQ(menu().sub_state, 2) << "the preview";
+  EXPECT_EQ(m.equip[0], kBlade);
+  EXPECT_EQ(gc()->item_count[0][kBlade], 0);
+  menu_step(kConfirm);
+  EXPECT_EQ(sound_requested(), 1);
+  EXPECT_EQ(menu().next_mode, kMenuAbility);
+  EXPECT_EQ(menu().next_sub_state, 2);
+  EXPECT_EQ(m.equip[0], 0);
+  EXPECT_EQ(m.equip[2], 0);
+  EXPECT_EQ(gc()->item_count[0][kBlade], 1);
+  EXPECT_EQ(gc()->item_count[0][kHelmet], 1);
+  EXPECT_EQ(m.job, 2) << "the change waits for the set-up";
+  // The ability screen's set-up changes the job.
+  menu_step();
+  EXPECT_EQ(menu().mode, kMenuAbility);
+  EXPECT_EQ(m.job, 3);
+  EXPECT_EQ(gc()->menu_result_flags & 1, 1u);
+  EXPECT_EQ(dialog_text(), "m43 <stored>");
+  for (int k = 8; k < 22; ++k) EXPECT_EQ(menu().member_model_key[k], -1) << k;
+  EXPECT_EQ(menu().sub_state, kColumnState);
+  EXPECT_EQ(menu().next_sub_state, -1);
+  gc()->dialog_open = 0;
+  // The post-change form: no member change.
+  menu_step(0, kNext);
+  EXPECT_EQ(menu().current_member, 0);
+  EXPECT_EQ(gc()->reserve_soft[1], 14);
+  // Back: the equipment screen with its optimum.
+  menu_step(kCancel);
+  EXPECT_EQ(sound_requested(), 1);
+  EXPECT_EQ(menu().next_mode, kMenuEquip);
+  EXPECT_EQ(menu().next_sub_state, 3);
+  EXPECT_EQ(gc()->menu_result_flags & 2, 2u);
+  EXPECT_EQ(m.equip[0], 0);
+  menu_step();
+  EXPECT_EQ(menu().mode, kMenuEquip);
+  EXPECT_EQ(gc()->menu_result_flags & 2, 2u);
+  EXPECT_EQ(dialog_text(), "m46");
+  EXPECT_EQ(m.equip[0], kBlade);
+  EXPECT_EQ(m.equip[2], kHelmet);
+  EXPECT_EQ(gc()->item_count[0][kBlade], 0);
+  EXPECT_EQ(gc()->item_count[0][kHelmet], 0);
+}
+
+// The drawing's hook points and the list: the entry and return points, one
+// row window per list row at the list window's left (x2), none without the
+// job-progress flag and slots; the member window at the slide's offset.
+TEST_F(AbilityScreenTest, TheDrawing) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int16_t slots;
+    int rows;
+  };
+  const Case cases[] = {
+      {"flag and slots", 1, 4, 5},
+      {"slots alone", 0, 4, 5},
+      {"the flag alone", 1, 0, 5},
+      {"neither: message 44 in the list's place", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_abilities(1);
+    member(kMember).job_flags = c.flags;
+    member(kMember).slot_count = c.slots;
+    menu().slide_offset = 12;
+    const std::vector<LayoutSeen> l = layouts([this] { on_menu(MenuClass_DrawAbility, {self()}); });
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l[0].id, 134);
+    EXPECT_EQ(l[0].x, 12);
+    EXPECT_EQ(count(0x40b7c4), 1);
+    EXPECT_EQ(count(0x40c078), 1);
+    EXPECT_EQ(count(0x40bb5c), c.rows);
+    if (c.rows > 0) {
+      const MenuHookSeen* h = seen(0x40bb5c);
+      EXPECT_EQ(static_cast<int32_t>(h->x[2]), menu_distinct_rect(135).x + 2);
+      EXPECT_EQ(static_cast<int32_t>(h->x[4]), 248);
+    }
+    on_menu(MenuClass_MenuEnd);
+  }
 }
 
 }  // namespace

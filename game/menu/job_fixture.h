@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -24,11 +25,15 @@
 #include "game/menu/job_master.guest.h"
 #include "game/menu/job_screen.guest.h"
 #include "game/menu/main_menu_fixture.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 
 class JobScreenTest : public MainMenuTest {
  protected:
   static constexpr int32_t kMember = 3;
   static constexpr uint32_t kLeft = 0x10010, kRight = 0x40040;
+  static constexpr uint64_t kLayoutDrawSite = 0x3e82a0;
+  static constexpr uint32_t kWhite = 0xffffffffu, kGrey = 0x808080ffu, kYellow = 0xffff00ffu, kBlue = 0x00e9ffffu;
   static constexpr int32_t kFullBagMessage = 50, kChangedMessage = 43;
   static constexpr int32_t kTabsState = 0, kGridState = 1, kPreviewState = 2, kCapState = 10;
 
@@ -70,8 +75,12 @@ class JobScreenTest : public MainMenuTest {
     m.job = 2;
     m.jp = 3;
     rebuild();
+    kept_layout_hook_ = guest_hook_slots[static_cast<int>(GuestHook::kEnhLayout)].load();
+    guest_hook_install(GuestHook::kEnhLayout, record_hook);
   }
   void TearDown() override {
+    hook_action() = nullptr;
+    guest_hook_install(GuestHook::kEnhLayout, kept_layout_hook_);
     if (gc()->dialog_open != 0 || gc()->dialog_message != 0 || gc()->dialog_title != 0)
       call(GameClass_CloseDialog, {game()});
     MainMenuTest::TearDown();
@@ -142,6 +151,56 @@ class JobScreenTest : public MainMenuTest {
   }
   std::string dialog_title() { return gc()->dialog_title != 0 ? guest_ptr<const char>(gc()->dialog_title) : ""; }
 
+  // ---- Drawing ----
+
+  // A layout entry as drawn: its place, the colour and the substitution
+  // values and text 0 of the moment.
+  struct LayoutSeen {
+    int32_t id, x, y;
+    uint32_t colour;
+    int32_t value0, value1;
+    std::string text0;
+  };
+  // The layout draws of one drawing with the hooks' switches on (the hooks
+  // seen are in hooks()).
+  std::vector<LayoutSeen> layouts(const std::function<void()>& draw) {
+    std::vector<LayoutSeen> seen;
+    hook_action() = [&](GuestContext* c, uint64_t site) {
+      if (site != kLayoutDrawSite) return;
+      const uint64_t t = gc()->user_message[0];
+      seen.push_back({guest_int(c, 2), guest_int(c, 3), guest_int(c, 4), g().color, gc()->user_value[0],
+                      gc()->user_value[1], t != 0 ? guest_ptr<const char>(t) : ""});
+    };
+    guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, true);
+    hooks().clear();
+    draw();
+    guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, false);
+    hook_action() = nullptr;
+    return seen;
+  }
+  static std::vector<int32_t> ids(const std::vector<LayoutSeen>& l) {
+    std::vector<int32_t> out;
+    for (const LayoutSeen& d : l) out.push_back(d.id);
+    return out;
+  }
+  // The draws of one entry.
+  static std::vector<LayoutSeen> of(const std::vector<LayoutSeen>& l, int32_t id) {
+    std::vector<LayoutSeen> out;
+    for (const LayoutSeen& d : l)
+      if (d.id == id) out.push_back(d);
+    return out;
+  }
+  const MenuHookSeen* seen(uint64_t site) {
+    for (const MenuHookSeen& h : hooks())
+      if (h.site == site) return &h;
+    return nullptr;
+  }
+  int count(uint64_t site) {
+    int n = 0;
+    for (const MenuHookSeen& h : hooks()) n += h.site == site ? 1 : 0;
+    return n;
+  }
+
   std::vector<JOB_DATA> job_;
   std::vector<PASSIVEABILITY_DATA> passive_;
   std::vector<MGC_DATA> magic_;
@@ -149,4 +208,5 @@ class JobScreenTest : public MainMenuTest {
  private:
   std::vector<uint8_t> level_table_;
   std::deque<std::string> names_;
+  GuestHookFn kept_layout_hook_ = nullptr;
 };

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/menu/job_fixture.h"
+#include "game/menu/widget_sets.guest.h"
 
 namespace {
 
@@ -283,6 +285,324 @@ TEST_F(JobStepTest, TheAllMasterBonus) {
   EXPECT_EQ(job_step(kCancel), 1);
   EXPECT_EQ(menu().sub_state, kTabsState);
   EXPECT_EQ(gc()->dialog_open, 0);
+}
+
+// State 1, the grid's cursor: four columns; up and down wrap between the
+// first and the last row and treat entry 12 as 11; a list of one does not
+// move.
+TEST_F(JobStepTest, TheGridCursor) {
+  struct Case {
+    int32_t n, cursor;
+    uint32_t repeat;
+    int32_t release;
+    int32_t sound, after;
+  };
+  const Case cases[] = {
+      {1, 0, kRight, 0, 0, 0}, {1, 0, kDown, 0, 0, 0},    {1, 0, kLeft, 0, 0, 0},   {5, 0, kUp, 0, 1, 4},
+      {5, 1, kUp, 0, 0, 1},    {5, 4, kDown, 0, 1, 0},    {5, 4, kUp, 0, 1, 0},     {5, 0, kDown, 0, 1, 4},
+      {5, 3, kDown, 0, 0, 3},  {5, 0, kLeft, 0, 1, 4},    {5, 4, kRight, 0, 1, 0},  {5, 2, 0, 20003, 1, 3},
+      {5, 2, 0, 20005, 0, 2},  {13, 12, kUp, 0, 1, 7},    {13, 12, kDown, 0, 1, 3}, {13, 0, kUp, 0, 1, 8},
+      {13, 3, kUp, 0, 1, 11},  {13, 8, kDown, 0, 1, 0},   {13, 11, kDown, 0, 1, 3}, {13, 9, kUp, 0, 1, 5},
+      {13, 5, kDown, 0, 1, 9}, {13, 12, kRight, 0, 1, 0}, {13, 0, kLeft, 0, 1, 12}, {13, 4, kUp, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " entries, from " << c.cursor << " keys " << c.repeat << " release "
+                                    << c.release);
+    // Job 0 has levels (so that not every counted job is mastered), the
+    // listed ones none.
+    std::vector<Job> table(static_cast<size_t>(c.n) + 1, Job{.levels = false});
+    table[0].levels = true;
+    jobs(table);
+    member(kMember).job = 1;
+    rebuild();
+    open_jobs();
+    ASSERT_EQ(menu().job_list_count, c.n);
+    menu().sub_state = kGridState;
+    menu().job_cursor = c.cursor;
+    EXPECT_EQ(job_step(0, c.repeat, c.release), c.sound);
+    EXPECT_EQ(menu().job_cursor, c.after);
+    EXPECT_EQ(menu().sub_state, kGridState);
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// Confirm in the grid previews the cursor's job: the stats of the member's
+// job and of the other job, by a trial that leaves the member's 1,220
+// bytes and the bag as they were (equipment, slots of one and two
+// abilities, HP and MP).
+TEST_F(JobStepTest, ThePreviewIsATrial) {
+  constexpr int32_t kBlade = 51, kHelmet = 55;
+  job_[2].slots = 4;
+  job_[3].slots = 2;
+  job_[3].stat_rate[0] = 150;
+  job_[3].stat_rate[1] = 60;
+  passive_[5].slot_size = 2;
+  MEMBER_STATUS& m = member(kMember);
+  for (int a : {3, 5}) m.learn_ability[0] |= static_cast<uint8_t>(1u << a);
+  m.job_level[2] = 5;
+  call(GameClass_SetJobStatus, {game(), member_addr(), 1});
+  call(GameClass_SetMemberSlotAbility, {game(), member_addr(), 0, 3});
+  call(GameClass_SetMemberSlotAbility, {game(), member_addr(), 2, 5});
+  equipment(kBlade, 4);
+  equipment(kHelmet, 2);
+  gc()->items[kHelmet].kind = 17;
+  m.equip[0] = kBlade;
+  m.equip[2] = kHelmet;
+  rebuild();
+  m.hp = m.max_hp - 3;
+  m.mp = m.max_mp;
+  ASSERT_EQ(m.slot[2], 5);
+  open_jobs();
+  ASSERT_EQ(job_list(), (std::vector<int32_t>{1, 2, 3, 4}));
+  const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&m),
+                                   reinterpret_cast<const uint8_t*>(&m) + sizeof(MEMBER_STATUS));
+  const std::vector<int32_t> bag(gc()->item_count[0], gc()->item_count[0] + 640);
+  const std::array<int32_t, 7> own = {m.job_stat[0], m.job_stat[1], m.job_stat[2], m.job_stat[3],
+                                      m.job_stat[4], m.job_stat[5], m.job_stat[6]};
+  menu().sub_state = kGridState;
+  menu().job_cursor = 2;
+  EXPECT_EQ(job_step(kConfirm), 1);
+  EXPECT_EQ(menu().sub_state, kPreviewState);
+  EXPECT_EQ(menu().sub_cursor, 0);
+  EXPECT_EQ(control(10).anime_id, 14);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(menu().compare_values[0][k], own[k]) << k;
+  EXPECT_GT(menu().compare_values[1][2], own[2]) << "job 3's strength rate";
+  EXPECT_LT(menu().compare_values[1][3], own[3]);
+  EXPECT_EQ(std::memcmp(bytes.data(), &m, sizeof(MEMBER_STATUS)), 0) << "the member as it was";
+  EXPECT_EQ(std::vector<int32_t>(gc()->item_count[0], gc()->item_count[0] + 640), bag) << "the bag as it was";
+  // Back, then the member's own job: equal stats, the model standing.
+  EXPECT_EQ(job_step(kCancel), 1);
+  EXPECT_EQ(control(10).anime_id, 0);
+  menu().job_cursor = 1;
+  EXPECT_EQ(job_step(kConfirm), 1);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(menu().compare_values[1][k], menu().compare_values[0][k]) << k;
+  EXPECT_EQ(control(9).anime_id, 0);
+  EXPECT_EQ(std::memcmp(bytes.data(), &m, sizeof(MEMBER_STATUS)), 0);
+  // HP above the maximum (a save's) is cut by the trial.
+  EXPECT_EQ(job_step(kCancel), 1);
+  m.hp = m.max_hp + 50;
+  EXPECT_EQ(job_step(kConfirm), 1);
+  EXPECT_EQ(m.hp, m.max_hp);
+}
+
+// Raising a cap: one JP, a job with levels, a cap below 20; the yes/no
+// question with the job in substitution value 0, then the answer.
+TEST_F(JobStepTest, RaisingACap) {
+  struct Case {
+    const char* what;
+    int32_t cursor;  // list 1, 2, 3, 4: jobs 2 and 3 have levels
+    int32_t jp, cap;
+    int32_t sound, state;
+  };
+  const Case cases[] = {
+      {"allowed", 1, 1, 5, 1, kCapState},
+      {"no JP", 1, 0, 5, 3, kGridState},
+      {"a job without levels", 3, 1, 5, 3, kGridState},
+      {"cap 19", 2, 4, 19, 1, kCapState},
+      {"cap 20", 2, 4, 20, 3, kGridState},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_jobs();
+    const int32_t j = job_list()[c.cursor];
+    member(kMember).jp = c.jp;
+    member(kMember).job_level_max[j] = static_cast<int8_t>(c.cap);
+    menu().sub_state = kGridState;
+    menu().cursor_index = 1;
+    menu().job_cursor = c.cursor;
+    EXPECT_EQ(job_step(kConfirm), c.sound);
+    EXPECT_EQ(menu().sub_state, c.state);
+    if (c.state == kCapState) {
+      EXPECT_EQ(gc()->dialog_type, 1);
+      EXPECT_EQ(dialog_text(), "m110");
+      EXPECT_EQ(gc()->user_value[0], j);
+      gc()->dialog_open = 0;
+    }
+    on_menu(MenuClass_MenuEnd);
+  }
+  // With exactly one JP: yes leaves none and the cap one higher; the next
+  // attempt is refused.
+  open_jobs();
+  member(kMember).jp = 1;
+  member(kMember).job_level_max[3] = 7;
+  menu().sub_state = kGridState;
+  menu().cursor_index = 1;
+  menu().job_cursor = 2;
+  EXPECT_EQ(job_step(kConfirm), 1);
+  gc()->dialog_open = 0;
+  gc()->dialog_result = 100;
+  EXPECT_EQ(job_step(), 0);
+  EXPECT_EQ(member(kMember).jp, 0);
+  EXPECT_EQ(member(kMember).job_level_max[3], 8);
+  EXPECT_EQ(menu().sub_state, kGridState);
+  EXPECT_EQ(job_step(kConfirm), 3);
+  EXPECT_EQ(menu().sub_state, kGridState);
+}
+
+// A member change by the next key: the new member's list and cursor 0; in
+// the grid, a member without the job-progress flag sends the screen back
+// to the tabs. During a slide the all-master bonus waits.
+TEST_F(JobStepTest, MemberChanges) {
+  constexpr uint32_t kNext = 0x208;
+  party({kMember, 6});
+  member(6).job_flags = 1;
+  member(6).job_mask = 2;
+  job_[3].member_mask = 3;  // a job with levels member 6 has not mastered
+  job_[4].member_mask = 3;
+  open_jobs();
+  ASSERT_EQ(job_list(), (std::vector<int32_t>{1, 2, 3, 4}));
+  menu().job_cursor = 2;
+  EXPECT_EQ(job_step(0, kNext), 1);
+  EXPECT_EQ(menu().current_member, 1);
+  EXPECT_EQ(job_list(), (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(menu().job_cursor, 0);
+  EXPECT_EQ(menu().sub_state, kTabsState);
+  // Back to member 3 from the grid, then to member 6 without the flag.
+  menu().sub_state = kGridState;
+  EXPECT_EQ(job_step(0, kNext), 1);
+  EXPECT_EQ(menu().current_member, 0);
+  EXPECT_EQ(job_list(), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(menu().sub_state, kGridState);
+  member(6).job_flags = 0;
+  EXPECT_EQ(job_step(0, kNext), 1);
+  EXPECT_EQ(menu().current_member, 1);
+  EXPECT_EQ(menu().sub_state, kTabsState);
+  // The all-master bonus waits for the slide.
+  for (int j : {2, 3}) member(kMember).job_level[j] = 20;
+  member(kMember).job_level[1] = 0;
+  menu().current_member = 0;
+  menu().sub_state = kGridState;
+  menu().slide_state = 3;
+  EXPECT_EQ(job_step(), 0);
+  EXPECT_EQ(member(kMember).job_level[1], 0);
+  EXPECT_EQ(gc()->dialog_open, 0);
+}
+
+class JobDrawTest : public JobStepTest {
+ protected:
+  std::vector<LayoutSeen> draw_job() {
+    return layouts([this] { on_menu(MenuClass_DrawJob, {self()}); });
+  }
+};
+
+// The tabs: the member block, the tab texts as stored, each tab's window
+// behind its hook point (x2 its x), white with the job-progress flag, grey
+// without; the grid's cells at the row bases, or entry 123 in their place.
+TEST_F(JobDrawTest, TheTabsAndTheGrid) {
+  jobs(std::vector<Job>(14, Job{}));
+  member(kMember).job = 1;
+  rebuild();
+  for (bool flag : {true, false}) {
+    SCOPED_TRACE(flag);
+    member(kMember).job_flags = flag ? 1 : 0;
+    open_jobs();
+    menu().cursor_index = 1;
+    const std::vector<LayoutSeen> l = draw_job();
+    const std::vector<LayoutSeen> tabs = of(l, 69);
+    ASSERT_EQ(tabs.size(), 1u);
+    EXPECT_EQ(tabs[0].colour, flag ? kWhite : kGrey);
+    ASSERT_EQ(of(l, 408).size(), 1u);
+    EXPECT_EQ(of(l, 408)[0].text0, "m107");
+    EXPECT_EQ(of(l, 123).size(), flag ? 0u : 1u);
+    EXPECT_EQ(of(l, 76).size(), flag ? 1u : 0u);
+    for (const auto& [site, entry] : {std::pair{0x40b640u, 69}, std::pair{0x40b6d0u, 70}}) {
+      const MenuHookSeen* h = seen(site);
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(static_cast<int32_t>(h->x[2]), menu_distinct_rect(entry).x);
+      EXPECT_EQ(static_cast<int32_t>(h->x[3]), menu_distinct_rect(entry).y);
+      EXPECT_EQ(static_cast<int32_t>(h->x[4]), menu_distinct_rect(entry).w);
+      EXPECT_EQ(static_cast<int32_t>(h->x[5]), menu_distinct_rect(entry).h);
+    }
+    if (flag) {
+      ASSERT_EQ(menu().job_list_count, 13);
+      // Cell i's model at the cell's (x + 30, y + 28).
+      const int32_t bases[3][2] = {{66, 162}, {66, 219}, {2, 276}};
+      for (int i = 0; i < 13; ++i) {
+        const int row = i < 4 ? 0 : (i < 8 ? 1 : 2);
+        EXPECT_EQ(control(8 + i).position.x, static_cast<float>(bases[row][0] + 127 * (i - 4 * row) + 30)) << i;
+        EXPECT_EQ(control(8 + i).position.y, static_cast<float>(bases[row][1] + 28)) << i;
+      }
+    }
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// The comparison: for each of the seven stats entry 116 and, in the
+// comparison's colour, entry 118 at the stat's row (green when it rises,
+// red when it falls, white when equal); the current job's name and the
+// cursor's, both models.
+TEST_F(JobDrawTest, TheComparison) {
+  open_jobs();
+  menu().sub_state = kPreviewState;
+  menu().job_cursor = 2;
+  const std::array<int32_t, 7> before = {10, 10, 10, 10, 10, 10, 10}, after = {11, 9, 10, 40, 1, 10, 10};
+  for (int k = 0; k < 7; ++k) {
+    menu().compare_values[0][k] = before[k];
+    menu().compare_values[1][k] = after[k];
+  }
+  const std::vector<LayoutSeen> l = draw_job();
+  ASSERT_EQ(of(l, 101).size(), 1u);
+  EXPECT_EQ(of(l, 101)[0].text0, "J2");
+  const std::vector<LayoutSeen> rows = of(l, 118), labels = of(l, 116);
+  ASSERT_EQ(rows.size(), 7u);
+  ASSERT_EQ(labels.size(), 7u);
+  const uint32_t want[7] = {0x4aff4affu, 0xfe423affu, kWhite, 0x4aff4affu, 0xfe423affu, kWhite, kWhite};
+  for (int k = 0; k < 7; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(rows[k].y, menu_distinct_rect(109 + k).y);
+    EXPECT_EQ(rows[k].colour, want[k]);
+    EXPECT_EQ(rows[k].value0, before[k]);
+    EXPECT_EQ(rows[k].value1, after[k]);
+    EXPECT_EQ(labels[k].colour, kWhite);
+  }
+  EXPECT_EQ(of(l, 119).size(), 1u);
+  EXPECT_EQ(of(l, 123).size(), 0u) << "no grid in the preview";
+  EXPECT_EQ(gc()->user_animation[0], menu().anm_ctrl[22]);
+  EXPECT_EQ(gc()->user_animation[1], menu().anm_ctrl[10]);
+}
+
+// The level page of a job: each level's reward as stored (a passive
+// ability's or a magic's name, message 18 for the slot reward, message 111
+// for an id outside its table or another kind, message 104 past the party's
+// highest level), white up to the member's level, reached levels marked,
+// the AP of the level in progress.
+TEST_F(JobDrawTest, TheLevelPage) {
+  JOB_DATA& j = job_[3];
+  const std::array<std::pair<uint8_t, int16_t>, 6> rewards = {{{1, 4}, {2, 3}, {3, 1}, {1, 999}, {0, 2}, {1, 6}}};
+  for (int l = 0; l < 6; ++l) {
+    j.reward_kind[l] = rewards[l].first;
+    j.reward_value[l] = rewards[l].second;
+  }
+  member(kMember).job_level[3] = 2;
+  member(kMember).job_ap[3] = 17;
+  party({kMember, 6});
+  member(6).job_level[3] = 5;
+  open_jobs();
+  menu().sub_state = kPreviewState;
+  menu().job_cursor = 2;
+  menu().sub_cursor = 0;
+  call(MenuClass_ResetWidget, {menu_addr(), 1, 1});
+  EXPECT_EQ(job_step(kRight), 1);
+  ASSERT_EQ(menu().sub_cursor, 1);
+  EXPECT_EQ(menu().job_lv_max, 5);
+  const std::vector<LayoutSeen> l = draw_job();
+  const std::vector<LayoutSeen> rows = of(l, 124);
+  ASSERT_EQ(rows.size(), 6u);
+  const char* texts[6] = {"A4", "M3", "m18", "m111", "m111", "m104"};
+  for (int r = 0; r < 6; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(rows[r].text0, texts[r]);
+    EXPECT_EQ(rows[r].value0, r + 1);
+    EXPECT_EQ(rows[r].y, 32 * r - menu().scroll_pos);
+    EXPECT_EQ(rows[r].colour, r <= 2 ? kWhite : kGrey);
+  }
+  EXPECT_EQ(of(l, 130).size(), 2u) << "levels 1 and 2 reached";
+  const std::vector<LayoutSeen> ap = of(l, 127);
+  ASSERT_EQ(ap.size(), 4u);
+  EXPECT_EQ(ap[0].value0, 17) << "the level in progress";
+  EXPECT_EQ(ap[0].value1, 30);
+  EXPECT_EQ(ap[1].value0, 0);
+  EXPECT_EQ(ap[1].value1, 40);
 }
 
 }  // namespace
