@@ -507,4 +507,43 @@ TEST_F(AbilityScreenTest, TheDrawing) {
   }
 }
 
+// A member change in the ordinary form: the next key shows the next member
+// with its own list and the cursor on its first slot; after the rules
+// changed, the optimum and the equipment screen come first and the member
+// stays, the chosen one kept waiting.
+TEST_F(AbilityScreenTest, MemberChanges) {
+  constexpr uint32_t kNext = 0x208;
+  party({kMember, 6});
+  MEMBER_STATUS& other = member(6);
+  other.job = 2;
+  other.job_flags = 1;
+  other.learn_ability[0] = static_cast<uint8_t>(1u << 3);
+  call(GameClass_SetJobStatus, {game(), member_addr(6), 1});
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    for (int s = 0; s < 4; ++s) member(kMember).slot[s] = 0;
+    call(GameClass_SetMemberEquipStatus_member, {game(), member_addr()});
+    open_abilities(0);
+    menu().ability_cursor = 0;
+    menu().sub_cursor = 3;
+    if (changed) {
+      set(1, kRuleChanger);
+      call(GameClass_SetMemberEquipStatus_member, {game(), member_addr()});
+    }
+    EXPECT_EQ(ability_step(0, kNext), 1);
+    EXPECT_EQ(menu().pending_member, 1);
+    EXPECT_EQ(menu().current_member, changed ? 0 : 1);
+    EXPECT_EQ(menu().next_mode, changed ? kMenuEquip : kMenuAbility);
+    if (!changed) {
+      EXPECT_EQ(list(), (std::vector<int32_t>{3}));
+      EXPECT_EQ(menu().sub_cursor, 0);
+      EXPECT_EQ(menu().ability_cursor, kCommands);
+    } else {
+      EXPECT_EQ(dialog_text(), "m47");
+    }
+    if (gc()->dialog_message != 0) call(GameClass_CloseDialog, {game()});
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
 }  // namespace
