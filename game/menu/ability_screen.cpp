@@ -94,7 +94,9 @@ bool key(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint32_t mask) {
   return (call_args(frame, ctx, fn, {gc(), mask}) & 0xff) != 0;
 }
 bool yes(uint64_t r) { return (r & 0xff) != 0; }
-int32_t commands(uint64_t m) { return std::clamp<int32_t>(member_of(m)->innate_count, 0, kMaxCounts); }
+int32_t commands(uint64_t m) {
+  return std::clamp<int32_t>(static_cast<int16_t>(member_of(m)->innate_count), 0, kMaxCounts);
+}
 int32_t slots(uint64_t m) { return std::clamp<int32_t>(member_of(m)->slot_count, 0, kMaxCounts); }
 int32_t slot_value(uint64_t m, int32_t s) { return s >= 0 && s < slots(m) ? member_of(m)->slot[s] : 0; }
 uint64_t record(GuestFrame& frame, GuestContext* ctx, int32_t a) {
