@@ -315,7 +315,8 @@ bool choose(GuestFrame& frame, GuestContext* ctx, int32_t item) {
   const int32_t id = member_id(frame, ctx);
   const int32_t slot = menu_of(self)->equip_slot;
   if (item == 0) {
-    const int16_t held = equip::is_part(slot) ? guest_ptr<MEMBER_STATUS>(member_data(frame, ctx))->equip[slot] : 0;
+    const uint64_t member = member_data(frame, ctx);
+    const int16_t held = member != 0 && equip::is_part(slot) ? guest_ptr<MEMBER_STATUS>(member)->equip[slot] : 0;
     if (on_menu(frame, ctx, MenuClass_UnEquip, {word(slot), word(id)})) {
       se(frame, ctx, 1);
       equip_status(frame, ctx, id);

@@ -163,12 +163,13 @@ TEST_F(EquipScreenTest, TakingOffAndPuttingOn) {
 // wraps both ways; a released row moves the cursor, the scroll following.
 TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
   open();
-  const struct {
+  struct Move {
     int32_t from;
     uint32_t repeat;
     int32_t release;
     int32_t to, sound;
-  } slot_moves[] = {
+  };
+  const Move slot_moves[] = {
       {0, kUp, 0, 4, 1},
       {4, kDown, 0, 0, 1},
       {2, kDown, 0, 3, 1},
@@ -183,12 +184,7 @@ TEST_F(EquipScreenTest, ListEndsAndSlotWrap) {
   list_of(0);
   const int32_t last = menu().scroll_rows - 1;
   ASSERT_EQ(last, 4);
-  const struct {
-    int32_t from;
-    uint32_t repeat;
-    int32_t release;
-    int32_t to, sound;
-  } list_moves[] = {
+  const Move list_moves[] = {
       {0, kUp, 0, 0, 0},
       {last, kDown, 0, last, 0},
       {1, kDown, 0, 2, 1},
@@ -234,6 +230,11 @@ TEST_F(EquipScreenTest, TheOrderAndItsHelp) {
   list_of(0);
   EXPECT_EQ(entries(), (std::vector<int32_t>{0, kSword2, kSword}));
   EXPECT_EQ(help_text(draw()), "help7");
+  EXPECT_TRUE(seen_at(0x40f06c).empty()) << "no arrows in the list";
+  ASSERT_EQ(step(0, kUp), 1);
+  EXPECT_EQ(menu().equip_preview_index, 0);
+  EXPECT_EQ(help_text(draw()), "") << "the empty entry has no help";
+  ASSERT_EQ(step(0, kDown), 1);
   EXPECT_EQ(step(0, 0, 394), 1);
   EXPECT_EQ(menu().sub_state, kStateListWait);
   EXPECT_EQ(help_text(draw()), "m301");
@@ -296,6 +297,28 @@ TEST_F(EquipScreenTest, MemberChanges) {
     EXPECT_EQ(menu().current_member, c.to);
     menu().slide_state = 0;
   }
+  // A tap on slot 1's icon (four icons from x 464, 44 wide) or on the
+  // member window's right arrow (164: x 20, width 300, centre y 28).
+  const struct {
+    bool off;
+    float x, y;
+    int32_t to, sound;
+  } taps[] = {{false, 520, 10, 1, 1},
+              {true, 520, 10, 0, 0},
+              {false, 306, 28, 1, 1},
+              {true, 306, 28, 0, 0},
+              {false, 200, 28, 0, 0}};
+  for (const auto& c : taps) {
+    SCOPED_TRACE(testing::Message() << c.off << " " << c.x);
+    menu().current_member = 0;
+    no_member_change(c.off);
+    touch_event(kTouchDown, c.x, c.y);
+    call(KelTouchPanel_Update, {panel_addr()});
+    touch_event(kTouchUp);
+    call(KelTouchPanel_Update, {panel_addr()});
+    EXPECT_EQ(step(), c.sound);
+    EXPECT_EQ(menu().current_member, c.to);
+  }
   no_member_change(false);
   menu().current_member = 1;
   EXPECT_EQ(menu().compare_values[0][7], menu().compare_values[1][7]);
@@ -349,7 +372,7 @@ TEST_F(EquipScreenTest, TheComparison) {
 // last site; the list rows and the dimming only where the view asks.
 TEST_F(EquipScreenTest, TheDrawing) {
   open();
-  wear(0, {kGreatsword, 0, kHelm, 0, 0});
+  wear(0, {kGreatsword, 0, kHelm, 0, 999});
   stock(kSword, 2);
   std::vector<LayoutSeen> l = draw();
   const std::vector<int32_t> order = ids(l);
@@ -366,7 +389,7 @@ TEST_F(EquipScreenTest, TheDrawing) {
   std::vector<int32_t> items;
   for (const LayoutSeen& s : l)
     if (s.id == 190) items.push_back(s.value), items.push_back(s.dy);
-  EXPECT_EQ(items, (std::vector<int32_t>{kGreatsword, 0, kHelm, 88}));
+  EXPECT_EQ(items, (std::vector<int32_t>{kGreatsword, 0, kHelm, 88})) << "id 999 is no item";
   const std::vector<const MenuHookSeen*> windows = seen_at(kSlotWindowSite);
   ASSERT_EQ(windows.size(), 5u);
   for (int s = 0; s < 5; ++s) {
@@ -419,6 +442,19 @@ TEST_F(EquipScreenTest, Cancelling) {
   EXPECT_EQ(step(kCancel), 1);
   EXPECT_EQ(menu().sub_state, kStateSlots);
   EXPECT_EQ(menu().next_mode, kMenuEquip);
+}
+
+// An empty party slot shows the screen without a member: the background
+// and the icon strip.
+TEST_F(EquipScreenTest, AnEmptySlot) {
+  open();
+  menu().current_member = 5;
+  const std::vector<LayoutSeen> l = draw();
+  EXPECT_TRUE(l.empty());
+  EXPECT_EQ(seen_at(kIconStripSite).size(), 1u);
+  EXPECT_EQ(seen_at(0x40fcc0).size(), 1u) << "the icon strip";
+  EXPECT_TRUE(seen_at(kSlotWindowSite).empty());
+  EXPECT_TRUE(seen_at(kListFrameSite).empty());
 }
 
 // The dispatch table: states 3-9 and past 11 do nothing; a value the table

@@ -104,11 +104,12 @@ vector2 point(GuestFrame& frame, GuestContext* ctx, GuestFn fn, uint64_t panel) 
   call_args(frame, ctx, fn, {panel, 0});
   return {guest_float(ctx, 0), guest_float(ctx, 1)};
 }
-// Touch 0 let go in this step within a tap's distance of its touch-down.
+// Touch 0 let go in this step, not a tap's distance or more from its
+// touch-down.
 bool tapped(GuestFrame& frame, GuestContext* ctx, uint64_t panel) {
   if (panel == 0 || !guest_ptr<KelTouchPanel>(panel)->release[0]) return false;
   call_args(frame, ctx, KelTouchPanel_CalcMoveLength, {panel, 0});
-  return guest_float(ctx, 0) < kTapLength;
+  return !(guest_float(ctx, 0) >= kTapLength);
 }
 
 // The icon strip's slot count: the active party, and any occupied slot

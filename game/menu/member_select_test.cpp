@@ -3,14 +3,24 @@
 // icon strip and the arrows as drawn, and the hook points.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/menu/member_select_fixture.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/hook_switches.h"
+#include "support/aarch64_reference.h"
+
+#ifndef TRX_MEMBER_TOUCH_REF
+#define TRX_MEMBER_TOUCH_REF nullptr
+#endif
 
 namespace {
 
@@ -404,6 +414,8 @@ TEST_F(MemberSelectTest, IconStripDrawsEverySlot) {
       {"an empty active slot", 4, {0, -1, 2, 3}, 0, {0, -1, 2, 3}},
       {"active 3", 3, {4, 5, 6}, 0, {4, 5, 6}},
       {"active 9: slot 8 empty", 9, {0, 1, 2, 3, 4, 5, 6, 7}, 7, {0, 1, 2, 3, 4, 5, 6, 7, -1}},
+      {"active -3: the occupied slots from 0", -3, {0, 1, -1, 3}, 3, {0, 1, -1, 3}},
+      {"active 0, nobody: no windows", 0, {-1}, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -422,7 +434,7 @@ TEST_F(MemberSelectTest, IconStripDrawsEverySlot) {
   EXPECT_FALSE(identical(eleven, ten)) << "animations 18 and 19 differ";
   library_ints(0, 0);
   party({-1});
-  EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawPlayerIconList, {self()}); }).draws.empty()) << "no slots";
+  EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawPlayerIconList, {self()}); }).vertices.empty()) << "no slots";
 }
 
 TEST_F(MemberSelectTest, IconStripHooks) {
@@ -476,6 +488,70 @@ TEST_F(MemberSelectTest, LayoutEdgeFramesTheEntry) {
                 on_menu(MenuClass_DrawEdge, {w(r.x), w(r.y), w(r.w), w(r.h), 0});
               }));
   EXPECT_FALSE(drawn([&] { on_menu(MenuClass_DrawLayoutEdge, {77}); }).draws.empty());
+}
+
+// The slide step and the arrow test bit for bit against AArch64: the point
+// differences converted to int (fractions, the int limits, NaN and infinite
+// points) and the strict comparisons at and next to each edge.
+TEST_F(MemberSelectTest, TouchArithmeticMatchesTheReference) {
+  Aarch64Reference ref(TRX_MEMBER_TOUCH_REF);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+  const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+  const std::vector<std::pair<float, float>> starts = {{100, 100}, {0.5f, -3.25f}};
+  const std::vector<std::pair<float, float>> points = {{181, 100},       {180.9f, 100}, {19.1f, 100}, {108, 108},
+                                                       {107.9f, 107.9f}, {100, 91},     {-1e10f, 5},  {3e9f, 1e10f},
+                                                       {nan, 100},       {100, nan},    {inf, 0},     {-inf, -inf}};
+  for (int32_t state = -1; state <= 7; ++state)
+    for (int32_t offset : {0, 80, -81, 639, 640, -641, 800, INT_MIN})
+      for (int32_t dir : {1, -1})
+        for (const auto& [sx, sy] : starts)
+          for (const auto& [x, y] : points)
+            for (uint32_t held : {0u, 1u}) {
+              menu().slide_state = state;
+              menu().slide_offset = offset;
+              menu().slide_dir = dir;
+              menu().slide_start_pos = {sx, sy};
+              panel().held[0] = held != 0;
+              panel().position[0] = {x, y};
+              on_menu(MenuClass_MoveSlide);
+              const MenuClass& m = menu();
+              ref.add(Aarch64Reference::line("slide", {u(state), u(offset), u(dir), f(sx), f(sy), f(x), f(y), held}),
+                      [r = Aarch64Reference::Result{{u(m.slide_state), u(m.slide_offset), u(m.slide_dir),
+                                                     f(m.slide_start_pos.x), f(m.slide_start_pos.y)},
+                                                    {true, true, true, false, false}}] { return r; });
+            }
+  for (const MenuLayoutRect& r :
+       {kWindow, MenuLayoutRect{0, -50, 1, 41}, MenuLayoutRect{65000, 32767, 30, -7}, MenuLayoutRect{7, 3, 61, 33}}) {
+    std::vector<gamedata::LayoutEntry> entries(480);
+    entries[kWindowId] = layout_entry(kWindowId, r);
+    use_layout(entries);
+    // The layout's columns read signed: x 65000 is -536.
+    const int32_t x = static_cast<int16_t>(r.x), w = static_cast<int16_t>(r.w);
+    const int32_t y = static_cast<int16_t>(r.y), h = static_cast<int16_t>(r.h);
+    const int32_t cy = y + h / 2;
+    std::vector<float> xs, ys = {static_cast<float>(cy), nan};
+    for (int32_t edge : {x + 2, x + 26, x + w - 26, x + w - 2}) {
+      const float e = static_cast<float>(edge);
+      for (float v : {e, std::nextafter(e, inf), std::nextafter(e, -inf)}) xs.push_back(v);
+    }
+    xs.push_back(nan);
+    for (int32_t edge : {cy - 12, cy + 12}) {
+      const float e = static_cast<float>(edge);
+      for (float v : {e, std::nextafter(e, inf), std::nextafter(e, -inf)}) ys.push_back(v);
+    }
+    for (float sx : xs)
+      for (float sy : ys) {
+        panel().release[0] = true;
+        panel().start[0] = panel().position[0] = {sx, sy};
+        const int32_t d = static_cast<int32_t>(on_menu(MenuClass_ChangeCurrentMember, {MenuTest::w(kWindowId)}));
+        ref.add(Aarch64Reference::line("arrow", {u(x), u(w), u(y), u(h), f(sx), f(sy)}), [d, u] {
+          return Aarch64Reference::Result{{u(d)}, {true}};
+        });
+      }
+  }
+  if (ref.missing()) GTEST_SKIP() << ref.missing();
+  ref.check();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/menu/member_screen_fixture.h"
+#include "game/menu/menu_modes.guest.h"
 #include "game/menu/status_screen.guest.h"
 
 namespace {
@@ -164,8 +165,17 @@ TEST_F(StatusScreenTest, PageOne) {
   wear(0, {kGreatsword, 0, kHelm, 0, 999});
   member(0).equip_lock = 1u << 3;
   member(0).command_count = 0;
+  member(0).innate_count = 0;
+  member(0).slot_count = 1;  // one empty ability slot
+  member(0).slot[0] = 0;
   menu().status_page = 1;
   const std::vector<LayoutSeen> l = draw();
+  // The ability window below the equipment area (277: y 80, height 110).
+  const std::vector<const MenuHookSeen*> ability = seen_at(0x4105a8);
+  ASSERT_EQ(ability.size(), 1u);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[2]), 20 + 116);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[3]), 80 + 110 + 16 + 2);
+  EXPECT_EQ(static_cast<int32_t>(ability[0]->x[5]), 20) << "compact rows";
   const struct {
     int32_t entry;
     const char* message;
@@ -191,6 +201,14 @@ TEST_F(StatusScreenTest, PageOne) {
   EXPECT_EQ(static_cast<int32_t>(frames[10]->x[3]), 80 + 18 + 200);
   EXPECT_EQ(static_cast<int32_t>(frames[10]->x[4]), 236);
   EXPECT_EQ(find(l, 213), nullptr) << "page 0's entries are not drawn";
+}
+
+// An empty party slot shows the frame and the title without a member.
+TEST_F(StatusScreenTest, AnEmptySlot) {
+  open();
+  menu().current_member = 5;
+  const std::vector<LayoutSeen> l = layouts([this] { on_menu(MenuClass_DrawMenu, {self()}); });
+  EXPECT_EQ(ids(l), (std::vector<int32_t>{208, 210}));
 }
 
 // The slide moves every entry but the page title.
