@@ -13,6 +13,7 @@
 
 #include "game/menu/ability_screen.guest.h"
 #include "game/menu/job_fixture.h"
+#include "game/menu/widget_sets.guest.h"
 
 namespace {
 
@@ -284,11 +285,11 @@ TEST_F(AbilityScreenTest, ASortShowsItsOrderUntilTheNextInput) {
 // with its optimum asked for; a full bag refuses with the notice.
 TEST_F(AbilityScreenTest, BackAfterAJobChange) {
   constexpr int32_t kBlade = 51;
-  for (bool full : {false, true}) {
-    SCOPED_TRACE(full);
+  for (const auto& [flags, full] : {std::pair{1u, false}, std::pair{1u, true}, std::pair{2u, false}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags << (full ? ", full bag" : ""));
     member(kMember).equip[0] = kBlade;
     equipment(kBlade, full ? 99 : 0);
-    open_abilities(1);
+    open_abilities(flags);
     EXPECT_EQ(ability_step(kCancel), full ? 3 : 1);
     EXPECT_EQ(menu().next_mode, full ? kMenuAbility : kMenuEquip);
     EXPECT_EQ(menu().next_sub_state, full ? -1 : 3);
@@ -543,6 +544,39 @@ TEST_F(AbilityScreenTest, MemberChanges) {
     }
     if (gc()->dialog_message != 0) call(GameClass_CloseDialog, {game()});
     on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// The list follows its cursor: down past the last visible row scrolls it
+// into view at the bottom, up above the first to the top; a cursor on the
+// first visible row counts as inside (so a view lower than a row shows the
+// row's lower part).
+TEST_F(AbilityScreenTest, TheListScrollsToItsCursor) {
+  open_abilities(1);
+  menu().sub_state = kListState;
+  call(MenuClass_ResetWidget, {menu_addr(), 1, 1});
+  const int32_t h = menu().scroll_row_height;
+  ASSERT_GT(h, 1);
+  struct Case {
+    const char* what;
+    int32_t from;
+    uint32_t repeat;
+    int32_t height, pos, want;
+  };
+  const Case cases[] = {
+      {"down past the view", 2, kDown, 3 * h, 0, h},
+      {"down within the view", 1, kDown, 3 * h, 0, 0},
+      {"up above the view", 3, kUp, 3 * h, 3 * h, 2 * h},
+      {"on the first visible row of a low view", 1, kDown, h / 2, 2 * h, 3 * h - h / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu().sub_cursor = c.from;
+    menu().scroll_height = c.height;
+    menu().scroll_pos = c.pos;
+    EXPECT_EQ(ability_step(0, c.repeat), 1);
+    EXPECT_EQ(menu().sub_cursor, c.from + (c.repeat == kDown ? 1 : -1));
+    EXPECT_EQ(menu().scroll_pos, c.want);
   }
 }
 
