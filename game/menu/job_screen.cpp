@@ -684,6 +684,16 @@ void draw_member(const Draw& d, uint64_t m) {
 
 constexpr GuestSaves kSaves = GuestSaves{}.x(19, 20, 21, 22);
 
+// A method of the menu on a member record: the menu in x19, the record in
+// x20 for the body.
+void on_member_record(GuestContext* ctx, GuestCaller place,
+                      void (*body)(GuestFrame&, GuestContext*, uint64_t, uint64_t)) {
+  GuestFrame frame(ctx, place, 32, GuestSaves{}.x(19, 20));
+  const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
+  const uint64_t m = ctx->x[20] = guest_pointer(ctx, 1);
+  body(frame, ctx, self, m);
+}
+
 }  // namespace
 
 GUEST_NAMED(MenuClass_JobFunc, "MenuClass::JobFunc()") {
@@ -716,10 +726,7 @@ GUEST_NAMED(MenuClass_JobFunc, "MenuClass::JobFunc()") {
 }
 
 GUEST_NAMED(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
-  const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
-  const uint64_t m = ctx->x[20] = guest_pointer(ctx, 1);
-  create_list(frame, ctx, self, m);
+  on_member_record(ctx, kPlace, create_list);
 }
 
 GUEST_NAMED(MenuClass_store_jobStatus, "MenuClass::store_jobStatus(MEMBER_STATUS*, bool)") {
@@ -731,10 +738,7 @@ GUEST_NAMED(MenuClass_keep_jobStatus, "MenuClass::keep_jobStatus(MEMBER_STATUS*)
 }
 
 GUEST_NAMED(MenuClass_back_jobStatus, "MenuClass::back_jobStatus(MEMBER_STATUS*)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
-  const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
-  const uint64_t m = ctx->x[20] = guest_pointer(ctx, 1);
-  back(frame, ctx, self, m);
+  on_member_record(ctx, kPlace, back);
 }
 
 GUEST_NAMED(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)") {
