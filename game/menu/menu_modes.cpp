@@ -26,6 +26,7 @@
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
 #include "game/core/data/message_tables.guest.h"
+#include "game/core/data/message_tables.h"
 #include "game/core/draw/chara_model.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/core/save/save_scene.guest.h"
@@ -50,11 +51,13 @@
 #include "game/engine/scene/anm_ctrl.guest.h"
 #include "game/engine/scene/anm_ctrl.h"
 #include "game/math/math_helpers.guest.h"
+#include "game/menu/ability_screen.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/job_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
 #include "game/menu/member_stats.h"
@@ -188,9 +191,11 @@ void party_pictures(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool st
   for (int32_t s = 0; s < 8; ++s) party_picture(frame, ctx, self, s, style);
 }
 
-void start_dialog(GuestFrame& frame, GuestContext* ctx, int32_t message) {
+// A notice of a system message, expanded or as the table stores it.
+void start_dialog(GuestFrame& frame, GuestContext* ctx, int32_t message, bool stored = false) {
   const uint64_t gc = game_address();
-  const uint64_t text = call_args(frame, ctx, GameClass_GetSystemMessage, {gc, word(message)});
+  const uint64_t text = stored ? table_string(gc_of(gc)->system_messages, message)
+                               : call_args(frame, ctx, GameClass_GetSystemMessage, {gc, word(message)});
   call_args(frame, ctx, GameClass_StartDialog, {gc, 0, 0, text, 101, 0, 1});
 }
 
@@ -235,7 +240,7 @@ void ability_setup(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
     flag_set(kJobChangedFlag);
     party_picture(frame, ctx, self, menu_of(self)->current_member, true);
     release_job_pictures(frame, ctx, self);
-    start_dialog(frame, ctx, kJobChangeMessage);
+    start_dialog(frame, ctx, kJobChangeMessage, true);
     menu_of(self)->next_sub_state = 0;
   }
   if (member == 0) return;

@@ -79,6 +79,20 @@ constexpr std::array<ConfigDescription, kConfigDescriptionCount> kConfigDescript
     {434, 434, 391, 434},
 }};
 
+// ---- The job screen -----------------------------------------------------------------------
+
+// The rows of the job grid: two rows of four under the member window and a
+// third row of five, one cell further left (the widget set's job zones).
+constexpr std::array<Pair, 3> kJobGridRows = {{{66, 162}, {66, 219}, {2, 276}}};
+// The level page starts at its top and scrolls over the 20 job levels.
+constexpr Pair kJobLevelPage = {0, 20};
+
+// ---- The ability screen -------------------------------------------------------------------
+
+// The two handlers of the state table that no state of the menu sets, at
+// the table's last two places.
+constexpr Pair kAbilityExtraStates = {22, 23};
+
 // ---- The status screen ------------------------------------------------------------------
 
 // 220 a label, 221 the job's value, 222 the job block (223-226 its own),
@@ -120,6 +134,14 @@ const EngineRole kRoles[] = {
     // The configuration screen.
     engine_value("configuration actions", "MenuClass::ConfigFunc", kConfigActions),
     engine_value("configuration descriptions", "MenuClass::DrawConfig", kConfigDescriptions),
+    // The job screen.
+    engine_value("job grid rows", "MenuClass::DrawJob (grid)", kJobGridRows),
+    engine_value("job level page", "MenuClass::JobFunc (preview page switch)", kJobLevelPage),
+    engine_text("job without levels", "MenuClass::DrawJob (grid cell)", "-"),
+    engine_text("job level divider", "MenuClass::DrawJob (grid cell)", "/"),
+    // The ability screen.
+    engine_value("ability screen extra states", "MenuClass::AbilityFunc", kAbilityExtraStates),
+    engine_text("ability without help", "MenuClass::DrawAbility (help box)", ""),
     // The status screen.
     engine_value("status entry kinds", "MenuClass::DrawStatus (page 0)", kStatusEntryKinds),
 };

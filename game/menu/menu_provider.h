@@ -23,6 +23,14 @@ enum class MenuRole : int {
   kEmptyName,           // the text of an empty party slot's name row
   kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
   kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
+  // The job screen.
+  kJobGridRows,      // int32[3][2]: x and y of the job grid's three rows
+  kJobLevelPage,     // int32[2]: scrollPos and scrollRows of the job-level page
+  kJobNoLevelText,   // the grid cell's text for a job without levels
+  kJobLevelDivider,  // the text between a grid cell's level and cap
+  // The ability screen.
+  kAbilityExtraStates,  // int32[2]: the states of the member change's end and of the main menu
+  kAbilityNoHelp,       // the help box's text for no ability
   // The status screen.
   kStatusEntryKinds,  // u8[43]: the StatusEntryKind of page 0's entries 220-262
   kCount,

@@ -26,7 +26,7 @@
 //   help's views and the configuration drawn, a step of the main menu, the
 //   formation or the suspend screen with fuzzed keys, touches, party-list
 //   reports and dialog answers, the main menu drawn behind each)
-//   an operation whose first byte is 230-237 is the name input's: its
+//   an operation whose first byte is 200-207 is the name input's: its
 //   set-up with texts of the bytes after the operation (the counts in the
 //   operation), its step with a fuzzed tap, touch release and text box
 //   answer (twice bits 2-6 of its last byte the bytes after it), its
@@ -35,7 +35,9 @@
 //   strip and arrows drawn, a member's ability windows; from 240 to 249 a step
 //   of the equipment or the status screen with fuzzed keys, released
 //   widget, sub-state, slide, member switch and equipment, the screen drawn
-//   after it
+//   after it; from 224 to 239 an operation of the job or the ability screen
+//   (a set-up, a member's job data, a step with fuzzed keys, released
+//   widget, sub-state, dialog answer and menu flags, the drawing)
 //   after 48 operations, the world map (mode 16), when 302 more bytes follow:
 //   an event count (of 16), 16 event headers of 12 bytes (the kind byte,
 //   cell x, y, width, height, an appear-condition byte, the place kind, the
@@ -71,11 +73,13 @@
 #include "game/engine/text/font.h"
 #include "game/engine/text/text_input.guest.h"
 #include "game/field/field_events_fixture.h"
+#include "game/menu/ability_screen.guest.h"
 #include "game/menu/ability_windows.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/job_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
 #include "game/menu/menu_lists.guest.h"
@@ -142,6 +146,117 @@ void member_screen_tables() {
   std::memcpy(guest_image.base + 0x45cb60, &words[2], 8);
   std::memcpy(guest_image.base + 0x45cbb0, &words[3], 8);
 }
+// The job and ability screens' data: 24 jobs (masks, sort keys, level
+// flags, slots, commands and rewards of every kind with ids inside and
+// outside the tables) and 16 passive abilities of one to three slots, some
+// changing the equipment rules.
+constexpr int32_t kJobStates[] = {0, 1, 2, 10, 3, -1};
+constexpr int32_t kAbilityStates[] = {0, 1, 20, 21, 22, 23, 5, -1};
+constexpr int32_t kJobScreenIds[] = {0,     69,    70,    390,   392,   393,   394,   10000,
+                                     10002, 10005, 10011, 20000, 20001, 20003, 20012, 20030};
+constexpr uint32_t kJobKeys[8] = {0, 0x100020, 0x400000, 0x200000, 0x20004, 0x80100, 0x10010, 0x40040};
+void job_screen_tables(GameClass* game) {
+  static const char kName[] = "Job", kHelp[] = "";
+  static std::array<JOB_DATA, 24> jobs = [] {
+    std::array<JOB_DATA, 24> t{};
+    for (size_t j = 0; j < t.size(); ++j) {
+      t[j].name = guest_addr(kName);
+      t[j].help = guest_addr(kHelp);
+      t[j].member_mask = static_cast<uint8_t>(1u << (j % 3));
+      t[j].param1 = static_cast<uint8_t>((j * 7) % 5);
+      t[j].flags = j % 4 == 1 ? 0 : 1;
+      t[j].slots = static_cast<uint8_t>(j % 7);
+      t[j].innate_ability[0] = static_cast<uint8_t>(j % 3);
+      for (int l = 0; l < 20; ++l) {
+        t[j].ap_table[l] = static_cast<int16_t>(l * 10 - 5);
+        t[j].reward_kind[l] = static_cast<uint8_t>((j + l) % 5);
+        t[j].reward_value[l] = static_cast<int16_t>(l % 4 == 3 ? 30000 - l : l);
+      }
+    }
+    return t;
+  }();
+  static std::array<PASSIVEABILITY_DATA, 16> abilities = [] {
+    std::array<PASSIVEABILITY_DATA, 16> t{};
+    for (size_t a = 0; a < t.size(); ++a) {
+      t[a].name = guest_addr(kName);
+      t[a].help = guest_addr(kHelp);
+      t[a].slot_size = static_cast<uint8_t>(a % 3 + (a == 7 ? 9 : 0));
+      t[a].rule = static_cast<int16_t>(a % 5 == 0 ? 1 : 0);
+      t[a].attr = static_cast<uint8_t>(a % 4 == 2 ? 2 : 0);
+      t[a].menu_kind = static_cast<uint8_t>(a & 1);
+    }
+    return t;
+  }();
+  game->job_table = guest_addr(jobs.data());
+  game->job_count = 16;
+  game->job_bits = 0xffffffu;
+  game->passive_ability_data = guest_addr(abilities.data());
+  game->passive_ability_count = static_cast<int32_t>(abilities.size());
+  for (size_t k = 0; k < kMembers; ++k) game->members[k].learn_ability[0] = 0xf8;
+}
+// An operation of the job (sub bit 0 set) or the ability screen: by mode %
+// 4 a set-up (the ability screen's with the job change or without), a
+// member's job data or the table's count, a step, the drawing.
+void job_screen_op(FuzzEngine* engine, GameClass* game, MenuClass* m, uint64_t menu, KelGraphics3D* g, uint8_t mode,
+                   uint8_t sub, uint8_t flags) {
+  const bool jobs = (sub & 1) != 0;
+  const int32_t state =
+      jobs ? kJobStates[(sub >> 4) % std::size(kJobStates)] : kAbilityStates[(sub >> 4) % std::size(kAbilityStates)];
+  switch (mode % 4) {
+    case 0:
+      m->current_member = (sub >> 1) % 8;
+      m->next_sub_state = (flags & 1) != 0 ? 2 : -1;
+      m->job_cursor = static_cast<int32_t>((flags >> 1) % 24) - 2;
+      m->mode = m->next_mode = jobs ? kMenuJob : kMenuAbility;
+      engine->call(MenuClass_InitMenuMode, {menu, w(m->mode), 0, 0});
+      break;
+    case 1: {
+      MEMBER_STATUS& who = game->members[(sub >> 1) % kMembers];
+      switch ((mode >> 2) % 6) {
+        case 0:
+          who.job_mask = flags;
+          break;
+        case 1:
+          who.job = static_cast<uint8_t>(flags % 26);
+          break;
+        case 2:
+          who.job_level[(sub >> 3) % 20] = static_cast<int8_t>(flags);
+          break;
+        case 3:
+          who.job_level_max[(sub >> 3) % 20] = static_cast<int8_t>(flags);
+          break;
+        case 4:
+          who.jp = static_cast<int8_t>(flags);
+          break;
+        default:
+          game->job_count = flags % 25;
+          break;
+      }
+      break;
+    }
+    case 2:
+      game->key_trigger = kJobKeys[flags % 8];
+      game->key_repeat = kJobKeys[(flags >> 3) % 8];
+      m->release_id = kJobScreenIds[(mode >> 2) % std::size(kJobScreenIds)];
+      game->dialog_result = 100 + static_cast<int32_t>((sub >> 1) % 5);
+      game->dialog_open = 0;
+      game->menu_result_flags = (flags >> 6) & 3;
+      m->mode = m->next_mode = jobs ? kMenuJob : kMenuAbility;
+      m->sub_state = state;
+      engine->call(jobs ? MenuClass_JobFunc : MenuClass_AbilityFunc, {menu});
+      game->key_trigger = game->key_repeat = 0;
+      m->release_id = 0;
+      break;
+    default:
+      m->sub_state = state;
+      m->sub_cursor = static_cast<int32_t>(flags % 12) - 1;
+      m->job_cursor = static_cast<int32_t>((flags >> 4) % 16) - 1;
+      m->scroll_pos = static_cast<int32_t>(static_cast<int8_t>(mode)) * 3;
+      m->mode_count = flags;
+      engine->call(jobs ? MenuClass_DrawJob : MenuClass_DrawAbility, {menu, guest_addr(g)});
+      break;
+  }
+}
 // Every item record named (the screens list any id the bag holds); items
 // 1-24 equipment: item k of kind k (25 for k 24), every third two-handed,
 // every fourth two-handed by rule, with stat values.
@@ -202,7 +317,7 @@ const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
 
 // ---- The name input ----
 
-constexpr uint8_t kNameInputOps = 230;
+constexpr uint8_t kNameInputOps = 200;
 constexpr uint64_t kTextInputControl = 0x465280;
 constexpr int32_t kNameTaps[] = {0, 354, 355, 390, 20000};
 
@@ -508,6 +623,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   engine->call(GameClass_SetUseItemBagNo, {gc, 0});
   member_screen_items(game);
+  job_screen_tables(game);
   for (size_t i = 0; i < kBag; ++i) {
     const uint16_t id = static_cast<uint16_t>(r.s16());
     const int8_t n = r.s8();
@@ -555,6 +671,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (what >= 240) {
       member_screen_op(engine, game, m, menu, g, mode, sub, flags);
+      continue;
+    }
+    if (what >= 0xe0) {
+      job_screen_op(engine, game, m, menu, g, mode, sub, flags);
       continue;
     }
     switch (what % 10) {

@@ -9,7 +9,7 @@
 // the entry and exit hooks.
 //
 // Bad input: a member record's counts are the player's: the command and
-// slot zones stop with the table (32 entries); an ability of size 0 or a
+// slot counts are used within their arrays' six entries; an ability of size 0 or a
 // missing record takes one slot; the job list is read only within its 20
 // entries and the magic list within its 640; the help row counts only
 // below the column count (another column has no rows); a missing member
@@ -188,8 +188,9 @@ void ability_set(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   const int32_t sub = menu_of(self)->sub_state;
   const uint64_t member = member_record(frame, ctx, menu_of(self)->current_member);
   if (member != 0) {
-    const int32_t c = guest_read<int16_t>(member + offsetof(MEMBER_STATUS, innate_count));
-    const int32_t slots = guest_read<int16_t>(member + offsetof(MEMBER_STATUS, slot_count));
+    // The counts of a save are used within the arrays' six entries.
+    const int32_t c = std::clamp<int32_t>(guest_read<int16_t>(member + offsetof(MEMBER_STATUS, innate_count)), 0, 6);
+    const int32_t slots = std::clamp<int32_t>(guest_read<int16_t>(member + offsetof(MEMBER_STATUS, slot_count)), 0, 6);
     if (sub == 0 || sub == 1) {
       int32_t top = 82;
       if (c >= 1) {

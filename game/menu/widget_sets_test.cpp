@@ -185,6 +185,19 @@ TEST_F(WidgetSetsTest, EachModesSet) {
       {"ability: the job-progress flag alone sets the scroll area", kMenuAbility, 2,
        [this] { member().job_flags = 1; },
        [](std::vector<W>& w) { w = {at(394, 3), at(390, 3)}; }, area(135, kAbilityRh, 1, 0x10000)},
+      {"ability: counts of 30000 use the six entries", kMenuAbility, 0,
+       [this] {
+         member().innate_count = 30000;
+         member().slot_count = 30000;
+         for (int16_t& v : member().slot) v = 0;
+       },
+       [](std::vector<W>& w) {
+         for (int i = 0; i < 6; ++i) w.push_back({10000 + i, 116, 82 + 12 * i, 226, 12, 0});
+         for (int y = 0; y < 6; ++y) w.push_back({10006 + y, 116, 158 + 42 * y, 226, 42, 0});
+         w.push_back(at(394, 3));
+         w.push_back(at(390, 3));
+       },
+       area(135, kAbilityRh, 1, 0x10000)},
       {"ability of an empty slot", kMenuAbility, 0, [this] { menu().current_member = 5; },
        [](std::vector<W>& w) { w = {at(394, 3), at(390, 3)}; }, none},
       {"item list", kMenuItem, 0, nothing,

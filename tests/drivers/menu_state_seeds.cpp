@@ -5,8 +5,8 @@
 // the help's and the configuration's steps and drawing, and the main menu's,
 // the formation's and the suspend screen's steps and drawing, the name
 // input's set-up, steps, text box answers and drawing, the member screens'
-// machinery, the equipment and status screens' steps and drawing; and the
-// world map after 48 operations.
+// machinery, the equipment, status, job and ability screens' steps and
+// drawing; and the world map after 48 operations.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -126,7 +126,7 @@ void raw(std::vector<Op>& ops, const std::string& bytes) {
 // two-byte characters, seven characters, a cancel), reset and OK, the
 // drawing and DrawAnmCtrl; then over-long texts and a member outside 0-23.
 std::vector<Op> name_input() {
-  constexpr uint8_t kSetUp = 230, kStep = 231, kDraw = 232, kAnm = 233;
+  constexpr uint8_t kSetUp = 200, kStep = 201, kDraw = 202, kAnm = 203;
   constexpr uint8_t kRelease = 1, kAnswer = 2, kCancel = 0x80;
   const auto answer = [](int n) { return static_cast<uint8_t>(kAnswer | (n / 2) << 2); };  // n even
   std::vector<Op> ops;
@@ -272,6 +272,32 @@ std::vector<Op> member_screens() {
   return ops;
 }
 
+// The job and ability screens: member 0's job data, the job screen's set-up,
+// steps of every state under the keys and ids of the fuzzer's tables and
+// its drawing; then the ability screen's set-up with the job change, its
+// steps and drawing.
+std::vector<Op> job_screens() {
+  std::vector<Op> ops;
+  ops.push_back({0xe0, 1, 1, 0});              // member 0's job mask
+  ops.push_back({0xe0, 1 + (2 << 2), 1, 20});  // its level in job 0
+  ops.push_back({0xe0, 1 + (4 << 2), 1, 3});   // its JP
+  ops.push_back({0xe0, 0, 1, 0});              // the job screen's set-up
+  for (uint8_t k = 0; k < 18; ++k)
+    ops.push_back({0xe0, static_cast<uint8_t>(2 + (k << 2)), static_cast<uint8_t>(1 + (k % 6 << 4) + (k & 2)),
+                   static_cast<uint8_t>(k * 9)});
+  for (uint8_t k = 0; k < 4; ++k)
+    ops.push_back(
+        {0xe0, static_cast<uint8_t>(3 + (k << 3)), static_cast<uint8_t>(1 + (k << 4)), static_cast<uint8_t>(k * 17)});
+  ops.push_back({0xe0, 0, 0, 9});  // the ability screen's set-up with the change
+  for (uint8_t k = 0; k < 16; ++k)
+    ops.push_back({0xe0, static_cast<uint8_t>(2 + (k << 2)), static_cast<uint8_t>(k % 8 << 4 | (k & 6)),
+                   static_cast<uint8_t>(k * 13)});
+  for (uint8_t k = 0; k < 4; ++k)
+    ops.push_back(
+        {0xe0, static_cast<uint8_t>(3 + (k << 3)), static_cast<uint8_t>(k << 4), static_cast<uint8_t>(k * 29)});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +340,8 @@ int main(int argc, char** argv) {
        with_world_map(input(0, 4, party, members, 4, 3, 0, {}), 0, map_events(), 20, 10, 0, 0, 1.0f, map_steps())},
       {"member_screens", input(0, 4, party, members, 4, 3, 0, member_screens())},
       {"member_screens_one", input(-1, 2, {2, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, member_screens())},
+      {"job_screens", input(0, 4, party, members, 4, 3, 0, job_screens())},
+      {"job_screens_odd", input(2, 8, {2, 1, 0, 3, 2, 1, 0, 3}, members, 4, 3, 0, job_screens())},
   };
   return write_seed_files(argc, argv, seeds);
 }
