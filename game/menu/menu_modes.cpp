@@ -61,6 +61,8 @@
 #include "game/menu/menu_pending.guest.h"
 #include "game/menu/menu_pictures.h"
 #include "game/menu/menu_widgets.guest.h"
+#include "game/menu/shop_draw.guest.h"
+#include "game/menu/shop_screen.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "game/ui/menu_item.h"

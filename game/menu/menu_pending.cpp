@@ -9,7 +9,6 @@ GUEST_NAMED_PENDING(MenuClass_ItemFunc, "MenuClass::ItemFunc()");
 GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 GUEST_NAMED_PENDING(MenuClass_EquipFunc, "MenuClass::EquipFunc()");
 GUEST_NAMED_PENDING(MenuClass_StatusFunc, "MenuClass::StatusFunc()");
-GUEST_NAMED_PENDING(MenuClass_ShopFunc, "MenuClass::ShopFunc()");
 GUEST_NAMED_PENDING(MenuClass_NameInputFunc, "MenuClass::NameInputFunc()");
 GUEST_NAMED_PENDING(MenuClass_ExecWorldMap, "MenuClass::ExecWorldMap()");
 
@@ -21,7 +20,6 @@ GUEST_PENDING(MenuClass_DrawEquip, 0x40db44, "MenuClass::DrawEquip(KelGraphics3D
 GUEST_PENDING(MenuClass_DrawLR, 0x40f06c, "MenuClass::DrawLR(int, bool)");
 GUEST_NAMED_PENDING(MenuClass_DrawJob, "MenuClass::DrawJob(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawStatus, "MenuClass::DrawStatus(KelGraphics3D*, MEMBER_STATUS*, int)");
-GUEST_NAMED_PENDING(MenuClass_DrawShop, "MenuClass::DrawShop(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawNameInput, "MenuClass::DrawNameInput(KelGraphics3D*)");
 GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics3D*)");
 
@@ -29,4 +27,3 @@ GUEST_NAMED_PENDING(MenuClass_DrawWorldMap, "MenuClass::DrawWorldMap(KelGraphics
 GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam()");
 GUEST_NAMED_PENDING(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_CreateSelectAbilityList, "MenuClass::CreateSelectAbilityList(MEMBER_STATUS*)");
-GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");

@@ -79,6 +79,11 @@ constexpr std::array<ConfigDescription, kConfigDescriptionCount> kConfigDescript
     {434, 434, 391, 434},
 }};
 
+// ---- The shop ----------------------------------------------------------------------------
+
+// Equal 170, stronger 147 (bouncing up), weaker 148 (bouncing down), worn 146.
+constexpr std::array<int32_t, 4> kShopVerdictMarks = {170, 147, 148, 146};
+
 const EngineRole kRoles[] = {
     // The item screen.
     engine_value("use type sort values", "MenuClass::CalcSortValue (mode 100)", kUseTypeSortValues),
@@ -100,6 +105,10 @@ const EngineRole kRoles[] = {
     // The configuration screen.
     engine_value("configuration actions", "MenuClass::ConfigFunc", kConfigActions),
     engine_value("configuration descriptions", "MenuClass::DrawConfig", kConfigDescriptions),
+    // The shop.
+    engine_value("verdict marks", "MenuClass::DrawShopChara", kShopVerdictMarks),
+    engine_text("magic school line format", "MenuClass::DrawShopItemInfo", "%s %s%s"),
+    engine_text("magic extra value format", "MenuClass::DrawShopItemInfo", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

@@ -23,6 +23,10 @@ enum class MenuRole : int {
   kEmptyName,           // the text of an empty party slot's name row
   kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
   kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
+  // The shop.
+  kShopVerdictMarks,  // int32[4]: the icon of the equip verdicts 1-4 in the member strip
+  kShopSchoolFormat,  // the magic description's school line: school, piece, level
+  kShopValueFormat,   // the magic description's extra-line value
   kCount,
 };
 
