@@ -24,7 +24,10 @@
 //   members, a step of the help or the configuration with fuzzed keys, the
 //   help's views and the configuration drawn, a step of the main menu, the
 //   formation or the suspend screen with fuzzed keys, touches, party-list
-//   reports and dialog answers, the main menu drawn behind each)
+//   reports and dialog answers, the main menu drawn behind each; with what
+//   5 and the mode's top bit, the shop: a ware's item record fuzzed, its
+//   set-up or a step of one of its states with fuzzed keys, touches and the
+//   detail window, then its drawing)
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -50,6 +53,8 @@
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
+#include "game/menu/shop_draw.guest.h"
+#include "game/menu/shop_screen.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "game/ui/menu_item.h"
@@ -81,6 +86,42 @@ constexpr uint32_t kKeys[8] = {0, 0x100020, 0x400000, 0x20004, 0x80100, 0x10010,
 // Widget ids of the main menu's and the formation's touches.
 constexpr int32_t kTouchIds[] = {0, 51, 56, 60, 390, 391, 20000, 20003, 20007, 20013, 20015, 61};
 constexpr int32_t kBehind[] = {kMenuMain, kMenuFormation, kMenuSuspend};
+
+// ---- The shop ----
+
+// Widget ids of the shop's touches.
+constexpr int32_t kShopTouchIds[] = {0,     390,   395,   396,   403,   404,   405,  10000,
+                                     10001, 20000, 20001, 20005, 20007, 20011, 20063};
+
+// A ware's item record fuzzed, then the shop's set-up or a step of a state
+// (-1..14) with fuzzed keys, touches and the detail window; then drawn.
+void shop_op(FuzzEngine* engine, GameClass* game, uint64_t menu, uint64_t g, uint8_t mode, uint8_t sub, uint8_t flags) {
+  MenuClass* m = &game->menu;
+  const uint32_t id = static_cast<uint32_t>(game->shop_goods[sub % kWares]);
+  if (id < 640) {
+    ITEM_DATA& item = game->items[id];
+    item.kind = static_cast<uint8_t>(flags % 26);
+    item.price = static_cast<uint32_t>(static_cast<int8_t>(sub)) * 1000003u;
+    item.equip_flags = static_cast<uint16_t>(mode & 0x19);
+  }
+  m->mode = kMenuShop;
+  if ((mode & 0x40) != 0) {
+    engine->call(MenuClass_InitMenuMode, {menu, w(kMenuShop), 0, 0});
+  } else {
+    m->sub_state = static_cast<int32_t>(mode & 0x0f) - 1;
+    game->key_trigger = kKeys[flags % 8];
+    game->key_repeat = kKeys[(flags >> 3) % 8];
+    m->release_id = kShopTouchIds[sub % std::size(kShopTouchIds)];
+    m->hold_id = kShopTouchIds[(sub >> 4) % std::size(kShopTouchIds)];
+    m->wait_tap = (mode >> 4) & 1;
+    m->shop_wait = (mode & 0x20) != 0 ? -1 : 0;
+    engine->call(MenuClass_ShopFunc, {menu});
+    game->key_trigger = game->key_repeat = 0;
+  }
+  m->mode_count = flags;
+  engine->call(MenuClass_DrawShop, {menu, g});
+  engine->call(GameClass_CloseDialog, {game_address()});
+}
 
 // Glyphs of a fixed advance from the stand-in rasteriser.
 int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
@@ -210,6 +251,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
   for (size_t i = 0; i < ops; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
+    if (what % 10 == 5 && (mode & 0x80) != 0) {
+      shop_op(engine, game, menu, guest_addr(g), mode, sub, flags);
+      continue;
+    }
     switch (what % 10) {
       case 0: {  // a set-up
         const int32_t to = kBuiltModes[mode % std::size(kBuiltModes)];

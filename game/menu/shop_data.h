@@ -66,7 +66,9 @@ inline int64_t sale_price(const ITEM_DATA* item) {
   return static_cast<int32_t>(item->price) / 2;
 }
 // A total of a trade, computed wide and kept within the money's range.
-inline int32_t total(int64_t unit, int32_t n) { return static_cast<int32_t>(std::clamp<int64_t>(unit * n, 0, kMoneyLimit)); }
+inline int32_t total(int64_t unit, int32_t n) {
+  return static_cast<int32_t>(std::clamp<int64_t>(unit * n, 0, kMoneyLimit));
+}
 
 // The icon of an item kind, 0 for none (kinds above 24 have none).
 inline int32_t kind_icon(uint32_t kind) {

@@ -5,9 +5,10 @@
 // window that the item screen also opens.
 //
 // Bad input: a ware outside the item or magic table is an empty row (not
-// drawn); the member strip draws at most the eight party slots; the detail
-// window lists only jobs below the job count; messages are read as stored
-// within their table.
+// drawn), and so is a ware whose record has no name; any other text a
+// record lacks is drawn empty; the member strip draws at most the eight
+// party slots; the detail window lists only jobs below the job count;
+// messages are read as stored within their table.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +72,11 @@ constexpr uint8_t kJobShown = 0x02;
 uint64_t gc() { return game_address(); }
 uint64_t message(int32_t n) { return table_string(game_object()->system_messages, n); }
 uint64_t empty_text() { return table_string(game_object()->system_messages, -1); }
-void colour(GuestFrame& frame, GuestContext* ctx, uint32_t c) { call_args(frame, ctx, GameClass_SetColor_int, {gc(), c}); }
+// A record's text; the empty text for a record the data left without one.
+uint64_t or_empty(uint64_t text) { return text != 0 ? text : empty_text(); }
+void colour(GuestFrame& frame, GuestContext* ctx, uint32_t c) {
+  call_args(frame, ctx, GameClass_SetColor_int, {gc(), c});
+}
 uint32_t dim_colour(GuestFrame& frame, GuestContext* ctx) {
   return static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {gc(), 0, 0, 0, 128}));
 }
@@ -120,7 +125,8 @@ void hooked_icon(GuestFrame& frame, GuestContext* ctx, uint64_t g, uint64_t site
   HOOK_OBSERVE(ctx, ctrlui_hook, site);
   frame.call(GameClass_DrawIcon);
 }
-void hooked_cursor(GuestFrame& frame, GuestContext* ctx, uint64_t site, int32_t x, int32_t y, int32_t alpha, bool sway) {
+void hooked_cursor(GuestFrame& frame, GuestContext* ctx, uint64_t site, int32_t x, int32_t y, int32_t alpha,
+                   bool sway) {
   hooked(frame, ctx, GameClass_DrawCursor_sway, site, {gc(), word(x), word(y), 0, word(alpha), sway ? 1u : 0u});
 }
 
@@ -252,7 +258,7 @@ GUEST_NAMED(MenuClass_DrawShopBg, "MenuClass::DrawShopBg(KelGraphics3D*)") {
   const Rect band = layout_rect(frame, ctx, 335);
   const uint64_t title = call_args(frame, ctx, FieldClass_GetMessageData,
                                    {gc() + offsetof(GameClass, field), word(game_object()->shop_word_a)});
-  text(frame, ctx, title, arm::add(band.x, half(band.w)), arm::add(band.y, 6), 10);
+  text(frame, ctx, or_empty(title), arm::add(band.x, half(band.w)), arm::add(band.y, 6), 10);
   const int32_t s = menu_of(self)->sub_state;
   if (s >= 0 && s <= 5) {
     layout(frame, ctx, 339);
@@ -308,7 +314,8 @@ GUEST_NAMED(MenuClass_DrawShopChara, "MenuClass::DrawShopChara(KelGraphics3D*)")
       const int32_t verdict = menu_of(self)->shop_verdict[i];
       if (verdict >= 1 && verdict <= 4) {
         const int32_t mark = menu_role_int(MenuRole::kShopVerdictMarks, verdict - 1);
-        icon(frame, ctx, game_object()->graphics, mark, static_cast<float>(arm::add(r.x, 52)), mark_y(mark, y, bounce));
+        icon(frame, ctx, static_cast<uint64_t>(ctx->x[20]), mark, static_cast<float>(arm::add(r.x, 52)),
+             mark_y(mark, y, bounce));
       }
     }
     y = arm::add(y, arm::mul(2, step));
@@ -405,7 +412,7 @@ GUEST_FUNCTION(MenuClass_DrawShopItemSeal, 0x409214, "MenuClass::DrawShopItemSea
                     static_cast<float>(arm::add(y, 16)));
       colour(frame, ctx, sellable ? kWhite : kGrey);
       hooked(frame, ctx, GameClass_DrawString_graphics, kCellNameSite,
-             {gc(), item->name, word(arm::add(left, 56)), word(arm::add(y, 16)), 9});
+             {gc(), or_empty(item->name), word(arm::add(left, 56)), word(arm::add(y, 16)), 9});
       hooked(frame, ctx, GameClass_DrawValueString, kCellCountSite,
              {gc(), word(held(id)), word(arm::add(left, 286)), word(arm::add(y, 16)), 12});
       if (game_object()->temp_cursor == e) hooked_cursor(frame, ctx, kCellCursorSite, left, arm::add(y, 8), 255, true);
@@ -427,7 +434,7 @@ GUEST_NAMED(MenuClass_DrawShopItemCount, "MenuClass::DrawShopItemCount(KelGraphi
   colour(frame, ctx, kWhite);
   const int32_t n = kind_icon(item->kind);
   if (n != 0) icon(frame, ctx, g, n, static_cast<float>(204 + s), 164.0f);
-  text(frame, ctx, item->name, 228 + s, 164, 9);
+  text(frame, ctx, or_empty(item->name), 228 + s, 164, 9);
   text(frame, ctx, message(208), 472 + s, 164, 9);
   value(frame, ctx, menu_of(self)->trade_num, 512 + s, 164, 12);
   value(frame, ctx, menu_of(self)->trade_price, 496 + s, 232, 12);
@@ -442,7 +449,7 @@ GUEST_NAMED(MenuClass_DrawShopItemConfirm, "MenuClass::DrawShopItemConfirm(KelGr
   if (m == nullptr) return;
   colour(frame, ctx, kWhite);
   icon(frame, ctx, g, arm::add(kMagicIcon, 2 * m->category), 204.0f, 164.0f);
-  text(frame, ctx, m->name, 228, 164, 9);
+  text(frame, ctx, or_empty(m->name), 228, 164, 9);
   value(frame, ctx, menu_of(self)->trade_price, 496, 232, 12);
   text(frame, ctx, message(203), 496, 232, 9);
 }
@@ -461,7 +468,7 @@ GUEST_NAMED(MenuClass_DrawShopItemInfo, "MenuClass::DrawShopItemInfo(KelGraphics
     if (const ITEM_DATA* item = item_record(id)) {
       colour(frame, ctx, kWhite);
       call_args(frame, ctx, GameClass_DrawStringMultiLine_graphics,
-                {gc(), item->help, word(arm::add(r.x, 12)), word(arm::add(r.y, half(r.h))), 17, word(-1)});
+                {gc(), or_empty(item->help), word(arm::add(r.x, 12)), word(arm::add(r.y, half(r.h))), 17, word(-1)});
     }
   } else if (const int32_t id = ware(m->cursor_index); id != 0 && magic_record(id) != nullptr) {
     const MGC_DATA* magic = magic_record(id);
@@ -484,7 +491,7 @@ GUEST_NAMED(MenuClass_DrawShopItemInfo, "MenuClass::DrawShopItemInfo(KelGraphics
     text(frame, ctx, label, arm::sub(right, 152), y, 9);
     text(frame, ctx, shown, arm::sub(right, 16), y, 12);
     call_args(frame, ctx, GameClass_DrawStringMultiLine_graphics,
-              {gc(), magic_record(id)->help, word(arm::add(r.x, 10)), word(arm::add(r.y, 20)), 17,
+              {gc(), or_empty(magic_record(id)->help), word(arm::add(r.x, 10)), word(arm::add(r.y, 20)), 17,
                word(arm::sub(r.w, 168))});
   }
   text_size(frame, ctx, static_cast<uint64_t>(ctx->x[20]), 16);
@@ -546,15 +553,15 @@ GUEST_NAMED(MenuClass_DrawItemDetail, "MenuClass::DrawItemDetail(ITEM_DATA*)") {
   const int32_t n = kind_icon(kind);
   if (n != 0) icon(frame, ctx, game_object()->graphics, n, 128.0f, 128.0f);
   colour(frame, ctx, kWhite);
-  text(frame, ctx, guest_ptr<ITEM_DATA>(item_addr)->name, 152, 128, 9);
+  text(frame, ctx, or_empty(guest_ptr<ITEM_DATA>(item_addr)->name), 152, 128, 9);
   text(frame, ctx, message(117), 128, 156, 9);
   for (int k = 0; k < count; ++k) {
     const int32_t j = shown[k];
     const JOB_DATA* job = guest_ptr<JOB_DATA>(call_args(frame, ctx, GameClass_GetJobData, {gc(), word(j)}));
     const uint32_t mask = guest_ptr<ITEM_DATA>(item_addr)->equip_jobs;
-    const bool wears = equipment_kind(kind) && ((job->equip_kinds >> (kind - 1)) & 1) != 0 &&
-                       (mask == 0 || ((mask >> j) & 1) != 0);
+    const bool wears =
+        equipment_kind(kind) && ((job->equip_kinds >> (kind - 1)) & 1) != 0 && (mask == 0 || ((mask >> j) & 1) != 0);
     colour(frame, ctx, wears ? kWhite : kGrey);
-    text(frame, ctx, job->name, 128 + 128 * (k % 3), 184 + 20 * (k / 3), 9);
+    text(frame, ctx, or_empty(job->name), 128 + 128 * (k % 3), 184 + 20 * (k / 3), 9);
   }
 }

@@ -10,8 +10,8 @@
 
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
-#include "game/core/state/magic.guest.h"
 #include "game/core/state/levels.guest.h"
+#include "game/core/state/magic.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/menu/shop_draw.guest.h"
 #include "game/menu/shop_fixture.h"
@@ -128,8 +128,9 @@ TEST_F(ShopDrawTest, HookPointsChangeTheNextCall) {
   open_shop();
   menu().sub_state = 7;
   menu().tab_index = 1;
-  const int fill =
-      static_cast<int>(drawn([this] { call(KelGraphics3D_FillRect, {self(), 0, 0, 231, 36}); }).vertices.size());
+  const int fill = static_cast<int>(drawn([this] {
+                                      call(KelGraphics3D_FillRect, {self(), 0, 0, 231, 36});
+                                    }).vertices.size());
   ASSERT_GT(fill, 0);
   const Frame dimmed = drawn([this] { on_menu(MenuClass_DrawShopBg, {self()}); });
   hook_action() = [](GuestContext* c, uint64_t site) {

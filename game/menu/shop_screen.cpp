@@ -76,9 +76,7 @@ int32_t money(GuestFrame& frame, GuestContext* ctx) {
 int32_t member_id(GuestFrame& frame, GuestContext* ctx, int32_t slot) {
   return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetPartyMemberID, {game_address(), word(slot)}));
 }
-MEMBER_STATUS* member_record(int32_t id) {
-  return id >= 0 && id < 24 ? &game_object()->members[id] : nullptr;
-}
+MEMBER_STATUS* member_record(int32_t id) { return id >= 0 && id < 24 ? &game_object()->members[id] : nullptr; }
 int32_t view_attack(GuestFrame& frame, GuestContext* ctx, MEMBER_STATUS* m) {
   return static_cast<int32_t>(call_args(frame, ctx, GameClass_CalcViewAtc, {game_address(), guest_addr(m)}));
 }

@@ -3,7 +3,7 @@
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
-// the formation's and the suspend screen's steps and drawing.
+// the formation's and the suspend screen's steps and drawing, and the shop's steps and drawing.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -109,6 +109,23 @@ std::vector<Op> main_screens() {
 
 }  // namespace
 
+namespace {
+
+// The shop: its set-up, then steps of each state with keys, touches and the
+// detail window, a ware's record changed before each, drawn after each.
+std::vector<Op> shop() {
+  std::vector<Op> ops;
+  ops.push_back({5, 0xc0, 0, 1});
+  for (uint8_t k = 0; k < 30; ++k)
+    ops.push_back({5, static_cast<uint8_t>(0x80 | (k % 11) | (k % 7 == 3 ? 0x10 : 0) | (k % 5 == 2 ? 0x20 : 0)),
+                   static_cast<uint8_t>(k * 37), static_cast<uint8_t>(k * 13 + 1)});
+  ops.push_back({5, 0xc8, 3, 17});
+  ops.push_back({5, 0x87, 0x90, 0});
+  return ops;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Member plain;
   plain.commands = 3;
@@ -134,6 +151,9 @@ int main(int argc, char** argv) {
       {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
+      {"shop", input(0, 4, party, members, 4, 3, 0, shop())},
+      {"shop_no_wares", input(0, 2, party, members, 0, 3, 0, shop())},
+      {"shop_wares_past_the_record", input(0, 12, party, members, 100, 3, 0, shop())},
   };
   return write_seed_files(argc, argv, seeds);
 }
