@@ -172,6 +172,28 @@ TEST_F(ShopStepTest, ThePurchaseAndItsCompletionStep) {
   EXPECT_EQ(gc()->reserve_soft[1], 1);
 }
 
+// The plus button held down by a real touch: one more on the touch-down
+// step, then none until the widget table repeats the held button from the
+// 11th step on, one more each step.
+TEST_F(ShopStepTest, AHeldPlusButtonRepeats) {
+  item_shop();
+  ASSERT_EQ(shop_step(kConfirm), 1);
+  ASSERT_EQ(menu().sub_state, 2);
+  menu_touch(kTouchDown, 320, 220);
+  EXPECT_EQ(menu().trade_num, 2);
+  EXPECT_EQ(sound_requested(), 1);
+  std::vector<int32_t> nums;
+  for (int k = 2; k <= 14; ++k) {
+    menu_step();
+    nums.push_back(menu().trade_num);
+  }
+  EXPECT_EQ(nums, (std::vector<int32_t>{2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 5, 6}));
+  menu_touch(kTouchUp);
+  menu_step();
+  EXPECT_EQ(menu().trade_num, 6);
+  EXPECT_EQ(menu().trade_price, 600);
+}
+
 // A price so large that a 32-bit total would wrap: the quantity stays at
 // what the money pays for, and the money never grows.
 TEST_F(ShopStepTest, TotalsAreKeptWithinTheMoney) {
