@@ -5,22 +5,14 @@
 // band's edges, where the list window and the background show.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "game/core/draw/layout.guest.h"
 #include "game/core/draw/windows.guest.h"
-#include "game/engine/graphics/graphics3d.guest.h"
-#include "game/engine/graphics/shapes.guest.h"
-#include "game/engine/text/font.guest.h"
 #include "game/menu/help_fixture.h"
 #include "game/menu/help_screen.guest.h"
-#include "render/gpu_test_util.h"
-#include "render/texture_dump.h"
-#include "runtime/java_state.h"
-#include "support/drawing_gpu.h"
+#include "support/menu_gpu.h"
 
 namespace {
 
@@ -29,49 +21,13 @@ using gputest::Rgba;
 using help_fixture::kListH;
 using help_fixture::kListY;
 
-class HelpGpuTest : public help_fixture::HelpTest {
+class HelpGpuTest : public MenuGpuOver<help_fixture::HelpTest> {
  protected:
   void SetUp() override {
-    HelpTest::SetUp();
-    // The stand-in GPU's textures and the font's glyph pages go before the
-    // real back end comes; the font is made again on it.
-    for (uint32_t n : names_) gl("glDeleteTextures", {1, a(&n)});
-    names_.clear();
-    call(KelFont_dtor, {font_});
-    // English: the stand-in face draws the texts.
-    language_ = java_language();
-    java_language_store(1);
-    call(KelFont_ctor, {font_});
-    f().language_type = 1;
-    ASSERT_EQ(drawing_gpu_start(), 0);
-    make_textures();
-    create(1.0f, 16);
+    MenuGpuOver<help_fixture::HelpTest>::SetUp();
+    start_gpu();
     use_help(gamedata::help_texts());
   }
-  void TearDown() override {
-    drawing_gpu_end();
-    java_language_store(language_);
-    HelpTest::TearDown();
-  }
-  // One frame of `draw` on a cleared target, read back.
-  // The texts' glyphs are made by a first pass, as a frame before does.
-  std::vector<uint8_t> shot(const char* name, const std::function<void()>& draw) {
-    draw();
-    gl_frame_clear_lists();
-    sync(true);
-    call(KelGraphics3D_SetViewPort, {self(), 0, 0, 640, 384});
-    call(KelGraphics3D_Set2DModeMatrix, {self()}, {640, 384});
-    call(KelGraphics3D_SetBlendMode, {self(), 1});
-    g().clear_color = 0x000000ff;
-    call(KelGraphics3D_ClearView, {self()});
-    draw();
-    gpu_end_frame();
-    std::vector<uint8_t> img = gputest::read_frame_target();
-    if (const char* dir = std::getenv("TRX_SHOT_DIR"))
-      texture_write_png((std::string(dir) + "/" + name + ".png").c_str(), img.data(), 640, 384, 4);
-    return img;
-  }
-  int language_ = 0;
   static bool same(const Rgba& a, const Rgba& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 };
 

@@ -68,6 +68,8 @@
 #include "game/menu/menu_pictures.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "game/menu/name_input.guest.h"
+#include "game/menu/shop_draw.guest.h"
+#include "game/menu/shop_screen.guest.h"
 #include "game/menu/status_screen.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"

@@ -112,6 +112,10 @@ constexpr std::array<uint8_t, kStatusKindEntries> kStatusEntryKinds = [] {
     for (int e = r.first; e <= r.last; ++e) t[e - kStatusFirstKindEntry] = r.kind;
   return t;
 }();
+// ---- The shop ----------------------------------------------------------------------------
+
+// Equal 170, stronger 147 (bouncing up), weaker 148 (bouncing down), worn 146.
+constexpr std::array<int32_t, 4> kShopVerdictMarks = {170, 147, 148, 146};
 
 const EngineRole kRoles[] = {
     // The item screen.
@@ -144,6 +148,10 @@ const EngineRole kRoles[] = {
     engine_text("ability without help", "MenuClass::DrawAbility (help box)", ""),
     // The status screen.
     engine_value("status entry kinds", "MenuClass::DrawStatus (page 0)", kStatusEntryKinds),
+    // The shop.
+    engine_value("verdict marks", "MenuClass::DrawShopChara", kShopVerdictMarks),
+    engine_text("magic school line format", "MenuClass::DrawShopItemInfo", "%s %s%s"),
+    engine_text("magic extra value format", "MenuClass::DrawShopItemInfo", "%d"),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

@@ -33,6 +33,10 @@ enum class MenuRole : int {
   kAbilityNoHelp,       // the help box's text for no ability
   // The status screen.
   kStatusEntryKinds,  // u8[43]: the StatusEntryKind of page 0's entries 220-262
+  // The shop.
+  kShopVerdictMarks,  // int32[4]: the icon of the equip verdicts 1-4 in the member strip
+  kShopSchoolFormat,  // the magic description's school line: school, piece, level
+  kShopValueFormat,   // the magic description's extra-line value
   kCount,
 };
 

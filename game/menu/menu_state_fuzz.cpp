@@ -46,6 +46,9 @@
 //   floats), the vehicle bytes 294-298 of the system record, the frame
 //   counter (s16), then 12 steps of 6 bytes: a touch action, its point
 //   (s16 x 2, units of 1/4), a key
+//   with what 5 (of 10) below 200 and the mode's top bit, the shop: a ware's
+//   item record fuzzed, its set-up or a step of one of its states with
+//   fuzzed keys, touches and the detail window, then its drawing
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -85,6 +88,8 @@
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/name_input.guest.h"
+#include "game/menu/shop_draw.guest.h"
+#include "game/menu/shop_screen.guest.h"
 #include "game/menu/status_screen.guest.h"
 #include "game/menu/suspend_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
@@ -307,6 +312,42 @@ void member_screen_op(FuzzEngine* engine, GameClass* game, MenuClass* m, uint64_
     engine->call(MenuClass_DrawLR, {menu, 208, 0});
   }
   game->key_trigger = game->key_repeat = 0;
+}
+
+// ---- The shop ----
+
+// Widget ids of the shop's touches.
+constexpr int32_t kShopTouchIds[] = {0,     390,   395,   396,   403,   404,   405,  10000,
+                                     10001, 20000, 20001, 20005, 20007, 20011, 20063};
+
+// A ware's item record fuzzed, then the shop's set-up or a step of a state
+// (-1..14) with fuzzed keys, touches and the detail window; then drawn.
+void shop_op(FuzzEngine* engine, GameClass* game, uint64_t menu, uint64_t g, uint8_t mode, uint8_t sub, uint8_t flags) {
+  MenuClass* m = &game->menu;
+  const uint32_t id = static_cast<uint32_t>(game->shop_goods[sub % kWares]);
+  if (id < 640) {
+    ITEM_DATA& item = game->items[id];
+    item.kind = static_cast<uint8_t>(flags % 26);
+    item.price = static_cast<uint32_t>(static_cast<int8_t>(sub)) * 1000003u;
+    item.equip_flags = static_cast<uint16_t>(mode & 0x19);
+  }
+  m->mode = kMenuShop;
+  if ((mode & 0x40) != 0) {
+    engine->call(MenuClass_InitMenuMode, {menu, w(kMenuShop), 0, 0});
+  } else {
+    m->sub_state = static_cast<int32_t>(mode & 0x0f) - 1;
+    game->key_trigger = kKeys[flags % 8];
+    game->key_repeat = kKeys[(flags >> 3) % 8];
+    m->release_id = kShopTouchIds[sub % std::size(kShopTouchIds)];
+    m->hold_id = kShopTouchIds[(sub >> 4) % std::size(kShopTouchIds)];
+    m->wait_tap = (mode >> 4) & 1;
+    m->shop_wait = (mode & 0x20) != 0 ? -1 : 0;
+    engine->call(MenuClass_ShopFunc, {menu});
+    game->key_trigger = game->key_repeat = 0;
+  }
+  m->mode_count = flags;
+  engine->call(MenuClass_DrawShop, {menu, g});
+  engine->call(GameClass_CloseDialog, {game_address()});
 }
 
 // Glyphs of a fixed advance from the stand-in rasteriser.
@@ -675,6 +716,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (what >= 0xe0) {
       job_screen_op(engine, game, m, menu, g, mode, sub, flags);
+      continue;
+    }
+    if (what % 10 == 5 && (mode & 0x80) != 0) {
+      shop_op(engine, game, menu, guest_addr(g), mode, sub, flags);
       continue;
     }
     switch (what % 10) {

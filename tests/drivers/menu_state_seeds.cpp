@@ -5,8 +5,8 @@
 // the help's and the configuration's steps and drawing, and the main menu's,
 // the formation's and the suspend screen's steps and drawing, the name
 // input's set-up, steps, text box answers and drawing, the member screens'
-// machinery, the equipment, status, job and ability screens' steps and
-// drawing; and the world map after 48 operations.
+// machinery, the equipment, status, job and ability screens' and the shop's
+// steps and drawing; and the world map after 48 operations.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -300,6 +300,23 @@ std::vector<Op> job_screens() {
 
 }  // namespace
 
+namespace {
+
+// The shop: its set-up, then steps of each state with keys, touches and the
+// detail window, a ware's record changed before each, drawn after each.
+std::vector<Op> shop() {
+  std::vector<Op> ops;
+  ops.push_back({5, 0xc0, 0, 1});
+  for (uint8_t k = 0; k < 30; ++k)
+    ops.push_back({5, static_cast<uint8_t>(0x80 | (k % 11) | (k % 7 == 3 ? 0x10 : 0) | (k % 5 == 2 ? 0x20 : 0)),
+                   static_cast<uint8_t>(k * 37), static_cast<uint8_t>(k * 13 + 1)});
+  ops.push_back({5, 0xc8, 3, 17});
+  ops.push_back({5, 0x87, 0x90, 0});
+  return ops;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   Member plain;
   plain.commands = 3;
@@ -342,6 +359,9 @@ int main(int argc, char** argv) {
       {"member_screens_one", input(-1, 2, {2, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, member_screens())},
       {"job_screens", input(0, 4, party, members, 4, 3, 0, job_screens())},
       {"job_screens_odd", input(2, 8, {2, 1, 0, 3, 2, 1, 0, 3}, members, 4, 3, 0, job_screens())},
+      {"shop", input(0, 4, party, members, 4, 3, 0, shop())},
+      {"shop_no_wares", input(0, 2, party, members, 0, 3, 0, shop())},
+      {"shop_wares_past_the_record", input(0, 12, party, members, 100, 3, 0, shop())},
   };
   return write_seed_files(argc, argv, seeds);
 }

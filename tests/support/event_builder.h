@@ -180,6 +180,18 @@ inline Line web_connect(const char* text) {
   return l;
 }
 inline Line comment() { return {86}; }
+// SHOP: the kind (0 items, 1 magic), the title's story message, the two
+// words and the byte the menu does not read, the wares' count and ids.
+inline Line shop(uint8_t kind, int32_t title, std::initializer_list<int32_t> wares, int32_t b = 0, uint8_t c = 0) {
+  Line l{79, kind};
+  be16(l, title);
+  be16(l, 0);
+  be16(l, b);
+  l.push_back(c);
+  l.push_back(static_cast<uint8_t>(wares.size()));
+  for (int32_t v : wares) be16(l, v);
+  return l;
+}
 inline Line label() { return {106}; }
 
 }  // namespace lines

@@ -587,6 +587,33 @@ inline std::vector<LayoutEntry> field_menu_layout() {
   at(391, 0, 391, 430, 2, 60, 20);
   return e;
 }
+// The field menu's layout with the shop's entries: the title band (335),
+// the tab row (337), the money (338), the buy list (339), the member strip
+// (340), the windows 341 and 342 (the description), the sell grid (343),
+// the sale price (344), the detail (395) and main-menu (396) buttons and
+// the quantity's plus, minus and OK (403-405).
+inline std::vector<LayoutEntry> field_shop_layout() {
+  std::vector<LayoutEntry> e = field_menu_layout();
+  if (e.size() < 406) e.resize(406);
+  auto at = [&](int id, uint8_t type, uint16_t x, int16_t y, uint16_t w, int16_t h) {
+    e[static_cast<size_t>(id)] = LayoutEntry{type, 0, x, y, 0, 0, w, h, 0};
+  };
+  at(335, 0, 0, 0, 640, 8);
+  at(337, kLayoutWindow, 20, 8, 466, 40);
+  at(338, kLayoutWindow, 490, 8, 140, 40);
+  at(339, kLayoutWindow, 20, 52, 496, 268);
+  at(340, kLayoutWindow, 520, 52, 110, 200);
+  at(341, kLayoutWindow, 520, 256, 110, 64);
+  at(342, kLayoutWindow, 20, 324, 600, 56);
+  at(343, kLayoutWindow, 20, 52, 592, 268);
+  at(344, kLayoutWindow, 480, 8, 150, 40);
+  at(395, 0, 520, 330, 50, 40);
+  at(396, 0, 460, 330, 50, 40);
+  at(403, 0, 300, 200, 40, 40);
+  at(404, 0, 250, 200, 40, 40);
+  at(405, 0, 360, 250, 60, 40);
+  return e;
+}
 // System messages 0-499 as "m<n>", the ones the save scene shows named by
 // what they say.
 inline std::vector<std::string> save_scene_messages() {

@@ -431,6 +431,24 @@ inline Map map3() {
   m.events = {music_event()};
   return m;
 }
+// Map 4: map 2's grass and one event, booted when it appears, that adds
+// 1,000 to the money (MONEY_ADD) and opens an item shop of items 1 and 2
+// (SHOP) with story message 0 as its title.
+constexpr int16_t kMap4 = 4, kShopEventId = 6;
+constexpr int kShopMoney = 1000;
+inline Event shop_event() {
+  Event e = fixed_event(kShopEventId);
+  e.header[8] = kBootByAppear;
+  e.lines = {{7, 0, 0, 0, static_cast<uint8_t>(kShopMoney >> 8), static_cast<uint8_t>(kShopMoney)},  // MONEY_ADD
+             {79, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 2},                                            // SHOP
+             {87}};                                                                                  // EXIT
+  return e;
+}
+inline Map map4() {
+  Map m = map2();
+  m.events = {shop_event()};
+  return m;
+}
 // The common events: a map entry of no layers whose event section holds
 // them.
 inline Map common_events(std::vector<Event> events) {

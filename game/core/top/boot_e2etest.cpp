@@ -1807,3 +1807,76 @@ TEST_F(FieldRunTest, TheWorldMapCentresAChosenPlace) {
 }
 
 }  // namespace
+
+// A shop opened by an event's SHOP command: on map 4, entered after a new
+// game, the event adds 1,000 to the money and opens the item shop of items
+// 1 and 2; a tap on the first ware (under the cursor) buys it, a tap on the
+// quantity's plus makes two and a tap on OK pays for both. The picture
+// shows the shop over the field; the game object holds the money and the
+// bag's count after the purchase.
+TEST_F(FieldRunTest, AnEventsShopSellsTwoItems) {
+  namespace fx = mapdata::fixture;
+  constexpr int32_t kPrice = 30;
+  std::vector<PackFile> files = field_files();
+  gamedata::MasterDataBuilder master = field_master();
+  std::vector<gamedata::Record> items;
+  for (uint32_t price : {5u, static_cast<uint32_t>(kPrice), 70u}) {
+    gamedata::Record r = gamedata::item_fields(24);
+    for (int k = 0; k < 4; ++k) r.fixed[1 + k] = static_cast<uint8_t>(price >> (24 - 8 * k));
+    items.push_back(r);
+  }
+  master.section(gamedata::kItemWord, gamedata::table_section(items));
+  std::vector<std::pair<int, std::vector<uint8_t>>> maps = field_maps();
+  maps.emplace_back(fx::kMap4, mapdata::build(fx::map4()).bytes);
+  const std::vector<PackFile> map_pack = map_files(maps);
+  files.insert(files.end(), map_pack.begin(), map_pack.end());
+  files.push_back({"core/master.bin", bytes_of(master.build().bytes)});
+  files.push_back({"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::field_shop_layout()))});
+  write_files(files);
+  // The first ware's row (layout 339: rows from (22, 54), 44 high), the
+  // plus (403) and OK (405) buttons, in the picture's pixels.
+  const std::string row = std::to_string(px(268)) + ":" + std::to_string(py(76));
+  const std::string plus = std::to_string(px(320)) + ":" + std::to_string(py(220));
+  const std::string ok = std::to_string(px(390)) + ":" + std::to_string(py(270));
+  int code = 0;
+  const std::string text = new_game(
+      1240, &code,
+      {"--map", "960:4", "--shot", "1030:shop.png", "--tap", "1040:" + row, "--gcdump", "1070:quantity.bin", "--tap",
+       "1080:" + plus, "--tap", "1120:" + ok, "--shot", "1200:bought.png", "--gcdump", "1200:bought.bin"});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  // The game object: the menu open in the shop (mode 13, +16), the money of
+  // bag 0 (+136328) and its count of item 1 (+137012 + 4).
+  constexpr size_t kMenuMode = kMenuOpen + 16, kSubState = kMenuOpen + 64, kMoney = 136328, kCounts = 137012;
+  const std::string quantity = read_file(dir_ / "quantity.bin");
+  ASSERT_GE(quantity.size(), kDumpSize) << text;
+  EXPECT_EQ(quantity[kMenuOpen], 1) << text;
+  EXPECT_EQ(dump_word(quantity, kMenuMode), 13);
+  EXPECT_EQ(dump_word(quantity, kSubState), 2) << "the quantity after the tap on the ware";
+  EXPECT_EQ(dump_word(quantity, kMoney), fx::kShopMoney);
+  const std::string bought = read_file(dir_ / "bought.bin");
+  ASSERT_GE(bought.size(), kDumpSize) << text;
+  EXPECT_EQ(dump_word(bought, kMenuMode), 13);
+  EXPECT_EQ(dump_word(bought, kSubState), 0) << "back at the ware list";
+  EXPECT_EQ(dump_word(bought, kMoney), fx::kShopMoney - 2 * kPrice);
+  EXPECT_EQ(dump_word(bought, kCounts + 4), 2);
+  // The shop's background covers the field once it is open.
+  const Image shop = shot("shop.png"), after = shot("bought.png");
+  ASSERT_FALSE(shop.rgb.empty()) << text;
+  ASSERT_FALSE(after.rgb.empty()) << text;
+  const auto grass = fx::sheet_colour(1, fx::kGrass & 0xFF);
+  int field = 0;
+  for (int y = 40; y < 700; y += 40)
+    for (int x = 80; x < 1200; x += 40) field += is(shop.at(x, y), grass) ? 1 : 0;
+  EXPECT_EQ(field, 0) << "the field is covered";
+  // After the purchase: the first ware's price right-aligned at (484, 68)
+  // and the money at the right of its window.
+  const auto lit_in = [](const Image& image, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = py(y0); y < py(y1); ++y)
+      for (int x = px(x0); x < px(x1); ++x) n += lit(image.at(x, y)) ? 1 : 0;
+    return n;
+  };
+  EXPECT_GT(lit_in(after, 440, 58, 490, 80), 20) << "the first ware's price";
+  EXPECT_GT(lit_in(after, 580, 16, 640, 40), 20) << "the money";
+}
