@@ -499,7 +499,10 @@ class FieldRunTest : public TitleRunTest {
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                      {"core/ui.anm", bytes_of(fx::interface_animation_file())},
                      {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
+                     {"core/ui1.icp", icp_file(1, fx::kDigitImageW, fx::kDigitImageH, fx::kDigitImageW,
+                                               fx::kDigitImageH, icp_png(fx::digit_stream()))},
                      {"core/ui2.icp", icp_file(1, fx::kPadSize, 256, fx::kPadSize, 256, icp_png(fx::pad_stream()))},
+                     {"message.bin", bytes_of(field_messages(title_messages()).build())},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -522,6 +525,13 @@ class FieldRunTest : public TitleRunTest {
       files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
     }
     return files;
+  }
+  // The message file of the field: the system messages and the maps' names
+  // (map 1 "Plains", map 2 "Cave", map 3 "Hill").
+  static gamedata::MessageFileBuilder field_messages(const std::vector<std::vector<std::string>>& system) {
+    return gamedata::MessageFileBuilder{}
+        .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+        .section(gamedata::kMapNameWord, gamedata::message_section({{""}, {"Plains"}, {"Cave"}, {"Hill"}}));
   }
   // A sound effect's samples: a quarter second of stereo noise at a quarter
   // of full scale, one sequence per id.
@@ -778,8 +788,8 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
 // where the view shows the walker's rectangle: the walker's and the
 // player's sprites at their cells in the last shot.
 // The field menu: the menu button opens the main menu at the pause's 8th
-// step (frame 1114), its fade at veil 153 (count 2) and after it the entries
-// and the money with the cursor on entry 2; a tap on the formation entry,
+// step (frame 1114), its fade at veil 153 (count 2) and after it the entries,
+// the money and map 1's name with the hand cursor on entry 2; a tap on the formation entry,
 // taps on the party list's rows 0 and 1 swap the slots; back, the suspend
 // entry, yes, and a tap on the success message: the wipe to the title, the
 // suspend record in save.bin.
@@ -851,6 +861,16 @@ TEST_F(FieldRunTest, TheFieldMenuFormationAndSuspend) {
   for (int k = 0; k < 10; ++k) EXPECT_GT(count_in(lit_menu, 340, 44 + 21 * k, 460, 64 + 21 * k, green), 100) << k;
   EXPECT_GT(count_in(lit_menu, 450, 270, 570, 286, lit), 10) << "the money";
   EXPECT_EQ(count_in(dim, 450, 270, 570, 286, lit), 0);
+  // Map 1's name at layout 36 (330, 300), from its left edge.
+  EXPECT_GT(count_in(lit_menu, 330, 300, 400, 320, lit), 30) << "Plains";
+  EXPECT_EQ(count_in(lit_menu, 400, 300, 480, 320, lit), 0) << "a short name";
+  EXPECT_EQ(count_in(dim, 330, 300, 480, 320, lit), 0);
+  // The hand cursor (interface image 1's hand, 16 x 16 units) left of entry
+  // 2 (layout 53: y 86, 20 high), nowhere else.
+  const auto hand = [](const unsigned char* p) { return is(p, mapdata::fixture::kHandColour); };
+  const int at_entry = count_in(lit_menu, 326, 76, 356, 100, hand);
+  EXPECT_GT(at_entry, 700) << "the hand at entry 2";
+  EXPECT_EQ(count_in(lit_menu, 0, 0, 640, 384, hand), at_entry);
   suspended_save();
 }
 
@@ -1363,6 +1383,10 @@ class BattleRunTest : public FieldRunTest {
                                                                   gamedata::enemy_fields(b)}));
     // Jobs without a battle look of their own: the members show their own.
     master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
+    // Passive abilities that guard against nothing: a member's guard bits
+    // are the timed statuses it carries into a battle.
+    master.section(gamedata::kPassiveWord,
+                   gamedata::table_section({gamedata::passive_fields({}), gamedata::passive_fields({})}));
     formation_test::Record first;
     first.enemies = {{0, kEnemyAX, kEnemyAY, 0}, {2, kEnemyBX, kEnemyBY, 0}};
     std::vector<const formation_test::Record*> story0(kFormation + 1, nullptr);
@@ -1435,6 +1459,24 @@ class BattleRunTest : public FieldRunTest {
   // A --gcdump's scene number and members (member 0's HP at +280, its
   // maximum at +496).
   static constexpr size_t kDumpScene = 0x175f8, kDumpMembers = 106880, kMemberHp = 280, kMemberMaxHp = 496;
+  // The battle's battleFlags2 word and its front screen effect (flags, steps
+  // left at +20, length at +24); the escape's sound effect.
+  static constexpr int kStateFlags = 32236, kFrontEffect = 168, kEscapeSound = 11;
+  // The value the run's --bpeek logged for the battle object's offset at
+  // the frame; -1 when it logged none.
+  static int64_t peeked(const std::string& text, int offset, int frame) {
+    char head[64];
+    std::snprintf(head, sizeof head, "script: battle+%#x = ", offset);
+    const std::string tail = " at frame " + std::to_string(frame) + "\n";
+    for (size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
+      const size_t end = text.find('\n', p);
+      if (end == std::string::npos) break;
+      const std::string line = text.substr(p, end + 1 - p);
+      if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        return std::stoll(line.substr(std::strlen(head)), nullptr, 0);
+    }
+    return -1;
+  }
   // Sound effect 10 (the pause): a tenth of a second of the test tones.
   std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
 };
@@ -1660,6 +1702,79 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   EXPECT_FALSE(heard(1040, 1090)) << "stopped by the battle";
   EXPECT_TRUE(heard(1090, 1100)) << "the tab's click";
   EXPECT_TRUE(heard(1112, 1124)) << "sound effect 10 at the pause";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// An escape: a tap on the tab slides the side list out, a tap on its
+// Escape switch; the escape's schedule state sets battleFlags2 0x400, the
+// party runs off with sound effect 11, the front fade darkens the battle in
+// 15 steps, and the battle ends into the field (the end mode poked to 3, as
+// for the first battle): the field's return, the field scene in the dump.
+TEST_F(BattleRunTest, AnEscapeEndsTheBattleOnTheField) {
+  std::vector<PackFile> files = battle_files();
+  files.push_back({"sound/snd02_011", sound_files::wav(se_pcm(kEscapeSound), 2, 48000)});
+  write_files(files);
+  const std::string flags2 = std::to_string(kStateFlags), front = std::to_string(kFrontEffect);
+  std::vector<std::string> options = {"--map",          "960:3",          "--battle",
+                                      "1000:1",         "--wav",          "out.wav",
+                                      "--tap",          "1090:1184:619",  // the tab, (610, 330)
+                                      "--tap",          "1110:1139:683",  // the Escape switch, (586, 364)
+                                      "--bpeek",        "1160:" + flags2, "--bpeek",
+                                      "1175:" + flags2, "--bpoke",        "1175:" + std::to_string(kEndMode) + ":4:3",
+                                      "--gcdump",       "1300:field.bin"};
+  // The front fade's flags, steps left and length while it runs.
+  for (int f = 1208; f <= 1236; f += 4)
+    for (int k = 0; k < 3; ++k) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + std::to_string(kFrontEffect + (k == 0 ? 0 : k == 1 ? 20 : 24)));
+    }
+  for (const char* shot : {"1160:running.png", "1212:fading.png", "1236:faded.png"}) {
+    options.push_back("--shot");
+    options.push_back(shot);
+  }
+  int code = 0;
+  const std::string text = new_game(1320, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1320);
+  EXPECT_EQ(peeked(text, kStateFlags, 1160), 0x1) << "escaping";
+  EXPECT_EQ(peeked(text, kStateFlags, 1175), 0x401) << "escaped";
+  // The front fade: in use and fading (3), 15 steps, the steps left falling
+  // to 0, then fading alone (2): the battle no longer waits for it.
+  std::vector<int64_t> left;
+  for (int f = 1208; f <= 1236; f += 4) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(peeked(text, kFrontEffect + 24, f), 15) << "the fade's length";
+    left.push_back(peeked(text, kFrontEffect + 20, f));
+  }
+  EXPECT_EQ(peeked(text, kFrontEffect, 1208), 3);
+  EXPECT_EQ(left.back(), 0);
+  EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << "steps left fall";
+  EXPECT_GT(left[1], left[4]);
+  // The picture darkens: the background dimmer while fading, near black
+  // once faded.
+  const Image running = shot("running.png"), fading = shot("fading.png"), faded = shot("faded.png");
+  ASSERT_FALSE(running.rgb.empty() || fading.rgb.empty() || faded.rgb.empty()) << text;
+  const auto level = [](const Image& image) {
+    const unsigned char* p = image.at(px(320), py(150));
+    return p[0] + p[1] + p[2];
+  };
+  EXPECT_LT(level(fading), level(running));
+  EXPECT_LT(level(faded), level(fading));
+  EXPECT_LT(level(faded), 30);
+  // Back on the field.
+  EXPECT_NE(text.find(" SetMapChange(3, 3, -1, 0, 0, 0, 1, 0)\n"), std::string::npos) << "the field's return";
+  const std::string after = read_file(dir_ / "field.bin");
+  ASSERT_GE(after.size(), kDumpScene + 4) << text;
+  EXPECT_EQ(dump_word(after, kDumpScene), 3);
+  // The WAV: the taps' clicks end by frame 1130; the escape's sound effect
+  // as the party starts to run (the schedule's first escape step).
+  expect_sound_effect(kEscapeSound, 1130, 1162);
 }
 
 }  // namespace
