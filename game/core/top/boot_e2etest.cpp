@@ -1367,9 +1367,20 @@ class BattleRunTest : public FieldRunTest {
   static constexpr uint32_t kEncountLength = 15;
   static constexpr float kEffectX = -192, kEffectY = -96, kEffectSize = 64;
 
+  // The field's master data with jobs without a battle look of their own
+  // (the members show their own) and passive abilities that guard against
+  // nothing (a member's guard bits are the timed statuses it carries into a
+  // battle).
+  static gamedata::MasterDataBuilder battle_master() {
+    gamedata::MasterDataBuilder master = field_master();
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
+    master.section(gamedata::kPassiveWord,
+                   gamedata::table_section({gamedata::passive_fields({}), gamedata::passive_fields({})}));
+    return master;
+  }
   std::vector<PackFile> battle_files() {
     std::vector<PackFile> files = field_files();
-    gamedata::MasterDataBuilder master = field_master();
+    gamedata::MasterDataBuilder master = battle_master();
     gamedata::EnemyFields a;
     a.level = 3;
     a.hp = 120;
@@ -1381,22 +1392,11 @@ class BattleRunTest : public FieldRunTest {
     b.model = 1;
     master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(a), gamedata::absent_enemy(),
                                                                   gamedata::enemy_fields(b)}));
-    // Jobs without a battle look of their own: the members show their own.
-    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
-    // Passive abilities that guard against nothing: a member's guard bits
-    // are the timed statuses it carries into a battle.
-    master.section(gamedata::kPassiveWord,
-                   gamedata::table_section({gamedata::passive_fields({}), gamedata::passive_fields({})}));
     formation_test::Record first;
     first.enemies = {{0, kEnemyAX, kEnemyAY, 0}, {2, kEnemyBX, kEnemyBY, 0}};
     std::vector<const formation_test::Record*> story0(kFormation + 1, nullptr);
     story0[kFormation] = &first;
-    std::vector<std::vector<std::string>> system = title_messages(503);
-    system[19] = {"PAUSE"};
-    system[469] = {"Pause"};
-    system[470] = {"Escape"};
-    system[471] = {"Auto"};
-    system[502] = {"Cancel"};
+    const std::vector<std::vector<std::string>> system = battle_messages();
     // Map 3's event starts the music and chooses encounter effect kind 2
     // (ENCOUNT_EFFECT): the fixture library's kind tables keep the player
     // out of the zoomed map and fill white from step 6, and the field
@@ -1430,6 +1430,16 @@ class BattleRunTest : public FieldRunTest {
         });
     return files;
   }
+  // The system messages of the title, the field and the battle's widgets.
+  static std::vector<std::vector<std::string>> battle_messages() {
+    std::vector<std::vector<std::string>> system = title_messages(503);
+    system[19] = {"PAUSE"};
+    system[469] = {"Pause"};
+    system[470] = {"Escape"};
+    system[471] = {"Auto"};
+    system[502] = {"Cancel"};
+    return system;
+  }
   // The members' model file: section 0, entry 0 (the look's pose) an
   // animation blob whose animations 0-13 each show the member's 32 x 32
   // image (image list entry 0) standing on the control's point.
@@ -1462,8 +1472,58 @@ class BattleRunTest : public FieldRunTest {
   // The battle's battleFlags2 word and its front screen effect (flags, steps
   // left at +20, length at +24); the escape's sound effect.
   static constexpr int kStateFlags = 32236, kFrontEffect = 168, kEscapeSound = 11;
+  // The acting table's first entry and the command queue's head.
+  static constexpr int kActing = 33080, kQueueHead = 32856;
+  // The battle data set with formation 2, the Slime alone (12 HP, 100 EXP,
+  // 10 money, 5 AP), and the party's command: the leader's job has one
+  // ability slot and the start data puts command ability 1, "Attack" (the
+  // physical attack, kind 1, on one enemy), in it.
+  static constexpr int kCommandFormation = 2;
+  std::vector<PackFile> command_files() {
+    std::vector<PackFile> files = battle_files();
+    gamedata::MasterDataBuilder master = battle_master();
+    gamedata::EnemyFields slime;
+    slime.hp = 12;
+    slime.money = 10;
+    slime.exp = 100;
+    slime.ap = 5;
+    slime.flags = 2;
+    master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(slime)}));
+    gamedata::JobFields job;
+    job.slots = 1;
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields(job), gamedata::job_fields(job)}));
+    gamedata::CommandFields attack;
+    attack.name = "Attack";
+    attack.target_flags = 0x04;
+    attack.kind = 1;
+    attack.wait = 100;
+    attack.script = -1;
+    master.section(gamedata::kCommandWord,
+                   gamedata::table_section({gamedata::command_fields({}), gamedata::command_fields(attack)}));
+    formation_test::Record alone;
+    alone.enemies = {{0, kEnemyAX, kEnemyAY, 0}};
+    std::vector<const formation_test::Record*> story0(kCommandFormation + 1, nullptr);
+    story0[kCommandFormation] = &alone;
+    gamedata::StartMember leader;
+    leader.summary_index = static_cast<uint8_t>(mapdata::fixture::kLeaderImage);
+    leader.abilities[0] = 1;
+    files.insert(
+        files.end(),
+        {{"core/master.bin", bytes_of(master.build().bytes)},
+         {"core/battle0.bin", formation_test::build({{story0}}).str()},
+         {"core/start.bin", bytes_of(gamedata::start_data_file({leader, gamedata::StartMember{}}, 0, {}))},
+         {"message.bin",
+          bytes_of(gamedata::MessageFileBuilder{}
+                       .section(gamedata::kSystemMessageWord, gamedata::message_section(battle_messages()))
+                       .section(gamedata::kMemberNameWord, gamedata::message_section({{"Ann"}, {"Bob"}}))
+                       .section(gamedata::kEnemyNameWord, gamedata::message_section({{"Slime"}}))
+                       .section(gamedata::kCommandTextWord, gamedata::message_section({{"", ""}, {"Attack", "Strike"}}))
+                       .build())}});
+    return files;
+  }
   // The value the run's --bpeek logged for the battle object's offset at
-  // the frame; -1 when it logged none.
+  // the frame (the word as a signed value); kNotPeeked when it logged none.
+  static constexpr int64_t kNotPeeked = INT64_MIN;
   static int64_t peeked(const std::string& text, int offset, int frame) {
     char head[64];
     std::snprintf(head, sizeof head, "script: battle+%#x = ", offset);
@@ -1473,9 +1533,9 @@ class BattleRunTest : public FieldRunTest {
       if (end == std::string::npos) break;
       const std::string line = text.substr(p, end + 1 - p);
       if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
-        return std::stoll(line.substr(std::strlen(head)), nullptr, 0);
+        return static_cast<int32_t>(static_cast<uint32_t>(std::stoull(line.substr(std::strlen(head)), nullptr, 0)));
     }
-    return -1;
+    return kNotPeeked;
   }
   // Sound effect 10 (the pause): a tenth of a second of the test tones.
   std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
@@ -1775,6 +1835,60 @@ TEST_F(BattleRunTest, AnEscapeEndsTheBattleOnTheField) {
   // The WAV: the taps' clicks end by frame 1130; the escape's sound effect
   // as the party starts to run (the schedule's first escape step).
   expect_sound_effect(kEscapeSound, 1130, 1162);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The command menu of a battle without scripts: once the leader's gauge is
+// full the menu shows its one command, "Attack", in the command list's
+// first row (4, 56, 136 x 36); a tap on it opens the target choice, the
+// Slime in the target list's first row; a tap on that commits the command:
+// the menu closes, the leader's turn takes the acting table and the queue,
+// and the Slime's turn (it has no script to run) passes and the battle goes
+// on to the next turn.
+TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
+  write_files(command_files());
+  const std::string acting = std::to_string(kActing), head = std::to_string(kQueueHead);
+  std::vector<std::string> options = {
+      "--map",  "960:3",           "--battle", "1000:" + std::to_string(kCommandFormation),
+      "--shot", "1066:before.png", "--shot",   "1200:commands.png",
+      "--tap",  "1210:175:139",    "--shot",   "1230:targets.png",
+      "--tap",  "1240:175:150",    "--shot",   "1290:chosen.png"};
+  for (int f : {1236, 1250, 1270, 1340})
+    for (const std::string& o : {acting, head}) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + o);
+    }
+  int code = 0;
+  const std::string text = new_game(1350, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1350);
+  const Image before = shot("before.png"), commands = shot("commands.png"), targets = shot("targets.png"),
+              chosen = shot("chosen.png");
+  ASSERT_FALSE(before.rgb.empty() || commands.rgb.empty() || targets.rgb.empty() || chosen.rgb.empty()) << text;
+  // The first row's caption: "Attack" in the command list, "Slime" in the
+  // target list; the name button (500, 8) with the leader's name.
+  EXPECT_EQ(count_in(before, 4, 56, 140, 92, lit), 0) << "no menu yet";
+  EXPECT_GT(count_in(commands, 4, 56, 140, 92, lit), 30) << "Attack";
+  EXPECT_GT(count_in(commands, 500, 8, 636, 48, lit), 30) << "Ann";
+  EXPECT_GT(count_in(targets, 4, 56, 140, 92, lit), 30) << "Slime";
+  EXPECT_EQ(count_in(targets, 500, 8, 636, 48, lit), 0) << "the back button in the name button's place";
+  EXPECT_EQ(count_in(chosen, 4, 56, 140, 92, lit), 0) << "the menu closed";
+  EXPECT_TRUE(is(chosen.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA)) << "the Slime, no window over it";
+  // The acting table's first entry and the command queue's head: free
+  // before, the leader (battler 0) acting after the command, free again
+  // once its turn ended; the Slime's turn taken from the queue next.
+  EXPECT_EQ(peeked(text, kActing, 1236), -1);
+  EXPECT_EQ(peeked(text, kQueueHead, 1236), 0);
+  EXPECT_EQ(peeked(text, kActing, 1250), 0) << "the leader's turn";
+  EXPECT_EQ(peeked(text, kQueueHead, 1250), 1);
+  EXPECT_EQ(peeked(text, kActing, 1270), -1);
+  EXPECT_EQ(peeked(text, kQueueHead, 1340), 2) << "the Slime's turn passed";
 }
 
 }  // namespace
