@@ -1497,7 +1497,6 @@ class BattleRunTest : public FieldRunTest {
     attack.target_flags = 0x04;
     attack.kind = 1;
     attack.wait = 100;
-    attack.script = -1;
     master.section(gamedata::kCommandWord,
                    gamedata::table_section({gamedata::command_fields({}), gamedata::command_fields(attack)}));
     formation_test::Record alone;
