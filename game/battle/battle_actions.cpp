@@ -10,7 +10,6 @@
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_messages.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_moves.guest.h"

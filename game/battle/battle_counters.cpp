@@ -12,7 +12,6 @@
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_counters.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_script.guest.h"
 #include "game/battle/battle_script.h"

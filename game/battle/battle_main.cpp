@@ -11,7 +11,6 @@
 #include "game/battle/battle_endings.guest.h"
 #include "game/battle/battle_main.guest.h"
 #include "game/battle/battle_messages.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_results.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_status_disp.guest.h"

@@ -9,7 +9,6 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_main.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_phases.guest.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/battle/battle_script.guest.h"

@@ -265,13 +265,16 @@ GUEST_FUNCTION(BattleClass_ClearSubstituteTargets, 0x382dec, "BattleClass::Clear
 
 // The battle-script file loaded; only when it loads are the script contexts
 // (all bytes 0xFF but the s32 at +24, 255), variables and work reset.
+// Without the file no context runs: the running index becomes -1 (a stale
+// index would have the schedule wait for a context that never ends) and
+// the contexts and variables stay as they were.
 GUEST_FUNCTION(BattleClass_LoadBattleScript, 0x382fac, "BattleClass::LoadBattleScript()") {
   GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
   ctx->x[19] = guest_pointer(ctx, 0);
   const bool loaded = (call_args(frame, ctx, BufferControl_Load, {script_buffer(game_address())}) & 0xFF) != 0;
+  battle_of(ctx->x[19])->script_context = -1;
   if (loaded) {
     BattleClass* b = battle_of(ctx->x[19]);
-    b->script_context = -1;
     for (int32_t k = 0; k < kScriptContexts; ++k) {
       std::memset(&b->script_contexts[k], 0xFF, sizeof b->script_contexts[k]);
       b->script_contexts[k].opcode = 255;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_scene_fixture.h"
 #include "game/core/top/app.guest.h"
 #include "game/ui/menu_item.h"
@@ -170,14 +171,16 @@ TEST_F(SceneLifeTest, TheSetUpColumn) {
   scene_end();
 }
 
-// A file that does not load leaves the contexts and variables as they were.
+// A file that does not load leaves the contexts and variables as they were;
+// no context runs (a stale running index would hold the schedule for ever).
 TEST_F(SceneLifeTest, NoScriptFileKeepsTheContexts) {
   battle().script_context = 7;
   battle().script_variables[3] = 11;
   std::memset(&battle().script_contexts[0], 0x21, 44);
   battle().script_entry = 5;
   scene_init();
-  EXPECT_EQ(battle().script_context, 7);
+  EXPECT_EQ(battle().script_context, -1);
+  EXPECT_EQ(call(BattleClass_RecalcActionSerial, {self()}) & 0xff, 0u) << "nothing runs: the schedule goes on";
   EXPECT_EQ(battle().script_variables[3], 11);
   EXPECT_EQ(battle().script_contexts[0].opcode, 0x21212121);
   EXPECT_EQ(battle().script_entry, 0) << "no file: no such entry";

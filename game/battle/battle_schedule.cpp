@@ -15,7 +15,6 @@
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_counters.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_results.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_script.guest.h"

@@ -4,7 +4,6 @@
 // the divisor for split damage and the grouping of living enemies by kind.
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_targets.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/target_ids.guest.h"

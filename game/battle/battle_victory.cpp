@@ -24,7 +24,6 @@
 
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_messages.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_schedule.guest.h"
 #include "game/battle/battle_text.guest.h"
 #include "game/battle/battle_victory.guest.h"

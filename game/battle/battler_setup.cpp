@@ -14,7 +14,6 @@
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_class.h"
 #include "game/battle/battle_commands.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_pools.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"

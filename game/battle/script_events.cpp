@@ -9,7 +9,6 @@
 // status palette would be given a missing battler); null entries of a
 // restored target list are skipped.
 #include "game/battle/battle_class.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_wait_anim.guest.h"

@@ -21,7 +21,6 @@
 #include "game/battle/battle_actions.guest.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/battle/battle_counters.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_provider.h"
 #include "game/battle/battle_status_disp.guest.h"
 #include "game/battle/battler_models.guest.h"

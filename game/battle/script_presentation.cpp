@@ -13,7 +13,6 @@
 #include "game/battle/battle_background.guest.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_messages.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_pools.guest.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/battle/battle_status_disp.guest.h"

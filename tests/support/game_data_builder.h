@@ -141,6 +141,34 @@ inline Record passive_fields(const PassiveFields& p) {
   f.u8(p.menu_order).u8(p.menu_kind);
   return Record{{"ability", "help"}, f.b};
 }
+// A command ability record with its fields in file order (the turn's
+// fields: charge percent and flags, wait percent, pose, weapon kinds,
+// target flags, list flags, item list, command flags, command kind and
+// battle script number).
+struct CommandFields {
+  std::string name = "command";
+  int16_t charge = 0;
+  uint8_t charge_flags = 0;
+  int16_t wait = 0;
+  uint8_t pose = 0;
+  uint16_t value = 0;
+  int16_t weapon_kinds = 0;
+  uint8_t target_flags = 0;
+  uint16_t list_flags = 0;
+  int32_t item_list = 0;
+  uint16_t command_flags = 0;
+  uint8_t kind = 0;
+  int16_t script = 0;
+  uint8_t member_mask = 0, order = 0, flags = 0;
+};
+inline Record command_fields(const CommandFields& c) {
+  Bytes f;
+  f.be16(static_cast<uint16_t>(c.charge)).u8(c.charge_flags).be16(static_cast<uint16_t>(c.wait)).u8(c.pose);
+  f.be16(c.value).be16(static_cast<uint16_t>(c.weapon_kinds)).u8(c.target_flags).be16(c.list_flags);
+  f.be32(static_cast<uint32_t>(c.item_list)).be16(c.command_flags).u8(c.kind).be16(static_cast<uint16_t>(c.script));
+  f.u8(c.member_mask).u8(c.order).u8(c.flags);
+  return Record{{c.name, "help"}, f.b};
+}
 inline Record fusion_record(int seed) { return patterned_record(seed, 0, kFusionFixed); }
 inline Record enemy_record(int seed) { return patterned_record(seed, 1, kEnemyFixed); }
 inline Record absent_enemy() { return Record{{}, {}, true}; }
@@ -150,7 +178,8 @@ inline Record absent_enemy() { return Record{{}, {}, true}; }
 // the model, its variant and animation), every other byte 0.
 struct EnemyFields {
   uint8_t level = 1;
-  int32_t hp = 100, money = 0;
+  int32_t hp = 100, money = 0, exp = 0;
+  uint8_t ap = 0;
   std::array<uint8_t, 7> params{};  // attack, parameter, hit, four defences
   uint8_t speed_low = 0, speed_high = 0, flags = 0;
   int16_t model = 0;
@@ -165,7 +194,9 @@ inline Record enemy_fields(const EnemyFields& e) {
   };
   r.fixed[0] = e.level;
   be32_at(2, static_cast<uint32_t>(e.hp));
+  be32_at(6, static_cast<uint32_t>(e.exp));
   be32_at(10, static_cast<uint32_t>(e.money));
+  r.fixed[14] = e.ap;
   for (size_t k = 0; k < e.params.size(); ++k) r.fixed[15 + k] = e.params[k];
   r.fixed[24] = e.speed_low;
   r.fixed[25] = e.speed_high;

@@ -555,17 +555,50 @@ inline anm_test::Blob pad_image_set() {
   return anm_test::build({2}, parts, {base, knob_anime});
 }
 
+// Interface image 1 (core/ui1.icp, texture 2): the battle's digit cells,
+// digit d's 15 x 15 pixels at (16 d, 0) in kDigitColours[d], and the hand
+// cursor's 16 x 16 pixels at (0, kHandV) in kHandColour; the rest
+// transparent. 256 x 128 pixels.
+constexpr int kDigitImageW = 256, kDigitImageH = 128, kDigitCell = 15, kHandV = 64, kHandSize = 16;
+constexpr std::array<std::array<uint8_t, 3>, 10> kDigitColours = {{{250, 20, 20},
+                                                                   {20, 250, 20},
+                                                                   {20, 20, 250},
+                                                                   {250, 250, 20},
+                                                                   {250, 20, 250},
+                                                                   {20, 250, 250},
+                                                                   {250, 130, 20},
+                                                                   {130, 20, 250},
+                                                                   {20, 130, 60},
+                                                                   {130, 250, 130}}};
+constexpr std::array<uint8_t, 3> kHandColour{240, 170, 200};
+inline std::vector<uint8_t> digit_stream() {
+  std::vector<uint8_t> s;
+  for (int k = 0; k < 256; ++k) {
+    const std::array<uint8_t, 3> c = k >= 1 && k <= 10 ? kDigitColours[static_cast<size_t>(k - 1)] : kHandColour;
+    for (uint8_t v : {c[0], c[1], c[2], uint8_t(k >= 1 && k <= 11 ? 255 : 0)}) s.push_back(v);
+  }
+  for (int y = 0; y < kDigitImageH; ++y)
+    for (int x = 0; x < kDigitImageW; ++x) {
+      uint8_t i = 0;
+      if (y < kDigitCell && x < 160 && x % 16 < kDigitCell) i = static_cast<uint8_t>(x / 16 + 1);
+      if (y >= kHandV && y < kHandV + kHandSize && x < kHandSize) i = 11;
+      s.push_back(i);
+    }
+  return s;
+}
+
 // The interface animation file (core/ui.anm): a count of three sets, their
 // offsets, the blobs. Set 0's textures are the four interface images
-// (core/ui0-3.icp); its sized parts are the message window's page icon
-// (part 149), image 0's 16 x 16 pixels from (0, 0), and the border
-// window's eight frame pieces (parts 28-35, the field's buttons), 4 x 4
-// pixels of image 0's lower half each. Set 1 is left out (offset 0); set 2
-// is the slide pad's.
-constexpr int kPageIconPart = 149, kBorderFramePart = 28;
+// (core/ui0-3.icp); its sized parts are the hand cursor (part 0), image
+// 1's hand, the message window's page icon (part 149), image 0's 16 x 16
+// pixels from (0, 0), and the border window's eight frame pieces (parts
+// 28-35, the field's buttons), 4 x 4 pixels of image 0's lower half each.
+// Set 1 is left out (offset 0); set 2 is the slide pad's.
+constexpr int kHandPart = 0, kPageIconPart = 149, kBorderFramePart = 28;
 constexpr std::array<uint8_t, 3> kPageIconColour{60, 230, 90};
 inline std::vector<uint8_t> interface_animation_file() {
   std::vector<anm_test::Part> parts(kPageIconPart + 1, anm_test::Part{0, 0, 0, 0, 0});
+  parts[kHandPart] = {1, 0, kHandV, kHandSize, kHandSize};
   parts[kPageIconPart] = {0, 0, 0, 16, 16};
   for (int k = 0; k < 8; ++k) parts[static_cast<size_t>(kBorderFramePart + k)] = {0, 16, 16, 4, 4};
   const anm_test::Blob blob = anm_test::build({0, 1, 2, 3}, parts, {});

@@ -10,7 +10,6 @@
 // by GameClass::_sprintf's 511 bytes.
 #include <cstring>
 
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/script_values.guest.h"
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/message_tags.guest.h"

@@ -499,7 +499,10 @@ class FieldRunTest : public TitleRunTest {
                      {"res/r00_00", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kShadowColour)))},
                      {"core/ui.anm", bytes_of(fx::interface_animation_file())},
                      {"core/ui0.icp", icp_file(1, 32, 32, 32, 32, icp_png(fx::chara_stream(fx::kPageIconColour)))},
+                     {"core/ui1.icp", icp_file(1, fx::kDigitImageW, fx::kDigitImageH, fx::kDigitImageW,
+                                               fx::kDigitImageH, icp_png(fx::digit_stream()))},
                      {"core/ui2.icp", icp_file(1, fx::kPadSize, 256, fx::kPadSize, 256, icp_png(fx::pad_stream()))},
+                     {"message.bin", bytes_of(field_messages(title_messages()).build())},
                  });
     const std::pair<int, std::array<uint8_t, 3>> charas[] = {{fx::kLeaderImage, fx::kLeaderColour},
                                                              {fx::kWalkerImage, fx::kWalkerColour},
@@ -522,6 +525,13 @@ class FieldRunTest : public TitleRunTest {
       files.push_back({name, sound_files::wav(se_pcm(id), 2, 48000)});
     }
     return files;
+  }
+  // The message file of the field: the system messages and the maps' names
+  // (map 1 "Plains", map 2 "Cave", map 3 "Hill").
+  static gamedata::MessageFileBuilder field_messages(const std::vector<std::vector<std::string>>& system) {
+    return gamedata::MessageFileBuilder{}
+        .section(gamedata::kSystemMessageWord, gamedata::message_section(system))
+        .section(gamedata::kMapNameWord, gamedata::message_section({{""}, {"Plains"}, {"Cave"}, {"Hill"}}));
   }
   // A sound effect's samples: a quarter second of stereo noise at a quarter
   // of full scale, one sequence per id.
@@ -778,8 +788,8 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
 // where the view shows the walker's rectangle: the walker's and the
 // player's sprites at their cells in the last shot.
 // The field menu: the menu button opens the main menu at the pause's 8th
-// step (frame 1114), its fade at veil 153 (count 2) and after it the entries
-// and the money with the cursor on entry 2; a tap on the formation entry,
+// step (frame 1114), its fade at veil 153 (count 2) and after it the entries,
+// the money and map 1's name with the hand cursor on entry 2; a tap on the formation entry,
 // taps on the party list's rows 0 and 1 swap the slots; back, the suspend
 // entry, yes, and a tap on the success message: the wipe to the title, the
 // suspend record in save.bin.
@@ -851,6 +861,16 @@ TEST_F(FieldRunTest, TheFieldMenuFormationAndSuspend) {
   for (int k = 0; k < 10; ++k) EXPECT_GT(count_in(lit_menu, 340, 44 + 21 * k, 460, 64 + 21 * k, green), 100) << k;
   EXPECT_GT(count_in(lit_menu, 450, 270, 570, 286, lit), 10) << "the money";
   EXPECT_EQ(count_in(dim, 450, 270, 570, 286, lit), 0);
+  // Map 1's name at layout 36 (330, 300), from its left edge.
+  EXPECT_GT(count_in(lit_menu, 330, 300, 400, 320, lit), 30) << "Plains";
+  EXPECT_EQ(count_in(lit_menu, 400, 300, 480, 320, lit), 0) << "a short name";
+  EXPECT_EQ(count_in(dim, 330, 300, 480, 320, lit), 0);
+  // The hand cursor (interface image 1's hand, 16 x 16 units) left of entry
+  // 2 (layout 53: y 86, 20 high), nowhere else.
+  const auto hand = [](const unsigned char* p) { return is(p, mapdata::fixture::kHandColour); };
+  const int at_entry = count_in(lit_menu, 326, 76, 356, 100, hand);
+  EXPECT_GT(at_entry, 700) << "the hand at entry 2";
+  EXPECT_EQ(count_in(lit_menu, 0, 0, 640, 384, hand), at_entry);
   suspended_save();
 }
 
@@ -1347,9 +1367,20 @@ class BattleRunTest : public FieldRunTest {
   static constexpr uint32_t kEncountLength = 15;
   static constexpr float kEffectX = -192, kEffectY = -96, kEffectSize = 64;
 
+  // The field's master data with jobs without a battle look of their own
+  // (the members show their own) and passive abilities that guard against
+  // nothing (a member's guard bits are the timed statuses it carries into a
+  // battle).
+  static gamedata::MasterDataBuilder battle_master() {
+    gamedata::MasterDataBuilder master = field_master();
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
+    master.section(gamedata::kPassiveWord,
+                   gamedata::table_section({gamedata::passive_fields({}), gamedata::passive_fields({})}));
+    return master;
+  }
   std::vector<PackFile> battle_files() {
     std::vector<PackFile> files = field_files();
-    gamedata::MasterDataBuilder master = field_master();
+    gamedata::MasterDataBuilder master = battle_master();
     gamedata::EnemyFields a;
     a.level = 3;
     a.hp = 120;
@@ -1361,18 +1392,11 @@ class BattleRunTest : public FieldRunTest {
     b.model = 1;
     master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(a), gamedata::absent_enemy(),
                                                                   gamedata::enemy_fields(b)}));
-    // Jobs without a battle look of their own: the members show their own.
-    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields({}), gamedata::job_fields({})}));
     formation_test::Record first;
     first.enemies = {{0, kEnemyAX, kEnemyAY, 0}, {2, kEnemyBX, kEnemyBY, 0}};
     std::vector<const formation_test::Record*> story0(kFormation + 1, nullptr);
     story0[kFormation] = &first;
-    std::vector<std::vector<std::string>> system = title_messages(503);
-    system[19] = {"PAUSE"};
-    system[469] = {"Pause"};
-    system[470] = {"Escape"};
-    system[471] = {"Auto"};
-    system[502] = {"Cancel"};
+    const std::vector<std::vector<std::string>> system = battle_messages();
     // Map 3's event starts the music and chooses encounter effect kind 2
     // (ENCOUNT_EFFECT): the fixture library's kind tables keep the player
     // out of the zoomed map and fill white from step 6, and the field
@@ -1406,6 +1430,16 @@ class BattleRunTest : public FieldRunTest {
         });
     return files;
   }
+  // The system messages of the title, the field and the battle's widgets.
+  static std::vector<std::vector<std::string>> battle_messages() {
+    std::vector<std::vector<std::string>> system = title_messages(503);
+    system[19] = {"PAUSE"};
+    system[469] = {"Pause"};
+    system[470] = {"Escape"};
+    system[471] = {"Auto"};
+    system[502] = {"Cancel"};
+    return system;
+  }
   // The members' model file: section 0, entry 0 (the look's pose) an
   // animation blob whose animations 0-13 each show the member's 32 x 32
   // image (image list entry 0) standing on the control's point.
@@ -1435,6 +1469,73 @@ class BattleRunTest : public FieldRunTest {
   // A --gcdump's scene number and members (member 0's HP at +280, its
   // maximum at +496).
   static constexpr size_t kDumpScene = 0x175f8, kDumpMembers = 106880, kMemberHp = 280, kMemberMaxHp = 496;
+  // The battle's battleFlags2 word and its front screen effect (flags, steps
+  // left at +20, length at +24); the escape's sound effect.
+  static constexpr int kStateFlags = 32236, kFrontEffect = 168, kEscapeSound = 11;
+  // The acting table's first entry and the command queue's head.
+  static constexpr int kActing = 33080, kQueueHead = 32856;
+  // The battle data set with formation 2, the Slime alone (12 HP, 100 EXP,
+  // 10 money, 5 AP), and the party's command: the leader's job has one
+  // ability slot and the start data puts command ability 1, "Attack" (the
+  // physical attack, kind 1, on one enemy), in it.
+  static constexpr int kCommandFormation = 2;
+  std::vector<PackFile> command_files() {
+    std::vector<PackFile> files = battle_files();
+    gamedata::MasterDataBuilder master = battle_master();
+    gamedata::EnemyFields slime;
+    slime.hp = 12;
+    slime.money = 10;
+    slime.exp = 100;
+    slime.ap = 5;
+    slime.flags = 2;
+    master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(slime)}));
+    gamedata::JobFields job;
+    job.slots = 1;
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields(job), gamedata::job_fields(job)}));
+    gamedata::CommandFields attack;
+    attack.name = "Attack";
+    attack.target_flags = 0x04;
+    attack.kind = 1;
+    attack.wait = 100;
+    master.section(gamedata::kCommandWord,
+                   gamedata::table_section({gamedata::command_fields({}), gamedata::command_fields(attack)}));
+    formation_test::Record alone;
+    alone.enemies = {{0, kEnemyAX, kEnemyAY, 0}};
+    std::vector<const formation_test::Record*> story0(kCommandFormation + 1, nullptr);
+    story0[kCommandFormation] = &alone;
+    gamedata::StartMember leader;
+    leader.summary_index = static_cast<uint8_t>(mapdata::fixture::kLeaderImage);
+    leader.abilities[0] = 1;
+    files.insert(
+        files.end(),
+        {{"core/master.bin", bytes_of(master.build().bytes)},
+         {"core/battle0.bin", formation_test::build({{story0}}).str()},
+         {"core/start.bin", bytes_of(gamedata::start_data_file({leader, gamedata::StartMember{}}, 0, {}))},
+         {"message.bin",
+          bytes_of(gamedata::MessageFileBuilder{}
+                       .section(gamedata::kSystemMessageWord, gamedata::message_section(battle_messages()))
+                       .section(gamedata::kMemberNameWord, gamedata::message_section({{"Ann"}, {"Bob"}}))
+                       .section(gamedata::kEnemyNameWord, gamedata::message_section({{"Slime"}}))
+                       .section(gamedata::kCommandTextWord, gamedata::message_section({{"", ""}, {"Attack", "Strike"}}))
+                       .build())}});
+    return files;
+  }
+  // The value the run's --bpeek logged for the battle object's offset at
+  // the frame (the word as a signed value); kNotPeeked when it logged none.
+  static constexpr int64_t kNotPeeked = INT64_MIN;
+  static int64_t peeked(const std::string& text, int offset, int frame) {
+    char head[64];
+    std::snprintf(head, sizeof head, "script: battle+%#x = ", offset);
+    const std::string tail = " at frame " + std::to_string(frame) + "\n";
+    for (size_t p = text.find(head); p != std::string::npos; p = text.find(head, p + 1)) {
+      const size_t end = text.find('\n', p);
+      if (end == std::string::npos) break;
+      const std::string line = text.substr(p, end + 1 - p);
+      if (line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        return static_cast<int32_t>(static_cast<uint32_t>(std::stoull(line.substr(std::strlen(head)), nullptr, 0)));
+    }
+    return kNotPeeked;
+  }
   // Sound effect 10 (the pause): a tenth of a second of the test tones.
   std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
 };
@@ -1806,6 +1907,75 @@ TEST_F(FieldRunTest, TheWorldMapCentresAChosenPlace) {
   EXPECT_EQ(count_in(shot_image, 100, 150, 300, 350, magenta), 0);
 }
 
+using namespace e2e;
+
+// An escape: a tap on the tab slides the side list out, a tap on its
+// Escape switch; the escape's schedule state sets battleFlags2 0x400, the
+// party runs off with sound effect 11, the front fade darkens the battle in
+// 15 steps, and the battle ends into the field (the end mode poked to 3, as
+// for the first battle): the field's return, the field scene in the dump.
+TEST_F(BattleRunTest, AnEscapeEndsTheBattleOnTheField) {
+  std::vector<PackFile> files = battle_files();
+  files.push_back({"sound/snd02_011", sound_files::wav(se_pcm(kEscapeSound), 2, 48000)});
+  write_files(files);
+  const std::string flags2 = std::to_string(kStateFlags), front = std::to_string(kFrontEffect);
+  std::vector<std::string> options = {"--map",          "960:3",          "--battle",
+                                      "1000:1",         "--wav",          "out.wav",
+                                      "--tap",          "1090:1184:619",  // the tab, (610, 330)
+                                      "--tap",          "1110:1139:683",  // the Escape switch, (586, 364)
+                                      "--bpeek",        "1160:" + flags2, "--bpeek",
+                                      "1175:" + flags2, "--bpoke",        "1175:" + std::to_string(kEndMode) + ":4:3",
+                                      "--gcdump",       "1300:field.bin"};
+  // The front fade's flags, steps left and length while it runs.
+  for (int f = 1208; f <= 1236; f += 4)
+    for (int k = 0; k < 3; ++k) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + std::to_string(kFrontEffect + (k == 0 ? 0 : k == 1 ? 20 : 24)));
+    }
+  for (const char* shot : {"1160:running.png", "1212:fading.png", "1236:faded.png"}) {
+    options.push_back("--shot");
+    options.push_back(shot);
+  }
+  int code = 0;
+  const std::string text = new_game(1320, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1320);
+  EXPECT_EQ(peeked(text, kStateFlags, 1160), 0x1) << "escaping";
+  EXPECT_EQ(peeked(text, kStateFlags, 1175), 0x401) << "escaped";
+  // The front fade: in use and fading (3), 15 steps, the steps left falling
+  // to 0, then fading alone (2): the battle no longer waits for it.
+  std::vector<int64_t> left;
+  for (int f = 1208; f <= 1236; f += 4) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(peeked(text, kFrontEffect + 24, f), 15) << "the fade's length";
+    left.push_back(peeked(text, kFrontEffect + 20, f));
+  }
+  EXPECT_EQ(peeked(text, kFrontEffect, 1208), 3);
+  EXPECT_EQ(left.back(), 0);
+  EXPECT_TRUE(std::is_sorted(left.rbegin(), left.rend())) << "steps left fall";
+  EXPECT_GT(left[1], left[4]);
+  // The picture darkens: the background dimmer while fading, near black
+  // once faded.
+  const Image running = shot("running.png"), fading = shot("fading.png"), faded = shot("faded.png");
+  ASSERT_FALSE(running.rgb.empty() || fading.rgb.empty() || faded.rgb.empty()) << text;
+  const auto level = [](const Image& image) {
+    const unsigned char* p = image.at(px(320), py(150));
+    return p[0] + p[1] + p[2];
+  };
+  EXPECT_LT(level(fading), level(running));
+  EXPECT_LT(level(faded), level(fading));
+  EXPECT_LT(level(faded), 30);
+  // Back on the field.
+  EXPECT_NE(text.find(" SetMapChange(3, 3, -1, 0, 0, 0, 1, 0)\n"), std::string::npos) << "the field's return";
+  const std::string after = read_file(dir_ / "field.bin");
+  ASSERT_GE(after.size(), kDumpScene + 4) << text;
+  EXPECT_EQ(dump_word(after, kDumpScene), 3);
+  // The WAV: the taps' clicks end by frame 1130; the escape's sound effect
+  // as the party starts to run (the schedule's first escape step).
+  expect_sound_effect(kEscapeSound, 1130, 1162);
+}
+
 }  // namespace
 
 // A shop opened by an event's SHOP command: on map 4, entered after a new
@@ -1880,3 +2050,57 @@ TEST_F(FieldRunTest, AnEventsShopSellsTwoItems) {
   EXPECT_GT(lit_in(after, 440, 58, 490, 80), 20) << "the first ware's price";
   EXPECT_GT(lit_in(after, 580, 16, 640, 40), 20) << "the money";
 }
+
+namespace {
+
+using namespace e2e;
+
+// The command menu of a battle without scripts: once the leader's gauge is
+// full the menu shows its one command, "Attack", in the command list's
+// first row (4, 56, 136 x 36); a tap on it opens the target choice, the
+// Slime in the target list's first row; a tap on that commits the command:
+// the menu closes, the leader's turn takes the acting table and the queue,
+// and the Slime's turn (it has no script to run) passes and the battle goes
+// on to the next turn.
+TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
+  write_files(command_files());
+  const std::string acting = std::to_string(kActing), head = std::to_string(kQueueHead);
+  std::vector<std::string> options = {
+      "--map",  "960:3",           "--battle", "1000:" + std::to_string(kCommandFormation),
+      "--shot", "1066:before.png", "--shot",   "1200:commands.png",
+      "--tap",  "1210:175:139",    "--shot",   "1230:targets.png",
+      "--tap",  "1240:175:150",    "--shot",   "1290:chosen.png"};
+  for (int f : {1236, 1250, 1270, 1340})
+    for (const std::string& o : {acting, head}) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + o);
+    }
+  int code = 0;
+  const std::string text = new_game(1350, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1350);
+  const Image before = shot("before.png"), commands = shot("commands.png"), targets = shot("targets.png"),
+              chosen = shot("chosen.png");
+  ASSERT_FALSE(before.rgb.empty() || commands.rgb.empty() || targets.rgb.empty() || chosen.rgb.empty()) << text;
+  // The first row's caption: "Attack" in the command list, "Slime" in the
+  // target list; the name button (500, 8) with the leader's name.
+  EXPECT_EQ(count_in(before, 4, 56, 140, 92, lit), 0) << "no menu yet";
+  EXPECT_GT(count_in(commands, 4, 56, 140, 92, lit), 30) << "Attack";
+  EXPECT_GT(count_in(commands, 500, 8, 636, 48, lit), 30) << "Ann";
+  EXPECT_GT(count_in(targets, 4, 56, 140, 92, lit), 30) << "Slime";
+  EXPECT_EQ(count_in(targets, 500, 8, 636, 48, lit), 0) << "the back button in the name button's place";
+  EXPECT_EQ(count_in(chosen, 4, 56, 140, 92, lit), 0) << "the menu closed";
+  EXPECT_TRUE(is(chosen.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA)) << "the Slime, no window over it";
+  // The acting table's first entry and the command queue's head: free
+  // before, the leader (battler 0) acting after the command, free again
+  // once its turn ended; the Slime's turn taken from the queue next.
+  EXPECT_EQ(peeked(text, kActing, 1236), -1);
+  EXPECT_EQ(peeked(text, kQueueHead, 1236), 0);
+  EXPECT_EQ(peeked(text, kActing, 1250), 0) << "the leader's turn";
+  EXPECT_EQ(peeked(text, kQueueHead, 1250), 1);
+  EXPECT_EQ(peeked(text, kActing, 1270), -1);
+  EXPECT_EQ(peeked(text, kQueueHead, 1340), 2) << "the Slime's turn passed";
+}
+
+}  // namespace

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "game/battle/battle_class.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"

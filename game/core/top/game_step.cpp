@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "game/battle/battle_buffers.guest.h"
-#include "game/battle/battle_pending.guest.h"
 #include "game/battle/battle_phases.guest.h"
 #include "game/battle/battle_scene.guest.h"
 #include "game/core/ctrl/palette_ctrl.guest.h"
