@@ -30,3 +30,6 @@ GUEST_PENDING(MenuClass_SetWorldMapParam, 0x3fa330, "MenuClass::SetWorldMapParam
 GUEST_NAMED_PENDING(MenuClass_CreateJobList, "MenuClass::CreateJobList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_CreateSelectAbilityList, "MenuClass::CreateSelectAbilityList(MEMBER_STATUS*)");
 GUEST_NAMED_PENDING(MenuClass_ShopInitInternal, "MenuClass::ShopInitInternal(bool)");
+
+// The item rules' callees.
+GUEST_NAMED_PENDING(MenuClass_CreateMemoryList, "MenuClass::CreateMemoryList()");
