@@ -3,7 +3,8 @@
 // game/menu/menu_state_fuzz.cpp's input, then operations that run every
 // built set-up, every widget set, the containers, the drawing and the fades,
 // the help's and the configuration's steps and drawing, and the main menu's,
-// the formation's and the suspend screen's steps and drawing.
+// the formation's and the suspend screen's steps and drawing, and the item
+// and magic use calls.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -107,6 +108,22 @@ std::vector<Op> main_screens() {
   return ops;
 }
 
+// Item and magic use: each of the seven calls over restores, statuses and
+// full restores of every kind, with a data operation after each.
+std::vector<Op> uses() {
+  std::vector<Op> ops;
+  ops.push_back({0, 0, 0, 1});  // the main menu's set-up (the party's pictures)
+  ops.push_back({2, 2, 0, 0});  // the target panel
+  for (uint8_t k = 0; k < 21; ++k) {
+    const uint8_t call = static_cast<uint8_t>(0xe0 + k % 7);
+    ops.push_back({call, static_cast<uint8_t>(0x26 + k * 49), static_cast<uint8_t>(k * 29 + 0x20),
+                   static_cast<uint8_t>(k % 9 + 0x10 * (k % 8) + 1)});
+    ops.push_back({static_cast<uint8_t>(10 + k * 7), static_cast<uint8_t>(k * 13), static_cast<uint8_t>(k * 41 + 1),
+                   static_cast<uint8_t>(k * 19)});
+  }
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +151,8 @@ int main(int argc, char** argv) {
       {"help_config_bad", input(0, 4, party, members, 4, -2, 9, screens())},
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
+      {"uses", input(0, 4, party, members, 4, 3, 0, uses())},
+      {"uses_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, uses())},
   };
   return write_seed_files(argc, argv, seeds);
 }
