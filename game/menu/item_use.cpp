@@ -11,7 +11,6 @@
 // member record counts as empty.
 #include <cstddef>
 
-#include "runtime/rule_limits.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/data/data_tables.guest.h"
 #include "game/core/data/data_tables.h"
@@ -36,6 +35,7 @@
 #include "game/menu/widget_sets.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
+#include "runtime/rule_limits.h"
 
 namespace {
 
@@ -135,7 +135,8 @@ GUEST_NAMED(MenuClass_UseItem, "MenuClass::UseItem(int)") {
   if (equipment(*item)) {
     menu_of(self)->sub_state = kDetailState;
   } else {
-    if (item->param2 != 0) call_args(frame, ctx, FieldClass_CallItemEvent, {field(), word(arm::sub<int32_t>(item->param2, 1))});
+    if (item->param2 != 0)
+      call_args(frame, ctx, FieldClass_CallItemEvent, {field(), word(arm::sub<int32_t>(item->param2, 1))});
     if ((item->use_flags & kEventDoesAll) != 0) {
       if ((item->use_flags & kConsumed) != 0) take_one(frame, ctx, id);
       guest_return_bool(ctx, true);

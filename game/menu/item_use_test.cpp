@@ -267,8 +267,7 @@ TEST_F(ItemRulesTest, Discarding) {
   const struct {
     const char* what;
     int32_t slot;
-  } refused[] = {
-      {"may not be discarded", slot_of(kKept)}, {"an empty slot", slot_of(kPlain)}, {"past the bag", 640}};
+  } refused[] = {{"may not be discarded", slot_of(kKept)}, {"an empty slot", slot_of(kPlain)}, {"past the bag", 640}};
   for (const auto& r : refused) {
     SCOPED_TRACE(r.what);
     for (const uint64_t ask : {0u, 1u}) {

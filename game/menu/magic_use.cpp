@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "runtime/rule_limits.h"
 #include "game/battle/battle_targets.guest.h"
 #include "game/core/ctrl/sound_ctrl.guest.h"
 #include "game/core/data/data_tables.guest.h"
@@ -30,6 +29,7 @@
 #include "game/menu/menu_pictures.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
+#include "runtime/rule_limits.h"
 
 namespace {
 
@@ -104,8 +104,8 @@ int32_t base_amount(GuestFrame& frame, GuestContext* ctx, const MEMBER_STATUS& c
   int32_t a = 2;
   if (formula == 1 || formula == 2) {
     const int32_t stat = formula == 1 ? caster.stat[3] : caster.stat[4];
-    a = arm::mul(2, static_cast<int32_t>(call_args(frame, ctx, GameClass_CalcParamLimitAdjust,
-                                                   {game_address(), word(stat)})));
+    a = arm::mul(
+        2, static_cast<int32_t>(call_args(frame, ctx, GameClass_CalcParamLimitAdjust, {game_address(), word(stat)})));
   }
   const int32_t scale = arm::add(arm::div(arm::mul(arm::add(level, a), 256), 9), 256);
   return arm::shr(arm::mul(arm::mul(std::max(1, mult), p), scale), 8);
