@@ -55,6 +55,8 @@
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
+#include "game/menu/member_select.guest.h"
+#include "game/menu/member_stats.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
@@ -188,15 +190,6 @@ void start_dialog(GuestFrame& frame, GuestContext* ctx, int32_t message) {
   call_args(frame, ctx, GameClass_StartDialog, {gc, 0, 0, text, 101, 0, 1});
 }
 
-// The displayed stats of a member: its 13 derived values, the attack as shown.
-void view_stats(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t member) {
-  int32_t after[13];
-  for (uint64_t k = 0; k < 13; ++k) after[k] = guest_read<int32_t>(member + offsetof(MEMBER_STATUS, max_hp) + 4 * k);
-  after[7] = static_cast<int32_t>(call_args(frame, ctx, GameClass_CalcViewAtc, {game_address(), member}));
-  MenuClass* m = menu_of(self);
-  for (int k = 0; k < 13; ++k) m->compare_values[1][k] = m->compare_values[0][k] = after[k];
-}
-
 void flag_clear(uint32_t bits) { game_object()->menu_result_flags &= ~bits; }
 void flag_set(uint32_t bits) { game_object()->menu_result_flags |= bits; }
 
@@ -289,13 +282,13 @@ void equip_setup(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
   menu_of(self)->sub_state = 1;
   call_args(frame, ctx, MenuClass_ResetWidget, {self, 1, 1});
   const uint64_t member = party_member(frame, ctx, menu_of(self)->current_member);
-  if (member != 0) view_stats(frame, ctx, self, member);
+  if (member != 0) menu::view_stats(frame, ctx, self, member);
   flag_clear(kOptimumFlag);
   if (menu_of(self)->next_sub_state != 3) return;
   flag_set(kOptimumFlag);
   if (member != 0) {
     call_args(frame, ctx, MenuClass_SetEquipStrong, {self, member});
-    view_stats(frame, ctx, self, member);
+    menu::view_stats(frame, ctx, self, member);
   }
   start_dialog(frame, ctx, kOptimumMessage);
   menu_of(self)->next_sub_state = 0;

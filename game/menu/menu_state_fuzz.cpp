@@ -24,7 +24,10 @@
 //   members, a step of the help or the configuration with fuzzed keys, the
 //   help's views and the configuration drawn, a step of the main menu, the
 //   formation or the suspend screen with fuzzed keys, touches, party-list
-//   reports and dialog answers, the main menu drawn behind each)
+//   reports and dialog answers, the main menu drawn behind each; from 250
+//   on the member screens' machinery: a member step under a fuzzed touch
+//   and keys, the slide step, the icon strip and arrows drawn, a member's
+//   ability windows)
 //   An operation whose first byte is 0xE0-0xE7 uses an item or a magic and
 //   takes the next operation's 4 bytes as its data: a magic record and an
 //   item record made of them, the members' HP and MP, then UseMagic,
@@ -35,12 +38,14 @@
 #include <cstring>
 #include <vector>
 
+#include "game/core/data/data_tables.guest.h"
 #include "game/core/state/items.guest.h"
 #include "game/core/top/app.h"
 #include "game/core/top/dialog.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/touch_panel.guest.h"
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/engine/platform/files.guest.h"
 #include "game/engine/resource/texture.h"
@@ -49,6 +54,7 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/engine/text/font.guest.h"
 #include "game/engine/text/font.h"
+#include "game/menu/ability_windows.guest.h"
 #include "game/menu/config_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
@@ -56,6 +62,7 @@
 #include "game/menu/item_use.guest.h"
 #include "game/menu/magic_use.guest.h"
 #include "game/menu/main_menu.guest.h"
+#include "game/menu/member_select.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/suspend_screen.guest.h"
@@ -99,6 +106,65 @@ int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* 
   return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
 }
 const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
+
+// Operations 250-255, the member screens' machinery on the status mode's
+// widget set: touch 0 of a view of its own gets an event (down, move, up or
+// none at a point of the operation's bytes), then a member step (the
+// confirm, cancel, member keys and the back button fuzzed), a slide step
+// alone, the icon strip and the arrows drawn, or the ability windows of a
+// fuzzed member and one ability's row text.
+void member_machinery(FuzzEngine* e, GameClass* game, uint64_t menu, KelGraphics3D* g, uint8_t what, uint8_t mode,
+                      uint8_t sub, uint8_t flags) {
+  static KelView* view = [e] {
+    auto* v = new KelView{};
+    e->call(KelTouchPanel_Initialize, {guest_addr(&v->touch_panel)});
+    return v;
+  }();
+  graphics_state().view = guest_addr(view);
+  const uint64_t panel = guest_addr(&view->touch_panel);
+  const uint32_t action = flags & 3;
+  if (action < 3) {
+    guest_set_float(e->ctx, 0, static_cast<float>(mode) * 2.6f - 20.0f);
+    guest_set_float(e->ctx, 1, static_cast<float>(sub) * 1.6f - 10.0f);
+    e->call(KelTouchPanel_SetData, {panel, action, 0});
+  }
+  e->call(KelTouchPanel_Update, {panel});
+  MenuClass* m = &game->menu;
+  m->mode = kMenuStatus;
+  m->current_member = (flags >> 2) % 8;
+  const uint64_t gc = guest_addr(game);
+  switch (what - 250) {
+    case 0:
+    case 1:
+      game->key_trigger = kKeys[(flags >> 5) % 8];
+      game->key_repeat = (sub & 1) != 0 ? 0x82u : (sub & 2) != 0 ? 0x208u : 0u;
+      m->release_id = (sub & 4) != 0 ? 390 : 0;
+      e->call(MenuClass_SelectMember, {menu, what - 250u, w(static_cast<int32_t>(mode % 3) * 100 + 8)});
+      game->key_trigger = game->key_repeat = 0;
+      break;
+    case 2:
+      if ((sub & 0x80) != 0) m->slide_state = static_cast<int32_t>(sub % 9) - 1;
+      e->call(MenuClass_MoveSlide, {menu});
+      break;
+    case 3:
+      m->mode_count = sub;
+      e->call(MenuClass_DrawPlayerIconList, {menu, guest_addr(g)});
+      e->call(MenuClass_DrawLR, {menu, w(mode), flags & 1u});
+      break;
+    default: {
+      const uint64_t member = guest_addr(&game->members[mode % 4]);
+      e->ctx->sp -= 16;  // compact, the ninth argument
+      guest_write<uint64_t>(e->ctx->sp, (flags >> 2) & 1u);
+      e->call(MenuClass_DrawAbilityWindow, {menu, guest_addr(g), member, w(static_cast<int8_t>(sub)), w(mode),
+                                            w(sub % 16 - 1), flags & 1u, (flags >> 1) & 1u});
+      e->ctx->sp += 16;
+      const uint64_t record = e->call(GameClass_GetPassiveAbilityData, {gc, w(static_cast<int32_t>(sub) - 8)});
+      e->call(MenuClass_DrawAbilityData, {menu, guest_addr(g), record, w(mode), w(sub), 0xffffffffu, flags});
+      break;
+    }
+  }
+  graphics_state().view = 0;
+}
 
 }  // namespace
 
@@ -291,6 +357,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           engine->call(MenuClass_DrawUseSelectChar, {menu, guest_addr(g), 0, 0, 0, flags & 1u});
           break;
       }
+      continue;
+    }
+    if (what >= 250) {
+      member_machinery(engine, game, menu, g, what, mode, sub, flags);
       continue;
     }
     switch (what % 10) {

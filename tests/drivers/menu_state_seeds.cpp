@@ -124,6 +124,40 @@ std::vector<Op> uses() {
   return ops;
 }
 
+// The member screens' steps: a swipe of 104 units to the right through
+// the whole slide, one of 21 that snaps back, taps on the four icons, and
+// the keys and the back button.
+std::vector<Op> member_steps() {
+  std::vector<Op> ops;
+  const auto touch = [&](uint8_t what, uint8_t x, uint8_t y, uint8_t action, uint8_t keys = 0) {
+    ops.push_back({what, x, y, static_cast<uint8_t>(action | keys << 5)});
+  };
+  touch(251, 100, 60, 0);
+  touch(251, 140, 60, 1);
+  touch(251, 0, 0, 2);
+  for (int k = 0; k < 9; ++k) touch(251, 0, 0, 3);
+  touch(250, 200, 60, 0);
+  touch(251, 192, 60, 1);
+  touch(251, 0, 0, 2);
+  for (uint8_t x : {190, 210, 230, 240}) {
+    touch(251, x, 10, 0);
+    touch(251, 0, 0, 2);
+  }
+  for (uint8_t k = 0; k < 8; ++k) touch(251, 0, static_cast<uint8_t>(k), 3, k);
+  return ops;
+}
+
+// Slide steps from every state, the icon strip and the arrows, and the
+// ability windows and an ability's row text of each member.
+std::vector<Op> member_drawing() {
+  std::vector<Op> ops;
+  for (uint8_t k = 0; k < 10; ++k) ops.push_back({252, 0, static_cast<uint8_t>(0x80 | k), 3});
+  for (uint8_t k = 0; k < 6; ++k) ops.push_back({253, static_cast<uint8_t>(k * 41), static_cast<uint8_t>(k * 4), k});
+  for (uint8_t k = 0; k < 16; ++k)
+    ops.push_back({static_cast<uint8_t>(254 + k % 2), k, static_cast<uint8_t>(k * 17), static_cast<uint8_t>(k * 5)});
+  return ops;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +187,10 @@ int main(int argc, char** argv) {
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
       {"uses", input(0, 4, party, members, 4, 3, 0, uses())},
       {"uses_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, uses())},
+      {"member_steps", input(0, 4, {0, 1, 2, 3, -1, -1, -1, -1}, members, 4, 3, 0, member_steps())},
+      {"member_steps_reserve", input(0, 4, {0, 1, 2, 3, -1, -1, 2, -1}, members, 4, 3, 0, member_steps())},
+      {"member_drawing", input(0, 4, party, members, 4, 3, 0, member_drawing())},
+      {"member_drawing_wide", input(0, 9, {0, 1, 2, 3, -1, -1, 2, 1}, members, 4, 3, 0, member_drawing())},
   };
   return write_seed_files(argc, argv, seeds);
 }
