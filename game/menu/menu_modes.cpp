@@ -54,6 +54,7 @@
 #include "game/menu/equip_candidates.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/magic_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
 #include "game/menu/member_stats.h"

@@ -100,6 +100,11 @@ const EngineRole kRoles[] = {
     // The configuration screen.
     engine_value("configuration actions", "MenuClass::ConfigFunc", kConfigActions),
     engine_value("configuration descriptions", "MenuClass::DrawConfig", kConfigDescriptions),
+    // The magic screen.
+    engine_text("magic target title format", "MenuClass::DrawMagic (target choice)", "%s %s"),
+    engine_text("magic school format", "MenuClass::DrawMagicHelp", "%s %s%s"),
+    engine_text("magic cost format", "MenuClass::DrawMagicHelp", "%d"),
+    engine_text("magic empty text", "MenuClass::DrawMagicHelp", ""),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

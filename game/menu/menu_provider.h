@@ -23,6 +23,11 @@ enum class MenuRole : int {
   kEmptyName,           // the text of an empty party slot's name row
   kConfigActions,       // u8[70]: the ConfigAction of a released id 397-466, by id - 397
   kConfigDescriptions,  // ConfigDescription[12]: the option labels' ranges and messages
+  // The magic screen.
+  kMagicTitleFormat,   // the target choice's title: the command's and the caster's names
+  kMagicSchoolFormat,  // the help's school line: the school, a separator and the level
+  kMagicCostFormat,    // the help's cost
+  kMagicEmptyText,     // a fusion part or a cost kind without a name
   kCount,
 };
 

@@ -134,6 +134,10 @@ struct MagicFields {
   uint8_t status_action = 0;  // 1 add and toggle, 2 cure
   uint16_t status_mask = 0;
   uint8_t flags = 0;  // 0x20 no variance
+  uint8_t cost_kind = 0;
+  uint8_t use_flags = 0;     // 0x10 the field event closes the menu
+  uint8_t target_flags = 0;  // 0x02 may switch to all targets
+  uint8_t event = 0;         // a field event n + 1
 };
 inline Record magic_fields(const MagicFields& m) {
   Record r;
@@ -141,7 +145,11 @@ inline Record magic_fields(const MagicFields& m) {
   r.fixed.assign(kMagicFixed, 0);
   r.fixed[0] = m.school;
   r.fixed[1] = m.level;
+  r.fixed[6] = m.cost_kind;
   r.fixed[7] = m.cost;
+  r.fixed[13] = m.use_flags;
+  r.fixed[14] = m.target_flags;
+  r.fixed[30] = m.event;
   r.fixed[15] = m.restored;
   r.fixed[16] = m.effect_class;
   r.fixed[17] = m.values_of;

@@ -1,0 +1,302 @@
+// The magic screen's steps: the command list, the grid, the target choice
+// and the cast, on the builder's magic, the member's command list and the
+// temporary list as the game state holds them, the real widget sets and
+// sound control.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "game/menu/item_use_fixture.h"
+#include "game/menu/magic_screen.guest.h"
+#include "game/menu/widget_sets.guest.h"
+#include "game/ui/menu_item.h"
+#include "game/ui/menu_widget.guest.h"
+
+namespace {
+
+using gamedata::MagicFields;
+
+constexpr uint32_t kLeft = 0x10010, kRight = 0x40040;
+
+class MagicScreenTest : public ItemUseTest {
+ protected:
+  enum Magic : int32_t { kHeal = 1, kWarp, kWarpClosing, kHealAll, kNothing };
+  void SetUp() override {
+    ItemUseTest::SetUp();
+    MagicFields heal;
+    heal.restored = 1;
+    heal.effect_class = 2;
+    heal.formula = 6;
+    heal.power = 1;
+    heal.multiplier = 30;
+    heal.cost = 10;
+    MagicFields warp;
+    warp.event = 3;
+    warp.cost = 20;
+    MagicFields closing = warp;
+    closing.use_flags = 0x10;
+    MagicFields all = heal;
+    all.target_flags = 2;
+    load_magic({gamedata::magic_fields({}), gamedata::magic_fields(heal), gamedata::magic_fields(warp),
+                gamedata::magic_fields(closing), gamedata::magic_fields(all), gamedata::magic_fields({})});
+    guest_write<uint8_t>(gc()->field.system_data + 37, 40);  // the first item-use flag
+    gc()->command_list_ids = guest_addr(command_ids_.data());
+    gc()->command_list_flags = guest_addr(command_flags_.data());
+    menu().mode = kMenuMagic;
+    menu().sub_state = 0;
+    menu().current_member = 0;
+  }
+  // The member's command list: n commands.
+  void commands(int32_t n) { gc()->command_list_count = n; }
+  // The temporary list: these magic ids, the selectable ones marked.
+  void list(const std::vector<int32_t>& ids, const std::vector<bool>& selectable) {
+    GameClass* g = gc();
+    g->temp_kind = 2;
+    g->temp_count = static_cast<int32_t>(ids.size());
+    for (uint32_t& b : g->temp_select_bits) b = 0;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      g->temp_entries[i] = ids[i];
+      if (selectable[i]) g->temp_select_bits[i / 32] |= 1u << (i % 32);
+    }
+    g->temp_cursor = 0;
+  }
+  // Into sub-state s with its widgets.
+  void enter(int32_t s) {
+    menu().sub_state = s;
+    on_menu(MenuClass_ResetWidget, {1, 1});
+  }
+  int32_t magic_step(uint32_t trigger = 0, uint32_t repeat = 0, int32_t release = 0) {
+    return direct(MenuClass_MagicFunc, trigger, repeat, 0, release);
+  }
+  bool item_flag(int32_t n) { return (gc()->field.flags_f1[(40 + n) / 32] >> ((40 + n) % 32) & 1) != 0; }
+
+  std::vector<int32_t> command_ids_ = std::vector<int32_t>(8, 0);
+  std::vector<uint8_t> command_flags_ = std::vector<uint8_t>(8, 0);
+};
+
+// Sub-state 0: no commands, the cursor clamped at both ends, a tap on a row,
+// the confirm that opens the grid.
+TEST_F(MagicScreenTest, TheCommandList) {
+  commands(0);
+  EXPECT_EQ(magic_step(kConfirm), 0) << "no commands: confirm does nothing";
+  EXPECT_EQ(menu().sub_state, 0);
+  EXPECT_EQ(magic_step(0, kDown), 0);
+  EXPECT_EQ(menu().magic_command, 0);
+
+  commands(3);
+  const struct {
+    const char* what;
+    int32_t from;
+    uint32_t repeat;
+    int32_t release;
+    int32_t to;
+    int32_t sound;
+  } moves[] = {
+      {"down", 0, kDown, 0, 1, 1},        {"down at the last", 2, kDown, 0, 2, 0}, {"up at the first", 0, kUp, 0, 0, 0},
+      {"up", 2, kUp, 0, 1, 1},            {"a tap on row 2", 0, 0, 20002, 2, 1},   {"a tap past the list", 0, 0, 20003, 0, 0},
+  };
+  enter(0);
+  for (const auto& c : moves) {
+    SCOPED_TRACE(c.what);
+    menu().magic_command = c.from;
+    EXPECT_EQ(magic_step(0, c.repeat, c.release), c.sound);
+    EXPECT_EQ(menu().magic_command, c.to);
+    EXPECT_EQ(menu().sub_state, 0);
+  }
+  list({kHeal, kWarp, kHeal, kHeal, kHeal}, {true, true, true, true, true});
+  menu().magic_command = 1;
+  menu().scroll_pos = 44;
+  EXPECT_EQ(magic_step(0, 0, 20001), 1) << "a tap on the chosen row";
+  EXPECT_EQ(menu().sub_state, 1);
+  EXPECT_EQ(menu().saved_scroll, 44);
+  EXPECT_EQ(menu().scroll_pos, 0);
+  EXPECT_EQ(menu().scroll_id_step, 2);
+  EXPECT_EQ(menu().scroll_rows, 3) << "5 entries in rows of 2";
+  EXPECT_EQ(menu().target_all, 0);
+}
+
+// Sub-state 1: moves outside the list ignored, rows by up and down, taps,
+// a tap on the cursor's cell selects; an unselectable entry; the field
+// event's magic with too little and with enough MP; a targeted magic.
+TEST_F(MagicScreenTest, TheGrid) {
+  commands(2);
+  list({kHeal, kNothing, kWarp, kWarpClosing, kHeal}, {true, false, true, true, true});
+  enter(1);
+  const struct {
+    const char* what;
+    int32_t from;
+    uint32_t repeat;
+    int32_t release;
+    int32_t to;
+    int32_t sound;
+  } moves[] = {
+      {"left at 0", 0, kLeft, 0, 0, 0},   {"right", 0, kRight, 0, 1, 1},         {"down: a row", 1, kDown, 0, 3, 1},
+      {"up: a row", 3, kUp, 0, 1, 1},     {"down past the end", 3, kDown, 0, 3, 0}, {"right past the end", 4, kRight, 0, 4, 0},
+      {"a tap on a cell", 0, 0, 20003, 3, 1}, {"a tap past the list", 0, 0, 20007, 0, 0},
+  };
+  for (const auto& c : moves) {
+    SCOPED_TRACE(c.what);
+    gc()->temp_cursor = c.from;
+    EXPECT_EQ(magic_step(0, c.repeat, c.release), c.sound);
+    EXPECT_EQ(gc()->temp_cursor, c.to);
+    EXPECT_EQ(menu().sub_state, 1);
+  }
+  gc()->temp_cursor = 1;
+  EXPECT_EQ(magic_step(kConfirm), 3) << "unselectable";
+  EXPECT_EQ(menu().sub_state, 1);
+
+  member(0).mp = 19;
+  gc()->temp_cursor = 2;
+  EXPECT_EQ(magic_step(0, 0, 20002), 3) << "a field event with too little MP";
+  EXPECT_FALSE(item_flag(2));
+  member(0).mp = 50;
+  EXPECT_EQ(magic_step(0, 0, 20002), 1) << "a tap on the cursor's cell selects";
+  EXPECT_TRUE(item_flag(2)) << "the event called";
+  EXPECT_EQ(member(0).mp, 30) << "the cost paid";
+  EXPECT_EQ(last_result() & 0xff, 0u);
+  gc()->temp_cursor = 3;
+  EXPECT_EQ(magic_step(kConfirm), 1);
+  EXPECT_EQ(last_result() & 0xff, 1u) << "flag 0x10 closes the menu";
+  EXPECT_EQ(member(0).mp, 10);
+
+  party({0, -1, 1, 2});
+  for (int s = 0; s < 4; ++s) menu().member_model_key[s] = -1;
+  gc()->temp_cursor = 0;
+  EXPECT_EQ(magic_step(kConfirm), 1);
+  EXPECT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(menu().target_slot, 0) << "the first occupied slot";
+  EXPECT_EQ(menu().member_model_key[2] & 0xffff, 31) << "the party's pictures";
+  EXPECT_NE(menu().target_list, 0u);
+}
+
+// A member change in the grid goes back to the commands of the new member
+// with command 0; the change to the same slot does nothing.
+TEST_F(MagicScreenTest, AMemberChangeInTheGrid) {
+  commands(2);
+  list({kHeal, kHeal}, {true, true});
+  enter(1);
+  menu().magic_command = 1;
+  gc()->temp_cursor = 1;
+  menu().scroll_pos = 30;
+  EXPECT_EQ(magic_step(0, 0x208), 1);
+  EXPECT_EQ(menu().current_member, 1);
+  EXPECT_EQ(menu().sub_state, 0);
+  EXPECT_EQ(menu().magic_command, 0);
+  EXPECT_EQ(menu().scroll_pos, 0);
+  EXPECT_EQ(gc()->temp_cursor, 0);
+  party({0, -1, -1});
+  menu().current_member = 0;
+  enter(1);
+  EXPECT_EQ(magic_step(0, 0x208), 0) << "the only member";
+  EXPECT_EQ(menu().sub_state, 1);
+  EXPECT_EQ(magic_step(kCancel), 1);
+  EXPECT_EQ(menu().sub_state, 0);
+}
+
+// The target choice: keys, the cast without and with an effect, back to the
+// target choice while the caster can pay, else to the grid with the cursor
+// kept.
+TEST_F(MagicScreenTest, TargetAndCast) {
+  commands(1);
+  // The refill after a cast finds no magic for this data set's command: the
+  // list is put back as the game's own refill would leave it.
+  const auto refilled = [&](int32_t cursor) {
+    EXPECT_EQ(gc()->temp_count, 0) << "refilled";
+    EXPECT_EQ(gc()->temp_cursor, cursor) << "the cursor kept";
+    list({kNothing, kHeal, kHealAll}, {true, true, true});
+    gc()->temp_cursor = cursor;
+  };
+  list({kNothing, kHeal, kHealAll}, {true, true, true});
+  gc()->temp_cursor = 1;
+  enter(1);
+  EXPECT_EQ(magic_step(kConfirm), 1);
+  ASSERT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(magic_step(0, kDown), 1);
+  EXPECT_EQ(menu().target_slot, 1);
+  EXPECT_EQ(magic_step(0x250050), 0) << "no switch to all for this magic";
+  EXPECT_EQ(menu().target_all, 0);
+
+  stats(1, {100, 100, 0, 50});
+  EXPECT_EQ(magic_step(kConfirm), 3) << "no effect";
+  EXPECT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(member(0).mp, 50);
+
+  stats(1, {10, 100, 0, 50});
+  EXPECT_EQ(magic_step(0, 0, 20001), 2) << "a tap on the target's row casts";
+  EXPECT_EQ(member(1).hp, 40);
+  EXPECT_EQ(member(0).mp, 40);
+  EXPECT_EQ(menu().sub_state, 3);
+  refilled(1);
+  magic_step();
+  EXPECT_EQ(menu().sub_state, 2) << "the caster can pay again";
+
+  member(0).mp = 19;
+  EXPECT_EQ(magic_step(kConfirm), 2);
+  EXPECT_EQ(member(0).mp, 9);
+  EXPECT_EQ(menu().sub_state, 3);
+  refilled(1);
+  magic_step();
+  EXPECT_EQ(menu().sub_state, 1) << "too little MP: back to the grid";
+  EXPECT_EQ(gc()->temp_cursor, 1);
+
+  // A magic that may switch: the toggle, then the whole party.
+  gc()->temp_cursor = 2;
+  member(0).mp = 50;
+  EXPECT_EQ(magic_step(kConfirm), 1);
+  ASSERT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(magic_step(0x250050), 1);
+  EXPECT_EQ(menu().target_all, 1);
+  for (int id = 1; id < 3; ++id) stats(id, {10, 100, 0, 50});
+  EXPECT_EQ(magic_step(0, 0, 402), 2);
+  EXPECT_EQ(member(1).hp, 40) << "every member, formula 6 not split";
+  EXPECT_EQ(member(2).hp, 40);
+  refilled(2);
+  EXPECT_EQ(magic_step(), 0);
+  EXPECT_EQ(menu().sub_state, 2);
+  EXPECT_EQ(menu().target_all, 1) << "the same targets again";
+  EXPECT_EQ(magic_step(kCancel), 1);
+  EXPECT_EQ(menu().sub_state, 1);
+  EXPECT_EQ(menu().target_all, 0);
+}
+
+// The target panel's rows under real taps: a first tap highlights a row, a
+// second on it casts; a tap on an empty slot's row does nothing.
+TEST_F(MagicScreenTest, FirstTapMarksSecondCasts) {
+  std::vector<gamedata::LayoutEntry> entries(480);
+  for (int n = 0; n < 480; ++n) entries[n] = layout_entry(n, menu_distinct_rect(n));
+  entries[144] = layout_entry(144, {0, 0, 640, 420});  // the list at (144, 2), rows 50 high
+  use_layout(entries);
+  party({0, -1, 2});
+  commands(1);
+  list({kHeal}, {true});
+  enter(1);
+  EXPECT_EQ(magic_step(kConfirm), 1);
+  ASSERT_EQ(menu().sub_state, 2);
+  const uint64_t rows = call(MenuWidget_GetItem, {menu().target_list, 0});
+  ASSERT_NE(rows, 0u);
+  const auto row = [&](int k) { return guest_read<uint64_t>(ui::item_list(rows)->items + 8ull * k); };
+  stats(2, {10, 100, 0, 50});
+  const auto tap = [&](int k) {
+    const float x = 300.0f, y = 2.0f + 50.0f * static_cast<float>(k) + 25.0f;
+    touch_event(kTouchDown, x, y);
+    call(KelTouchPanel_Update, {panel_addr()});
+    magic_step();
+    touch_event(kTouchUp, x, y);
+    call(KelTouchPanel_Update, {panel_addr()});
+    magic_step();
+    call(KelTouchPanel_Update, {panel_addr()});
+  };
+  tap(1);
+  EXPECT_EQ(guest_read<uint64_t>(rows + 224), row(0)) << "an empty slot's row: nothing";
+  tap(2);
+  EXPECT_EQ(guest_read<uint64_t>(rows + 224), row(2)) << "the first tap highlights";
+  EXPECT_EQ(member(2).hp, 10);
+  EXPECT_EQ(menu().sub_state, 2);
+  tap(2);
+  EXPECT_EQ(member(2).hp, 40) << "the second casts";
+  EXPECT_EQ(menu().target_slot, 2);
+  EXPECT_EQ(menu().sub_state, 3);
+}
+
+}  // namespace
