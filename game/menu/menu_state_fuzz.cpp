@@ -32,7 +32,9 @@
 //   takes the next operation's 4 bytes as its data: a magic record and an
 //   item record made of them, the members' HP and MP, then UseMagic,
 //   ItemEffect, IsItemSelect, IsItemDelete, UseItem, ReadMenuImage_All or
-//   DrawUseSelectChar on fuzzed targets, slots and ids.
+//   DrawUseSelectChar on fuzzed targets, slots and ids, or a step of the
+//   magic screen (mode 4) with fuzzed keys, taps, command count and
+//   temporary list, or its drawing.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +62,7 @@
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/item_screen.guest.h"
 #include "game/menu/item_use.guest.h"
+#include "game/menu/magic_screen.guest.h"
 #include "game/menu/magic_use.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
@@ -98,7 +101,9 @@ constexpr int32_t kTouchIds[] = {0, 51, 56, 60, 390, 391, 20000, 20003, 20007, 2
 constexpr int32_t kBehind[] = {kMenuMain, kMenuFormation, kMenuSuspend};
 
 // Item and magic use: the first byte of such an operation.
-constexpr uint8_t kUseFirst = 0xe0, kUseLast = 0xe7;
+constexpr uint8_t kUseFirst = 0xe0, kUseLast = 0xe9;
+// Released ids of the magic screen's steps.
+constexpr int32_t kMagicIds[] = {0, 390, 402, 20000, 20001, 20002, 20003, 20005, 20007, 20011};
 constexpr int32_t kUseItem = 600;  // the item record the use operations rewrite
 
 // Glyphs of a fixed advance from the stand-in rasteriser.
@@ -353,9 +358,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 5:
           engine->call(MenuClass_ReadMenuImage_All, {menu, guest_addr(ids.data()), sub % 9u, flags & 1u});
           break;
-        default:
+        case 6:
           engine->call(MenuClass_DrawUseSelectChar, {menu, guest_addr(g), 0, 0, 0, flags & 1u});
           break;
+        default: {  // the magic screen: a step or the drawing
+          m->mode = kMenuMagic;
+          m->sub_state = static_cast<int32_t>(sub % 5);
+          m->current_member = static_cast<int32_t>(flags % 9) - (flags >= 0xf0 ? 9 : 0);
+          m->magic_command = static_cast<int32_t>(c % 5) - 1;
+          game->command_list_count = static_cast<int32_t>(d % 4) - (d >= 0xf8 ? 4 : 0);
+          game->temp_kind = 2 + (b & 1);
+          game->temp_count = static_cast<int32_t>(a % 9);
+          for (int32_t k = 0; k < 8; ++k) game->temp_entries[k] = static_cast<int32_t>((a >> (k % 4)) % 6);
+          game->temp_select_bits[0] = b;
+          game->temp_cursor = static_cast<int32_t>(c >> 4) - 2;
+          if (what - kUseFirst == 8) {
+            game->key_trigger = kKeys[mode % 8];
+            game->key_repeat = kKeys[(mode >> 3) % 8];
+            m->release_id = kMagicIds[(sub >> 3) % std::size(kMagicIds)];
+            engine->call(MenuClass_MagicFunc, {menu});
+            game->key_trigger = game->key_repeat = 0;
+          } else {
+            engine->call(MenuClass_DrawMagic, {menu, guest_addr(g)});
+            engine->call(MenuClass_DrawMagicHelp, {menu, guest_addr(g), (sub & 0x80) != 0 ? 1u : 7u, 10, 20});
+          }
+          break;
+        }
       }
       continue;
     }

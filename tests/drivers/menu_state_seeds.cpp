@@ -124,6 +124,21 @@ std::vector<Op> uses() {
   return ops;
 }
 
+// The magic screen: steps of each sub-state under keys and taps, and its
+// drawing, each with a data operation after it.
+std::vector<Op> magic_screen() {
+  std::vector<Op> ops;
+  ops.push_back({0, 2, 0, 0});  // the magic screen's set-up
+  for (uint8_t k = 0; k < 20; ++k) {
+    const uint8_t call = static_cast<uint8_t>(k % 4 == 3 ? 0xe9 : 0xe8);
+    ops.push_back(
+        {call, static_cast<uint8_t>(k * 9), static_cast<uint8_t>(k % 5 + (k << 3)), static_cast<uint8_t>(k % 3)});
+    ops.push_back({static_cast<uint8_t>(5 + k * 11), static_cast<uint8_t>(k * 37), static_cast<uint8_t>(k * 23 + 16),
+                   static_cast<uint8_t>(k % 4 + 1)});
+  }
+  return ops;
+}
+
 // The member screens' steps: a swipe of 104 units to the right through
 // the whole slide, one of 21 that snaps back, taps on the four icons, and
 // the keys and the back button.
@@ -186,6 +201,7 @@ int main(int argc, char** argv) {
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
       {"uses", input(0, 4, party, members, 4, 3, 0, uses())},
+      {"magic_screen", input(0, 4, party, members, 4, 3, 0, magic_screen())},
       {"uses_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, uses())},
       {"member_steps", input(0, 4, {0, 1, 2, 3, -1, -1, -1, -1}, members, 4, 3, 0, member_steps())},
       {"member_steps_reserve", input(0, 4, {0, 1, 2, 3, -1, -1, 2, -1}, members, 4, 3, 0, member_steps())},
