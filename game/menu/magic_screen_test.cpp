@@ -4,9 +4,16 @@
 // sound control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "game/core/draw/strings.guest.h"
+#include "game/core/draw/text.guest.h"
+#include "game/engine/text/font.guest.h"
 #include "game/menu/item_use_fixture.h"
 #include "game/menu/magic_screen.guest.h"
 #include "game/menu/widget_sets.guest.h"
@@ -93,8 +100,8 @@ TEST_F(MagicScreenTest, TheCommandList) {
     int32_t to;
     int32_t sound;
   } moves[] = {
-      {"down", 0, kDown, 0, 1, 1},        {"down at the last", 2, kDown, 0, 2, 0}, {"up at the first", 0, kUp, 0, 0, 0},
-      {"up", 2, kUp, 0, 1, 1},            {"a tap on row 2", 0, 0, 20002, 2, 1},   {"a tap past the list", 0, 0, 20003, 0, 0},
+      {"down", 0, kDown, 0, 1, 1}, {"down at the last", 2, kDown, 0, 2, 0}, {"up at the first", 0, kUp, 0, 0, 0},
+      {"up", 2, kUp, 0, 1, 1},     {"a tap on row 2", 0, 0, 20002, 2, 1},   {"a tap past the list", 0, 0, 20003, 0, 0},
   };
   enter(0);
   for (const auto& c : moves) {
@@ -131,9 +138,10 @@ TEST_F(MagicScreenTest, TheGrid) {
     int32_t to;
     int32_t sound;
   } moves[] = {
-      {"left at 0", 0, kLeft, 0, 0, 0},   {"right", 0, kRight, 0, 1, 1},         {"down: a row", 1, kDown, 0, 3, 1},
-      {"up: a row", 3, kUp, 0, 1, 1},     {"down past the end", 3, kDown, 0, 3, 0}, {"right past the end", 4, kRight, 0, 4, 0},
-      {"a tap on a cell", 0, 0, 20003, 3, 1}, {"a tap past the list", 0, 0, 20007, 0, 0},
+      {"left at 0", 0, kLeft, 0, 0, 0},         {"right", 0, kRight, 0, 1, 1},
+      {"down: a row", 1, kDown, 0, 3, 1},       {"up: a row", 3, kUp, 0, 1, 1},
+      {"down past the end", 3, kDown, 0, 3, 0}, {"right past the end", 4, kRight, 0, 4, 0},
+      {"a tap on a cell", 0, 0, 20003, 3, 1},   {"a tap past the list", 0, 0, 20007, 0, 0},
   };
   for (const auto& c : moves) {
     SCOPED_TRACE(c.what);
@@ -297,6 +305,181 @@ TEST_F(MagicScreenTest, FirstTapMarksSecondCasts) {
   EXPECT_EQ(member(2).hp, 40) << "the second casts";
   EXPECT_EQ(menu().target_slot, 2);
   EXPECT_EQ(menu().sub_state, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing: the help window's lines, the grid's and the command list's
+// frames at their hook sites, the cells' names and icons.
+class MagicDrawTest : public MagicScreenTest {
+ protected:
+  void SetUp() override {
+    MagicScreenTest::SetUp();
+    f().language_type = 0;  // the stand-in's Latin face, so that texts draw
+    create(1.0f, 16);
+    std::vector<std::string> texts;
+    for (int n = 0; n < 510; ++n) texts.push_back("m" + std::to_string(n));
+    use_messages(texts);
+    MGC_DATA* magic = guest_ptr<MGC_DATA>(gc()->mgc_table);
+    for (int i = 1; i < 6; ++i) {
+      magic[i].name = guest_addr(names_[i - 1]);
+      magic[i].help = guest_addr(helps_[i - 1]);
+    }
+    commands_.assign(3, COMMANDABILITY_DATA{});
+    commands_[1].name = guest_addr("Cmd1");
+    commands_[1].help = guest_addr("Cmd1 help");
+    commands_[2].name = guest_addr("Cmd2");
+    gc()->command_ability_data = guest_addr(commands_.data());
+    gc()->command_ability_count = 3;
+    fusions_.assign(2, FUSION_DATA{});
+    fusions_[1].magic = 5;
+    fusions_[1].part[0] = {2, 1};   // magic 1
+    fusions_[1].part[1] = {1, 40};  // a command ability past the table
+    gc()->fusion_data = guest_addr(fusions_.data());
+    gc()->fusion_count = 2;
+  }
+  MGC_DATA& magic(int id) { return guest_ptr<MGC_DATA>(gc()->mgc_table)[id]; }
+  // A drawing after a first one whose glyphs the font has made since.
+  Frame synced(const std::function<void()>& draw) {
+    drawn(draw);
+    sync(true);
+    return drawn(draw);
+  }
+  Frame help(int32_t id, int32_t x, int32_t y) {
+    return synced([&] { on_menu(MenuClass_DrawMagicHelp, {self(), w(id), w(x), w(y)}); });
+  }
+  void string(const char* t, int32_t x, int32_t y, int32_t align) {
+    call(GameClass_DrawString_graphics, {game(), guest_addr(t), w(x), w(y), w(align)});
+  }
+  void font(int32_t size) { call(KelFont_SetSize, {g().font, w(size), 0}); }
+
+  const char* names_[5] = {"Heal", "Warp", "Gate", "Heal All", "Fused"};
+  const char* helps_[5] = {"heals", "warps", "gates", "heals all", "fuses"};
+  std::vector<COMMANDABILITY_DATA> commands_;
+  std::vector<FUSION_DATA> fusions_;
+};
+
+// The school line, the fusion's parts (a missing one as the empty text) and
+// the cost by its kind, between the name and the description, at 14 units.
+TEST_F(MagicDrawTest, TheHelpWindow) {
+  magic(1).category = 2;
+  magic(1).level = 3;
+  magic(1).param2 = 1;
+  magic(1).mp_cost = 12;
+  magic(5).category = 16;
+  magic(5).param2 = 2;
+  magic(5).mp_cost = 7;
+  const auto head = [&](const char* name) {
+    call(GameClass_SetColor_int, {game(), 0xffffffffu});
+    font(14);
+    string(name, 52, 24, 9);
+  };
+  const auto tail = [&](const char* help) {
+    call(GameClass_DrawStringMultiLine_graphics, {game(), guest_addr(help), 52, 42, 9, 572});
+    font(16);
+  };
+  expect_same(help(1, 40, 20), synced([&] {
+                head("Heal");
+                string("m137 m503m233", 380, 24, 9);
+                string("m139", 220, 24, 9);
+                string("12", 320, 24, 12);
+                tail("heals");
+              }));
+  EXPECT_FALSE(identical(synced([&] { string("Heal", 52, 24, 9); }), drawn([] {}))) << "the texts are drawn";
+  expect_same(help(5, 40, 20), synced([&] {
+                head("Fused");
+                string("Heal", 480, 24, 12);
+                string("m7", 500, 24, 10);
+                string("", 520, 24, 9);
+                string("m140", 220, 24, 9);
+                string("7", 320, 24, 12);
+                tail("fuses");
+              }));
+  magic(2).category = 4;  // neither a school nor a fusion; cost kind 0
+  expect_same(help(2, 40, 20), synced([&] {
+                head("Warp");
+                string("", 320, 24, 12);
+                tail("warps");
+              }));
+  for (const int32_t id : {0, 6, -1}) EXPECT_TRUE(help(id, 40, 20).draws.empty()) << id;
+}
+
+// The grid: (rows + 1) x columns frames at the cell site with their x in
+// x2, the cursor's x in x1 at its site; the command list: rows + 1 frames
+// and the hooks around each command's name (x1 the name); the icon strip's
+// site last.
+TEST_F(MagicDrawTest, FramesAtTheirSites) {
+  std::vector<gamedata::LayoutEntry> entries(480);
+  for (int n = 0; n < 480; ++n) entries[n] = layout_entry(n, menu_distinct_rect(n));
+  entries[155] = layout_entry(155, {20, 60, 600, 224});
+  entries[157] = layout_entry(157, {30, 70, 200, 204});
+  use_layout(entries);
+  command_ids_ = {1, 2, 0, 0, 0, 0, 0, 0};
+  commands(2);
+  list({1, 2, 4}, {true, false, true});
+  gc()->temp_cursor = 2;
+  guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, true);
+  for (const int32_t row_add : {0, 1}) {
+    SCOPED_TRACE(row_add);
+    library_ints(row_add, 4);
+    for (const int32_t sub : {0, 1}) {
+      SCOPED_TRACE(sub);
+      enter(sub);
+      hooks().clear();
+      drawn([&] { on_menu(MenuClass_DrawMagic, {self()}); });
+      const int32_t n = 5 + row_add;
+      std::vector<uint64_t> cells, rows, names;
+      uint64_t cursor_x = ~0ull;
+      for (const MenuHookSeen& h : hooks()) {
+        if (h.site == 0x40d208) cells.push_back(h.x[2]);
+        if (h.site == 0x40d7f0) rows.push_back(h.x[2]);
+        if (h.site == 0x40d8a4) names.push_back(h.x[1]);
+        if (h.site == 0x40d36c) cursor_x = h.x[1];
+      }
+      ASSERT_EQ(cells.size(), static_cast<size_t>(2 * (n + 1)));
+      for (size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i], 22u + 294u * (i % 2)) << i;
+      EXPECT_EQ(cursor_x, 0xffffffffu) << "entry 2: column 0 of row 1, at 0 x 294 - 1";
+      EXPECT_EQ(rows.size(), sub == 0 ? static_cast<size_t>(n + 1) : 0u);
+      for (const uint64_t x : rows) EXPECT_EQ(x, 32u);
+      ASSERT_EQ(names.size(), sub == 0 ? 2u : 0u);
+      if (sub == 0) {
+        EXPECT_EQ(guest_ptr<const char>(names[0]), std::string("Cmd1"));
+        EXPECT_EQ(guest_ptr<const char>(names[1]), std::string("Cmd2"));
+      }
+      const std::vector<uint64_t> seen = sites();
+      EXPECT_EQ(seen.front(), 0x40cf48u);
+      const auto strip = std::find(seen.begin(), seen.end(), 0x40db40u);
+      ASSERT_NE(strip, seen.end());
+      EXPECT_EQ(std::count(strip, seen.end(), 0x40d208u), 0) << "the icon strip's site after the grid";
+    }
+  }
+}
+
+// A cell of an unselectable entry draws the next icon: the same frame as a
+// selectable entry holding that icon, but for the name's colour.
+TEST_F(MagicDrawTest, UnselectableCellsTakeTheNextIcon) {
+  commands(1);
+  enter(1);
+  const auto frame_with = [&](bool selectable, int16_t icon) {
+    list({1, 2}, {true, selectable});
+    gc()->temp_icons[0] = 3;
+    gc()->temp_icons[1] = icon;
+    return synced([&] { on_menu(MenuClass_DrawMagic, {self()}); });
+  };
+  const Frame grey = frame_with(false, 3), white = frame_with(true, 4), plain = frame_with(true, 3);
+  EXPECT_FALSE(identical(plain, white)) << "the icons differ";
+  ASSERT_EQ(grey.draws.size(), white.draws.size());
+  ASSERT_EQ(grey.vertices.size(), white.vertices.size());
+  size_t colours = 0;
+  for (size_t i = 0; i < grey.vertices.size(); ++i) {
+    EXPECT_EQ(std::memcmp(grey.vertices[i].pos, white.vertices[i].pos, sizeof grey.vertices[i].pos), 0) << i;
+    if (std::memcmp(grey.vertices[i].col, white.vertices[i].col, sizeof grey.vertices[i].col) == 0) continue;
+    ++colours;
+    EXPECT_NEAR(grey.vertices[i].col[0], 128.0f / 255.0f, 1e-6f) << i;
+  }
+  EXPECT_GT(colours, 0u) << "the name in grey";
 }
 
 }  // namespace
