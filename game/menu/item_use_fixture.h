@@ -82,6 +82,18 @@ class ItemUseTest : public MainMenuTest {
     mp_limit_ = mp;
   }
 
+  // A magic that restores M x P HP (formula 6, no variance) at a cost.
+  static gamedata::MagicFields heal_magic(uint8_t amount, uint8_t cost = 0) {
+    gamedata::MagicFields f;
+    f.restored = 1;
+    f.effect_class = 2;
+    f.formula = 6;
+    f.power = 1;
+    f.multiplier = amount;
+    f.cost = cost;
+    return f;
+  }
+
   // ---- The bag ----
 
   void stock(int32_t id, int32_t n) { call(GameClass_AddItem, {game(), w(id), w(n)}); }

@@ -16,7 +16,6 @@
 namespace {
 
 using gamedata::ItemUseFields;
-using gamedata::MagicFields;
 
 // Use flags and the second flag word.
 constexpr uint16_t kField = 1, kLock = 2, kSave = 8, kUsedUp = 0x10, kEventAll = 0x20;
@@ -48,13 +47,7 @@ class ItemRulesTest : public ItemUseTest {
   };
   void SetUp() override {
     ItemUseTest::SetUp();
-    MagicFields heal;
-    heal.restored = 1;
-    heal.effect_class = 2;
-    heal.formula = 6;
-    heal.power = 1;
-    heal.multiplier = 50;
-    load_magic({gamedata::magic_fields({}), gamedata::magic_fields(heal)});
+    load_magic({gamedata::magic_fields({}), gamedata::magic_fields(heal_magic(50))});
     const auto item = [](ItemUseFields f) { return gamedata::item_use_fields(f); };
     load_items({
         {kSavePoint, item({0, 0, 0, 0, kSave})},

@@ -12,14 +12,14 @@
 #include <cstddef>
 
 #include "game/core/ctrl/sound_ctrl.guest.h"
+#include "game/core/data/data_tables.guest.h"
+#include "game/core/data/data_tables.h"
 #include "game/core/data/message_tables.h"
 #include "game/core/draw/layout.guest.h"
 #include "game/core/draw/member_panel.guest.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/text.guest.h"
 #include "game/core/draw/windows.guest.h"
-#include "game/core/data/data_tables.guest.h"
-#include "game/core/data/data_tables.h"
 #include "game/core/state/ability_lists.guest.h"
 #include "game/core/state/keys.guest.h"
 #include "game/core/state/levels.guest.h"
@@ -30,8 +30,8 @@
 #include "game/core/top/game_class.h"
 #include "game/core/top/game_strings.guest.h"
 #include "game/engine/graphics/graphics3d.guest.h"
-#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/graphics_calls.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/field/event_runtime.guest.h"
@@ -488,8 +488,7 @@ void draw_grid(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g) 
 // The command list over the dimmed grid (sub-state 0).
 void draw_commands(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t g) {
   const Rect grid_r = layout_rect(frame, ctx, kGridWindow);
-  const uint32_t dim =
-      static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), 0, 0, 0, 128}));
+  const uint32_t dim = static_cast<uint32_t>(call_args(frame, ctx, GameClass_GetColor, {game_address(), 0, 0, 0, 128}));
   colour(frame, ctx, dim);
   call_args(frame, ctx, GameClass_FillRect,
             {game_address(), word(grid_r.x), word(grid_r.y), word(grid_r.w), word(grid_r.h)});
@@ -502,8 +501,8 @@ void draw_commands(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
   const MenuClass* m = menu_of(self);
   const int32_t q = arm::rem(m->scroll_pos, m->scroll_row_height);
   for (int32_t j = 0; j <= n; ++j)
-    cell_frame(frame, ctx, kCommandRowSite, g, arm::add(r.x, 2), arm::add(arm::sub(arm::add(r.y, 2), q), arm::mul(j, rh)),
-               196, rh);
+    cell_frame(frame, ctx, kCommandRowSite, g, arm::add(r.x, 2),
+               arm::add(arm::sub(arm::add(r.y, 2), q), arm::mul(j, rh)), 196, rh);
   colour(frame, ctx, kWhite);
   const int32_t count = command_count();
   const int32_t top = arm::div(menu_of(self)->scroll_pos, menu_of(self)->scroll_row_height);
@@ -513,7 +512,8 @@ void draw_commands(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
     const int32_t ty = arm::add(arm::sub(arm::add(r.y, arm::div(rh, 2)), q), arm::mul(j, rh));
     const int32_t id = command_id(t);
     const GameClass* gg = gc();
-    if (gg->command_list_flags != 0 && id >= 0 && guest_read<uint8_t>(gg->command_list_flags + static_cast<uint32_t>(id)) != 0)
+    if (gg->command_list_flags != 0 && id >= 0 &&
+        guest_read<uint8_t>(gg->command_list_flags + static_cast<uint32_t>(id)) != 0)
       icon(frame, ctx, g, kCommandIcon, arm::add(r.x, 31), ty);
     const uint64_t record = call_args(frame, ctx, GameClass_GetCommandAbilityData, {game_address(), word(id)});
     const uint64_t name = record != 0 ? guest_read<uint64_t>(record) : 0;
@@ -526,21 +526,23 @@ void draw_commands(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
     HOOK_OBSERVE(ctx, enh_text_hook, kCommandNameEndSite);
   }
   if (count >= 1) {
-    const int32_t y = arm::sub(arm::sub(arm::add(arm::add(r.y, arm::div(rh, 2)), arm::mul(rh, menu_of(self)->magic_command)),
-                                        menu_of(self)->scroll_pos),
-                               16);
+    const int32_t y =
+        arm::sub(arm::sub(arm::add(arm::add(r.y, arm::div(rh, 2)), arm::mul(rh, menu_of(self)->magic_command)),
+                          menu_of(self)->scroll_pos),
+                 16);
     call_args(frame, ctx, GameClass_DrawCursor_sway, {game_address(), word(arm::sub(r.x, 1)), word(y), 0, 255, 1});
   }
   call_args(frame, ctx, KelGraphics3D_ResetScissor, {g});
   const Rect h = layout_rect(frame, ctx, kHelpWindow);
   const int32_t k = menu_of(self)->magic_command;
-  const uint64_t record =
-      k >= 0 && k < count ? call_args(frame, ctx, GameClass_GetCommandAbilityData, {game_address(), word(command_id(k))}) : 0;
+  const uint64_t record = k >= 0 && k < count ? call_args(frame, ctx, GameClass_GetCommandAbilityData,
+                                                          {game_address(), word(command_id(k))})
+                                              : 0;
   colour(frame, ctx, kWhite);
   if (record != 0 && guest_ptr<COMMANDABILITY_DATA>(record)->help != 0)
     call_args(frame, ctx, GameClass_DrawStringMultiLine_graphics,
-              {game_address(), guest_ptr<COMMANDABILITY_DATA>(record)->help, word(arm::add(h.x, 12)), word(arm::add(h.y, 6)),
-               9, word(arm::sub(h.w, 24))});
+              {game_address(), guest_ptr<COMMANDABILITY_DATA>(record)->help, word(arm::add(h.x, 12)),
+               word(arm::add(h.y, 6)), 9, word(arm::sub(h.w, 24))});
 }
 
 // The chosen command's name; null without one.
@@ -575,8 +577,8 @@ GUEST_NAMED(MenuClass_DrawMagicHelp, "MenuClass::DrawMagicHelp(KelGraphics3D*, i
   if (school >= 1 && school <= 3) {
     const uint64_t line = call_args(
         frame, ctx, GameClass_sprintf,
-        {game_address(), menu_role(MenuRole::kMagicSchoolFormat), stored(arm::add(kSchools, school)), stored(kSeparator),
-         stored(arm::add(kLevels, static_cast<int32_t>(guest_ptr<MGC_DATA>(magic)->level)))});
+        {game_address(), menu_role(MenuRole::kMagicSchoolFormat), stored(arm::add(kSchools, school)),
+         stored(kSeparator), stored(arm::add(kLevels, static_cast<int32_t>(guest_ptr<MGC_DATA>(magic)->level)))});
     text(frame, ctx, line, arm::add(x, 340), ty, 9);
   } else if (school == 16) {
     const uint64_t fusion = call_args(frame, ctx, GameClass_GetFusionToInvokeMagic, {game_address(), word(id)});
@@ -646,7 +648,8 @@ GUEST_FUNCTION(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3
     }
   } else if (sub == kTarget || sub == kAfterCast) {
     const Rect w = layout_rect(frame, ctx, kMemberWindow);
-    call_args(frame, ctx, MenuClass_DrawMagicHelp, {self, g, word(entry_magic(gc()->temp_cursor)), word(w.x), word(w.y)});
+    call_args(frame, ctx, MenuClass_DrawMagicHelp,
+              {self, g, word(entry_magic(gc()->temp_cursor)), word(w.x), word(w.y)});
     const Rect t = layout_rect(frame, ctx, kTargetArea);
     call_args(frame, ctx, MenuClass_DrawUseSelectChar,
               {self, g, word(t.x), word(t.y), word(t.w), menu_of(self)->target_all == 1 ? 1u : 0u});

@@ -31,13 +31,7 @@ class MagicScreenTest : public ItemUseTest {
   enum Magic : int32_t { kHeal = 1, kWarp, kWarpClosing, kHealAll, kNothing };
   void SetUp() override {
     ItemUseTest::SetUp();
-    MagicFields heal;
-    heal.restored = 1;
-    heal.effect_class = 2;
-    heal.formula = 6;
-    heal.power = 1;
-    heal.multiplier = 30;
-    heal.cost = 10;
+    const MagicFields heal = heal_magic(30, 10);
     MagicFields warp;
     warp.event = 3;
     warp.cost = 20;
@@ -76,6 +70,15 @@ class MagicScreenTest : public ItemUseTest {
   int32_t magic_step(uint32_t trigger = 0, uint32_t repeat = 0, int32_t release = 0) {
     return direct(MenuClass_MagicFunc, trigger, repeat, 0, release);
   }
+  // A cursor move: from a place, by a key or a tap, to a place, with its sound.
+  struct CursorMove {
+    const char* what;
+    int32_t from;
+    uint32_t repeat;
+    int32_t release;
+    int32_t to;
+    int32_t sound;
+  };
   bool item_flag(int32_t n) { return (gc()->field.flags_f1[(40 + n) / 32] >> ((40 + n) % 32) & 1) != 0; }
 
   std::vector<int32_t> command_ids_ = std::vector<int32_t>(8, 0);
@@ -92,14 +95,7 @@ TEST_F(MagicScreenTest, TheCommandList) {
   EXPECT_EQ(menu().magic_command, 0);
 
   commands(3);
-  const struct {
-    const char* what;
-    int32_t from;
-    uint32_t repeat;
-    int32_t release;
-    int32_t to;
-    int32_t sound;
-  } moves[] = {
+  const CursorMove moves[] = {
       {"down", 0, kDown, 0, 1, 1}, {"down at the last", 2, kDown, 0, 2, 0}, {"up at the first", 0, kUp, 0, 0, 0},
       {"up", 2, kUp, 0, 1, 1},     {"a tap on row 2", 0, 0, 20002, 2, 1},   {"a tap past the list", 0, 0, 20003, 0, 0},
   };
@@ -130,14 +126,7 @@ TEST_F(MagicScreenTest, TheGrid) {
   commands(2);
   list({kHeal, kNothing, kWarp, kWarpClosing, kHeal}, {true, false, true, true, true});
   enter(1);
-  const struct {
-    const char* what;
-    int32_t from;
-    uint32_t repeat;
-    int32_t release;
-    int32_t to;
-    int32_t sound;
-  } moves[] = {
+  const CursorMove moves[] = {
       {"left at 0", 0, kLeft, 0, 0, 0},         {"right", 0, kRight, 0, 1, 1},
       {"down: a row", 1, kDown, 0, 3, 1},       {"up: a row", 3, kUp, 0, 1, 1},
       {"down past the end", 3, kDown, 0, 3, 0}, {"right past the end", 4, kRight, 0, 4, 0},
