@@ -43,6 +43,7 @@ class ItemRulesTest : public ItemUseTest {
     kTypeSixteen,
     kTypeEighteen,
     kEventTarget,  // an event, then the target panel
+    kBadMagic,     // releases a magic outside the magic table
     kIds,
   };
   void SetUp() override {
@@ -67,6 +68,7 @@ class ItemRulesTest : public ItemUseTest {
         {kTypeSixteen, item({0, 16, 0, 0, kField})},
         {kTypeEighteen, item({0, 18, 0, 0, kField})},
         {kEventTarget, item({0, 2, 4, 1, kField | kUsedUp})},
+        {kBadMagic, item({0, 0, 0, 300, kField | kUsedUp})},
     });
     guest_write<uint8_t>(gc()->field.system_data + 37, kItemEventFlags);
     for (int32_t id = 1; id < kIds; ++id) {
@@ -153,6 +155,7 @@ TEST_F(ItemRulesTest, WhatAnItemDoesToAMember) {
       {"maximum MP at the limit", kMpRaise, 1, {100, 100, 0, 999}, 9999, false, 0, 1, 0, 0, 100},
       {"released magic with an effect", kPotion, 1, {10, 100, 0, 50}, 9999, true, 2, 0, 0, 0, 60},
       {"released magic without effect", kPotion, 1, {100, 100, 0, 50}, 9999, false, 0, 1, 0, 0, 100},
+      {"a magic outside the table", kBadMagic, 1, {10, 100, 0, 50}, 9999, false, 0, 1, 0, 0, 10},
       {"an item without magic", kNoMagic, 1, {10, 100, 0, 50}, 9999, false, 0, 1, 0, 0, 10},
       {"an empty party slot", kPotion, 3, {10, 100, 0, 50}, 9999, false, 0, 1, 0, 0, 10},
       {"a slot outside the party", kPotion, 8, {10, 100, 0, 50}, 9999, false, 0, 1, 0, 0, 10},

@@ -405,8 +405,8 @@ TEST_F(MagicDrawTest, FramesAtTheirSites) {
   entries[155] = layout_entry(155, {20, 60, 600, 224});
   entries[157] = layout_entry(157, {30, 70, 200, 204});
   use_layout(entries);
-  command_ids_ = {1, 2, 0, 0, 0, 0, 0, 0};
-  commands(2);
+  command_ids_ = {1, 2, 50, 0, 0, 0, 0, 0};  // 50: past the ability table, no name
+  commands(3);
   list({1, 2, 4}, {true, false, true});
   gc()->temp_cursor = 2;
   guest_hook_switch_set(kHookSwitchEnhance | kHookSwitchCtrlUi, true);
