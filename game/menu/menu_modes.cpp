@@ -58,6 +58,7 @@
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
 #include "game/menu/job_screen.guest.h"
+#include "game/menu/magic_screen.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
 #include "game/menu/member_stats.h"
@@ -451,6 +452,9 @@ constexpr GuestSaves kSelfSaves = GuestSaves{}.x(19, 20, 21, 22);
 
 void menu::load_party_pictures(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool style) {
   party_pictures(frame, ctx, self, style);
+}
+void menu::load_slot_picture(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t s, bool style) {
+  party_picture(frame, ctx, self, s, style);
 }
 
 GUEST_NAMED(MenuClass_MenuInit, "MenuClass::MenuInit(int, bool)") {

@@ -4,8 +4,9 @@
 
 // The screens' steps.
 GUEST_NAMED_PENDING(MenuClass_ItemFunc, "MenuClass::ItemFunc()");
-GUEST_NAMED_PENDING(MenuClass_MagicFunc, "MenuClass::MagicFunc()");
 
 // The screens' drawing.
 GUEST_PENDING(MenuClass_DrawItem, 0x40c080, "MenuClass::DrawItem(KelGraphics3D*)");
-GUEST_PENDING(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3D*)");
+
+// The item rules' callees.
+GUEST_NAMED_PENDING(MenuClass_CreateMemoryList, "MenuClass::CreateMemoryList()");

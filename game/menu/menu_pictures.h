@@ -10,5 +10,8 @@
 namespace menu {
 
 void load_party_pictures(GuestFrame& frame, GuestContext* ctx, uint64_t self, bool style);
+// The same for party slot s alone; nothing for an empty slot or an id that
+// names no member record.
+void load_slot_picture(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t s, bool style);
 
 }  // namespace menu

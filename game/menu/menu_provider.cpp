@@ -152,6 +152,11 @@ const EngineRole kRoles[] = {
     engine_value("verdict marks", "MenuClass::DrawShopChara", kShopVerdictMarks),
     engine_text("magic school line format", "MenuClass::DrawShopItemInfo", "%s %s%s"),
     engine_text("magic extra value format", "MenuClass::DrawShopItemInfo", "%d"),
+    // The magic screen.
+    engine_text("magic target title format", "MenuClass::DrawMagic (target choice)", "%s %s"),
+    engine_text("magic school format", "MenuClass::DrawMagicHelp", "%s %s%s"),
+    engine_text("magic cost format", "MenuClass::DrawMagicHelp", "%d"),
+    engine_text("magic empty text", "MenuClass::DrawMagicHelp", ""),
 };
 static_assert(std::size(kRoles) == static_cast<size_t>(MenuRole::kCount));
 

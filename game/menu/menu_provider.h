@@ -37,6 +37,11 @@ enum class MenuRole : int {
   kShopVerdictMarks,  // int32[4]: the icon of the equip verdicts 1-4 in the member strip
   kShopSchoolFormat,  // the magic description's school line: school, piece, level
   kShopValueFormat,   // the magic description's extra-line value
+  // The magic screen.
+  kMagicTitleFormat,   // the target choice's title: the command's and the caster's names
+  kMagicSchoolFormat,  // the help's school line: the school, a separator and the level
+  kMagicCostFormat,    // the help's cost
+  kMagicEmptyText,     // a fusion part or a cost kind without a name
   kCount,
 };
 

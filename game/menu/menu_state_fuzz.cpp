@@ -49,6 +49,11 @@
 //   with what 5 (of 10) below 200 and the mode's top bit, the shop: a ware's
 //   item record fuzzed, its set-up or a step of one of its states with
 //   fuzzed keys, touches and the detail window, then its drawing
+//   from 210 to 219 (with the operation after it as its data) item and
+//   magic use: ItemEffect, IsItemSelect, IsItemDelete, UseItem,
+//   ReadMenuImage_All or DrawUseSelectChar on fuzzed targets, slots and ids,
+//   or a step of the magic screen (mode 4) with fuzzed keys, taps, command
+//   count and temporary list, or its drawing
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -82,7 +87,11 @@
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/item_screen.guest.h"
+#include "game/menu/item_use.guest.h"
 #include "game/menu/job_screen.guest.h"
+#include "game/menu/magic_screen.guest.h"
+#include "game/menu/magic_use.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
 #include "game/menu/menu_lists.guest.h"
@@ -349,6 +358,11 @@ void shop_op(FuzzEngine* engine, GameClass* game, uint64_t menu, uint64_t g, uin
   engine->call(MenuClass_DrawShop, {menu, g});
   engine->call(GameClass_CloseDialog, {game_address()});
 }
+// Item and magic use: the first byte of such an operation.
+constexpr uint8_t kUseFirst = 210, kUseLast = 219;
+// Released ids of the magic screen's steps.
+constexpr int32_t kMagicIds[] = {0, 390, 402, 20000, 20001, 20002, 20003, 20005, 20007, 20011};
+constexpr int32_t kUseItem = 600;  // the item record the use operations rewrite
 
 // Glyphs of a fixed advance from the stand-in rasteriser.
 int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* out, int64_t out_count) {
@@ -699,11 +713,105 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->help_return_mode = help_return;
   for (size_t k = 0; k < 5; ++k) m->memory_delta[k] = deltas[k];
   const size_t ops = std::min(kMaxOps, (size - kHeader) / kOpBytes);
+  // The magic table of the use operations: record 1 rewritten by each.
+  static std::array<MGC_DATA, 4> magic{};
+  magic = {};
+  game->mgc_table = guest_addr(magic.data());
+  game->magic_count = static_cast<int32_t>(magic.size());
   java_edit_text_opener_set(keep_box_open);
   for (size_t i = 0; i < ops && r.p + kOpBytes <= data + size; ++i) {
     const uint8_t what = r.u8(), mode = r.u8(), sub = r.u8(), flags = r.u8();
     if (what >= kNameInputOps && what < kNameInputOps + 8) {
       name_input_op(engine, game, g, r, data + size, what, mode, sub, flags);
+      continue;
+    }
+    if (what >= kUseFirst && what <= kUseLast) {  // item and magic use
+      if (++i >= ops || r.p + kOpBytes > data + size) break;
+      const uint8_t a = r.u8(), b = r.u8(), c = r.u8(), d = r.u8();
+      MGC_DATA& g1 = magic[1];
+      g1.mp_cost = a;
+      g1.value[0] = mode & 3;
+      g1.value[1] = (mode >> 2) & 3;
+      g1.value[2] = (mode >> 4) & 3;
+      g1.value[3] = flags % 9;
+      g1.value[4] = a;
+      g1.value[5] = b;
+      g1.value[9] = c & 7;
+      g1.condition_byte = static_cast<uint8_t>((c >> 3) & 3);
+      g1.condition_mask = static_cast<uint16_t>(d << 8 | (d & 0xf0) | (c >> 5));
+      g1.param8 = d & 0x20;
+      ITEM_DATA& it = game->items[kUseItem];
+      it.kind = static_cast<uint8_t>(b % 26);
+      it.param1 = static_cast<uint8_t>(a % 19 == 17 ? 18 : a % 19);  // a memory item starts a screen not built yet
+      it.param2 = static_cast<uint16_t>(c & 3);
+      it.param3 = static_cast<uint16_t>((d & 3) == 3 ? 9 : d & 3);
+      it.use_flags = static_cast<uint16_t>(flags);
+      it.equip_flags = static_cast<uint16_t>(mode & 8);
+      it.power[0] = b;
+      for (size_t k = 0; k < kMembers; ++k) {
+        MEMBER_STATUS& mm = game->members[k];
+        mm.max_hp = static_cast<int8_t>(a) * 131 + static_cast<int32_t>(k);
+        mm.hp = static_cast<int8_t>(b) * 17;
+        mm.max_mp = static_cast<int8_t>(c) * 7;
+        mm.mp = static_cast<int8_t>(d);
+      }
+      m->target_all = sub & 1;
+      m->target_slot = static_cast<int32_t>((sub >> 1) & 15) - 3;
+      m->current_member = static_cast<int32_t>(flags >> 4) - 4;
+      m->item_cursor = (mode & 0x40) != 0 ? static_cast<int32_t>(sub) * 37 - 600 : static_cast<int32_t>(sub & 15);
+      game->item_list[0][sub & 15] = (mode & 0x80) != 0 ? kUseItem : static_cast<int32_t>(a) * 3;
+      game->item_count[0][kUseItem] = 1;
+      std::array<int32_t, 8> ids{};
+      for (size_t k = 0; k < ids.size(); ++k) ids[k] = ((d >> (k % 8)) & 1) != 0 ? -1 : static_cast<int32_t>(k);
+      const uint64_t item = guest_addr(&game->items[kUseItem]);
+      switch (what - kUseFirst) {
+        case 0:
+          engine->call(MenuClass_UseMagic, {menu, w(static_cast<int32_t>(sub >> 5) - 2), flags & 1u});
+          break;
+        case 1:
+          engine->call(MenuClass_ItemEffect, {menu, (c & 0x80) != 0 ? 0 : item, w(m->target_slot), w(kUseItem)});
+          break;
+        case 2:
+          engine->call(MenuClass_IsItemSelect, {menu, w(m->item_cursor)});
+          break;
+        case 3:
+          engine->call(MenuClass_IsItemDelete, {menu, w(m->item_cursor), flags & 1u});
+          engine->call(GameClass_CloseDialog, {gc});
+          break;
+        case 4:
+          m->mode = kMenuItem;
+          engine->call(MenuClass_UseItem, {menu, 0});
+          break;
+        case 5:
+          engine->call(MenuClass_ReadMenuImage_All, {menu, guest_addr(ids.data()), sub % 9u, flags & 1u});
+          break;
+        case 6:
+          engine->call(MenuClass_DrawUseSelectChar, {menu, guest_addr(g), 0, 0, 0, flags & 1u});
+          break;
+        default: {  // the magic screen: a step or the drawing
+          m->mode = kMenuMagic;
+          m->sub_state = static_cast<int32_t>(sub % 5);
+          m->current_member = static_cast<int32_t>(flags % 9) - (flags >= 0xf0 ? 9 : 0);
+          m->magic_command = static_cast<int32_t>(c % 5) - 1;
+          game->command_list_count = static_cast<int32_t>(d % 4) - (d >= 0xf8 ? 4 : 0);
+          game->temp_kind = 2 + (b & 1);
+          game->temp_count = static_cast<int32_t>(a % 9);
+          for (int32_t k = 0; k < 8; ++k) game->temp_entries[k] = static_cast<int32_t>((a >> (k % 4)) % 6);
+          game->temp_select_bits[0] = b;
+          game->temp_cursor = static_cast<int32_t>(c >> 4) - 2;
+          if (what - kUseFirst == 8) {
+            game->key_trigger = kKeys[mode % 8];
+            game->key_repeat = kKeys[(mode >> 3) % 8];
+            m->release_id = kMagicIds[(sub >> 3) % std::size(kMagicIds)];
+            engine->call(MenuClass_MagicFunc, {menu});
+            game->key_trigger = game->key_repeat = 0;
+          } else {
+            engine->call(MenuClass_DrawMagic, {menu, guest_addr(g)});
+            engine->call(MenuClass_DrawMagicHelp, {menu, guest_addr(g), (sub & 0x80) != 0 ? 1u : 7u, 10, 20});
+          }
+          break;
+        }
+      }
       continue;
     }
     if (what >= 250) {

@@ -6,7 +6,8 @@
 // the formation's and the suspend screen's steps and drawing, the name
 // input's set-up, steps, text box answers and drawing, the member screens'
 // machinery, the equipment, status, job and ability screens' and the shop's
-// steps and drawing; and the world map after 48 operations.
+// steps and drawing, the item and magic use calls; and the world map after
+// 48 operations.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -162,6 +163,37 @@ std::vector<Op> name_input() {
   ops.push_back({kStep, 2, 0, 0});
   ops.push_back({kStep, 4, 3, 0});
   ops.push_back({kDraw, 0, 0, 0});
+  return ops;
+}
+
+// Item and magic use: each of the seven calls over restores, statuses and
+// full restores of every kind, with a data operation after each.
+std::vector<Op> uses() {
+  std::vector<Op> ops;
+  ops.push_back({0, 0, 0, 1});  // the main menu's set-up (the party's pictures)
+  ops.push_back({2, 2, 0, 0});  // the target panel
+  for (uint8_t k = 0; k < 21; ++k) {
+    const uint8_t call = static_cast<uint8_t>(210 + k % 7);
+    ops.push_back({call, static_cast<uint8_t>(0x26 + k * 49), static_cast<uint8_t>(k * 29 + 0x20),
+                   static_cast<uint8_t>(k % 9 + 0x10 * (k % 8) + 1)});
+    ops.push_back({static_cast<uint8_t>(10 + k * 7), static_cast<uint8_t>(k * 13), static_cast<uint8_t>(k * 41 + 1),
+                   static_cast<uint8_t>(k * 19)});
+  }
+  return ops;
+}
+
+// The magic screen: steps of each sub-state under keys and taps, and its
+// drawing, each with a data operation after it.
+std::vector<Op> magic_screen() {
+  std::vector<Op> ops;
+  ops.push_back({0, 2, 0, 0});  // the magic screen's set-up
+  for (uint8_t k = 0; k < 20; ++k) {
+    const uint8_t call = static_cast<uint8_t>(k % 4 == 3 ? 219 : 218);
+    ops.push_back(
+        {call, static_cast<uint8_t>(k * 9), static_cast<uint8_t>(k % 5 + (k << 3)), static_cast<uint8_t>(k % 3)});
+    ops.push_back({static_cast<uint8_t>(5 + k * 11), static_cast<uint8_t>(k * 37), static_cast<uint8_t>(k * 23 + 16),
+                   static_cast<uint8_t>(k % 4 + 1)});
+  }
   return ops;
 }
 
@@ -343,6 +375,9 @@ int main(int argc, char** argv) {
       {"main_screens", input(0, 4, party, members, 4, 3, 0, main_screens())},
       {"main_screens_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, main_screens())},
       {"name_input", input(0, 4, party, members, 4, 3, 0, name_input())},
+      {"uses", input(0, 4, party, members, 4, 3, 0, uses())},
+      {"magic_screen", input(0, 4, party, members, 4, 3, 0, magic_screen())},
+      {"uses_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, uses())},
       {"member_steps", input(0, 4, {0, 1, 2, 3, -1, -1, -1, -1}, members, 4, 3, 0, member_steps())},
       {"member_steps_reserve", input(0, 4, {0, 1, 2, 3, -1, -1, 2, -1}, members, 4, 3, 0, member_steps())},
       {"member_drawing", input(0, 4, party, members, 4, 3, 0, member_drawing())},

@@ -93,6 +93,76 @@ inline Record equipment_fields(uint8_t kind, uint16_t equip_flags = 0, std::arra
   return r;
 }
 inline Record magic_record(int seed) { return patterned_record(seed, 2, kMagicFixed); }
+// An item table with these records at their ids, kind-0 items between.
+inline std::vector<Record> item_table(const std::map<int, Record>& records) {
+  std::vector<Record> table;
+  const int n = records.empty() ? 0 : records.rbegin()->first + 1;
+  for (int i = 0; i < n; ++i) {
+    const auto it = records.find(i);
+    table.push_back(it != records.end() ? it->second : item_fields(0));
+  }
+  return table;
+}
+// An item that is used from the menu: the fields the item rules read (kind,
+// use type, field event number, released magic, use flags, the second flag
+// word at +38 and the first parameter), every other byte 0.
+struct ItemUseFields {
+  uint8_t kind = 0, use_type = 0;
+  uint16_t event = 0, magic = 0, use_flags = 0, flags = 0;
+  uint8_t param = 0;
+};
+inline Record item_use_fields(const ItemUseFields& f) {
+  Record r = item_fields(f.kind, f.use_type, f.use_flags, f.param);
+  r.fixed[7] = static_cast<uint8_t>(f.event >> 8);
+  r.fixed[8] = static_cast<uint8_t>(f.event);
+  r.fixed[9] = static_cast<uint8_t>(f.magic >> 8);
+  r.fixed[10] = static_cast<uint8_t>(f.magic);
+  r.fixed[19] = static_cast<uint8_t>(f.flags >> 8);
+  r.fixed[20] = static_cast<uint8_t>(f.flags);
+  return r;
+}
+// A magic record with the fields its use outside battle reads, in the
+// loader's file places (one byte each but the status mask and the flag
+// word), every other byte 0.
+struct MagicFields {
+  uint8_t school = 1, level = 1, cost = 0;
+  uint8_t restored = 0;      // 1 HP, 2 MP
+  uint8_t effect_class = 0;  // 2: the amount rules
+  uint8_t values_of = 0;     // 2: the target's values
+  uint8_t formula = 0, power = 0, multiplier = 0;
+  uint8_t full_restore = 0;   // 1 HP, 2 MP, 3 both
+  uint8_t status_action = 0;  // 1 add and toggle, 2 cure
+  uint16_t status_mask = 0;
+  uint8_t flags = 0;  // 0x20 no variance
+  uint8_t cost_kind = 0;
+  uint8_t use_flags = 0;     // 0x10 the field event closes the menu
+  uint8_t target_flags = 0;  // 0x02 may switch to all targets
+  uint8_t event = 0;         // a field event n + 1
+};
+inline Record magic_fields(const MagicFields& m) {
+  Record r;
+  r.texts = {"magic", "help"};
+  r.fixed.assign(kMagicFixed, 0);
+  r.fixed[0] = m.school;
+  r.fixed[1] = m.level;
+  r.fixed[6] = m.cost_kind;
+  r.fixed[7] = m.cost;
+  r.fixed[13] = m.use_flags;
+  r.fixed[14] = m.target_flags;
+  r.fixed[30] = m.event;
+  r.fixed[15] = m.restored;
+  r.fixed[16] = m.effect_class;
+  r.fixed[17] = m.values_of;
+  r.fixed[18] = m.formula;
+  r.fixed[19] = m.power;
+  r.fixed[20] = m.multiplier;
+  r.fixed[27] = m.full_restore;
+  r.fixed[32] = m.status_action;
+  r.fixed[33] = static_cast<uint8_t>(m.status_mask >> 8);
+  r.fixed[34] = static_cast<uint8_t>(m.status_mask);
+  r.fixed[36] = m.flags;  // the low byte of the flag word as the game holds it
+  return r;
+}
 inline Record job_record(int seed) { return patterned_record(seed, 2, kJobFixed); }
 inline Record command_record(int seed) { return patterned_record(seed, 2, kCommandFixed); }
 inline Record passive_record(int seed) { return patterned_record(seed, 2, kPassiveFixed); }

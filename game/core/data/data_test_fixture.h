@@ -60,14 +60,10 @@ class DataTest : public GameObjectTest {
   // The item table of the game's data with these records (other ids below
   // the last: kind 0), loaded as the boot load does.
   void load_items(const std::map<int, gamedata::Record>& records) {
-    std::vector<gamedata::Record> table;
-    const int n = records.empty() ? 0 : records.rbegin()->first + 1;
-    for (int i = 0; i < n; ++i) {
-      const auto it = records.find(i);
-      table.push_back(it != records.end() ? it->second : gamedata::item_fields(0));
-    }
     const gamedata::MasterData m =
-        gamedata::MasterDataBuilder().section(gamedata::kItemWord, gamedata::table_section(table)).build();
+        gamedata::MasterDataBuilder()
+            .section(gamedata::kItemWord, gamedata::table_section(gamedata::item_table(records)))
+            .build();
     ASSERT_EQ(method(GameClass_LoadItemData, {load(m.bytes)}), 1u);
   }
   // The size of the tracked block whose data p is, -1 when none.
