@@ -12,6 +12,7 @@
  * B. */
 #include <stdint.h>
 
+#define REF_NO_SINE_TABLE
 #include "ref_common.h"
 
 static int32_t wadd(int32_t a, int32_t b) { return (int32_t)((u32)a + (u32)b); }
