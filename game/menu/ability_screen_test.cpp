@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/menu/ability_screen.guest.h"
@@ -577,6 +578,161 @@ TEST_F(AbilityScreenTest, TheListScrollsToItsCursor) {
     EXPECT_EQ(ability_step(0, c.repeat), 1);
     EXPECT_EQ(menu().sub_cursor, c.from + (c.repeat == kDown ? 1 : -1));
     EXPECT_EQ(menu().scroll_pos, c.want);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drawn texts of the screen: the help box (entry 136) at font size 14,
+// the list area (entry 135).
+class AbilityTextTest : public AbilityScreenTest {
+ protected:
+  static constexpr int32_t kNoSize = 7;  // an ability that shows no slot size
+
+  void SetUp() override {
+    AbilityScreenTest::SetUp();
+    use_latin_face();
+    passive_[kNoSize].attr = 2;
+  }
+  Frame draw_ability() {
+    return synced([this] { on_menu(MenuClass_DrawAbility, {self()}); });
+  }
+  // The help of ability a: its description at the box's (x + 8, y + 8),
+  // before it the size label and the size text unless it shows no size.
+  Frame help(int32_t a) {
+    const MenuLayoutRect r = menu_distinct_rect(136);
+    const PASSIVEABILITY_DATA& p = passive_[a];
+    const std::string size = "m" + std::to_string(230 + p.slot_size % 10);
+    return synced([&] {
+      set_size(14);
+      colour(kWhite);
+      if ((p.attr & 2) == 0) {
+        draw_text("m114", r.x + r.w - 52, r.y + r.h - 20, 12);
+        draw_text(size.c_str(), r.x + r.w - 28, r.y + r.h - 20, 9);
+      }
+      call(GameClass_DrawStringMultiLine_graphics, {game(), p.help, w(r.x + 8), w(r.y + 8), 9, w(r.w - 16)});
+      set_size(16);
+    });
+  }
+  // The size label alone, as the help of any sized ability draws it.
+  Frame size_label() {
+    const MenuLayoutRect r = menu_distinct_rect(136);
+    return synced([&] {
+      set_size(14);
+      colour(kWhite);
+      draw_text("m114", r.x + r.w - 52, r.y + r.h - 20, 12);
+      set_size(16);
+    });
+  }
+  // The sort order's name at the box's (x + 8, y + h / 2).
+  Frame sort_name(int32_t mode) {
+    const MenuLayoutRect r = menu_distinct_rect(136);
+    const std::string name = "m" + std::to_string(70 + mode);
+    return synced([&] {
+      set_size(14);
+      colour(kWhite);
+      draw_text(name.c_str(), r.x + 8, r.y + r.h / 2, 17);
+      set_size(16);
+    });
+  }
+  // No ability's help in the frame, nor the size label.
+  void expect_no_help(const Frame& f) {
+    EXPECT_FALSE(contains(f, size_label()));
+    for (int32_t a = 1; a <= 9; ++a) {
+      const MenuLayoutRect r = menu_distinct_rect(136);
+      const Frame d = synced([&] {
+        set_size(14);
+        colour(kWhite);
+        call(GameClass_DrawStringMultiLine_graphics,
+             {game(), passive_[a].help, w(r.x + 8), w(r.y + 8), 9, w(r.w - 16)});
+        set_size(16);
+      });
+      EXPECT_FALSE(contains(f, d)) << "the help of " << a;
+    }
+  }
+};
+
+// The help box: in the column a command's or a slot's ability, in the list
+// the row's ability; its description with the size label and its size
+// text (message 230 + slots), the description alone for an ability that
+// shows no size; nothing for an empty slot or the remove row.
+TEST_F(AbilityTextTest, TheHelp) {
+  struct Case {
+    const char* what;
+    int32_t state, cursor, row_of;  // row_of: the list row of that ability, or -1 for the remove row
+    int32_t ability;                // 0: no help
+  };
+  const Case cases[] = {
+      {"a command", kColumnState, 1, 0, 2},
+      {"a two-slot ability in a slot", kColumnState, kCommands, 0, kWide},
+      {"an empty slot", kColumnState, kCommands + 3, 0, 0},
+      {"a list row", kListState, 0, 4, 4},
+      {"a list row of an ability without its size", kListState, 0, kNoSize, kNoSize},
+      {"the remove row", kListState, 0, -1, 0},
+  };
+  set(0, kWide);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_abilities(1);
+    menu().sub_state = c.state;
+    menu().ability_cursor = c.cursor;
+    if (c.state == kListState) menu().sub_cursor = c.row_of < 0 ? 0 : row_of(c.row_of);
+    ASSERT_GE(menu().sub_cursor, 0);
+    const Frame f = draw_ability();
+    if (c.ability == 0) {
+      expect_no_help(f);
+    } else {
+      EXPECT_TRUE(contains(f, help(c.ability)));
+      EXPECT_EQ(contains(f, size_label()), c.ability != kNoSize);
+      EXPECT_FALSE(contains(f, help(c.ability == 4 ? 3 : 4))) << "another ability's help";
+    }
+    on_menu(MenuClass_MenuEnd);
+  }
+}
+
+// A sort shows the order's name in place of the help until the next input;
+// then the help of the cursor's row.
+TEST_F(AbilityTextTest, TheSortOrdersName) {
+  open_abilities(1);
+  menu().sub_state = kListState;
+  menu().sub_cursor = 2;
+  ASSERT_EQ(ability_step(kSort), 1);
+  ASSERT_EQ(menu().ability_sort_mode, 1);
+  Frame f = draw_ability();
+  EXPECT_TRUE(contains(f, sort_name(1)));
+  EXPECT_FALSE(contains(f, sort_name(0)));
+  expect_no_help(f);
+  ability_step();
+  EXPECT_TRUE(contains(draw_ability(), sort_name(1))) << "no input: the name stays";
+  ASSERT_EQ(ability_step(kDown, kDown), 1);
+  f = draw_ability();
+  EXPECT_FALSE(contains(f, sort_name(1)));
+  EXPECT_TRUE(contains(f, help(list()[0])));
+  // From the column: the next order's name.
+  menu().sub_state = kColumnState;
+  ASSERT_EQ(ability_step(kSort), 1);
+  EXPECT_TRUE(contains(draw_ability(), sort_name(2)));
+  on_menu(MenuClass_MenuEnd);
+}
+
+// The list area: message 44 at the middle of entry 135 only for a member
+// with neither the job-progress flag nor slots.
+TEST_F(AbilityTextTest, NoFlagAndNoSlots) {
+  const MenuLayoutRect r = menu_distinct_rect(135);
+  const Frame notice = synced([&] {
+    colour(kWhite);
+    call(GameClass_DrawStringMultiLine_graphics, {game(), text("m44"), w(r.x + r.w / 2), w(r.y + r.h / 2), 18, w(-1)});
+  });
+  for (const auto& [flags, slots, shown] :
+       {std::tuple{1u, 4, false}, std::tuple{0u, 4, false}, std::tuple{1u, 0, false}, std::tuple{0u, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << flags << ", slots " << slots);
+    open_abilities(1);
+    member(kMember).job_flags = flags;
+    member(kMember).slot_count = static_cast<int16_t>(slots);
+    EXPECT_EQ(contains(draw_ability(), notice), shown);
+    on_menu(MenuClass_MenuEnd);
   }
 }
 

@@ -7,6 +7,7 @@
 // flag, job 2 current and its derived values computed by the game's rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "game/core/data/data_tables.h"
+#include "game/core/draw/text.guest.h"
 #include "game/core/state/abilities.guest.h"
 #include "game/core/state/items.guest.h"
 #include "game/core/state/job_status.guest.h"
@@ -152,6 +154,15 @@ class JobScreenTest : public MainMenuTest {
   std::string dialog_title() { return gc()->dialog_title != 0 ? guest_ptr<const char>(gc()->dialog_title) : ""; }
 
   // ---- Drawing ----
+
+  // The stand-in's Latin face, so that texts draw once their glyphs are
+  // synced (synced()), and the game's number format "%d" in the image.
+  void use_latin_face() {
+    f().language_type = 0;
+    create(1.0f, 16);
+    image().write(0x7001e, std::array<char, 3>{'%', 'd', 0});
+  }
+  void colour(uint32_t c) { call(GameClass_SetColor_int, {game(), w(c)}); }
 
   // A layout entry as drawn: its place, the colour and the substitution
   // values and text 0 of the moment.

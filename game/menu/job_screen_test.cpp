@@ -606,3 +606,74 @@ TEST_F(JobDrawTest, TheLevelPage) {
 }
 
 }  // namespace
+
+namespace {
+
+class JobTextTest : public JobDrawTest {
+ protected:
+  void SetUp() override {
+    JobDrawTest::SetUp();
+    use_latin_face();
+  }
+  Frame draw_job_text() {
+    return synced([this] { on_menu(MenuClass_DrawJob, {self()}); });
+  }
+  // The texts of grid cell i (row 0 at its base (66, 162)): a job with
+  // levels its level, the divider "/" and its cap in their colours.
+  Frame levels_at(int i, int32_t lv, int32_t cap) {
+    const int32_t x = 66 + 127 * i, y = 162;
+    return synced([&] {
+      colour(lv >= cap ? kGrey : kWhite);
+      call(GameClass_DrawValueString, {game(), w(lv), w(x + 76), w(y + 28), 20});
+      colour(kWhite);
+      draw_text("/", x + 80, y + 28, 17);
+      colour(cap < 20 ? kBlue : kGrey);
+      call(GameClass_DrawValueString, {game(), w(cap), w(x + 112), w(y + 28), 20});
+    });
+  }
+  // A job without levels: "-" at (x + 83, y + 28), alignment 18.
+  Frame no_levels_at(int i) {
+    return synced([&] { draw_text("-", 66 + 127 * i + 83, 162 + 28, 18); });
+  }
+};
+
+// The grid cells' texts: "-" for a job without levels, level "/" cap for
+// the others (the level grey at its cap, the cap blue below 20 and grey at
+// 20), neither for a mastered job.
+TEST_F(JobTextTest, TheGridCells) {
+  jobs({{}, {}, {.levels = false}, {}, {}, {}});  // job 0 is no list entry
+  MEMBER_STATUS& m = member(kMember);
+  struct Cell {
+    int32_t lv, cap;
+  };
+  const Cell cells[5] = {{2, 5}, {0, 0}, {3, 3}, {7, 20}, {20, 20}};  // list entry i: job i + 1
+  for (int i = 0; i < 5; ++i) {
+    m.job_level[i + 1] = static_cast<int8_t>(cells[i].lv);
+    m.job_level_max[i + 1] = static_cast<int8_t>(cells[i].cap);
+  }
+  open_jobs();
+  ASSERT_EQ(job_list(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  const Frame f = draw_job_text();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const bool levels = i != 1;
+    EXPECT_EQ(contains(f, no_levels_at(i), false), !levels);
+    EXPECT_EQ(contains(f, levels_at(i, cells[i].lv, cells[i].cap)), levels);
+  }
+  EXPECT_FALSE(contains(f, levels_at(0, 2, 6))) << "another cap";
+  EXPECT_FALSE(contains(f, no_levels_at(4), false)) << "the mastered job";
+  EXPECT_FALSE(contains(f, levels_at(4, 20, 20)));
+}
+
+// Without the job-progress flag no cell is drawn, and so none of its texts.
+TEST_F(JobTextTest, NoCellsWithoutTheFlag) {
+  member(kMember).job_level[2] = 2;  // list entry 1
+  member(kMember).job_level_max[2] = 5;
+  open_jobs();
+  ASSERT_EQ(job_list()[1], 2);
+  EXPECT_TRUE(contains(draw_job_text(), levels_at(1, 2, 5)));
+  member(kMember).job_flags = 0;
+  EXPECT_FALSE(contains(draw_job_text(), levels_at(1, 2, 5)));
+}
+
+}  // namespace

@@ -330,19 +330,9 @@ class MagicDrawTest : public MagicScreenTest {
     gc()->fusion_count = 2;
   }
   MGC_DATA& magic(int id) { return guest_ptr<MGC_DATA>(gc()->mgc_table)[id]; }
-  // A drawing after a first one whose glyphs the font has made since.
-  Frame synced(const std::function<void()>& draw) {
-    drawn(draw);
-    sync(true);
-    return drawn(draw);
-  }
   Frame help(int32_t id, int32_t x, int32_t y) {
     return synced([&] { on_menu(MenuClass_DrawMagicHelp, {self(), w(id), w(x), w(y)}); });
   }
-  void string(const char* t, int32_t x, int32_t y, int32_t align) {
-    call(GameClass_DrawString_graphics, {game(), guest_addr(t), w(x), w(y), w(align)});
-  }
-  void font(int32_t size) { call(KelFont_SetSize, {g().font, w(size), 0}); }
 
   const char* names_[5] = {"Heal", "Warp", "Gate", "Heal All", "Fused"};
   const char* helps_[5] = {"heals", "warps", "gates", "heals all", "fuses"};
@@ -362,34 +352,34 @@ TEST_F(MagicDrawTest, TheHelpWindow) {
   magic(5).mp_cost = 7;
   const auto head = [&](const char* name) {
     call(GameClass_SetColor_int, {game(), 0xffffffffu});
-    font(14);
-    string(name, 52, 24, 9);
+    set_size(14);
+    draw_text(name, 52, 24, 9);
   };
   const auto tail = [&](const char* help) {
     call(GameClass_DrawStringMultiLine_graphics, {game(), guest_addr(help), 52, 42, 9, 572});
-    font(16);
+    set_size(16);
   };
   expect_same(help(1, 40, 20), synced([&] {
                 head("Heal");
-                string("m137 m503m233", 380, 24, 9);
-                string("m139", 220, 24, 9);
-                string("12", 320, 24, 12);
+                draw_text("m137 m503m233", 380, 24, 9);
+                draw_text("m139", 220, 24, 9);
+                draw_text("12", 320, 24, 12);
                 tail("heals");
               }));
-  EXPECT_FALSE(identical(synced([&] { string("Heal", 52, 24, 9); }), drawn([] {}))) << "the texts are drawn";
+  EXPECT_FALSE(identical(synced([&] { draw_text("Heal", 52, 24, 9); }), drawn([] {}))) << "the texts are drawn";
   expect_same(help(5, 40, 20), synced([&] {
                 head("Fused");
-                string("Heal", 480, 24, 12);
-                string("m7", 500, 24, 10);
-                string("", 520, 24, 9);
-                string("m140", 220, 24, 9);
-                string("7", 320, 24, 12);
+                draw_text("Heal", 480, 24, 12);
+                draw_text("m7", 500, 24, 10);
+                draw_text("", 520, 24, 9);
+                draw_text("m140", 220, 24, 9);
+                draw_text("7", 320, 24, 12);
                 tail("fuses");
               }));
   magic(2).category = 4;  // neither a school nor a fusion; cost kind 0
   expect_same(help(2, 40, 20), synced([&] {
                 head("Warp");
-                string("", 320, 24, 12);
+                draw_text("", 320, 24, 12);
                 tail("warps");
               }));
   for (const int32_t id : {0, 6, -1}) EXPECT_TRUE(help(id, 40, 20).draws.empty()) << id;

@@ -394,23 +394,16 @@ TEST_F(NameInputTest, TheDrawing) {
   EXPECT_EQ(g_layouts[4].animation, menu().anm_ctrl[0]);
 
   const MenuLayoutRect r = menu_distinct_rect(352);
-  const auto contains = [&frame](const Frame& part) {
-    if (part.vertices.empty() || part.vertices.size() > frame.vertices.size()) return false;
-    for (size_t at = 0; at + part.vertices.size() <= frame.vertices.size(); ++at)
-      if (std::memcmp(&frame.vertices[at], part.vertices.data(), part.vertices.size() * sizeof(FrameVertex)) == 0)
-        return true;
-    return false;
-  };
   call(GameClass_SetColor_int, {game(), w(-1)});
   const Frame line = drawn([&] { call(GameClass_FillRect, {game(), w(r.x), w(r.y + r.h), w(r.w), 1}); });
-  EXPECT_TRUE(contains(line)) << "the line under the field";
+  EXPECT_TRUE(contains(frame, line)) << "the line under the field";
   g().color = 0xFFFFFFFFu;
   const Frame name = drawn([&] {
     call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h / 2), 17});
   });
-  EXPECT_TRUE(contains(name)) << "the name in the field";
+  EXPECT_TRUE(contains(frame, name)) << "the name in the field";
   const Frame wrong = drawn([&] { call(KelGraphics3D_DrawString, {self(), text("Ann"), w(r.x), w(r.y + r.h), 17}); });
-  EXPECT_FALSE(contains(wrong));
+  EXPECT_FALSE(contains(frame, wrong));
 }
 
 // DrawAnmCtrl: control i at (x + 8, y + 12), drawn as DrawAnime draws it

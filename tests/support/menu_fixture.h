@@ -24,6 +24,7 @@
 #include "game/core/data/message_tables.guest.h"
 #include "game/core/data/rom_reader.h"
 #include "game/core/draw/draw_kit_fixture.h"
+#include "game/core/draw/strings.guest.h"
 #include "game/core/top/game_step.guest.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/touch_panel.guest.h"
@@ -259,6 +260,35 @@ class MenuTest : public DrawKitTest {
   // The menu's drawing of this frame, from empty frame lists.
   Frame menu_frame() {
     return drawn([this] { on_menu(MenuClass_DrawMenu, {self()}); });
+  }
+  // A drawing after a first one whose glyphs the font has made since, so
+  // that its texts are drawn.
+  Frame synced(const std::function<void()>& draw) {
+    drawn(draw);
+    sync(true);
+    return drawn(draw);
+  }
+  // GameClass::DrawString of a text at (x, y) in an alignment, in the
+  // current colour and font size.
+  void draw_text(const char* t, int32_t x, int32_t y, int32_t align) {
+    call(GameClass_DrawString_graphics, {game(), guest_addr(t), w(x), w(y), w(align)});
+  }
+  // Whether `part`'s vertices come in `whole` as one run: places and
+  // texture coordinates, and their colours unless `colours` is false.
+  static bool contains(const Frame& whole, const Frame& part, bool colours = true) {
+    const size_t n = part.vertices.size();
+    if (n == 0 || n > whole.vertices.size()) return false;
+    const auto same = [&](size_t at) {
+      for (size_t i = 0; i < n; ++i) {
+        const FrameVertex &a = whole.vertices[at + i], &b = part.vertices[i];
+        if (std::memcmp(a.pos, b.pos, sizeof a.pos) != 0 || std::memcmp(a.uv, b.uv, sizeof a.uv) != 0) return false;
+        if (colours && std::memcmp(a.col, b.col, sizeof a.col) != 0) return false;
+      }
+      return true;
+    };
+    for (size_t at = 0; at + n <= whole.vertices.size(); ++at)
+      if (same(at)) return true;
+    return false;
   }
   static bool identical(const Frame& a, const Frame& b) {
     return a.draws.size() == b.draws.size() && a.vertices.size() == b.vertices.size() &&
