@@ -1486,6 +1486,8 @@ class BattleRunTest : public FieldRunTest {
   // A --gcdump's scene number and members (member 0's HP at +280, its
   // maximum at +496).
   static constexpr size_t kDumpScene = 0x175f8, kDumpMembers = 106880, kMemberHp = 280, kMemberMaxHp = 496;
+  // A --gcdump's member EXP (+0x38 of the member) and the money of item bag 0.
+  static constexpr size_t kMemberExp = 0x38, kDumpMoney = 136328;
   // The battle's battleFlags2 word and its front screen effect (flags, steps
   // left at +20, length at +24); the escape's sound effect.
   static constexpr int kStateFlags = 32236, kFrontEffect = 168, kEscapeSound = 11;
@@ -1935,6 +1937,76 @@ TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
   EXPECT_EQ(peeked(text, kEnemyHitHp, 1345), 0);
   EXPECT_EQ(peeked(text, kActing, 1345), -1);
   EXPECT_EQ(peeked(text, kQueueHead, 1420), 2) << "the Slime's turn passed";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The battle played to the win by the party's attacks alone: Attack on the
+// Slime at each of the leader's turns (the fixed draws: 8 at the first
+// blow, a miss at the second, 7 at the third), the digits of each hit
+// beside the Slime, its HP 12, 4, then 0; battleFlags2 0x100 once it is
+// beaten; the result window with the money (10) and the EXP (100); taps
+// through its waits, then the field again (the end mode poked to 3, as for
+// the first battle), the member's EXP and the party's money in the dump. No Part gives the party's battlers their
+// gauge restart after a turn (restartAtbOnReset, +1582), so the run sets
+// the leader's byte.
+TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
+  write_files(command_files());
+  const std::string hp = std::to_string(kEnemyHp), hit = std::to_string(kEnemyHitHp),
+                    flags2 = std::to_string(kStateFlags);
+  std::vector<std::string> options = {"--map",     "960:3",
+                                      "--battle",  "1000:" + std::to_string(kCommandFormation),
+                                      "--bpoke",   "1100:" + std::to_string(424 + 1582) + ":1:1",
+                                      "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
+                                      "--shot",    "1600:before.png",
+                                      "--shot",    "1620:third.png",
+                                      "--shot",    "1700:result.png",
+                                      "--autotap", "1700:10:640:360:2200",
+                                      "--gcdump",  "2350:field.bin"};
+  for (int f : {1210, 1420, 1540}) {
+    for (const std::string& t : {std::to_string(f) + ":175:139", std::to_string(f + 30) + ":175:150"}) {
+      options.push_back("--tap");
+      options.push_back(t);
+    }
+  }
+  for (int f : {1345, 1480, 1585, 1600, 1675})
+    for (const std::string& o : {hp, hit, flags2}) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + o);
+    }
+  int code = 0;
+  const std::string text = new_game(2400, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(2400);
+  EXPECT_EQ(peeked(text, kEnemyHp, 1345), 4) << "the first blow";
+  EXPECT_EQ(peeked(text, kEnemyHp, 1480), 4) << "the second blow missed";
+  EXPECT_EQ(peeked(text, kEnemyHitHp, 1585), -7) << "the third blow";
+  EXPECT_EQ(peeked(text, kEnemyHp, 1600), 4) << "not committed while the numbers play";
+  EXPECT_EQ(peeked(text, kStateFlags, 1600) & 0x100, 0);
+  EXPECT_EQ(peeked(text, kEnemyHp, 1675), 0) << "beaten";
+  EXPECT_EQ(peeked(text, kStateFlags, 1675) & 0x100, 0x100) << "the win";
+  const Image before = shot("before.png"), third = shot("third.png"), result = shot("result.png");
+  ASSERT_FALSE(before.rgb.empty() || third.rgb.empty() || result.rgb.empty()) << text;
+  expect_digit_cell(third, 7);
+  // The result window's money and EXP rows (right-aligned at x 376).
+  EXPECT_EQ(count_in(before, 300, 50, 380, 95, lit), 0) << "no result window yet";
+  EXPECT_GT(count_in(result, 300, 50, 380, 70, lit), 30) << "the money";
+  EXPECT_GT(count_in(result, 300, 75, 380, 95, lit), 30) << "the EXP";
+  // Back on the field: the member's EXP and the party's money.
+  const std::string after = read_file(dir_ / "field.bin");
+  ASSERT_GE(after.size(), kDumpMoney + 4) << text;
+  EXPECT_EQ(dump_word(after, kDumpScene), 3);
+  // The leader started with no EXP; the 100 are shared among the party's
+  // battlers that count.
+  const int32_t exp = dump_word(after, kDumpMembers + kMemberExp);
+  EXPECT_GT(exp, 0) << "EXP earned";
+  EXPECT_LE(exp, 100);
+  EXPECT_EQ(dump_word(after, kDumpMoney), 10);
 }
 
 }  // namespace
