@@ -251,6 +251,8 @@ struct EnemyFields {
   int32_t hp = 100, money = 0, exp = 0;
   uint8_t ap = 0;
   std::array<uint8_t, 7> params{};  // attack, parameter, hit, four defences
+  // The physical and magic damage the enemy takes, in percent.
+  uint8_t physic_damage_percent = 100, magic_damage_percent = 100;
   uint8_t speed_low = 0, speed_high = 0, flags = 0;
   int16_t model = 0;
   uint8_t variant = 0, anime = 0;
@@ -268,6 +270,8 @@ inline Record enemy_fields(const EnemyFields& e) {
   be32_at(10, static_cast<uint32_t>(e.money));
   r.fixed[14] = e.ap;
   for (size_t k = 0; k < e.params.size(); ++k) r.fixed[15 + k] = e.params[k];
+  r.fixed[22] = e.physic_damage_percent;
+  r.fixed[23] = e.magic_damage_percent;
   r.fixed[24] = e.speed_low;
   r.fixed[25] = e.speed_high;
   r.fixed[27] = e.flags;

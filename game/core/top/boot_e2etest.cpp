@@ -1410,6 +1410,14 @@ class BattleRunTest : public FieldRunTest {
     effects[kFieldEffects].resize(kEncountEffect + 1);
     effects[kFieldEffects][kEncountEffect] =
         efc_test::solid_square(kEffectX, kEffectY, kEffectSize, {1, 0, 1, 1}, kEncountLength);
+    // Effect 0 (variant 0), the numbers over a hit battler: five image
+    // layers of the model file's animation 6/0, each showing a digit cell,
+    // placed from the battler's object (anchor value 1, centred).
+    efc_test::Effect digits = battle_test::display_effect(kDigitLayers, kDigitsLength, kAnimeContent);
+    digits.anchors = {{1, 1, 1, 1}};
+    for (efc_test::Layer& l : digits.layers)
+      if (l.kind == 0) l.tracks[1] = efc_test::Track{{{0, 0, 0}}};
+    effects[0] = {digits};
     files.push_back({"core/effect.bin", bytes_of(battle_test::effect_pack(effects).bytes)});
     files.insert(files.end(), map_pack.begin(), map_pack.end());
     files.insert(
@@ -1443,11 +1451,20 @@ class BattleRunTest : public FieldRunTest {
   // The members' model file: section 0, entry 0 (the look's pose) an
   // animation blob whose animations 0-13 each show the member's 32 x 32
   // image (image list entry 0) standing on the control's point.
+  // Section 6, entry 0: the number effect's animation, one part whose
+  // image the number display sets.
   static battle_test::Pack member_models() {
     const anm_test::Anime still{{{1, {{0, -16, -32}}}}, {}};
     const std::vector<anm_test::Anime> animes(14, still);
-    return battle_test::anime_pack({{anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes)}});
+    std::vector<std::vector<anm_test::Blob>> sections(kNumberSection + 1);
+    sections[0] = {anm_test::build({0}, {{0, 0, 0, 32, 32}}, animes)};
+    sections[kNumberSection] = {battle_test::anime_with_images({{-1, -1}})};
+    return battle_test::anime_pack(sections);
   }
+  static constexpr int kDigitLayers = 5, kNumberSection = 6;
+  static constexpr int16_t kAnimeContent = 2;
+  // The numbers' length: the battle waits for them before it commits a hit.
+  static constexpr uint32_t kDigitsLength = 40;
   // An ICP image of w x h pixels of one colour in a tw x th texture.
   static std::string solid_icp(const std::array<uint8_t, 3>& colour, int w, int h, int tw, int th) {
     std::vector<uint8_t> stream;
@@ -1469,11 +1486,31 @@ class BattleRunTest : public FieldRunTest {
   // A --gcdump's scene number and members (member 0's HP at +280, its
   // maximum at +496).
   static constexpr size_t kDumpScene = 0x175f8, kDumpMembers = 106880, kMemberHp = 280, kMemberMaxHp = 496;
+  // A --gcdump's member EXP (+0x38 of the member) and the money of item bag 0.
+  static constexpr size_t kMemberExp = 0x38, kDumpMoney = 136328;
   // The battle's battleFlags2 word and its front screen effect (flags, steps
   // left at +20, length at +24); the escape's sound effect.
   static constexpr int kStateFlags = 32236, kFrontEffect = 168, kEscapeSound = 11;
-  // The acting table's first entry and the command queue's head.
-  static constexpr int kActing = 33080, kQueueHead = 32856;
+  // The acting table's first entry and the command queue's head; the
+  // first enemy's (battler 5) HP and hit record's HP change.
+  static constexpr int kActing = 33080, kQueueHead = 32856, kEnemyHp = 424 + 5 * 2112 + 48,
+                       kEnemyHitHp = 424 + 5 * 2112 + 200;
+  // The number display's cell of `digit` beside the Slime: its colour of
+  // texture 2 in a cell of at least 13 x 13 units right of the Slime, and
+  // no other digit's colour there.
+  static void expect_digit_cell(const Image& image, int digit) {
+    namespace fx = mapdata::fixture;
+    const auto colour = [](int d) {
+      return [d](const unsigned char* p) { return is(p, fx::kDigitColours[static_cast<size_t>(d)]); };
+    };
+    const double x0 = kEnemyAX, y0 = kEnemyAY - 40, x1 = kEnemyAX + 120, y1 = kEnemyAY + 60;
+    EXPECT_GT(count_in(image, x0, y0, x1, y1, colour(digit)), 13 * 1.875 * 13 * 1.875) << "digit " << digit;
+    for (int d = 0; d < 10; ++d) {
+      if (d != digit) {
+        EXPECT_EQ(count_in(image, x0, y0, x1, y1, colour(d)), 0) << "digit " << d;
+      }
+    }
+  }
   // The battle data set with formation 2, the Slime alone (12 HP, 100 EXP,
   // 10 money, 5 AP), and the party's command: the leader's job has one
   // ability slot and the start data puts command ability 1, "Attack" (the
@@ -2060,26 +2097,30 @@ using namespace e2e;
 // first row (4, 56, 136 x 36); a tap on it opens the target choice, the
 // Slime in the target list's first row; a tap on that commits the command:
 // the menu closes, the leader's turn takes the acting table and the queue,
-// and the Slime's turn (it has no script to run) passes and the battle goes
-// on to the next turn.
+// its bare-handed blow hits the Slime for 8 (the fixed draws: the hit roll
+// 7419, the spread 84), the digit 8's cell shows beside the Slime while
+// the numbers hold the battle, the Slime's HP falls from 12 to 4 when they
+// end; then the Slime's turn (it has no script to run) passes and the
+// battle goes on to the next turn.
 TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
   write_files(command_files());
-  const std::string acting = std::to_string(kActing), head = std::to_string(kQueueHead);
+  const std::string acting = std::to_string(kActing), head = std::to_string(kQueueHead), hp = std::to_string(kEnemyHp),
+                    hit = std::to_string(kEnemyHitHp);
   std::vector<std::string> options = {
       "--map",  "960:3",           "--battle", "1000:" + std::to_string(kCommandFormation),
       "--shot", "1066:before.png", "--shot",   "1200:commands.png",
       "--tap",  "1210:175:139",    "--shot",   "1230:targets.png",
       "--tap",  "1240:175:150",    "--shot",   "1290:chosen.png"};
-  for (int f : {1236, 1250, 1270, 1340})
-    for (const std::string& o : {acting, head}) {
+  for (int f : {1236, 1250, 1254, 1290, 1345, 1420})
+    for (const std::string& o : {acting, head, hp, hit}) {
       options.push_back("--bpeek");
       options.push_back(std::to_string(f) + ":" + o);
     }
   int code = 0;
-  const std::string text = new_game(1350, &code, options);
+  const std::string text = new_game(1430, &code, options);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
-  expect_run_files(1350);
+  expect_run_files(1430);
   const Image before = shot("before.png"), commands = shot("commands.png"), targets = shot("targets.png"),
               chosen = shot("chosen.png");
   ASSERT_FALSE(before.rgb.empty() || commands.rgb.empty() || targets.rgb.empty() || chosen.rgb.empty()) << text;
@@ -2092,6 +2133,7 @@ TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
   EXPECT_EQ(count_in(targets, 500, 8, 636, 48, lit), 0) << "the back button in the name button's place";
   EXPECT_EQ(count_in(chosen, 4, 56, 140, 92, lit), 0) << "the menu closed";
   EXPECT_TRUE(is(chosen.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA)) << "the Slime, no window over it";
+  expect_digit_cell(chosen, 8);
   // The acting table's first entry and the command queue's head: free
   // before, the leader (battler 0) acting after the command, free again
   // once its turn ended; the Slime's turn taken from the queue next.
@@ -2099,8 +2141,85 @@ TEST_F(BattleRunTest, TheCommandMenuTakesAttackOnTheEnemy) {
   EXPECT_EQ(peeked(text, kQueueHead, 1236), 0);
   EXPECT_EQ(peeked(text, kActing, 1250), 0) << "the leader's turn";
   EXPECT_EQ(peeked(text, kQueueHead, 1250), 1);
-  EXPECT_EQ(peeked(text, kActing, 1270), -1);
-  EXPECT_EQ(peeked(text, kQueueHead, 1340), 2) << "the Slime's turn passed";
+  // The blow: the hit record, then the HP once the numbers have played.
+  EXPECT_EQ(peeked(text, kEnemyHp, 1250), 12);
+  EXPECT_EQ(peeked(text, kEnemyHitHp, 1254), -8) << "the hit";
+  EXPECT_EQ(peeked(text, kEnemyHp, 1290), 12) << "not committed while the numbers play";
+  EXPECT_EQ(peeked(text, kActing, 1290), 0);
+  EXPECT_EQ(peeked(text, kEnemyHp, 1345), 4) << "committed";
+  EXPECT_EQ(peeked(text, kEnemyHitHp, 1345), 0);
+  EXPECT_EQ(peeked(text, kActing, 1345), -1);
+  EXPECT_EQ(peeked(text, kQueueHead, 1420), 2) << "the Slime's turn passed";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The battle played to the win by the party's attacks alone: Attack on the
+// Slime at each of the leader's turns (the fixed draws: 8 at the first
+// blow, a miss at the second, 7 at the third), the digits of each hit
+// beside the Slime, its HP 12, 4, then 0; battleFlags2 0x100 once it is
+// beaten; the result window with the money (10) and the EXP (100); taps
+// through its waits, then the field again (the end mode poked to 3, as for
+// the first battle), the member's EXP and the party's money in the dump. No Part gives the party's battlers their
+// gauge restart after a turn (restartAtbOnReset, +1582), so the run sets
+// the leader's byte.
+TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
+  write_files(command_files());
+  const std::string hp = std::to_string(kEnemyHp), hit = std::to_string(kEnemyHitHp),
+                    flags2 = std::to_string(kStateFlags);
+  std::vector<std::string> options = {"--map",     "960:3",
+                                      "--battle",  "1000:" + std::to_string(kCommandFormation),
+                                      "--bpoke",   "1100:" + std::to_string(424 + 1582) + ":1:1",
+                                      "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
+                                      "--shot",    "1600:before.png",
+                                      "--shot",    "1620:third.png",
+                                      "--shot",    "1700:result.png",
+                                      "--autotap", "1700:10:640:360:2200",
+                                      "--gcdump",  "2350:field.bin"};
+  for (int f : {1210, 1420, 1540}) {
+    for (const std::string& t : {std::to_string(f) + ":175:139", std::to_string(f + 30) + ":175:150"}) {
+      options.push_back("--tap");
+      options.push_back(t);
+    }
+  }
+  for (int f : {1345, 1480, 1585, 1600, 1675})
+    for (const std::string& o : {hp, hit, flags2}) {
+      options.push_back("--bpeek");
+      options.push_back(std::to_string(f) + ":" + o);
+    }
+  int code = 0;
+  const std::string text = new_game(2400, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(2400);
+  EXPECT_EQ(peeked(text, kEnemyHp, 1345), 4) << "the first blow";
+  EXPECT_EQ(peeked(text, kEnemyHp, 1480), 4) << "the second blow missed";
+  EXPECT_EQ(peeked(text, kEnemyHitHp, 1585), -7) << "the third blow";
+  EXPECT_EQ(peeked(text, kEnemyHp, 1600), 4) << "not committed while the numbers play";
+  EXPECT_EQ(peeked(text, kStateFlags, 1600) & 0x100, 0);
+  EXPECT_EQ(peeked(text, kEnemyHp, 1675), 0) << "beaten";
+  EXPECT_EQ(peeked(text, kStateFlags, 1675) & 0x100, 0x100) << "the win";
+  const Image before = shot("before.png"), third = shot("third.png"), result = shot("result.png");
+  ASSERT_FALSE(before.rgb.empty() || third.rgb.empty() || result.rgb.empty()) << text;
+  expect_digit_cell(third, 7);
+  // The result window's money and EXP rows (right-aligned at x 376).
+  EXPECT_EQ(count_in(before, 300, 50, 380, 95, lit), 0) << "no result window yet";
+  EXPECT_GT(count_in(result, 300, 50, 380, 70, lit), 30) << "the money";
+  EXPECT_GT(count_in(result, 300, 75, 380, 95, lit), 30) << "the EXP";
+  // Back on the field: the member's EXP and the party's money.
+  const std::string after = read_file(dir_ / "field.bin");
+  ASSERT_GE(after.size(), kDumpMoney + 4) << text;
+  EXPECT_EQ(dump_word(after, kDumpScene), 3);
+  // The leader started with no EXP; the 100 are shared among the party's
+  // battlers that count.
+  const int32_t exp = dump_word(after, kDumpMembers + kMemberExp);
+  EXPECT_GT(exp, 0) << "EXP earned";
+  EXPECT_LE(exp, 100);
+  EXPECT_EQ(dump_word(after, kDumpMoney), 10);
 }
 
 }  // namespace
