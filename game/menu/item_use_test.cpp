@@ -253,7 +253,7 @@ TEST_F(ItemRulesTest, Discarding) {
   EXPECT_EQ(gc()->user_value[15], kPlain);
   EXPECT_EQ(gc()->dialog_open, 1);
   EXPECT_EQ(count(kPlain), 1) << "the dialog's answer discards";
-  gc()->dialog_open = 0;
+  call(GameClass_CloseDialog, {game()});
 
   EXPECT_TRUE((on_menu(MenuClass_IsItemDelete, {w(slot_of(kPlain)), 0}) & 0xff) != 0);
   EXPECT_EQ(heard(1), 0);

@@ -158,6 +158,8 @@ class JobScreenTest : public MainMenuTest {
   // The stand-in's Latin face, so that texts draw once their glyphs are
   // synced (synced()), and the game's number format "%d" in the image.
   void use_latin_face() {
+    call(KelFont_dtor, {font_});
+    call(KelFont_ctor, {font_});
     f().language_type = 0;
     create(1.0f, 16);
     image().write(0x7001e, std::array<char, 3>{'%', 'd', 0});

@@ -512,7 +512,8 @@ void draw_commands(GuestFrame& frame, GuestContext* ctx, uint64_t self, uint64_t
     const int32_t ty = arm::add(arm::sub(arm::add(r.y, arm::div(rh, 2)), q), arm::mul(j, rh));
     const int32_t id = command_id(t);
     const GameClass* gg = gc();
-    if (gg->command_list_flags != 0 && id >= 0 &&
+    // The flags hold one byte per command ability: an id past them has none.
+    if (gg->command_list_flags != 0 && id >= 0 && id < gg->command_ability_count &&
         guest_read<uint8_t>(gg->command_list_flags + static_cast<uint32_t>(id)) != 0)
       icon(frame, ctx, g, kCommandIcon, arm::add(r.x, 31), ty);
     const uint64_t record = call_args(frame, ctx, GameClass_GetCommandAbilityData, {game_address(), word(id)});

@@ -306,7 +306,10 @@ class MagicDrawTest : public MagicScreenTest {
  protected:
   void SetUp() override {
     MagicScreenTest::SetUp();
-    f().language_type = 0;  // the stand-in's Latin face, so that texts draw
+    // The stand-in's Latin face, so that texts draw: the font made anew.
+    call(KelFont_dtor, {font_});
+    call(KelFont_ctor, {font_});
+    f().language_type = 0;
     create(1.0f, 16);
     std::vector<std::string> texts;
     for (int n = 0; n < 510; ++n) texts.push_back("m" + std::to_string(n));
