@@ -27,6 +27,7 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/menu/ability_windows.guest.h"
+#include "game/menu/member_screen.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
 #include "runtime/guest_hooks.h"
@@ -54,10 +55,7 @@ int32_t count_at(uint64_t member, size_t offset) {
   return std::min<int32_t>(guest_read<int16_t>(member + offset), kMaxEntries);
 }
 
-void font_size(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t size) {
-  const uint64_t font = guest_ptr<KelGraphics3D>(g)->font;
-  if (font != 0) call_args(frame, ctx, KelFont_SetSize, {font, word(size), 0});
-}
+using member_screen::font_size;
 
 // A window's white label, centred on its left part, at 12 units (16 again
 // after it unless compact).
@@ -74,13 +72,7 @@ void label(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t message, in
 // One row's bordered window; the hook before it may change its arguments.
 void row_window(GuestFrame& frame, GuestContext* ctx, uint64_t site, uint64_t g, int32_t x, int32_t top, int32_t height,
                 bool compact) {
-  const uint64_t args[8] = {
-      game_address(), g, word(arm::add(x, kRowX)), word(top), word(kRowWidth), word(height), 255, 0};
-  for (int n = 0; n < 8; ++n) guest_set_pointer(ctx, n, args[n]);
-  HOOK_OBSERVE(ctx, ctrlui_hook, site);
-  call_args_stack(frame, ctx, GameClass_DrawBorderWindow,
-                  {ctx->x[0], ctx->x[1], ctx->x[2], ctx->x[3], ctx->x[4], ctx->x[5], ctx->x[6], ctx->x[7]},
-                  {compact ? 1u : 0u, 0});
+  member_screen::hooked_border_window(frame, ctx, g, arm::add(x, kRowX), top, kRowWidth, height, compact ? 1 : 0, site);
 }
 
 uint64_t ability_record(GuestFrame& frame, GuestContext* ctx, int32_t id) {
