@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/battle/battle_pools.guest.h"
+#include "game/battle/battler_commit.guest.h"
 #include "game/battle/battler_models.guest.h"
 #include "game/battle/battler_params.guest.h"
 #include "game/battle/battler_setup.guest.h"
@@ -61,6 +62,7 @@ TEST_F(BattlerPartyTest, PartySlotsBecomePlayerBattlers) {
   EXPECT_EQ(b.shown, 1);
   EXPECT_EQ(b.shown_param, -1);
   EXPECT_EQ(b.flags[0], 1);
+  EXPECT_EQ(b.flags[kBtlRestartAtbOnReset - offsetof(BTLACT, flags)], 1) << "the gauge restarts at standby";
   // HP at one eighth of the maximum the member's rules give.
   EXPECT_EQ((b.status[1] >> 29) & 1, b.hp <= b.max_hp / 8 ? 1u : 0u);
   // Base y, mode 0: 80 + (210 / N) x id.
@@ -72,6 +74,24 @@ TEST_F(BattlerPartyTest, PartySlotsBecomePlayerBattlers) {
   act(2).base_y = 5;  // Init clears it; mode 2 leaves it
   call(BattleClass_InitBtlPlayerParam, {self()});
   EXPECT_EQ(act(2).base_y, 0);
+}
+
+// A party battler whose turn has ended (ready and turn bits still set, the
+// gauge full) is back to filling once the turn returns it to standby: the
+// next turn comes from its gauge.
+TEST_F(BattlerPartyTest, APartyBattlersTurnEndRestartsItsGauge) {
+  game().party_ids[0][0] = 3;
+  party_count_ = 1;
+  call(BattleClass_InitBtlPlayerParam, {self()});
+  BTLACT& b = act(0);
+  ASSERT_EQ(b.in_use, 1);
+  b.atb_wait = 400;
+  b.atb_count = 400;
+  b.status[2] |= 0x200000u | 0x2000000u;  // ready, its turn started
+  call(BattleClass_ResetChrToStandby, {self(), act_addr(0)});
+  EXPECT_EQ(b.atb_count, 0);
+  EXPECT_GE(b.atb_wait, 1);
+  EXPECT_EQ(b.status[2] & 0x380000u, 0u) << "no longer ready: the gauge loop fills it again";
 }
 
 TEST_F(BattlerPartyTest, AForcedListUsesPartySlotsOrJoinsTheParty) {

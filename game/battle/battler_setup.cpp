@@ -143,6 +143,10 @@ GUEST_NAMED(BattleClass_SetBtlPlayerParam, "BattleClass::SetBtlPlayerParam(BTLAC
   b->mp = m->mp;
   b->atb_rate = 16;
   b->status_interval[0] = 32;
+  // The gauge restarts when the battler's turn returns it to standby
+  // (ResetChrToStandby); without it a party battler would keep its ready
+  // bit after its first turn and never fill its gauge again.
+  b->flags[kBtlRestartAtbOnReset - offsetof(BTLACT, flags)] = 1;
   b->row = m->battle_mark;
   status1(b) = m->condition;
   if (b->hp <= arm::div(b->max_hp, 8))

@@ -344,6 +344,39 @@ class TitleRunTest : public BootRunTest {
     return groups;
   }
   std::vector<uint8_t> bgm_ = sound_files::ogg_encode(48000, 2, 48000, sound_files::tones(48000));
+  // The run's WAV (out.wav, stereo at 48000, 800 frames a loop frame): the
+  // first sound frame at or after `from` (frames() when none), and the
+  // count of the `count` sound frames from `onset` whose samples differ
+  // from the Ogg's first ones by more than 1.
+  struct Wav {
+    std::string bytes;
+    size_t frames() const { return bytes.size() > 44 ? (bytes.size() - 44) / 4 : 0; }
+    int16_t sample(size_t frame, int c) const {
+      int16_t v;
+      std::memcpy(&v, bytes.data() + 44 + 4 * frame + 2 * static_cast<size_t>(c), 2);
+      return v;
+    }
+    size_t onset(size_t from) const {
+      while (from < frames() && sample(from, 0) == 0 && sample(from, 1) == 0) ++from;
+      return std::min(from, frames());
+    }
+    int differ(const std::vector<uint8_t>& ogg, size_t onset, size_t count) const {
+      const std::vector<uint8_t> pcm = sound_files::ogg_decode(ogg);
+      int n = 0;
+      for (size_t k = 0; k < count; ++k)
+        for (int c = 0; c < 2; ++c) {
+          if (4 * k + 4 > pcm.size() || onset + k >= frames()) {
+            ++n;
+            continue;
+          }
+          int16_t want;
+          std::memcpy(&want, pcm.data() + 4 * k + 2 * static_cast<size_t>(c), 2);
+          n += std::abs(sample(onset + k, c) - want) > 1 ? 1 : 0;
+        }
+      return n;
+    }
+  };
+  Wav wav() { return Wav{read_file(dir_ / "out.wav")}; }
 };
 
 // Logical units (640 x 384) to the picture's pixels: the 1.875 fit of
@@ -417,28 +450,12 @@ TEST_F(TitleRunTest, FromBootToTheTitleMenu) {
   EXPECT_TRUE(is_white(menu.at(px(570), py(36))));
 
   // The WAV: silence, then the Ogg's samples from the music's first frame.
-  const std::string wav = read_file(dir_ / "out.wav");
-  ASSERT_GT(wav.size(), 44u);
-  const size_t frames = (wav.size() - 44) / 4;
-  auto sample = [&wav](size_t frame, int c) {
-    int16_t v;
-    std::memcpy(&v, wav.data() + 44 + 4 * frame + 2 * static_cast<size_t>(c), 2);
-    return v;
-  };
-  size_t onset = 0;
-  while (onset < frames && sample(onset, 0) == 0 && sample(onset, 1) == 0) ++onset;
-  ASSERT_LT(onset, frames) << "the music is heard";
+  const Wav out = wav();
+  ASSERT_GT(out.frames(), 0u);
+  const size_t onset = out.onset(0);
+  ASSERT_LT(onset, out.frames()) << "the music is heard";
   EXPECT_GT(onset, 48000u) << "not before the title";
-  const std::vector<uint8_t> pcm = sound_files::ogg_decode(bgm_);
-  ASSERT_GE(pcm.size(), 4u * 4800);
-  int differ = 0;
-  for (size_t k = 0; k < 4800 && onset + k < frames; ++k)
-    for (int c = 0; c < 2; ++c) {
-      int16_t want;
-      std::memcpy(&want, pcm.data() + 4 * k + 2 * static_cast<size_t>(c), 2);
-      differ += std::abs(sample(onset + k, c) - want) > 1 ? 1 : 0;
-    }
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(out.differ(bgm_, onset, 4800), 0);
 }
 
 // With a save holding slot 3 and the suspend record the menu offers all
@@ -1526,6 +1543,9 @@ class BattleRunTest : public FieldRunTest {
     slime.ap = 5;
     slime.flags = 2;
     master.section(gamedata::kEnemyWord, gamedata::table_section({gamedata::enemy_fields(slime)}));
+    // Level 2 lies beyond the Slime's EXP, so that the member keeps all of
+    // it (the EXP stops at the last level's).
+    master.section(gamedata::kLevelWord, gamedata::level_section({{30, 5, 10, 0}, {42, 8, 11, 200}}));
     gamedata::JobFields job;
     job.slots = 1;
     master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields(job), gamedata::job_fields(job)}));
@@ -1575,6 +1595,11 @@ class BattleRunTest : public FieldRunTest {
   }
   // Sound effect 10 (the pause): a tenth of a second of the test tones.
   std::vector<uint8_t> pause_se_ = sound_files::ogg_encode(4800, 2, 48000, sound_files::tones(48000));
+  // BGM 37 (the victory music): two seconds of a tone of its own on each
+  // channel.
+  std::vector<uint8_t> victory_bgm_ = sound_files::ogg_encode(96000, 2, 48000, [](int channel, int frame) {
+    return static_cast<float>(0.3 * std::sin(2 * M_PI * (channel == 0 ? 330 : 495) * frame / 48000.0));
+  });
 };
 
 // A first battle from the field: on map 3 with its music and encounter
@@ -2159,27 +2184,27 @@ namespace {
 using namespace e2e;
 
 // The battle played to the win by the party's attacks alone: Attack on the
-// Slime at each of the leader's turns (the fixed draws: 8 at the first
+// Slime at each of the leader's turns, its gauge filling again after each
+// turn (the Slime's one turn passes, it has no script), (the fixed draws: 8 at the first
 // blow, a miss at the second, 7 at the third), the digits of each hit
 // beside the Slime, its HP 12, 4, then 0; battleFlags2 0x100 once it is
 // beaten; the result window with the money (10) and the EXP (100); taps
 // through its waits, then the field again (the end mode poked to 3, as for
-// the first battle), the member's EXP and the party's money in the dump. No Part gives the party's battlers their
-// gauge restart after a turn (restartAtbOnReset, +1582), so the run sets
-// the leader's byte.
+// the first battle), the member's EXP and the party's money in the dump.
+// The WAV: the click of the first tap on Attack (sound effect 1), then the
+// victory music (BGM 37) from the win on.
 TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
-  write_files(command_files());
+  std::vector<PackFile> files = command_files();
+  files.push_back({"sound/snd00_037", bytes_of(victory_bgm_)});
+  write_files(files);
   const std::string hp = std::to_string(kEnemyHp), hit = std::to_string(kEnemyHitHp),
                     flags2 = std::to_string(kStateFlags);
-  std::vector<std::string> options = {"--map",     "960:3",
-                                      "--battle",  "1000:" + std::to_string(kCommandFormation),
-                                      "--bpoke",   "1100:" + std::to_string(424 + 1582) + ":1:1",
-                                      "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
-                                      "--shot",    "1600:before.png",
-                                      "--shot",    "1620:third.png",
-                                      "--shot",    "1700:result.png",
-                                      "--autotap", "1700:10:640:360:2200",
-                                      "--gcdump",  "2350:field.bin"};
+  std::vector<std::string> options = {
+      "--map",    "960:3",           "--battle",  "1000:" + std::to_string(kCommandFormation),
+      "--wav",    "out.wav",         "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
+      "--shot",   "1600:before.png", "--shot",    "1620:third.png",
+      "--shot",   "1700:result.png", "--autotap", "1700:10:640:360:2200",
+      "--gcdump", "2350:field.bin"};
   for (int f : {1210, 1420, 1540}) {
     for (const std::string& t : {std::to_string(f) + ":175:139", std::to_string(f + 30) + ":175:150"}) {
       options.push_back("--tap");
@@ -2214,12 +2239,19 @@ TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
   const std::string after = read_file(dir_ / "field.bin");
   ASSERT_GE(after.size(), kDumpMoney + 4) << text;
   EXPECT_EQ(dump_word(after, kDumpScene), 3);
-  // The leader started with no EXP; the 100 are shared among the party's
-  // battlers that count.
-  const int32_t exp = dump_word(after, kDumpMembers + kMemberExp);
-  EXPECT_GT(exp, 0) << "EXP earned";
-  EXPECT_LE(exp, 100);
+  // The leader started with no EXP and is the one party battler: all 100.
+  EXPECT_EQ(dump_word(after, kDumpMembers + kMemberExp), 100);
   EXPECT_EQ(dump_word(after, kDumpMoney), 10);
+  // The WAV: silent in the battle until the first tap on Attack clicks;
+  // after the last attack's click, silence until the victory music starts
+  // with the win, its samples as the Ogg holds them up to the first tap of
+  // the victory (frame 1700).
+  expect_sound_effect(kClickSound, 1130, 1210);
+  const Wav out = wav();
+  const size_t onset = out.onset(800 * 1600);
+  EXPECT_GT(onset, 800u * 1640) << "not before the win";
+  ASSERT_LT(onset, 800u * 1690) << "the victory music is heard";
+  EXPECT_EQ(out.differ(victory_bgm_, onset, 800 * 1700 - onset), 0);
 }
 
 }  // namespace
