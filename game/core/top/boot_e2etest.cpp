@@ -2199,12 +2199,16 @@ TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
   write_files(files);
   const std::string hp = std::to_string(kEnemyHp), hit = std::to_string(kEnemyHitHp),
                     flags2 = std::to_string(kStateFlags);
-  std::vector<std::string> options = {
-      "--map",    "960:3",           "--battle",  "1000:" + std::to_string(kCommandFormation),
-      "--wav",    "out.wav",         "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
-      "--shot",   "1600:before.png", "--shot",    "1620:third.png",
-      "--shot",   "1700:result.png", "--autotap", "1700:10:640:360:2200",
-      "--gcdump", "2350:field.bin"};
+  std::vector<std::string> options = {"--map",     "960:3",
+                                      "--battle",  "1000:" + std::to_string(kCommandFormation),
+                                      "--wav",     "out.wav",
+                                      "--bpoke",   "1100:" + std::to_string(kEndMode) + ":4:3",
+                                      "--shot",    "1290:first.png",
+                                      "--shot",    "1600:before.png",
+                                      "--shot",    "1620:third.png",
+                                      "--shot",    "1700:result.png",
+                                      "--autotap", "1700:10:640:360:2200",
+                                      "--gcdump",  "2350:field.bin"};
   for (int f : {1210, 1420, 1540}) {
     for (const std::string& t : {std::to_string(f) + ":175:139", std::to_string(f + 30) + ":175:150"}) {
       options.push_back("--tap");
@@ -2228,8 +2232,10 @@ TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
   EXPECT_EQ(peeked(text, kStateFlags, 1600) & 0x100, 0);
   EXPECT_EQ(peeked(text, kEnemyHp, 1675), 0) << "beaten";
   EXPECT_EQ(peeked(text, kStateFlags, 1675) & 0x100, 0x100) << "the win";
-  const Image before = shot("before.png"), third = shot("third.png"), result = shot("result.png");
-  ASSERT_FALSE(before.rgb.empty() || third.rgb.empty() || result.rgb.empty()) << text;
+  const Image first = shot("first.png"), before = shot("before.png"), third = shot("third.png"),
+              result = shot("result.png");
+  ASSERT_FALSE(first.rgb.empty() || before.rgb.empty() || third.rgb.empty() || result.rgb.empty()) << text;
+  expect_digit_cell(first, 8);
   expect_digit_cell(third, 7);
   // The result window's money and EXP rows (right-aligned at x 376).
   EXPECT_EQ(count_in(before, 300, 50, 380, 95, lit), 0) << "no result window yet";
