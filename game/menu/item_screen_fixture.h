@@ -43,11 +43,10 @@ class ItemScreenFixture : public ItemUseTest {
   void SetUp() override {
     ItemUseTest::SetUp();
     load_magic({gamedata::magic_fields({}), gamedata::magic_fields(heal_magic(30))});
-    const auto item = [](const char* name, gamedata::ItemUseFields f, uint8_t param = 0) {
+    const auto item = [this](const char* name, gamedata::ItemUseFields f, uint8_t param = 0) {
       f.param = param;
-      gamedata::Record r = gamedata::item_use_fields(f);
-      r.texts = {name, std::string(name) + " help"};
-      return r;
+      names_.push_back(name);
+      return gamedata::item_use_fields(f);
     };
     load_items({
         {kPotion, item("Potion", {0, 0, 0, 1, kField | kUsedUp})},
@@ -60,6 +59,14 @@ class ItemScreenFixture : public ItemUseTest {
         {kPlain, item("Stone", {0})},
         {kShield, item("Shield", {16})},
     });
+    // Names and descriptions of their own (the loader leaves them to the
+    // message tables).
+    helps_.clear();
+    for (const std::string& n : names_) helps_.push_back(n + " help");
+    for (int id = 1; id < kItems; ++id) {
+      gc()->items[id].name = guest_addr(names_[id - 1].c_str());
+      gc()->items[id].help = guest_addr(helps_[id - 1].c_str());
+    }
     guest_write<uint8_t>(gc()->field.system_data + 37, 40);  // the first item-use flag
     for (int k = 0; k < 25; ++k) kind_icons_[k] = static_cast<uint8_t>(k == 0 ? 1 : k % 9 + 1);
     image().write<uint64_t>(0x45cb60, guest_addr(kind_icons_.data()));
@@ -146,4 +153,5 @@ class ItemScreenFixture : public ItemUseTest {
   }
 
   std::array<uint8_t, 25> kind_icons_{};
+  std::vector<std::string> names_, helps_;
 };
