@@ -18,8 +18,8 @@
 #include "game/engine/platform/cxx_runtime.guest.h"
 #include "game/menu/item_draw.guest.h"
 #include "game/menu/item_list.guest.h"
-#include "game/menu/memory_list.guest.h"
 #include "game/menu/item_screen_fixture.h"
+#include "game/menu/memory_list.guest.h"
 #include "game/menu/shop_draw.guest.h"
 #include "support/aarch64_reference.h"
 
@@ -114,7 +114,9 @@ TEST_F(ItemDrawTest, UsableOrDimmedRows) {
   item.kind = 25;
   item.use_flags = 1;
   item.param1 = 5;
-  EXPECT_TRUE(identical(synced([&] { on_menu(MenuClass_DrawMenuItem, {guest_addr(&item), 7, 40, 100, 17}); }),
+  EXPECT_TRUE(identical(synced([&] {
+                          on_menu(MenuClass_DrawMenuItem, {guest_addr(&item), 7, 40, 100, 17});
+                        }),
                         synced([&] {
                           call(GameClass_SetColor_int, {game(), kWhite});
                           draw_text("Stone", 93, 100, 17);
@@ -122,6 +124,22 @@ TEST_F(ItemDrawTest, UsableOrDimmedRows) {
                         })))
       << "a kind past the icon table: no icon";
   EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawMenuItem, {0, 7, 40, 100, 17}); }).draws.empty()) << "no item";
+}
+
+// An item's name: its kind icon, never dimmed, and the name in white 24
+// units on; nothing without an item.
+TEST_F(ItemDrawTest, ItemName) {
+  ITEM_DATA& item = gc()->items[kPlain];
+  item.kind = 15;  // a kind whose row is dimmed
+  expect_same(synced([&] {
+                on_menu(MenuClass_DrawItemName, {guest_addr(&item), 40, 100});
+              }),
+              synced([&] {
+                call(GameClass_DrawIcon, {game(), self(), w(kind_icons_[15]), 9, 0, 255, 0xffffff00u}, {40.0f, 100.0f});
+                call(GameClass_SetColor_int, {game(), kWhite});
+                draw_text("Stone", 64, 100, 9);
+              }));
+  EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawItemName, {0, 40, 100}); }).draws.empty());
 }
 
 // The tab cursor at its site: over the chosen tab, solid and swaying in
@@ -133,7 +151,7 @@ TEST_F(ItemDrawTest, TheTabCursor) {
   const struct {
     int32_t state, tab, mode_count;
     uint64_t alpha, sway;
-  } cases[] = {{0, 0, 0, 64, 0}, {0, 2, 1, 192, 0}, {1, 0, 2, 64, 0}, {3, 0, 3, 192, 0},
+  } cases[] = {{0, 0, 0, 64, 0},  {0, 2, 1, 192, 0},  {1, 0, 2, 64, 0},  {3, 0, 3, 192, 0},
                {2, 1, 0, 255, 1}, {12, 2, 1, 255, 1}, {13, 1, 1, 192, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);

@@ -123,7 +123,7 @@ GUEST_NAMED(MenuClass_DrawMenuItem, "MenuClass::DrawMenuItem(ITEM_DATA*, int, in
 // x1 the item, w2 and w3 the place: its kind icon, never dimmed, and its
 // name in white 24 units on.
 GUEST_NAMED(MenuClass_DrawItemName, "MenuClass::DrawItemName(ITEM_DATA*, int, int)") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20, 21));
+  GuestFrame frame(ctx, kPlace, 48, GuestSaves{}.x(19, 20, 21));
   const uint64_t item = ctx->x[19] = guest_pointer(ctx, 1);
   ctx->x[20] = guest_uint(ctx, 2);
   ctx->x[21] = guest_uint(ctx, 3);
