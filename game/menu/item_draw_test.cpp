@@ -126,6 +126,29 @@ TEST_F(ItemDrawTest, UsableOrDimmedRows) {
   EXPECT_TRUE(drawn([&] { on_menu(MenuClass_DrawMenuItem, {0, 7, 40, 100, 17}); }).draws.empty()) << "no item";
 }
 
+// The tab row's sites: the two tab layouts (x1 the entry, x2 its dx), the
+// two windows (x2 their x); a hook that moves a window moves what is drawn.
+TEST_F(ItemDrawTest, TheTabRowSites) {
+  bag({kPotion});
+  enter_items();
+  guest_hook_switch_set(kHookSwitchCtrlUi, true);
+  hooks().clear();
+  const Frame plain = drawn([&] { draw_item(); });
+  std::vector<std::vector<uint64_t>> seen;
+  for (const MenuHookSeen& h : hooks())
+    if (h.site == 0x40c1b4 || h.site == 0x40c1cc || h.site == 0x40c268 || h.site == 0x40c2f8)
+      seen.push_back({h.site, h.x[1] == self() ? 0 : h.x[1], h.x[2]});
+  EXPECT_EQ(seen, (std::vector<std::vector<uint64_t>>{
+                      {0x40c1b4, 147, 0}, {0x40c1cc, 149, 0}, {0x40c268, 0, 20}, {0x40c2f8, 0, 240}}));
+  for (const uint64_t site : {0x40c268ull, 0x40c51cull, 0x40c390ull}) {
+    hook_action() = [site](GuestContext* c, uint64_t at) {
+      if (at == site) c->x[2] = static_cast<uint32_t>(-2000);
+    };
+    EXPECT_FALSE(identical(drawn([&] { draw_item(); }), plain)) << std::hex << site;
+    hook_action() = nullptr;
+  }
+}
+
 // An item's name: its kind icon, never dimmed, and the name in white 24
 // units on; nothing without an item.
 TEST_F(ItemDrawTest, ItemName) {
