@@ -21,6 +21,7 @@
 #include "game/engine/scene/primitive.guest.h"
 #include "game/menu/item_draw.guest.h"
 #include "game/menu/item_func.guest.h"
+#include "game/menu/menu_bench.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
 #include "render/frame_lists.h"
@@ -31,38 +32,13 @@ namespace {
 
 constexpr int kSlots = 640, kCellsShown = 14;
 
-class ItemScreen : public BenchGameScreen {
+class ItemScreen : public MenuBenchScreen {
  public:
-  ItemScreen() {
-    install_ui_images(12);
-    call(KelElementPrimitive_Init, {windows(), 2, 4, 1, 48});
-    std::vector<gamedata::LayoutEntry> entries(400);
-    for (int n = 0; n < 400; ++n)
-      entries[n] = {1,
-                    static_cast<int16_t>(n % 13),
-                    static_cast<uint16_t>(n * 7 % 500),
-                    static_cast<int16_t>(n * 11 % 300),
-                    0,
-                    0,
-                    60,
-                    24,
-                    0};
-    entries[142] = {2, 0, 20, 84, 0, 0, 600, 244, 0};
-    entries[147] = {2, 0, 20, 30, 0, 0, 100, 40, 0};
-    entries[149] = {2, 0, 240, 30, 0, 0, 100, 40, 0};
-    layout = gamedata::layout_file(entries);
-    data_extent_note(guest_addr(layout.data()), static_cast<int64_t>(layout.size()));
-    game->layout_table = guest_addr(layout.data());
-    std::memset(static_cast<void*>(&view), 0, sizeof view);
-    graphics_state().view = guest_addr(&view);
-    call(KelTouchPanel_Initialize, {guest_addr(&view.touch_panel)});
+  ItemScreen()
+      : MenuBenchScreen({{142, {2, 0, 20, 84, 0, 0, 600, 244, 0}},
+                         {147, {2, 0, 20, 30, 0, 0, 100, 40, 0}},
+                         {149, {2, 0, 240, 30, 0, 0, 100, 40, 0}}}) {
     for (int k = 0; k < 25; ++k) icons[k] = static_cast<uint8_t>(k % 9 + 1);
-    image.write<uint64_t>(0x45cb60, guest_addr(icons.data()));
-    row_add = 0;
-    party_count = 4;
-    image.write<uint64_t>(0x45ca80, guest_addr(&row_add));
-    image.write<uint64_t>(0x45ca60, guest_addr(&party_count));
-
     // Items of every treatment the rows apply: field use of several types,
     // equipment, kinds without a use.
     names.resize(kSlots);
@@ -81,20 +57,7 @@ class ItemScreen : public BenchGameScreen {
     game->menu.mode = game->menu.next_mode = kMenuItem;
     call(MenuClass_InitMenuMode, {menu(), kMenuItem, 0, 0});
   }
-  ~ItemScreen() {
-    call(MenuClass_MenuEnd, {menu()});
-    call(KelElementPrimitive_Release, {windows()});
-    graphics_state().view = 0;
-    data_extent_forget(guest_addr(layout.data()));
-  }
-  uint64_t menu() { return guest_addr(&game->menu); }
-  uint64_t windows() { return gc() + offsetof(GameClass, window_primitive); }
-
-  KelView view{};
-  std::vector<uint8_t> layout;
   std::vector<std::string> names;
-  std::array<uint8_t, 25> icons{};
-  int32_t row_add = 0, party_count = 0;
 };
 
 void BM_ItemScreenFrame(benchmark::State& state) {
