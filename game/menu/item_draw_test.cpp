@@ -302,6 +302,13 @@ TEST_F(ItemDrawTest, TheHelpLine) {
       EXPECT_EQ(count[0].value, 4);
     }
   }
+  menu().sub_state = 2;
+  for (const int32_t shown : {0, 1, 2}) {
+    menu().item_sort_shown = shown;
+    const auto help = of(layouts_drawn([&] { draw_item(); }), 152);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].message, "m" + std::to_string(61 + shown)) << "the name of sort order " << shown;
+  }
 }
 
 // State 4 with an item: the detail window after its site and no end site;
