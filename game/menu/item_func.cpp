@@ -16,8 +16,6 @@
 #include "game/core/state/keys.guest.h"
 #include "game/core/state/party.guest.h"
 #include "game/core/top/dialog.guest.h"
-#include "game/engine/graphics/touch_panel.h"
-#include "game/engine/platform/platform_functions.guest.h"
 #include "game/field/event_runtime.guest.h"
 #include "game/menu/bag_slots.h"
 #include "game/menu/item_func.guest.h"
@@ -83,10 +81,6 @@ const ITEM_DATA* record(GuestFrame& frame, GuestContext* ctx, int32_t id) {
 }
 bool is_equipment(GuestFrame& frame, GuestContext* ctx, uint64_t self, int32_t id) {
   return (call_args(frame, ctx, MenuClass_IsEquipItem, {self, guest_addr(record(frame, ctx, id))}) & 0xff) != 0;
-}
-bool released(GuestFrame& frame, GuestContext* ctx) {
-  const uint64_t panel = call_args(frame, ctx, GetTouchInfo, {});
-  return panel != 0 && guest_ptr<KelTouchPanel>(panel)->release[0] != 0;
 }
 int32_t dialog_result(GuestFrame& frame, GuestContext* ctx) {
   return static_cast<int32_t>(call_args(frame, ctx, GameClass_GetDialogResult, {gc()}));
@@ -391,14 +385,14 @@ GUEST_NAMED(MenuClass_ItemFunc, "MenuClass::ItemFunc()") {
     case kSortShown:
       if (menu_of(self)->release_id == kSortTab)
         sort(frame, ctx, self);
-      else if (trigger(frame, ctx, kEndSortKeys) || released(frame, ctx))
+      else if (trigger(frame, ctx, kEndSortKeys) || member_screen::touch_released(frame, ctx))
         set_state(frame, ctx, self, kList);
       break;
     case kDiscard:
       discard(frame, ctx, self);
       break;
     case kDetailShown:
-      if (trigger(frame, ctx, kCancel) || released(frame, ctx) || trigger(frame, ctx, kAnyKey)) {
+      if (trigger(frame, ctx, kCancel) || member_screen::touch_released(frame, ctx) || trigger(frame, ctx, kAnyKey)) {
         se(frame, ctx, 1);
         set_state(frame, ctx, self, kList);
       }

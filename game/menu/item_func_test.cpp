@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/core/top/dialog.guest.h"
@@ -298,6 +299,26 @@ TEST_F(ItemFuncTest, EquipmentDetail) {
   menu().item_tab = 0;
   EXPECT_EQ(item_step(0, 0, 20001), 1) << "a tap on the cursor's cell confirms";
   EXPECT_EQ(menu().sub_state, 4);
+}
+
+// A released touch ends the sort's name (without a sound) and the detail
+// window (with one); a touch still down does not.
+TEST_F(ItemFuncTest, AReleasedTouchEndsTheShownStates) {
+  bag({kSword});
+  enter_items();
+  for (const auto& [state, sound] : {std::pair{2, 0}, std::pair{4, 1}}) {
+    SCOPED_TRACE(state);
+    menu().sub_state = state;
+    touch_event(kTouchDown, 600, 370);
+    call(KelTouchPanel_Update, {panel_addr()});
+    EXPECT_EQ(item_step(), 0);
+    EXPECT_EQ(menu().sub_state, state) << "down";
+    touch_event(kTouchUp, 600, 370);
+    call(KelTouchPanel_Update, {panel_addr()});
+    EXPECT_EQ(item_step(), sound);
+    EXPECT_EQ(menu().sub_state, 0) << "released";
+    call(KelTouchPanel_Update, {panel_addr()});
+  }
 }
 
 // The tabs; discard through its dialog: yes takes one (a slot then empty
