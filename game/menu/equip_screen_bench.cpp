@@ -23,6 +23,7 @@
 #include "game/engine/platform/memory_lists.guest.h"
 #include "game/engine/scene/primitive.guest.h"
 #include "game/menu/equip_screen.guest.h"
+#include "game/menu/menu_bench.h"
 #include "game/menu/menu_class.h"
 #include "game/menu/menu_modes.guest.h"
 #include "render/frame_lists.h"
@@ -37,31 +38,10 @@ constexpr std::array<uint8_t, 23> kKindRules = {71, 71, 71, 71,  71,  71,  71,  
 constexpr std::array<uint16_t, 12> kSteps = {0, 18, 98, 549, 549, 549, 549, 549, 549, 549, 4, 84};
 constexpr std::array<uint8_t, 11> kViews = {0, 60, 254, 254, 254, 254, 254, 254, 254, 0, 60};
 
-class EquipScreen : public BenchGameScreen {
+class EquipScreen : public MenuBenchScreen {
  public:
-  EquipScreen() {
-    install_ui_images(12);
-    call(KelElementPrimitive_Init, {windows(), 2, 4, 1, 48});
-    std::vector<gamedata::LayoutEntry> entries(400);
-    for (int n = 0; n < 400; ++n)
-      entries[n] = {1,
-                    static_cast<int16_t>(n % 13),
-                    static_cast<uint16_t>(n * 7 % 500),
-                    static_cast<int16_t>(n * 11 % 300),
-                    0,
-                    0,
-                    60,
-                    24,
-                    0};
-    entries[162] = {2, 0, 20, 60, 0, 0, 320, 230, 0};
-    entries[163] = {2, 0, 340, 60, 0, 0, 280, 204, 0};
-    layout = gamedata::layout_file(entries);
-    data_extent_note(guest_addr(layout.data()), static_cast<int64_t>(layout.size()));
-    game->layout_table = guest_addr(layout.data());
-    std::memset(static_cast<void*>(&view), 0, sizeof view);
-    graphics_state().view = guest_addr(&view);
-    call(KelTouchPanel_Initialize, {guest_addr(&view.touch_panel)});
-
+  EquipScreen()
+      : MenuBenchScreen({{162, {2, 0, 20, 60, 0, 0, 320, 230, 0}}, {163, {2, 0, 340, 60, 0, 0, 280, 204, 0}}}) {
     image.write(0x319ee7, kKindRules);
     image.write(0x319e16, kSteps);
     image.write(0x319eb1, kViews);
@@ -69,12 +49,7 @@ class EquipScreen : public BenchGameScreen {
     for (int k = 0; k < 25; ++k) icons[k] = static_cast<uint8_t>(k == 0 ? 0 : 100 + k);
     image.write<uint64_t>(0x45cbb8, guest_addr(flags.data()));
     image.write<uint64_t>(0x45cbc0, guest_addr(help.data()));
-    image.write<uint64_t>(0x45cb60, guest_addr(icons.data()));
     image.write<uint64_t>(0x45cbb0, guest_addr(hands.data()));
-    row_add = 0;
-    party_count = 4;
-    image.write<uint64_t>(0x45ca80, guest_addr(&row_add));
-    image.write<uint64_t>(0x45ca60, guest_addr(&party_count));
 
     jobs[0].equip_kinds = 0x7fffff;
     game->job_table = guest_addr(jobs.data());
@@ -104,23 +79,10 @@ class EquipScreen : public BenchGameScreen {
     call(MenuClass_EquipFunc, {menu()});  // slot 0's list
     game->key_trigger = 0;
   }
-  ~EquipScreen() {
-    call(MenuClass_MenuEnd, {menu()});
-    call(KelElementPrimitive_Release, {windows()});
-    graphics_state().view = 0;
-    data_extent_forget(guest_addr(layout.data()));
-  }
-  uint64_t menu() { return guest_addr(&game->menu); }
-  uint64_t windows() { return gc() + offsetof(GameClass, window_primitive); }
-
-  KelView view{};
-  std::vector<uint8_t> layout;
   std::vector<std::string> names;
   std::array<JOB_DATA, 1> jobs{};
   std::array<int32_t, 15> flags{}, help{};
-  std::array<uint8_t, 25> icons{};
   std::array<int32_t, 2> hands{};
-  int32_t row_add = 0, party_count = 0;
 };
 
 void BM_EquipScreenFrame(benchmark::State& state) {

@@ -27,11 +27,12 @@
 #include "game/engine/resource/resource_calls.h"
 #include "game/field/event_runtime.guest.h"
 #include "game/field/field_rules.guest.h"
+#include "game/menu/bag_slots.h"
 #include "game/menu/item_screen.guest.h"
 #include "game/menu/item_use.guest.h"
 #include "game/menu/magic_use.guest.h"
+#include "game/menu/memory_list.guest.h"
 #include "game/menu/menu_class.h"
-#include "game/menu/menu_pending.guest.h"
 #include "game/menu/widget_sets.guest.h"
 #include "runtime/arith.h"
 #include "runtime/guest_frame.h"
@@ -48,7 +49,7 @@ constexpr int32_t kPanelTypes = 8, kWholeParty = 4, kRaiseHp = 7, kRaiseMp = 8, 
 constexpr int32_t kDetailState = 4, kTargetState = 5, kMemoryState = 6;
 constexpr int32_t kDiscardQuestion = 48, kDiscardValue = 15;
 constexpr int32_t kAccepted = 1, kRaised = 2, kRefused = 3;
-constexpr int32_t kBagSlots = 640, kPartySlots = 8, kMemberRecords = 24;
+constexpr int32_t kPartySlots = 8, kMemberRecords = 24;
 
 MenuClass* menu_of(uint64_t self) { return guest_ptr<MenuClass>(self); }
 uint64_t word(int32_t v) { return static_cast<uint32_t>(v); }
@@ -58,11 +59,7 @@ uint64_t field() { return game_address() + offsetof(GameClass, field); }
 bool equipment(const ITEM_DATA& item) { return item.kind >= 1 && item.kind <= 23 && item.kind != 15; }
 
 // The id in slot `slot` of the bag's ordered slot list; 0 for an empty slot.
-int32_t slot_id(int32_t slot) {
-  const uint64_t order = game_object()->bag_order;
-  if (order == 0 || slot < 0 || slot >= kBagSlots) return 0;
-  return guest_read<int32_t>(order + 4ull * static_cast<uint32_t>(slot));
-}
+int32_t slot_id(int32_t slot) { return menu::bag_slot_raw(slot); }
 const ITEM_DATA* item_of(GuestFrame& frame, GuestContext* ctx, int32_t id) {
   return guest_ptr<const ITEM_DATA>(call_args(frame, ctx, GameClass_GetItemData, {game_address(), word(id)}));
 }

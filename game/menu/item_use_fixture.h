@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -100,6 +101,19 @@ class ItemUseTest : public MainMenuTest {
   int32_t count(int32_t id) { return gc()->item_count[0][id]; }
   // The bag's ordered slot s.
   int32_t& bag_slot(int s) { return guest_ptr<int32_t>(gc()->bag_order)[s]; }
+
+  // A tap on row k of the target panel laid out at (144, 2) with rows 50
+  // high: touch-down and release, each followed by one screen step.
+  void tap_target_row(int k, const std::function<void()>& screen_step) {
+    const float x = 300.0f, y = 2.0f + 50.0f * static_cast<float>(k) + 25.0f;
+    touch_event(kTouchDown, x, y);
+    call(KelTouchPanel_Update, {panel_addr()});
+    screen_step();
+    touch_event(kTouchUp, x, y);
+    call(KelTouchPanel_Update, {panel_addr()});
+    screen_step();
+    call(KelTouchPanel_Update, {panel_addr()});
+  }
 
   // ---- Sounds and draws ----
 

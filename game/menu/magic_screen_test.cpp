@@ -274,16 +274,7 @@ TEST_F(MagicScreenTest, FirstTapMarksSecondCasts) {
   ASSERT_NE(rows, 0u);
   const auto row = [&](int k) { return guest_read<uint64_t>(ui::item_list(rows)->items + 8ull * k); };
   stats(2, {10, 100, 0, 50});
-  const auto tap = [&](int k) {
-    const float x = 300.0f, y = 2.0f + 50.0f * static_cast<float>(k) + 25.0f;
-    touch_event(kTouchDown, x, y);
-    call(KelTouchPanel_Update, {panel_addr()});
-    magic_step();
-    touch_event(kTouchUp, x, y);
-    call(KelTouchPanel_Update, {panel_addr()});
-    magic_step();
-    call(KelTouchPanel_Update, {panel_addr()});
-  };
+  const auto tap = [&](int k) { tap_target_row(k, [&] { magic_step(); }); };
   tap(1);
   EXPECT_EQ(guest_read<uint64_t>(rows + 224), row(0)) << "an empty slot's row: nothing";
   tap(2);

@@ -17,6 +17,8 @@
 #include "game/core/top/app.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.h"
+#include "game/engine/graphics/touch_panel.h"
+#include "game/engine/platform/platform_functions.guest.h"
 #include "game/engine/resource/resource_calls.h"
 #include "game/engine/text/font.guest.h"
 #include "game/menu/menu_class.h"
@@ -60,6 +62,12 @@ inline uint64_t stored_message(int32_t n) { return table_string(game_object()->s
 inline void font_size(GuestFrame& frame, GuestContext* ctx, uint64_t g, int32_t size) {
   const uint64_t font = guest_ptr<KelGraphics3D>(g)->font;
   if (font != 0) engine::call_args(frame, ctx, KelFont_SetSize, {font, word(size), 0});
+}
+
+// Touch 0 was released in this step (no view: no touch).
+inline bool touch_released(GuestFrame& frame, GuestContext* ctx) {
+  const uint64_t panel = engine::call_args(frame, ctx, GetTouchInfo, {});
+  return panel != 0 && guest_ptr<KelTouchPanel>(panel)->release[0] != 0;
 }
 
 // GameClass::DrawBorderWindow (g, x, y, w, h, 255, 0, kind, false), its

@@ -54,6 +54,11 @@
 //   ReadMenuImage_All or DrawUseSelectChar on fuzzed targets, slots and ids,
 //   or a step of the magic screen (mode 4) with fuzzed keys, taps, command
 //   count and temporary list, or its drawing
+//   from 220 to 223 (with the operation after it as its data) the item
+//   screen (mode 3) over a fuzzed bag (slot ids past the item table, counts,
+//   the item record 600): a step of a fuzzed state with fuzzed keys, taps,
+//   holds, hovers, dialog answers and memory changes, its drawing, the list
+//   length and one row drawn, or the memory screen's start, commit and leave
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -87,6 +92,9 @@
 #include "game/menu/equip_screen.guest.h"
 #include "game/menu/formation_screen.guest.h"
 #include "game/menu/help_screen.guest.h"
+#include "game/menu/item_draw.guest.h"
+#include "game/menu/item_func.guest.h"
+#include "game/menu/item_list.guest.h"
 #include "game/menu/item_screen.guest.h"
 #include "game/menu/item_use.guest.h"
 #include "game/menu/job_screen.guest.h"
@@ -94,6 +102,7 @@
 #include "game/menu/magic_use.guest.h"
 #include "game/menu/main_menu.guest.h"
 #include "game/menu/member_select.guest.h"
+#include "game/menu/memory_list.guest.h"
 #include "game/menu/menu_lists.guest.h"
 #include "game/menu/menu_modes.guest.h"
 #include "game/menu/name_input.guest.h"
@@ -369,6 +378,107 @@ int stand_in_draw(const char*, int64_t length, float size, int limit, uint32_t* 
   return stand_in_font_cell(length > 0 ? 8u : 0u, size, limit, out, out_count, [](int64_t) { return 0xff000000u; });
 }
 const JavaFontRasteriser kStandIn{stand_in_font_height, stand_in_draw};
+
+// ---- The item screen ----
+
+constexpr uint8_t kItemScreenFirst = 220, kItemScreenLast = 223;
+constexpr int32_t kItemStates[] = {0, 0, 1, 2, 3, 4, 5, 6, 6, 10, 12, 13, 7, -1};
+constexpr int32_t kItemIds[] = {0,     147,   148,   149,   390,   368,   402,   20000,
+                                20001, 20003, 20005, 20007, 20013, 20639, 20700, 19999};
+constexpr int32_t kBagIds[] = {0, 1, 2, 16, 600, 600, 639, 640, 700, -1, 0x7fffffff};
+constexpr int32_t kItemCursors[] = {0, 1, 3, 5, 15, 638, 639, 640, -1, 100000};
+
+// The item screen: the bag's slots and the record of item 600 fuzzed, then
+// by `what` a step, the drawing, the list length with one row, or the
+// memory screen's members.
+void item_screen_op(FuzzEngine* engine, GameClass* game, uint64_t menu, KelGraphics3D* g, uint8_t what, uint8_t mode,
+                    uint8_t sub, uint8_t flags, const std::array<uint8_t, 4>& d) {
+  MenuClass* m = &game->menu;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t slot = (d[static_cast<size_t>(k)] * 5 + k * 161) % 640;
+    const int32_t id = kBagIds[(d[static_cast<size_t>(k)] >> 4) % std::size(kBagIds)];
+    game->item_list[0][slot] = id;
+    if (id >= 0 && id < 640) game->item_count[0][id] = static_cast<int8_t>(d[static_cast<size_t>((k + 1) % 4)]) % 6;
+  }
+  ITEM_DATA& it = game->items[kUseItem];
+  it.kind = static_cast<uint8_t>(d[0] % 26);
+  it.param1 = static_cast<uint8_t>(d[1] % 19);
+  it.param2 = static_cast<uint16_t>(d[2] & 3);
+  it.param3 = static_cast<uint16_t>(d[3] & 1);
+  it.use_flags = static_cast<uint16_t>(flags & 0x3b);
+  it.equip_flags = static_cast<uint16_t>(d[2] & 8);
+  it.power[0] = static_cast<uint16_t>(static_cast<int8_t>(d[3]) % 7);
+  game->field.item_block = (flags >> 2) & 1;
+  m->mode = kMenuItem;
+  m->next_mode = (mode & 0x40) != 0 ? kMenuMain : kMenuItem;
+  m->sub_state = kItemStates[sub % std::size(kItemStates)];
+  m->item_cursor = kItemCursors[(sub >> 4) % std::size(kItemCursors)];
+  m->item_drag_from = kItemCursors[(d[1] >> 4) % std::size(kItemCursors)];
+  m->item_tab = static_cast<int32_t>(mode % 4) - (mode >= 0xf0 ? 4 : 0);
+  m->item_target_all = (mode >> 2) & 1;
+  m->item_wait = static_cast<int32_t>((mode >> 3) % 4) - 1;
+  m->item_list_length = (d[2] & 0x80) != 0 ? static_cast<int32_t>(static_cast<int8_t>(d[3])) * 9 : m->item_list_length;
+  m->item_sort_shown = static_cast<int32_t>(d[0] % 5) - 1;
+  m->mode_count = d[1];
+  m->memory_phase = (sub >> 3) & 1;
+  m->memory_items_used = static_cast<int32_t>(d[2] % 5) - 1;
+  m->memory_picture_count = static_cast<int32_t>(d[0] % 7) - 1;
+  for (int k = 0; k < 5; ++k) {
+    m->memory_delta[k] = static_cast<int32_t>((d[static_cast<size_t>(k % 4)] >> k) % 9) - 1;
+    game->memory[k] = 250 + static_cast<int32_t>(d[static_cast<size_t>(k % 4)] % 12) - 6;
+  }
+  m->scroll_pos = static_cast<int32_t>(static_cast<int8_t>(d[0])) * 11;
+  m->target_slot = static_cast<int32_t>(d[3] % 10) - 1;
+  switch (what - kItemScreenFirst) {
+    case 0: {  // a step
+      game->key_trigger = kKeys[flags % 8];
+      game->key_repeat = kKeys[(flags >> 3) % 8];
+      m->release_id = kItemIds[mode % std::size(kItemIds)];
+      m->hold_id = kItemIds[(mode >> 4) % std::size(kItemIds)];
+      m->touch_id = kItemIds[d[0] % std::size(kItemIds)];
+      m->hover_id = kItemIds[d[1] % std::size(kItemIds)];
+      m->hold_count = (flags & 0x40) != 0 ? 30 : 29;
+      m->touching = (flags >> 7) & 1;
+      game->dialog_result = 100 + static_cast<int32_t>(d[3] % 4);
+      engine->call(MenuClass_ItemFunc, {menu});
+      game->key_trigger = game->key_repeat = 0;
+      m->release_id = m->hold_id = m->touch_id = m->hover_id = 0;
+      break;
+    }
+    case 1:  // the drawing
+      engine->call(MenuClass_DrawItem, {menu, guest_addr(g)});
+      break;
+    case 2: {  // the list length and one row
+      engine->call(MenuClass_CalcItemListSelectCount, {menu});
+      const uint64_t item = (flags & 1) != 0 ? 0 : guest_addr(&it);
+      engine->call(MenuClass_DrawMenuItem,
+                   {menu, item, w(static_cast<int8_t>(d[3]) * 1000), w(d[0]), w(d[1]), w(static_cast<int8_t>(d[2]))});
+      engine->call(MenuClass_DrawItemName, {menu, item, w(d[1]), w(d[0])});
+      engine->call(MenuClass_GetItemParam, {menu, w(kBagIds[d[2] % std::size(kBagIds)])});
+      engine->call(MenuClass_IsEquipItem, {menu, item});
+      break;
+    }
+    default:  // the memory screen: its start, a step, the commit
+      engine->call(MenuClass_CreateMemoryList, {menu});
+      m->sub_state = 6;
+      m->memory_phase = (flags >> 5) & 1;
+      m->memory_items_used = static_cast<int32_t>(d[2] % 4);
+      m->hold_id = 20000 + static_cast<int32_t>(d[1] % 12) - 1;
+      game->key_trigger = kKeys[flags % 8];
+      game->dialog_result = 100 + static_cast<int32_t>(d[3] % 4);
+      engine->call(MenuClass_ItemFunc, {menu});
+      engine->call(MenuClass_DrawItem, {menu, guest_addr(g)});
+      if ((flags & 0x80) != 0) engine->call(MenuClass_UpdateMemoryParam, {menu});
+      m->sub_state = 6;
+      m->memory_phase = 0;
+      game->key_trigger = kKeys[2];  // cancel: the pictures go
+      m->hold_id = 0;
+      engine->call(MenuClass_ItemFunc, {menu});
+      game->key_trigger = 0;
+      break;
+  }
+  engine->call(GameClass_CloseDialog, {game_address()});
+}
 
 // ---- The name input ----
 
@@ -742,7 +852,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       g1.param8 = d & 0x20;
       ITEM_DATA& it = game->items[kUseItem];
       it.kind = static_cast<uint8_t>(b % 26);
-      it.param1 = static_cast<uint8_t>(a % 19 == 17 ? 18 : a % 19);  // a memory item starts a screen not built yet
+      it.param1 = static_cast<uint8_t>(a % 19);
       it.param2 = static_cast<uint16_t>(c & 3);
       it.param3 = static_cast<uint16_t>((d & 3) == 3 ? 9 : d & 3);
       it.use_flags = static_cast<uint16_t>(flags);
@@ -812,6 +922,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
       }
+      continue;
+    }
+    if (what >= kItemScreenFirst && what <= kItemScreenLast) {
+      if (++i >= ops || r.p + kOpBytes > data + size) break;
+      const std::array<uint8_t, 4> d = {r.u8(), r.u8(), r.u8(), r.u8()};
+      item_screen_op(engine, game, menu, g, what, mode, sub, flags, d);
       continue;
     }
     if (what >= 250) {

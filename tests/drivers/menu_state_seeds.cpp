@@ -6,7 +6,8 @@
 // the formation's and the suspend screen's steps and drawing, the name
 // input's set-up, steps, text box answers and drawing, the member screens'
 // machinery, the equipment, status, job and ability screens' and the shop's
-// steps and drawing, the item and magic use calls; and the world map after
+// steps and drawing, the item and magic use calls, the item screen's steps
+// and drawing over fuzzed bags; and the world map after
 // 48 operations.
 #include <array>
 #include <cstdint>
@@ -197,6 +198,21 @@ std::vector<Op> magic_screen() {
   return ops;
 }
 
+// The item screen: its set-up, then steps of each state under keys, taps,
+// holds and dialog answers, its drawing, the list length with a row and the
+// memory screen, each with a data operation (the bag's slots) after it.
+std::vector<Op> item_screen() {
+  std::vector<Op> ops;
+  ops.push_back({0, 1, 0, 0});  // the item screen's set-up
+  for (uint8_t k = 0; k < 22; ++k) {
+    const uint8_t call = static_cast<uint8_t>(220 + (k % 5 == 4 ? 1 : k % 4));
+    ops.push_back({call, static_cast<uint8_t>(k * 29 + 1), static_cast<uint8_t>(k * 17), static_cast<uint8_t>(k * 43)});
+    ops.push_back({static_cast<uint8_t>(k * 23 + 7), static_cast<uint8_t>(k * 61), static_cast<uint8_t>(k * 11 + 3),
+                   static_cast<uint8_t>(k * 7)});
+  }
+  return ops;
+}
+
 // The member screens' steps: a swipe of 104 units to the right through
 // the whole slide, one of 21 that snaps back, taps on the four icons, and
 // the keys and the back button.
@@ -377,6 +393,8 @@ int main(int argc, char** argv) {
       {"name_input", input(0, 4, party, members, 4, 3, 0, name_input())},
       {"uses", input(0, 4, party, members, 4, 3, 0, uses())},
       {"magic_screen", input(0, 4, party, members, 4, 3, 0, magic_screen())},
+      {"item_screen", input(0, 4, party, members, 4, 3, 0, item_screen())},
+      {"item_screen_rows", input(3, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, item_screen())},
       {"uses_empty_party", input(0, 4, {-1, -1, -1, -1, -1, -1, -1, -1}, members, 4, 3, 0, uses())},
       {"member_steps", input(0, 4, {0, 1, 2, 3, -1, -1, -1, -1}, members, 4, 3, 0, member_steps())},
       {"member_steps_reserve", input(0, 4, {0, 1, 2, 3, -1, -1, 2, -1}, members, 4, 3, 0, member_steps())},
