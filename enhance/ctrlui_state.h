@@ -25,6 +25,10 @@ struct CtrlUiState {
 
 extern CtrlUiState g_ctrlui;
 
+// The list widget whose draw the controller look has in progress (its
+// MenuWidget::Draw case sets it for the draw), 0 none.
+extern uint64_t ctrlui_pick_list;
+
 // 1 when mode is 2, or mode is 1 and the latest input was a pad or key press.
 int ctrlui_active();
 // The glyph style in force (0 xbox, 1 playstation, 2 nintendo, 3 keyboard):
