@@ -2,6 +2,8 @@
 // MenuWidget::Update's entry, the per-frame update, the drawable size, the
 // tap function, the mapping from game units to window pixels, the hand
 // cursor beside the focus and the battle-button test of the controller look.
+#include "enhance/padui120.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -9,7 +11,6 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/frame_steps.h"
 #include "enhance/hook_dispatchers.h"
-#include "enhance/padui120.h"
 #include "enhance/padui_host.h"
 #include "enhance/padui_model.h"
 #include "render/layout.h"
@@ -237,7 +238,8 @@ int ctrlui_battle_button_hidden(uint64_t item) {
   if (game == 0 || item == 0 || guest_read<int32_t>(game + kLayout120.scene) != 4) return 0;
   const float y = guest_read<float>(item + 0x2c);
   const float yy = y > 8.0f ? y - 0.0f : y;
-  const float x = guest_read<float>(item + 0x28), w = guest_read<float>(item + 0x30), h = guest_read<float>(item + 0x34);
+  const float x = guest_read<float>(item + 0x28), w = guest_read<float>(item + 0x30),
+              h = guest_read<float>(item + 0x34);
   if (yy == 8.0f && w == 136.0f && h == 40.0f) return 1;
   if (x < -1000.0f) return 1;
   const int32_t id = guest_read<int32_t>(item + 0x08);

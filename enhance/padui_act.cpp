@@ -618,7 +618,8 @@ void padui_act_after(uint32_t frame) {
   if (!(menu_open() && menu_mode() == 11 && gi32(l.help_state) <= 1 && ctrlui_active() != 0)) m.legend_focus = 0;
   compute_fire();
   if (game() != 0) {
-    if (m.battle && !menu_open() && !dialog_open()) battle_step();
+    if (m.battle && !menu_open() && !dialog_open())
+      battle_step();
     else {
       m.wait_l = m.wait_r = -1;
       m.lr_count = 0;
@@ -639,8 +640,7 @@ void padui_act_after(uint32_t frame) {
         padui_scroll_list_to(f.owner, f);
     }
   }
-  if (m.screen == kPadUiField && gi32(l.walk_counter) > 0 && !g_fire[kA] && !held(kA))
-    or_keys(0, input_walk_key_bit());
+  if (m.screen == kPadUiField && gi32(l.walk_counter) > 0 && !g_fire[kA] && !held(kA)) or_keys(0, input_walk_key_bit());
   discard_step();
   if (any_fire()) {
     if (g_fire[kA] && m.battle && gu8(l.battle_msg) == 1 && gu8(l.battle_msg_closing) == 0) {
@@ -691,8 +691,8 @@ void padui_focus_set(int i) {
   const PadUiTarget* t = target(i);
   if (t == nullptr) return;
   if (padui_focus_index() != i) {
-    log_printf("padui: focus %s %d (%.0f,%.0f %.0fx%.0f), frame %d\n", kind_name(*t), cell_or_id(*t), t->x, t->y,
-               t->w, t->h, frame_no());
+    log_printf("padui: focus %s %d (%.0f,%.0f %.0fx%.0f), frame %d\n", kind_name(*t), cell_or_id(*t), t->x, t->y, t->w,
+               t->h, frame_no());
     m.focus = PadUiFocusKey{1, t->kind, t->widget, t->cell, t->id};
   }
   padui_focus_sync(*t);
@@ -862,7 +862,10 @@ int padui_menu_mode_tap(int button) {
   float px, py;
   tap_zone_centre(z, &px, &py);
   log_printf("padui: menu mode %d %s = tap zone %#x (%.0f, %.0f), frame %d\n", mode,
-             button == kL ? "L" : button == kR ? "R" : "Start", unsigned(id), px, py, frame_no());
+             button == kL   ? "L"
+             : button == kR ? "R"
+                            : "Start",
+             unsigned(id), px, py, frame_no());
   return 1;
 }
 
@@ -912,14 +915,15 @@ int padui_target_pill(int direction) {
   if (fi >= 0 && m.targets[fi].kind == 1) {
     const PadUiTarget& f = m.targets[fi];
     const int32_t c = list_columns(f.widget), n = M().i32(f.widget + L().w_cells);
-    if (c >= 2 && ((direction == kLeft && f.cell % c > 0) || (direction == kRight && f.cell % c < c - 1 && f.cell + 1 < n)))
+    if (c >= 2 &&
+        ((direction == kLeft && f.cell % c > 0) || (direction == kRight && f.cell % c < c - 1 && f.cell + 1 < n)))
       return 0;
   }
   float px, py;
   const PadUiTarget& t = m.targets[pill];
   if (!tap_game(cx(t), cy(t), &px, &py)) return 0;
-  log_printf("padui: target %s = tap pill %d (%.0f, %.0f), frame %d\n", direction == kLeft ? "Left" : "Right", t.id,
-             px, py, frame_no());
+  log_printf("padui: target %s = tap pill %d (%.0f, %.0f), frame %d\n", direction == kLeft ? "Left" : "Right", t.id, px,
+             py, frame_no());
   return 1;
 }
 
@@ -965,8 +969,8 @@ int padui_message_select_cancel_row() {
     int32_t rows[5];
   };
   static constexpr Known kKnown[7] = {
-      {7, 399, 2, {118, 125}},          {7, 9999, 2, {118, 125}},         {7, 327, 3, {28, 3, 25}},
-      {7, 392, 3, {28, 3, 25}},         {7, 327, 5, {48, 50, 52, 54, 0}}, {7, 392, 5, {48, 50, 52, 54, 0}},
+      {7, 399, 2, {118, 125}},     {7, 9999, 2, {118, 125}},         {7, 327, 3, {28, 3, 25}},
+      {7, 392, 3, {28, 3, 25}},    {7, 327, 5, {48, 50, 52, 54, 0}}, {7, 392, 5, {48, 50, 52, 54, 0}},
       {11, 2113, 3, {33, 49, 33}},
   };
   const uint32_t chapter = mem.u32(game() + l.chapter), message = mem.u32(sel + l.select_message);

@@ -36,7 +36,6 @@ static_assert(offsetof(PadUiTarget, w) == 40);
 static_assert(offsetof(PadUiTarget, h) == 44);
 static_assert(offsetof(PadUiTarget, owner) == 48);
 
-
 enum PadUiClass : int32_t { kPadUiKeypad = 0, kPadUiField = 1, kPadUiBattle = 2, kPadUiTouch = 3 };
 
 constexpr int kPadUiMaxTargets = 256;

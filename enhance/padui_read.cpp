@@ -309,8 +309,8 @@ void dedupe() {
     for (int j = 0; j < m.count && !drop[i]; ++j) {
       const PadUiTarget& b = m.targets[j];
       if (j == i || b.visible == 0) continue;
-      const bool inside = b.x >= a.x - 0.5f && b.y >= a.y - 0.5f && b.x + b.w <= a.x + a.w + 0.5f &&
-                          b.y + b.h <= a.y + a.h + 0.5f;
+      const bool inside =
+          b.x >= a.x - 0.5f && b.y >= a.y - 0.5f && b.x + b.w <= a.x + a.w + 0.5f && b.y + b.h <= a.y + a.h + 0.5f;
       if (inside && b.w * b.h < a.w * a.h) drop[i] = true;
     }
   }
@@ -501,8 +501,7 @@ void padui_read_screen(const PadUiRecord* records, int count) {
         reset = true;
         return false;
       });
-    if (reset)
-      log_printf("padui: Row ended, its list scroll back to the top, frame %d\n", int(guest_frame_count));
+    if (reset) log_printf("padui: Row ended, its list scroll back to the top, frame %d\n", int(guest_frame_count));
   }
   if (m.mode7 && !mode7) m.mode7_list = 0;
   m.mode7 = mode7;
@@ -531,9 +530,8 @@ void padui_read_screen(const PadUiRecord* records, int count) {
     if (m.screen == kPadUiKeypad) save_special_target();
   }
   if (m.log_level > 2) log_zones();
-  const bool changed =
-      m.screen != m.last_screen ||
-      (m.screen == kPadUiTouch && (m.count != m.last_count || std::strcmp(m.name, m.last_name) != 0));
+  const bool changed = m.screen != m.last_screen ||
+                       (m.screen == kPadUiTouch && (m.count != m.last_count || std::strcmp(m.name, m.last_name) != 0));
   if (changed) {
     log_printf("padui: screen = %s, frame %d\n", padui_class_name(m.screen), int(guest_frame_count));
     for (int b = 0; b < 4; ++b) input_pad_state().hold_frames[b] = -100000;
@@ -653,9 +651,7 @@ bool padui_target_excluded(const PadUiTarget& t) {
   return m.menu_open && m.mode == 8;
 }
 
-bool padui_world_map_up() {
-  return bound() && game() != 0 && ctrlui_active() != 0 && plain_menu(16);
-}
+bool padui_world_map_up() { return bound() && game() != 0 && ctrlui_active() != 0 && plain_menu(16); }
 bool padui_battle_paused() { return bound() && game() != 0 && gi32(L().scene) == 4 && gi32(L().battle_state) == 5; }
 bool padui_top_menu() {
   return bound() && game() != 0 && plain_menu(0) && gi32(L().menu_state) == 0 && gi32(L().menu_sub) == 0;
