@@ -22,7 +22,6 @@ int ctrlui_flip_flags_arm() {
   return active;
 }
 
-
 int ctrlui_band_target_x(float x) {
   if (ctrlui_active() != 1 || padui_game_scene() != 4) return 0;
   if (x > 122.5f && x < 125.5f) return 1;

@@ -20,7 +20,7 @@ extern const LayoutIdRow kLayoutIds[kLayoutIdRows];
 
 struct TextFitRow {
   bool saved = false;
-  int32_t x = 0, y = 0, w = 0;                  // unshifted
+  int32_t x = 0, y = 0, w = 0;  // unshifted
   int32_t written_x = 0, written_y = 0, written_w = 0;
 };
 struct TextFitCommandRow {

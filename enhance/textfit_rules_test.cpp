@@ -18,9 +18,17 @@ TEST(TextRules, Utf8Decode) {
     int length;
   };
   const Case kCases[] = {
-      {"A", 'A', 1},           {"\xc3\xa9", 0xe9, 2},         {"\xe3\x80\x82", 0x3002, 3},
-      {"\xf0\x9f\x98\x80", 0x1f600, 4}, {"", 0, 0},            {"\xe3\x81", 0xfffd, 2},  // cut by the terminator
-      {"\xe3" "A", 0xfffd, 1},          {"\x80", 0x80, 1},      {"\xff", 0xff, 1},
+      {"A", 'A', 1},
+      {"\xc3\xa9", 0xe9, 2},
+      {"\xe3\x80\x82", 0x3002, 3},
+      {"\xf0\x9f\x98\x80", 0x1f600, 4},
+      {"", 0, 0},
+      {"\xe3\x81", 0xfffd, 2},  // cut by the terminator
+      {"\xe3"
+       "A",
+       0xfffd, 1},
+      {"\x80", 0x80, 1},
+      {"\xff", 0xff, 1},
   };
   for (const Case& c : kCases) {
     int n = -1;
@@ -32,13 +40,15 @@ TEST(TextRules, Utf8Decode) {
 TEST(TextRules, LineStartAndEndClasses) {
   for (uint32_t c : std::initializer_list<uint32_t>{'!', ',', '.', '?', 0x2026u, 0x3002u, 0x30fcu, 0xff1fu, 0xff5eu})
     EXPECT_TRUE(textfit_no_line_start(c)) << std::hex << c;
-  for (uint32_t c : std::initializer_list<uint32_t>{'A', ':', 0x3042u, 0x300cu, 0xff08u}) EXPECT_FALSE(textfit_no_line_start(c)) << std::hex << c;
+  for (uint32_t c : std::initializer_list<uint32_t>{'A', ':', 0x3042u, 0x300cu, 0xff08u})
+    EXPECT_FALSE(textfit_no_line_start(c)) << std::hex << c;
   for (uint32_t c : {0x2018u, 0x201cu, 0x3008u, 0x300au, 0x3010u, 0xff08u, 0x300cu, 0x300eu})
     EXPECT_TRUE(textfit_no_line_end(c)) << std::hex << c;
   EXPECT_FALSE(textfit_no_line_end(0x300d));
   for (uint32_t c : {0x3000u, 0x30ffu, 0x3400u, 0x9fffu, 0xf900u, 0xfaffu, 0xff00u, 0xffefu})
     EXPECT_TRUE(textfit_is_cjk(c)) << std::hex << c;
-  for (uint32_t c : std::initializer_list<uint32_t>{0x2fffu, 0x3100u, 0xa000u, 0xfb00u, 0xfff0u, 'a'}) EXPECT_FALSE(textfit_is_cjk(c)) << std::hex << c;
+  for (uint32_t c : std::initializer_list<uint32_t>{0x2fffu, 0x3100u, 0xa000u, 0xfb00u, 0xfff0u, 'a'})
+    EXPECT_FALSE(textfit_is_cjk(c)) << std::hex << c;
   const char* blank = " \r\n\xe3\x80\x80 ";
   EXPECT_TRUE(textfit_is_blank(blank, blank + std::strlen(blank)));
   const char* text = "  x";
@@ -135,13 +145,18 @@ TEST(TextRules, FixLineStarts) {
        {"\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe3\x80\x8d\xe3\x80\x82", "\xe3\x80\x81\xe3\x81\x88"},
        {"\xe3\x81\x82\xe3\x81\x84", "\xe3\x81\x86\xe3\x80\x8d\xe3\x80\x82\xe3\x80\x81\xe3\x81\x88"},
        1},
-      {"never the whole line", {"\xe3\x80\x8d\xe3\x80\x82", "\xe3\x80\x81"},
-       {"\xe3\x80\x8d", "\xe3\x80\x82\xe3\x80\x81"}, 1},
-      {"the last line only when it fits", {"\xe6\x97\xa5\xe6\x9c\xac", "\xe3\x80\x82\xe3\x81\x82"},
-       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe3\x80\x82\xe3\x81\x82"}, 0},
+      {"never the whole line",
+       {"\xe3\x80\x8d\xe3\x80\x82", "\xe3\x80\x81"},
+       {"\xe3\x80\x8d", "\xe3\x80\x82\xe3\x80\x81"},
+       1},
+      {"the last line only when it fits",
+       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe3\x80\x82\xe3\x81\x82"},
+       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe3\x80\x82\xe3\x81\x82"},
+       0},
       {"a longer line passes its last character on",
        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe3\x80\x82\xe3\x81\xa7\xe3\x81\x99", "\xe3\x81\xad"},
-       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe8\xaa\x9e\xe3\x80\x82\xe3\x81\xa7", "\xe3\x81\x99\xe3\x81\xad"}, 2},
+       {"\xe6\x97\xa5\xe6\x9c\xac", "\xe8\xaa\x9e\xe3\x80\x82\xe3\x81\xa7", "\xe3\x81\x99\xe3\x81\xad"},
+       2},
       {"a one-character line moves nothing", {"\xe8\xaa\x9e", "\xe3\x80\x82"}, {"\xe8\xaa\x9e", "\xe3\x80\x82"}, 0},
   };
   for (const Case& c : kCases) {

@@ -116,10 +116,10 @@ TEST_F(WideTest, SettingSwitchesTheHooks) {
     bool on;
   };
   const Case kCases[] = {
-      {"all off", 0, 0, 1, 0, false, false, false}, {"16:9", k169, 0, 1, 0, false, false, true},
-      {"fit", -1, 0, 1, 0, false, false, true},     {"pixel scaling", 0, 1, 1, 0, false, false, true},
+      {"all off", 0, 0, 1, 0, false, false, false},       {"16:9", k169, 0, 1, 0, false, false, true},
+      {"fit", -1, 0, 1, 0, false, false, true},           {"pixel scaling", 0, 1, 1, 0, false, false, true},
       {"field zoom", 0, 0, 1.25f, 0, false, false, true}, {"turn marker", 0, 0, 1, 2, false, false, true},
-      {"language pack", 0, 0, 1, 0, true, false, true},  {"message shift", 0, 0, 1, 0, false, true, true},
+      {"language pack", 0, 0, 1, 0, true, false, true},   {"message shift", 0, 0, 1, 0, false, true, true},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -325,7 +325,14 @@ TEST_F(WideTest, EnemyShift) {
       {"empty list", {}, 128, 0, 0},
       {"only kind 0", {{0, 20, 0}}, 128, 0, 0},
       {"the first 8 entries",
-       {{5, 100, 0}, {5, 100, 0}, {5, 100, 0}, {5, 100, 0}, {5, 100, 0}, {5, 100, 0}, {5, 100, 0}, {5, 100, 0},
+       {{5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
+        {5, 100, 0},
         {5, -50, 0}},
        22,
        0,
