@@ -72,6 +72,12 @@ void fill_rect(uint64_t g3d, int32_t x, int32_t y, int32_t w, int32_t h, uint32_
 }
 }  // namespace
 
+uint64_t enh_game_call(uint64_t offset, int argc, const uint64_t* args) {
+  GuestContext* ctx = guest_current_context();
+  SavedRegisters saved(ctx);
+  return guest_call(ctx, guest_image_addr(offset), argc, args);
+}
+
 void enh_g3d_matrix(uint64_t g3d, int op, float x, float y) {
   switch (op) {
     case 0:
@@ -102,10 +108,8 @@ void enh_fill_rect_colors(uint64_t g3d, int32_t x, int32_t y, int32_t w, int32_t
 }
 
 uint64_t enh_game_alloc(int32_t size) {
-  GuestContext* ctx = guest_current_context();
-  SavedRegisters saved(ctx);
   const uint64_t args[] = {static_cast<uint32_t>(size)};
-  return guest_call(ctx, guest_image_addr(kMalloc), 1, args);
+  return enh_game_call(kMalloc, 1, args);
 }
 
 void enh_game_free(uint64_t block) { game_call(kFree, {block}); }

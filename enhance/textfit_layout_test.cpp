@@ -75,13 +75,26 @@ class TextFitTest : public MenuTest {
   int32_t y(int id) { return field(id, 5); }
   int32_t width(int id) { return field(id, 9); }
   int32_t height(int id) { return field(id, 11); }
-  int32_t flags(int id) {
-    return guest_read<uint8_t>(gc()->layout_table + 2 + 14 * static_cast<uint64_t>(id) + 13);
-  }
+  int32_t flags(int id) { return guest_read<uint8_t>(gc()->layout_table + 2 + 14 * static_cast<uint64_t>(id) + 13); }
   // The table's bytes as they stand.
   std::vector<uint8_t> table() {
     const auto* p = guest_ptr<const uint8_t>(gc()->layout_table);
     return {p, p + 2 + 14 * entries_.size()};
+  }
+  // The ten command rows from the first one's rectangle down by `pitch`, and
+  // the widget on row 51 at the first rectangle.
+  void expect_command_rows(MenuLayoutRect first, int32_t pitch, int32_t flag_byte) {
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(x(51 + i), first.x);
+      EXPECT_EQ(y(51 + i), first.y + pitch * i);
+      EXPECT_EQ(width(51 + i), first.w);
+      EXPECT_EQ(height(51 + i), first.h);
+      EXPECT_EQ(flags(51 + i), flag_byte);
+    }
+    const MenuWidgetEntry& w = menu().widget[0];
+    EXPECT_EQ((std::array<int32_t, 4>{w.x, w.y, w.w, w.h}),
+              (std::array<int32_t, 4>{first.x, first.y, first.w, first.h}));
   }
   void look(bool on) { ctrlui_settings_apply(on ? 2 : 0, 0); }
   // One frame of the command window, its log kept.
@@ -103,18 +116,7 @@ TEST_F(TextFitTest, CommandWindowNarrowsToItsWidestLabel) {
   EXPECT_EQ(frame(0), "enh: cmd window label width 150 -> shrink 46 row w 161\n");
   EXPECT_TRUE(textfit_cmd_narrowed());
   EXPECT_EQ(g_textfit.shrink, 46);
-  for (int i = 0; i < 10; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(x(51 + i), 470);
-    EXPECT_EQ(y(51 + i), 14 + 25 * i);
-    EXPECT_EQ(width(51 + i), 161);
-    EXPECT_EQ(height(51 + i), 25);
-    EXPECT_EQ(flags(51 + i), 16);
-  }
-  EXPECT_EQ(menu().widget[0].x, 470);
-  EXPECT_EQ(menu().widget[0].y, 14);
-  EXPECT_EQ(menu().widget[0].w, 161);
-  EXPECT_EQ(menu().widget[0].h, 25);
+  expect_command_rows({470, 14, 161, 25}, 25, 16);
   EXPECT_EQ(menu().widget[1].x, 10) << "a widget off its row stays";
   EXPECT_EQ(frame(0), "") << "the same labels are not measured again";
 
@@ -125,18 +127,7 @@ TEST_F(TextFitTest, CommandWindowNarrowsToItsWidestLabel) {
   EXPECT_EQ(width(51), 161);
   frame(0);
   EXPECT_FALSE(textfit_cmd_narrowed());
-  for (int i = 0; i < 10; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(x(51 + i), 424);
-    EXPECT_EQ(y(51 + i), 20 + 30 * i);
-    EXPECT_EQ(width(51 + i), 200);
-    EXPECT_EQ(height(51 + i), 30);
-    EXPECT_EQ(flags(51 + i), 3);
-  }
-  EXPECT_EQ(menu().widget[0].x, 424);
-  EXPECT_EQ(menu().widget[0].y, 20);
-  EXPECT_EQ(menu().widget[0].w, 200);
-  EXPECT_EQ(menu().widget[0].h, 30);
+  expect_command_rows({424, 20, 200, 30}, 30, 3);
 }
 
 TEST_F(TextFitTest, LabelsThatDoNotMeasureKeepTheLastShrink) {
@@ -449,10 +440,10 @@ TEST_F(TextFitTest, SaveScreenLayoutPatch) {
   struct Want {
     int id, x, y;
   };
-  const Want kWant[] = {{288, 32, 75},  {289, 289, 289 % 50}, {290, 290, 21}, {291, 132, 75}, {294, 140, 93},
-                        {295, 304, 93}, {301, 595, 93},        {297, 488, 75}, {298, 36, 93},  {299, 226, 93},
-                        {300, 204, 93}, {307, 307, -2000},     {310, 310, -2000}, {311, 280, 75}, {312, 580, 75},
-                        {296, 274, 93}, {306, 560, 93},        {292, 292, 292 % 50}};
+  const Want kWant[] = {{288, 32, 75},  {289, 289, 289 % 50}, {290, 290, 21},      {291, 132, 75}, {294, 140, 93},
+                        {295, 304, 93}, {301, 595, 93},       {297, 488, 75},      {298, 36, 93},  {299, 226, 93},
+                        {300, 204, 93}, {307, 307, -2000},    {310, 310, -2000},   {311, 280, 75}, {312, 580, 75},
+                        {296, 274, 93}, {306, 560, 93},       {292, 292, 292 % 50}};
   for (const Want& w : kWant) {
     SCOPED_TRACE(w.id);
     EXPECT_EQ(x(w.id), w.x);
