@@ -325,3 +325,45 @@ TEST_F(ModelTest, QueriesOfTheScreen) {
 
 }  // namespace
 }  // namespace padui_test
+
+namespace padui_test {
+namespace {
+
+TEST_F(ModelTest, BattleButtonsTheControllerLookHides) {
+  struct Case {
+    const char* what;
+    int scene;
+    bool look;
+    uint8_t targeting;
+    float x, y, w, h;
+    int32_t id, kind, hidden;
+  } cases[] = {
+      {"touch pad button", 4, false, 0, 100, 8, 136, 40, 1, 0, 1},
+      {"other size", 4, false, 0, 100, 8, 136, 41, 1, 0, 0},
+      {"moved off screen", 4, false, 0, -2000, 100, 50, 50, 1, 0, 1},
+      {"pill with the look", 4, true, 0, 100, 233, 60, 30, -3, 0, 1},
+      {"pill without the look", 4, false, 0, 100, 233, 60, 30, -3, 0, 0},
+      {"targeting kind 163", 4, false, 1, 100, 233, 60, 30, 1, 163, 1},
+      {"not targeting", 4, false, 0, 100, 233, 60, 30, 1, 163, 0},
+      {"outside battle", 3, true, 0, 100, 8, 136, 40, -3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g_ctrlui.mode = c.look ? 2 : 0;
+    gset<int32_t>(0x175f8, c.scene);
+    gset<uint8_t>(0x4c9cc, c.targeting);
+    const uint64_t b = widget(kButtonClass, c.x, c.y, c.w, c.h, c.id);
+    put<int32_t>(b + 0xa8, c.kind);
+    EXPECT_EQ(ctrlui_battle_button_hidden(b), c.hidden) << c.what;
+    EXPECT_EQ(ctrlui_battle_button_hidden_thunk(b), c.hidden) << c.what;
+  }
+  // The pad UI skips a hidden item in its navigation.
+  g_ctrlui.mode = 2;
+  gset<int32_t>(0x175f8, 4);
+  frame();
+  PadUiTarget t{};
+  t.widget = widget(kButtonClass, -2000, 100, 50, 50, 1);
+  EXPECT_TRUE(padui_target_excluded(t));
+}
+
+}  // namespace
+}  // namespace padui_test
