@@ -367,3 +367,48 @@ TEST_F(ModelTest, BattleButtonsTheControllerLookHides) {
 
 }  // namespace
 }  // namespace padui_test
+
+namespace padui_test {
+namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ModelTest, LogLinesComeByLevelAndOnlyWhenChanged) {
+  struct Case {
+    const char* level;
+    size_t callers, zones, dump_lines;
+  } cases[] = {{"0", 0, 0, 0}, {"1", 0, 0, 2}, {"2", 1, 0, 2}, {"3", 1, 2, 2}};  // two screens, two menu states
+  for (const Case& c : cases) {
+    setenv("TRX_PADUI_LOG", c.level, 1);
+    padui_model_reset();
+    menu(7);
+    zone(0, 50, 100, 100, 40, 40);
+    const uint64_t s = screen({});
+    testing::internal::CaptureStderr();
+    frame({{s, 0x3fa684}});
+    again(3);
+    frame({{s, 0x500000}});  // a caller in no range: MenuClass in a zone menu
+    gset<uint8_t>(0x34460, 0);
+    frame({{s, 0x500000}});  // no menu: an unknown caller, logged once
+    again(2);
+    const std::string text = testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(count_of(text, "padui: screen = touch-only (focus frame)"), 2u) << text;
+    EXPECT_EQ(count_of(text, "padui: screen = keypad"), 1u) << text;
+    EXPECT_EQ(count_of(text, "padui: widgets from 0x3fa684 (scene 0 menu 1/7"), c.callers) << text;
+    EXPECT_EQ(count_of(text, "zones: 0x32(0)@100,100,40x40, frame"), c.zones) << text;
+    EXPECT_EQ(count_of(text, "padui:   zone item 0 id 50 cell 0 mode 0 vis 1 rect 100,100 40x40"), c.dump_lines)
+        << text;
+    EXPECT_EQ(count_of(text, "padui: MenuWidget::Update from unknown caller 0x500000\n"), 1u) << text;
+    EXPECT_NE(text.find("padui: 1 targets [MenuFunc+MenuClass mode 7]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("padui: 1 targets [MenuClass+MenuClass mode 7]\n"), std::string::npos) << text;
+  }
+  unsetenv("TRX_PADUI_LOG");
+}
+
+}  // namespace
+}  // namespace padui_test
