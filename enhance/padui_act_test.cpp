@@ -483,5 +483,35 @@ TEST_F(ActTest, TargetPillsOnTheBattleTargetScreen) {
   EXPECT_FLOAT_EQ(taps()[2].x, px);
 }
 
+TEST_F(ActTest, TheTitleMenuFocusAndTheGamesIndexFollowEachOther) {
+  g_ctrlui.mode = 2;
+  gset<int32_t>(0x175f8, 1);
+  gset<int32_t>(0x17634, 3);
+  uint64_t item[3];
+  for (int i = 0; i < 3; ++i) item[i] = widget(kButtonClass, 200, 100.0f + 50 * i, 240, 40, i);
+  const uint64_t title = screen({item[0], item[1], item[2]});
+  gset<uint64_t>(0x169e8, title);
+  frame({{title, kTitleScene}});
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_EQ(focused()->widget, item[0]);
+  // The game moved its cursor: the focus follows, the frame is hidden.
+  gset<int32_t>(0x16a0c, 2);
+  padui_frame_hidden_clear();
+  again();
+  EXPECT_EQ(focused()->widget, item[2]);
+  EXPECT_TRUE(padui_frame_hidden());
+  // The pad moved the focus: the game's index follows.
+  tapk(kUp);
+  again();
+  EXPECT_EQ(focused()->widget, item[1]);
+  EXPECT_EQ(gget<int32_t>(0x16a0c), 1);
+  // A sets the index before it taps.
+  gset<int32_t>(0x16a0c, 1);
+  tapk(kA);
+  again();
+  ASSERT_EQ(taps().size(), 1u);
+  EXPECT_EQ(gget<int32_t>(0x16a0c), 1);
+}
+
 }  // namespace
 }  // namespace padui_test
