@@ -8,6 +8,7 @@
 
 CtrlUiState g_ctrlui;
 PadModalHandler pad_modal_handler = nullptr;
+uint64_t ctrlui_pick_list = 0;
 
 int ctrlui_active() { return g_ctrlui.mode == 2 || (g_ctrlui.mode == 1 && g_ctrlui.input_active != 0) ? 1 : 0; }
 
@@ -69,5 +70,6 @@ void tweak_battle_speed_setting_set(int percent) {
 void ctrlui_reset_for_tests() {
   g_ctrlui = CtrlUiState{};
   pad_modal_handler = nullptr;
+  ctrlui_pick_list = 0;
   guest_hook_switch_set(kHookSwitchCtrlUi, false);
 }

@@ -4,11 +4,19 @@
 
 #include <cstdint>
 
+// A widget the game updated (MenuWidget::Update) and the return address of
+// that call.
+struct PadUiRecord {
+  uint64_t widget;
+  uint64_t caller;
+};
+
 struct PadUiFrameState {
   bool touched;
   uint32_t frame;
   int half;  // the half being recorded into
   int count[2];
+  PadUiRecord records[2][64];
 };
 
 PadUiFrameState& padui_frame_state();

@@ -296,6 +296,7 @@ void script_trace_configure(const char* hooks) {
 bool script_trace_on() { return g_traces; }
 
 void script_trace_set_tag_reporter(ScriptTagReporter reporter) { g_reporter = reporter; }
+void script_trace_report(const char* name) { report(name); }
 
 ScriptPlayerPosition script_trace_player() { return g_player; }
 int32_t script_trace_map_changes() { return g_map_changes; }

@@ -32,6 +32,8 @@ bool script_trace_on();
 // The scripted runs' tag reporter (null: none).
 using ScriptTagReporter = void (*)(const char* name);
 void script_trace_set_tag_reporter(ScriptTagReporter reporter);
+// Hands a name to the installed reporter (nothing without one).
+void script_trace_report(const char* name);
 
 // The player position of the last FieldClass::MoveCharaControl (x below 0
 // before the first), and the number of map loads so far.

@@ -112,8 +112,8 @@ constexpr GuestSaves kSaves = GuestSaves{}.x(19, 20, 21, 22);
 
 }  // namespace
 
-GUEST_NAMED(MenuClass_ConfigFunc, "MenuClass::ConfigFunc()") {
-  GuestFrame frame(ctx, kPlace, 48, kSaves);
+GUEST_FUNCTION(MenuClass_ConfigFunc, 0x4013d0, "MenuClass::ConfigFunc()") {
+  GuestFrame frame(ctx, kOffset, 48, kSaves);
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const uint64_t gc = ctx->x[20] = game_address();
   call_args(frame, ctx, GameClass_ReserveSoft, {gc, 0, 1});

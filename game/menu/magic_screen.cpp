@@ -668,8 +668,8 @@ GUEST_FUNCTION(MenuClass_DrawMagic, 0x40cf48, "MenuClass::DrawMagic(KelGraphics3
 }
 
 // x19 the menu.
-GUEST_NAMED(MenuClass_MagicFunc, "MenuClass::MagicFunc()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+GUEST_FUNCTION(MenuClass_MagicFunc, 0x3ff258, "MenuClass::MagicFunc()") {
+  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   party_member(frame, ctx, menu_of(self)->current_member);
   uint32_t result = 0;

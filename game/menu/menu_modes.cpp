@@ -602,8 +602,8 @@ GUEST_NAMED(MenuClass_ReturnFromHelp, "MenuClass::ReturnFromHelp()") {
   if (menu_of(self)->help_return_mode == kMenuConfig) menu_of(self)->config_page = 2;
 }
 
-GUEST_NAMED(MenuClass_MenuFunc, "MenuClass::MenuFunc()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19, 20));
+GUEST_FUNCTION(MenuClass_MenuFunc, 0x3fa684, "MenuClass::MenuFunc()") {
+  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19, 20));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   menu_of(self)->is_closed = 0;
   if (menu_of(self)->next_mode != menu_of(self)->mode) call_args(frame, ctx, MenuClass_ChangeMode, {self});

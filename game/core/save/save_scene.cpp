@@ -485,8 +485,8 @@ GUEST_NAMED(GameClass_UpdateSaveSceneMode, "GameClass::UpdateSaveSceneMode()") {
   }
 }
 
-GUEST_NAMED(GameClass_SaveSceneExec, "GameClass::SaveSceneExec()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+GUEST_FUNCTION(GameClass_SaveSceneExec, 0x3d9d1c, "GameClass::SaveSceneExec()") {
+  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   const Scene s{frame, ctx, self};
   if (game_of(self)->save_scene_next_state != game_of(self)->save_scene_state)

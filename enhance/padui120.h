@@ -1,0 +1,23 @@
+// The pad UI's binding to the 1.2.0 game and what the rest of the host asks
+// of it there. Main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "enhance/padui_layout.h"
+#include "runtime/guest.h"
+
+const PadUiLayout& padui_layout_120();
+const PadUiPort& padui_port_120();
+
+// Game units (640 x 384) to window pixels of the drawable last given to
+// padui_window_size_set: whole-number scale while pixel scaling is in force
+// and at least 2 fits, else the fitted scale; the picture centred.
+void padui_game_to_window(float x, float y, float* px, float* py);
+// Draws the game's hand cursor beside the pad focus through
+// GameClass::DrawMoveCursor on the hook's context, which is put back.
+void padui_draw_hand(GuestContext* ctx);
+// 1 when the controller look keeps a battle item hidden (a touch-only button
+// or one already moved off screen); its forwarder for the pad UI's port.
+int ctrlui_battle_button_hidden(uint64_t item);
+int ctrlui_battle_button_hidden_thunk(uint64_t item);
