@@ -370,8 +370,8 @@ void after_sort(GuestFrame& frame, GuestContext* ctx, uint64_t self) {
 }  // namespace
 
 // x19 the menu; 1 when the menu is to close (an item's field event runs).
-GUEST_NAMED(MenuClass_ItemFunc, "MenuClass::ItemFunc()") {
-  GuestFrame frame(ctx, kPlace, 32, GuestSaves{}.x(19));
+GUEST_FUNCTION(MenuClass_ItemFunc, 0x3fe0c0, "MenuClass::ItemFunc()") {
+  GuestFrame frame(ctx, kOffset, 32, GuestSaves{}.x(19));
   const uint64_t self = ctx->x[19] = guest_pointer(ctx, 0);
   call_args(frame, ctx, GameClass_ReserveSoft, {gc(), 0, 1});
   uint32_t result = 0;
