@@ -243,13 +243,15 @@ bool ui11_hook(GuestContext* ctx, uint64_t pc) {
       title_select(ctx);
       return true;
     case 0x3e0bbc:
-      if (g_ui11.title_count > 0 && guest_pointer(ctx, 22) != 0) guest_write<int32_t>(guest_pointer(ctx, 22) + 0x74, -1);
+      if (g_ui11.title_count > 0 && guest_pointer(ctx, 22) != 0)
+        guest_write<int32_t>(guest_pointer(ctx, 22) + 0x74, -1);
       return true;
     case 0x3db8f4:
       title_draw_entry();
       return true;
     case 0x3db9c4:
-      if (g_ui11.title_count > 0 && guest_pointer(ctx, 0) != 0) guest_write<uint8_t>(guest_pointer(ctx, 0) + 0x4ac, 255);
+      if (g_ui11.title_count > 0 && guest_pointer(ctx, 0) != 0)
+        guest_write<uint8_t>(guest_pointer(ctx, 0) + 0x4ac, 255);
       return true;
     case 0x3dbd4c:
       if (const uint64_t g = game(); g_ui11.title_count > 0 && g != 0) {

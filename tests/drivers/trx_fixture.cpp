@@ -7,6 +7,8 @@
 // TRX_FIXTURE_FATAL set, its 3rd render calls through the dispatcher, as the
 // game's code would: "pending" a function that is not built yet (a pending
 // entry of the stand-in's own), "nothing" an address that is no function.
+// With TRX_FIXTURE_WIDE set, it also draws its quad past the picture's left
+// edge (StandinGame::wide_quad).
 #include <SDL.h>
 
 #include <cstdio>
@@ -73,6 +75,7 @@ void on_render(int n) {
 int main(int argc, char** argv) {
   StandinGame game({{kPendingOffset, fixture_pending}});
   game.tone = std::getenv("TRX_FIXTURE_TONE") != nullptr;
+  game.wide_quad = std::getenv("TRX_FIXTURE_WIDE") != nullptr;
   const char* click = std::getenv("TRX_FIXTURE_CLICK");
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
   g_fatal = std::getenv("TRX_FIXTURE_FATAL");
