@@ -35,10 +35,10 @@ TEST_F(CtrlUiFlagsTest, BandTargetColumns) {
   // Margin 0: Wb 396, second column 96; margin 22 (16:9): Wb 396, 140;
   // margin 160 (pixel canvas 960 wide): Wb 440, 372.
   const Case kCases[] = {
-      {"124 at margin 0", 0, 0, 124.0f, 1},       {"122.5 is outside", 0, 0, 122.5f, 0},
-      {"125.4", 0, 0, 125.4f, 1},                 {"the second column at margin 0", 0, 0, 96.0f, 1},
-      {"1.5 away", 0, 0, 97.5f, 0},               {"16:9: 140", 1920, 1080, 140.0f, 1},
-      {"16:9: 139", 1920, 1080, 139.0f, 1},       {"16:9: 96 no more", 1920, 1080, 96.0f, 0},
+      {"124 at margin 0", 0, 0, 124.0f, 1}, {"122.5 is outside", 0, 0, 122.5f, 0},
+      {"125.4", 0, 0, 125.4f, 1},           {"the second column at margin 0", 0, 0, 96.0f, 1},
+      {"1.5 away", 0, 0, 97.5f, 0},         {"16:9: 140", 1920, 1080, 140.0f, 1},
+      {"16:9: 139", 1920, 1080, 139.0f, 1}, {"16:9: 96 no more", 1920, 1080, 96.0f, 0},
   };
   ctrlui_settings_apply(2, 0);
   for (const Case& c : kCases) {

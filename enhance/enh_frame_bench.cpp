@@ -88,4 +88,3 @@ void BM_EnhFrameSteady(benchmark::State& state) {
 BENCHMARK(BM_EnhFrameSteady)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-

@@ -32,8 +32,8 @@ TEST_F(EndToEndTest, WidescreenShowsWhatLiesPastThePicturesEdge) {
     fs::remove(dir_ / "wide.png");
     fs::remove(dir_ / "resized.png");
     start(TRX_FIXTURE_PROGRAM,
-          {"--size", "1920x1080", "--frames", "40", "--fixed-clock", "--shot", "10:wide.png", "--resize",
-           "14:1280x768", "--shot", "30:resized.png"},
+          {"--size", "1920x1080", "--frames", "40", "--fixed-clock", "--shot", "10:wide.png", "--resize", "14:1280x768",
+           "--shot", "30:resized.png"},
           {{"TRX_FIXTURE_WIDE", "1"}, {"TRX_SETTINGS", settings.string()}, {"DISPLAY", x.display()}});
     ASSERT_EQ(wait_exit(120), 0) << log();
     const std::string text = log();
