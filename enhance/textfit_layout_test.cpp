@@ -159,6 +159,8 @@ TEST_F(TextFitTest, LayoutIdsShiftInNestedScopes) {
   EXPECT_TRUE(enh_layout_id_known(42));
   EXPECT_FALSE(enh_layout_id_known(22));
   EXPECT_FALSE(enh_layout_id_known(50));
+  EXPECT_FALSE(enh_layout_shift_wanted(0));
+  EXPECT_TRUE(enh_layout_shift_wanted(22));
   EXPECT_EQ(enh_layout_id_shift(22, 0), 49);
   EXPECT_EQ(x(0x93), 78);
   EXPECT_EQ(x(51), 424) << "factor 0";
@@ -172,6 +174,7 @@ TEST_F(TextFitTest, LayoutIdsShiftInNestedScopes) {
   // Narrowed with a shrink of 46: a scope adds the extras.
   look(true);
   frame(0);
+  EXPECT_TRUE(enh_layout_shift_wanted(0)) << "narrowed with a shrink";
   g_textfit.last_x = 22;
   enh_layout_scope(true, 22);
   EXPECT_EQ(x(43), 43 + 46);

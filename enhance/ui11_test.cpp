@@ -139,6 +139,19 @@ TEST_F(Ui11Test, TitleRowsForOneToFourItems) {
     EXPECT_EQ(guest_read<int32_t>(game() + 0x169f8), 5);
     EXPECT_EQ(guest_read<int32_t>(game() + 0x169fc), 300);
   }
+  // The title's window behind the rows, drawn with GameClass::DrawWindow.
+  guest_hook_install(GuestHook::kEnhLayout, record_hook);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  hooks() = {};
+  site(0x3dbd4c);
+  ASSERT_FALSE(hooks().empty());
+  const MenuHookSeen& window = hooks().front();
+  EXPECT_EQ(window.site, 0x3e1998u);
+  EXPECT_EQ(window.x[0], game());
+  EXPECT_EQ(window.x[1], self());
+  EXPECT_EQ((std::vector<uint64_t>{window.x[2], window.x[3], window.x[4], window.x[5], window.x[6]}),
+            (std::vector<uint64_t>{236, 254, 168, 22 * 4 + 12, 255}));
+  guest_hook_switch_set(kHookSwitchEnhance, false);
   // Without the look the game's layout stays.
   ctrlui_settings_apply(0, 0);
   ctx()->x[6] = 200;

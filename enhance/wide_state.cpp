@@ -112,7 +112,10 @@ int enh_wide_margin_x(const WideState& w) {
 int enh_wide_margin_x() { return enh_wide_margin_x(g_wide); }
 int enh_wide_margin_y() { return enh_wide_margin_y(g_wide); }
 bool enh_wide_margin_capped() { return enh_wide_margin_x(g_wide) < enh_wide_full_margin_x(g_wide); }
-bool enh_widetext_active() { return enh_wide_margin_x(g_wide) > 0; }
+bool enh_widetext_active() {
+  log_test_hook_ignored("TRX_NO_WIDETEXT");
+  return enh_wide_margin_x(g_wide) > 0;
+}
 
 int enh_enemy_shift(uint64_t battle, int margin) {
   if (margin <= 0 || battle == 0) return 0;

@@ -281,3 +281,9 @@ trx_fuzzer(minimap game/field/minimap_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/minimap
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(textfit enhance/textfit_fuzz.cpp
+           SOURCES ${trx_game_fuzz_sources} enhance/textfit_rules.cpp enhance/textfit_layout.cpp enhance/enh_calls.cpp
+                   enhance/ctrlui_state.cpp enhance/ctrlui_flags.cpp enhance/wide_state.cpp enhance/padui_scene.cpp
+                   enhance/langpack_seam.cpp runtime/game_object.cpp
+           SEEDS enhance/testdata/textfit
+           LIBS vorbisfile vorbis ogg stb)

@@ -12,6 +12,8 @@
 // and two touch zones, 101 at game (40, 100) and 102 at (240, 100), each
 // 80 x 40, and polls the keys at the start of every render as the game does
 // (the pad UI's frame flip).
+// With TRX_FIXTURE_WIDE set, it also draws its quad past the picture's left
+// edge (StandinGame::wide_quad).
 #include <SDL.h>
 
 #include <cstdio>
@@ -102,6 +104,7 @@ void keep_zone_menu(int n) {
 int main(int argc, char** argv) {
   StandinGame game({{kPendingOffset, fixture_pending}});
   game.tone = std::getenv("TRX_FIXTURE_TONE") != nullptr;
+  game.wide_quad = std::getenv("TRX_FIXTURE_WIDE") != nullptr;
   const char* click = std::getenv("TRX_FIXTURE_CLICK");
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
   g_fatal = std::getenv("TRX_FIXTURE_FATAL");

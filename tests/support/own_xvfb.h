@@ -22,13 +22,13 @@ class OwnXvfb {
   OwnXvfb& operator=(const OwnXvfb&) = delete;
   ~OwnXvfb() { kill_now(); }
 
-  // Starts the server; false when Xvfb is missing or gives no display
-  // within 10 s.
-  bool start() {
+  // Starts the server with a screen of that size; false when Xvfb is
+  // missing or gives no display within 10 s.
+  bool start(const char* screen = "800x600x24") {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen",
-                                      "0",    "800x600x24"};
+                                      "0",    screen};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);

@@ -19,6 +19,11 @@
 // keeps two buffers of the tone (tone_sample) queued, so that the sound
 // mixed from then on is the tone without a gap.
 //
+// With `wide_quad` set, every render also draws as the game does, in the
+// fitted 640 x 384 picture (its viewport centred, a projection in game
+// units): a blue quad from x -20 to -4, y 100 to 200, past the picture's
+// left edge, which only a widened frame shows.
+//
 // plus any further functions a test gives (a fake loadSaveFile, ...).
 #pragma once
 
@@ -56,6 +61,7 @@ class StandinGame {
   int renders = 0;
   int suspends = 0, resumes = 0;
   bool tone = false;
+  bool wide_quad = false;
   // Sample `channel` (0 left, 1 right) of frame k of the tone: a square wave
   // of 1 kHz, +-6000 on the left and half that on the right.
   static int16_t tone_sample(uint64_t k, int channel);
