@@ -177,14 +177,14 @@ PadUiTapFn g_tap = nullptr;
 
 void to_window120(float x, float y, float* px, float* py) { padui_game_to_window(x, y, px, py); }
 
-void bind120() {
-  if (padui_binding().layout == &kLayout120) return;
+}  // namespace
+
+void padui_bind_120() {
+  if (padui_binding().layout == &kLayout120 && padui_binding().port == &kPort120) return;
   padui_bind(PadUiBinding{&kLayout120, &kPort120});
   padui_to_window_set(to_window120);
   padui_tap_call_set(g_tap);
 }
-
-}  // namespace
 
 const PadUiLayout& padui_layout_120() { return kLayout120; }
 const PadUiPort& padui_port_120() { return kPort120; }
@@ -196,7 +196,7 @@ int padui_menuwidget_update_hook(GuestContext* ctx, uint64_t) {
 }
 
 void padui_update() {
-  bind120();
+  padui_bind_120();
   PadUiFrameState& s = padui_frame_state();
   padui_frame_step(s.frame, s.records[s.half], s.count[s.half]);
 }
@@ -227,7 +227,7 @@ void padui_game_to_window(float x, float y, float* px, float* py) {
 }
 
 void padui_draw_hand(GuestContext* ctx) {
-  bind120();
+  padui_bind_120();
   int32_t hx = 0, hy = 0;
   if (!padui_hand_position(&hx, &hy)) return;
   const uint64_t game = guest_game_object();

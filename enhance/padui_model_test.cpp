@@ -1,6 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -408,6 +412,23 @@ TEST_F(ModelTest, LogLinesComeByLevelAndOnlyWhenChanged) {
     EXPECT_NE(text.find("padui: 1 targets [MenuClass+MenuClass mode 7]\n"), std::string::npos) << text;
   }
   unsetenv("TRX_PADUI_LOG");
+}
+
+// In a fresh process the model is as a reset leaves it: the program's first
+// pad-UI frame releases no touch and reads the log level.
+TEST(PadUiStartDeathTest, TheFirstFrameReleasesNoTouchAndReadsTheLogLevel) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TRX_PADUI_LOG", "2", 1);
+        padui_tap_set([](int action, float x, float y) { std::fprintf(stderr, "tap %d %g %g\n", action, x, y); });
+        padui_update();
+        std::fprintf(stderr, "log level %d\n", padui_model().log_level);
+        _exit(0);
+      },
+      testing::ExitedWithCode(0),
+      testing::AllOf(testing::HasSubstr("log level 2\n"), testing::Not(testing::HasSubstr("tap "))));
+  GTEST_FLAG_SET(death_test_style, "fast");
 }
 
 }  // namespace

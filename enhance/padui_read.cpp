@@ -136,17 +136,11 @@ uint64_t zone_at(uint64_t menu, int id) {
 
 using namespace padui_internal;
 
-PadUiModel& padui_model() {
-  static PadUiModel model{};
-  return model;
-}
+namespace {
 
-void padui_bind(const PadUiBinding& binding) { g_binding = binding; }
-const PadUiBinding& padui_binding() { return g_binding; }
-
-void padui_model_reset() {
-  PadUiModel& m = padui_model();
-  m = PadUiModel{};
+// The model as the program starts with it: nothing pending, nothing logged.
+PadUiModel fresh_model() {
+  PadUiModel m{};
   m.log_level = -1;
   m.last_screen = -1;
   m.last_count = -1;
@@ -159,6 +153,21 @@ void padui_model_reset() {
   m.logged_member = -1;
   m.logged_waiting = -1;
   m.name_input_armed = 1;
+  return m;
+}
+
+}  // namespace
+
+PadUiModel& padui_model() {
+  static PadUiModel model = fresh_model();
+  return model;
+}
+
+void padui_bind(const PadUiBinding& binding) { g_binding = binding; }
+const PadUiBinding& padui_binding() { return g_binding; }
+
+void padui_model_reset() {
+  padui_model() = fresh_model();
   padui_zone_layout_reset();
 }
 

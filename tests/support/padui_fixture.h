@@ -79,6 +79,7 @@ class PadUiFixture : public ::testing::Test {
     padui_frame_state() = PadUiFrameState{};
     taps().clear();
     calls().clear();
+    padui_bind_120();
     padui_tap_set(record_tap);
     padui_window_size_set(1280, 720);
     gl_set_scaling(0);
@@ -91,6 +92,7 @@ class PadUiFixture : public ::testing::Test {
   }
   void TearDown() override {
     guest_set_dispatch_maps(nullptr);
+    padui_bind_120();  // a test may have bound a port of its own
     padui_tap_set(nullptr);
     padui_model_reset();
     ctrlui_reset_for_tests();
