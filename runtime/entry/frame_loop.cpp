@@ -127,7 +127,8 @@ void menu_frame() {
 
 void game_frame() {
   edittext_text_input_sync();
-  input_touch_queue_flush(host_now_ms(), touch_deliver);
+  // A repeatable run holds a release back by game frames, as its game clock runs.
+  input_touch_queue_flush(libc_fixed_clock_on() ? libc_fixed_clock_ns() / 1000000ull : host_now_ms(), touch_deliver);
   script_step(g_host.l);
   g_host.safe_area_bottom = window_safe_area_bottom(g_host.H);
   const uint64_t t0 = host_now_ns();
