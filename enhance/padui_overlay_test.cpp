@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/layout.h"
 #include "render/presentation.h"
+#include "runtime/input_seams.h"
+#include "runtime/touch_queue.h"
 #include "support/padui_fixture.h"
 
 namespace {
@@ -132,6 +135,31 @@ TEST_F(PadUiOverlayTest, RendererMovesTheGamePictureByTheInstalledShift) {
   EXPECT_EQ(gl_layout_adjust_view(moved, true).shift, 45);
   EXPECT_NE(moved[1], vp[1]);
   EXPECT_EQ(gl_layout_picture_shift(1280, 720), 45);
+}
+
+std::vector<float>& delivered_y() {
+  static std::vector<float> y;
+  return y;
+}
+void deliver(int, float, float y) { delivered_y().push_back(y); }
+
+TEST_F(PadUiOverlayTest, TouchesLandOnTheMovedPicture) {
+  static const InputCtrlUiSeams kSeams = {nullptr, nullptr, nullptr, padui_picture_shift_y_now};
+  input_ctrlui_seams_set(&kSeams);
+  input_touch_queue_reset_for_tests();
+  delivered_y().clear();
+  padui_window_size_set(1280, 720);
+  menu(2);
+  input_touch_queue_push(kTouchPress, 640, 400);
+  input_touch_queue_push(kTouchRelease, 640, 400);
+  input_touch_queue_flush(1000, deliver);
+  input_touch_queue_flush(2000, deliver);
+  gset<uint8_t>(0x34460, 0);  // menu closed: no shift
+  input_touch_queue_push(kTouchPress, 640, 400);
+  input_touch_queue_flush(3000, deliver);
+  EXPECT_EQ(delivered_y(), (std::vector<float>{355, 355, 400}));
+  input_touch_queue_reset_for_tests();
+  input_ctrlui_seams_set(nullptr);
 }
 
 TEST_F(PadUiOverlayTest, FocusFrameRingsAroundTheSaveTargetOnAKeypadScreen) {
