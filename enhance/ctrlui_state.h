@@ -21,6 +21,9 @@ struct CtrlUiState {
   uint8_t legend_open = 0;
   int32_t window_colour = 7513;  // R << 10 | G << 5 | B, each 0..31
   int32_t battle_speed = 100;    // 100, 150, 200, 300 or 400
+  // The dispatcher's save-screen layout flag and its two list-flip requests.
+  int32_t save_layout = 0;
+  uint8_t flip_target = 0, flip_command = 0;
 };
 
 extern CtrlUiState g_ctrlui;

@@ -5,7 +5,6 @@
 #include "enhance/frame_steps.h"
 
 __attribute__((weak)) void tweak_battle_speed_apply() {}
-__attribute__((weak)) void enh_frame() {}
 __attribute__((weak)) void tweak_play_time_mark() {}
 __attribute__((weak)) void interp_frame() {}
 __attribute__((weak)) void tweak_play_time_fix() {}

@@ -9,10 +9,12 @@
 #include <iterator>
 
 #include "enhance/ctrlui_state.h"
+#include "enhance/enh_calls.h"
 #include "enhance/frame_steps.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/padui_host.h"
 #include "enhance/padui_model.h"
+#include "enhance/wide_state.h"
 #include "render/layout.h"
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
@@ -163,9 +165,12 @@ void call_saved(GuestContext* ctx, uint32_t fn, int argc, const uint64_t* args) 
 }
 void call120(uint32_t fn, int argc, const uint64_t* args) { call_saved(guest_current_context(), fn, argc, args); }
 
+float text_width120(uint64_t text) { return text == 0 ? 0.0f : float(enh_text_width(text)); }
+
 void event120(const char* name) { script_trace_report(name); }
 
-constexpr PadUiPort kPort120 = {at120, base120, app120, call120, ctrlui_battle_button_hidden_thunk, nullptr, event120};
+constexpr PadUiPort kPort120 = {at120,         base120, app120, call120, ctrlui_battle_button_hidden_thunk,
+                                text_width120, event120};
 
 int g_width = 0, g_height = 0;
 PadUiTapFn g_tap = nullptr;
@@ -240,7 +245,7 @@ int ctrlui_battle_button_hidden(uint64_t item) {
   const uint64_t game = guest_game_object();
   if (game == 0 || item == 0 || guest_read<int32_t>(game + kLayout120.scene) != 4) return 0;
   const float y = guest_read<float>(item + 0x2c);
-  const float yy = y > 8.0f ? y - 0.0f : y;
+  const float yy = y > 8.0f ? y - float(enh_wide_margin_y()) : y;
   const float x = guest_read<float>(item + 0x28), w = guest_read<float>(item + 0x30),
               h = guest_read<float>(item + 0x34);
   if (yy == 8.0f && w == 136.0f && h == 40.0f) return 1;

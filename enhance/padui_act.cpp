@@ -757,12 +757,14 @@ void padui_follow_game_cursor() {
   const bool title = gi32(l.scene) == 1 && gi32(l.title_state) == 3;
   if (padui_title_item(f)) {
     const int32_t v = gi32(l.title_index);
+    int found = -1;
     if (v >= 0 && v != f.id && v != 5)
-      for (int i = 0; i < m.count; ++i)
-        if (m.targets[i].id == v && padui_title_item(m.targets[i])) {
-          padui_focus_set(i);
-          break;
-        }
+      for (int i = 0; i < m.count && found < 0; ++i)
+        if (m.targets[i].id == v && padui_title_item(m.targets[i])) found = i;
+    if (found >= 0)
+      padui_focus_set(found);
+    else if (v < 0 || v == f.id)
+      padui_focus_sync(f);
   } else if (f.kind == 1) {
     const int32_t mode = M().i32(f.widget + l.w_list_mode), row = M().i32(f.widget + l.w_cursor_row);
     if ((mode == 1 || mode == 2) && row >= 0 && row != f.cell) {

@@ -378,7 +378,62 @@ TEST_F(ActTest, PressesGoToTheModalHandlerOnly) {
   again();
   EXPECT_EQ(got, (std::vector<int>{kDown, kA}));
   EXPECT_EQ(trigger(), 0u);
+  // A held d-pad button repeats into the handler as well.
+  got.clear();
+  press(kLeft);
+  again(15);
+  EXPECT_EQ(got, (std::vector<int>{kLeft, kLeft}));
+  release(kLeft);
   pad_modal_handler = nullptr;
+}
+
+TEST_F(ActTest, HelpScreenScrollsByRowsWithinItsPage) {
+  g_ctrlui.mode = 2;
+  menu(11);
+  gset<int32_t>(0x35054, 20);   // row height
+  gset<int32_t>(0x35058, 100);  // view height
+  const uint64_t rows = alloc(16);
+  put<int32_t>(rows + 4, 9);  // page 1: 9 rows -> at most 20 x 8 - 100 = 60
+  gset<uint64_t>(0x7bfd8, rows);
+  gset<int32_t>(0x34cf0, 1);
+  gset<int32_t>(0x34cec, 2);
+  frame();
+  struct Step {
+    int action;
+    int32_t scroll;
+  } steps[] = {{kDown, 20}, {kDown, 40}, {kDown, 60}, {kDown, 60}, {kUp, 40}};
+  for (const Step& st : steps) {
+    clear_keys();
+    tapk(st.action);
+    again();
+    EXPECT_EQ(gget<int32_t>(0x35044), st.scroll);
+    EXPECT_EQ(trigger(), 0u) << "consumed";
+  }
+  // In the page list a page change brings the page's row into view.
+  gset<int32_t>(0x34cec, 0);
+  gset<int32_t>(0x35044, 0);
+  again();
+  gset<int32_t>(0x34cf0, 7);
+  again();
+  EXPECT_EQ(gget<int32_t>(0x35044), 7 * 20 + 20 - 100);
+}
+
+TEST_F(ActTest, WorldMapPanFollowsTheRightStickWithinTheZoom) {
+  g_ctrlui.mode = 2;
+  menu(16);
+  gset<float>(0x350c0, 2.0f);
+  input_right_stick_set(1.0f, 0.0f);
+  frame();
+  EXPECT_FLOAT_EQ(gget<float>(0x350c8), -12.0f) << "full tilt: 12 units a frame";
+  EXPECT_EQ(gget<float>(0x350cc), 0.0f);
+  for (int i = 0; i < 40; ++i) again();
+  EXPECT_EQ(gget<float>(0x350c8), -384.0f) << "384 - 384 x zoom";
+  input_right_stick_set(-1.0f, 0.0f);
+  again();
+  EXPECT_FLOAT_EQ(gget<float>(0x350c8), -372.0f);
+  input_right_stick_set(0.0f, 0.0f);
+  again();
+  EXPECT_FLOAT_EQ(gget<float>(0x350c8), -372.0f) << "inside the dead zone";
 }
 
 TEST_F(ActTest, HandCursorBesideTheFocusKeepsTheContext) {
@@ -426,6 +481,36 @@ TEST_F(ActTest, TargetPillsOnTheBattleTargetScreen) {
   float px, py;
   padui_game_to_window(450, 255, &px, &py);
   EXPECT_FLOAT_EQ(taps()[2].x, px);
+}
+
+TEST_F(ActTest, TheTitleMenuFocusAndTheGamesIndexFollowEachOther) {
+  g_ctrlui.mode = 2;
+  gset<int32_t>(0x175f8, 1);
+  gset<int32_t>(0x17634, 3);
+  uint64_t item[3];
+  for (int i = 0; i < 3; ++i) item[i] = widget(kButtonClass, 200, 100.0f + 50 * i, 240, 40, i);
+  const uint64_t title = screen({item[0], item[1], item[2]});
+  gset<uint64_t>(0x169e8, title);
+  frame({{title, kTitleScene}});
+  ASSERT_NE(focused(), nullptr);
+  EXPECT_EQ(focused()->widget, item[0]);
+  // The game moved its cursor: the focus follows, the frame is hidden.
+  gset<int32_t>(0x16a0c, 2);
+  padui_frame_hidden_clear();
+  again();
+  EXPECT_EQ(focused()->widget, item[2]);
+  EXPECT_TRUE(padui_frame_hidden());
+  // The pad moved the focus: the game's index follows.
+  tapk(kUp);
+  again();
+  EXPECT_EQ(focused()->widget, item[1]);
+  EXPECT_EQ(gget<int32_t>(0x16a0c), 1);
+  // A sets the index before it taps.
+  gset<int32_t>(0x16a0c, 1);
+  tapk(kA);
+  again();
+  ASSERT_EQ(taps().size(), 1u);
+  EXPECT_EQ(gget<int32_t>(0x16a0c), 1);
 }
 
 }  // namespace

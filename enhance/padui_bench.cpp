@@ -14,6 +14,7 @@
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
 #include "runtime/padui_frame.h"
+#include "support/padui_widgets.h"
 #include "support/synthetic_image.h"
 
 namespace {
@@ -37,15 +38,11 @@ struct Screen {
   }
   uint64_t widget(uint64_t cls, float x, float y, float w, float h, int32_t id) {
     const uint64_t a = alloc(0x100);
-    put<uint64_t>(a, image.addr(cls == 0x3f4278 ? kVtables : cls == 0x3f583c ? kVtables + 0x100 : kVtables + 0x200));
-    put<int32_t>(a + 0x08, id);
-    put<uint8_t>(a + 0x0c, 1);
-    put<uint8_t>(a + 0x0d, 1);
-    put<uint8_t>(a + 0x14, 1);
-    put<float>(a + 0x28, x);
-    put<float>(a + 0x2c, y);
-    put<float>(a + 0x30, w);
-    put<float>(a + 0x34, h);
+    padui_widget_write(a,
+                       image.addr(cls == 0x3f4278   ? kVtables
+                                  : cls == 0x3f583c ? kVtables + 0x100
+                                                    : kVtables + 0x200),
+                       x, y, w, h, id);
     return a;
   }
   void one_item(uint64_t screen, uint64_t item) {

@@ -325,3 +325,90 @@ TEST_F(ModelTest, QueriesOfTheScreen) {
 
 }  // namespace
 }  // namespace padui_test
+
+namespace padui_test {
+namespace {
+
+TEST_F(ModelTest, BattleButtonsTheControllerLookHides) {
+  struct Case {
+    const char* what;
+    int scene;
+    bool look;
+    uint8_t targeting;
+    float x, y, w, h;
+    int32_t id, kind, hidden;
+  } cases[] = {
+      {"touch pad button", 4, false, 0, 100, 8, 136, 40, 1, 0, 1},
+      {"other size", 4, false, 0, 100, 8, 136, 41, 1, 0, 0},
+      {"moved off screen", 4, false, 0, -2000, 100, 50, 50, 1, 0, 1},
+      {"pill with the look", 4, true, 0, 100, 233, 60, 30, -3, 0, 1},
+      {"pill without the look", 4, false, 0, 100, 233, 60, 30, -3, 0, 0},
+      {"targeting kind 163", 4, false, 1, 100, 233, 60, 30, 1, 163, 1},
+      {"not targeting", 4, false, 0, 100, 233, 60, 30, 1, 163, 0},
+      {"outside battle", 3, true, 0, 100, 8, 136, 40, -3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    g_ctrlui.mode = c.look ? 2 : 0;
+    gset<int32_t>(0x175f8, c.scene);
+    gset<uint8_t>(0x4c9cc, c.targeting);
+    const uint64_t b = widget(kButtonClass, c.x, c.y, c.w, c.h, c.id);
+    put<int32_t>(b + 0xa8, c.kind);
+    EXPECT_EQ(ctrlui_battle_button_hidden(b), c.hidden) << c.what;
+    EXPECT_EQ(ctrlui_battle_button_hidden_thunk(b), c.hidden) << c.what;
+  }
+  // The pad UI skips a hidden item in its navigation.
+  g_ctrlui.mode = 2;
+  gset<int32_t>(0x175f8, 4);
+  frame();
+  PadUiTarget t{};
+  t.widget = widget(kButtonClass, -2000, 100, 50, 50, 1);
+  EXPECT_TRUE(padui_target_excluded(t));
+}
+
+}  // namespace
+}  // namespace padui_test
+
+namespace padui_test {
+namespace {
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ModelTest, LogLinesComeByLevelAndOnlyWhenChanged) {
+  struct Case {
+    const char* level;
+    size_t callers, zones, dump_lines;
+  } cases[] = {{"0", 0, 0, 0}, {"1", 0, 0, 2}, {"2", 1, 0, 2}, {"3", 1, 2, 2}};  // two screens, two menu states
+  for (const Case& c : cases) {
+    setenv("TRX_PADUI_LOG", c.level, 1);
+    padui_model_reset();
+    menu(7);
+    zone(0, 50, 100, 100, 40, 40);
+    const uint64_t s = screen({});
+    testing::internal::CaptureStderr();
+    frame({{s, 0x3fa684}});
+    again(3);
+    frame({{s, 0x500000}});  // a caller in no range: MenuClass in a zone menu
+    gset<uint8_t>(0x34460, 0);
+    frame({{s, 0x500000}});  // no menu: an unknown caller, logged once
+    again(2);
+    const std::string text = testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(count_of(text, "padui: screen = touch-only (focus frame)"), 2u) << text;
+    EXPECT_EQ(count_of(text, "padui: screen = keypad"), 1u) << text;
+    EXPECT_EQ(count_of(text, "padui: widgets from 0x3fa684 (scene 0 menu 1/7"), c.callers) << text;
+    EXPECT_EQ(count_of(text, "zones: 0x32(0)@100,100,40x40, frame"), c.zones) << text;
+    EXPECT_EQ(count_of(text, "padui:   zone item 0 id 50 cell 0 mode 0 vis 1 rect 100,100 40x40"), c.dump_lines)
+        << text;
+    EXPECT_EQ(count_of(text, "padui: MenuWidget::Update from unknown caller 0x500000\n"), 1u) << text;
+    EXPECT_NE(text.find("padui: 1 targets [MenuFunc+MenuClass mode 7]\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("padui: 1 targets [MenuClass+MenuClass mode 7]\n"), std::string::npos) << text;
+  }
+  unsetenv("TRX_PADUI_LOG");
+}
+
+}  // namespace
+}  // namespace padui_test

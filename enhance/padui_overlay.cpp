@@ -13,10 +13,8 @@
 #include "enhance/padui_host.h"
 #include "enhance/padui_model.h"
 #include "enhance/padui_read_internal.h"
+#include "enhance/wide_state.h"
 #include "render/overlay.h"
-
-int enh_wide_margin_x();
-int enh_wide_margin_y();
 
 using namespace padui_internal;
 

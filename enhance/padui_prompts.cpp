@@ -14,9 +14,7 @@
 #include "enhance/padui_overlay.h"
 #include "enhance/padui_read_internal.h"
 #include "enhance/padui_scene.h"
-
-int enh_wide_margin_x();
-bool enh_wide_margin_capped();
+#include "enhance/wide_state.h"
 
 using namespace padui_internal;
 

@@ -11,9 +11,8 @@
 
 void settings_apply() {
   const Settings& s = g_settings;
-  // The widescreen aspect and motion smoothing belong to subsystems that
-  // take them from settings_image_options(), settings_widescreen_aspect()
-  // and the record itself.
+  // Motion smoothing belongs to a subsystem that takes it from
+  // settings_image_options() and the record itself.
   const SettingsImageOptions image = settings_image_options();
   gpu_set_image_options(s.filter, s.supersample, s.post);
   gpu_set_low_latency(s.low_latency);
@@ -23,6 +22,7 @@ void settings_apply() {
   input_stick_deadzone_set(settings_stick_deadzone_fraction());
   input_longpress_layout_set(s.widescreen, image.pixel_scaling);
   enh_turn_marker_set(s.turn_marker);
+  enh_widescreen_set(settings_widescreen_aspect());
   tweak_fast_forward_speed_set(s.fast_forward_speed);
   tweak_fast_forward_mode_set(s.ff_mode);
   tweak_reward_rates_set(s.exp_rate, s.gil_rate, s.ap_rate);

@@ -261,4 +261,25 @@ TEST_F(EndToEndTest, TheFixtureFindsTheBuiltFonts) {
   EXPECT_EQ(text.find("[font] cannot load"), std::string::npos) << text;
 }
 
+// The pad UI on a zone menu the stand-in keeps (config mode, zones at game
+// (40, 100) and (240, 100), 80 x 40): the virtual pad's right moves the
+// focus from the top-left zone to the other, its A taps that zone's centre,
+// and the stand-in draws its quad there: game (280, 120) is window
+// (140, 84) in a 320 x 240 window (scale 0.5, 24 pixels of margin above).
+TEST_F(EndToEndTest, ThePadTapsTheSecondZoneOfAZoneMenu) {
+  start(
+      TRX_FIXTURE_PROGRAM,
+      {"--size", "320x240", "--fixed-clock", "--key", "30:pad-right:2", "--key", "50:pad-a:2", "--shot", "70:shot.png"},
+      {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "2"}, {"TRX_FIXTURE_ZONE_MENU", "1"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("padui: 2 targets [MenuClass mode 8]\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("padui: focus zone 102 (240,100 80x40)"), std::string::npos) << text;
+  EXPECT_NE(text.find("padui: A = tap (140, 84) on zone 102"), std::string::npos) << text;
+  const Image shot = load_png(dir_ / "shot.png");
+  ASSERT_EQ(shot.w, 320) << text;
+  EXPECT_TRUE(is_marker(shot.at(140, 84)));
+  EXPECT_TRUE(is_black(shot.at(40, 84))) << "nothing at the first zone";
+}
+
 }  // namespace

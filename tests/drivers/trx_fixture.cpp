@@ -7,6 +7,11 @@
 // TRX_FIXTURE_FATAL set, its 3rd render calls through the dispatcher, as the
 // game's code would: "pending" a function that is not built yet (a pending
 // entry of the stand-in's own), "nothing" an address that is no function.
+// With TRX_FIXTURE_ZONE_MENU set, the stand-in keeps the game object behind
+// the image word at 0x465268 with the field menu open in its config mode (8)
+// and two touch zones, 101 at game (40, 100) and 102 at (240, 100), each
+// 80 x 40, and polls the keys at the start of every render as the game does
+// (the pad UI's frame flip).
 #include <SDL.h>
 
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include "runtime/entry/host_main.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+#include "runtime/padui_frame.h"
 #include "support/standin_game.h"
 
 namespace {
@@ -68,6 +74,29 @@ void on_render(int n) {
   }
 }
 
+// The application object and its GameClass, in host memory (guest
+// addresses are host addresses).
+alignas(16) uint8_t g_app[64];
+alignas(16) uint8_t g_game[0x80000];
+
+template <typename T>
+void put(uint8_t* at, T v) {
+  std::memcpy(at, &v, sizeof v);
+}
+
+void keep_zone_menu(int n) {
+  if (n == 1) {
+    put<uint64_t>(g_app, reinterpret_cast<uint64_t>(g_game));
+    put<uint64_t>(guest_image.base + 0x465268, reinterpret_cast<uint64_t>(g_app));
+    put<int32_t>(g_game + 0x175f8, 3);
+    g_game[0x34460] = 1;
+    put<int32_t>(g_game + 0x34470, 8);
+    const int32_t zones[2][5] = {{101, 40, 100, 80, 40}, {102, 240, 100, 80, 40}};
+    for (int i = 0; i < 2; ++i) std::memcpy(g_game + 0x34d04 + 24 * i, zones[i], sizeof zones[i]);
+  }
+  padui_frame_flip();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,5 +106,6 @@ int main(int argc, char** argv) {
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
   g_fatal = std::getenv("TRX_FIXTURE_FATAL");
   if (g_fatal != nullptr) game.on_render = call_into_nothing_or_pending;
+  if (std::getenv("TRX_FIXTURE_ZONE_MENU") != nullptr) game.on_render = keep_zone_menu;
   return host_main(argc, argv);
 }

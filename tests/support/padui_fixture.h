@@ -25,6 +25,7 @@
 #include "runtime/input_state.h"
 #include "runtime/padui_frame.h"
 #include "support/guest_context.h"
+#include "support/padui_widgets.h"
 #include "support/synthetic_image.h"
 
 namespace padui_test {
@@ -139,15 +140,7 @@ class PadUiFixture : public ::testing::Test {
   // A widget of a class: enabled, visible, active, at its rectangle.
   uint64_t widget(uint64_t cls, float x, float y, float w, float h, int32_t id = 0) {
     const uint64_t a = alloc(0x100);
-    put<uint64_t>(a, image_.addr(vtable(cls)));
-    put<int32_t>(a + 0x08, id);
-    put<uint8_t>(a + 0x0c, 1);
-    put<uint8_t>(a + 0x0d, 1);
-    put<uint8_t>(a + 0x14, 1);
-    put<float>(a + 0x28, x);
-    put<float>(a + 0x2c, y);
-    put<float>(a + 0x30, w);
-    put<float>(a + 0x34, h);
+    padui_widget_write(a, image_.addr(vtable(cls)), x, y, w, h, id);
     return a;
   }
   // A chain of nodes holding the items, its first node stored at `at`.
