@@ -315,4 +315,27 @@ TEST_F(EndToEndTest, ControllerLookBarAndFocusFrameOverAZoneMenu) {
   EXPECT_TRUE(is_black(first.at(1100, 660)));
 }
 
+// The help screen's legend: pad-up gives the help box's legend line the
+// focus, pad-a opens the legend centred, pad-b closes it again.
+TEST_F(EndToEndTest, ControllerLookLegendOpensFromTheHelpScreen) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--size", "1280x720", "--fixed-clock", "--pad-style", "playstation", "--key", "10:pad-up:2", "--key",
+         "20:pad-a:2", "--shot", "30:open.png", "--key", "40:pad-b:2", "--shot", "50:closed.png", "--frames", "60"},
+        {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "on"}, {"TRX_FIXTURE_ZONE_MENU", "help"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  const Image open = load_png(dir_ / "open.png"), closed = load_png(dir_ / "closed.png");
+  ASSERT_EQ(open.w, 1280) << text;
+  ASSERT_EQ(closed.w, 1280) << text;
+  // The legend's panel (0xff100c08) around the window's centre, gone once closed.
+  auto panel = [](const Image& im, int x, int y) {
+    const unsigned char* p = im.at(x, y);
+    return p[0] == 0x10 && p[1] == 0x0c && p[2] == 0x08;
+  };
+  EXPECT_TRUE(panel(open, 640, 540)) << text;
+  EXPECT_TRUE(panel(open, 440, 360)) << text;
+  EXPECT_FALSE(panel(closed, 440, 360)) << text;
+  EXPECT_FALSE(panel(closed, 640, 540)) << text;
+}
+
 }  // namespace
