@@ -61,6 +61,24 @@ void ctrlui_on_touch_input() {
   ctrlui_log_change();
 }
 
+void ctrlui_legend_open() {
+  g_ctrlui.legend_open = 1;
+  pad_modal_handler = ctrlui_legend_key;
+}
+
+void ctrlui_legend_close() {
+  g_ctrlui.legend_open = 0;
+  pad_modal_handler = nullptr;
+}
+
+void ctrlui_legend_key(int action) {
+  if (action == 4 || action == 5) ctrlui_legend_close();
+}
+
+int ctrlui_legend_is_open() { return g_ctrlui.legend_open; }
+
+void ctrlui_touch_stub() {}
+
 void ctrlui_window_color_set(int colour) { g_ctrlui.window_colour = colour & 0x7fff; }
 
 void tweak_battle_speed_setting_set(int percent) {

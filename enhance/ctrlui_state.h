@@ -50,6 +50,17 @@ void ctrlui_pad_type_set(int type);
 // the last one logged, unless TRX_CTRLUI_LOG begins with "0".
 void ctrlui_log_change();
 
+// The legend overlay: opening it makes its key handler the modal pad
+// handler; action a (4) or b (5) closes it again and clears the handler.
+void ctrlui_legend_open();
+void ctrlui_legend_key(int action);
+int ctrlui_legend_is_open();
+// The legend is closed (as by a or b) when it is open.
+void ctrlui_legend_close();
+
+// Called just before a touch is handed to the game; nothing to do there.
+void ctrlui_touch_stub();
+
 void ctrlui_window_color_set(int colour);
 void tweak_battle_speed_setting_set(int percent);
 

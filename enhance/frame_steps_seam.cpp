@@ -8,4 +8,3 @@ __attribute__((weak)) void tweak_battle_speed_apply() {}
 __attribute__((weak)) void tweak_play_time_mark() {}
 __attribute__((weak)) void interp_frame() {}
 __attribute__((weak)) void tweak_play_time_fix() {}
-__attribute__((weak)) void padui_draw_focus() {}

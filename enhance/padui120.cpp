@@ -215,13 +215,16 @@ void padui_tap_set(PadUiTapFn tap) {
 }
 PadUiTapFn padui_tap() { return g_tap; }
 
-void padui_game_to_window(float x, float y, float* px, float* py) {
-  const float w = float(g_width), h = float(g_height);
-  float s = std::fmin(w / 640.0f, h / 384.0f);
+float padui_window_scale(int width, int height) {
   if (gl_layout_pixel_scaling()) {
-    const int whole = std::min(g_width / 640, g_height / 384);
-    if (whole >= 2) s = float(whole);
+    const int whole = std::min(width / 640, height / 384);
+    if (whole >= 2) return float(whole);
   }
+  return std::fmin(float(width) / 640.0f, float(height) / 384.0f);
+}
+
+void padui_game_to_window(float x, float y, float* px, float* py) {
+  const float w = float(g_width), h = float(g_height), s = padui_window_scale(g_width, g_height);
   *px = x * std::trunc(640.0f * s) / 640.0f + std::trunc((w - 640.0f * s) / 2.0f);
   *py = y * std::trunc(384.0f * s) / 384.0f + std::trunc((h - 384.0f * s) / 2.0f);
 }

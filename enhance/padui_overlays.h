@@ -1,6 +1,6 @@
 // What the frame loop draws of the pad UI and the controller look: their
-// overlays of a game frame. Stand-ins (enhance/padui_overlays_seam.cpp)
-// serve until they are built. Main thread.
+// overlays of a game frame, drawn by the host's UI (host/padui_prompt_bar.cpp,
+// host/ctrlui_legend.cpp) for both engines. Main thread.
 #pragma once
 
 // Host overlays of a game frame, in a drawable of width x height.

@@ -56,7 +56,7 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
                    render/frame_lists.cpp render/gl_trace.cpp render/texture_dump.cpp render/upscale.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp render/upscale_worker.cpp
                    render/upscale_kernels.cpp render/layout.cpp render/map_layers.cpp render/presentation.cpp
-                   render/picture_shift_seam.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/canvas_mode.cpp
+                   runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/canvas_mode.cpp
                    runtime/frame_count.cpp
                    runtime/guest.cpp runtime/guest_named.cpp runtime/image.cpp runtime/loader.cpp
                    runtime/guest_data_imports.cpp runtime/opensl_ids.cpp runtime/crashlog.cpp runtime/host_layer.cpp
@@ -76,7 +76,7 @@ trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
                    render/gl_context.cpp render/texture_table.cpp render/gl_draw.cpp render/frame_lists.cpp
                    render/gl_trace.cpp render/texture_dump.cpp render/upscale.cpp render/upscale_image.cpp
                    render/upscale_cache.cpp render/upscale_worker.cpp render/upscale_kernels.cpp render/layout.cpp
-                   render/map_layers.cpp render/presentation.cpp render/picture_shift_seam.cpp
+                   render/map_layers.cpp render/presentation.cpp
            SEEDS ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_small.so
                  ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore.so
                  ${TRX_BUILD}/tests/fixtures/gamecore113/libgamecore_dtinit.so
@@ -104,7 +104,6 @@ trx_fuzzer(text game/engine/text/text_fuzz.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
                    render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
-                   render/picture_shift_seam.cpp
            SEEDS game/engine/text/testdata/text_seeds
            LIBS stb)
 trx_fuzzer(sound game/engine/sound/sound_fuzz.cpp
@@ -144,7 +143,6 @@ trx_fuzzer(anm game/engine/scene/anm_fuzz.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
                    render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
-                   render/picture_shift_seam.cpp
            SEEDS game/engine/scene/testdata/anm_seeds
            LIBS stb)
 trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
@@ -173,7 +171,6 @@ trx_fuzzer(efc game/engine/scene/efc_fuzz.cpp
                    runtime/opensl.cpp runtime/printf_shims.cpp runtime/enh_hook_game.cpp
                    render/upscale_image.cpp render/upscale_cache.cpp
                    render/upscale_worker.cpp runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
-                   render/picture_shift_seam.cpp
            SEEDS game/engine/scene/testdata/efc_seeds
            LIBS stb)
 # The game code's fuzz targets link the whole game area (its folders' sources,
@@ -215,7 +212,7 @@ list(APPEND trx_game_fuzz_sources
      runtime/image.cpp runtime/input_seams.cpp runtime/java_methods.cpp runtime/java_state.cpp runtime/jni.cpp
      runtime/libc_shims.cpp runtime/loader.cpp runtime/math_shims.cpp runtime/opensl.cpp runtime/printf_shims.cpp
      runtime/enh_hook_game.cpp render/upscale_image.cpp render/upscale_cache.cpp render/upscale_worker.cpp
-     runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp render/picture_shift_seam.cpp
+     runtime/time_shims.cpp runtime/fixed_clock.cpp runtime/opensl_ids.cpp
      runtime/rule_limits.cpp host/save_file.cpp host/save_checks.cpp host/save_write.cpp host/dialog_switch.cpp)
 trx_fuzzer(masterdata game/core/data/masterdata_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}

@@ -15,6 +15,11 @@ constexpr uint32_t canvas_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return uint32_t{r} << 24 | uint32_t{g} << 16 | uint32_t{b} << 8 | uint32_t{a};
 }
 
+// The same for a colour written as 0xAARRGGBB.
+constexpr uint32_t canvas_argb(uint32_t v) {
+  return canvas_rgba(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24));
+}
+
 struct Canvas {
   uint8_t* pixels = nullptr;  // width x height pixels, rows from the top, bytes R, G, B, A
   int32_t width = 1;

@@ -87,7 +87,7 @@ void edittext_draw(int W, int H, int frame) {
   // 1. The panel, centred, moved with the game picture.
   const int pw = std::max(1, L(900)), ph = std::max(1, L(japanese ? 524 : 400));
   const int px = (W - pw) / 2;
-  const int py = (H - ph) / 2 + padui_picture_shift_y(W, H);
+  const int py = (H - ph) / 2 + gl_layout_picture_shift(W, H);
 
   // 2. Background and border.
   Canvas* c = &g_canvas;

@@ -104,7 +104,7 @@ GlDrawLayout gl_layout_adjust_view(int32_t vp[4], bool game_draw) {
   const int32_t DW = gpu_presentation.drawable_w, DH = gpu_presentation.drawable_h;
   const double fit = std::min(DW / 640.0, DH / 384.0);
   l.full = std::llabs(std::llround(640 * fit) - vp[2]) <= 2 && std::llabs(std::llround(384 * fit) - vp[3]) <= 2;
-  if (l.full) l.shift = g_shift_source != nullptr ? g_shift_source(DW, DH) : padui_picture_shift_y(DW, DH);
+  if (l.full) l.shift = gl_layout_picture_shift(DW, DH);
 
   // Step 1: re-centring (a shift implies a full viewport).
   if ((frame_widened() && l.full) || l.shift != 0) {
@@ -170,7 +170,10 @@ GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* i
   return GlTextScale{true, g.text_anchor_x, g.text_anchor_y, g.text_scale_x, g.text_scale_y};
 }
 
-void gl_layout_set_picture_shift_for_tests(int (*shift)(int, int)) { g_shift_source = shift; }
+void gl_layout_set_picture_shift(int (*shift)(int, int)) { g_shift_source = shift; }
+int gl_layout_picture_shift(int drawable_w, int drawable_h) {
+  return g_shift_source != nullptr ? g_shift_source(drawable_w, drawable_h) : 0;
+}
 
 void gl_layout_reset_for_tests() {
   g = kInitial;

@@ -81,14 +81,14 @@ GlTextScale gl_layout_text_scale(uint32_t mode, int32_t count, const uint32_t* i
 
 // ---- From the controller look --------------------------------------------------
 
-// Drawable pixels by which the game picture moves down to make room for the
-// controller look's prompt bar; 0 when none.
-int padui_picture_shift_y(int drawable_w, int drawable_h);
+// The source of the drawable pixels by which the game picture moves down to
+// make room for the controller look's prompt bar: each engine installs its
+// own (null: the picture never moves).
+void gl_layout_set_picture_shift(int (*shift)(int drawable_w, int drawable_h));
+// The installed source's shift for a drawable size; 0 without a source.
+int gl_layout_picture_shift(int drawable_w, int drawable_h);
 
 // ---- Tests ---------------------------------------------------------------------------
-
-// Replaces padui_picture_shift_y as the layout's source of the shift (null:
-// padui_picture_shift_y again).
-void gl_layout_set_picture_shift_for_tests(int (*shift)(int drawable_w, int drawable_h));
-// Every field back to its program-start value, and TRX_CANVAS read again.
+// Every field back to its program-start value (no shift source), and
+// TRX_CANVAS read again.
 void gl_layout_reset_for_tests();

@@ -26,7 +26,7 @@ class LayoutTest : public GlHarness {
     GlHarness::SetUp();
     g_shift = 0;
     g_shift_calls = 0;
-    gl_layout_set_picture_shift_for_tests(test_shift);
+    gl_layout_set_picture_shift(test_shift);
     saved_frames_ = guest_frame_count;
   }
   void TearDown() override {
@@ -224,7 +224,7 @@ TEST_F(LayoutTest, ThePictureShiftIsAskedOnlyForAFullGameViewport) {
 TEST_F(LayoutTest, ThePixelCanvasStartsAtItsFrame) {
   setenv("TRX_CANVAS", "pixel@5", 1);
   gl_layout_reset_for_tests();  // read the variable again
-  gl_layout_set_picture_shift_for_tests(test_shift);
+  gl_layout_set_picture_shift(test_shift);
   set_drawable(1920, 1080);
   for (int frame : {4, 5}) {
     SCOPED_TRACE(frame);

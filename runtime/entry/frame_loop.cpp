@@ -8,6 +8,7 @@
 
 #include "enhance/ctrlui_state.h"
 #include "enhance/fast_forward.h"
+#include "enhance/padui_overlay.h"
 #include "enhance/padui_overlays.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
@@ -131,6 +132,7 @@ void game_frame() {
   input_touch_queue_flush(libc_fixed_clock_on() ? libc_fixed_clock_ns() / 1000000ull : host_now_ms(), touch_deliver);
   script_step(g_host.l);
   g_host.safe_area_bottom = window_safe_area_bottom(g_host.H);
+  padui_safe_area_bottom_set(g_host.safe_area_bottom);
   const uint64_t t0 = host_now_ns();
   guest_frame();
   g_host.game_frame_ran = true;

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "enhance/ctrlui_state.h"
 #include "enhance/frame_steps.h"
 #include "enhance/padui_host.h"
+#include "enhance/padui_overlay.h"
+#include "enhance/padui_prompts.h"
 #include "enhance/tweak_state.h"
 #include "host/save_checks.h"
 #include "host/save_write.h"
@@ -144,6 +147,8 @@ int guest_game_start(const char* library, const char* data_file, const char* raw
   interp_hooks_enable();
   g_bridge.touch_callback = guest_touch_callback;
   padui_tap_set(guest_touch_callback);
+  gl_layout_set_picture_shift(padui_picture_shift_y);
+  padui_prompts_install();
   return 0;
 }
 
@@ -201,6 +206,7 @@ uint64_t guest_touch(int action, int pointer, float x, float y) {
   GuestContext* ctx = g_bridge.main_context;
   guest_set_float(ctx, 0, x);
   guest_set_float(ctx, 1, y);
+  ctrlui_touch_stub();
   return call_entry(g_bridge.touch, {word(action), word(pointer)});
 }
 

@@ -282,4 +282,60 @@ TEST_F(EndToEndTest, ThePadTapsTheSecondZoneOfAZoneMenu) {
   EXPECT_TRUE(is_black(shot.at(40, 84))) << "nothing at the first zone";
 }
 
+// The controller look's overlays on the same zone menu at 1280 x 720 with
+// PlayStation glyphs: the prompt bar at the bottom right, the focus frame
+// around the first zone and, after pad-right, around the second, both moved
+// down by the menu's 45-pixel picture shift (zone 101 at game (40, 100) is
+// window (115, 187.5) + 45; zone 102 at (490, 232.5)).
+TEST_F(EndToEndTest, ControllerLookBarAndFocusFrameOverAZoneMenu) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--size", "1280x720", "--fixed-clock", "--pad-style", "playstation", "--shot", "20:first.png", "--key",
+         "30:pad-right:2", "--shot", "50:second.png", "--frames", "60"},
+        {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "on"}, {"TRX_FIXTURE_ZONE_MENU", "1"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  EXPECT_NE(text.find("promptbar: A=- B=- L=- R=Page left=- (frame"), std::string::npos) << text;
+  const Image first = load_png(dir_ / "first.png"), second = load_png(dir_ / "second.png");
+  ASSERT_EQ(first.w, 1280) << text;
+  ASSERT_EQ(second.w, 1280) << text;
+  // The frame's light rings, 1 and 2 pixels inside its edge at x0 - 3.
+  auto ring = [](const Image& im, int x, int y) { return im.at(x, y)[0] > 180 && im.at(x, y)[1] > 180; };
+  EXPECT_TRUE(ring(first, 113, 250)) << "frame around zone 101";
+  EXPECT_FALSE(ring(first, 488, 250));
+  EXPECT_TRUE(ring(second, 488, 250)) << "frame around zone 102";
+  EXPECT_FALSE(ring(second, 113, 250));
+  // Without the shift the ring's top would be at 187 - 2.
+  EXPECT_TRUE(ring(first, 150, 230));
+  EXPECT_FALSE(ring(first, 150, 185));
+  // The bar: glyphs drawn in the bottom right band, nothing above it.
+  int lit = 0;
+  for (int y = 687; y < 715; ++y)
+    for (int x = 1000; x < 1268; ++x) lit += !is_black(first.at(x, y));
+  EXPECT_GT(lit, 100) << text;
+  EXPECT_TRUE(is_black(first.at(1100, 660)));
+}
+
+// The help screen's legend: pad-up gives the help box's legend line the
+// focus, pad-a opens the legend centred, pad-b closes it again.
+TEST_F(EndToEndTest, ControllerLookLegendOpensFromTheHelpScreen) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--size", "1280x720", "--fixed-clock", "--pad-style", "playstation", "--key", "10:pad-up:2", "--key",
+         "20:pad-a:2", "--shot", "30:open.png", "--key", "40:pad-b:2", "--shot", "50:closed.png", "--frames", "60"},
+        {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "on"}, {"TRX_FIXTURE_ZONE_MENU", "help"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  const Image open = load_png(dir_ / "open.png"), closed = load_png(dir_ / "closed.png");
+  ASSERT_EQ(open.w, 1280) << text;
+  ASSERT_EQ(closed.w, 1280) << text;
+  // The legend's panel (0xff100c08) around the window's centre, gone once closed.
+  auto panel = [](const Image& im, int x, int y) {
+    const unsigned char* p = im.at(x, y);
+    return p[0] == 0x10 && p[1] == 0x0c && p[2] == 0x08;
+  };
+  EXPECT_TRUE(panel(open, 640, 540)) << text;
+  EXPECT_TRUE(panel(open, 440, 360)) << text;
+  EXPECT_FALSE(panel(closed, 440, 360)) << text;
+  EXPECT_FALSE(panel(closed, 640, 540)) << text;
+}
+
 }  // namespace

@@ -11,7 +11,8 @@
 // the image word at 0x465268 with the field menu open in its config mode (8)
 // and two touch zones, 101 at game (40, 100) and 102 at (240, 100), each
 // 80 x 40, and polls the keys at the start of every render as the game does
-// (the pad UI's frame flip).
+// (the pad UI's frame flip). TRX_FIXTURE_ZONE_MENU=help opens the help
+// screen's page list (menu mode 11) in its place.
 // With TRX_FIXTURE_WIDE set, it also draws its quad past the picture's left
 // edge (StandinGame::wide_quad).
 #include <SDL.h>
@@ -92,7 +93,9 @@ void keep_zone_menu(int n) {
     put<uint64_t>(guest_image.base + 0x465268, reinterpret_cast<uint64_t>(g_app));
     put<int32_t>(g_game + 0x175f8, 3);
     g_game[0x34460] = 1;
-    put<int32_t>(g_game + 0x34470, 8);
+    // "help": the help screen's page list (mode 11, help state 0, page 0).
+    const char* menu = std::getenv("TRX_FIXTURE_ZONE_MENU");
+    put<int32_t>(g_game + 0x34470, std::strcmp(menu, "help") == 0 ? 11 : 8);
     const int32_t zones[2][5] = {{101, 40, 100, 80, 40}, {102, 240, 100, 80, 40}};
     for (int i = 0; i < 2; ++i) std::memcpy(g_game + 0x34d04 + 24 * i, zones[i], sizeof zones[i]);
   }
