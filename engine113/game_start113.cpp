@@ -18,6 +18,9 @@
 #include "engine113/log113.h"
 #include "engine113/padui_frame_seam.h"
 #include "engine113/threads113.h"
+#include "engine113/tweak_binding113.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
 #include "host/save_checks.h"
 #include "host/save_write.h"
 #include "host/settings.h"
@@ -140,6 +143,7 @@ int guest_game_start_113(const char* library_path, const char* data_path, const 
     lockstep_fixed_clock_set(true);
     libc_fixed_clock_enable();
   }
+  tweak_binding_install_113();
   // 2.
   if (guest_memory_init() != 0) return 1;
   // 3.
@@ -222,16 +226,16 @@ void guest_frame_113() {
   }
   jni_frame_collect_113();
   if (g.stats && ++g.stats_frames % 3600 == 0) jni_stats_log_113(static_cast<int>(g.stats_frames));
-  tweak_battle_speed_apply_113();
-  const int s = tweak_steps_per_frame_113();
+  tweak_battle_speed_apply();
+  const int s = tweak_steps_per_frame();
   const int runs = s <= 2 ? 1 : (s + 1) / 2;
   for (int i = 0; i < runs; ++i) {
     enh_frame_113();
-    tweak_play_time_mark_113();
+    tweak_play_time_mark();
     interp_restore_step_113();
     call_entry(kRender, {});
     interp_restore_113();
-    tweak_play_time_fix_113();
+    tweak_play_time_fix();
     if (i + 1 < runs) gl_frame_discard();
   }
 }

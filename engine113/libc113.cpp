@@ -14,7 +14,7 @@
 #include "engine113/log113.h"
 #include "engine113/sl113.h"
 #include "engine113/threads113.h"
-#include "enhance/tweak_clock_seam.h"
+#include "enhance/tweak_clock.h"
 #include "runtime/host_layer.h"
 
 const LibcShim113 kLibcShims113[kLibcShimCount113] = {

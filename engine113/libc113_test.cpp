@@ -20,16 +20,29 @@
 #include "engine113/testdata/guest_blocks.h"
 #include "engine113/testdata/libc_fixture.h"
 #include "engine113/threads113.h"
-#include "enhance/tweak_clock_seam.h"
+#include "enhance/tweak_clock.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
 #include "runtime/host_layer.h"
 
 namespace {
-std::atomic<int64_t> g_test_clock_offset{0};
-}  // namespace
 
-// The game-speed offset of the rule tweaks, as the guest clocks see it: set
-// by the clock tests, 0 elsewhere.
-int64_t tweak_clock_offset() { return g_test_clock_offset.load(); }
+// The speed code's clock, injected: the game-speed offset follows it.
+std::atomic<int64_t> g_speed_clock_ns{0};
+const TweakBinding kSpeedClock{[] { return g_speed_clock_ns.load(); }, nullptr, nullptr, nullptr, nullptr};
+
+// The game-speed offset the guest clocks add becomes `offset`: fast-forward
+// x2 switched on at an injected time, which then moves on by `offset`.
+void speed_offset_set(int64_t offset) {
+  tweak_reset_for_tests();
+  tweak_binding_install(&kSpeedClock);
+  g_speed_clock_ns.store(int64_t{2000000000});
+  tweak_fast_forward_set(1);
+  g_speed_clock_ns.store(int64_t{2000000000} + offset);
+  ASSERT_EQ(tweak_clock_offset(), offset);
+}
+
+}  // namespace
 
 namespace {
 
@@ -541,7 +554,8 @@ class LibcClock : public LibcShims {
   }
   void TearDown() override {
     lockstep_fixed_clock_set(false);
-    g_test_clock_offset.store(0);
+    tweak_reset_for_tests();
+    tweak_binding_install(nullptr);
     LibcShims::TearDown();
   }
   static int64_t ns(TimeWords t) { return int64_t{t.sec} * 1000000000 + t.nsec; }
@@ -558,7 +572,7 @@ TEST_F(LibcClock, HostClocksWithoutTheFixedClock) {
   EXPECT_NEAR(static_cast<double>(guest_coarse.sec), static_cast<double>(mono.sec), 2.0);
   EXPECT_LT(guest_wall.nsec, 1000000000u);
   // The game-speed offset moves every clock, the nanoseconds kept in range.
-  g_test_clock_offset.store(int64_t{3600} * 1000000000 + 999999999);
+  speed_offset_set(int64_t{3600} * 1000000000 + 999999999);
   const TimeWords ahead = now(1);
   EXPECT_NEAR(static_cast<double>(ns(ahead) - ns(guest_mono)) / 1e9, 3601.0, 2.0);
   EXPECT_LT(ahead.nsec, 1000000000u);
@@ -574,7 +588,7 @@ TEST_F(LibcClock, FixedClockFollowsTheFrames) {
   lockstep_frame_advance();
   lockstep_frame_advance();
   EXPECT_EQ(ns(now(1)), static_cast<int64_t>((frame + 2) * 1000000000ull / 60) + 1000000000000);
-  g_test_clock_offset.store(-1500000001);
+  speed_offset_set(-1500000001);
   const TimeWords behind = now(0);
   EXPECT_EQ(ns(behind), static_cast<int64_t>((frame + 2) * 1000000000ull / 60) + 1000000000000 - 1500000001);
   EXPECT_LT(behind.nsec, 1000000000u);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine113/enh_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/hooks.h"
 #include "engine113/jit.h"
@@ -20,6 +19,8 @@
 #include "engine113/script113.h"
 #include "engine113/sl113.h"
 #include "engine113/threads113.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
 #include "render/gpu.h"
 
 namespace {
@@ -119,7 +120,7 @@ int trx113_proto_main(int argc, char** argv) {
   }
   // 3.
   if (guest_game_start_113(positional[0], positional[1], positional[2], width, height) != 0) return 1;
-  if (ff_fields >= 2) tweak_fast_forward_speed_set_113(ff_speed);
+  if (ff_fields >= 2) tweak_fast_forward_speed_set(ff_speed);
   const bool no_pace = std::getenv("TRX_NO_PACE") != nullptr;
   const char* slow_env = std::getenv("TRX113_SLOW");
   const double slow = slow_env != nullptr ? std::atof(slow_env) : 0;
@@ -147,8 +148,8 @@ int trx113_proto_main(int argc, char** argv) {
   for (int i = 0; i < frames; ++i) {
     script_input_frame(i, width, height);
     script_event_frame(i);
-    if (i == ff_a) tweak_fast_forward_set_113(1);
-    if (i == ff_b + 1) tweak_fast_forward_set_113(0);
+    if (i == ff_a) tweak_fast_forward_set(1);
+    if (i == ff_b + 1) tweak_fast_forward_set(0);
     if (trace_frame >= 0) jit_stub_trace_set(i == trace_frame);
     const JitCounters c0 = jit_counters();
     const LibcCounters113 l0 = libc_counters_113();

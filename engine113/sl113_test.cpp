@@ -20,6 +20,10 @@
 #include "engine113/jit.h"
 #include "engine113/libc113.h"
 #include "engine113/threads113.h"
+#include "engine113/tweak_binding113.h"
+#include "enhance/tweak_clock.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
 #include "runtime/opensl_kernel.h"
 #ifdef TRX113_GAMECORE
 #include "engine113/testdata/media_fixture.h"
@@ -670,6 +674,29 @@ TEST_F(Sl113, MuteAndUnmuteRampOver960Frames) {
   sl_mute_set_113(0);
   mix(480);
   EXPECT_EQ(mix(1), (std::vector<int16_t>{16384, 16384}));
+}
+
+// Fast-forward through the 1.1.3 binding of the speed code mutes this
+// mixer's master ramp, and unmutes it when it goes off.
+TEST_F(Sl113, FastForwardMutesThroughTheSpeedBinding) {
+  tweak_reset_for_tests();
+  tweak_binding_install_113();
+  Sound s = player(2, 48000000);
+  for (int n = 0; n < 4; ++n) ASSERT_EQ(enqueue(s.queue, constant(1000, 2, 16384)), 0u);
+  ASSERT_EQ(sl(s.play, kSlPlaySetPlayState, kSlPlayPlaying), 0u);
+  testing::internal::CaptureStderr();
+  tweak_fast_forward_set(1);
+  const std::vector<int16_t> down = mix(1000);
+  EXPECT_GT(down[2 * 958], 0);
+  EXPECT_EQ(down[2 * 959], 0) << "silent after 960 frames";
+  EXPECT_EQ(down[2 * 999 + 1], 0);
+  tweak_fast_forward_set(0);
+  const std::vector<int16_t> up = mix(1000);
+  EXPECT_EQ(up[2 * 959], 16384) << "full again after 960 frames";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("fast-forward on (x2, clock x2.00), play time -1 ms\n"),
+            std::string::npos);
+  tweak_binding_install(nullptr);
+  tweak_reset_for_tests();
 }
 
 TEST_F(Sl113, FullScaleSumsClip) {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine113/win113.h"
-#include "enhance/fast_forward.h"
+#include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "gamecore113_fixture.h"
 #include "host/menu.h"
@@ -293,8 +293,8 @@ TEST_F(Win113Window, ScriptedKeysReachTheirTargets) {
                           last = frame;
                           const PadState& p = input_pad_state();
                           note(std::to_string(frame) + ": ff " + std::to_string(g_tweak.fast_forward_on) + " run " +
-                               std::to_string(tweak_run_hold_mask()) + " keyboard " + std::to_string(p.held[0]) +
-                               " pad " + std::to_string(p.held[1]) + " script " + std::to_string(p.held[2]));
+                               std::to_string(g_tweak.run_held) + " keyboard " + std::to_string(p.held[0]) + " pad " +
+                               std::to_string(p.held[1]) + " script " + std::to_string(p.held[2]));
                         });
   ASSERT_EQ(r.status, 0) << r.log;
   // Held at frame 4 (pressed at 2, released at 5): a bit 16, b bit 32, l bit 128.

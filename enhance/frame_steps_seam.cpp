@@ -4,7 +4,4 @@
 // its subsystem lands.
 #include "enhance/frame_steps.h"
 
-__attribute__((weak)) void tweak_battle_speed_apply() {}
-__attribute__((weak)) void tweak_play_time_mark() {}
 __attribute__((weak)) void interp_frame() {}
-__attribute__((weak)) void tweak_play_time_fix() {}

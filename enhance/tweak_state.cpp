@@ -1,5 +1,7 @@
 #include "enhance/tweak_state.h"
 
+#include <mutex>
+
 TweakState g_tweak;
 
 namespace {
@@ -39,4 +41,32 @@ void tweak_always_run_set(int on) { g_tweak.always_run = on != 0 ? 1 : 0; }
 int tweak_steps_per_frame() {
   const int32_t percent = g_tweak.clock_percent;
   return percent > 100 ? (percent + 99) / 100 : 1;
+}
+
+void tweak_reset_for_tests() {
+  const TweakState fresh;
+  std::lock_guard<RecursiveMutex> hold(g_tweak.clock_lock);
+  g_tweak.fast_forward_speed = fresh.fast_forward_speed;
+  g_tweak.clock_percent = fresh.clock_percent;
+  g_tweak.battle_speed = fresh.battle_speed;
+  g_tweak.exp_rate = fresh.exp_rate;
+  g_tweak.gil_rate = fresh.gil_rate;
+  g_tweak.ap_rate = fresh.ap_rate;
+  g_tweak.encounter_rate = fresh.encounter_rate;
+  g_tweak.difficulty = fresh.difficulty;
+  g_tweak.level_cap = fresh.level_cap;
+  g_tweak.hp_limit = fresh.hp_limit;
+  g_tweak.mp_limit = fresh.mp_limit;
+  g_tweak.highest_level_index = fresh.highest_level_index;
+  g_tweak.fast_forward_on = fresh.fast_forward_on;
+  g_tweak.fast_forward_mode = fresh.fast_forward_mode;
+  g_tweak.clock_rebased.store(0, std::memory_order_release);
+  g_tweak.clock_offset_total = fresh.clock_offset_total;
+  g_tweak.rebase_time = fresh.rebase_time;
+  g_tweak.play_time_mark = fresh.play_time_mark;
+  g_tweak.play_time_remainder = fresh.play_time_remainder;
+  g_tweak.invincible = fresh.invincible;
+  g_tweak.run_held = fresh.run_held;
+  g_tweak.always_run = fresh.always_run;
+  g_tweak.run_alternation = fresh.run_alternation;
 }

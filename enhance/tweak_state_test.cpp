@@ -35,6 +35,13 @@ TEST(TweakSetters, KeepTheirRanges) {
   EXPECT_EQ(g_tweak.exp_rate, 50);
   EXPECT_EQ(g_tweak.gil_rate, 400);
   EXPECT_EQ(g_tweak.ap_rate, 50);
+  // A cap of 100 read from the settings is no cap: 99 with the game's limits.
+  tweak_level_cap_set(255);
+  tweak_level_cap_set(100);
+  EXPECT_EQ(g_tweak.level_cap, 99);
+  EXPECT_EQ(g_tweak.hp_limit, 9999);
+  EXPECT_EQ(g_tweak.mp_limit, 999);
+  EXPECT_EQ(g_tweak.highest_level_index, 98);
   tweak_level_cap_set(150);
   EXPECT_EQ(g_tweak.highest_level_index, 149);
   EXPECT_EQ(g_tweak.hp_limit, 32767);

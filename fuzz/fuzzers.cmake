@@ -70,7 +70,7 @@ trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
                    engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
                    engine113/threads113.cpp engine113/sl113.cpp engine113/gles113.cpp engine113/chip_hook_seam.cpp
                    host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
-                   enhance/tweak_clock_seam.cpp
+                   enhance/tweak_clock.cpp enhance/tweak_state.cpp
                    runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp runtime/opensl_kernel.cpp
                    runtime/canvas_mode.cpp runtime/frame_count.cpp runtime/fixed_clock.cpp
                    render/gl_context.cpp render/texture_table.cpp render/gl_draw.cpp render/frame_lists.cpp

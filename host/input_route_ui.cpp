@@ -1,6 +1,6 @@
 #include "host/input_route_ui.h"
 
-#include "enhance/fast_forward.h"
+#include "enhance/tweak_speed.h"
 #include "host/datadir_move.h"
 #include "host/edittext.h"
 #include "host/menu.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "enhance/fast_forward.h"
+#include "enhance/tweak_speed.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/menu.h"

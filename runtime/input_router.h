@@ -50,8 +50,8 @@ struct InputRouteUi {
   void (*fullscreen_toggle)();
   bool (*window_fit)(const char* reason);
   int (*move_running)();
-  void (*fast_forward_key)(bool down);
-  void (*run_hold_set)(int mask, bool on);
+  void (*fast_forward_key)(int pressed);
+  void (*run_hold_set)(int bits, int held);
 };
 
 // One engine's way through the router; the flags left out are off, the

@@ -35,8 +35,8 @@ const InputRouteUi kUi = {
     .fullscreen_toggle = [] { call("fullscreen"); },
     .window_fit = [](const char*) { return true; },
     .move_running = [] { return 0; },
-    .fast_forward_key = [](bool down) { call(down ? "ff on" : "ff off"); },
-    .run_hold_set = [](int mask, bool on) { call("run " + std::to_string(mask) + (on ? " on" : " off")); },
+    .fast_forward_key = [](int down) { call(down != 0 ? "ff on" : "ff off"); },
+    .run_hold_set = [](int mask, int on) { call("run " + std::to_string(mask) + (on != 0 ? " on" : " off")); },
 };
 
 class InputRouterTest : public ::testing::Test {

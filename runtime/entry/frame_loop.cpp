@@ -7,9 +7,9 @@
 #include <ctime>
 
 #include "enhance/ctrlui_state.h"
-#include "enhance/fast_forward.h"
 #include "enhance/padui_overlay.h"
 #include "enhance/padui_overlays.h"
+#include "enhance/tweak_speed.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/display_watch.h"

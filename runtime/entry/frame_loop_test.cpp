@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "enhance/fast_forward.h"
+#include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
@@ -181,7 +181,7 @@ class FrameLoopTest : public testing::Test {
     unsetenv("TRX_LONGPRESS");
     input_longpress_reset_for_tests();
     g_settings = Settings{};
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     tweak_run_hold_set(7, false);
     g_fixed_clock.on.store(0);
     gpu_repeat_flag = 0;
@@ -205,7 +205,7 @@ class FrameLoopTest : public testing::Test {
     input_touch_queue_reset_for_tests();
     unsetenv("TRX_LONGPRESS");
     input_longpress_reset_for_tests();
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     tweak_run_hold_set(7, false);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -560,9 +560,9 @@ TEST_F(FrameLoopTest, KeysByTheirActions) {
   EXPECT_EQ(g_tweak.fast_forward_on, 0);
   // Run: the keyboard's bit of the run hold.
   key(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT);
-  EXPECT_EQ(tweak_run_hold_mask(), 1u);
+  EXPECT_EQ(g_tweak.run_held, 1u);
   key(SDL_KEYUP, SDL_SCANCODE_LSHIFT);
-  EXPECT_EQ(tweak_run_hold_mask(), 0u);
+  EXPECT_EQ(g_tweak.run_held, 0u);
   // I, J, K, L: the right stick's keys.
   key(SDL_KEYDOWN, SDL_SCANCODE_J);
   EXPECT_EQ(input_pad_state().right_stick_keys[2], 1u);
@@ -927,7 +927,7 @@ TEST_F(FrameLoopTest, PadRemovalReleasesItsButtonsAndTriggers) {
   EXPECT_NE(log.find("gamepad: right trigger down\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gamepad: button 0 down\n"), std::string::npos) << log;
   EXPECT_NE(log.find("gamepad: stick (1.00, 0.00)\n"), std::string::npos) << log;
-  EXPECT_EQ(tweak_run_hold_mask(), 2u);   // left trigger: run
+  EXPECT_EQ(g_tweak.run_held, 2u);        // left trigger: run
   EXPECT_EQ(g_tweak.fast_forward_on, 1);  // right trigger: fast-forward
   EXPECT_EQ(g_host.ff_mask, 2u);
   EXPECT_TRUE(held(1, 4));
@@ -938,7 +938,7 @@ TEST_F(FrameLoopTest, PadRemovalReleasesItsButtonsAndTriggers) {
   drain();
   log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("gamepad: removed\n"), std::string::npos) << log;
-  EXPECT_EQ(tweak_run_hold_mask(), 0u);
+  EXPECT_EQ(g_tweak.run_held, 0u);
   EXPECT_EQ(g_tweak.fast_forward_on, 0);
   EXPECT_EQ(g_host.ff_mask, 0u);
   EXPECT_EQ(input_pad_state().held[1], 0u);

@@ -50,7 +50,7 @@ class GameBridgeTest : public testing::Test {
     gl_layout_reset_for_tests();
     gl_frame_discard();
     gpu_presentation = GpuPresentation{};
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     guest_frame_count = 0;
     unsetenv("TRX_HOOKS");
     unsetenv("TRX_CANVAS");
@@ -61,7 +61,7 @@ class GameBridgeTest : public testing::Test {
     if (standin_game_path() == nullptr) return;
     run_.end();
     gl_frame_discard();
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     unsetenv("TRX_CANVAS");
     unsetenv("TRX_HOOKS");
   }

@@ -338,4 +338,41 @@ TEST_F(EndToEndTest, ControllerLookLegendOpensFromTheHelpScreen) {
   EXPECT_FALSE(panel(closed, 640, 540)) << text;
 }
 
+// Fast-forward held by the script for 60 frames: the game clock runs at
+// twice the speed and the stand-in's tone is muted at the mixer (its 20 ms
+// ramp, 1.2 frames, aside) until the key is released; the run ends by
+// itself 4 frames after the release.
+TEST_F(EndToEndTest, ScriptedFastForwardMutesTheToneWhileItHolds) {
+  start(TRX_FIXTURE_PROGRAM,
+        {"--size", "320x240", "--fixed-clock", "--key", "100:ff:60", "--wav", "out.wav", "--done-file", "done.txt"},
+        {{"TRX_FIXTURE_TONE", "1"}});
+  ASSERT_EQ(wait_exit(180), 0) << log();
+  const std::string text = log();
+  EXPECT_EQ(read_file(dir_ / "done.txt"), "done after 164 frames\n");
+  const size_t on = text.find("fast-forward on (x2, clock x2.00), play time ");
+  ASSERT_NE(on, std::string::npos) << text;
+  EXPECT_NE(text.find("fast-forward off (x1, clock x1.00), play time ", on), std::string::npos) << text;
+
+  const std::string wav = read_file(dir_ / "out.wav");
+  constexpr size_t kFrames = 164 * 800;
+  ASSERT_EQ(wav.size(), 44 + 4 * kFrames);
+  auto sample = [&](size_t k, int c) {
+    int16_t v;
+    std::memcpy(&v, wav.data() + 44 + 4 * k + 2 * static_cast<size_t>(c), 2);
+    return v;
+  };
+  auto tone = [](size_t k, int c) -> int16_t {
+    const int16_t left = k % 48 < 24 ? 6000 : -6000;
+    return c == 0 ? left : static_cast<int16_t>(left / 2);
+  };
+  size_t toned = 0, silent = 0;
+  for (size_t k = 0; k < kFrames; ++k)
+    for (int c = 0; c < 2; ++c) {
+      if ((k < 100 * 800 || k >= 163 * 800) && sample(k, c) == tone(k, c)) ++toned;
+      if (k >= 102 * 800 && k < 160 * 800 && sample(k, c) == 0) ++silent;
+    }
+  EXPECT_EQ(toned, 2 * (100 + 1) * 800u) << "the tone before the key and after the ramp back";
+  EXPECT_EQ(silent, 2 * 58 * 800u) << "silence while fast-forward holds";
+}
+
 }  // namespace

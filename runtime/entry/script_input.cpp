@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "enhance/fast_forward.h"
 #include "enhance/padui_scene.h"
+#include "enhance/tweak_speed.h"
 #include "runtime/entry/script_internal.h"
 #include "runtime/entry/script_run.h"
 #include "runtime/frame_count.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "enhance/fast_forward.h"
+#include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "host/menu.h"
 #include "host/settings.h"
@@ -41,7 +41,7 @@ void reset_all() {
   input_bindings_reset();
   input_touch_queue_reset_for_tests();
   menu_reset_for_tests();
-  g_tweak = TweakState{};
+  tweak_reset_for_tests();
   tweak_run_hold_set(7, false);
   java_set_back_assigned(false);
   java_clear_key_bits();
@@ -154,9 +154,9 @@ TEST_F(ScriptKeysTest, NamesReachTheirInputsInOrder) {
   script_key_press("ff", 0);
   EXPECT_EQ(g_tweak.fast_forward_on, 0);
   script_key_press("run", 1);
-  EXPECT_EQ(tweak_run_hold_mask(), 4u);
+  EXPECT_EQ(g_tweak.run_held, 4u);
   script_key_press("run", 0);
-  EXPECT_EQ(tweak_run_hold_mask(), 0u);
+  EXPECT_EQ(g_tweak.run_held, 0u);
   testing::internal::CaptureStderr();
   script_key_press("back", 0);  // press only
   EXPECT_EQ(java_take_key_bits() & 4, 0u);
@@ -234,7 +234,7 @@ TEST_F(ScriptKeysTest, HostHandlerQueuesKeysPadButtonsAndTriggers) {
   ASSERT_TRUE(script_key_host("pad-100", 1));
   for (const SDL_Event& ev : queued()) host_dispatch_event(ev);
   EXPECT_TRUE(held(1, 4));
-  EXPECT_EQ(tweak_run_hold_mask(), 2u);
+  EXPECT_EQ(g_tweak.run_held, 2u);
 }
 
 TEST_F(ScriptKeysTest, ClickArrivesAtItsDrawablePixel) {

@@ -495,7 +495,7 @@ class ScriptLoopTest : public testing::Test {
     settings_set_path((settings_dir_ / "settings.ini").c_str());
     input_touch_queue_reset_for_tests();
     g_settings = Settings{};
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     g_fixed_clock.on.store(1);
     gl_frame_discard();
   }

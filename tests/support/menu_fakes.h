@@ -131,7 +131,7 @@ class MenuTestBase : public ::testing::Test {
     menu_reset_for_tests();
     ctrlui_reset_for_tests();
     g_settings = Settings{};
-    g_tweak = TweakState{};
+    tweak_reset_for_tests();
     input_bindings_reset();
     input_stick_deadzone_percent_set(25);
     input_key_name_callbacks_set(menu_test_key_name, menu_test_key_code);

@@ -653,6 +653,7 @@ static_assert(offsetof(GameClass, help_pages) == 507872);
 static_assert(offsetof(GameClass, text_buffer) == 507880);
 static_assert(sizeof(GameClass) == GameClassFields::kSize);
 static_assert(offsetof(GameClass, scene) == GameClassFields::kScene);
+static_assert(offsetof(GameClass, play_time_ms) == GameClassFields::kPlayTime);
 static_assert(offsetof(GameClass, battle) + offsetof(BattleClass, act) == 0x44f28);
 
 // The game object at a guest address, and the guest address of one of its
