@@ -728,8 +728,9 @@ inline std::vector<LayoutEntry> field_shop_layout() {
 // the slot's item (190) and help line (205); the status screen's member
 // window (208), page title (210), member panel (211, its animation 212),
 // page 0's values window (213) with the name (214), the job's name as a
-// label (220), HP and maximum HP (233, 234), page 1's equipment
-// (277) and command (278) areas; and the buttons: change of order (394),
+// label (220), HP and maximum HP (233, 234), page 1's slot labels
+// (271-275), the slot's item (276), equipment (277) and command (278)
+// areas; and the buttons: change of order (394),
 // optimum (168), take off all (169), the status pages (400 on page 0, 392 on
 // page 1).
 inline std::vector<LayoutEntry> field_member_screens_layout() {
@@ -764,6 +765,8 @@ inline std::vector<LayoutEntry> field_member_screens_layout() {
   at(220, kLayoutMemberField, 1, 240, 130, 200, 16);
   at(233, kLayoutMemberField, 3, 240, 100, 60, 16);
   at(234, kLayoutMemberField, 5, 320, 100, 60, 16);
+  for (int k = 0; k < 5; ++k) at(271 + k, kLayoutUserText, 0, 240, static_cast<int16_t>(64 + 20 * k), 100, 16);
+  at(276, kLayoutItem, 0, 350, 64, 200, 16);
   at(277, kLayoutWindow, 0, 230, 60, 390, 110);
   at(278, kLayoutWindow, 0, 20, 140, 200, 240);
   at(400, 0, 400, 470, 330, 70, 40);
