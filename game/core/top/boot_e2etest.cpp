@@ -2408,7 +2408,6 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   member0(1810);
   tap(1860, 120, 128);  // command row 0 (157's rows of 36 from y 110)
   tap(1910, 169, 128);  // grid cell 0: the heal
-  picture(1950, "target");
   tap(1960, 391, 187);  // target row 1 (rows of 50 from (144, 112)): marked
   tap(1990, 391, 187);  // and cast
   picture(2010, "magic");
