@@ -519,10 +519,14 @@ void java_language_set(int language) {
   java_language_store(language);
 }
 
+// The game's frame reads the back key as key bit 1 (value 2) of
+// getKeyEvent.
+constexpr uint32_t kBackKeyBit = 2;
+
 void java_back_key() {
   JavaState& j = J();
   if (j.back_assigned) {
-    j.key_bits |= 4;
+    j.key_bits |= kBackKeyBit;
     log_printf("[java] back key%s\n", "");
   } else {
     log_printf("[java] back key%s\n", " (not assigned, dropped)");

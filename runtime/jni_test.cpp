@@ -426,7 +426,7 @@ TEST_F(JniTest, BackKeyAndKeyEvents) {
   EXPECT_NE(padui_frame_state().half, half);
   call_static(kCallStaticIntMethod, "assignBackButton", "(I)I", {1});
   java_back_key();
-  EXPECT_EQ(call_static(kCallStaticIntMethod, "getKeyEvent", "()I"), 4u);
+  EXPECT_EQ(call_static(kCallStaticIntMethod, "getKeyEvent", "()I"), 2u) << "the bit the game's frame reads";
   EXPECT_EQ(call_static(kCallStaticIntMethod, "getKeyEvent", "()I"), 0u);
   java_back_key();
   call_static(kCallStaticIntMethod, "assignBackButton", "(I)I", {0});  // also clears pending keys

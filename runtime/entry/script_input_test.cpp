@@ -159,10 +159,10 @@ TEST_F(ScriptKeysTest, NamesReachTheirInputsInOrder) {
   EXPECT_EQ(g_tweak.run_held, 0u);
   testing::internal::CaptureStderr();
   script_key_press("back", 0);  // press only
-  EXPECT_EQ(java_take_key_bits() & 4, 0u);
+  EXPECT_EQ(java_take_key_bits() & 2, 0u);
   script_key_press("back", 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[java] back key\n");
-  EXPECT_EQ(java_take_key_bits() & 4, 4u);
+  EXPECT_EQ(java_take_key_bits() & 2, 2u);
 
   // With the settings menu open the menu's names go to the menu, not to the game.
   script_key_handler_set(script_key_host);

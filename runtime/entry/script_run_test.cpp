@@ -844,9 +844,9 @@ TEST_F(ScriptGameTest, BackKey) {
   java_set_back_assigned(true);
   options({{"--back", "3"}});
   run(2);
-  EXPECT_EQ(java_take_key_bits() & 4, 0u);
+  EXPECT_EQ(java_take_key_bits() & 2, 0u);
   EXPECT_EQ(run(3), "[java] back key\n");
-  EXPECT_EQ(java_take_key_bits() & 4, 4u);
+  EXPECT_EQ(java_take_key_bits() & 2, 2u);
 }
 
 // ---- GameClass dumps -------------------------------------------------------------------------

@@ -626,6 +626,7 @@ enum LayoutType : uint8_t {
   kLayoutAnimation = 9,
   kLayoutPlayTime = 10,
   kLayoutNumber = 11,
+  kLayoutItem = 13,
 };
 inline std::vector<LayoutEntry> save_scene_layout() {
   std::vector<LayoutEntry> e(402);
@@ -717,6 +718,59 @@ inline std::vector<LayoutEntry> field_shop_layout() {
   at(403, 0, 300, 200, 40, 40);
   at(404, 0, 250, 200, 40, 40);
   at(405, 0, 360, 250, 60, 40);
+  return e;
+}
+// The field menu's layout with the member screens' entries, each window at
+// a rectangle of its own: the magic screen's title bar (153), member window
+// (154), grid (155), help window (156), command list (157), target panel
+// (159) and target list area (144); the equipment screen's member window
+// (164), title (165), slots (162), candidates (163), slot names (170-174),
+// the slot's item (190) and help line (205); the status screen's member
+// window (208), page title (210), member panel (211, its animation 212),
+// page 0's values window (213) with the name (214), the job's name as a
+// label (220), HP and maximum HP (233, 234), page 1's slot labels
+// (271-275), the slot's item (276), equipment (277) and command (278)
+// areas; and the buttons: change of order (394),
+// optimum (168), take off all (169), the status pages (400 on page 0, 392 on
+// page 1).
+inline std::vector<LayoutEntry> field_member_screens_layout() {
+  std::vector<LayoutEntry> e = field_menu_layout();
+  if (e.size() < 406) e.resize(406);
+  auto at = [&](int id, uint8_t type, int16_t param, uint16_t x, int16_t y, uint16_t w, int16_t h) {
+    e[static_cast<size_t>(id)] = LayoutEntry{type, param, x, y, 0, 0, w, h, 0};
+  };
+  at(153, kLayoutWindow, 0, 20, 4, 400, 32);
+  at(154, kLayoutWindow, 0, 20, 40, 600, 64);
+  at(155, kLayoutWindow, 0, 20, 108, 600, 184);
+  at(156, kLayoutWindow, 0, 20, 296, 600, 84);
+  at(157, kLayoutWindow, 0, 20, 108, 240, 184);
+  at(159, kLayoutWindow, 0, 20, 108, 600, 272);
+  at(144, 0, 0, 0, 110, 640, 264);
+  at(164, kLayoutWindow, 0, 20, 4, 300, 50);
+  at(165, kLayoutWindow, 0, 330, 4, 230, 50);
+  at(162, kLayoutWindow, 0, 20, 60, 320, 230);
+  at(163, kLayoutWindow, 0, 340, 60, 280, 230);
+  for (int k = 0; k < 5; ++k) at(170 + k, kLayoutUserText, 0, 30, static_cast<int16_t>(76 + 44 * k), 70, 16);
+  at(190, kLayoutItem, 0, 140, 76, 180, 16);
+  at(205, kLayoutUserText, 0, 30, 300, 580, 16);
+  at(394, 0, 394, 20, 330, 100, 40);
+  at(168, 0, 168, 130, 330, 100, 40);
+  at(169, 0, 169, 240, 330, 100, 40);
+  at(208, kLayoutWindow, 0, 20, 4, 540, 50);
+  at(210, kLayoutUserText, 0, 30, 20, 200, 16);
+  at(211, kLayoutWindow, 0, 20, 60, 200, 76);
+  at(212, kLayoutAnimation, 0, 28, 64, 32, 32);
+  at(213, kLayoutWindow, 0, 230, 60, 390, 200);
+  at(214, kLayoutMemberField, 0, 240, 70, 200, 16);
+  at(220, kLayoutMemberField, 1, 240, 130, 200, 16);
+  at(233, kLayoutMemberField, 3, 240, 100, 60, 16);
+  at(234, kLayoutMemberField, 5, 320, 100, 60, 16);
+  for (int k = 0; k < 5; ++k) at(271 + k, kLayoutUserText, 0, 240, static_cast<int16_t>(64 + 20 * k), 100, 16);
+  at(276, kLayoutItem, 0, 350, 64, 200, 16);
+  at(277, kLayoutWindow, 0, 230, 60, 390, 110);
+  at(278, kLayoutWindow, 0, 20, 140, 200, 240);
+  at(400, 0, 400, 470, 330, 70, 40);
+  at(392, 0, 392, 390, 330, 70, 40);
   return e;
 }
 // System messages 0-499 as "m<n>", the ones the save scene shows named by

@@ -470,6 +470,16 @@ inline Event direction_event() {
 }
 // The fixture game's common events.
 inline Map fixture_common_events() { return common_events({direction_event()}); }
+// A save check's common event (the system record's byte 29 names it, beside
+// the base of bytes 12-13): one VARIABLE line, V2[0] := the literal 1, the
+// result that allows saving.
+constexpr int16_t kSaveCheckEventId = 41;
+constexpr size_t kSaveCheckByte = 29;
+inline Event save_check_event() {
+  Event e = fixed_event(kSaveCheckEventId);
+  e.lines.push_back({3, 16, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1});
+  return e;
+}
 
 // The attribute rows of both sheets: every chip passes but the wall and
 // the counter; the free floor carries the free floor bit; the water chip

@@ -104,6 +104,15 @@ class SlotRecordBuilder : public RecordBytes {
     u16(save_slot::kBags + save_slot::kBagSize * bag + save_slot::kBagListAt + 2 * pos, static_cast<uint16_t>(id));
     return *this;
   }
+  SlotRecordBuilder& money(int bag, uint32_t v) {
+    u32(save_slot::kMoney + 4 * bag, v);
+    return *this;
+  }
+  // The field's map: its number and the map-name index.
+  SlotRecordBuilder& map(int16_t number, int16_t name) {
+    u16(save_slot::kMapNo, static_cast<uint16_t>(number)).u16(save_slot::kMapName, static_cast<uint16_t>(name));
+    return *this;
+  }
   SlotRecordBuilder& party(int set, int k, int8_t id) {
     u8(save_slot::kPartyIds + 8 * set + k, static_cast<uint8_t>(id));
     return *this;

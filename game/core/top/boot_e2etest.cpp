@@ -2261,3 +2261,383 @@ TEST_F(BattleRunTest, TheAttacksWinTheBattle) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The field menu walked page by page on a loaded slot: the data set's
+// member screens' layout and tables, three members, a potion, two weapons,
+// a memory item and a healing magic.
+class MenuWalkRunTest : public FieldRunTest {
+ protected:
+  enum Item : int { kPotion = 1, kSword, kDagger, kMemoryItem, kItems };
+  enum Magic : int { kHeal = 1, kCure, kMagic };
+  static constexpr int kMagicCommand = 1;
+  static constexpr int kHealAmount = 15, kHealCost = 4, kCureAmount = 8;
+  // The level table's first level (EXP 0): HP 40, MP 12.
+  static constexpr int kMaxHp = 40, kMaxMp = 12;
+  static constexpr int kHurtHp = 10, kHurtMp = 6;
+  // The caster pays for one heal only.
+  static constexpr int kCasterMp = kHealCost + 1;
+
+  std::vector<PackFile> walk_files() {
+    std::vector<PackFile> files = field_files();
+    gamedata::MasterDataBuilder master = field_master();
+    const auto named = [](gamedata::Record r, const std::string& name, const std::string& help) {
+      r.texts = {name, help};
+      return r;
+    };
+    constexpr uint16_t kField = 1, kUsedUp = 0x10;
+    std::map<int, gamedata::Record> items = {
+        {kPotion, named(gamedata::item_use_fields({0, 0, 0, kCure, kField | kUsedUp}), "Potion", "Heals a little")},
+        {kSword, named(gamedata::equipment_fields(1, 0, {12, 0, 0, 0}), "Sword", "A sharp blade")},
+        {kDagger, named(gamedata::equipment_fields(1, 0, {5, 0, 0, 0}), "Dagger", "A short blade")},
+        {kMemoryItem, named(gamedata::item_use_fields({0, 17, 0, 0, kField, 0, 3}), "Memento", "A memory")},
+    };
+    master.section(gamedata::kItemWord, gamedata::table_section(gamedata::item_table(items)));
+    gamedata::MagicFields none;
+    none.school = 0;
+    none.level = 0;
+    gamedata::MagicFields heal = none;
+    heal.school = 1;
+    heal.cost = kHealCost;
+    heal.restored = 1;
+    heal.effect_class = 2;
+    heal.formula = 6;  // multiplier x power, no variance
+    heal.power = 1;
+    heal.multiplier = kHealAmount;
+    heal.use_flags = 1;  // usable from the menu
+    gamedata::MagicFields cure = heal;
+    cure.school = 0;
+    cure.cost = 0;
+    cure.multiplier = kCureAmount;
+    cure.use_flags = 0;
+    master.section(gamedata::kMagicWord,
+                   gamedata::table_section({named(gamedata::magic_fields(none), "-", "-"),
+                                            named(gamedata::magic_fields(heal), "Heal", "Restores HP"),
+                                            named(gamedata::magic_fields(cure), "Cure", "The potion's")}));
+    gamedata::CommandFields fight;
+    fight.name = "Fight";
+    gamedata::CommandFields white;
+    white.name = "White";
+    white.item_list = 1 << 1;  // the magic of school 1
+    white.flags = 1 | 4;       // listed while the member knows such magic
+    master.section(gamedata::kCommandWord,
+                   gamedata::table_section({gamedata::command_fields(fight), gamedata::command_fields(white)}));
+    gamedata::JobFields job;
+    job.equip_kinds = 0x7fffff;
+    master.section(gamedata::kJobWord, gamedata::table_section({gamedata::job_fields(job), gamedata::job_fields(job)}));
+    master.section(gamedata::kLevelWord, gamedata::level_section({{kMaxHp, kMaxMp, 10, 0}, {50, 14, 11, 20}}));
+    // Saving allowed: the save check's common event beside the direction
+    // event, named by the system record.
+    namespace fx = mapdata::fixture;
+    std::vector<std::pair<int, std::vector<uint8_t>>> maps = field_maps();
+    for (auto& [id, bytes] : maps)
+      if (id == fx::kCommonMap)
+        bytes = mapdata::build(fx::common_events({fx::direction_event(), fx::save_check_event()})).bytes;
+    const std::vector<PackFile> map_pack = map_files(maps);
+    files.insert(files.end(), map_pack.begin(), map_pack.end());
+    std::vector<uint8_t> system = fx::system_record();
+    system[fx::kSaveCheckByte] = static_cast<uint8_t>(fx::kSaveCheckEventId);
+    files.push_back({"core/fielddata.bin", bytes_of(system)});
+    master.section(gamedata::kPassiveWord,
+                   gamedata::table_section({gamedata::passive_fields({}), gamedata::passive_fields({})}));
+    files.push_back({"core/master.bin", bytes_of(master.build().bytes)});
+    files.push_back({"core/layout.bin", bytes_of(gamedata::layout_file(gamedata::field_member_screens_layout()))});
+    std::vector<std::vector<std::string>> item_texts(kItems, std::vector<std::string>{"", ""});
+    for (const auto& [id, r] : items) item_texts[static_cast<size_t>(id)] = r.texts;
+    files.push_back(
+        {"message.bin",
+         bytes_of(field_messages(walk_messages())
+                      .section(gamedata::kItemTextWord, gamedata::message_section(item_texts))
+                      .section(gamedata::kMagicTextWord,
+                               gamedata::message_section({{"", ""}, {"Heal", "Restores HP"}, {"Cure", "The potion's"}}))
+                      .section(gamedata::kCommandTextWord,
+                               gamedata::message_section({{"Fight", "Strike"}, {"White", "Healing magic"}}))
+                      .build())});
+    return files;
+  }
+  // The field's system messages with the captions and labels of the
+  // walked pages.
+  static std::vector<std::vector<std::string>> walk_messages() {
+    std::vector<std::vector<std::string>> m = title_messages();
+    const char* entries[10] = {"Jobs",   "Abilities", "Items",  "Magic",   "Equip",
+                               "Status", "Formation", "Config", "Suspend", "Save"};
+    for (int k = 0; k < 10; ++k) m[static_cast<size_t>(60 + k)] = {entries[k]};
+    const std::pair<int, const char*> texts[] = {
+        {26, "Magic"},      {50, "The bag is full"}, {54, "Saved"},  {57, "Loaded"}, {73, "Both hands"},
+        {74, "Right hand"}, {75, "Left hand"},       {76, "Head"},   {77, "Body"},   {78, "Accessory"},
+        {90, "Commands"},   {113, "Remove"},         {136, "White"}, {139, "MP"},    {151, "Status"},
+        {152, "Equipment"}};
+    for (const auto& [n, t] : texts) m[static_cast<size_t>(n)] = {t};
+    return m;
+  }
+  // Slot 0 on map 1 at its start: members 0-2 in the party, member 0 with
+  // the dagger in hand and the heal learned, member 1 hurt; the bag holds
+  // three potions, the sword and the memory item.
+  static std::string walk_save() {
+    namespace fx = mapdata::fixture;
+    SlotRecordBuilder slot;
+    slot.money(0, 500).map(fx::kMap1, fx::kMap1).position(fx::kStartX, fx::kStartY, fx::kStartDir, 0);
+    for (int set = 0; set < 3; ++set)
+      for (int k = 0; k < 8; ++k) slot.party(set, k, static_cast<int8_t>(set == 0 && k < 3 ? k : -1));
+    const std::pair<int, uint8_t> bag[] = {{kPotion, 3}, {kSword, 1}, {kMemoryItem, 1}};
+    for (size_t k = 0; k < std::size(bag); ++k)
+      slot.count(0, bag[k].first, bag[k].second).list(0, static_cast<int>(k), static_cast<int16_t>(bag[k].first));
+    slot.member(0).name("Ann").hp_mp(kMaxHp, kCasterMp).equip(0, kDagger).learn_magic(0, 1 << kHeal);
+    slot.member(1).name("Ben").hp_mp(kHurtHp, kHurtMp);
+    slot.member(2).name("Cid").hp_mp(kMaxHp, kMaxMp);
+    SaveBuilder save;
+    save.record(0, slot.seal());
+    return save.str();
+  }
+  // A run of `frames` on the save that loads slot 0 from the title: Load
+  // (the first of three choices), slot 0's row, the slot page's confirm
+  // button, a tap that closes the dialog; its log, with the exit code in
+  // `code`.
+  std::string load_run(int frames, int* code, const std::vector<std::string>& extra) {
+    const std::string save = walk_save();
+    std::ofstream(dir_ / "in-save.bin", std::ios::binary).write(save.data(), static_cast<std::streamsize>(save.size()));
+    std::vector<std::string> options = {"--save",       "in-save.bin",  "--tap",        "780:640:360", "--tap",
+                                        "900:1015:397", "--tap",        "920:1015:397", "--tap",       "1000:629:131",
+                                        "--tap",        "1040:790:656", "--tap",        "1080:640:360"};
+    options.insert(options.end(), extra.begin(), extra.end());
+    *code = run(frames, options, {{"TRX_HOOKS", "pad"}, {"TRX_RAND_FIXED", "1"}});
+    return log();
+  }
+};
+
+// The field menu walked on a loaded slot: the equipment (the sword into
+// member 0's right hand, the dagger back into the bag), the magic (the
+// heal cast by member 0 on member 1, who cannot pay for a second one), the
+// status (both pages) and the save (slot 1), then closed. Each page's
+// shot at its layout rectangles; the game object after each page.
+TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
+  write_files(walk_files());
+  std::vector<std::string> options;
+  // Logical units to the picture's pixels.
+  const auto tap = [&](int f, double x, double y) {
+    options.insert(options.end(),
+                   {"--tap", std::to_string(f) + ":" + std::to_string(px(x)) + ":" + std::to_string(py(y))});
+  };
+  const auto back = [&](int f) { options.insert(options.end(), {"--key", std::to_string(f) + ":back:3"}); };
+  const auto dump = [&](int f, const std::string& name) {
+    options.insert(options.end(), {"--gcdump", std::to_string(f) + ":" + name + ".bin"});
+  };
+  const auto picture = [&](int f, const std::string& name) {
+    options.insert(options.end(), {"--shot", std::to_string(f) + ":" + name + ".png"});
+  };
+  // The main menu's entry k (layout 51 + k: 120 x 20 at (340, 44 + 21 k))
+  // and the party list's first row (member 0).
+  const auto entry = [&](int f, int k) { tap(f, 400, 54 + 21 * k); };
+  const auto member0 = [&](int f) { tap(f, 165, 75); };
+  dump(1480, "loaded");
+  tap(1440, 320, 192);  // the field's first touch after the load: the slide pad's
+  tap(1500, 588, 26);   // the menu button
+  entry(1550, 4);       // equipment
+  member0(1580);
+  tap(1630, 200, 84);   // slot 0 (zone 10000 at (110, 62))
+  tap(1680, 480, 129);  // candidate row 1 (163's rows of 45 from y 62): the sword
+  picture(1700, "equip");
+  dump(1720, "equip");
+  back(1730);
+  entry(1780, 3);  // magic
+  member0(1810);
+  tap(1860, 120, 128);  // command row 0 (157's rows of 36 from y 110)
+  tap(1910, 169, 128);  // grid cell 0: the heal
+  tap(1960, 391, 187);  // target row 1 (rows of 50 from (144, 112)): marked
+  tap(1990, 391, 187);  // and cast
+  picture(2010, "magic");
+  dump(2030, "magic");
+  back(2040);
+  back(2070);
+  entry(2150, 5);  // status
+  member0(2180);
+  picture(2220, "status0");
+  tap(2230, 505, 350);  // the page button 400
+  picture(2260, "status1");
+  dump(2270, "status");
+  back(2280);
+  entry(2320, 9);       // save
+  tap(2370, 314, 158);  // slot 1's row (rows of 88 from y 26): chosen
+  tap(2400, 314, 158);  // and saved
+  picture(2430, "save");
+  dump(2430, "save");
+  tap(2450, 320, 5);   // the dialog closed
+  tap(2490, 600, 12);  // the save scene's back button
+  back(2540);          // the menu closed
+  dump(2600, "closed");
+  constexpr int kFrames = 2620;
+  int code = 0;
+  const std::string text = load_run(kFrames, &code, options);
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(kFrames);
+
+  // The game object: the menu (+214112) with its open byte, mode (+16),
+  // sub-state (+64), current member (+56) and status page (+1004); the
+  // members' records (+106880, 1,220 bytes: HP +280, MP +284, maximum HP
+  // +496, maximum MP +500, the five equipment ids +78); bag 0's counts
+  // (+137012); the temporary list's count and cursor (+95828, +95832); the
+  // save scene's mode, state and cursor (+319696, +319724, +319728).
+  constexpr size_t kMenu = kMenuOpen, kMembers = 106880, kMember = 1220, kCounts = 137012;
+  struct Walked {
+    int32_t open, mode, sub, member, page;
+    std::array<std::array<int32_t, 4>, 3> hp_mp;
+    std::array<int16_t, 3> hand;
+    std::array<int32_t, kItems> counts;
+    int32_t list_count, list_cursor, save_mode, save_state, save_cursor;
+  };
+  const auto walked = [&](const std::string& name) {
+    const std::string d = read_file(dir_ / (name + ".bin"));
+    Walked w{};
+    EXPECT_GE(d.size(), 319732u) << name;
+    if (d.size() < 319732u) return w;
+    w.open = d[kMenu];
+    w.mode = dump_word(d, kMenu + 16);
+    w.sub = dump_word(d, kMenu + 64);
+    w.member = dump_word(d, kMenu + 56);
+    w.page = dump_word(d, kMenu + 1004);
+    for (size_t m = 0; m < 3; ++m) {
+      const size_t at = kMembers + kMember * m;
+      w.hp_mp[m] = {dump_word(d, at + 280), dump_word(d, at + 284), dump_word(d, at + 496), dump_word(d, at + 500)};
+      std::memcpy(&w.hand[m], d.data() + at + 78, 2);
+    }
+    for (size_t i = 0; i < kItems; ++i) w.counts[i] = dump_word(d, kCounts + 4 * i);
+    w.list_count = dump_word(d, 95828);
+    w.list_cursor = dump_word(d, 95832);
+    w.save_mode = dump_word(d, 319696);
+    w.save_state = dump_word(d, 319724);
+    w.save_cursor = dump_word(d, 319728);
+    return w;
+  };
+  using Values = std::array<int32_t, 4>;
+  // Loaded: the saved HP and MP under the level table's maxima, the dagger
+  // in member 0's hand, the bag as saved.
+  const Walked loaded = walked("loaded");
+  EXPECT_EQ(loaded.open, 0);
+  EXPECT_EQ(loaded.hp_mp[0], (Values{kMaxHp, kCasterMp, kMaxHp, kMaxMp}));
+  EXPECT_EQ(loaded.hp_mp[1], (Values{kHurtHp, kHurtMp, kMaxHp, kMaxMp}));
+  EXPECT_EQ(loaded.hand[0], kDagger);
+  EXPECT_EQ(loaded.counts, (std::array<int32_t, kItems>{0, 3, 1, 0, 1}));
+  // The equipment: back at the slots (state 1) with the sword in hand, the
+  // dagger in the bag in its place.
+  const Walked equip = walked("equip");
+  EXPECT_EQ((std::array<int32_t, 4>{equip.open, equip.mode, equip.sub, equip.member}),
+            (std::array<int32_t, 4>{1, 5, 1, 0}));
+  EXPECT_EQ(equip.hand[0], kSword);
+  EXPECT_EQ(equip.counts, (std::array<int32_t, kItems>{0, 3, 0, 1, 1}));
+  EXPECT_EQ(equip.hp_mp, loaded.hp_mp);
+  // The magic: the heal's amount on member 1, its cost from member 0, whose
+  // MP is then below it: back at the grid (sub-state 1), the cursor kept on
+  // the heal, the list of one row of two cells.
+  const Walked magic = walked("magic");
+  EXPECT_EQ((std::array<int32_t, 3>{magic.mode, magic.sub, magic.member}), (std::array<int32_t, 3>{4, 1, 0}));
+  EXPECT_EQ(magic.hp_mp[0], (Values{kMaxHp, kCasterMp - kHealCost, kMaxHp, kMaxMp}));
+  EXPECT_EQ(magic.hp_mp[1], (Values{kHurtHp + kHealAmount, kHurtMp, kMaxHp, kMaxMp}));
+  EXPECT_EQ(magic.hp_mp[2], loaded.hp_mp[2]);
+  EXPECT_EQ((std::array<int32_t, 2>{magic.list_count, magic.list_cursor}), (std::array<int32_t, 2>{2, 0}));
+  // The status: page 1 of member 0.
+  const Walked status = walked("status");
+  EXPECT_EQ((std::array<int32_t, 4>{status.mode, status.sub, status.member, status.page}),
+            (std::array<int32_t, 4>{6, 0, 0, 1}));
+  // The save: the save scene over the menu (mode 10) in its save mode, at
+  // its list (state 1) with slot 1 chosen, the dialog of the save over it.
+  const Walked save = walked("save");
+  EXPECT_EQ((std::array<int32_t, 2>{save.open, save.mode}), (std::array<int32_t, 2>{1, 10}));
+  EXPECT_EQ((std::array<int32_t, 3>{save.save_mode, save.save_state, save.save_cursor}),
+            (std::array<int32_t, 3>{0, 1, 1}));
+  EXPECT_EQ(walked("closed").open, 0) << "the menu closed";
+
+  // save.bin: slot 0 as the save held it, slot 1 the walked state with its
+  // check byte: member 1's HP after the heal, the sword in member 0's hand,
+  // the dagger in the bag.
+  const std::string in = walk_save(), out = read_file(dir_ / "trx-data" / "files" / "save.bin");
+  ASSERT_EQ(out.size(), kSaveSize);
+  const auto record = [](const std::string& f, int r) { return f.substr(SaveBuilder::record_at(r), kSaveRecordSize); };
+  EXPECT_EQ(record(out, 0), record(in, 0));
+  const std::string slot1 = record(out, 1);
+  const auto byte = [&slot1](size_t i) { return static_cast<uint8_t>(slot1[i]); };
+  EXPECT_EQ(byte(save_slot::kVersion), kSaveRecordUsed);
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kSaveCheckByte; ++i) sum = static_cast<uint8_t>(sum + byte(i));
+  EXPECT_EQ(byte(kSaveCheckByte), sum);
+  const auto member_u16 = [&byte](int m, size_t at) {
+    const size_t i = save_slot::kMembers + save_slot::kMemberSize * static_cast<size_t>(m) + at;
+    return byte(i) << 8 | byte(i + 1);
+  };
+  EXPECT_EQ(member_u16(1, save_member::kHp), kHurtHp + kHealAmount);
+  EXPECT_EQ(member_u16(0, save_member::kMp), kCasterMp - kHealCost);
+  EXPECT_EQ(member_u16(0, save_member::kEquip), kSword);
+  EXPECT_EQ(byte(save_slot::kBags + kDagger), 1);
+  EXPECT_EQ(byte(save_slot::kBags + kSword), 0);
+  EXPECT_EQ(record(out, 2)[0], 0) << "slot 2 untouched";
+
+  // The shots, in logical units: the border windows' green edges at their
+  // rectangles, the hand cursor (kHandColour) and nowhere else, white text
+  // and the grey of what is not available.
+  const auto green = [](const unsigned char* p) { return p[1] > p[0] + 30 && p[1] > p[2] + 30; };
+  const auto hand = [](const unsigned char* p) { return is(p, mapdata::fixture::kHandColour); };
+  const auto grey = [](const unsigned char* p) {
+    return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 16 && p[0] > 96 && p[0] < 176;
+  };
+  const auto hand_only_at = [&](const Image& image, double x0, double y0, double x1, double y1) {
+    const int at = count_in(image, x0, y0, x1, y1, hand);
+    EXPECT_GT(at, 400) << "the hand at (" << x0 << ", " << y0 << ")";
+    EXPECT_EQ(count_in(image, 0, 0, 640, 384, hand), at) << "one hand";
+  };
+  const Image equip_shot = shot("equip.png"), magic_shot = shot("magic.png"), status0 = shot("status0.png"),
+              status1 = shot("status1.png"), save_shot = shot("save.png");
+  ASSERT_FALSE(equip_shot.rgb.empty() || magic_shot.rgb.empty() || status0.rgb.empty() || status1.rgb.empty() ||
+               save_shot.rgb.empty())
+      << text;
+  // The equipment in state 1: the five slot windows at (110, 62 + 44 s), 220
+  // x 44; the swaying hand at slot 0 (190's x - 32, its y - 8); the sword's
+  // name in white in slot 0 (190 at x 140, its text 24 on); the candidate
+  // list inactive: its names dimmed to grey, nothing white in it.
+  for (int k = 0; k < 5; ++k)
+    EXPECT_GT(count_in(equip_shot, 110, 68 + 44 * k, 114, 100 + 44 * k, green), 100) << "slot " << k;
+  hand_only_at(equip_shot, 106, 66, 130, 88);
+  EXPECT_GT(count_in(equip_shot, 160, 74, 240, 94, lit), 40) << "Sword";
+  EXPECT_GT(count_in(equip_shot, 390, 117, 470, 137, grey), 40) << "Dagger dimmed";
+  EXPECT_EQ(count_in(equip_shot, 342, 62, 618, 287, lit), 0) << "the list inactive";
+  // The magic grid after the cast: its cells at (22 + 294 k, 110 + 36 r),
+  // 294 x 36; the hand at cell 0 (x -1, its line's y - 16); the heal's name
+  // in grey (the caster's MP below its cost) at x 55 of its line (126); the
+  // command's name as the title (153 at (20, 4)) and the heal's help (156 at
+  // (20, 296)) in white.
+  for (int r = 0; r < 5; ++r)
+    for (int k = 0; k < 2; ++k)
+      EXPECT_GT(count_in(magic_shot, 22 + 294 * k, 116 + 36 * r, 26 + 294 * k, 140 + 36 * r, green), 50)
+          << "cell " << r << ", " << k;
+  hand_only_at(magic_shot, 0, 106, 24, 130);
+  EXPECT_GT(count_in(magic_shot, 55, 118, 110, 136, grey), 30) << "Heal greyed";
+  EXPECT_EQ(count_in(magic_shot, 55, 118, 110, 136, lit), 0);
+  EXPECT_GT(count_in(magic_shot, 30, 12, 80, 30, lit), 30) << "White";
+  EXPECT_GT(count_in(magic_shot, 30, 298, 80, 318, lit), 30) << "Heal";
+  // The status, page 0: its title (system message 151 at 210), the name
+  // (214) and HP (233, white while above an eighth of the maximum) in the
+  // values window 213 (230, 60, 390 x 200); page 1: the longer title (152),
+  // the five slot labels (271-275), the sword (276) and the command area's
+  // heading (system message 90, centred on 278's x + 100 at its y + 10).
+  EXPECT_GT(count_in(status0, 30, 14, 70, 30, lit), 30) << "Status";
+  EXPECT_EQ(count_in(status0, 75, 14, 100, 30, lit), 0);
+  EXPECT_GT(count_in(status0, 240, 68, 290, 88, lit), 30) << "Ann";
+  EXPECT_GT(count_in(status0, 240, 98, 270, 118, lit), 20) << "HP";
+  EXPECT_GT(count_in(status1, 75, 14, 100, 30, lit), 20) << "Equipment";
+  for (int k = 0; k < 5; ++k) EXPECT_GT(count_in(status1, 240, 62 + 20 * k, 300, 80 + 20 * k, lit), 20) << k;
+  EXPECT_GT(count_in(status1, 370, 62, 430, 80, lit), 30) << "Sword";
+  EXPECT_GT(count_in(status1, 80, 142, 160, 160, lit), 30) << "Commands";
+  EXPECT_EQ(count_in(status0, 80, 142, 160, 160, lit), 0);
+  // The save scene's list behind the dialog: the four rows' windows from
+  // (18, 26), 88 high; slot 0's place (311 at (460, 32) in its row) dimmed
+  // to grey; the dialog's "Saved" in white at the screen's centre.
+  for (int k = 0; k < 4; ++k)
+    EXPECT_GT(count_in(save_shot, 18, 34 + 88 * k, 22, 100 + 88 * k, green), 100) << "row " << k;
+  EXPECT_GT(count_in(save_shot, 460, 30, 520, 50, grey), 30) << "Plains dimmed";
+  EXPECT_EQ(count_in(save_shot, 460, 30, 520, 50, lit), 0);
+  EXPECT_GT(count_in(save_shot, 290, 166, 350, 186, lit), 30) << "Saved";
+}
+
+}  // namespace
