@@ -39,3 +39,14 @@ void tweak_always_run_set(int on);
 // The render calls per host frame: the game-clock percent / 100 rounded up
 // (1 without fast-forward), at least 1.
 int tweak_steps_per_frame();
+
+// Queries and arithmetic of the rule hooks; products are 64-bit.
+int tweak_reward_rates_active();
+int tweak_scale_reward(int v, int percent);
+int tweak_scale_down(int v, int percent);
+int tweak_scale_encounter(int v);
+int tweak_difficulty_percent();
+int tweak_scale_by_difficulty(int v);
+int tweak_scale_negative_by_difficulty(int v);
+int tweak_run_active();
+int tweak_run_halve_frames(int frames);
