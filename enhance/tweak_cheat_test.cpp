@@ -27,14 +27,10 @@ TEST_F(TweakCheatTest, RefusedUnlessOnTheFieldWithNothingRunning) {
     int32_t value;
     bool byte;
   } cases[] = {
-      {"in battle", kScene, 4, false},
-      {"on the title", kScene, 1, false},
-      {"the field menu open", 0x34460, 1, true},
-      {"a dialog open", 0x4def0, 1, true},
-      {"the field blocked", 0x4d968, 1, true},
-      {"the save scene open", 0x4e0c8, 1, true},
-      {"an event running", 0x43538, 1, false},
-      {"the other counter", 0x4353c, 2, false},
+      {"in battle", kScene, 4, false},           {"on the title", kScene, 1, false},
+      {"the field menu open", 0x34460, 1, true}, {"a dialog open", 0x4def0, 1, true},
+      {"the field blocked", 0x4d968, 1, true},   {"the save scene open", 0x4e0c8, 1, true},
+      {"an event running", 0x43538, 1, false},   {"the other counter", 0x4353c, 2, false},
   };
   set<int32_t>(game(), kMoney, 500);
   for (const Case& c : cases) {
@@ -62,8 +58,8 @@ TEST_F(TweakCheatTest, GilGoesUpByTenThousandUpToTheTop) {
   set<int32_t>(game(), kMoneySlot, 2);
   struct Case {
     int32_t before, after;
-  } cases[] = {{0, 10000}, {9989999, 9999999}, {9995000, 9999999}, {9999999, 9999999}, {12000000, 12000000},
-               {-50, 9950}};
+  } cases[] = {{0, 10000},         {9989999, 9999999},   {9995000, 9999999},
+               {9999999, 9999999}, {12000000, 12000000}, {-50, 9950}};
   for (const Case& c : cases) {
     set<int32_t>(game(), kMoney + 8, c.before);
     std::string log;

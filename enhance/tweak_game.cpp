@@ -16,7 +16,8 @@ static_assert(offsetof(GameClass, level_table) == kLevelTable);
 static_assert(offsetof(GameClass, party_set) == kPartySet && offsetof(GameClass, party_ids) == kPartyIds);
 static_assert(offsetof(GameClass, money) == kMoney && offsetof(GameClass, item_bag) == kMoneySlot);
 static_assert(offsetof(GameClass, menu) == kOverlays[0] && offsetof(GameClass, dialog_open) == kOverlays[1] &&
-              offsetof(GameClass, field_blocking) == kOverlays[2] && offsetof(GameClass, save_scene_open) == kOverlays[3]);
+              offsetof(GameClass, field_blocking) == kOverlays[2] &&
+              offsetof(GameClass, save_scene_open) == kOverlays[3]);
 static_assert(offsetof(MEMBER_STATUS, exp) == kMemberExp && offsetof(MEMBER_STATUS, hp) == kMemberHp &&
               offsetof(MEMBER_STATUS, mp) == kMemberMp && offsetof(MEMBER_STATUS, max_hp) == kMemberMaxHp &&
               offsetof(MEMBER_STATUS, max_mp) == kMemberMaxMp);

@@ -40,8 +40,8 @@ class TweakGameTest : public testing::Test {
     tweak_always_run_set(0);
     tweak_rules_reset_for_tests();
     tweak_level_reset_for_tests();
-    for (const char* name : {"TRX_LEVEL_LOG", "TRX_DIFF_LOG", "TRX_DAMAGE_LOG", "TRX_RUN_LOG", "TRX_ENCOUNTER_LOG",
-                             "TRX_REWARD_LOG"})
+    for (const char* name :
+         {"TRX_LEVEL_LOG", "TRX_DIFF_LOG", "TRX_DAMAGE_LOG", "TRX_RUN_LOG", "TRX_ENCOUNTER_LOG", "TRX_REWARD_LOG"})
       unsetenv(name);
   }
 

@@ -53,11 +53,10 @@ Entry entry_of(const uint8_t* table, int index) {
 void entry_put(uint8_t* table, int index, const Entry& e) {
   uint8_t* p = table + 2 + kEntry * index;
   const uint32_t exp = static_cast<uint32_t>(e.exp);
-  const uint8_t bytes[kEntry] = {static_cast<uint8_t>(e.hp >> 8), static_cast<uint8_t>(e.hp),
-                                 static_cast<uint8_t>(e.mp >> 8), static_cast<uint8_t>(e.mp),
-                                 static_cast<uint8_t>(e.stat),    static_cast<uint8_t>(exp >> 24),
-                                 static_cast<uint8_t>(exp >> 16), static_cast<uint8_t>(exp >> 8),
-                                 static_cast<uint8_t>(exp)};
+  const uint8_t bytes[kEntry] = {
+      static_cast<uint8_t>(e.hp >> 8), static_cast<uint8_t>(e.hp),     static_cast<uint8_t>(e.mp >> 8),
+      static_cast<uint8_t>(e.mp),      static_cast<uint8_t>(e.stat),   static_cast<uint8_t>(exp >> 24),
+      static_cast<uint8_t>(exp >> 16), static_cast<uint8_t>(exp >> 8), static_cast<uint8_t>(exp)};
   std::memcpy(p, bytes, kEntry);
 }
 
@@ -67,7 +66,9 @@ int32_t continued(int32_t at99, int32_t at90, int a, int32_t top) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 1, top));
 }
 
-bool made_here(uint64_t table) { return std::find(g_level.made.begin(), g_level.made.end(), table) != g_level.made.end(); }
+bool made_here(uint64_t table) {
+  return std::find(g_level.made.begin(), g_level.made.end(), table) != g_level.made.end();
+}
 
 void extend_table(GuestContext* ctx) {
   const uint64_t game = ctx->x[19];
@@ -129,8 +130,8 @@ void add_exp(GuestContext* ctx) {
     if (party >= 0 && party < kParties)
       member = at<int32_t>(game, kPartyIds + 32 * static_cast<uint64_t>(party) + 4 * static_cast<uint64_t>(slot));
   }
-  log_printf("level: AddExp member %d exp %d -> %d (threshold LV%d %d)\n", member, exp,
-             static_cast<int32_t>(ctx->x[0]), g_tweak.level_cap, ceiling);
+  log_printf("level: AddExp member %d exp %d -> %d (threshold LV%d %d)\n", member, exp, static_cast<int32_t>(ctx->x[0]),
+             g_tweak.level_cap, ceiling);
 }
 
 }  // namespace

@@ -33,16 +33,17 @@ std::vector<uint8_t> game_table(Level (*level)(int)) {
   return gamedata::level_section(levels).bytes;
 }
 
-Level steady(int i) {
-  return {1000 + 50 * i, 10 + 5 * i, 2 + i, static_cast<uint32_t>(1000 * i * i)};
-}
+Level steady(int i) { return {1000 + 50 * i, 10 + 5 * i, 2 + i, static_cast<uint32_t>(1000 * i * i)}; }
 Level steep(int i) { return {30000 + 30 * i, 9000 + 10 * i, 250, static_cast<uint32_t>(20000000u * i)}; }
 Level falling(int i) { return {5000 - 40 * i, 500 - 5 * i, 100 - i, static_cast<uint32_t>(100 * i)}; }
 
-Level entry(const uint8_t* table, int level) {
-  const LevelTable t(guest_addr(table));
-  const LevelEntry e = t.entry(level - 1);
-  return {e.hp, e.mp, e.stat, e.exp};
+// Level `level` of the table as the game's rules read it.
+void expect_level(const uint8_t* table, int level, const Level& want) {
+  const LevelEntry e = LevelTable(guest_addr(table)).entry(level - 1);
+  EXPECT_EQ(e.hp, want.hp) << level;
+  EXPECT_EQ(e.mp, want.mp) << level;
+  EXPECT_EQ(e.stat, want.stat) << level;
+  EXPECT_EQ(e.exp, want.exp) << level;
 }
 
 TEST(TweakLevelTable, EachColumnGoesOnAtTheRateFromLevelNinety) {
@@ -59,16 +60,11 @@ TEST(TweakLevelTable, EachColumnGoesOnAtTheRateFromLevelNinety) {
     int level;
     Level want;
   } rows[] = {
-      {99, {5900, 500, 100, 9604000}},    {100, {5950, 505, 101, 9801000}}, {101, {6000, 510, 102, 10000000}},
-      {154, {8650, 775, 155, 23409000}},  {254, {13650, 1275, 255, 64009000}},
-      {255, {13700, 1280, 255, 64516000}},
+      {99, {5900, 500, 100, 9604000}},   {100, {5950, 505, 101, 9801000}},    {101, {6000, 510, 102, 10000000}},
+      {154, {8650, 775, 155, 23409000}}, {254, {13650, 1275, 255, 64009000}}, {255, {13700, 1280, 255, 64516000}},
   };
   for (const Row& r : rows) {
-    const Level got = entry(ext.data(), r.level);
-    EXPECT_EQ(got.hp, r.want.hp) << r.level;
-    EXPECT_EQ(got.mp, r.want.mp) << r.level;
-    EXPECT_EQ(got.stat, r.want.stat) << r.level;
-    EXPECT_EQ(got.exp, r.want.exp) << r.level;
+    expect_level(ext.data(), r.level, r.want);
   }
   rule_level_table_extension_set(0, 0);
 }
@@ -94,11 +90,7 @@ TEST(TweakLevelTable, ValuesStayWithinTheirFields) {
     std::vector<uint8_t> ext(kLevelTableExtBytes);
     rule_level_table_extension_set(guest_addr(ext.data()), kLevelTableExtLevels);
     tweak_level_table_build(ext.data(), src.data());
-    const Level got = entry(ext.data(), r.level);
-    EXPECT_EQ(got.hp, r.want.hp) << r.level;
-    EXPECT_EQ(got.mp, r.want.mp) << r.level;
-    EXPECT_EQ(got.stat, r.want.stat) << r.level;
-    EXPECT_EQ(got.exp, r.want.exp) << r.level;
+    expect_level(ext.data(), r.level, r.want);
   }
   rule_level_table_extension_set(0, 0);
 }
@@ -145,8 +137,7 @@ class TweakLevelHookTest : public TweakGameTest {
 TEST_F(TweakLevelHookTest, TheBootExtendsTheGamesTableOnceWhateverTheCap) {
   const std::vector<uint8_t> src = game_table(steady);
   const uint64_t own = load_table(893, src);
-  EXPECT_EQ(boot(),
-            "level: table extended to LV255 (LV255: EXP 64516000, HP 13700 MP 1280 stat 255), cap LV99\n");
+  EXPECT_EQ(boot(), "level: table extended to LV255 (LV255: EXP 64516000, HP 13700 MP 1280 stat 255), cap LV99\n");
   const uint64_t ext = table();
   ASSERT_NE(ext, own);
   EXPECT_EQ(LevelTable(ext).count(), 255) << "the game's rules read all 255 levels";
@@ -159,8 +150,7 @@ TEST_F(TweakLevelHookTest, TheBootExtendsTheGamesTableOnceWhateverTheCap) {
   // A reload brings a fresh table: extended anew, the cap in the log.
   tweak_level_cap_set(150);
   load_table(893, src);
-  EXPECT_EQ(boot(),
-            "level: table extended to LV255 (LV255: EXP 64516000, HP 13700 MP 1280 stat 255), cap LV150\n");
+  EXPECT_EQ(boot(), "level: table extended to LV255 (LV255: EXP 64516000, HP 13700 MP 1280 stat 255), cap LV150\n");
   EXPECT_NE(table(), ext);
   EXPECT_EQ(LevelTable(table()).count(), 255);
   EXPECT_EQ(LevelTable(ext).count(), 99) << "only the table in force reads past its count";
@@ -204,8 +194,8 @@ TEST_F(TweakLevelHookTest, SetLvStopsAtTheCapAboveNinetyNine) {
   struct Case {
     int cap;
     int32_t index, result;
-  } cases[] = {{150, 199, 149}, {150, 149, 149}, {150, 120, 120}, {255, 300, 254},
-               {99, 199, 199} /* the game's own clamp */};
+  } cases[] = {
+      {150, 199, 149}, {150, 149, 149}, {150, 120, 120}, {255, 300, 254}, {99, 199, 199} /* the game's own clamp */};
   for (const Case& c : cases) {
     tweak_level_cap_set(c.cap);
     ctx_->x[0] = static_cast<uint32_t>(c.index);
@@ -232,8 +222,8 @@ TEST_F(TweakLevelHookTest, AddExpKeepsTheEarnedExpAboveALoweredCap) {
     StderrCapture err;
     tweak_level_hook(ctx_, kAddExpSite);
     EXPECT_EQ(ctx_->x[1], static_cast<uint32_t>(c.result)) << c.exp;
-    EXPECT_EQ(err.take(), "level: AddExp member 6 exp " + std::to_string(c.exp) + " -> " +
-                              std::to_string(c.new_exp) + " (threshold LV99 3000)\n");
+    EXPECT_EQ(err.take(), "level: AddExp member 6 exp " + std::to_string(c.exp) + " -> " + std::to_string(c.new_exp) +
+                              " (threshold LV99 3000)\n");
   }
   // A slot outside the party's eight names no member.
   ctx_->x[25] = 9;

@@ -5,10 +5,11 @@
 // Bad input (map and event data): a negative map-layer count examines no
 // layer and at most 64 are examined; a battle-script context outside the
 // battle's 32 names no battler. Products of rates are 64-bit.
+#include "enhance/tweak_rules.h"
+
 #include <algorithm>
 
 #include "enhance/tweak_game.h"
-#include "enhance/tweak_rules.h"
 #include "enhance/tweak_state.h"
 #include "runtime/game_object.h"
 #include "runtime/log.h"
@@ -60,7 +61,9 @@ bool party_record(uint64_t battle, uint64_t battler) {
   return battler >= battle && off >= kBattlers && off < kBattlers + kPartyBattlers * kBattlerSize;
 }
 bool lose_continues(uint64_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
-uint64_t battler_at(uint64_t battle, int index) { return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index); }
+uint64_t battler_at(uint64_t battle, int index) {
+  return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index);
+}
 const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
 
 int dead_btl_character(GuestContext* ctx) {
@@ -138,7 +141,8 @@ void scale_hit(uint64_t battle, uint64_t b, int32_t before) {
   if (change >= 0) return;
   const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
   const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
-  put<int32_t>(b, kPending, static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
+  put<int32_t>(b, kPending,
+               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
   if (log_on(Log::kDiff))
     log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in(battle, b)), change32,
                scaled);
@@ -148,7 +152,9 @@ int attack(GuestContext* ctx, uint64_t site) {
   const uint64_t battle = ctx->x[0], actor = ctx->x[1], target = ctx->x[2];
   if (log_on(Log::kDiff) && !g_rules.in_difficulty)
     log_printf("hit: %s on +%#llx\n",
-               site == kPhysicalAttack ? "physical" : site == kMagicAttack ? "magic" : "ability",
+               site == kPhysicalAttack ? "physical"
+               : site == kMagicAttack  ? "magic"
+                                       : "ability",
                static_cast<unsigned long long>(offset_in(battle, target)));
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
   const bool continues = lose_continues(battle);
@@ -229,7 +235,8 @@ int rewards(GuestContext* ctx, uint64_t site) {
   }
   if (reward_log) {
     const int32_t slot = at<int32_t>(game, kMoneySlot);
-    const int32_t money = slot >= 0 && slot < kMoneySlots ? at<int32_t>(game, kMoney + 4 * static_cast<uint64_t>(slot)) : 0;
+    const int32_t money =
+        slot >= 0 && slot < kMoneySlots ? at<int32_t>(game, kMoney + 4 * static_cast<uint64_t>(slot)) : 0;
     log_printf("rewards: after %#llx: battle exp %d gil %d ap %d, money %d\n", static_cast<unsigned long long>(site),
                at<int32_t>(battle, kTotals), at<int32_t>(battle, kTotals + 4), at<int32_t>(battle, kTotals + 8), money);
   }
@@ -237,6 +244,12 @@ int rewards(GuestContext* ctx, uint64_t site) {
 }
 
 // ---- Field --------------------------------------------------------------------
+
+// Counts a problem met; true for the first of the run.
+bool note_problem(int& count) {
+  if (count < INT32_MAX) ++count;
+  return count == 1;
+}
 
 int reference_map(GuestContext* ctx) {
   const bool encounter_log = log_on(Log::kEncounter);
@@ -288,9 +301,11 @@ int load_map_info(GuestContext* ctx) {
       put<uint8_t>(layer, k, 0);
     }
     if (!bad[0] && !bad[1] && !bad[2]) continue;
-    if (g_rules.layer_problems++ == 0)
+    if (note_problem(g_rules.layer_problems))
       log_printf("guard: map layer %d has %s flagged but not loaded: read as empty (the game would crash on it)\n", i,
-                 bad[2] ? "attributes" : bad[0] ? "tiles" : "a second array");
+                 bad[2]   ? "attributes"
+                 : bad[0] ? "tiles"
+                          : "a second array");
   }
   return 1;
 }
@@ -324,7 +339,7 @@ int move_script(GuestContext* ctx) {
   for (int i = count - 1; i >= 0; --i)
     if (!character_present(field, ids[i])) missing = i;
   if (missing < 0) return 0;
-  if (g_rules.script_problems++ == 0)
+  if (note_problem(g_rules.script_problems))
     log_printf("guard: script op %#x for event %d without a character on map %d: skipped (the game would crash)\n",
                command, ids[missing], at<int32_t>(field, kMapNumber));
   return 1;

@@ -39,11 +39,11 @@ void stand_in(GuestContext* ctx, uint64_t) {
 }
 
 const GuestFunctionEntry kFunctions[] = {
-    {kDropData, stand_in<kDropData>},       {kDropExp, stand_in<kDropExp>},
-    {kDropGold, stand_in<kDropGold>},       {kDropAp, stand_in<kDropAp>},
-    {kPhysical, stand_in<kPhysical>},       {kMagic, stand_in<kMagic>},
-    {kMagicDamage, stand_in<kMagicDamage>}, {kMoveChara, stand_in<kMoveChara>},
-    {kAnimeSpeed, stand_in<kAnimeSpeed>},   {kMapInfo, stand_in<kMapInfo>},
+    {kDropData, stand_in<kDropData>},         {kDropExp, stand_in<kDropExp>},
+    {kDropGold, stand_in<kDropGold>},         {kDropAp, stand_in<kDropAp>},
+    {kPhysical, stand_in<kPhysical>},         {kMagic, stand_in<kMagic>},
+    {kMagicDamage, stand_in<kMagicDamage>},   {kMoveChara, stand_in<kMoveChara>},
+    {kAnimeSpeed, stand_in<kAnimeSpeed>},     {kMapInfo, stand_in<kMapInfo>},
     {kReferenceMap, stand_in<kReferenceMap>},
 };
 
@@ -393,7 +393,9 @@ class TweakRewardsTest : public TweakRulesHookTest {
       }
     };
   }
-  void add(int which, int32_t v) { set<int32_t>(battle(), kTotals + 4 * which, i32(battle(), kTotals + 4 * which) + v); }
+  void add(int which, int32_t v) {
+    set<int32_t>(battle(), kTotals + 4 * which, i32(battle(), kTotals + 4 * which) + v);
+  }
   int32_t total(int which) const { return i32(battle(), kTotals + 4 * which); }
 
   std::vector<int32_t> seen_exp_rate;
@@ -526,9 +528,9 @@ TEST_F(TweakRulesHookTest, MapLayersFlaggedButNotLoadedReadAsEmpty) {
       set<uint8_t>(layer(i), k, 1);
       set<uint64_t>(layer(i), 0x10 + 8 * k, guest_addr(&data));
     }
-  set<uint64_t>(layer(3), 0x10, 0);  // tiles not loaded
-  set<uint64_t>(layer(9), 0x18, 0);  // the second array
-  set<uint64_t>(layer(9), 0x20, 0);  // and the attributes
+  set<uint64_t>(layer(3), 0x10, 0);   // tiles not loaded
+  set<uint64_t>(layer(9), 0x18, 0);   // the second array
+  set<uint64_t>(layer(9), 0x20, 0);   // and the attributes
   set<uint64_t>(layer(65), 0x10, 0);  // past the 64 examined
   set<int32_t>(field, kLayerCount, 70);
   set<uint64_t>(field, kLayers, guest_addr(layers.data()));
@@ -542,8 +544,7 @@ TEST_F(TweakRulesHookTest, MapLayersFlaggedButNotLoadedReadAsEmpty) {
     log = err.take();
   }
   EXPECT_EQ(runs_of(kMapInfo), 2);
-  EXPECT_EQ(log,
-            "guard: map layer 3 has tiles flagged but not loaded: read as empty (the game would crash on it)\n");
+  EXPECT_EQ(log, "guard: map layer 3 has tiles flagged but not loaded: read as empty (the game would crash on it)\n");
   EXPECT_EQ(get<uint8_t>(layer(3), 0), 0);
   EXPECT_EQ(get<uint8_t>(layer(3), 1), 1);
   EXPECT_EQ(get<uint8_t>(layer(9), 0), 1);
