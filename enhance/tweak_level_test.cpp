@@ -34,7 +34,7 @@ std::vector<uint8_t> game_table(Level (*level)(int)) {
 }
 
 Level steady(int i) { return {1000 + 50 * i, 10 + 5 * i, 2 + i, static_cast<uint32_t>(1000 * i * i)}; }
-Level steep(int i) { return {30000 + 30 * i, 9000 + 10 * i, 250, static_cast<uint32_t>(20000000u * i)}; }
+Level steep(int i) { return {32000 + 7 * i, 9000 + 10 * i, 250, static_cast<uint32_t>(20000000u * i)}; }
 Level falling(int i) { return {5000 - 40 * i, 500 - 5 * i, 100 - i, static_cast<uint32_t>(100 * i)}; }
 
 // Level `level` of the table as the game's rules read it.
@@ -76,9 +76,9 @@ TEST(TweakLevelTable, ValuesStayWithinTheirFields) {
     Level want;
   } rows[] = {
       // 32,767 HP and MP at most, EXP capped at 2,147,483,647 (reached at LV109).
-      {steep, 100, {32767, 9990, 250, 1980000000u}},
-      {steep, 108, {32767, 10070, 250, 2140000000u}},
-      {steep, 109, {32767, 10080, 250, 2147483647u}},
+      {steep, 100, {32693, 9990, 250, 1980000000u}},
+      {steep, 108, {32749, 10070, 250, 2140000000u}},
+      {steep, 109, {32756, 10080, 250, 2147483647u}},
       {steep, 255, {32767, 11540, 250, 2147483647u}},
       // Falling columns stop at 1.
       {falling, 100, {1040, 5, 1, 9900}},
