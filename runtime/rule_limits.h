@@ -19,3 +19,10 @@ void rule_limits_bind(const RuleLimitsSource& source);
 int32_t rule_highest_level_index();
 int32_t rule_hp_limit();
 int32_t rule_mp_limit();
+
+// A level table the host made longer than its count word says (the level-cap
+// setting's extended table keeps the game's count): its address and the
+// entries it holds. Binding another forgets the previous; 0 forgets it.
+void rule_level_table_extension_set(uint64_t table, int32_t entries);
+// The entries of `table` when it is that table, else 0.
+int32_t rule_level_table_extension(uint64_t table);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "enhance/tweak_rules.h"
+#include "enhance/tweak_state.h"
 #include "game/battle/battle_commands.guest.h"
 #include "game/engine/scene/obj_ctrl.h"
 #include "runtime/guest_hooks.h"
@@ -277,6 +279,27 @@ TEST_F(BattleCommands, AHookAtEachRuleSiteAddsNothing) {
     battle().exp_won = battle().money_won = battle().jp_won = 0;
   }
   guest_hook_install(GuestHook::kEnhGame, enh_hook_game);
+}
+
+// The settings' reward rates act on the game's drops through the rule hook:
+// the game's EXP rate doubled inside the drop, the AP gained halved.
+TEST_F(BattleCommands, TheSettingsRewardRatesActOnTheDrops) {
+  game().exp_rate = game().money_rate = game().jp_rate = 100;
+  ENEMY_DATA& e = enemy(5, 0);
+  e.param4 = 100;
+  e.param5 = 40;
+  e.param6 = 7;
+  tweak_rules_reset_for_tests();
+  tweak_reward_rates_set(200, 100, 50);
+  testing::internal::CaptureStderr();
+  drop_data(5);
+  const std::string log = testing::internal::GetCapturedStderr();
+  tweak_reward_rates_set(100, 100, 100);
+  EXPECT_EQ(battle().exp_won, 200);
+  EXPECT_EQ(battle().money_won, 40);
+  EXPECT_EQ(battle().jp_won, 3);
+  EXPECT_EQ(game().exp_rate, 100);
+  EXPECT_EQ(log, "rewards: 0x39c4f8 with exp 200% gil 100% ap 50% (the game's own rates 100 / 100 / 100)\n");
 }
 
 TEST_F(BattleCommands, ClsEnemyDefeatedShowsAnEnemyAgain) {

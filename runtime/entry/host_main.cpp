@@ -13,6 +13,7 @@
 #include <string>
 
 #include "enhance/langpack.h"
+#include "enhance/tweak_rules.h"
 #include "host/datadir.h"
 #include "host/datadir_move.h"
 #include "host/datadir_saves.h"
@@ -360,7 +361,7 @@ MenuCallbacks host_menu_callbacks(bool developer) {
     c.save_import = datadir_save_import_pick;
     c.save_export = datadir_save_export_pick;
   }
-  c.cheat = nullptr;  // the enhancements' cheats are not built yet
+  c.cheat = tweak_cheat;
   return c;
 }
 

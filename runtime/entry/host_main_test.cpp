@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "enhance/tweak_rules.h"
 #include "host/datadir_saves.h"
 #include "host/settings.h"
 #include "host/window.h"
@@ -264,7 +265,7 @@ TEST(HostMain, MenuCallbacksOfNormalAndDeveloperRuns) {
   EXPECT_NE(normal.version_removal, nullptr);
   EXPECT_EQ(normal.save_import, datadir_save_import_pick);
   EXPECT_EQ(normal.save_export, datadir_save_export_pick);
-  EXPECT_EQ(normal.cheat, nullptr);
+  EXPECT_EQ(normal.cheat, tweak_cheat);
   EXPECT_EQ(normal.version_removal(0), -1);  // the version being played stays
 
   const MenuCallbacks developer = host_menu_callbacks(true);

@@ -1,7 +1,9 @@
 // The level table as the master data holds it, read in place: a big-endian
 // 16-bit entry count, then 9-byte entries {hp s16, mp s16, stat u8, exp u32},
 // all big-endian; entry L describes level L + 1. Reads stay inside the
-// table: its count, and the tracked block it lives in when it is one.
+// table: its count, and the tracked block it lives in when it is one. The
+// host's extended table holds more entries than its count word says
+// (runtime/rule_limits.h).
 #pragma once
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 
 #include "game/engine/scene/tracked_block.h"
 #include "runtime/guest_access.h"
+#include "runtime/rule_limits.h"
 
 struct LevelEntry {
   int32_t hp = 0, mp = 0, stat = 0;
@@ -23,7 +26,10 @@ class LevelTable {
     if (table == 0) return;
     int64_t n = static_cast<int16_t>(be16(table));
     const uint64_t end = tracked_block_end(table);
-    if (end != 0) n = std::min<int64_t>(n, end >= table + 2 ? static_cast<int64_t>((end - table - 2) / kEntrySize) : 0);
+    if (const int32_t extended = rule_level_table_extension(table); extended > 0)
+      n = extended;
+    else if (end != 0)
+      n = std::min<int64_t>(n, end >= table + 2 ? static_cast<int64_t>((end - table - 2) / kEntrySize) : 0);
     count_ = static_cast<int32_t>(std::max<int64_t>(n, 0));
   }
   int32_t count() const { return count_; }

@@ -173,6 +173,28 @@ TEST_F(LevelsTest, SetLvAndLevelUp) {
   EXPECT_EQ(member().level, 3);
 }
 
+// The host's extended table holds more levels than its count word says; the
+// rules read them all while it is the table bound as such.
+TEST_F(LevelsTest, AnExtendedTableIsReadPastItsCountWord) {
+  std::vector<Level> levels;
+  for (int l = 0; l < 255; ++l)
+    levels.push_back({static_cast<int16_t>(100 + l), 10, 50, static_cast<uint32_t>(100 * l)});
+  std::vector<uint8_t> bytes = level_section(levels).bytes;
+  bytes[0] = 0;
+  bytes[1] = 99;  // the game's count
+  game().level_table = load(bytes);
+  int32_t index = 149, hp = 32767, mp = 9999;
+  rule_limits_bind({&index, &hp, &mp});
+  g_seen.set_x0 = 149;  // the hook at cap 150 lowering level 200's index
+  method(GameClass_SetLV, {w(kMember), 200});
+  EXPECT_EQ(member().level, 98) << "not bound: the count word holds";
+  rule_level_table_extension_set(game().level_table, 255);
+  method(GameClass_SetLV, {w(kMember), 200});
+  EXPECT_EQ(member().level, 149);
+  EXPECT_EQ(member().exp, 14900u);
+  rule_level_table_extension_set(0, 0);
+}
+
 // In a library that places SetLV, the site is its entry + 0x40.
 TEST_F(LevelsTest, SetLvSiteInAPlacingLibrary) {
   if (game_fixture_named_path() == nullptr) GTEST_SKIP() << "no libgamecore_named.so (no clang)";

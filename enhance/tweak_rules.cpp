@@ -1,0 +1,392 @@
+// The gameplay settings acting on the game at the entries of its battle and
+// field functions: invincibility, difficulty, reward and encounter rates,
+// always-run, and two guards against damaged map and event data.
+//
+// Bad input (map and event data): a negative map-layer count examines no
+// layer and at most 64 are examined; a battle-script context outside the
+// battle's 32 names no battler. Products of rates are 64-bit.
+#include "enhance/tweak_rules.h"
+
+#include <algorithm>
+
+#include "enhance/tweak_game.h"
+#include "enhance/tweak_scale.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
+#include "runtime/game_object.h"
+#include "runtime/log.h"
+
+using namespace tweak_game;
+
+namespace {
+
+enum Site : uint64_t {
+  kDeadBtlCharacter = 0x389d34,
+  kAddSlowlyStone = 0x38a760,
+  kReflectionDamageOne = 0x3a2904,
+  kInitBtlStatus = 0x399ac8,
+  kPhysicalAttack = 0x39f1fc,
+  kMagicAttack = 0x39fd44,
+  kMagicDamage = 0x3a1314,
+  kSetParamValue = 0x3ab008,
+  kAddEnemyDropData = 0x39c4f8,
+  kAddDropExp = 0x39c950,
+  kAddDropGold = 0x39c9ac,
+  kAddDropAp = 0x39ca08,
+  kGetReferenceMap = 0x3cf588,
+  kMoveCharaControl = 0x3b780c,
+  kCalcCharaAnimeSpeed = 0x3ba3f0,
+  kLoadMapInfo = 0x3bb03c,
+  kMoveScript = 0x3d292c,
+};
+
+constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
+constexpr int32_t kPendingFloor = -9999;
+
+struct RulesState {
+  bool scaled = false;  // this battle's enemies scaled by the difficulty
+  bool rewards_logged = false;
+  bool invincible_off_logged = false;
+  int layer_problems = 0;
+  int script_problems = 0;
+  bool running = false;  // MoveCharaControl re-run for always-run
+  // Re-entry, one per group of re-run sites.
+  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
+};
+RulesState g_rules;
+
+// ---- Battle -------------------------------------------------------------------
+
+uint64_t offset_in(uint64_t battle, uint64_t battler) { return battler - battle; }
+bool party_record(uint64_t battle, uint64_t battler) {
+  const uint64_t off = battler - battle;
+  return battler >= battle && off >= kBattlers && off < kBattlers + kPartyBattlers * kBattlerSize;
+}
+bool lose_continues(uint64_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
+uint64_t battler_at(uint64_t battle, int index) {
+  return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index);
+}
+const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
+
+int dead_btl_character(GuestContext* ctx) {
+  const uint64_t battle = ctx->x[0], b = ctx->x[1];
+  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
+  log_printf("invincible: KO of party +%#llx blocked\n", static_cast<unsigned long long>(offset_in(battle, b)));
+  if (at<int32_t>(b, kHp) <= 0) put<int32_t>(b, kHp, 1);
+  put<uint32_t>(b, kStatus, at<uint32_t>(b, kStatus) & ~kKnockOut);
+  return 1;
+}
+
+int add_slowly_stone(GuestContext* ctx) {
+  const uint64_t battle = ctx->x[0], b = ctx->x[1];
+  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
+  const uint32_t status = at<uint32_t>(b, kStatus);
+  if ((status & kSlowStone) != 0)
+    log_printf("invincible: slow petrify of party +%#llx removed\n",
+               static_cast<unsigned long long>(offset_in(battle, b)));
+  put<uint32_t>(b, kStatus, status & ~kSlowStone);
+  put<int32_t>(b, kStoneCount, 0);
+  ctx->x[0] = 0;
+  return 1;
+}
+
+int reflection_damage_one(GuestContext* ctx) {
+  const bool damage_log = log_on(Log::kDamage);
+  const uint64_t battle = ctx->x[0], b = ctx->x[1];
+  if ((g_tweak.invincible == 0 && !damage_log) || battle == 0 || b == 0) return 0;
+  const int64_t pending = static_cast<int64_t>(at<int32_t>(b, kPending)) + at<int32_t>(b, kPending2);
+  const bool party = party_record(battle, b);
+  const bool continues = lose_continues(battle);
+  const unsigned long long off = offset_in(battle, b);
+  if (damage_log && pending != 0)
+    log_printf("damage: target +%#llx %s pending %d hp %d/%d lose-continues %d\n", off, party ? "party" : "enemy",
+               static_cast<int32_t>(pending), at<int32_t>(b, kHp), at<int32_t>(b, kMaxHp), continues ? 1 : 0);
+  if (!party || g_tweak.invincible == 0) return 0;
+  const uint32_t adding = (at<uint32_t>(b, kAdding) | at<uint32_t>(b, kAdding2)) & kKnockOut;
+  if (continues) {
+    if ((pending < 0 || adding != 0) && !g_rules.invincible_off_logged) {
+      g_rules.invincible_off_logged = true;
+      log_printf("invincible: off in this battle (losing continues the story)\n");
+    }
+    return 0;
+  }
+  if (pending < 0) {
+    put<int32_t>(b, kPending, 0);
+    put<int32_t>(b, kPending2, 0);
+  }
+  const bool instant = (at<uint32_t>(b, kDeathFlags) & kInstantDeath) != 0;
+  if (damage_log && (adding != 0 || instant))
+    log_printf("invincible: blocked status %#x / instant death %d on +%#llx\n", adding, instant ? 1 : 0, off);
+  put<uint32_t>(b, kAdding, at<uint32_t>(b, kAdding) & ~kKnockOut);
+  put<uint32_t>(b, kAdding2, at<uint32_t>(b, kAdding2) & ~kKnockOut);
+  put<uint8_t>(b, kStatusByte, static_cast<uint8_t>(at<uint8_t>(b, kStatusByte) & ~1u));
+  return 0;
+}
+
+void scale_enemies(uint64_t battle) {
+  int count = 0;
+  for (int i = kPartyBattlers; i < kBattlerCount; ++i) {
+    const uint64_t e = battler_at(battle, i);
+    if (at<int32_t>(e, kMaxHp) <= 0) continue;
+    put<int32_t>(e, kMaxHp, tweak_scale_by_difficulty(at<int32_t>(e, kMaxHp)));
+    put<int32_t>(e, kHp, tweak_scale_by_difficulty(at<int32_t>(e, kHp)));
+    ++count;
+  }
+  log_printf("difficulty: %s, %d enemies' HP x%d%%\n", difficulty_name(), count, tweak_difficulty_percent());
+}
+
+// The pending HP change of `b` that went down from `before` by the hit,
+// scaled by the difficulty.
+void scale_hit(uint64_t battle, uint64_t b, int32_t before) {
+  const int32_t after = at<int32_t>(b, kPending);
+  const int64_t change = static_cast<int64_t>(after) - before;
+  if (change >= 0) return;
+  const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
+  const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
+  put<int32_t>(b, kPending,
+               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
+  if (log_on(Log::kDiff))
+    log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in(battle, b)), change32,
+               scaled);
+}
+
+int attack(GuestContext* ctx, uint64_t site) {
+  const uint64_t battle = ctx->x[0], actor = ctx->x[1], target = ctx->x[2];
+  if (log_on(Log::kDiff) && !g_rules.in_difficulty)
+    log_printf("hit: %s on +%#llx\n",
+               site == kPhysicalAttack ? "physical"
+               : site == kMagicAttack  ? "magic"
+                                       : "ability",
+               static_cast<unsigned long long>(offset_in(battle, target)));
+  if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
+  const bool continues = lose_continues(battle);
+  if (!g_rules.scaled) {
+    g_rules.scaled = true;
+    if (continues)
+      log_printf("difficulty: not in this battle (losing continues the story)\n");
+    else
+      scale_enemies(battle);
+  }
+  const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
+  rerun(ctx, g_rules.in_difficulty, site);
+  if (continues) return 1;
+  const int32_t target_side = at<int32_t>(target, kSide), actor_side = at<int32_t>(actor, kSide);
+  if (target_side == 0 && actor_side == 1) scale_hit(battle, target, target_before);
+  if (actor != target && actor_side == 0 && target_side == 1) scale_hit(battle, actor, actor_before);
+  return 1;
+}
+
+int set_param_value(GuestContext* ctx) {
+  const uint64_t battle = ctx->x[0];
+  if (battle == 0) return 0;
+  const int32_t param = guest_int(ctx, 1), value = guest_int(ctx, 2);
+  const int32_t index = at<int32_t>(battle, kScriptContext);
+  const int32_t battler = index >= 0 && index < kScriptContexts
+                              ? at<int32_t>(battle, kContextBattler + kContextSize * static_cast<uint64_t>(index))
+                              : -1;
+  if (log_on(Log::kDiff) && (param == kParamLogged || param == kParamMaxHp))
+    log_printf("bsc: param %d = %d for battler %d (scaled %d)\n", param, value, battler, g_rules.scaled ? 1 : 0);
+  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues(battle)) return 0;
+  if (battler < 0 || battler >= kBattlerCount || at<int32_t>(battler_at(battle, battler), kSide) != 1) return 0;
+  if (value < 2) return 0;
+  const int32_t scaled = tweak_scale_by_difficulty(value);
+  guest_set_word(ctx, 2, static_cast<uint32_t>(scaled));
+  if (scaled != value)
+    log_printf("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value,
+               scaled);
+  return 0;
+}
+
+// ---- Rewards ------------------------------------------------------------------
+
+int rewards(GuestContext* ctx, uint64_t site) {
+  const bool reward_log = log_on(Log::kReward);
+  if (g_rules.in_rewards || (tweak_reward_rates_active() == 0 && !reward_log)) return 0;
+  const uint64_t game = guest_game_object(), battle = ctx->x[0];
+  if (game == 0 || battle == 0) return 0;
+  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
+  int32_t own[3], totals[3];
+  for (int i = 0; i < 3; ++i) {
+    own[i] = at<int32_t>(game, kOwnRates + 4 * i);
+    totals[i] = at<int32_t>(battle, kTotals + 4 * i);
+    if (rates[i] > 100) put<int32_t>(game, kOwnRates + 4 * i, tweak_scale_reward(own[i], rates[i]));
+  }
+  if (!g_rules.rewards_logged) {
+    g_rules.rewards_logged = true;
+    log_printf("rewards: %#llx with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n",
+               static_cast<unsigned long long>(site), rates[0], rates[1], rates[2], own[0], own[1], own[2]);
+  }
+  {
+    // The game's own rates come back however the game function ends.
+    struct RestoreRates {
+      uint64_t game;
+      const int32_t* own;
+      ~RestoreRates() {
+        for (int i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
+      }
+    } restore{game, own};
+    rerun(ctx, g_rules.in_rewards, site);
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (rates[i] >= 100) continue;
+    const int32_t now = at<int32_t>(battle, kTotals + 4 * i);
+    const int64_t gained = static_cast<int64_t>(now) - totals[i];
+    const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
+    put<int32_t>(battle, kTotals + 4 * i,
+                 static_cast<int32_t>(static_cast<int64_t>(totals[i]) + tweak_scale_down(gained32, rates[i])));
+  }
+  if (reward_log) {
+    const int32_t slot = at<int32_t>(game, kMoneySlot);
+    const int32_t money =
+        slot >= 0 && slot < kMoneySlots ? at<int32_t>(game, kMoney + 4 * static_cast<uint64_t>(slot)) : 0;
+    log_printf("rewards: after %#llx: battle exp %d gil %d ap %d, money %d\n", static_cast<unsigned long long>(site),
+               at<int32_t>(battle, kTotals), at<int32_t>(battle, kTotals + 4), at<int32_t>(battle, kTotals + 8), money);
+  }
+  return 1;
+}
+
+// ---- Field --------------------------------------------------------------------
+
+// Counts a problem met; true for the first of the run.
+bool note_problem(int& count) {
+  if (count < INT32_MAX) ++count;
+  return count == 1;
+}
+
+int reference_map(GuestContext* ctx) {
+  const bool encounter_log = log_on(Log::kEncounter);
+  if (guest_int(ctx, 2) != 0 || guest_int(ctx, 3) != 0 || g_rules.in_encounter) return 0;
+  if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
+  rerun(ctx, g_rules.in_encounter, kGetReferenceMap);
+  const int32_t ratio = guest_int(ctx, 0);
+  const int32_t scaled = tweak_scale_encounter(ratio);
+  guest_return_int(ctx, scaled);
+  if (encounter_log) log_printf("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  return 1;
+}
+
+int move_chara_control(GuestContext* ctx) {
+  if (tweak_run_active() == 0 || g_rules.running) return 0;
+  rerun(ctx, g_rules.running, kMoveCharaControl);
+  return 1;
+}
+
+int chara_anime_speed(GuestContext* ctx) {
+  if (!g_rules.running || g_rules.in_run_speed) return 0;
+  const int32_t speed = guest_int(ctx, 1);
+  rerun(ctx, g_rules.in_run_speed, kCalcCharaAnimeSpeed);
+  const int32_t frames = guest_int(ctx, 0);
+  int32_t walk = 0;
+  if (const uint64_t game = guest_game_object(); game != 0)
+    if (const uint64_t field = at<uint64_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
+  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
+  if (log_on(Log::kRun)) log_printf("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
+  guest_return_int(ctx, result);
+  return 1;
+}
+
+int load_map_info(GuestContext* ctx) {
+  if (g_rules.in_layers) return 0;
+  const uint64_t field = ctx->x[0];
+  rerun(ctx, g_rules.in_layers, kLoadMapInfo);
+  if (field == 0) return 1;
+  const int32_t count = at<int32_t>(field, kLayerCount);
+  const uint64_t layers = at<uint64_t>(field, kLayers);
+  if (layers == 0) return 1;
+  const int n = count < 0 ? 0 : std::min(count, kLayersExamined);
+  for (int i = 0; i < n; ++i) {
+    const uint64_t layer = layers + kLayerSize * static_cast<uint64_t>(i);
+    bool bad[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      if (at<uint8_t>(layer, k) == 0 || at<uint64_t>(layer, 0x10 + 8 * static_cast<uint64_t>(k)) != 0) continue;
+      bad[k] = true;
+      put<uint8_t>(layer, k, 0);
+    }
+    if (!bad[0] && !bad[1] && !bad[2]) continue;
+    if (note_problem(g_rules.layer_problems))
+      log_printf("guard: map layer %d has %s flagged but not loaded: read as empty (the game would crash on it)\n", i,
+                 bad[2]   ? "attributes"
+                 : bad[0] ? "tiles"
+                          : "a second array");
+  }
+  return 1;
+}
+
+bool character_present(uint64_t field, int32_t id) {
+  for (int k = 0; k < kCharacterCount; ++k)
+    if (at<int32_t>(field, kCharacters + kCharacterSize * static_cast<uint64_t>(k)) == id) return true;
+  return false;
+}
+
+int move_script(GuestContext* ctx) {
+  const uint64_t field = ctx->x[0], op = ctx->x[1];
+  if (field == 0 || op == 0) return 0;
+  const uint8_t command = at<uint8_t>(op, 0);
+  if (command != 0x5a && command != 0x20) return 0;
+  auto id_of = [&](uint64_t byte, bool variable) {
+    const uint8_t v = at<uint8_t>(op, byte);
+    return variable ? at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)) : static_cast<int32_t>(v);
+  };
+  int32_t ids[2];
+  int count = 1;
+  if (command == 0x5a) {
+    const uint8_t flags = at<uint8_t>(op, 3);
+    ids[0] = id_of(4, (flags & 1) != 0);
+    ids[1] = id_of(5, (flags & 2) != 0);
+    if (at<uint8_t>(op, 1) == 3) count = 2;
+  } else {
+    ids[0] = id_of(3, (at<uint8_t>(op, 2) & 1) != 0);
+  }
+  int missing = -1;
+  for (int i = count - 1; i >= 0; --i)
+    if (!character_present(field, ids[i])) missing = i;
+  if (missing < 0) return 0;
+  if (note_problem(g_rules.script_problems))
+    log_printf("guard: script op %#x for event %d without a character on map %d: skipped (the game would crash)\n",
+               command, ids[missing], at<int32_t>(field, kMapNumber));
+  return 1;
+}
+
+}  // namespace
+
+int tweak_rules_hook(GuestContext* ctx, uint64_t site) {
+  switch (site) {
+    case kDeadBtlCharacter:
+      return dead_btl_character(ctx);
+    case kAddSlowlyStone:
+      return add_slowly_stone(ctx);
+    case kReflectionDamageOne:
+      return reflection_damage_one(ctx);
+    case kInitBtlStatus:
+      g_rules.scaled = false;
+      return 0;
+    case kPhysicalAttack:
+    case kMagicAttack:
+    case kMagicDamage:
+      return attack(ctx, site);
+    case kSetParamValue:
+      return set_param_value(ctx);
+    case kAddEnemyDropData:
+    case kAddDropExp:
+    case kAddDropGold:
+    case kAddDropAp:
+      return rewards(ctx, site);
+    case kGetReferenceMap:
+      return reference_map(ctx);
+    case kMoveCharaControl:
+      return move_chara_control(ctx);
+    case kCalcCharaAnimeSpeed:
+      return chara_anime_speed(ctx);
+    case kLoadMapInfo:
+      return load_map_info(ctx);
+    case kMoveScript:
+      return move_script(ctx);
+    default:
+      return 0;
+  }
+}
+
+void tweak_rules_reset_for_tests() {
+  g_rules = RulesState{};
+  log_switches_reset();
+}
