@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "enhance/tweak_game_fixture.h"
+#include "enhance/tweak_scale.h"
+#include "enhance/tweak_speed.h"
 #include "runtime/guest.h"
 
 namespace {
