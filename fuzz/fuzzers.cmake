@@ -281,3 +281,5 @@ trx_fuzzer(minimap game/field/minimap_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources}
            SEEDS ${TRX_BUILD}/fuzz-seeds/minimap
            LIBS vorbisfile vorbis ogg stb)
+trx_fuzzer(langpack enhance/langpack_fuzz.cpp SOURCES enhance/langpack.cpp host/checksum.cpp
+           SEEDS enhance/testdata/langpack)

@@ -3,6 +3,7 @@
 #include "enhance/ctrlui_input.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/langpack.h"
+#include "enhance/langpack_data_end.h"
 #include "enhance/tweak_clock_seam.h"
 #include "enhance/tweak_rules.h"
 #include "host/datadir_saves.h"
@@ -22,8 +23,9 @@ constexpr JavaFontRasteriser kFonts{font_height, font_draw_text};
 constexpr LibcFileHooks kSafeWrites{save_fopen, save_fclose};
 const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &pad_modal_handler,
                                padui_picture_shift_y_now};
-constexpr EnhHookGameSeams kGameHooks{langpack_active,  langpack_translate_block, tweak_is_rules_site,
-                                      tweak_rules_hook, save_read_check,          save_check_slots};
+constexpr EnhHookGameSeams kGameHooks{langpack_active,          langpack_translate_block, tweak_is_rules_site,
+                                      tweak_rules_hook,         save_read_check,          save_check_slots,
+                                      langpack_message_data_end};
 
 }  // namespace
 
