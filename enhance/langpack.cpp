@@ -69,9 +69,12 @@ int64_t unescape(const char* p, const char* end, char* out) {
     char c = *p;
     if (c == '\\' && p + 1 < end) {
       c = *++p;
-      if (c == 'n') c = '\n';
-      else if (c == 't') c = '\t';
-      else if (c == 'r') c = '\r';
+      if (c == 'n')
+        c = '\n';
+      else if (c == 't')
+        c = '\t';
+      else if (c == 'r')
+        c = '\r';
     }
     if (n == kLangPackMaxText) return -1;
     out[n++] = c;
@@ -221,8 +224,7 @@ const LangPackEntry* LangPack::find(uint32_t crc, int32_t entry, int32_t slot, b
   return nullptr;
 }
 
-char* LangPack::translate(const char* block, uint64_t limit, int slots, int groups, int encoding,
-                          int* out_size) const {
+char* LangPack::translate(const char* block, uint64_t limit, int slots, int groups, int encoding, int* out_size) const {
   *out_size = 0;
   if (block == nullptr || limit <= 1 || groups < 1 || groups > 16 || slots < 1 || slots > 8 || encoding != 1)
     return nullptr;
@@ -235,15 +237,16 @@ char* LangPack::translate(const char* block, uint64_t limit, int slots, int grou
   // Measure.
   int found = 0, found_by_text = 0;
   uint64_t extra = 0, end = 0;
-  const bool whole = walk_block(b, limit, slots, groups, &end, [&](int g, int32_t e, int32_t s, uint64_t at, uint64_t n) {
-    if (g != 1) return;
-    bool by_text = false;
-    const LangPackEntry* t = lookup(at, n, e, s, &by_text);
-    if (t == nullptr) return;
-    ++found;
-    found_by_text += by_text;
-    if (t->length > n) extra += t->length - n;
-  });
+  const bool whole =
+      walk_block(b, limit, slots, groups, &end, [&](int g, int32_t e, int32_t s, uint64_t at, uint64_t n) {
+        if (g != 1) return;
+        bool by_text = false;
+        const LangPackEntry* t = lookup(at, n, e, s, &by_text);
+        if (t == nullptr) return;
+        ++found;
+        found_by_text += by_text;
+        if (t->length > n) extra += t->length - n;
+      });
   if (!whole || found == 0) return nullptr;
   const uint64_t capacity = end + extra + 16;
   if (capacity > INT_MAX) return nullptr;

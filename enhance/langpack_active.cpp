@@ -1,6 +1,5 @@
 // The embedded pack's on flag and its one parsed copy.
 #include "enhance/langpack.h"
-
 #include "runtime/log.h"
 
 namespace {
@@ -21,8 +20,7 @@ void parse_once(const char* text, size_t size) {
 void langpack_set_active(bool on) { g_active = on; }
 bool langpack_active() { return g_active; }
 
-char* langpack_translate_block(const char* block, uint64_t limit, int slots, int groups, int encoding,
-                               int* out_size) {
+char* langpack_translate_block(const char* block, uint64_t limit, int slots, int groups, int encoding, int* out_size) {
   if (out_size != nullptr) *out_size = 0;
   if (!g_active || out_size == nullptr) return nullptr;
   if (!g_parsed) parse_once(kLangPackText, kLangPackTextSize);

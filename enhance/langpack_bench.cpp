@@ -48,8 +48,8 @@ void BM_TranslateBlock(benchmark::State& state) {
   const std::string text = generated_pack();
   LangPack pack;
   pack.parse(text.data(), text.size());
-  const std::vector<uint8_t> block =
-      gamedata::message_section(600, 1, [](int i, int l, int) { return l == 1 ? english(4 * i) : "other " + std::to_string(l); });
+  const std::vector<uint8_t> block = gamedata::message_section(
+      600, 1, [](int i, int l, int) { return l == 1 ? english(4 * i) : "other " + std::to_string(l); });
   int size = 0;
   for (auto _ : state) {
     char* out = pack.translate(reinterpret_cast<const char*>(block.data()), block.size(), 1, 6, 1, &size);

@@ -148,15 +148,12 @@ TEST(LangPackTables, KeysFirstThenUniqueTexts) {
     bool by_text;
   };
   const Case cases[] = {
-      {"Yes", 0, 0, "S\xc3\xad", false},
-      {"Yes", 7, 1, "S\xc3\xad", true},
-      {"Yes", 5, 0, "Vale", false},  // the "=" entry for its key
-      {"Only", 5, 0, "Solo", false},
-      {"Only", 6, 0, nullptr, false},  // never by its text
-      {"No", 2, 0, "Nada", false},     // keys still hold
-      {"No", 9, 0, nullptr, false},    // ambiguous
-      {"Back", 9, 0, "Atr\xc3\xa1s", true},
-      {"", 8, 0, "Vac\xc3\xado", true},
+      {"Yes", 0, 0, "S\xc3\xad", false},    {"Yes", 7, 1, "S\xc3\xad", true},
+      {"Yes", 5, 0, "Vale", false},                                          // the "=" entry for its key
+      {"Only", 5, 0, "Solo", false},        {"Only", 6, 0, nullptr, false},  // never by its text
+      {"No", 2, 0, "Nada", false},                                           // keys still hold
+      {"No", 9, 0, nullptr, false},                                          // ambiguous
+      {"Back", 9, 0, "Atr\xc3\xa1s", true}, {"", 8, 0, "Vac\xc3\xado", true},
       {"Unknown", 0, 0, nullptr, false},
   };
   for (const Case& c : cases) {
@@ -313,7 +310,8 @@ TEST_F(LangPackStateTest, OffTranslatesNothingAndTheShippedPackKeepsTheGameEngli
 }
 
 TEST_F(LangPackStateTest, APackParsedOnceTranslatesWhileOn) {
-  const std::string text = PackBuilder{}.entry("No", 0, 0, "Nada").entry("No", 1, 0, "Nunca").entry("Yes", 0, 0, "S\xc3\xad").text();
+  const std::string text =
+      PackBuilder{}.entry("No", 0, 0, "Nada").entry("No", 1, 0, "Nunca").entry("Yes", 0, 0, "S\xc3\xad").text();
   testing::internal::CaptureStderr();
   langpack_parse_for_tests(text.data(), text.size());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -325,8 +323,7 @@ TEST_F(LangPackStateTest, APackParsedOnceTranslatesWhileOn) {
       << "off";
   langpack_set_active(true);
   testing::internal::CaptureStderr();
-  const Block out(
-      langpack_translate_block(reinterpret_cast<const char*>(block.data()), block.size(), 2, 6, 1, &size));
+  const Block out(langpack_translate_block(reinterpret_cast<const char*>(block.data()), block.size(), 2, 6, 1, &size));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "langpack: table of 1 entries (6 x 2): 1 strings in Spanish (0 by text alone)\n");
   ASSERT_NE(out, nullptr);
@@ -336,9 +333,8 @@ TEST_F(LangPackStateTest, APackParsedOnceTranslatesWhileOn) {
 
 // ---- Through the game's message load -------------------------------------------------------
 
-const EnhHookGameSeams kPackSeams{langpack_active,  langpack_translate_block, tweak_is_rules_site,
-                                  tweak_rules_hook, save_read_check,          save_check_slots,
-                                  langpack_message_data_end};
+const EnhHookGameSeams kPackSeams{langpack_active, langpack_translate_block, tweak_is_rules_site,      tweak_rules_hook,
+                                  save_read_check, save_check_slots,         langpack_message_data_end};
 
 class LangPackLoadTest : public DataTest {
  protected:
