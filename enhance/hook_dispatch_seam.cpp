@@ -8,7 +8,6 @@ __attribute__((weak)) int enh_layout_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int enh_text_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_draw_hook(GuestContext*, uint64_t) { return 0; }
-__attribute__((weak)) int interp_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int tweak_level_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int saveinfo_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int padui_menuwidget_update_hook(GuestContext*, uint64_t) { return 0; }

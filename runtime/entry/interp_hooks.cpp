@@ -1,6 +1,6 @@
 #include "runtime/entry/interp_hooks.h"
 
-#include "enhance/interp_env.h"
+#include "enhance/interp.h"
 #include "runtime/guest_hooks.h"
 
 void interp_hooks_enable() {
