@@ -281,6 +281,16 @@ trx_fuzzer(minimap game/field/minimap_fuzz.cpp
 trx_fuzzer(textfit enhance/textfit_fuzz.cpp
            SOURCES ${trx_game_fuzz_sources} enhance/textfit_rules.cpp enhance/textfit_layout.cpp enhance/enh_calls.cpp
                    enhance/ctrlui_state.cpp enhance/ctrlui_flags.cpp enhance/wide_state.cpp enhance/padui_scene.cpp
-                   enhance/langpack_seam.cpp runtime/game_object.cpp
+                   enhance/langpack.cpp enhance/langpack_active.cpp host/checksum.cpp runtime/game_object.cpp
            SEEDS enhance/testdata/textfit
            LIBS vorbisfile vorbis ogg stb)
+# The shipped language pack's text, compiled in as the program has it.
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/langpack_text.cpp
+  COMMAND ${Python3_EXECUTABLE} ${TRX_ROOT}/tools/embed_text.py ${TRX_ROOT}/enhance/langpack_es.txt
+          ${CMAKE_CURRENT_BINARY_DIR}/langpack_text.cpp kLangPackText
+  DEPENDS ${TRX_ROOT}/tools/embed_text.py ${TRX_ROOT}/enhance/langpack_es.txt
+  VERBATIM)
+target_sources(textfit_fuzz PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/langpack_text.cpp)
+trx_fuzzer(langpack enhance/langpack_fuzz.cpp SOURCES enhance/langpack.cpp host/checksum.cpp
+           SEEDS enhance/testdata/langpack)

@@ -3,6 +3,7 @@
 #include "enhance/ctrlui_input.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/langpack.h"
+#include "enhance/langpack_data_end.h"
 #include "enhance/padui_scene.h"
 #include "enhance/tweak_clock.h"
 #include "enhance/tweak_play_time.h"
@@ -25,8 +26,9 @@ constexpr JavaFontRasteriser kFonts{font_height, font_draw_text};
 constexpr LibcFileHooks kSafeWrites{save_fopen, save_fclose};
 const InputCtrlUiSeams kCtrlUi{ctrlui_on_pad_input, ctrlui_on_touch_input, &pad_modal_handler,
                                padui_picture_shift_y_now};
-constexpr EnhHookGameSeams kGameHooks{langpack_active,  langpack_translate_block, tweak_is_rules_site,
-                                      tweak_rules_hook, save_read_check,          save_check_slots};
+constexpr EnhHookGameSeams kGameHooks{langpack_active,          langpack_translate_block, tweak_is_rules_site,
+                                      tweak_rules_hook,         save_read_check,          save_check_slots,
+                                      langpack_message_data_end};
 constexpr TweakBinding kSpeed{tweak_host_clock_ns, tweak_play_time_read, tweak_play_time_write, sl_mute_set,
                               padui_game_scene};
 

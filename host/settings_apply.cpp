@@ -1,5 +1,6 @@
 // Hands the settings to the subsystems that act on them.
 #include "enhance/ctrlui_state.h"
+#include "enhance/interp.h"
 #include "enhance/tweak_state.h"
 #include "enhance/wide_state.h"
 #include "host/settings.h"
@@ -11,8 +12,6 @@
 
 void settings_apply() {
   const Settings& s = g_settings;
-  // Motion smoothing belongs to a subsystem that takes it from
-  // settings_image_options() and the record itself.
   const SettingsImageOptions image = settings_image_options();
   gpu_set_image_options(s.filter, s.supersample, s.post);
   gpu_set_low_latency(s.low_latency);
@@ -34,4 +33,5 @@ void settings_apply() {
   tweak_battle_speed_setting_set(s.battle_speed);
   ctrlui_window_color_set(s.window_color);
   ctrlui_settings_apply(s.controller_ui, s.button_glyphs);
+  interp_enable(s.motion_smoothing);
 }

@@ -1,10 +1,12 @@
 #include "runtime/enh_hook_game.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "runtime/guest.h"
+#include "runtime/guest_args.h"
 #include "runtime/guest_hooks.h"
 #include "runtime/image.h"
 #include "runtime/jni.h"
@@ -24,6 +26,41 @@ void free_kept_block() {
   g_kept_block = nullptr;
 }
 
+// The readable bytes from `p`, at most `limit`: doubling probes, then a
+// bisection, each probe over the bytes not yet known readable.
+uint64_t readable_extent(uint64_t p, uint64_t limit) {
+  limit = std::min(limit, UINT64_MAX - p);
+  if (limit == 0 || !guest_memory_readable(p, 1)) return 0;
+  uint64_t good = 1, bad = 0;
+  while (good < limit) {
+    const uint64_t next = std::min(limit, 2 * good);
+    if (!guest_memory_readable(p + good, next - good)) {
+      bad = next;
+      break;
+    }
+    good = next;
+  }
+  if (bad == 0) return good;
+  while (bad - good > 1) {
+    const uint64_t mid = good + (bad - good) / 2;
+    if (guest_memory_readable(p + good, mid - good))
+      good = mid;
+    else
+      bad = mid;
+  }
+  return good;
+}
+
+// How much of the block at `block` (in the message data at `data`) the pack
+// may read: up to the end of the data's file or allocation, else as far as
+// memory is readable; never more than kMessageBlockLimit.
+uint64_t block_limit(uint64_t data, uint64_t block) {
+  const uint64_t end = g_seams->message_data_end != nullptr ? g_seams->message_data_end(data) : 0;
+  if (end == 0) return readable_extent(block, kMessageBlockLimit);
+  if (block < data || block > end) return 0;
+  return std::min(kMessageBlockLimit, end - block);
+}
+
 int message_load(GuestContext* ctx) {
   free_kept_block();
   const uint64_t data = guest_pointer(ctx, 1);
@@ -32,8 +69,8 @@ int message_load(GuestContext* ctx) {
     return 0;
   const uint64_t block = data + static_cast<int64_t>(guest_int(ctx, 2));
   int size = 0;
-  char* translated = g_seams->langpack_translate_block(guest_ptr<const char>(block), 0x4000000, guest_int(ctx, 4),
-                                                       guest_int(ctx, 5), guest_int(ctx, 3), &size);
+  char* translated = g_seams->langpack_translate_block(guest_ptr<const char>(block), block_limit(data, block),
+                                                       guest_int(ctx, 4), guest_int(ctx, 5), guest_int(ctx, 3), &size);
   if (translated != nullptr) {
     g_kept_block = translated;
     guest_set_pointer(ctx, 1, guest_addr(translated));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -27,7 +29,8 @@ struct Fakes {
   bool pack_translates = true;
   struct Translate {
     uint64_t block;
-    int limit, a, b, c;
+    uint64_t limit;
+    int a, b, c;
   };
   std::vector<Translate> translations;
   std::vector<uint64_t> rule_sites;
@@ -47,7 +50,7 @@ struct Fakes {
 Fakes f;
 
 bool fake_pack_active() { return f.pack_on; }
-char* fake_translate(const char* block, int limit, int a, int b, int c, int* out_size) {
+char* fake_translate(const char* block, uint64_t limit, int a, int b, int c, int* out_size) {
   f.translations.push_back({guest_addr(block), limit, a, b, c});
   if (!f.pack_translates) return nullptr;
   char* copy = static_cast<char*>(std::malloc(32));
@@ -63,8 +66,12 @@ void fake_check_slots(const char* name, const char* path, uint8_t* data, int siz
   f.checked.push_back({name, path, guest_addr(data), size});
 }
 
-const EnhHookGameSeams kSeams{fake_pack_active, fake_translate,  tweak_is_rules_site,
-                              fake_rules_hook,  save_read_check, fake_check_slots};
+// The message data's file ends 64 bytes after its start.
+uint64_t g_data_start = 0;
+uint64_t fake_data_end(uint64_t data) { return data == g_data_start ? data + 64 : 0; }
+
+const EnhHookGameSeams kSeams{fake_pack_active, fake_translate,   tweak_is_rules_site, fake_rules_hook,
+                              save_read_check,  fake_check_slots, fake_data_end};
 
 // GameClass::LoadMessageData_UTF8 and loadSaveFile with their entry sites.
 void fake_load_message_data(GuestContext* ctx, uint64_t) {
@@ -137,10 +144,11 @@ TEST_F(EnhHookGameTest, WithThePackOffTheMessagesLoadUnchanged) {
 TEST_F(EnhHookGameTest, WithThePackOnTheGameReadsTheTranslatedBlock) {
   f.pack_on = true;
   char data[64] = "messages";
+  g_data_start = guest_addr(data);
   load_messages(guest_addr(data), 8);
   ASSERT_EQ(f.translations.size(), 1u);
   EXPECT_EQ(f.translations[0].block, guest_addr(data) + 8);
-  EXPECT_EQ(f.translations[0].limit, 0x4000000);
+  EXPECT_EQ(f.translations[0].limit, 56u) << "to the end of its file";
   EXPECT_EQ(f.translations[0].a, 44);  // w4
   EXPECT_EQ(f.translations[0].b, 55);  // w5
   EXPECT_EQ(f.translations[0].c, 33);  // w3
@@ -162,6 +170,41 @@ TEST_F(EnhHookGameTest, WithThePackOnTheGameReadsTheTranslatedBlock) {
   EXPECT_EQ(f.message_x1, guest_addr(data));
   EXPECT_EQ(f.message_w2, 4u);
   EXPECT_EQ(enh_hook_game_kept_block(), nullptr);
+}
+
+// The block is read only inside the message data's file: an offset outside
+// it leaves nothing to read. Without a known file, only as far as memory is
+// readable, and never more than 64 MiB.
+TEST_F(EnhHookGameTest, TheBlocksLimitIsItsFilesEndOrTheReadableMemory) {
+  f.pack_on = true;
+  f.pack_translates = false;
+  char data[64] = "messages";
+  g_data_start = guest_addr(data);
+  load_messages(guest_addr(data), 64);
+  load_messages(guest_addr(data), 65);
+  load_messages(guest_addr(data), -1);
+
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<char*>(mapped) + 2 * page, page, PROT_NONE), 0);
+  const uint64_t start = guest_addr(mapped);
+  const int32_t offsets[] = {0, 1, static_cast<int32_t>(page) - 10, 2 * static_cast<int32_t>(page) - 1,
+                             2 * static_cast<int32_t>(page)};
+  for (int32_t offset : offsets) load_messages(start, offset);
+  munmap(mapped, 3 * page);
+  const size_t large = kMessageBlockLimit + 2 * page;
+  void* zeros = mmap(nullptr, large, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(zeros, MAP_FAILED);
+  load_messages(guest_addr(zeros), 0);
+  munmap(zeros, large);
+
+  std::vector<uint64_t> limits;
+  for (const Fakes::Translate& t : f.translations) limits.push_back(t.limit);
+  std::vector<uint64_t> expected = {0, 0, 0};
+  for (int32_t offset : offsets) expected.push_back(2 * page - static_cast<uint64_t>(offset));
+  expected.push_back(kMessageBlockLimit);
+  EXPECT_EQ(limits, expected);
 }
 
 TEST_F(EnhHookGameTest, RuleSitesGoToTheRuleTweaksAndTheirResultIsTheEntryResult) {
@@ -214,7 +257,8 @@ void counting_read_check(const char*) { ++g_read_checks; }
 
 TEST_F(EnhHookGameTest, AThrowOfTheGamesLoadPassesAndTheNextLoadIsCheckedAgain) {
   const EnhHookGameSeams seams{fake_pack_active, fake_translate,      tweak_is_rules_site,
-                               fake_rules_hook,  counting_read_check, fake_check_slots};
+                               fake_rules_hook,  counting_read_check, fake_check_slots,
+                               nullptr};
   enh_hook_game_seams_set(&seams);
   const GuestFunctionEntry throwing[] = {{kSiteLoadSaveFile, throwing_load_save_file}};
   const GuestDispatchMaps maps{throwing, 1, nullptr, 0};

@@ -106,7 +106,7 @@ TEST_F(MessageTablesTest, NullDataGivesAnEmptyTable) {
 // reader takes what the hook left there.
 std::vector<uint8_t> g_pack;
 bool pack_on() { return true; }
-char* pack_translate(const char*, int, int per, int languages, int language, int* size) {
+char* pack_translate(const char*, uint64_t, int per, int languages, int language, int* size) {
   if (language != 1) return nullptr;
   g_pack = message_section(1, per, [](int, int l, int s) { return "pack" + std::to_string(l) + std::to_string(s); });
   (void)languages;
@@ -115,7 +115,7 @@ char* pack_translate(const char*, int, int per, int languages, int language, int
   *size = static_cast<int>(g_pack.size());
   return copy;
 }
-const EnhHookGameSeams kPackSeams{pack_on, pack_translate, nullptr, nullptr, nullptr, nullptr};
+const EnhHookGameSeams kPackSeams{pack_on, pack_translate, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(MessageTablesTest, TheLanguagePackBlockIsReadFromTheHookRegisters) {
   enh_hook_game_seams_set(&kPackSeams);
