@@ -285,6 +285,7 @@ trx_fuzzer(textfit enhance/textfit_fuzz.cpp
            SEEDS enhance/testdata/textfit
            LIBS vorbisfile vorbis ogg stb)
 # The shipped language pack's text, compiled in as the program has it.
+if(TARGET textfit_fuzz)
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/langpack_text.cpp
   COMMAND ${Python3_EXECUTABLE} ${TRX_ROOT}/tools/embed_text.py ${TRX_ROOT}/enhance/langpack_es.txt
@@ -292,5 +293,6 @@ add_custom_command(
   DEPENDS ${TRX_ROOT}/tools/embed_text.py ${TRX_ROOT}/enhance/langpack_es.txt
   VERBATIM)
 target_sources(textfit_fuzz PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/langpack_text.cpp)
+endif()
 trx_fuzzer(langpack enhance/langpack_fuzz.cpp SOURCES enhance/langpack.cpp host/checksum.cpp
            SEEDS enhance/testdata/langpack)
