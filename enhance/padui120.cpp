@@ -198,6 +198,12 @@ int padui_menuwidget_update_hook(GuestContext* ctx, uint64_t) {
 void padui_update() {
   padui_bind_120();
   PadUiFrameState& s = padui_frame_state();
+  // Mouse or finger input since the last frame makes touch the last input
+  // (a d-pad direction or A clears it again).
+  if (s.touched) {
+    s.touched = false;
+    padui_model().touched = 1;
+  }
   padui_frame_step(s.frame, s.records[s.half], s.count[s.half]);
 }
 

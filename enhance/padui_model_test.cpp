@@ -36,6 +36,17 @@ TEST_F(ModelTest, CallerRangesStartAtTheirEntriesAndEndBeforeTheirLength) {
   }
 }
 
+TEST_F(ModelTest, TouchInputMakesTouchTheLastInputUntilAPadPress) {
+  padui_model().touched = 0;
+  frame();
+  EXPECT_EQ(padui_model().touched, 0);
+  padui_on_touch();
+  frame();
+  EXPECT_EQ(padui_model().touched, 1) << "the touch reaches the pad UI's own flag";
+  frame();
+  EXPECT_EQ(padui_model().touched, 1) << "and stays until a pad press";
+}
+
 TEST_F(ModelTest, TheHookRecordsEachWidgetOnceAndAtMost64) {
   PadUiRecord buffer[kPadUiMaxRecords];
   int count = 0;
