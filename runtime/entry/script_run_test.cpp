@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "enhance/ctrlui_state.h"
+#include "enhance/padui_model.h"
 #include "enhance/tweak_state.h"
 #include "host/menu.h"
 #include "host/settings.h"
@@ -553,7 +554,7 @@ TEST_F(ScriptLoopTest, TapAloneEndsTheRunAfterLoopFrame107) {
   EXPECT_EQ(run_.game->touches[0].x, 320.0f);
   EXPECT_EQ(run_.game->touches[0].y, 192.0f);
   EXPECT_EQ(run_.game->touches[1].action, 2);
-  EXPECT_TRUE(padui_frame_state().touched);
+  EXPECT_EQ(padui_model().touched, 1) << "the tap reached the pad UI as touch input";
 }
 
 // A tag fires during a game frame that follows menu frames: its event,
