@@ -187,6 +187,7 @@ int tweak_level_hook(GuestContext* ctx, uint64_t site) {
 
 void tweak_level_reset_for_tests() {
   g_level.kept_logged = g_level.unplaced_logged = false;
+  for (const uint64_t block : g_level.made) std::free(reinterpret_cast<void*>(block));
   g_level.made.clear();
   rule_level_table_extension_set(0, 0);
 }
