@@ -7,6 +7,7 @@
 
 #include "enhance/hook_dispatchers.h"
 #include "enhance/interp.h"
+#include "game/engine/scene/tracked_block.h"
 #include "game/field/field_class.h"
 #include "runtime/frame_count.h"
 #include "runtime/guest.h"
@@ -26,9 +27,18 @@ uint64_t g_field = 0, g_chara = 0;
 
 int32_t word(uint64_t at) { return guest_read<int32_t>(at); }
 
+// The field's scroll layers, when their allocation holds all four smoothed
+// (a game allocation with fewer gives none).
+uint64_t layer_array(uint64_t field) {
+  const uint64_t array = field != 0 ? guest_read<uint64_t>(field + offsetof(FieldClass, scroll_infos)) : 0;
+  const uint64_t end = array != 0 ? tracked_block_end(array) : 0;
+  if (end != 0 && end < array + static_cast<uint64_t>(kInterpLayers) * kInterpLayerSize) return 0;
+  return array;
+}
+
 void blend(uint64_t field) {
   if (field == 0) return;
-  const uint64_t layers = guest_read<uint64_t>(field + offsetof(FieldClass, scroll_infos));
+  const uint64_t layers = layer_array(field);
   interp_blend(guest_ptr<const void>(field), guest_ptr<int32_t>(field + offsetof(FieldClass, charas)),
                layers != 0 ? guest_ptr<int32_t>(layers) : nullptr);
 }
@@ -37,7 +47,7 @@ void log_chara() {
   const InterpState& s = interp_state();
   if (!s.log || g_chara == 0) return;
   std::string layers;
-  const uint64_t array = g_field != 0 ? guest_read<uint64_t>(g_field + offsetof(FieldClass, scroll_infos)) : 0;
+  const uint64_t array = layer_array(g_field);
   for (int l = 0; array != 0 && l < kInterpLayers; ++l) {
     const uint64_t at = array + static_cast<uint64_t>(l) * kInterpLayerSize;
     char one[96];
