@@ -11,6 +11,8 @@ namespace {
 int band_width(int margin) { return margin < 22 ? 396 : std::min(2 * margin + 352, 440); }
 }  // namespace
 
+int32_t ctrlui_no_widen = 0;
+
 int ctrlui_save_layout_on() { return g_ctrlui.save_layout; }
 
 int ctrlui_flip_flags_arm() {

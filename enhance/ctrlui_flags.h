@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// One word shared by the controller look and the layout hooks: while 1, the
+// layout hooks leave fills and battle windows unwidened.
+extern int32_t ctrlui_no_widen;
+
 // 1 while the save screen uses the controller-look layout.
 int ctrlui_save_layout_on();
 // With the look active, requests both list flips; returns ctrlui_active.
