@@ -28,9 +28,12 @@ uint64_t g_field = 0, g_chara = 0;
 int32_t word(uint64_t at) { return guest_read<int32_t>(at); }
 
 // The field's scroll layers, when their allocation holds all four smoothed
-// (a game allocation with fewer gives none).
+// (a game allocation with fewer gives none). A field without map layers has
+// none: its pointer is left over from a released map, whose block may be
+// gone.
 uint64_t layer_array(uint64_t field) {
-  const uint64_t array = field != 0 ? guest_read<uint64_t>(field + offsetof(FieldClass, scroll_infos)) : 0;
+  if (field == 0 || guest_read<int32_t>(field + offsetof(FieldClass, layer_count)) <= 0) return 0;
+  const uint64_t array = guest_read<uint64_t>(field + offsetof(FieldClass, scroll_infos));
   const uint64_t end = array != 0 ? tracked_block_end(array) : 0;
   if (end != 0 && end < array + static_cast<uint64_t>(kInterpLayers) * kInterpLayerSize) return 0;
   return array;

@@ -9,6 +9,8 @@
 
 #include "enhance/hook_dispatchers.h"
 #include "enhance/interp_hook.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/engine/platform/memory_lists.h"
 #include "game/field/field_class.h"
 #include "runtime/fixed_clock.h"
 #include "runtime/frame_count.h"
@@ -38,9 +40,11 @@ class InterpTest : public testing::Test {
     field_ = std::make_unique<FieldClass>();
     other_ = std::make_unique<FieldClass>();
     field_->scroll_infos = guest_addr(layers_);
+    field_->layer_count = 4;
     enable(true);
   }
   void TearDown() override {
+    memory_lists_reset_for_tests();
     interp_reset_for_tests();
     interp_hook_reset_for_tests();
     interp_clock_set(nullptr);
@@ -351,3 +355,42 @@ TEST_F(InterpTest, ASecondDrawInOneFrameCapturesRealValues) {
 }
 
 }  // namespace
+
+// The layers are smoothed only from an array that is the field's and holds
+// all four: a game allocation of two records, or the pointer a released map
+// (no layers) leaves behind, is neither read nor written.
+TEST_F(InterpTest, LayersOnlyFromAnArrayHoldingAllFour) {
+  GuestContext* ctx = ctx_;
+  startMemoryCtrlUse(ctx);
+  guest_set_word(ctx, 0, static_cast<uint32_t>(2 * kInterpLayerSize));
+  MALLOC_CTRL_(ctx);
+  endMemoryCtrlUse(ctx);
+  const uint64_t two = guest_pointer(ctx, 0);
+  ASSERT_NE(two, 0u);
+  auto* small = guest_ptr<int32_t>(two);
+  struct Case {
+    const char* name;
+    int32_t layer_count;
+    bool small_block;
+    bool blended;
+  } cases[] = {
+      {"four layers in a host array", 4, false, true},
+      {"a game block of two records", 2, true, false},
+      {"a released map's pointer", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    interp_reset_for_tests();
+    enable(true);
+    field_->layer_count = c.layer_count;
+    field_->scroll_infos = c.small_block ? two : guest_addr(layers_);
+    int32_t& scroll = c.small_block ? small[10] : layer_word(0, 10);
+    scroll = -40;
+    int64_t t = settle(1000 * kMs) + 30 * kMs;
+    begin(t, [&] { scroll = -50; });
+    draw(t + 15 * kMs);
+    EXPECT_EQ(scroll, c.blended ? -45 : -50);
+    interp_frame();
+    EXPECT_EQ(scroll, -50);
+  }
+}

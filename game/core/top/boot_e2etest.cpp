@@ -97,7 +97,8 @@ class BootRunTest : public EndToEndTest {
     const char* asan = std::getenv("ASAN_OPTIONS");
     env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     start(TRX_PROGRAM, options, env);
-    const int code = wait_exit(120);
+    // Time for a slow sanitizer build on a loaded machine: 8 frames a second.
+    const int code = wait_exit(60 + frames / 8);
     const std::string text = log();
     const size_t pending = text.find(" is not built yet");
     if (code == 1 && pending != std::string::npos) {
@@ -2641,3 +2642,62 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
 }
 
 }  // namespace
+
+// Motion smoothing on a repeatable walk to the right: with smoothing on,
+// the draws half-way between the game's steps blend the walking player;
+// with it off nothing is blended. Either way the game keeps its own
+// positions: the player's real values logged at each main draw are the same
+// in both runs.
+// Its own suite (two runs), so that it runs beside the field's.
+class SmoothingRunTest : public FieldRunTest {};
+
+TEST_F(SmoothingRunTest, BlendsTheWalkAndLeavesTheGameAlone) {
+  write_files(field_files());
+  struct Walk {
+    std::map<int, std::string> real;  // frame -> the player's logged values
+    int halfway = 0, blended = 0;     // walk draws at a = 0.5, and those blending
+    std::string text;
+  };
+  const auto walk = [&](const char* smooth) {
+    Walk w;
+    int code = 0;
+    w.text =
+        new_game(1060, &code, {"--key", "1000:right:40"}, {{"TRX_INTERP_LOG", "1"}, {"TRX_MOTION_SMOOTH", smooth}});
+    EXPECT_EQ(code, 0) << w.text;
+    std::istringstream lines(w.text);
+    int frame = -1;
+    for (std::string line; std::getline(lines, line);) {
+      int r = 0, f = 0, steps = 0, stepped = 0, blended = 0;
+      char rest[160] = {};
+      float a = 0;
+      if (std::sscanf(line.c_str(), "interp: r%d f%d steps %d chara %159[^\n]", &r, &f, &steps, rest) == 4) {
+        frame = f;
+        w.real[f] = rest;
+      } else if (std::sscanf(line.c_str(), "interp: r%d step %d a %f blended %d", &r, &stepped, &a, &blended) == 4 &&
+                 frame > 1000 && frame < 1040 && a == 0.5f) {
+        ++w.halfway;
+        w.blended += blended > 0 ? 1 : 0;
+      }
+    }
+    return w;
+  };
+  const Walk on = walk("1");
+  SKIP_AT_PENDING();
+  const Walk off = walk("0");
+  EXPECT_NE(on.text.find("motion smoothing: on (TRX_MOTION_SMOOTH)\n"), std::string::npos) << on.text;
+  EXPECT_NE(off.text.find("motion smoothing: off (TRX_MOTION_SMOOTH)\n"), std::string::npos) << off.text;
+  // Two host frames a game step: every second draw lies half-way.
+  EXPECT_GE(on.halfway, 18) << on.text;
+  EXPECT_EQ(on.blended, on.halfway) << on.text;
+  EXPECT_GE(off.halfway, 18) << off.text;
+  EXPECT_EQ(off.blended, 0) << off.text;
+  // The player walks (its pixel x grows by 4 a step) and both runs log the
+  // same real values frame by frame.
+  ASSERT_TRUE(on.real.count(1000) && on.real.count(1030)) << on.text;
+  EXPECT_NE(on.real.at(1000), on.real.at(1030));
+  for (int f = 990; f < 1060; ++f) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(on.real.count(f) && off.real.count(f));
+    EXPECT_EQ(on.real.at(f), off.real.at(f));
+  }
+}
