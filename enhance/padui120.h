@@ -12,6 +12,9 @@ const PadUiPort& padui_port_120();
 // Binds the pad UI to the 1.2.0 game's layout and port, its game-to-window
 // mapping and tap function; padui_update and padui_draw_hand bind first.
 void padui_bind_120();
+// The pad UI's step of the game frame, before each render call: reads the
+// screen and turns the frame's presses into focus moves, keys and taps.
+void padui_update();
 
 // Game units (640 x 384) to window pixels of the drawable last given to
 // padui_window_size_set: whole-number scale while pixel scaling is in force
