@@ -11,6 +11,7 @@
 #include "runtime/guest.h"
 #include "runtime/guest_args.h"
 #include "runtime/jni.h"
+#include "runtime/libc_shims.h"
 #include "runtime/log.h"
 #include "runtime/padui_frame.h"
 
@@ -115,6 +116,8 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
   if (is("getFreeMemory")) return 268435456;
   if (is("getKeyEvent")) {
     uint32_t bits = java_take_key_bits();
+    static const bool observed = (libc_free_observer_set(padui_frame_forget), true);
+    (void)observed;
     padui_frame_flip();
     return bits;
   }

@@ -208,7 +208,16 @@ GUEST_SHIM(libc, libc_calloc, "calloc") { guest_return_pointer(ctx, guest_addr(s
 GUEST_SHIM(libc, libc_realloc, "realloc") {
   guest_return_pointer(ctx, guest_addr(std::realloc(guest_ptr<void>(ctx->x[0]), ctx->x[1])));
 }
-GUEST_SHIM(libc, libc_free, "free") { std::free(guest_ptr<void>(ctx->x[0])); }
+namespace {
+std::atomic<void (*)(uint64_t)> g_free_observer{nullptr};
+}  // namespace
+
+void libc_free_observer_set(void (*observer)(uint64_t block)) { g_free_observer = observer; }
+
+GUEST_SHIM(libc, libc_free, "free") {
+  if (void (*observer)(uint64_t) = g_free_observer.load(std::memory_order_relaxed)) observer(ctx->x[0]);
+  std::free(guest_ptr<void>(ctx->x[0]));
+}
 
 GUEST_SHIM(libc, libc_posix_memalign, "posix_memalign") {
   uint64_t out = ctx->x[0], alignment = ctx->x[1], size = ctx->x[2];

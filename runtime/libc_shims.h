@@ -34,3 +34,6 @@ struct LibcFileHooks {
   int (*close)(FILE* file, int* result);
 };
 void libc_file_hooks_set(const LibcFileHooks* hooks);
+
+// Told of each block the game frees, just before the free; null for none.
+void libc_free_observer_set(void (*observer)(uint64_t block));

@@ -24,3 +24,9 @@ PadUiFrameState& padui_frame_state();
 void padui_frame_flip();
 // Touch or mouse input: sets the touch flag and tells the controller look.
 void padui_on_touch();
+// A block the game frees: a widget recorded there is dropped from both
+// halves (its record would be read after the free), the others keep their
+// order. Only on the thread that flips the frames; a free on any other
+// thread leaves the records alone. The game's key-event call installs it
+// as the C library's free observer.
+void padui_frame_forget(uint64_t block);

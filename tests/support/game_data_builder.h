@@ -730,9 +730,10 @@ inline std::vector<LayoutEntry> field_shop_layout() {
 // page 0's values window (213) with the name (214), the job's name as a
 // label (220), HP and maximum HP (233, 234), page 1's slot labels
 // (271-275), the slot's item (276), equipment (277) and command (278)
-// areas; and the buttons: change of order (394),
-// optimum (168), take off all (169), the status pages (400 on page 0, 392 on
-// page 1).
+// areas; the item screen's list window (142, cells of 294 x 40 from
+// (22, 86)), its tabs use, sort and discard (147-149) and help window (152);
+// and the buttons: change of order (394), optimum (168), take off all (169),
+// the status pages (400 on page 0, 392 on page 1).
 inline std::vector<LayoutEntry> field_member_screens_layout() {
   std::vector<LayoutEntry> e = field_menu_layout();
   if (e.size() < 406) e.resize(406);
@@ -771,6 +772,11 @@ inline std::vector<LayoutEntry> field_member_screens_layout() {
   at(278, kLayoutWindow, 0, 20, 140, 200, 240);
   at(400, 0, 400, 470, 330, 70, 40);
   at(392, 0, 392, 390, 330, 70, 40);
+  at(142, kLayoutWindow, 0, 20, 84, 600, 244);
+  at(147, 0, 147, 20, 30, 100, 40);
+  at(148, 0, 148, 130, 30, 100, 40);
+  at(149, 0, 149, 240, 30, 100, 40);
+  at(152, kLayoutWindow, 0, 20, 332, 600, 40);
   return e;
 }
 // System messages 0-499 as "m<n>", the ones the save scene shows named by

@@ -2412,7 +2412,8 @@ class MenuWalkRunTest : public FieldRunTest {
 // The field menu walked on a loaded slot: the equipment (the sword into
 // member 0's right hand, the dagger back into the bag), the magic (the
 // heal cast by member 0 on member 1, who cannot pay for a second one), the
-// status (both pages) and the save (slot 1), then closed. Each page's
+// status (both pages) and the save (slot 1), then closed; opened again for
+// the items (a potion on member 1). Each page's
 // shot at its layout rectangles; the game object after each page.
 TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   write_files(walk_files());
@@ -2469,7 +2470,17 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   tap(2490, 600, 12);  // the save scene's back button
   back(2540);          // the menu closed
   dump(2600, "closed");
-  constexpr int kFrames = 2620;
+  tap(2620, 588, 26);   // the menu again
+  entry(2670, 2);       // items
+  tap(2710, 463, 106);  // cell 1, the sword: the cursor
+  tap(2740, 169, 106);  // cell 0, the potion: the cursor
+  picture(2760, "items");
+  tap(2770, 169, 106);  // and used: the target panel
+  tap(2810, 391, 187);  // target row 1: marked
+  tap(2840, 391, 187);  // and the potion used on member 1
+  picture(2860, "target");
+  dump(2870, "items");
+  constexpr int kFrames = 2880;
   int code = 0;
   const std::string text = load_run(kFrames, &code, options);
   SKIP_AT_PENDING();
@@ -2550,6 +2561,13 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   EXPECT_EQ((std::array<int32_t, 3>{save.save_mode, save.save_state, save.save_cursor}),
             (std::array<int32_t, 3>{0, 1, 1}));
   EXPECT_EQ(walked("closed").open, 0) << "the menu closed";
+  // The items, opened again: the potion used on member 1 (its cure on top
+  // of the heal), one potion fewer, the target panel still up (sub-state 5).
+  const Walked items = walked("items");
+  EXPECT_EQ((std::array<int32_t, 3>{items.open, items.mode, items.sub}), (std::array<int32_t, 3>{1, 3, 5}));
+  EXPECT_EQ(items.hp_mp[1], (Values{kHurtHp + kHealAmount + kCureAmount, kHurtMp, kMaxHp, kMaxMp}));
+  EXPECT_EQ(items.hp_mp[0], magic.hp_mp[0]);
+  EXPECT_EQ(items.counts, (std::array<int32_t, kItems>{0, 2, 0, 1, 1}));
 
   // save.bin: slot 0 as the save held it, slot 1 the walked state with its
   // check byte: member 1's HP after the heal, the sword in member 0's hand,
@@ -2639,16 +2657,31 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   EXPECT_GT(count_in(save_shot, 460, 30, 520, 50, grey), 30) << "Plains dimmed";
   EXPECT_EQ(count_in(save_shot, 460, 30, 520, 50, lit), 0);
   EXPECT_GT(count_in(save_shot, 290, 166, 350, 186, lit), 30) << "Saved";
+  // The item list (142 at (20, 84)): its cells at (22 + 294 k, 86 + 40 r),
+  // 294 x 40; the hand at cell 0; the dagger's name in white; the potion's
+  // dimmed (an item whose first parameter is 0 is not drawn usable). The
+  // target panel: its rows of 50 from (144, 112), the hand at row 1.
+  const Image items_shot = shot("items.png"), target_shot = shot("target.png");
+  ASSERT_FALSE(items_shot.rgb.empty() || target_shot.rgb.empty()) << text;
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 2; ++k)
+      EXPECT_GT(count_in(items_shot, 22 + 294 * k, 92 + 40 * r, 26 + 294 * k, 120 + 40 * r, green), 50)
+          << "cell " << r << ", " << k;
+  hand_only_at(items_shot, 14, 86, 38, 110);
+  EXPECT_GT(count_in(items_shot, 368, 98, 418, 113, lit), 30) << "Dagger";
+  EXPECT_GT(count_in(items_shot, 75, 98, 137, 113, grey), 30) << "Potion dimmed";
+  EXPECT_EQ(count_in(items_shot, 75, 98, 137, 113, lit), 0);
+  for (int r = 0; r < 4; ++r)
+    EXPECT_GT(count_in(target_shot, 144, 120 + 50 * r, 148, 150 + 50 * r, green), 50) << "row " << r;
+  hand_only_at(target_shot, 142, 166, 168, 192);
 }
-
-}  // namespace
 
 // Motion smoothing on a repeatable walk to the right: with smoothing on,
 // the draws half-way between the game's steps blend the walking player;
 // with it off nothing is blended. Either way the game keeps its own
 // positions: the player's real values logged at each main draw are the same
-// in both runs.
-// Its own suite (two runs), so that it runs beside the field's.
+// in both runs. Its own suite (two runs), so that it runs beside the
+// field's.
 class SmoothingRunTest : public FieldRunTest {};
 
 TEST_F(SmoothingRunTest, BlendsTheWalkAndLeavesTheGameAlone) {
@@ -2701,3 +2734,5 @@ TEST_F(SmoothingRunTest, BlendsTheWalkAndLeavesTheGameAlone) {
     EXPECT_EQ(on.real.at(f), off.real.at(f));
   }
 }
+
+}  // namespace
