@@ -262,8 +262,8 @@ uint64_t target_pick(const CtrlUiBinding& b, uint64_t list, int row) {
   if (row < 0 || items == 0 || row >= b.mem.i32(control + o.items_count)) return 0;
   const uint64_t item = b.mem.ptr(items + uint64_t(row) * uint64_t(b.mem.pointer_bytes));
   if (same || item == 0) return item;
-  const float c = b.mem.f32(control + o.items_scroll), y = b.mem.f32(item + o.item_y),
-              h = b.mem.f32(item + o.item_h), view = b.mem.f32(control + o.items_height);
+  const float c = b.mem.f32(control + o.items_scroll), y = b.mem.f32(item + o.item_y), h = b.mem.f32(item + o.item_h),
+              view = b.mem.f32(control + o.items_height);
   float scroll = c;
   if (c + y < 0.0f)
     scroll = -y;
@@ -286,8 +286,7 @@ int battle_button_hidden(const CtrlUiBinding& b, uint64_t item) {
   if (b.mem.f32(item + o.item_x) < -1000.0f) return 1;
   const int32_t id = b.mem.i32(item + o.item_id);
   if (ctrlui_active() != 0 && yy == 233.0f && id >= -5 && id <= -2) return 1;
-  if (b.mem.u8(game(b) + o.target_selection) != 0)
-    return yy == 233.0f && b.mem.i32(item + o.item_kind) == 163 ? 1 : 0;
+  if (b.mem.u8(game(b) + o.target_selection) != 0) return yy == 233.0f && b.mem.i32(item + o.item_kind) == 163 ? 1 : 0;
   return 0;
 }
 

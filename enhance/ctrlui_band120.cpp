@@ -129,9 +129,14 @@ uint64_t item_list_method120() { return guest_image_addr(kItemListTouchDown); }
 bool readable120(uint64_t address, uint64_t size) { return guest_memory_readable(address, size); }
 int32_t frame120() { return guest_frame_count; }
 
-const CtrlUiBinding kBinding120 = {&kCtrlUiOffsets120,     PadUiMem{&padui_port_120(), 8}, &g_ctrlui_band,
-                                   guest_game_object,      party_count_address120,         item_list_method120,
-                                   readable120,            frame120};
+const CtrlUiBinding kBinding120 = {&kCtrlUiOffsets120,
+                                   PadUiMem{&padui_port_120(), 8},
+                                   &g_ctrlui_band,
+                                   guest_game_object,
+                                   party_count_address120,
+                                   item_list_method120,
+                                   readable120,
+                                   frame120};
 
 // A text of the host in the guest stack, 64 bytes below the aligned sp,
 // with sp lowered by 128 while it is in use.

@@ -63,6 +63,31 @@ class CtrlUiBandTest : public TweakGameTest {
   uint64_t next_ = 0;
 };
 
+// The 1.2.0 registers: argument slots 0..7 are x0..x7, slot 8 the word at
+// sp, float slots the low singles of v0..v3, registers by number.
+TEST_F(CtrlUiBandTest, RegistersOfThe120Game) {
+  GuestContext* c = ctx_.get();
+  const uint64_t stack = alloc(32);
+  c->sp = stack;
+  const CtrlUiRegs r = ctrlui_regs_120(c);
+  for (int i = 0; i < 31; ++i) c->x[i] = 0x100 + i;
+  guest_write<uint64_t>(stack, 0xabcdef);
+  EXPECT_EQ(r.arg(0), 0x100u);
+  EXPECT_EQ(r.arg(7), 0x107u);
+  EXPECT_EQ(r.arg(8), 0xabcdefu);
+  EXPECT_EQ(r.reg(21), 0x115u);
+  r.set_arg(8, 0xfffff830);
+  EXPECT_EQ(guest_read<uint64_t>(stack), 0xfffff830u);
+  EXPECT_EQ(c->x[8], 0x108u) << "slot 8 is not x8";
+  r.set_arg(3, 44);
+  r.set_reg(10, 7);
+  EXPECT_EQ(c->x[3], 44u);
+  EXPECT_EQ(c->x[10], 7u);
+  r.set_arg_float(2, -1000.0f);
+  EXPECT_EQ(r.arg_float(2), -1000.0f);
+  EXPECT_EQ(c->v[2].w[0], 0xc47a0000u);
+}
+
 // Captures standard error while it lives.
 std::string captured(const std::function<void()>& f) {
   testing::internal::CaptureStderr();
@@ -118,8 +143,17 @@ TEST_F(CtrlUiBandTest, PartyShiftFromTheEnvironmentIsLimited) {
     const char* value;
     int want;
   } cases[] = {
-      {"-5", 0},     {"0", 0},     {"100", 100}, {"188", 188}, {"189", 188}, {"5000", 188},
-      {"12abc", 73}, {"abc", 73},  {"", 73},     {"1e3", 73},  {"99999999999999999999", 73},
+      {"-5", 0},
+      {"0", 0},
+      {"100", 100},
+      {"188", 188},
+      {"189", 188},
+      {"5000", 188},
+      {"12abc", 73},
+      {"abc", 73},
+      {"", 73},
+      {"1e3", 73},
+      {"99999999999999999999", 73},
   };
   for (const Case& c : cases) {
     setenv("TRX_PARTY_K", c.value, 1);
@@ -142,8 +176,7 @@ TEST_F(CtrlUiBandTest, RowsFollowTheActivePartyCountAndLogChanges) {
     const std::string log = captured([&] { ctrlui_band_rows(&count, &row); });
     EXPECT_EQ(count, c.count) << c.raw;
     EXPECT_EQ(row, c.row) << c.raw;
-    EXPECT_EQ(log, c.logged ? "ctrlui: battle band, g_ActivePartyCount " + std::to_string(c.raw) + "\n" : "")
-        << c.raw;
+    EXPECT_EQ(log, c.logged ? "ctrlui: battle band, g_ActivePartyCount " + std::to_string(c.raw) + "\n" : "") << c.raw;
   }
   // No count word: 5.
   image_.write<uint64_t>(0x45ca60, 0);

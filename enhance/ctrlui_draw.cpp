@@ -18,18 +18,18 @@ namespace {
 
 // The hooked entries.
 enum : uint64_t {
-  kParticleDraw = 0x3776b8,     // KelParticleManager::Draw
-  kSpriteDraw = 0x37ba38,       // KelSpriteManager::Draw
-  kStatusDispDraw = 0x386f3c,   // BattleClass::StatusDispDraw
-  kBtlIconAnime = 0x3f3a04,     // GameClass::DrawBtlIconAnime
-  kTargetCursor = 0x397850,     // BattleClass::DrawTargetCursor
-  kButtonDraw = 0x3ac178,       // JobsMenuButton::Draw
-  kMemberInfoDraw = 0x3ae7fc,   // JobsMenuMemberInfoItem::Draw
-  kWidgetDraw = 0x4138e4,       // MenuWidget::Draw
-  kDrawLR = 0x40f06c,           // MenuClass::DrawLR
-  kPlayerIconList = 0x40fcc0,   // MenuClass::DrawPlayerIconList
-  kScrollBarDraw = 0x4187e4,    // JobsMenuScrollBar::Draw
-  kSlidePadDraw = 0x419458,     // JobsMenuSlidePad::Draw
+  kParticleDraw = 0x3776b8,    // KelParticleManager::Draw
+  kSpriteDraw = 0x37ba38,      // KelSpriteManager::Draw
+  kStatusDispDraw = 0x386f3c,  // BattleClass::StatusDispDraw
+  kBtlIconAnime = 0x3f3a04,    // GameClass::DrawBtlIconAnime
+  kTargetCursor = 0x397850,    // BattleClass::DrawTargetCursor
+  kButtonDraw = 0x3ac178,      // JobsMenuButton::Draw
+  kMemberInfoDraw = 0x3ae7fc,  // JobsMenuMemberInfoItem::Draw
+  kWidgetDraw = 0x4138e4,      // MenuWidget::Draw
+  kDrawLR = 0x40f06c,          // MenuClass::DrawLR
+  kPlayerIconList = 0x40fcc0,  // MenuClass::DrawPlayerIconList
+  kScrollBarDraw = 0x4187e4,   // JobsMenuScrollBar::Draw
+  kSlidePadDraw = 0x419458,    // JobsMenuSlidePad::Draw
 };
 
 constexpr float kPictureLift = -20.0f;
