@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "enhance/tweak_logs.h"
 #include "runtime/guest.h"
 
 namespace tweak_game {
@@ -59,12 +60,10 @@ void put(uint64_t object, uint64_t offset, T value) {
   guest_write<T>(object + offset, value);
 }
 
-// The game's log switches, each read from the environment once, on when its
-// value starts with "1".
-enum class Log { kLevel, kDiff, kDamage, kRun, kEncounter, kReward, kCount };
-bool log_on(Log which);
-// Forgets the switches read (tests).
-void log_switches_reset();
+// The game's log switches (enhance/tweak_logs.h).
+using Log = TweakLog;
+inline bool log_on(Log which) { return tweak_log_on(which); }
+inline void log_switches_reset() { tweak_log_switches_reset(); }
 
 // Re-runs the game function whose entry hook is running: x30 is kept and the
 // group's re-entry flag set while the game's body runs, both put back when a

@@ -1,0 +1,469 @@
+// The gameplay settings on 1.1.3 at the entries of the game's battle and
+// field functions: invincibility, difficulty, reward and encounter rates,
+// always-run, two guards against damaged map and event data, and the
+// settings menu's cheats.
+//
+// Bad input (map, event and save data): a negative map-layer count examines
+// no layer and at most 64 are examined; a battle-script context outside the
+// battle's 32 names no battler; the party walk of the refill stops at the
+// first member id outside 0..23; a money slot outside the three does
+// nothing. Products of rates are 64-bit.
+#include <algorithm>
+#include <climits>
+
+#include "engine113/ctrlui_seam113.h"
+#include "engine113/game_start113.h"
+#include "engine113/hooks.h"
+#include "engine113/log113.h"
+#include "engine113/tweak_game113.h"
+#include "engine113/tweak_rules113.h"
+#include "enhance/tweak_logs.h"
+#include "enhance/tweak_scale.h"
+#include "enhance/tweak_speed.h"
+#include "enhance/tweak_state.h"
+
+using namespace tweak113;
+
+namespace tweak113 {
+
+uint32_t call_hooked(GuestContext113* ctx, uint32_t address, bool& reentry, std::initializer_list<uint32_t> args) {
+  struct Flag {
+    bool& on;
+    ~Flag() { on = false; }
+  } flag{reentry};
+  reentry = true;
+  return static_cast<uint32_t>(guest_call_113(ctx, address | 1u, args));
+}
+
+}  // namespace tweak113
+
+namespace {
+
+enum Site : uint32_t {
+  kInitBtlStatus = 0x90690,
+  kPhysicalAttack = 0x94070,
+  kMagicAttack = 0x947D2,
+  kMagicDamage = 0x957B8,
+  kSetParamValue = 0x9CB5C,
+  kMoveCharaControl = 0xA5AB8,
+  kLoadMapInfo = 0xA7D28,
+  kMoveScript = 0xB74E8,
+  kCalcCharaAnimeSpeed = 0xA7450,
+  kAddSlowlyStone = 0x83F54,
+  kDeadBtlCharacter = 0x83794,
+  kReflectionDamageOne = 0x96584,
+  kGetReferenceMap = 0xB5890,
+  kAddEnemyDropData = 0x92524,
+  kAddDropExp = 0x92764,
+  kAddDropGold = 0x927A8,
+  kAddDropAp = 0x927EC,
+};
+
+struct RuleHook {
+  uint32_t offset;
+  const char* name;
+};
+constexpr RuleHook kRuleHooks[] = {
+    {kInitBtlStatus, "BattleClass::InitBtlStatus(difficulty)"},
+    {kPhysicalAttack, "BattleClass::SetNormalPhysicAttack(difficulty)"},
+    {kMagicAttack, "BattleClass::SetNormalMagicAttack(difficulty)"},
+    {kMagicDamage, "BattleClass::SetMagicDamage(difficulty)"},
+    {kSetParamValue, "BattleClass::BSC_SetParamValue(difficulty, Fable N20)"},
+    {kMoveCharaControl, "FieldClass::MoveCharaControl(run)"},
+    {kLoadMapInfo, "FieldClass::LoadMapInfo(guard)"},
+    {kMoveScript, "FieldClass::MoveScript(guard)"},
+    {kCalcCharaAnimeSpeed, "FieldClass::CalcCharaAnimeSpeed(run)"},
+    {kAddSlowlyStone, "BattleClass::AddSlowlyStone(invincible)"},
+    {kDeadBtlCharacter, "BattleClass::DeadBtlCharacter(invincible)"},
+    {kReflectionDamageOne, "BattleClass::ReflectionDamageOne(invincible)"},
+    {kGetReferenceMap, "FieldClass::GetReferenceMap(encounter rate)"},
+    {kAddEnemyDropData, "BattleClass::AddEnemyDropData(rewards)"},
+    {kAddDropExp, "BattleClass::AddDropExp(rewards)"},
+    {kAddDropGold, "BattleClass::AddDropGold(rewards)"},
+    {kAddDropAp, "BattleClass::AddDropAP(rewards)"},
+};
+
+constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
+constexpr int32_t kPendingFloor = -9999;
+constexpr int32_t kMoneyTop = 9999999, kMoneyStep = 10000;
+
+struct RulesState {
+  bool scaled = false;  // this battle's enemies scaled by the difficulty
+  bool rewards_logged = false;
+  bool invincible_off_logged = false;
+  int layer_problems = 0;
+  int script_problems = 0;
+  bool running = false;  // MoveCharaControl re-run for always-run
+  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
+};
+RulesState g_rules;
+
+// ---- Battle -------------------------------------------------------------------
+
+bool party_record(uint32_t battle, uint32_t battler) {
+  return battler >= battle + kBattlers && battler <= battle + kPartyEnd;
+}
+bool lose_continues(uint32_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
+uint32_t battler_at(uint32_t battle, int index) { return battle + kBattlers + kBattlerSize * static_cast<uint32_t>(index); }
+const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
+
+int dead_btl_character(GuestContext113* ctx) {
+  const uint32_t battle = ctx->r[0], b = ctx->r[1];
+  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
+  log_printf_113("invincible: KO of party +%#x blocked\n", b - battle);
+  if (at<int32_t>(b, kHp) <= 0) put<int32_t>(b, kHp, 1);
+  put<uint32_t>(b, kStatus, at<uint32_t>(b, kStatus) & ~kKnockOut);
+  return kJitHookReturn;
+}
+
+int add_slowly_stone(GuestContext113* ctx) {
+  const uint32_t battle = ctx->r[0], b = ctx->r[1];
+  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
+  const uint32_t status = at<uint32_t>(b, kStatus);
+  if ((status & kSlowStone) != 0) log_printf_113("invincible: slow petrify of party +%#x removed\n", b - battle);
+  put<uint32_t>(b, kStatus, status & ~kSlowStone);
+  put<int32_t>(b, kStoneCount, 0);
+  ctx->r[0] = 0;
+  return kJitHookReturn;
+}
+
+int reflection_damage_one(GuestContext113* ctx) {
+  const bool damage_log = tweak_log_on(TweakLog::kDamage);
+  const uint32_t battle = ctx->r[0], b = ctx->r[1];
+  if ((g_tweak.invincible == 0 && !damage_log) || battle == 0 || b == 0) return 0;
+  const int64_t pending = static_cast<int64_t>(at<int32_t>(b, kPending)) + at<int32_t>(b, kPending2);
+  const bool party = party_record(battle, b);
+  const bool continues = lose_continues(battle);
+  const uint32_t off = b - battle;
+  if (damage_log && pending != 0)
+    log_printf_113("damage: target +%#x %s pending %d hp %d slot %d lose-continues %d\n", off,
+                   party ? "party" : "enemy", static_cast<int32_t>(pending), at<int32_t>(b, kHp),
+                   at<int32_t>(b, kSlot), continues ? 1 : 0);
+  if (!party || g_tweak.invincible == 0) return 0;
+  if (continues) {
+    if (pending < 0 && !g_rules.invincible_off_logged) {
+      g_rules.invincible_off_logged = true;
+      log_printf_113("invincible: off in this battle (losing continues the story)\n");
+    }
+    return 0;
+  }
+  if (pending < 0) {
+    put<int32_t>(b, kPending, 0);
+    put<int32_t>(b, kPending2, 0);
+  }
+  const uint32_t adding = (at<uint32_t>(b, kAdding) | at<uint32_t>(b, kAdding2)) & kKnockOut;
+  const bool instant = (at<uint32_t>(b, kDeathFlags) & kInstantDeath) != 0;
+  if (damage_log && (adding != 0 || instant))
+    log_printf_113("invincible: blocked status %#x / instant death %d on +%#x\n", adding, instant ? 1 : 0, off);
+  put<uint32_t>(b, kAdding, at<uint32_t>(b, kAdding) & ~kKnockOut);
+  put<uint32_t>(b, kAdding2, at<uint32_t>(b, kAdding2) & ~kKnockOut);
+  put<uint32_t>(b, kDeathFlags, at<uint32_t>(b, kDeathFlags) & ~kInstantDeath);
+  return 0;
+}
+
+void scale_enemies(uint32_t battle) {
+  int count = 0;
+  for (int i = kPartyBattlers; i < kBattlerCount; ++i) {
+    const uint32_t e = battler_at(battle, i);
+    if (at<int32_t>(e, kMaxHp) <= 0) continue;
+    put<int32_t>(e, kMaxHp, tweak_scale_by_difficulty(at<int32_t>(e, kMaxHp)));
+    put<int32_t>(e, kHp, tweak_scale_by_difficulty(at<int32_t>(e, kHp)));
+    ++count;
+  }
+  log_printf_113("difficulty: %s, %d enemies' HP x%d%%\n", difficulty_name(), count, tweak_difficulty_percent());
+}
+
+// The pending HP change of `b` that went down from `before` by the hit,
+// scaled by the difficulty.
+void scale_hit(uint32_t battle, uint32_t b, int32_t before) {
+  const int32_t after = at<int32_t>(b, kPending);
+  const int64_t change = static_cast<int64_t>(after) - before;
+  if (change >= 0) return;
+  const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
+  const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
+  put<int32_t>(b, kPending,
+               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
+  if (tweak_log_on(TweakLog::kDiff)) log_printf_113("difficulty: hit on +%#x %d -> %d\n", b - battle, change32, scaled);
+}
+
+int attack(GuestContext113* ctx, uint32_t address) {
+  const uint32_t battle = ctx->r[0], actor = ctx->r[1], target = ctx->r[2];
+  if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
+  const bool continues = lose_continues(battle);
+  if (!g_rules.scaled) {
+    g_rules.scaled = true;
+    if (continues)
+      log_printf_113("difficulty: not in this battle (losing continues the story)\n");
+    else
+      scale_enemies(battle);
+  }
+  const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
+  ctx->r[0] = call_hooked(ctx, address, g_rules.in_difficulty,
+                          {ctx->r[0], ctx->r[1], ctx->r[2], ctx->r[3], guest_arg_113(ctx, 4), guest_arg_113(ctx, 5)});
+  if (continues) return kJitHookReturn;
+  const int32_t target_side = at<int32_t>(target, kSide), actor_side = at<int32_t>(actor, kSide);
+  if (target_side == 0 && actor_side == 1) scale_hit(battle, target, target_before);
+  if (actor != target && actor_side == 0 && target_side == 1) scale_hit(battle, actor, actor_before);
+  return kJitHookReturn;
+}
+
+int set_param_value(GuestContext113* ctx) {
+  const uint32_t battle = ctx->r[0];
+  if (battle == 0) return 0;
+  const int32_t param = reg(ctx, 1), value = reg(ctx, 2);
+  const int32_t index = at<int32_t>(battle, kScriptContext);
+  const int32_t battler = index >= 0 && index < kScriptContexts
+                              ? at<int32_t>(battle, kContextBattler + kContextSize * static_cast<uint32_t>(index))
+                              : -1;
+  if (tweak_log_on(TweakLog::kDiff) && (param == kParamLogged || param == kParamMaxHp))
+    log_printf_113("bsc: param %d = %d for battler %u (scaled %d)\n", param, value, static_cast<unsigned>(battler),
+                   g_rules.scaled ? 1 : 0);
+  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues(battle)) return 0;
+  if (battler < 0 || battler >= kBattlerCount ||
+      at<int32_t>(battle, kBattlerSides + kBattlerSize * static_cast<uint32_t>(battler)) != 1)
+    return 0;
+  if (value < 2) return 0;
+  const int32_t scaled = tweak_scale_by_difficulty(value);
+  ctx->r[2] = static_cast<uint32_t>(scaled);
+  if (scaled != value)
+    log_printf_113("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value,
+                   scaled);
+  return 0;
+}
+
+// ---- Rewards ------------------------------------------------------------------
+
+int rewards(GuestContext113* ctx, uint32_t address) {
+  const bool reward_log = tweak_log_on(TweakLog::kReward);
+  if (g_rules.in_rewards || (tweak_reward_rates_active() == 0 && !reward_log)) return 0;
+  const uint32_t game = guest_game_class_113(), battle = ctx->r[0];
+  if (game == 0 || battle == 0) return 0;
+  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
+  int32_t own[3], totals[3];
+  for (uint32_t i = 0; i < 3; ++i) {
+    own[i] = at<int32_t>(game, kOwnRates + 4 * i);
+    totals[i] = at<int32_t>(battle, kTotals + 4 * i);
+    if (rates[i] > 100) put<int32_t>(game, kOwnRates + 4 * i, tweak_scale_reward(own[i], rates[i]));
+  }
+  if (!g_rules.rewards_logged) {
+    g_rules.rewards_logged = true;
+    log_printf_113("rewards: %#x with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n", address,
+                   rates[0], rates[1], rates[2], own[0], own[1], own[2]);
+  }
+  ctx->r[0] = call_hooked(ctx, address, g_rules.in_rewards, {ctx->r[0], ctx->r[1]});
+  for (uint32_t i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (rates[i] >= 100) continue;
+    const int64_t gained = static_cast<int64_t>(at<int32_t>(battle, kTotals + 4 * i)) - totals[i];
+    const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
+    put<int32_t>(battle, kTotals + 4 * i,
+                 static_cast<int32_t>(static_cast<int64_t>(totals[i]) + tweak_scale_down(gained32, rates[i])));
+  }
+  if (reward_log)
+    log_printf_113("rewards: after %#x: battle exp %d gil %d ap %d\n", address, at<int32_t>(battle, kTotals),
+                   at<int32_t>(battle, kTotals + 4), at<int32_t>(battle, kTotals + 8));
+  return kJitHookReturn;
+}
+
+// ---- Field --------------------------------------------------------------------
+
+// Counts a problem met; true for the first of the run.
+bool note_problem(int& count) {
+  if (count < INT32_MAX) ++count;
+  return count == 1;
+}
+
+int reference_map(GuestContext113* ctx, uint32_t address) {
+  const bool encounter_log = tweak_log_on(TweakLog::kEncounter);
+  if (ctx->r[2] != 0 || ctx->r[3] != 0 || g_rules.in_encounter) return 0;
+  if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
+  const int32_t ratio = static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_encounter, {ctx->r[0], ctx->r[1], 0, 0}));
+  const int32_t scaled = tweak_scale_encounter(ratio);
+  ctx->r[0] = static_cast<uint32_t>(scaled);
+  if (encounter_log) log_printf_113("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  return kJitHookReturn;
+}
+
+int move_chara_control(GuestContext113* ctx, uint32_t address) {
+  if (tweak_run_active() == 0 || g_rules.running) return 0;
+  ctx->r[0] = call_hooked(ctx, address, g_rules.running, {ctx->r[0], ctx->r[1]});
+  return kJitHookReturn;
+}
+
+int chara_anime_speed(GuestContext113* ctx, uint32_t address) {
+  if (!g_rules.running || g_rules.in_run_speed) return 0;
+  const int32_t speed = reg(ctx, 1);
+  const int32_t frames = static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_run_speed, {ctx->r[0], ctx->r[1]}));
+  int32_t walk = 0;
+  if (const uint32_t game = guest_game_class_113(); game != 0)
+    if (const uint32_t field = at<uint32_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
+  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
+  if (tweak_log_on(TweakLog::kRun)) log_printf_113("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
+  ctx->r[0] = static_cast<uint32_t>(result);
+  return kJitHookReturn;
+}
+
+int load_map_info(GuestContext113* ctx, uint32_t address) {
+  if (g_rules.in_layers) return 0;
+  const uint32_t field = ctx->r[0];
+  ctx->r[0] = call_hooked(ctx, address, g_rules.in_layers, {ctx->r[0], ctx->r[1], ctx->r[2]});
+  if (field == 0) return kJitHookReturn;
+  const int32_t count = at<int32_t>(field, kLayerCount);
+  const uint32_t layers = at<uint32_t>(field, kLayers);
+  if (layers == 0) return kJitHookReturn;
+  const int n = count < 0 ? 0 : std::min(count, kLayersExamined);
+  for (int i = 0; i < n; ++i) {
+    const uint32_t layer = layers + kLayerSize * static_cast<uint32_t>(i);
+    int first = -1;
+    for (uint32_t k = 0; k < 3; ++k) {
+      if (at<uint8_t>(layer, k) == 0 || at<uint32_t>(layer, 0x10 + 4 * k) != 0) continue;
+      if (first < 0) first = static_cast<int>(k);
+      put<uint8_t>(layer, k, 0);
+    }
+    if (first >= 0 && note_problem(g_rules.layer_problems))
+      log_printf_113(
+          "guard: map layer %d has array %d flagged but not loaded: read as empty (the game would crash on it)\n", i,
+          first);
+  }
+  return kJitHookReturn;
+}
+
+bool character_present(uint32_t field, int32_t id) {
+  for (int k = 0; k < kCharacterCount; ++k)
+    if (at<int32_t>(field, kCharacters + kCharacterSize * static_cast<uint32_t>(k)) == id) return true;
+  return false;
+}
+
+int move_script(GuestContext113* ctx) {
+  const uint32_t field = ctx->r[0], op = ctx->r[1];
+  if (field == 0 || op == 0) return 0;
+  const uint8_t command = at<uint8_t>(op, 0);
+  if (command != 0x5a && command != 0x20) return 0;
+  auto id_of = [&](uint32_t byte, bool variable) {
+    const uint8_t v = at<uint8_t>(op, byte);
+    return variable ? at<int32_t>(field, kVariables + 4 * static_cast<uint32_t>(v)) : static_cast<int32_t>(v);
+  };
+  int32_t ids[2];
+  int count = 1;
+  if (command == 0x5a) {
+    const uint8_t flags = at<uint8_t>(op, 3);
+    ids[0] = id_of(4, (flags & 1) != 0);
+    ids[1] = id_of(5, (flags & 2) != 0);
+    if (at<uint8_t>(op, 1) == 3) count = 2;
+  } else {
+    ids[0] = id_of(3, (at<uint8_t>(op, 2) & 1) != 0);
+  }
+  int missing = -1;
+  for (int i = count - 1; i >= 0; --i)
+    if (!character_present(field, ids[i])) missing = i;
+  if (missing < 0) return 0;
+  if (note_problem(g_rules.script_problems))
+    log_printf_113("guard: script op %#x for event %d without a character: skipped (the game would crash)\n", command,
+                   ids[missing]);
+  return kJitHookReturn;
+}
+
+// ---- Cheats -------------------------------------------------------------------
+
+bool cheat_allowed(uint32_t game) {
+  if (at<int32_t>(game, kScene) != 3) return false;
+  for (uint32_t overlay : kOverlays)
+    if (at<uint8_t>(game, overlay) != 0) return false;
+  for (uint32_t counter : kBusyCounters)
+    if (at<int32_t>(game, counter) > 0) return false;
+  return true;
+}
+
+int add_money(uint32_t game) {
+  const int32_t slot = at<int32_t>(game, kMoneySlot);
+  if (slot < 0 || slot >= kMoneySlots) {
+    log_printf_113("cheat: no money slot %d\n", slot);
+    return -1;
+  }
+  const uint32_t field = kMoney + 4 * static_cast<uint32_t>(slot);
+  const int32_t before = at<int32_t>(game, field);
+  const int32_t after = before >= kMoneyTop ? before : std::min(before, kMoneyTop - kMoneyStep) + kMoneyStep;
+  put<int32_t>(game, field, after);
+  log_printf_113("cheat: gil %d -> %d\n", before, after);
+  return 1;
+}
+
+int refill(uint32_t game) {
+  const int32_t party = at<int32_t>(game, kPartySet);
+  int refilled = 0;
+  for (int slot = 0; party >= 0 && party < kParties && slot < kPartySlots; ++slot) {
+    const int32_t id =
+        at<int32_t>(game, kPartyIds + 32 * static_cast<uint32_t>(party) + 4 * static_cast<uint32_t>(slot));
+    if (id < 0 || id >= kMemberIds) break;
+    const uint32_t m = game + kMembers + kMemberSize * static_cast<uint32_t>(id);
+    if (at<int32_t>(m, kMemberHp) > 0) put<int32_t>(m, kMemberHp, at<int32_t>(m, kMemberMaxHp));
+    put<int32_t>(m, kMemberMp, at<int32_t>(m, kMemberMaxMp));
+    ++refilled;
+  }
+  log_printf_113("cheat: refill HP / MP of %d party members\n", refilled);
+  return 1;
+}
+
+}  // namespace
+
+int tweak113_rules(GuestContext113* ctx, uint32_t address, uint64_t value) {
+  switch (static_cast<uint32_t>(value)) {
+    case kDeadBtlCharacter:
+      return dead_btl_character(ctx);
+    case kAddSlowlyStone:
+      return add_slowly_stone(ctx);
+    case kReflectionDamageOne:
+      return reflection_damage_one(ctx);
+    case kInitBtlStatus:
+      g_rules.scaled = false;
+      return 0;
+    case kPhysicalAttack:
+    case kMagicAttack:
+    case kMagicDamage:
+      return attack(ctx, address);
+    case kSetParamValue:
+      return set_param_value(ctx);
+    case kAddEnemyDropData:
+    case kAddDropExp:
+    case kAddDropGold:
+    case kAddDropAp:
+      return rewards(ctx, address);
+    case kGetReferenceMap:
+      return reference_map(ctx, address);
+    case kMoveCharaControl:
+      return move_chara_control(ctx, address);
+    case kCalcCharaAnimeSpeed:
+      return chara_anime_speed(ctx, address);
+    case kLoadMapInfo:
+      return load_map_info(ctx, address);
+    case kMoveScript:
+      return move_script(ctx);
+    default:
+      return 0;
+  }
+}
+
+void tweak_install_rule_hooks() {
+  tweak_install_level_hooks();
+  for (const RuleHook& h : kRuleHooks) jit_hook_replace(kLibrary + h.offset, tweak113_rules, h.offset, h.name);
+}
+
+int tweak_cheat_113(int kind) {
+  const uint32_t game = guest_game_class_113();
+  if (game == 0) return -1;
+  if (!cheat_allowed(game)) {
+    log_printf_113("cheat: not now (only on the field with nothing running)\n");
+    return 0;
+  }
+  return kind != 0 ? add_money(game) : refill(game);
+}
+
+CheatOperation113 cheat_operation_113() { return tweak_cheat_113; }
+
+#if TRX_TEST_HOOKS
+void tweak113_reset_for_tests() {
+  g_rules = RulesState{};
+  tweak_log_switches_reset();
+  tweak113_level_reset_for_tests();
+}
+#endif
