@@ -170,8 +170,7 @@ TEST_F(Diag113DeathTest, EachHooksWordRegistersItsSet) {
         {0x100750C8, "KelGraphics3D::GetStringWidth(decide)"},
         {0x1007451C, "?"}}},
       {"decidehot",
-       {{0x1007451C, "KelGraphics3D::DrawImageEx(decide)"},
-        {0x100750C8, "KelGraphics3D::GetStringWidth(decide)"}}},
+       {{0x1007451C, "KelGraphics3D::DrawImageEx(decide)"}, {0x100750C8, "KelGraphics3D::GetStringWidth(decide)"}}},
       {"hot", {{0x1007451C, "KelGraphics3D::DrawImageEx"}, {0x100750C8, "KelGraphics3D::GetStringWidth"}}},
   };
   for (const Case& c : cases) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kAppRun = 0x1009F292;        // App::run
+constexpr uint32_t kAppRun = 0x1009F292;         // App::run
 constexpr uint32_t kLoadMapSecond = 0x100A1F66;  // FieldClass::LoadMap's second instruction
 constexpr uint32_t kSceneDraw = 0x100A10B0;      // FieldClass::SceneDraw
 constexpr uint32_t kCharacters = 0xBC4, kCharacterBytes = 64 * 200, kMapObject = 0xBEA0;
@@ -21,8 +21,8 @@ void scene_draw(GuestContext113* ctx, uint32_t, uint64_t) {
   if (field == 0) return;
   auto* characters = static_cast<int32_t*>(guest_span_113(field + kCharacters, kCharacterBytes, "interp"));
   const uint32_t map = guest_load_113<uint32_t>(field + kMapObject, "interp");
-  int32_t* layers = map != 0 ? static_cast<int32_t*>(guest_span_113(map, kInterpLayers * kInterpLayerSize, "interp"))
-                             : nullptr;
+  int32_t* layers =
+      map != 0 ? static_cast<int32_t*>(guest_span_113(map, kInterpLayers * kInterpLayerSize, "interp")) : nullptr;
   interp_blend(guest_span_113(field, 4, "interp"), characters, layers);
 }
 

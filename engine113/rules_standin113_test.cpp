@@ -18,8 +18,8 @@
 #include "engine113/loader113.h"
 #include "enhance/interp.h"
 #include "enhance/tweak_state.h"
-#include "render/overlay.h"
 #include "render/gpu.h"
+#include "render/overlay.h"
 #ifdef TRX113_GAMECORE
 #include "gamecore113_fixture.h"
 #endif
@@ -78,10 +78,9 @@ TEST(RulesStandIn113DeathTest, LevelSitesAreCheckedAndTheGoodOnesHooked) {
               AllOf(HasSubstr("level: 0xc481e is not ldrsb / asrs #24 (15c0), not hooked\n"),
                     HasSubstr("level: 0x8dd16 is not ldrsb / asrs #24 (0000), not hooked\n"),
                     HasSubstr("hp cap: 0x958d6 is not ldr rt, [pc] (0000), not hooked\n"),
-                    HasSubstr("hp cap: 0xccfd4 is not ldrsb ("),
-                    Not(HasSubstr("0xc40d0 is not")), Not(HasSubstr("0xc40e4 is not")),
-                    Not(HasSubstr("0xc26cc is not")), Not(HasSubstr("0xccfc0 is not")),
-                    HasSubstr("[ldrsb 200] [setlv 149] [other -112] [load 200]\n"),
+                    HasSubstr("hp cap: 0xccfd4 is not ldrsb ("), Not(HasSubstr("0xc40d0 is not")),
+                    Not(HasSubstr("0xc40e4 is not")), Not(HasSubstr("0xc26cc is not")),
+                    Not(HasSubstr("0xccfc0 is not")), HasSubstr("[ldrsb 200] [setlv 149] [other -112] [load 200]\n"),
                     HasSubstr("[limits 32767 32766 9999 9998]\n"),
                     HasSubstr("[names level index (unsigned) / level index (unsigned) / HP / MP ceiling / ?]\n")));
 }
@@ -100,7 +99,8 @@ void smoothing_over_frames() {
     const uint32_t field = guest_load_113<uint32_t>(field_word, "test");
     const int32_t real = guest_load_113<int32_t>(field + 0xBC4 + 0x34, "test");
     const int32_t seen = guest_load_113<int32_t>(seen_word, "test");
-    out += "[" + std::to_string(frame) + ": real " + std::to_string(real) + (seen < real && seen >= real - 8 ? " blended" : " as is") + "]";
+    out += "[" + std::to_string(frame) + ": real " + std::to_string(real) +
+           (seen < real && seen >= real - 8 ? " blended" : " as is") + "]";
   }
   const InterpState& s = interp_state();
   std::fprintf(stderr, "%s [steps %u restores %u history %d]\n", out.c_str(), s.steps, s.restores, s.history);

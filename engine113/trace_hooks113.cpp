@@ -39,7 +39,7 @@ struct Probe {
   const char* name;
 };
 constexpr Probe kProbes[] = {
-    {0x100A0CD0, 9, "FieldClass::SetMapChange"}, {0x100A1E62, 6, "FieldClass::SetMapChangeLoad"},
+    {0x100A0CD0, 9, "FieldClass::SetMapChange"},     {0x100A1E62, 6, "FieldClass::SetMapChangeLoad"},
     {0x1007DE2C, 1, "BattleClass::InitAppearEnemy"}, {0x100A1EE6, 2, "FieldClass::SetNextMode"},
     {0x100A1F64, 6, "FieldClass::LoadMap"},          {0x1009D4E8, 2, "BattleClass::LoadFormation"},
 };
@@ -154,7 +154,8 @@ void script_install_trace_hooks() {
   if (has(words, "decide")) {
     jit_hook_replace(kRand, return_at_once, 0, "GameClass::Rand(decide)");
     jit_hook_replace(kGetStringWidth, return_at_once, 0, "KelGraphics3D::GetStringWidth(decide)");
-    if (has(words, "decidehot")) jit_hook_replace(kDrawImageEx, return_at_once, 0, "KelGraphics3D::DrawImageEx(decide)");
+    if (has(words, "decidehot"))
+      jit_hook_replace(kDrawImageEx, return_at_once, 0, "KelGraphics3D::DrawImageEx(decide)");
   }
   if (has(words, "hot") && !has(words, "decidehot")) {
     jit_hook_pre(kDrawImageEx, nothing, 0, "KelGraphics3D::DrawImageEx");

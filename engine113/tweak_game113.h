@@ -8,19 +8,20 @@
 
 #include "engine113/guest_memory.h"
 #include "engine113/jit.h"
+#include "engine113/log113.h"
 
 namespace tweak113 {
 
 // GameClass fields (offsets from the instance).
-constexpr uint32_t kScene = 0x166DC;                                // i32: 3 the field, 4 battle
+constexpr uint32_t kScene = 0x166DC;                                    // i32: 3 the field, 4 battle
 constexpr uint32_t kOverlays[] = {0x3204C, 0x48938, 0x48544, 0x48A58};  // bytes: menu, dialog, overlay, save scene
-constexpr uint32_t kBusyCounters[] = {0x3EF58, 0x3EF5C};            // i32, positive while something runs
-constexpr uint32_t kMoneySlot = 0x207A8, kMoney = 0x20500;          // i32 index; i32 money by index
-constexpr uint32_t kPartySet = 0x2049C, kPartyIds = 0x204A0;        // i32 0..2; i32 [3][8] member ids
-constexpr uint32_t kMembers = 0x19208, kMemberSize = 1220;          // MEMBER_STATUS by member id
-constexpr uint32_t kLevelTable = 0x20474;                           // pointer
-constexpr uint32_t kOwnRates = 0x15D8C;                             // i32 EXP, Gold, AP percent
-constexpr uint32_t kFieldObject = 0x40474, kWalkFrames = 0x11E;     // pointer; its byte: walking frames per step
+constexpr uint32_t kBusyCounters[] = {0x3EF58, 0x3EF5C};                // i32, positive while something runs
+constexpr uint32_t kMoneySlot = 0x207A8, kMoney = 0x20500;              // i32 index; i32 money by index
+constexpr uint32_t kPartySet = 0x2049C, kPartyIds = 0x204A0;            // i32 0..2; i32 [3][8] member ids
+constexpr uint32_t kMembers = 0x19208, kMemberSize = 1220;              // MEMBER_STATUS by member id
+constexpr uint32_t kLevelTable = 0x20474;                               // pointer
+constexpr uint32_t kOwnRates = 0x15D8C;                                 // i32 EXP, Gold, AP percent
+constexpr uint32_t kFieldObject = 0x40474, kWalkFrames = 0x11E;         // pointer; its byte: walking frames per step
 constexpr int32_t kParties = 3, kPartySlots = 8, kMemberIds = 24, kMoneySlots = 3;
 
 // MEMBER_STATUS fields.
@@ -58,6 +59,40 @@ void put(uint32_t object, uint32_t offset, T value) {
   guest_store_113<T>(object + offset, value, "rule hook");
 }
 inline int32_t reg(const GuestContext113* ctx, int n) { return static_cast<int32_t>(ctx->r[n]); }
+
+// The records as enhance/tweak_rules_common.h reads them.
+struct Binding {
+  using Addr = uint32_t;
+  template <typename T>
+  static T at(uint32_t object, uint32_t offset) {
+    return tweak113::at<T>(object, offset);
+  }
+  template <typename T>
+  static void put(uint32_t object, uint32_t offset, T value) {
+    tweak113::put<T>(object, offset, value);
+  }
+  template <typename... A>
+  static void log(const char* format, A... args) {
+    if constexpr (sizeof...(A) == 0)
+      log_printf_113("%s", format);
+    else
+      log_printf_113(format, args...);
+  }
+  static constexpr uint32_t kScene = tweak113::kScene, kMoneySlot = tweak113::kMoneySlot, kMoney = tweak113::kMoney,
+                            kPartySet = tweak113::kPartySet, kPartyIds = tweak113::kPartyIds,
+                            kMembers = tweak113::kMembers, kMemberSize = tweak113::kMemberSize,
+                            kMemberHp = tweak113::kMemberHp, kMemberMp = tweak113::kMemberMp,
+                            kMemberMaxHp = tweak113::kMemberMaxHp, kMemberMaxMp = tweak113::kMemberMaxMp;
+  static constexpr const uint32_t (&kOverlays)[4] = tweak113::kOverlays;
+  static constexpr const uint32_t (&kBusyCounters)[2] = tweak113::kBusyCounters;
+  static constexpr int32_t kParties = tweak113::kParties, kPartySlots = tweak113::kPartySlots,
+                           kMemberIds = tweak113::kMemberIds, kMoneySlots = tweak113::kMoneySlots;
+  static constexpr uint32_t kBattlers = tweak113::kBattlers, kBattlerSize = tweak113::kBattlerSize,
+                            kEndFlags = tweak113::kEndFlags, kMaxHp = tweak113::kMaxHp, kHp = tweak113::kHp,
+                            kStatus = tweak113::kStatus, kStoneCount = tweak113::kStoneCount;
+  static constexpr int kPartyBattlers = tweak113::kPartyBattlers, kBattlerCount = tweak113::kBattlerCount;
+  static constexpr uint32_t kKnockOut = tweak113::kKnockOut, kSlowStone = tweak113::kSlowStone;
+};
 
 // The hooked game function at `address` run once (Thumb) under `reentry`
 // with the arguments given; its r0.

@@ -66,8 +66,8 @@ void extend_table(GuestContext113* ctx) {
   tweak_level_table_build(block, copy);
   put<uint32_t>(game, kLevelTable, g_block);
   const TweakLevelEntry top = tweak_level_entry(block, kLevelTableExtLevels - 1);
-  log_printf_113("level: table extended to LV%d (LV%d: EXP %u), cap LV%d\n", kLevelTableExtLevels,
-                 kLevelTableExtLevels, static_cast<uint32_t>(top.exp), g_tweak.level_cap);
+  log_printf_113("level: table extended to LV%d (LV%d: EXP %u), cap LV%d\n", kLevelTableExtLevels, kLevelTableExtLevels,
+                 static_cast<uint32_t>(top.exp), g_tweak.level_cap);
 }
 
 void add_exp(GuestContext113* ctx) {
@@ -76,7 +76,8 @@ void add_exp(GuestContext113* ctx) {
   const int32_t party = at<int32_t>(game, kPartySet);
   const int32_t slot = guest_load_113<int32_t>(ctx->r[13] + 8, "level hook");
   if (party < 0 || party >= kParties || slot < 0 || slot >= kPartySlots) return;
-  const int32_t member = at<int32_t>(game, kPartyIds + 32 * static_cast<uint32_t>(party) + 4 * static_cast<uint32_t>(slot));
+  const int32_t member =
+      at<int32_t>(game, kPartyIds + 32 * static_cast<uint32_t>(party) + 4 * static_cast<uint32_t>(slot));
   if (member < 0 || member >= kMemberIds) return;
   const int32_t exp = at<int32_t>(game, kMembers + kMemberSize * static_cast<uint32_t>(member) + kMemberExp);
   const int32_t ceiling = reg(ctx, 1);
@@ -139,8 +140,7 @@ int tweak113_level_loop(GuestContext113* ctx, uint32_t, uint64_t value) {
   const int32_t last = table == g_block ? cap - 1 : std::min(cap - 1, kLevelTableLevels - 1);
   int32_t level = 1;
   for (int32_t k = 1; cap >= 2 && k <= last; ++k) {
-    if (static_cast<int64_t>(total) < static_cast<int64_t>(be32(table + kEntry * static_cast<uint32_t>(k) + 7)))
-      break;
+    if (static_cast<int64_t>(total) < static_cast<int64_t>(be32(table + kEntry * static_cast<uint32_t>(k) + 7))) break;
     level = k + 1;
   }
   ctx->r[site == 0xC44CA ? 4 : 5] = static_cast<uint32_t>(level);
@@ -195,10 +195,10 @@ int tweak113_hp_ceiling(GuestContext113* ctx, uint32_t address, uint64_t value) 
 void tweak_install_level_hooks() {
   for (const uint32_t site : kLevelIndexSites) {
     const uint16_t ins = instruction_at(kLibrary + site);
-    hook_checked(site, is_ldrsb(ins) || is_asrs24(ins), tweak113_level_index, "level index (unsigned)",
-                 Form::kLevel);
+    hook_checked(site, is_ldrsb(ins) || is_asrs24(ins), tweak113_level_index, "level index (unsigned)", Form::kLevel);
   }
-  for (const uint32_t site : kLoopSites) jit_hook_replace(kLibrary + site, tweak113_level_loop, site, "level loop (cap)");
+  for (const uint32_t site : kLoopSites)
+    jit_hook_replace(kLibrary + site, tweak113_level_loop, site, "level loop (cap)");
   for (const uint32_t site : kCapSites) jit_hook_replace(kLibrary + site, tweak113_level_cap, site, "level cap");
   for (const uint32_t site : kCeilingSites)
     hook_checked(site, is_ldr_literal(instruction_at(kLibrary + site)), tweak113_hp_ceiling, "HP / MP ceiling",

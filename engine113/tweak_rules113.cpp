@@ -8,6 +8,8 @@
 // battle's 32 names no battler; the party walk of the refill stops at the
 // first member id outside 0..23; a money slot outside the three does
 // nothing. Products of rates are 64-bit.
+#include "engine113/tweak_rules113.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -16,9 +18,10 @@
 #include "engine113/hooks.h"
 #include "engine113/log113.h"
 #include "engine113/tweak_game113.h"
-#include "engine113/tweak_rules113.h"
 #include "enhance/tweak_logs.h"
+#include "enhance/tweak_rules_common.h"
 #include "enhance/tweak_scale.h"
+#include "enhance/tweak_script_op.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 
@@ -84,8 +87,6 @@ constexpr RuleHook kRuleHooks[] = {
 };
 
 constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
-constexpr int32_t kPendingFloor = -9999;
-constexpr int32_t kMoneyTop = 9999999, kMoneyStep = 10000;
 
 struct RulesState {
   bool scaled = false;  // this battle's enemies scaled by the difficulty
@@ -100,29 +101,15 @@ RulesState g_rules;
 
 // ---- Battle -------------------------------------------------------------------
 
-bool party_record(uint32_t battle, uint32_t battler) {
-  return battler >= battle + kBattlers && battler <= battle + kPartyEnd;
-}
-bool lose_continues(uint32_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
-uint32_t battler_at(uint32_t battle, int index) { return battle + kBattlers + kBattlerSize * static_cast<uint32_t>(index); }
-const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
+using tweak_rules_common::lose_continues;
+using tweak_rules_common::party_record;
 
 int dead_btl_character(GuestContext113* ctx) {
-  const uint32_t battle = ctx->r[0], b = ctx->r[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  log_printf_113("invincible: KO of party +%#x blocked\n", b - battle);
-  if (at<int32_t>(b, kHp) <= 0) put<int32_t>(b, kHp, 1);
-  put<uint32_t>(b, kStatus, at<uint32_t>(b, kStatus) & ~kKnockOut);
-  return kJitHookReturn;
+  return tweak_rules_common::knock_out_blocked<Binding>(ctx->r[0], ctx->r[1]) ? kJitHookReturn : 0;
 }
 
 int add_slowly_stone(GuestContext113* ctx) {
-  const uint32_t battle = ctx->r[0], b = ctx->r[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  const uint32_t status = at<uint32_t>(b, kStatus);
-  if ((status & kSlowStone) != 0) log_printf_113("invincible: slow petrify of party +%#x removed\n", b - battle);
-  put<uint32_t>(b, kStatus, status & ~kSlowStone);
-  put<int32_t>(b, kStoneCount, 0);
+  if (!tweak_rules_common::slow_stone_removed<Binding>(ctx->r[0], ctx->r[1])) return 0;
   ctx->r[0] = 0;
   return kJitHookReturn;
 }
@@ -132,13 +119,13 @@ int reflection_damage_one(GuestContext113* ctx) {
   const uint32_t battle = ctx->r[0], b = ctx->r[1];
   if ((g_tweak.invincible == 0 && !damage_log) || battle == 0 || b == 0) return 0;
   const int64_t pending = static_cast<int64_t>(at<int32_t>(b, kPending)) + at<int32_t>(b, kPending2);
-  const bool party = party_record(battle, b);
-  const bool continues = lose_continues(battle);
+  const bool party = party_record<Binding>(battle, b);
+  const bool continues = lose_continues<Binding>(battle);
   const uint32_t off = b - battle;
   if (damage_log && pending != 0)
     log_printf_113("damage: target +%#x %s pending %d hp %d slot %d lose-continues %d\n", off,
-                   party ? "party" : "enemy", static_cast<int32_t>(pending), at<int32_t>(b, kHp),
-                   at<int32_t>(b, kSlot), continues ? 1 : 0);
+                   party ? "party" : "enemy", static_cast<int32_t>(pending), at<int32_t>(b, kHp), at<int32_t>(b, kSlot),
+                   continues ? 1 : 0);
   if (!party || g_tweak.invincible == 0) return 0;
   if (continues) {
     if (pending < 0 && !g_rules.invincible_off_logged) {
@@ -161,41 +148,25 @@ int reflection_damage_one(GuestContext113* ctx) {
   return 0;
 }
 
-void scale_enemies(uint32_t battle) {
-  int count = 0;
-  for (int i = kPartyBattlers; i < kBattlerCount; ++i) {
-    const uint32_t e = battler_at(battle, i);
-    if (at<int32_t>(e, kMaxHp) <= 0) continue;
-    put<int32_t>(e, kMaxHp, tweak_scale_by_difficulty(at<int32_t>(e, kMaxHp)));
-    put<int32_t>(e, kHp, tweak_scale_by_difficulty(at<int32_t>(e, kHp)));
-    ++count;
-  }
-  log_printf_113("difficulty: %s, %d enemies' HP x%d%%\n", difficulty_name(), count, tweak_difficulty_percent());
-}
-
 // The pending HP change of `b` that went down from `before` by the hit,
 // scaled by the difficulty.
 void scale_hit(uint32_t battle, uint32_t b, int32_t before) {
-  const int32_t after = at<int32_t>(b, kPending);
-  const int64_t change = static_cast<int64_t>(after) - before;
-  if (change >= 0) return;
-  const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
-  const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
-  put<int32_t>(b, kPending,
-               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
-  if (tweak_log_on(TweakLog::kDiff)) log_printf_113("difficulty: hit on +%#x %d -> %d\n", b - battle, change32, scaled);
+  int32_t change, scaled, pending;
+  if (!tweak_scale_hit(before, at<int32_t>(b, kPending), &change, &scaled, &pending)) return;
+  put<int32_t>(b, kPending, pending);
+  if (tweak_log_on(TweakLog::kDiff)) log_printf_113("difficulty: hit on +%#x %d -> %d\n", b - battle, change, scaled);
 }
 
 int attack(GuestContext113* ctx, uint32_t address) {
   const uint32_t battle = ctx->r[0], actor = ctx->r[1], target = ctx->r[2];
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
-  const bool continues = lose_continues(battle);
+  const bool continues = lose_continues<Binding>(battle);
   if (!g_rules.scaled) {
     g_rules.scaled = true;
     if (continues)
       log_printf_113("difficulty: not in this battle (losing continues the story)\n");
     else
-      scale_enemies(battle);
+      tweak_rules_common::scale_enemies<Binding>(battle);
   }
   const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
   ctx->r[0] = call_hooked(ctx, address, g_rules.in_difficulty,
@@ -218,7 +189,7 @@ int set_param_value(GuestContext113* ctx) {
   if (tweak_log_on(TweakLog::kDiff) && (param == kParamLogged || param == kParamMaxHp))
     log_printf_113("bsc: param %d = %d for battler %u (scaled %d)\n", param, value, static_cast<unsigned>(battler),
                    g_rules.scaled ? 1 : 0);
-  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues(battle)) return 0;
+  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues<Binding>(battle)) return 0;
   if (battler < 0 || battler >= kBattlerCount ||
       at<int32_t>(battle, kBattlerSides + kBattlerSize * static_cast<uint32_t>(battler)) != 1)
     return 0;
@@ -252,13 +223,8 @@ int rewards(GuestContext113* ctx, uint32_t address) {
   }
   ctx->r[0] = call_hooked(ctx, address, g_rules.in_rewards, {ctx->r[0], ctx->r[1]});
   for (uint32_t i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
-  for (uint32_t i = 0; i < 3; ++i) {
-    if (rates[i] >= 100) continue;
-    const int64_t gained = static_cast<int64_t>(at<int32_t>(battle, kTotals + 4 * i)) - totals[i];
-    const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
-    put<int32_t>(battle, kTotals + 4 * i,
-                 static_cast<int32_t>(static_cast<int64_t>(totals[i]) + tweak_scale_down(gained32, rates[i])));
-  }
+  for (uint32_t i = 0; i < 3; ++i)
+    put<int32_t>(battle, kTotals + 4 * i, tweak_scale_total(totals[i], at<int32_t>(battle, kTotals + 4 * i), rates[i]));
   if (reward_log)
     log_printf_113("rewards: after %#x: battle exp %d gil %d ap %d\n", address, at<int32_t>(battle, kTotals),
                    at<int32_t>(battle, kTotals + 4), at<int32_t>(battle, kTotals + 8));
@@ -277,7 +243,8 @@ int reference_map(GuestContext113* ctx, uint32_t address) {
   const bool encounter_log = tweak_log_on(TweakLog::kEncounter);
   if (ctx->r[2] != 0 || ctx->r[3] != 0 || g_rules.in_encounter) return 0;
   if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
-  const int32_t ratio = static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_encounter, {ctx->r[0], ctx->r[1], 0, 0}));
+  const int32_t ratio =
+      static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_encounter, {ctx->r[0], ctx->r[1], 0, 0}));
   const int32_t scaled = tweak_scale_encounter(ratio);
   ctx->r[0] = static_cast<uint32_t>(scaled);
   if (encounter_log) log_printf_113("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
@@ -298,7 +265,8 @@ int chara_anime_speed(GuestContext113* ctx, uint32_t address) {
   if (const uint32_t game = guest_game_class_113(); game != 0)
     if (const uint32_t field = at<uint32_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
   const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
-  if (tweak_log_on(TweakLog::kRun)) log_printf_113("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
+  if (tweak_log_on(TweakLog::kRun))
+    log_printf_113("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
   ctx->r[0] = static_cast<uint32_t>(result);
   return kJitHookReturn;
 }
@@ -337,71 +305,16 @@ bool character_present(uint32_t field, int32_t id) {
 int move_script(GuestContext113* ctx) {
   const uint32_t field = ctx->r[0], op = ctx->r[1];
   if (field == 0 || op == 0) return 0;
+  int32_t missing = 0;
+  if (!tweak_script_op_missing([&](int i) { return at<uint8_t>(op, static_cast<uint32_t>(i)); },
+                               [&](uint8_t v) { return at<int32_t>(field, kVariables + 4 * static_cast<uint32_t>(v)); },
+                               [&](int32_t id) { return character_present(field, id); }, &missing))
+    return 0;
   const uint8_t command = at<uint8_t>(op, 0);
-  if (command != 0x5a && command != 0x20) return 0;
-  auto id_of = [&](uint32_t byte, bool variable) {
-    const uint8_t v = at<uint8_t>(op, byte);
-    return variable ? at<int32_t>(field, kVariables + 4 * static_cast<uint32_t>(v)) : static_cast<int32_t>(v);
-  };
-  int32_t ids[2];
-  int count = 1;
-  if (command == 0x5a) {
-    const uint8_t flags = at<uint8_t>(op, 3);
-    ids[0] = id_of(4, (flags & 1) != 0);
-    ids[1] = id_of(5, (flags & 2) != 0);
-    if (at<uint8_t>(op, 1) == 3) count = 2;
-  } else {
-    ids[0] = id_of(3, (at<uint8_t>(op, 2) & 1) != 0);
-  }
-  int missing = -1;
-  for (int i = count - 1; i >= 0; --i)
-    if (!character_present(field, ids[i])) missing = i;
-  if (missing < 0) return 0;
   if (note_problem(g_rules.script_problems))
     log_printf_113("guard: script op %#x for event %d without a character: skipped (the game would crash)\n", command,
-                   ids[missing]);
+                   missing);
   return kJitHookReturn;
-}
-
-// ---- Cheats -------------------------------------------------------------------
-
-bool cheat_allowed(uint32_t game) {
-  if (at<int32_t>(game, kScene) != 3) return false;
-  for (uint32_t overlay : kOverlays)
-    if (at<uint8_t>(game, overlay) != 0) return false;
-  for (uint32_t counter : kBusyCounters)
-    if (at<int32_t>(game, counter) > 0) return false;
-  return true;
-}
-
-int add_money(uint32_t game) {
-  const int32_t slot = at<int32_t>(game, kMoneySlot);
-  if (slot < 0 || slot >= kMoneySlots) {
-    log_printf_113("cheat: no money slot %d\n", slot);
-    return -1;
-  }
-  const uint32_t field = kMoney + 4 * static_cast<uint32_t>(slot);
-  const int32_t before = at<int32_t>(game, field);
-  const int32_t after = before >= kMoneyTop ? before : std::min(before, kMoneyTop - kMoneyStep) + kMoneyStep;
-  put<int32_t>(game, field, after);
-  log_printf_113("cheat: gil %d -> %d\n", before, after);
-  return 1;
-}
-
-int refill(uint32_t game) {
-  const int32_t party = at<int32_t>(game, kPartySet);
-  int refilled = 0;
-  for (int slot = 0; party >= 0 && party < kParties && slot < kPartySlots; ++slot) {
-    const int32_t id =
-        at<int32_t>(game, kPartyIds + 32 * static_cast<uint32_t>(party) + 4 * static_cast<uint32_t>(slot));
-    if (id < 0 || id >= kMemberIds) break;
-    const uint32_t m = game + kMembers + kMemberSize * static_cast<uint32_t>(id);
-    if (at<int32_t>(m, kMemberHp) > 0) put<int32_t>(m, kMemberHp, at<int32_t>(m, kMemberMaxHp));
-    put<int32_t>(m, kMemberMp, at<int32_t>(m, kMemberMaxMp));
-    ++refilled;
-  }
-  log_printf_113("cheat: refill HP / MP of %d party members\n", refilled);
-  return 1;
 }
 
 }  // namespace
@@ -448,15 +361,7 @@ void tweak_install_rule_hooks() {
   for (const RuleHook& h : kRuleHooks) jit_hook_replace(kLibrary + h.offset, tweak113_rules, h.offset, h.name);
 }
 
-int tweak_cheat_113(int kind) {
-  const uint32_t game = guest_game_class_113();
-  if (game == 0) return -1;
-  if (!cheat_allowed(game)) {
-    log_printf_113("cheat: not now (only on the field with nothing running)\n");
-    return 0;
-  }
-  return kind != 0 ? add_money(game) : refill(game);
-}
+int tweak_cheat_113(int kind) { return tweak_rules_common::cheat<Binding>(guest_game_class_113(), kind); }
 
 CheatOperation113 cheat_operation_113() { return tweak_cheat_113; }
 

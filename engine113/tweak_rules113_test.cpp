@@ -108,7 +108,8 @@ class Rules113 : public ::testing::Test {
 
 uint64_t reference(const std::string& call) {
   int status = 0;
-  std::istringstream out(guest_fixture::run({guest_fixture::qemu(), guest_fixture::path("fixture_ref"), call}, &status));
+  std::istringstream out(
+      guest_fixture::run({guest_fixture::qemu(), guest_fixture::path("fixture_ref"), call}, &status));
   std::string name, hex;
   if (status != 0 || !(out >> name >> hex)) return ~uint64_t{0};
   return std::stoull(hex, nullptr, 16);
@@ -296,8 +297,8 @@ TEST_F(Rules113, CapSites) {
 
 TEST_F(Rules113, AddExpKeepsAnExpAboveTheCeiling) {
   tweak_level_cap_set(150);
-  wr<int32_t>(game_ + 0x2049C, 1);                   // party 1
-  wr<int32_t>(game_ + 0x204A0 + 32 + 4 * 2, 7);      // slot 2: member 7
+  wr<int32_t>(game_ + 0x2049C, 1);               // party 1
+  wr<int32_t>(game_ + 0x204A0 + 32 + 4 * 2, 7);  // slot 2: member 7
   const uint32_t member = game_ + 0x19208 + 1220 * 7;
   enter({0, 9999999, 0, 0}, {0, 0, 2});  // sp + 8: slot 2
   ctx_->r[4] = game_;
@@ -401,8 +402,8 @@ TEST_F(Rules113, RewardsCallWithTwoArgumentsAndLogNoMoney) {
   wr<int32_t>(game_ + 0x15D8C, 100);  // the game's own EXP, Gold, AP rates
   wr<int32_t>(game_ + 0x15D90, 100);
   wr<int32_t>(game_ + 0x15D94, 100);
-  wr<int32_t>(b + 0x73B0, 10);             // Gold before
-  game_fn_does(b + 0x73B0, 410, 0);        // the game adds 400 Gold
+  wr<int32_t>(b + 0x73B0, 10);       // Gold before
+  game_fn_does(b + 0x73B0, 410, 0);  // the game adds 400 Gold
   enter({b, 6, 7, 8});
   testing::internal::CaptureStderr();
   EXPECT_EQ(rules(0x927A8), kJitHookReturn);

@@ -7,6 +7,7 @@
 
 #include "enhance/tweak_logs.h"
 #include "runtime/guest.h"
+#include "runtime/log.h"
 
 namespace tweak_game {
 
@@ -59,6 +60,41 @@ template <typename T>
 void put(uint64_t object, uint64_t offset, T value) {
   guest_write<T>(object + offset, value);
 }
+
+// The records as enhance/tweak_rules_common.h reads them.
+struct Binding {
+  using Addr = uint64_t;
+  template <typename T>
+  static T at(uint64_t object, uint64_t offset) {
+    return guest_read<T>(object + offset);
+  }
+  template <typename T>
+  static void put(uint64_t object, uint64_t offset, T value) {
+    guest_write<T>(object + offset, value);
+  }
+  template <typename... A>
+  static void log(const char* format, A... args) {
+    if constexpr (sizeof...(A) == 0)
+      log_printf("%s", format);
+    else
+      log_printf(format, args...);
+  }
+  static constexpr uint64_t kScene = tweak_game::kScene, kMoneySlot = tweak_game::kMoneySlot,
+                            kMoney = tweak_game::kMoney, kPartySet = tweak_game::kPartySet,
+                            kPartyIds = tweak_game::kPartyIds, kMembers = tweak_game::kMembers,
+                            kMemberSize = tweak_game::kMemberSize, kMemberHp = tweak_game::kMemberHp,
+                            kMemberMp = tweak_game::kMemberMp, kMemberMaxHp = tweak_game::kMemberMaxHp,
+                            kMemberMaxMp = tweak_game::kMemberMaxMp;
+  static constexpr const uint64_t (&kOverlays)[4] = tweak_game::kOverlays;
+  static constexpr const uint64_t (&kBusyCounters)[2] = tweak_game::kBusyCounters;
+  static constexpr int32_t kParties = tweak_game::kParties, kPartySlots = tweak_game::kPartySlots,
+                           kMemberIds = tweak_game::kMemberIds, kMoneySlots = tweak_game::kMoneySlots;
+  static constexpr uint64_t kBattlers = tweak_game::kBattlers, kBattlerSize = tweak_game::kBattlerSize,
+                            kEndFlags = tweak_game::kEndFlags, kMaxHp = tweak_game::kMaxHp, kHp = tweak_game::kHp,
+                            kStatus = tweak_game::kStatus, kStoneCount = tweak_game::kStoneCount;
+  static constexpr int kPartyBattlers = tweak_game::kPartyBattlers, kBattlerCount = tweak_game::kBattlerCount;
+  static constexpr uint32_t kKnockOut = tweak_game::kKnockOut, kSlowStone = tweak_game::kSlowStone;
+};
 
 // The game's log switches (enhance/tweak_logs.h).
 using Log = TweakLog;

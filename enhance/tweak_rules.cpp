@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "enhance/tweak_game.h"
+#include "enhance/tweak_rules_common.h"
 #include "enhance/tweak_scale.h"
+#include "enhance/tweak_script_op.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "runtime/game_object.h"
@@ -41,7 +43,6 @@ enum Site : uint64_t {
 };
 
 constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
-constexpr int32_t kPendingFloor = -9999;
 
 struct RulesState {
   bool scaled = false;  // this battle's enemies scaled by the difficulty
@@ -57,35 +58,19 @@ RulesState g_rules;
 
 // ---- Battle -------------------------------------------------------------------
 
-uint64_t offset_in(uint64_t battle, uint64_t battler) { return battler - battle; }
-bool party_record(uint64_t battle, uint64_t battler) {
-  const uint64_t off = battler - battle;
-  return battler >= battle && off >= kBattlers && off < kBattlers + kPartyBattlers * kBattlerSize;
-}
-bool lose_continues(uint64_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
+using tweak_rules_common::lose_continues;
+using tweak_rules_common::offset_in;
+using tweak_rules_common::party_record;
 uint64_t battler_at(uint64_t battle, int index) {
   return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index);
 }
-const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
 
 int dead_btl_character(GuestContext* ctx) {
-  const uint64_t battle = ctx->x[0], b = ctx->x[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  log_printf("invincible: KO of party +%#llx blocked\n", static_cast<unsigned long long>(offset_in(battle, b)));
-  if (at<int32_t>(b, kHp) <= 0) put<int32_t>(b, kHp, 1);
-  put<uint32_t>(b, kStatus, at<uint32_t>(b, kStatus) & ~kKnockOut);
-  return 1;
+  return tweak_rules_common::knock_out_blocked<Binding>(ctx->x[0], ctx->x[1]) ? 1 : 0;
 }
 
 int add_slowly_stone(GuestContext* ctx) {
-  const uint64_t battle = ctx->x[0], b = ctx->x[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  const uint32_t status = at<uint32_t>(b, kStatus);
-  if ((status & kSlowStone) != 0)
-    log_printf("invincible: slow petrify of party +%#llx removed\n",
-               static_cast<unsigned long long>(offset_in(battle, b)));
-  put<uint32_t>(b, kStatus, status & ~kSlowStone);
-  put<int32_t>(b, kStoneCount, 0);
+  if (!tweak_rules_common::slow_stone_removed<Binding>(ctx->x[0], ctx->x[1])) return 0;
   ctx->x[0] = 0;
   return 1;
 }
@@ -95,9 +80,9 @@ int reflection_damage_one(GuestContext* ctx) {
   const uint64_t battle = ctx->x[0], b = ctx->x[1];
   if ((g_tweak.invincible == 0 && !damage_log) || battle == 0 || b == 0) return 0;
   const int64_t pending = static_cast<int64_t>(at<int32_t>(b, kPending)) + at<int32_t>(b, kPending2);
-  const bool party = party_record(battle, b);
-  const bool continues = lose_continues(battle);
-  const unsigned long long off = offset_in(battle, b);
+  const bool party = party_record<Binding>(battle, b);
+  const bool continues = lose_continues<Binding>(battle);
+  const unsigned long long off = offset_in<Binding>(battle, b);
   if (damage_log && pending != 0)
     log_printf("damage: target +%#llx %s pending %d hp %d/%d lose-continues %d\n", off, party ? "party" : "enemy",
                static_cast<int32_t>(pending), at<int32_t>(b, kHp), at<int32_t>(b, kMaxHp), continues ? 1 : 0);
@@ -123,31 +108,15 @@ int reflection_damage_one(GuestContext* ctx) {
   return 0;
 }
 
-void scale_enemies(uint64_t battle) {
-  int count = 0;
-  for (int i = kPartyBattlers; i < kBattlerCount; ++i) {
-    const uint64_t e = battler_at(battle, i);
-    if (at<int32_t>(e, kMaxHp) <= 0) continue;
-    put<int32_t>(e, kMaxHp, tweak_scale_by_difficulty(at<int32_t>(e, kMaxHp)));
-    put<int32_t>(e, kHp, tweak_scale_by_difficulty(at<int32_t>(e, kHp)));
-    ++count;
-  }
-  log_printf("difficulty: %s, %d enemies' HP x%d%%\n", difficulty_name(), count, tweak_difficulty_percent());
-}
-
 // The pending HP change of `b` that went down from `before` by the hit,
 // scaled by the difficulty.
 void scale_hit(uint64_t battle, uint64_t b, int32_t before) {
-  const int32_t after = at<int32_t>(b, kPending);
-  const int64_t change = static_cast<int64_t>(after) - before;
-  if (change >= 0) return;
-  const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
-  const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
-  put<int32_t>(b, kPending,
-               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
+  int32_t change, scaled, pending;
+  if (!tweak_scale_hit(before, at<int32_t>(b, kPending), &change, &scaled, &pending)) return;
+  put<int32_t>(b, kPending, pending);
   if (log_on(Log::kDiff))
-    log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in(battle, b)), change32,
-               scaled);
+    log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in<Binding>(battle, b)),
+               change, scaled);
 }
 
 int attack(GuestContext* ctx, uint64_t site) {
@@ -157,15 +126,15 @@ int attack(GuestContext* ctx, uint64_t site) {
                site == kPhysicalAttack ? "physical"
                : site == kMagicAttack  ? "magic"
                                        : "ability",
-               static_cast<unsigned long long>(offset_in(battle, target)));
+               static_cast<unsigned long long>(offset_in<Binding>(battle, target)));
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
-  const bool continues = lose_continues(battle);
+  const bool continues = lose_continues<Binding>(battle);
   if (!g_rules.scaled) {
     g_rules.scaled = true;
     if (continues)
       log_printf("difficulty: not in this battle (losing continues the story)\n");
     else
-      scale_enemies(battle);
+      tweak_rules_common::scale_enemies<Binding>(battle);
   }
   const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
   rerun(ctx, g_rules.in_difficulty, site);
@@ -186,7 +155,7 @@ int set_param_value(GuestContext* ctx) {
                               : -1;
   if (log_on(Log::kDiff) && (param == kParamLogged || param == kParamMaxHp))
     log_printf("bsc: param %d = %d for battler %d (scaled %d)\n", param, value, battler, g_rules.scaled ? 1 : 0);
-  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues(battle)) return 0;
+  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues<Binding>(battle)) return 0;
   if (battler < 0 || battler >= kBattlerCount || at<int32_t>(battler_at(battle, battler), kSide) != 1) return 0;
   if (value < 2) return 0;
   const int32_t scaled = tweak_scale_by_difficulty(value);
@@ -227,14 +196,8 @@ int rewards(GuestContext* ctx, uint64_t site) {
     } restore{game, own};
     rerun(ctx, g_rules.in_rewards, site);
   }
-  for (int i = 0; i < 3; ++i) {
-    if (rates[i] >= 100) continue;
-    const int32_t now = at<int32_t>(battle, kTotals + 4 * i);
-    const int64_t gained = static_cast<int64_t>(now) - totals[i];
-    const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
-    put<int32_t>(battle, kTotals + 4 * i,
-                 static_cast<int32_t>(static_cast<int64_t>(totals[i]) + tweak_scale_down(gained32, rates[i])));
-  }
+  for (int i = 0; i < 3; ++i)
+    put<int32_t>(battle, kTotals + 4 * i, tweak_scale_total(totals[i], at<int32_t>(battle, kTotals + 4 * i), rates[i]));
   if (reward_log) {
     const int32_t slot = at<int32_t>(game, kMoneySlot);
     const int32_t money =
@@ -321,29 +284,15 @@ bool character_present(uint64_t field, int32_t id) {
 int move_script(GuestContext* ctx) {
   const uint64_t field = ctx->x[0], op = ctx->x[1];
   if (field == 0 || op == 0) return 0;
+  int32_t missing = 0;
+  if (!tweak_script_op_missing([&](int i) { return at<uint8_t>(op, static_cast<uint64_t>(i)); },
+                               [&](uint8_t v) { return at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)); },
+                               [&](int32_t id) { return character_present(field, id); }, &missing))
+    return 0;
   const uint8_t command = at<uint8_t>(op, 0);
-  if (command != 0x5a && command != 0x20) return 0;
-  auto id_of = [&](uint64_t byte, bool variable) {
-    const uint8_t v = at<uint8_t>(op, byte);
-    return variable ? at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)) : static_cast<int32_t>(v);
-  };
-  int32_t ids[2];
-  int count = 1;
-  if (command == 0x5a) {
-    const uint8_t flags = at<uint8_t>(op, 3);
-    ids[0] = id_of(4, (flags & 1) != 0);
-    ids[1] = id_of(5, (flags & 2) != 0);
-    if (at<uint8_t>(op, 1) == 3) count = 2;
-  } else {
-    ids[0] = id_of(3, (at<uint8_t>(op, 2) & 1) != 0);
-  }
-  int missing = -1;
-  for (int i = count - 1; i >= 0; --i)
-    if (!character_present(field, ids[i])) missing = i;
-  if (missing < 0) return 0;
   if (note_problem(g_rules.script_problems))
     log_printf("guard: script op %#x for event %d without a character on map %d: skipped (the game would crash)\n",
-               command, ids[missing], at<int32_t>(field, kMapNumber));
+               command, missing, at<int32_t>(field, kMapNumber));
   return 1;
 }
 
