@@ -92,6 +92,8 @@ struct Binding {
                             kStatus = tweak113::kStatus, kStoneCount = tweak113::kStoneCount;
   static constexpr int kPartyBattlers = tweak113::kPartyBattlers, kBattlerCount = tweak113::kBattlerCount;
   static constexpr uint32_t kKnockOut = tweak113::kKnockOut, kSlowStone = tweak113::kSlowStone;
+  static constexpr auto kPending = tweak113::kPending, kSide = tweak113::kSide, kOwnRates = tweak113::kOwnRates,
+                        kTotals = tweak113::kTotals;
 };
 
 // The hooked game function at `address` run once (Thumb) under `reentry`

@@ -86,18 +86,9 @@ constexpr RuleHook kRuleHooks[] = {
     {kAddDropAp, "BattleClass::AddDropAP(rewards)"},
 };
 
-constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
-
-struct RulesState {
-  bool scaled = false;  // this battle's enemies scaled by the difficulty
-  bool rewards_logged = false;
-  bool invincible_off_logged = false;
-  int layer_problems = 0;
-  int script_problems = 0;
-  bool running = false;  // MoveCharaControl re-run for always-run
-  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
-};
-RulesState g_rules;
+using tweak_rules_common::kParamLogged;
+using tweak_rules_common::kParamMaxHp;
+tweak_rules_common::RulesState g_rules;
 
 // ---- Battle -------------------------------------------------------------------
 
@@ -148,33 +139,13 @@ int reflection_damage_one(GuestContext113* ctx) {
   return 0;
 }
 
-// The pending HP change of `b` that went down from `before` by the hit,
-// scaled by the difficulty.
-void scale_hit(uint32_t battle, uint32_t b, int32_t before) {
-  int32_t change, scaled, pending;
-  if (!tweak_scale_hit(before, at<int32_t>(b, kPending), &change, &scaled, &pending)) return;
-  put<int32_t>(b, kPending, pending);
-  if (tweak_log_on(TweakLog::kDiff)) log_printf_113("difficulty: hit on +%#x %d -> %d\n", b - battle, change, scaled);
-}
-
 int attack(GuestContext113* ctx, uint32_t address) {
   const uint32_t battle = ctx->r[0], actor = ctx->r[1], target = ctx->r[2];
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
-  const bool continues = lose_continues<Binding>(battle);
-  if (!g_rules.scaled) {
-    g_rules.scaled = true;
-    if (continues)
-      log_printf_113("difficulty: not in this battle (losing continues the story)\n");
-    else
-      tweak_rules_common::scale_enemies<Binding>(battle);
-  }
-  const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
-  ctx->r[0] = call_hooked(ctx, address, g_rules.in_difficulty,
-                          {ctx->r[0], ctx->r[1], ctx->r[2], ctx->r[3], guest_arg_113(ctx, 4), guest_arg_113(ctx, 5)});
-  if (continues) return kJitHookReturn;
-  const int32_t target_side = at<int32_t>(target, kSide), actor_side = at<int32_t>(actor, kSide);
-  if (target_side == 0 && actor_side == 1) scale_hit(battle, target, target_before);
-  if (actor != target && actor_side == 0 && target_side == 1) scale_hit(battle, actor, actor_before);
+  tweak_rules_common::attack<Binding>(battle, actor, target, g_rules.scaled, [&] {
+    ctx->r[0] = call_hooked(ctx, address, g_rules.in_difficulty,
+                            {ctx->r[0], ctx->r[1], ctx->r[2], ctx->r[3], guest_arg_113(ctx, 4), guest_arg_113(ctx, 5)});
+  });
   return kJitHookReturn;
 }
 
@@ -209,22 +180,9 @@ int rewards(GuestContext113* ctx, uint32_t address) {
   if (g_rules.in_rewards || (tweak_reward_rates_active() == 0 && !reward_log)) return 0;
   const uint32_t game = guest_game_class_113(), battle = ctx->r[0];
   if (game == 0 || battle == 0) return 0;
-  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
-  int32_t own[3], totals[3];
-  for (uint32_t i = 0; i < 3; ++i) {
-    own[i] = at<int32_t>(game, kOwnRates + 4 * i);
-    totals[i] = at<int32_t>(battle, kTotals + 4 * i);
-    if (rates[i] > 100) put<int32_t>(game, kOwnRates + 4 * i, tweak_scale_reward(own[i], rates[i]));
-  }
-  if (!g_rules.rewards_logged) {
-    g_rules.rewards_logged = true;
-    log_printf_113("rewards: %#x with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n", address,
-                   rates[0], rates[1], rates[2], own[0], own[1], own[2]);
-  }
-  ctx->r[0] = call_hooked(ctx, address, g_rules.in_rewards, {ctx->r[0], ctx->r[1]});
-  for (uint32_t i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
-  for (uint32_t i = 0; i < 3; ++i)
-    put<int32_t>(battle, kTotals + 4 * i, tweak_scale_total(totals[i], at<int32_t>(battle, kTotals + 4 * i), rates[i]));
+  tweak_rules_common::rewards<Binding>(game, battle, address, g_rules.rewards_logged, [&] {
+    ctx->r[0] = call_hooked(ctx, address, g_rules.in_rewards, {ctx->r[0], ctx->r[1]});
+  });
   if (reward_log)
     log_printf_113("rewards: after %#x: battle exp %d gil %d ap %d\n", address, at<int32_t>(battle, kTotals),
                    at<int32_t>(battle, kTotals + 4), at<int32_t>(battle, kTotals + 8));
@@ -367,7 +325,7 @@ CheatOperation113 cheat_operation_113() { return tweak_cheat_113; }
 
 #if TRX_TEST_HOOKS
 void tweak113_reset_for_tests() {
-  g_rules = RulesState{};
+  g_rules = tweak_rules_common::RulesState{};
   tweak_log_switches_reset();
   tweak113_level_reset_for_tests();
 }

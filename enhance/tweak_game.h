@@ -94,6 +94,8 @@ struct Binding {
                             kStatus = tweak_game::kStatus, kStoneCount = tweak_game::kStoneCount;
   static constexpr int kPartyBattlers = tweak_game::kPartyBattlers, kBattlerCount = tweak_game::kBattlerCount;
   static constexpr uint32_t kKnockOut = tweak_game::kKnockOut, kSlowStone = tweak_game::kSlowStone;
+  static constexpr auto kPending = tweak_game::kPending, kSide = tweak_game::kSide, kOwnRates = tweak_game::kOwnRates,
+                        kTotals = tweak_game::kTotals;
 };
 
 // The game's log switches (enhance/tweak_logs.h).

@@ -42,19 +42,9 @@ enum Site : uint64_t {
   kMoveScript = 0x3d292c,
 };
 
-constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
-
-struct RulesState {
-  bool scaled = false;  // this battle's enemies scaled by the difficulty
-  bool rewards_logged = false;
-  bool invincible_off_logged = false;
-  int layer_problems = 0;
-  int script_problems = 0;
-  bool running = false;  // MoveCharaControl re-run for always-run
-  // Re-entry, one per group of re-run sites.
-  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
-};
-RulesState g_rules;
+using tweak_rules_common::kParamLogged;
+using tweak_rules_common::kParamMaxHp;
+tweak_rules_common::RulesState g_rules;
 
 // ---- Battle -------------------------------------------------------------------
 
@@ -108,17 +98,6 @@ int reflection_damage_one(GuestContext* ctx) {
   return 0;
 }
 
-// The pending HP change of `b` that went down from `before` by the hit,
-// scaled by the difficulty.
-void scale_hit(uint64_t battle, uint64_t b, int32_t before) {
-  int32_t change, scaled, pending;
-  if (!tweak_scale_hit(before, at<int32_t>(b, kPending), &change, &scaled, &pending)) return;
-  put<int32_t>(b, kPending, pending);
-  if (log_on(Log::kDiff))
-    log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in<Binding>(battle, b)),
-               change, scaled);
-}
-
 int attack(GuestContext* ctx, uint64_t site) {
   const uint64_t battle = ctx->x[0], actor = ctx->x[1], target = ctx->x[2];
   if (log_on(Log::kDiff) && !g_rules.in_difficulty)
@@ -128,20 +107,8 @@ int attack(GuestContext* ctx, uint64_t site) {
                                        : "ability",
                static_cast<unsigned long long>(offset_in<Binding>(battle, target)));
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
-  const bool continues = lose_continues<Binding>(battle);
-  if (!g_rules.scaled) {
-    g_rules.scaled = true;
-    if (continues)
-      log_printf("difficulty: not in this battle (losing continues the story)\n");
-    else
-      tweak_rules_common::scale_enemies<Binding>(battle);
-  }
-  const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
-  rerun(ctx, g_rules.in_difficulty, site);
-  if (continues) return 1;
-  const int32_t target_side = at<int32_t>(target, kSide), actor_side = at<int32_t>(actor, kSide);
-  if (target_side == 0 && actor_side == 1) scale_hit(battle, target, target_before);
-  if (actor != target && actor_side == 0 && target_side == 1) scale_hit(battle, actor, actor_before);
+  tweak_rules_common::attack<Binding>(battle, actor, target, g_rules.scaled,
+                                      [&] { rerun(ctx, g_rules.in_difficulty, site); });
   return 1;
 }
 
@@ -173,31 +140,8 @@ int rewards(GuestContext* ctx, uint64_t site) {
   if (g_rules.in_rewards || (tweak_reward_rates_active() == 0 && !reward_log)) return 0;
   const uint64_t game = guest_game_object(), battle = ctx->x[0];
   if (game == 0 || battle == 0) return 0;
-  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
-  int32_t own[3], totals[3];
-  for (int i = 0; i < 3; ++i) {
-    own[i] = at<int32_t>(game, kOwnRates + 4 * i);
-    totals[i] = at<int32_t>(battle, kTotals + 4 * i);
-    if (rates[i] > 100) put<int32_t>(game, kOwnRates + 4 * i, tweak_scale_reward(own[i], rates[i]));
-  }
-  if (!g_rules.rewards_logged) {
-    g_rules.rewards_logged = true;
-    log_printf("rewards: %#llx with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n",
-               static_cast<unsigned long long>(site), rates[0], rates[1], rates[2], own[0], own[1], own[2]);
-  }
-  {
-    // The game's own rates come back however the game function ends.
-    struct RestoreRates {
-      uint64_t game;
-      const int32_t* own;
-      ~RestoreRates() {
-        for (int i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
-      }
-    } restore{game, own};
-    rerun(ctx, g_rules.in_rewards, site);
-  }
-  for (int i = 0; i < 3; ++i)
-    put<int32_t>(battle, kTotals + 4 * i, tweak_scale_total(totals[i], at<int32_t>(battle, kTotals + 4 * i), rates[i]));
+  tweak_rules_common::rewards<Binding>(game, battle, site, g_rules.rewards_logged,
+                                       [&] { rerun(ctx, g_rules.in_rewards, site); });
   if (reward_log) {
     const int32_t slot = at<int32_t>(game, kMoneySlot);
     const int32_t money =
@@ -336,6 +280,6 @@ int tweak_rules_hook(GuestContext* ctx, uint64_t site) {
 }
 
 void tweak_rules_reset_for_tests() {
-  g_rules = RulesState{};
+  g_rules = tweak_rules_common::RulesState{};
   log_switches_reset();
 }

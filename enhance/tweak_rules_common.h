@@ -8,10 +8,27 @@
 
 #include <cstdint>
 
+#include "enhance/tweak_logs.h"
 #include "enhance/tweak_scale.h"
 #include "enhance/tweak_state.h"
 
 namespace tweak_rules_common {
+
+// BSC_SetParamValue's parameters: the script's max HP, and the one logged
+// besides it.
+constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
+
+// The rule hooks' state for a run of the game.
+struct RulesState {
+  bool scaled = false;  // this battle's enemies scaled by the difficulty
+  bool rewards_logged = false;
+  bool invincible_off_logged = false;
+  int layer_problems = 0;
+  int script_problems = 0;
+  bool running = false;  // MoveCharaControl re-run for always-run
+  // Re-entry, one per group of re-run sites.
+  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
+};
 
 template <class G>
 bool party_record(typename G::Addr battle, typename G::Addr battler) {
@@ -69,6 +86,77 @@ void scale_enemies(typename G::Addr battle) {
          tweak_difficulty_percent());
 }
 
+// The pending HP change of `b` that the hit lowered from `before`, scaled by
+// the difficulty.
+template <class G>
+void scale_hit(typename G::Addr battle, typename G::Addr b, int32_t before) {
+  int32_t change, scaled, pending;
+  if (!tweak_scale_hit(before, G::template at<int32_t>(b, G::kPending), &change, &scaled, &pending)) return;
+  G::template put<int32_t>(b, G::kPending, pending);
+  if (tweak_log_on(TweakLog::kDiff))
+    G::log("difficulty: hit on +%#llx %d -> %d\n", offset_in<G>(battle, b), change, scaled);
+}
+
+// An attack under the difficulty: the battle's enemies scaled at its first
+// hit (`scaled` the battle's flag), the game's attack run (`run`), then the
+// damage between a party member and an enemy scaled, unless losing the
+// battle continues the story.
+template <class G, class Run>
+void attack(typename G::Addr battle, typename G::Addr actor, typename G::Addr target, bool& scaled, Run run) {
+  const bool continues = lose_continues<G>(battle);
+  if (!scaled) {
+    scaled = true;
+    if (continues)
+      G::log("difficulty: not in this battle (losing continues the story)\n");
+    else
+      scale_enemies<G>(battle);
+  }
+  const int32_t target_before = G::template at<int32_t>(target, G::kPending);
+  const int32_t actor_before = G::template at<int32_t>(actor, G::kPending);
+  run();
+  if (continues) return;
+  const int32_t target_side = G::template at<int32_t>(target, G::kSide);
+  const int32_t actor_side = G::template at<int32_t>(actor, G::kSide);
+  if (target_side == 0 && actor_side == 1) scale_hit<G>(battle, target, target_before);
+  if (actor != target && actor_side == 0 && target_side == 1) scale_hit<G>(battle, actor, actor_before);
+}
+
+// A reward step at the rates: rates above 100 % raise the game's own rates
+// while the game function runs (`run`; they come back however it ends),
+// rates below 100 % scale down what it adds to the battle's totals. The
+// first step of a run is logged with `site` (`logged` the run's flag).
+template <class G, class Run>
+void rewards(typename G::Addr game, typename G::Addr battle, unsigned long long site, bool& logged, Run run) {
+  using A = typename G::Addr;
+  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
+  int32_t own[3], totals[3];
+  for (int i = 0; i < 3; ++i) {
+    own[i] = G::template at<int32_t>(game, G::kOwnRates + 4 * static_cast<A>(i));
+    totals[i] = G::template at<int32_t>(battle, G::kTotals + 4 * static_cast<A>(i));
+    if (rates[i] > 100)
+      G::template put<int32_t>(game, G::kOwnRates + 4 * static_cast<A>(i), tweak_scale_reward(own[i], rates[i]));
+  }
+  if (!logged) {
+    logged = true;
+    G::log("rewards: %#llx with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n", site, rates[0],
+           rates[1], rates[2], own[0], own[1], own[2]);
+  }
+  {
+    struct RestoreRates {
+      A game;
+      const int32_t* own;
+      ~RestoreRates() {
+        for (int i = 0; i < 3; ++i) G::template put<int32_t>(game, G::kOwnRates + 4 * static_cast<A>(i), own[i]);
+      }
+    } restore{game, own};
+    run();
+  }
+  for (int i = 0; i < 3; ++i) {
+    const A at = G::kTotals + 4 * static_cast<A>(i);
+    G::template put<int32_t>(battle, at, tweak_scale_total(totals[i], G::template at<int32_t>(battle, at), rates[i]));
+  }
+}
+
 // ---- The settings menu's cheats ------------------------------------------------
 // Bad input (the save): a money slot outside the game's does nothing; the
 // party walk stops at the first member id outside the game's and takes an
@@ -105,7 +193,8 @@ int refill(typename G::Addr game) {
   const int32_t party = G::template at<int32_t>(game, G::kPartySet);
   int refilled = 0;
   for (int slot = 0; party >= 0 && party < G::kParties && slot < G::kPartySlots; ++slot) {
-    const int32_t id = G::template at<int32_t>(game, G::kPartyIds + 32 * static_cast<A>(party) + 4 * static_cast<A>(slot));
+    const int32_t id =
+        G::template at<int32_t>(game, G::kPartyIds + 32 * static_cast<A>(party) + 4 * static_cast<A>(slot));
     if (id < 0 || id >= G::kMemberIds) break;
     const A m = game + G::kMembers + G::kMemberSize * static_cast<A>(id);
     if (G::template at<int32_t>(m, G::kMemberHp) > 0)
