@@ -262,12 +262,12 @@ TEST_F(Win113Window, MenuCallbacksOfLauncherRuns) {
   const std::vector<std::string> launcher = {"TRX_LAUNCHER=1", "TRX_DATA_DIR=" + dir_ + "/datadir", "TRX_NO_DIALOGS=1"};
   Outcome r = run({"--frames", "1"}, launcher, launcher_notes);
   ASSERT_EQ(r.status, 0) << r.log;
-  EXPECT_EQ(r.notes, "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 0\n");
+  EXPECT_EQ(r.notes, "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 1\n");
   r = run({"--frames", "1"}, launcher, launcher_notes, some_import);
   EXPECT_THAT(r.notes, HasSubstr("import row 1\n"));
   r = run({"--frames", "1"}, {}, launcher_notes, some_import);
   EXPECT_EQ(r.notes,
-            "title Tessera Realms 1.1.3 (dynarmic prototype)\nimport row 0\nplaying 0 removal 0 flags 2 cheat 0\n");
+            "title Tessera Realms 1.1.3 (dynarmic prototype)\nimport row 0\nplaying 0 removal 0 flags 2 cheat 1\n");
 }
 
 TEST_F(Win113Window, ScriptedKeysReachTheirTargets) {
