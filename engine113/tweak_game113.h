@@ -34,7 +34,6 @@ constexpr uint32_t kEndFlags = 0x737C;  // bit 0x2: losing continues the story
 constexpr uint32_t kTotals = 0x73AC;    // i32 EXP, Gold, AP won
 constexpr uint32_t kScriptContext = 0x7614, kContextBattler = 0x7630, kContextSize = 44;
 constexpr int32_t kScriptContexts = 32;
-constexpr uint32_t kBattlerSides = 0x190;  // the side word of battler n at + n x kBattlerSize
 
 // BTLACT fields.
 constexpr uint32_t kSlot = 0x04, kSide = 0x10, kMaxHp = 0x28, kHp = 0x2C, kMaxMp = 0x30, kStatus = 0xB0,
@@ -93,7 +92,10 @@ struct Binding {
   static constexpr int kPartyBattlers = tweak113::kPartyBattlers, kBattlerCount = tweak113::kBattlerCount;
   static constexpr uint32_t kKnockOut = tweak113::kKnockOut, kSlowStone = tweak113::kSlowStone;
   static constexpr auto kPending = tweak113::kPending, kSide = tweak113::kSide, kOwnRates = tweak113::kOwnRates,
-                        kTotals = tweak113::kTotals;
+                        kTotals = tweak113::kTotals, kFieldObject = tweak113::kFieldObject,
+                        kWalkFrames = tweak113::kWalkFrames, kScriptContext = tweak113::kScriptContext,
+                        kContextBattler = tweak113::kContextBattler, kContextSize = tweak113::kContextSize;
+  static constexpr int32_t kScriptContexts = tweak113::kScriptContexts;
 };
 
 // The hooked game function at `address` run once (Thumb) under `reentry`

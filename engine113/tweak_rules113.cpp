@@ -153,23 +153,13 @@ int set_param_value(GuestContext113* ctx) {
   const uint32_t battle = ctx->r[0];
   if (battle == 0) return 0;
   const int32_t param = reg(ctx, 1), value = reg(ctx, 2);
-  const int32_t index = at<int32_t>(battle, kScriptContext);
-  const int32_t battler = index >= 0 && index < kScriptContexts
-                              ? at<int32_t>(battle, kContextBattler + kContextSize * static_cast<uint32_t>(index))
-                              : -1;
+  const int32_t battler = tweak_rules_common::script_battler<Binding>(battle);
   if (tweak_log_on(TweakLog::kDiff) && (param == kParamLogged || param == kParamMaxHp))
     log_printf_113("bsc: param %d = %d for battler %u (scaled %d)\n", param, value, static_cast<unsigned>(battler),
                    g_rules.scaled ? 1 : 0);
-  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues<Binding>(battle)) return 0;
-  if (battler < 0 || battler >= kBattlerCount ||
-      at<int32_t>(battle, kBattlerSides + kBattlerSize * static_cast<uint32_t>(battler)) != 1)
-    return 0;
-  if (value < 2) return 0;
-  const int32_t scaled = tweak_scale_by_difficulty(value);
-  ctx->r[2] = static_cast<uint32_t>(scaled);
-  if (scaled != value)
-    log_printf_113("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value,
-                   scaled);
+  int32_t scaled = 0;
+  if (tweak_rules_common::script_max_hp<Binding>(battle, battler, param, value, g_rules.scaled, &scaled))
+    ctx->r[2] = static_cast<uint32_t>(scaled);
   return 0;
 }
 
@@ -201,11 +191,8 @@ int reference_map(GuestContext113* ctx, uint32_t address) {
   const bool encounter_log = tweak_log_on(TweakLog::kEncounter);
   if (ctx->r[2] != 0 || ctx->r[3] != 0 || g_rules.in_encounter) return 0;
   if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
-  const int32_t ratio =
-      static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_encounter, {ctx->r[0], ctx->r[1], 0, 0}));
-  const int32_t scaled = tweak_scale_encounter(ratio);
-  ctx->r[0] = static_cast<uint32_t>(scaled);
-  if (encounter_log) log_printf_113("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  ctx->r[0] = static_cast<uint32_t>(tweak_rules_common::encounter_ratio<Binding>(
+      static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_encounter, {ctx->r[0], ctx->r[1], 0, 0}))));
   return kJitHookReturn;
 }
 
@@ -219,13 +206,7 @@ int chara_anime_speed(GuestContext113* ctx, uint32_t address) {
   if (!g_rules.running || g_rules.in_run_speed) return 0;
   const int32_t speed = reg(ctx, 1);
   const int32_t frames = static_cast<int32_t>(call_hooked(ctx, address, g_rules.in_run_speed, {ctx->r[0], ctx->r[1]}));
-  int32_t walk = 0;
-  if (const uint32_t game = guest_game_class_113(); game != 0)
-    if (const uint32_t field = at<uint32_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
-  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
-  if (tweak_log_on(TweakLog::kRun))
-    log_printf_113("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
-  ctx->r[0] = static_cast<uint32_t>(result);
+  ctx->r[0] = static_cast<uint32_t>(tweak_rules_common::run_frames<Binding>(guest_game_class_113(), speed, frames));
   return kJitHookReturn;
 }
 

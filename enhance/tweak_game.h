@@ -95,7 +95,10 @@ struct Binding {
   static constexpr int kPartyBattlers = tweak_game::kPartyBattlers, kBattlerCount = tweak_game::kBattlerCount;
   static constexpr uint32_t kKnockOut = tweak_game::kKnockOut, kSlowStone = tweak_game::kSlowStone;
   static constexpr auto kPending = tweak_game::kPending, kSide = tweak_game::kSide, kOwnRates = tweak_game::kOwnRates,
-                        kTotals = tweak_game::kTotals;
+                        kTotals = tweak_game::kTotals, kFieldObject = tweak_game::kFieldObject,
+                        kWalkFrames = tweak_game::kWalkFrames, kScriptContext = tweak_game::kScriptContext,
+                        kContextBattler = tweak_game::kContextBattler, kContextSize = tweak_game::kContextSize;
+  static constexpr int32_t kScriptContexts = tweak_game::kScriptContexts;
 };
 
 // The game's log switches (enhance/tweak_logs.h).

@@ -51,9 +51,6 @@ tweak_rules_common::RulesState g_rules;
 using tweak_rules_common::lose_continues;
 using tweak_rules_common::offset_in;
 using tweak_rules_common::party_record;
-uint64_t battler_at(uint64_t battle, int index) {
-  return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index);
-}
 
 int dead_btl_character(GuestContext* ctx) {
   return tweak_rules_common::knock_out_blocked<Binding>(ctx->x[0], ctx->x[1]) ? 1 : 0;
@@ -116,20 +113,12 @@ int set_param_value(GuestContext* ctx) {
   const uint64_t battle = ctx->x[0];
   if (battle == 0) return 0;
   const int32_t param = guest_int(ctx, 1), value = guest_int(ctx, 2);
-  const int32_t index = at<int32_t>(battle, kScriptContext);
-  const int32_t battler = index >= 0 && index < kScriptContexts
-                              ? at<int32_t>(battle, kContextBattler + kContextSize * static_cast<uint64_t>(index))
-                              : -1;
+  const int32_t battler = tweak_rules_common::script_battler<Binding>(battle);
   if (log_on(Log::kDiff) && (param == kParamLogged || param == kParamMaxHp))
     log_printf("bsc: param %d = %d for battler %d (scaled %d)\n", param, value, battler, g_rules.scaled ? 1 : 0);
-  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues<Binding>(battle)) return 0;
-  if (battler < 0 || battler >= kBattlerCount || at<int32_t>(battler_at(battle, battler), kSide) != 1) return 0;
-  if (value < 2) return 0;
-  const int32_t scaled = tweak_scale_by_difficulty(value);
-  guest_set_word(ctx, 2, static_cast<uint32_t>(scaled));
-  if (scaled != value)
-    log_printf("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value,
-               scaled);
+  int32_t scaled = 0;
+  if (tweak_rules_common::script_max_hp<Binding>(battle, battler, param, value, g_rules.scaled, &scaled))
+    guest_set_word(ctx, 2, static_cast<uint32_t>(scaled));
   return 0;
 }
 
@@ -165,10 +154,7 @@ int reference_map(GuestContext* ctx) {
   if (guest_int(ctx, 2) != 0 || guest_int(ctx, 3) != 0 || g_rules.in_encounter) return 0;
   if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
   rerun(ctx, g_rules.in_encounter, kGetReferenceMap);
-  const int32_t ratio = guest_int(ctx, 0);
-  const int32_t scaled = tweak_scale_encounter(ratio);
-  guest_return_int(ctx, scaled);
-  if (encounter_log) log_printf("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  guest_return_int(ctx, tweak_rules_common::encounter_ratio<Binding>(guest_int(ctx, 0)));
   return 1;
 }
 
@@ -182,13 +168,7 @@ int chara_anime_speed(GuestContext* ctx) {
   if (!g_rules.running || g_rules.in_run_speed) return 0;
   const int32_t speed = guest_int(ctx, 1);
   rerun(ctx, g_rules.in_run_speed, kCalcCharaAnimeSpeed);
-  const int32_t frames = guest_int(ctx, 0);
-  int32_t walk = 0;
-  if (const uint64_t game = guest_game_object(); game != 0)
-    if (const uint64_t field = at<uint64_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
-  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
-  if (log_on(Log::kRun)) log_printf("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
-  guest_return_int(ctx, result);
+  guest_return_int(ctx, tweak_rules_common::run_frames<Binding>(guest_game_object(), speed, guest_int(ctx, 0)));
   return 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "enhance/tweak_logs.h"
 #include "enhance/tweak_scale.h"
+#include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 
 namespace tweak_rules_common {
@@ -155,6 +156,52 @@ void rewards(typename G::Addr game, typename G::Addr battle, unsigned long long 
     const A at = G::kTotals + 4 * static_cast<A>(i);
     G::template put<int32_t>(battle, at, tweak_scale_total(totals[i], G::template at<int32_t>(battle, at), rates[i]));
   }
+}
+
+// The battler of the battle script's current context; -1 for a context
+// outside the battle's.
+template <class G>
+int32_t script_battler(typename G::Addr battle) {
+  const int32_t index = G::template at<int32_t>(battle, G::kScriptContext);
+  if (index < 0 || index >= G::kScriptContexts) return -1;
+  return G::template at<int32_t>(battle, G::kContextBattler + G::kContextSize * static_cast<typename G::Addr>(index));
+}
+
+// BSC_SetParamValue under the difficulty: the script's max HP for an enemy
+// scaled once the battle's enemies are (`scaled`). True with the new value
+// in *out.
+template <class G>
+bool script_max_hp(typename G::Addr battle, int32_t battler, int32_t param, int32_t value, bool scaled, int32_t* out) {
+  if (g_tweak.difficulty == 1 || !scaled || param != kParamMaxHp || lose_continues<G>(battle)) return false;
+  if (battler < 0 || battler >= G::kBattlerCount) return false;
+  const typename G::Addr record = battle + G::kBattlers + G::kBattlerSize * static_cast<typename G::Addr>(battler);
+  if (G::template at<int32_t>(record, G::kSide) != 1 || value < 2) return false;
+  *out = tweak_scale_by_difficulty(value);
+  if (*out != value)
+    G::log("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value, *out);
+  return true;
+}
+
+// GetReferenceMap's encounter ratio at the encounter rate.
+template <class G>
+int32_t encounter_ratio(int32_t ratio) {
+  const int32_t scaled = tweak_scale_encounter(ratio);
+  if (tweak_log_on(TweakLog::kEncounter))
+    G::log("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  return scaled;
+}
+
+// CalcCharaAnimeSpeed's frame count while running: halved unless below the
+// walking frames of the field object (none without the game object).
+template <class G>
+int32_t run_frames(typename G::Addr game, int32_t speed, int32_t frames) {
+  int32_t walk = 0;
+  if (game != 0)
+    if (const auto field = G::template at<typename G::Addr>(game, G::kFieldObject); field != 0)
+      walk = G::template at<uint8_t>(field, G::kWalkFrames);
+  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
+  if (tweak_log_on(TweakLog::kRun)) G::log("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
+  return result;
 }
 
 // ---- The settings menu's cheats ------------------------------------------------
