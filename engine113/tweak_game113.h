@@ -96,6 +96,10 @@ struct Binding {
                         kWalkFrames = tweak113::kWalkFrames, kScriptContext = tweak113::kScriptContext,
                         kContextBattler = tweak113::kContextBattler, kContextSize = tweak113::kContextSize;
   static constexpr int32_t kScriptContexts = tweak113::kScriptContexts;
+  static constexpr auto kLayerCount = tweak113::kLayerCount, kLayers = tweak113::kLayers,
+                        kLayerSize = tweak113::kLayerSize, kCharacters = tweak113::kCharacters,
+                        kCharacterSize = tweak113::kCharacterSize;
+  static constexpr int kCharacterCount = tweak113::kCharacterCount;
 };
 
 // The hooked game function at `address` run once (Thumb) under `reentry`

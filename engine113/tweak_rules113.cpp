@@ -215,30 +215,15 @@ int load_map_info(GuestContext113* ctx, uint32_t address) {
   const uint32_t field = ctx->r[0];
   ctx->r[0] = call_hooked(ctx, address, g_rules.in_layers, {ctx->r[0], ctx->r[1], ctx->r[2]});
   if (field == 0) return kJitHookReturn;
-  const int32_t count = at<int32_t>(field, kLayerCount);
-  const uint32_t layers = at<uint32_t>(field, kLayers);
-  if (layers == 0) return kJitHookReturn;
-  const int n = count < 0 ? 0 : std::min(count, kLayersExamined);
-  for (int i = 0; i < n; ++i) {
-    const uint32_t layer = layers + kLayerSize * static_cast<uint32_t>(i);
-    int first = -1;
-    for (uint32_t k = 0; k < 3; ++k) {
-      if (at<uint8_t>(layer, k) == 0 || at<uint32_t>(layer, 0x10 + 4 * k) != 0) continue;
-      if (first < 0) first = static_cast<int>(k);
-      put<uint8_t>(layer, k, 0);
-    }
-    if (first >= 0 && note_problem(g_rules.layer_problems))
+  tweak_rules_common::layer_guard<Binding>(field, [](int i, const bool bad[3]) {
+    if (note_problem(g_rules.layer_problems))
       log_printf_113(
           "guard: map layer %d has array %d flagged but not loaded: read as empty (the game would crash on it)\n", i,
-          first);
-  }
+          bad[0]   ? 0
+          : bad[1] ? 1
+                   : 2);
+  });
   return kJitHookReturn;
-}
-
-bool character_present(uint32_t field, int32_t id) {
-  for (int k = 0; k < kCharacterCount; ++k)
-    if (at<int32_t>(field, kCharacters + kCharacterSize * static_cast<uint32_t>(k)) == id) return true;
-  return false;
 }
 
 int move_script(GuestContext113* ctx) {
@@ -247,7 +232,8 @@ int move_script(GuestContext113* ctx) {
   int32_t missing = 0;
   if (!tweak_script_op_missing([&](int i) { return at<uint8_t>(op, static_cast<uint32_t>(i)); },
                                [&](uint8_t v) { return at<int32_t>(field, kVariables + 4 * static_cast<uint32_t>(v)); },
-                               [&](int32_t id) { return character_present(field, id); }, &missing))
+                               [&](int32_t id) { return tweak_rules_common::character_present<Binding>(field, id); },
+                               &missing))
     return 0;
   const uint8_t command = at<uint8_t>(op, 0);
   if (note_problem(g_rules.script_problems))

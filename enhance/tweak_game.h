@@ -99,6 +99,10 @@ struct Binding {
                         kWalkFrames = tweak_game::kWalkFrames, kScriptContext = tweak_game::kScriptContext,
                         kContextBattler = tweak_game::kContextBattler, kContextSize = tweak_game::kContextSize;
   static constexpr int32_t kScriptContexts = tweak_game::kScriptContexts;
+  static constexpr auto kLayerCount = tweak_game::kLayerCount, kLayers = tweak_game::kLayers,
+                        kLayerSize = tweak_game::kLayerSize, kCharacters = tweak_game::kCharacters,
+                        kCharacterSize = tweak_game::kCharacterSize;
+  static constexpr int kCharacterCount = tweak_game::kCharacterCount;
 };
 
 // The game's log switches (enhance/tweak_logs.h).

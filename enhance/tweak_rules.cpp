@@ -177,32 +177,14 @@ int load_map_info(GuestContext* ctx) {
   const uint64_t field = ctx->x[0];
   rerun(ctx, g_rules.in_layers, kLoadMapInfo);
   if (field == 0) return 1;
-  const int32_t count = at<int32_t>(field, kLayerCount);
-  const uint64_t layers = at<uint64_t>(field, kLayers);
-  if (layers == 0) return 1;
-  const int n = count < 0 ? 0 : std::min(count, kLayersExamined);
-  for (int i = 0; i < n; ++i) {
-    const uint64_t layer = layers + kLayerSize * static_cast<uint64_t>(i);
-    bool bad[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      if (at<uint8_t>(layer, k) == 0 || at<uint64_t>(layer, 0x10 + 8 * static_cast<uint64_t>(k)) != 0) continue;
-      bad[k] = true;
-      put<uint8_t>(layer, k, 0);
-    }
-    if (!bad[0] && !bad[1] && !bad[2]) continue;
+  tweak_rules_common::layer_guard<Binding>(field, [](int i, const bool bad[3]) {
     if (note_problem(g_rules.layer_problems))
       log_printf("guard: map layer %d has %s flagged but not loaded: read as empty (the game would crash on it)\n", i,
                  bad[2]   ? "attributes"
                  : bad[0] ? "tiles"
                           : "a second array");
-  }
+  });
   return 1;
-}
-
-bool character_present(uint64_t field, int32_t id) {
-  for (int k = 0; k < kCharacterCount; ++k)
-    if (at<int32_t>(field, kCharacters + kCharacterSize * static_cast<uint64_t>(k)) == id) return true;
-  return false;
 }
 
 int move_script(GuestContext* ctx) {
@@ -211,7 +193,8 @@ int move_script(GuestContext* ctx) {
   int32_t missing = 0;
   if (!tweak_script_op_missing([&](int i) { return at<uint8_t>(op, static_cast<uint64_t>(i)); },
                                [&](uint8_t v) { return at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)); },
-                               [&](int32_t id) { return character_present(field, id); }, &missing))
+                               [&](int32_t id) { return tweak_rules_common::character_present<Binding>(field, id); },
+                               &missing))
     return 0;
   const uint8_t command = at<uint8_t>(op, 0);
   if (note_problem(g_rules.script_problems))

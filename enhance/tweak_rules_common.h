@@ -204,6 +204,40 @@ int32_t run_frames(typename G::Addr game, int32_t speed, int32_t frames) {
   return result;
 }
 
+// The map-layer guard after LoadMapInfo: an array of a layer flagged but not
+// loaded is read as empty (its flag cleared); `report(layer, bad)` for each
+// such layer, bad[k] for array k. A negative layer count examines none, at
+// most 64 are examined.
+template <class G, class Report>
+void layer_guard(typename G::Addr field, Report report) {
+  using A = typename G::Addr;
+  const int32_t count = G::template at<int32_t>(field, G::kLayerCount);
+  const A layers = G::template at<A>(field, G::kLayers);
+  if (layers == 0) return;
+  const int n = count < 0 ? 0 : count < 64 ? count : 64;
+  for (int i = 0; i < n; ++i) {
+    const A layer = layers + G::kLayerSize * static_cast<A>(i);
+    bool bad[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      if (G::template at<uint8_t>(layer, static_cast<A>(k)) == 0 ||
+          G::template at<A>(layer, 0x10 + sizeof(A) * static_cast<A>(k)) != 0)
+        continue;
+      bad[k] = true;
+      G::template put<uint8_t>(layer, static_cast<A>(k), 0);
+    }
+    if (bad[0] || bad[1] || bad[2]) report(i, bad);
+  }
+}
+
+// Whether one of the field's 64 characters has the event id.
+template <class G>
+bool character_present(typename G::Addr field, int32_t id) {
+  for (int k = 0; k < G::kCharacterCount; ++k)
+    if (G::template at<int32_t>(field, G::kCharacters + G::kCharacterSize * static_cast<typename G::Addr>(k)) == id)
+      return true;
+  return false;
+}
+
 // ---- The settings menu's cheats ------------------------------------------------
 // Bad input (the save): a money slot outside the game's does nothing; the
 // party walk stops at the first member id outside the game's and takes an
