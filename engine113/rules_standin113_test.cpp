@@ -113,6 +113,23 @@ TEST(RulesStandIn113DeathTest, SmoothingPointsDriveCaptureAndSteps) {
                         "[steps 4 restores 4 history 2]\n"));
 }
 
+// TRX113_HOOKS=probe: a probed game function logs its object against
+// GameClass, its arguments and the state of lrand48.
+void probe_set_next_mode() {
+  setenv("TRX113_HOOKS", "probe", 1);
+  start_game();
+  const uint32_t game = guest_game_class_113();
+  call(0xA1EE6, {game + 0x100, 7});
+  std::fprintf(stderr, "[called]\n");
+  finish();
+}
+
+TEST(RulesStandIn113DeathTest, ProbesLogTheirCalls) {
+  EXPECT_EXIT(probe_set_next_mode(), ::testing::ExitedWithCode(0),
+              ::testing::ContainsRegex("\\[hook\\] FieldClass::SetNextMode frame [0-9]+: this 0x[0-9a-f]+ "
+                                       "\\(GameClass\\+0x100\\) a1 7 lrand48 [0-9]+\n\\[called\\]"));
+}
+
 #endif
 
 }  // namespace
