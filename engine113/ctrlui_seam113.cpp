@@ -1,10 +1,13 @@
 // Stand-ins for the 1.1.3 build's controller UI, pad UI and hooks until they
-// exist: the installers register nothing, the per-frame, focus, reset and
-// touch calls do nothing, no cheat operation is offered, the drawable size and the widescreen value are kept. Delete
+// exist: the installers register nothing (enh_install_hooks only the rule
+// hooks), the per-frame, focus, reset and touch calls do nothing, the
+// drawable size and the widescreen value are kept. Delete
 // this file when they land.
 #include "engine113/ctrlui_seam113.h"
 
 #include <atomic>
+
+#include "engine113/tweak_rules113.h"
 
 namespace {
 std::atomic<int> g_width{1280}, g_height{720};
@@ -14,11 +17,8 @@ std::atomic<unsigned> g_touch_calls{0};  // counted for the tests only
 #endif
 }  // namespace
 
-void script_install_trace_hooks() {}
-void enh_install_chip_hook() {}
-void enh_install_hooks() {}
-void interp_install_hooks() {}
-void save_install_load_hook() {}
+// The rule hooks come first, as in the real installer.
+void enh_install_hooks() { tweak_install_rule_hooks(); }
 void padui_install_slidepad_hooks() {}
 void padui_install_hooks() {}
 void enh_frame_113() {}
@@ -31,7 +31,6 @@ void padui_on_touch_113() {}
 void ctrlui_frame() {}
 void padui_draw_focus_113() {}
 void padui_reset() {}
-CheatOperation113 cheat_operation_113() { return nullptr; }
 void padui_window_size_set_113(int width, int height) {
   g_width.store(width);
   g_height.store(height);

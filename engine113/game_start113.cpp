@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine113/ctrlui_seam113.h"
-#include "engine113/enh_seam113.h"
 #include "engine113/game113.h"
 #include "engine113/guest_memory.h"
+#include "engine113/interp113.h"
 #include "engine113/jit.h"
 #include "engine113/jni113.h"
 #include "engine113/loader113.h"

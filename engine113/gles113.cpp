@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "engine113/chip_hook_seam.h"
+#include "engine113/chip_hook113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/threads113.h"
 #include "render/gl_context.h"

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine113/chip_hook113.h"
 #include "engine113/guest_memory.h"
+#include "engine113/hooks.h"
 #include "engine113/jit.h"
 #include "engine113/threads113.h"
 #include "render/frame_lists.h"
@@ -550,6 +552,27 @@ TEST_F(Gles113DeathTest, BadPointersStopNamingTheFunction) {
                                           ": guest range 0x[0-9a-f]+\\.\\.\\+0x[0-9a-f]+ "
                                           "outside guest memory");
   }
+}
+
+// While the map chip loader runs (its hook's nested call), a compressed
+// upload is tagged as a map sheet; the same upload outside it is not.
+TEST_F(Gles113, UploadsInsideTheChipLoaderAreMapSheets) {
+  static const bool hooked = [] {
+    jit_hook_replace(0x100A81C8, enh_chip_hook_113, 0, "FieldClass::LoadChipImage");
+    return true;
+  }();
+  ASSERT_TRUE(hooked);
+  jit_invalidate(0x10000000, 0x200000);
+  gl("glBindTexture", {gl::TEXTURE_2D, 9});
+  GuestBlock data(1024 + 4);
+  GuestBlock words(36);
+  const uint32_t args[9] = {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 2, 2, 0, 1028, data.at(), 0};
+  words.put(args, 9);
+  media_fixture::call("fixture_load_chip", {media_fixture::gl_index("glCompressedTexImage2D"), words.at()});
+  EXPECT_EQ(texture_find(9)->map_sheet, 1);
+  EXPECT_FALSE(enh_chip_loading_113());
+  gl("glCompressedTexImage2D", {gl::TEXTURE_2D, 0, gl::PALETTE8_RGBA8_OES, 2, 2, 0, 1028, data.at()});
+  EXPECT_EQ(texture_find(9)->map_sheet, 0);
 }
 
 #endif

@@ -396,6 +396,11 @@ void libc113_lrand48(GuestContext113* ctx) {
   guest_return_113(ctx, static_cast<uint32_t>(state >> 17));
 }
 
+uint64_t libc_lrand48_state_113() {
+  std::lock_guard<std::mutex> hold(g_rand_lock);
+  return g_rand_state;
+}
+
 void libc113_srand48(GuestContext113* ctx) {
   std::lock_guard<std::mutex> hold(g_rand_lock);
   g_rand_state = uint64_t{ctx->r[0]} << 16 | 0x330E;

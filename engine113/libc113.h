@@ -52,6 +52,8 @@ struct LibcCounters113 {
   uint64_t lrand48_calls;
 };
 LibcCounters113 libc_counters_113();
+// The 48-bit state of the game's lrand48 (for the trace probes).
+uint64_t libc_lrand48_state_113();
 
 // The guest's time: under the fixed clock frame x 1e9 / 60 + 1e12 ns for
 // every clock id (result 0); otherwise the host's real-time clock for id 0

@@ -540,4 +540,30 @@ TEST_F(Proto113, StartFailures) {
               HasSubstr("The game keeps its saves there. Check that the folder exists and that you can write to it"));
 }
 
+// TRX113_RAND_FIXED makes GameClass::Rand reproducible: two runs of one
+// script draw the same numbers at the same frames (the stand-in draws a
+// Rand(10) per render call).
+TEST_F(Proto113, FixedRandomNumbersRepeatRunForRun) {
+  auto rand_lines = [](const std::string& log) {
+    std::string lines;
+    size_t at = 0;
+    while ((at = log.find("rand-fixed", at)) != std::string::npos) {
+      const size_t end = log.find('\n', at);
+      lines += log.substr(at, end - at + 1);
+      at = end;
+    }
+    return lines;
+  };
+  const std::vector<std::string> args = {"30", "--tap", "5:100:100", "--tapevery", "10:30:4:50:50"};
+  const std::vector<std::string> env = {"TRX113_RAND_FIXED=1", "TRX_RAND_LOG=1", "TRX113_FIXED_CLOCK=1"};
+  const Outcome first = run(args, env);
+  const Outcome second = run(args, env);
+  ASSERT_EQ(first.status, 0) << first.log;
+  ASSERT_EQ(second.status, 0) << second.log;
+  EXPECT_THAT(first.log, HasSubstr("rand-fixed: on (GameClass::Rand = fixed LCG)\n"));
+  EXPECT_THAT(first.log, HasSubstr("rand-fixed 1: Rand(10) -> 8 frame "));
+  EXPECT_THAT(first.log, HasSubstr("rand-fixed 30: Rand(10) -> "));
+  EXPECT_EQ(rand_lines(first.log), rand_lines(second.log));
+}
+
 }  // namespace

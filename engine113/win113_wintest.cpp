@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "engine113/game_start113.h"
+#include "engine113/guest_memory.h"
 #include "engine113/win113.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
@@ -254,6 +256,16 @@ void launcher_notes(int, int iteration) {
   note("import row " + std::to_string(menu_row_visible(kRowImportGame)));
   note("playing " + std::to_string(c.playing_version) + " removal " + std::to_string(c.version_removal != nullptr) +
        " flags " + std::to_string(c.flags) + " cheat " + std::to_string(c.cheat != nullptr));
+  // The Gold cheat from the menu: refused off the field, then done on it.
+  const uint32_t game = guest_game_class_113();
+  if (c.cheat == nullptr || game == 0) return;
+  note("gold cheat " + std::to_string(c.cheat(1)));
+  guest_store_113<int32_t>(game + 0x166DC, 3, "test");  // the field
+  guest_store_113<int32_t>(game + 0x207A8, 0, "test");  // money slot 0
+  guest_store_113<int32_t>(game + 0x20500, 0, "test");
+  const int done = c.cheat(1);
+  note("gold cheat " + std::to_string(done) + " money " +
+       std::to_string(guest_load_113<int32_t>(game + 0x20500, "test")));
 }
 void some_import(unsigned) {}
 
@@ -262,12 +274,15 @@ TEST_F(Win113Window, MenuCallbacksOfLauncherRuns) {
   const std::vector<std::string> launcher = {"TRX_LAUNCHER=1", "TRX_DATA_DIR=" + dir_ + "/datadir", "TRX_NO_DIALOGS=1"};
   Outcome r = run({"--frames", "1"}, launcher, launcher_notes);
   ASSERT_EQ(r.status, 0) << r.log;
-  EXPECT_EQ(r.notes, "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 0\n");
+  EXPECT_EQ(r.notes,
+            "title Tessera Realms 1.1.3 (recomp)\nimport row 0\nplaying 1 removal 1 flags 2 cheat 1\ngold cheat "
+            "0\ngold cheat 1 money 10000\n");
   r = run({"--frames", "1"}, launcher, launcher_notes, some_import);
   EXPECT_THAT(r.notes, HasSubstr("import row 1\n"));
   r = run({"--frames", "1"}, {}, launcher_notes, some_import);
   EXPECT_EQ(r.notes,
-            "title Tessera Realms 1.1.3 (dynarmic prototype)\nimport row 0\nplaying 0 removal 0 flags 2 cheat 0\n");
+            "title Tessera Realms 1.1.3 (dynarmic prototype)\nimport row 0\nplaying 0 removal 0 flags 2 cheat 1\n"
+            "gold cheat 0\ngold cheat 1 money 10000\n");
 }
 
 TEST_F(Win113Window, ScriptedKeysReachTheirTargets) {

@@ -1,7 +1,6 @@
 #include "enhance/tweak_game.h"
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "game/core/top/game_class.h"
 #include "runtime/image.h"
@@ -26,29 +25,6 @@ static_assert(offsetof(BattleClass, end_flags) == kEndFlags && offsetof(BattleCl
               offsetof(BattleClass, script_context) == kScriptContext);
 static_assert(offsetof(BTLACT, side) == kSide && offsetof(BTLACT, max_hp) == kMaxHp && offsetof(BTLACT, hp) == kHp &&
               offsetof(BTLACT, max_mp) == kMaxMp && offsetof(BTLACT, status) == kStatus);
-
-namespace {
-
-constexpr const char* kLogNames[] = {"TRX_LEVEL_LOG", "TRX_DIFF_LOG",      "TRX_DAMAGE_LOG",
-                                     "TRX_RUN_LOG",   "TRX_ENCOUNTER_LOG", "TRX_REWARD_LOG"};
-static_assert(sizeof kLogNames / sizeof kLogNames[0] == static_cast<size_t>(Log::kCount));
-// 0 not read yet, 1 off, 2 on.
-int g_logs[static_cast<int>(Log::kCount)] = {};
-
-}  // namespace
-
-bool log_on(Log which) {
-  int& state = g_logs[static_cast<int>(which)];
-  if (state == 0) {
-    const char* value = std::getenv(kLogNames[static_cast<int>(which)]);
-    state = value != nullptr && value[0] == '1' ? 2 : 1;
-  }
-  return state == 2;
-}
-
-void log_switches_reset() {
-  for (int& state : g_logs) state = 0;
-}
 
 void Rerun::run(uint64_t site) { guest_call_indirect(ctx_, guest_image_addr(site)); }
 

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "enhance/tweak_logs.h"
 #include "runtime/guest.h"
+#include "runtime/log.h"
 
 namespace tweak_game {
 
@@ -59,12 +61,54 @@ void put(uint64_t object, uint64_t offset, T value) {
   guest_write<T>(object + offset, value);
 }
 
-// The game's log switches, each read from the environment once, on when its
-// value starts with "1".
-enum class Log { kLevel, kDiff, kDamage, kRun, kEncounter, kReward, kCount };
-bool log_on(Log which);
-// Forgets the switches read (tests).
-void log_switches_reset();
+// The records as enhance/tweak_rules_common.h reads them.
+struct Binding {
+  using Addr = uint64_t;
+  template <typename T>
+  static T at(uint64_t object, uint64_t offset) {
+    return guest_read<T>(object + offset);
+  }
+  template <typename T>
+  static void put(uint64_t object, uint64_t offset, T value) {
+    guest_write<T>(object + offset, value);
+  }
+  template <typename... A>
+  static void log(const char* format, A... args) {
+    if constexpr (sizeof...(A) == 0)
+      log_printf("%s", format);
+    else
+      log_printf(format, args...);
+  }
+  static constexpr uint64_t kScene = tweak_game::kScene, kMoneySlot = tweak_game::kMoneySlot,
+                            kMoney = tweak_game::kMoney, kPartySet = tweak_game::kPartySet,
+                            kPartyIds = tweak_game::kPartyIds, kMembers = tweak_game::kMembers,
+                            kMemberSize = tweak_game::kMemberSize, kMemberHp = tweak_game::kMemberHp,
+                            kMemberMp = tweak_game::kMemberMp, kMemberMaxHp = tweak_game::kMemberMaxHp,
+                            kMemberMaxMp = tweak_game::kMemberMaxMp;
+  static constexpr const uint64_t (&kOverlays)[4] = tweak_game::kOverlays;
+  static constexpr const uint64_t (&kBusyCounters)[2] = tweak_game::kBusyCounters;
+  static constexpr int32_t kParties = tweak_game::kParties, kPartySlots = tweak_game::kPartySlots,
+                           kMemberIds = tweak_game::kMemberIds, kMoneySlots = tweak_game::kMoneySlots;
+  static constexpr uint64_t kBattlers = tweak_game::kBattlers, kBattlerSize = tweak_game::kBattlerSize,
+                            kEndFlags = tweak_game::kEndFlags, kMaxHp = tweak_game::kMaxHp, kHp = tweak_game::kHp,
+                            kStatus = tweak_game::kStatus, kStoneCount = tweak_game::kStoneCount;
+  static constexpr int kPartyBattlers = tweak_game::kPartyBattlers, kBattlerCount = tweak_game::kBattlerCount;
+  static constexpr uint32_t kKnockOut = tweak_game::kKnockOut, kSlowStone = tweak_game::kSlowStone;
+  static constexpr auto kPending = tweak_game::kPending, kSide = tweak_game::kSide, kOwnRates = tweak_game::kOwnRates,
+                        kTotals = tweak_game::kTotals, kFieldObject = tweak_game::kFieldObject,
+                        kWalkFrames = tweak_game::kWalkFrames, kScriptContext = tweak_game::kScriptContext,
+                        kContextBattler = tweak_game::kContextBattler, kContextSize = tweak_game::kContextSize;
+  static constexpr int32_t kScriptContexts = tweak_game::kScriptContexts;
+  static constexpr auto kLayerCount = tweak_game::kLayerCount, kLayers = tweak_game::kLayers,
+                        kLayerSize = tweak_game::kLayerSize, kCharacters = tweak_game::kCharacters,
+                        kCharacterSize = tweak_game::kCharacterSize;
+  static constexpr int kCharacterCount = tweak_game::kCharacterCount;
+};
+
+// The game's log switches (enhance/tweak_logs.h).
+using Log = TweakLog;
+inline bool log_on(Log which) { return tweak_log_on(which); }
+inline void log_switches_reset() { tweak_log_switches_reset(); }
 
 // Re-runs the game function whose entry hook is running: x30 is kept and the
 // group's re-entry flag set while the game's body runs, both put back when a

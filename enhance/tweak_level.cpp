@@ -30,7 +30,6 @@ constexpr uint64_t kFullHpSite = 0x3a1470, kFullMpSite = 0x3a1480, kBothHpSite =
                    kBothMpSite = 0x3a1498;  // BattleClass::SetMagicDamage's restore ceilings
 constexpr uint64_t kSetLvSite = 0x3e350c;   // GameClass::SetLV, the level index in x0
 constexpr uint64_t kAddExpSite = 0x3e69e8;  // GameClass::AddExp, the EXP ceiling in x1
-constexpr int kEntry = 9;
 
 struct LevelState {
   bool kept_logged = false;
@@ -38,33 +37,6 @@ struct LevelState {
   std::vector<uint64_t> made;  // the extended blocks, never freed
 };
 LevelState g_level;
-
-struct Entry {
-  int32_t hp, mp, stat;
-  int64_t exp;
-};
-
-Entry entry_of(const uint8_t* table, int index) {
-  const uint8_t* p = table + 2 + kEntry * index;
-  return {static_cast<int16_t>(p[0] << 8 | p[1]), static_cast<int16_t>(p[2] << 8 | p[3]), p[4],
-          static_cast<int64_t>(static_cast<uint32_t>(p[5]) << 24 | p[6] << 16 | p[7] << 8 | p[8])};
-}
-
-void entry_put(uint8_t* table, int index, const Entry& e) {
-  uint8_t* p = table + 2 + kEntry * index;
-  const uint32_t exp = static_cast<uint32_t>(e.exp);
-  const uint8_t bytes[kEntry] = {
-      static_cast<uint8_t>(e.hp >> 8), static_cast<uint8_t>(e.hp),     static_cast<uint8_t>(e.mp >> 8),
-      static_cast<uint8_t>(e.mp),      static_cast<uint8_t>(e.stat),   static_cast<uint8_t>(exp >> 24),
-      static_cast<uint8_t>(exp >> 16), static_cast<uint8_t>(exp >> 8), static_cast<uint8_t>(exp)};
-  std::memcpy(p, bytes, kEntry);
-}
-
-// Level 99's value continued A levels at the rate from level 90, within 1..top.
-int32_t continued(int32_t at99, int32_t at90, int a, int32_t top) {
-  const int64_t v = at99 + (static_cast<int64_t>(at99) - at90) * a / 9;
-  return static_cast<int32_t>(std::clamp<int64_t>(v, 1, top));
-}
 
 bool made_here(uint64_t table) {
   return std::find(g_level.made.begin(), g_level.made.end(), table) != g_level.made.end();
@@ -96,7 +68,7 @@ void extend_table(GuestContext* ctx) {
   g_level.made.push_back(guest_addr(block));
   put<uint64_t>(game, kLevelTable, guest_addr(block));
   rule_level_table_extension_set(guest_addr(block), kLevelTableExtLevels);
-  const Entry top = entry_of(block, kLevelTableExtLevels - 1);
+  const TweakLevelEntry top = tweak_level_entry(block, kLevelTableExtLevels - 1);
   log_printf("level: table extended to LV%d (LV%d: EXP %u, HP %d MP %d stat %d), cap LV%d\n", kLevelTableExtLevels,
              kLevelTableExtLevels, static_cast<uint32_t>(top.exp), top.hp, top.mp, top.stat, g_tweak.level_cap);
 }
@@ -135,21 +107,6 @@ void add_exp(GuestContext* ctx) {
 }
 
 }  // namespace
-
-void tweak_level_table_build(uint8_t* dst, const uint8_t* src) {
-  std::memset(dst, 0, kLevelTableExtBytes);
-  std::memcpy(dst, src, kLevelTableBytes);
-  const Entry l89 = entry_of(src, 88), l90 = entry_of(src, 89), l98 = entry_of(src, 97), l99 = entry_of(src, 98);
-  const int64_t step = l99.exp - l98.exp;
-  const int64_t growth = step - (l90.exp - l89.exp);
-  int64_t exp = l99.exp;
-  for (int a = 1; a <= kLevelTableExtLevels - kLevelTableLevels; ++a) {
-    exp = std::min<int64_t>(exp + step + a * growth / 9, 2147483647);
-    entry_put(dst, kLevelTableLevels - 1 + a,
-              {continued(l99.hp, l90.hp, a, 32767), continued(l99.mp, l90.mp, a, 32767),
-               continued(l99.stat, l90.stat, a, 255), exp});
-  }
-}
 
 int tweak_level_hook(GuestContext* ctx, uint64_t site) {
   switch (site) {

@@ -10,7 +10,9 @@
 #include <algorithm>
 
 #include "enhance/tweak_game.h"
+#include "enhance/tweak_rules_common.h"
 #include "enhance/tweak_scale.h"
+#include "enhance/tweak_script_op.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "runtime/game_object.h"
@@ -40,52 +42,22 @@ enum Site : uint64_t {
   kMoveScript = 0x3d292c,
 };
 
-constexpr int32_t kParamMaxHp = 3, kParamLogged = 5;
-constexpr int32_t kPendingFloor = -9999;
-
-struct RulesState {
-  bool scaled = false;  // this battle's enemies scaled by the difficulty
-  bool rewards_logged = false;
-  bool invincible_off_logged = false;
-  int layer_problems = 0;
-  int script_problems = 0;
-  bool running = false;  // MoveCharaControl re-run for always-run
-  // Re-entry, one per group of re-run sites.
-  bool in_rewards = false, in_difficulty = false, in_encounter = false, in_run_speed = false, in_layers = false;
-};
-RulesState g_rules;
+using tweak_rules_common::kParamLogged;
+using tweak_rules_common::kParamMaxHp;
+tweak_rules_common::RulesState g_rules;
 
 // ---- Battle -------------------------------------------------------------------
 
-uint64_t offset_in(uint64_t battle, uint64_t battler) { return battler - battle; }
-bool party_record(uint64_t battle, uint64_t battler) {
-  const uint64_t off = battler - battle;
-  return battler >= battle && off >= kBattlers && off < kBattlers + kPartyBattlers * kBattlerSize;
-}
-bool lose_continues(uint64_t battle) { return (at<uint32_t>(battle, kEndFlags) & 0x2u) != 0; }
-uint64_t battler_at(uint64_t battle, int index) {
-  return battle + kBattlers + kBattlerSize * static_cast<uint64_t>(index);
-}
-const char* difficulty_name() { return g_tweak.difficulty == 0 ? "easy" : "hard"; }
+using tweak_rules_common::lose_continues;
+using tweak_rules_common::offset_in;
+using tweak_rules_common::party_record;
 
 int dead_btl_character(GuestContext* ctx) {
-  const uint64_t battle = ctx->x[0], b = ctx->x[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  log_printf("invincible: KO of party +%#llx blocked\n", static_cast<unsigned long long>(offset_in(battle, b)));
-  if (at<int32_t>(b, kHp) <= 0) put<int32_t>(b, kHp, 1);
-  put<uint32_t>(b, kStatus, at<uint32_t>(b, kStatus) & ~kKnockOut);
-  return 1;
+  return tweak_rules_common::knock_out_blocked<Binding>(ctx->x[0], ctx->x[1]) ? 1 : 0;
 }
 
 int add_slowly_stone(GuestContext* ctx) {
-  const uint64_t battle = ctx->x[0], b = ctx->x[1];
-  if (g_tweak.invincible == 0 || battle == 0 || !party_record(battle, b) || lose_continues(battle)) return 0;
-  const uint32_t status = at<uint32_t>(b, kStatus);
-  if ((status & kSlowStone) != 0)
-    log_printf("invincible: slow petrify of party +%#llx removed\n",
-               static_cast<unsigned long long>(offset_in(battle, b)));
-  put<uint32_t>(b, kStatus, status & ~kSlowStone);
-  put<int32_t>(b, kStoneCount, 0);
+  if (!tweak_rules_common::slow_stone_removed<Binding>(ctx->x[0], ctx->x[1])) return 0;
   ctx->x[0] = 0;
   return 1;
 }
@@ -95,9 +67,9 @@ int reflection_damage_one(GuestContext* ctx) {
   const uint64_t battle = ctx->x[0], b = ctx->x[1];
   if ((g_tweak.invincible == 0 && !damage_log) || battle == 0 || b == 0) return 0;
   const int64_t pending = static_cast<int64_t>(at<int32_t>(b, kPending)) + at<int32_t>(b, kPending2);
-  const bool party = party_record(battle, b);
-  const bool continues = lose_continues(battle);
-  const unsigned long long off = offset_in(battle, b);
+  const bool party = party_record<Binding>(battle, b);
+  const bool continues = lose_continues<Binding>(battle);
+  const unsigned long long off = offset_in<Binding>(battle, b);
   if (damage_log && pending != 0)
     log_printf("damage: target +%#llx %s pending %d hp %d/%d lose-continues %d\n", off, party ? "party" : "enemy",
                static_cast<int32_t>(pending), at<int32_t>(b, kHp), at<int32_t>(b, kMaxHp), continues ? 1 : 0);
@@ -123,33 +95,6 @@ int reflection_damage_one(GuestContext* ctx) {
   return 0;
 }
 
-void scale_enemies(uint64_t battle) {
-  int count = 0;
-  for (int i = kPartyBattlers; i < kBattlerCount; ++i) {
-    const uint64_t e = battler_at(battle, i);
-    if (at<int32_t>(e, kMaxHp) <= 0) continue;
-    put<int32_t>(e, kMaxHp, tweak_scale_by_difficulty(at<int32_t>(e, kMaxHp)));
-    put<int32_t>(e, kHp, tweak_scale_by_difficulty(at<int32_t>(e, kHp)));
-    ++count;
-  }
-  log_printf("difficulty: %s, %d enemies' HP x%d%%\n", difficulty_name(), count, tweak_difficulty_percent());
-}
-
-// The pending HP change of `b` that went down from `before` by the hit,
-// scaled by the difficulty.
-void scale_hit(uint64_t battle, uint64_t b, int32_t before) {
-  const int32_t after = at<int32_t>(b, kPending);
-  const int64_t change = static_cast<int64_t>(after) - before;
-  if (change >= 0) return;
-  const int32_t change32 = static_cast<int32_t>(std::max<int64_t>(change, INT32_MIN));
-  const int32_t scaled = tweak_scale_negative_by_difficulty(change32);
-  put<int32_t>(b, kPending,
-               static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + scaled, kPendingFloor)));
-  if (log_on(Log::kDiff))
-    log_printf("difficulty: hit on +%#llx %d -> %d\n", static_cast<unsigned long long>(offset_in(battle, b)), change32,
-               scaled);
-}
-
 int attack(GuestContext* ctx, uint64_t site) {
   const uint64_t battle = ctx->x[0], actor = ctx->x[1], target = ctx->x[2];
   if (log_on(Log::kDiff) && !g_rules.in_difficulty)
@@ -157,22 +102,10 @@ int attack(GuestContext* ctx, uint64_t site) {
                site == kPhysicalAttack ? "physical"
                : site == kMagicAttack  ? "magic"
                                        : "ability",
-               static_cast<unsigned long long>(offset_in(battle, target)));
+               static_cast<unsigned long long>(offset_in<Binding>(battle, target)));
   if (g_tweak.difficulty == 1 || g_rules.in_difficulty || battle == 0 || actor == 0 || target == 0) return 0;
-  const bool continues = lose_continues(battle);
-  if (!g_rules.scaled) {
-    g_rules.scaled = true;
-    if (continues)
-      log_printf("difficulty: not in this battle (losing continues the story)\n");
-    else
-      scale_enemies(battle);
-  }
-  const int32_t target_before = at<int32_t>(target, kPending), actor_before = at<int32_t>(actor, kPending);
-  rerun(ctx, g_rules.in_difficulty, site);
-  if (continues) return 1;
-  const int32_t target_side = at<int32_t>(target, kSide), actor_side = at<int32_t>(actor, kSide);
-  if (target_side == 0 && actor_side == 1) scale_hit(battle, target, target_before);
-  if (actor != target && actor_side == 0 && target_side == 1) scale_hit(battle, actor, actor_before);
+  tweak_rules_common::attack<Binding>(battle, actor, target, g_rules.scaled,
+                                      [&] { rerun(ctx, g_rules.in_difficulty, site); });
   return 1;
 }
 
@@ -180,20 +113,12 @@ int set_param_value(GuestContext* ctx) {
   const uint64_t battle = ctx->x[0];
   if (battle == 0) return 0;
   const int32_t param = guest_int(ctx, 1), value = guest_int(ctx, 2);
-  const int32_t index = at<int32_t>(battle, kScriptContext);
-  const int32_t battler = index >= 0 && index < kScriptContexts
-                              ? at<int32_t>(battle, kContextBattler + kContextSize * static_cast<uint64_t>(index))
-                              : -1;
+  const int32_t battler = tweak_rules_common::script_battler<Binding>(battle);
   if (log_on(Log::kDiff) && (param == kParamLogged || param == kParamMaxHp))
     log_printf("bsc: param %d = %d for battler %d (scaled %d)\n", param, value, battler, g_rules.scaled ? 1 : 0);
-  if (g_tweak.difficulty == 1 || !g_rules.scaled || param != kParamMaxHp || lose_continues(battle)) return 0;
-  if (battler < 0 || battler >= kBattlerCount || at<int32_t>(battler_at(battle, battler), kSide) != 1) return 0;
-  if (value < 2) return 0;
-  const int32_t scaled = tweak_scale_by_difficulty(value);
-  guest_set_word(ctx, 2, static_cast<uint32_t>(scaled));
-  if (scaled != value)
-    log_printf("difficulty: battle script max HP of enemy %u: %d -> %d\n", static_cast<unsigned>(battler), value,
-               scaled);
+  int32_t scaled = 0;
+  if (tweak_rules_common::script_max_hp<Binding>(battle, battler, param, value, g_rules.scaled, &scaled))
+    guest_set_word(ctx, 2, static_cast<uint32_t>(scaled));
   return 0;
 }
 
@@ -204,37 +129,8 @@ int rewards(GuestContext* ctx, uint64_t site) {
   if (g_rules.in_rewards || (tweak_reward_rates_active() == 0 && !reward_log)) return 0;
   const uint64_t game = guest_game_object(), battle = ctx->x[0];
   if (game == 0 || battle == 0) return 0;
-  const int32_t rates[3] = {g_tweak.exp_rate, g_tweak.gil_rate, g_tweak.ap_rate};
-  int32_t own[3], totals[3];
-  for (int i = 0; i < 3; ++i) {
-    own[i] = at<int32_t>(game, kOwnRates + 4 * i);
-    totals[i] = at<int32_t>(battle, kTotals + 4 * i);
-    if (rates[i] > 100) put<int32_t>(game, kOwnRates + 4 * i, tweak_scale_reward(own[i], rates[i]));
-  }
-  if (!g_rules.rewards_logged) {
-    g_rules.rewards_logged = true;
-    log_printf("rewards: %#llx with exp %d%% gil %d%% ap %d%% (the game's own rates %d / %d / %d)\n",
-               static_cast<unsigned long long>(site), rates[0], rates[1], rates[2], own[0], own[1], own[2]);
-  }
-  {
-    // The game's own rates come back however the game function ends.
-    struct RestoreRates {
-      uint64_t game;
-      const int32_t* own;
-      ~RestoreRates() {
-        for (int i = 0; i < 3; ++i) put<int32_t>(game, kOwnRates + 4 * i, own[i]);
-      }
-    } restore{game, own};
-    rerun(ctx, g_rules.in_rewards, site);
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (rates[i] >= 100) continue;
-    const int32_t now = at<int32_t>(battle, kTotals + 4 * i);
-    const int64_t gained = static_cast<int64_t>(now) - totals[i];
-    const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
-    put<int32_t>(battle, kTotals + 4 * i,
-                 static_cast<int32_t>(static_cast<int64_t>(totals[i]) + tweak_scale_down(gained32, rates[i])));
-  }
+  tweak_rules_common::rewards<Binding>(game, battle, site, g_rules.rewards_logged,
+                                       [&] { rerun(ctx, g_rules.in_rewards, site); });
   if (reward_log) {
     const int32_t slot = at<int32_t>(game, kMoneySlot);
     const int32_t money =
@@ -258,10 +154,7 @@ int reference_map(GuestContext* ctx) {
   if (guest_int(ctx, 2) != 0 || guest_int(ctx, 3) != 0 || g_rules.in_encounter) return 0;
   if (g_tweak.encounter_rate == 100 && !encounter_log) return 0;
   rerun(ctx, g_rules.in_encounter, kGetReferenceMap);
-  const int32_t ratio = guest_int(ctx, 0);
-  const int32_t scaled = tweak_scale_encounter(ratio);
-  guest_return_int(ctx, scaled);
-  if (encounter_log) log_printf("encounter: ratio %d -> %d (rate %d%%)\n", ratio, scaled, g_tweak.encounter_rate);
+  guest_return_int(ctx, tweak_rules_common::encounter_ratio<Binding>(guest_int(ctx, 0)));
   return 1;
 }
 
@@ -275,13 +168,7 @@ int chara_anime_speed(GuestContext* ctx) {
   if (!g_rules.running || g_rules.in_run_speed) return 0;
   const int32_t speed = guest_int(ctx, 1);
   rerun(ctx, g_rules.in_run_speed, kCalcCharaAnimeSpeed);
-  const int32_t frames = guest_int(ctx, 0);
-  int32_t walk = 0;
-  if (const uint64_t game = guest_game_object(); game != 0)
-    if (const uint64_t field = at<uint64_t>(game, kFieldObject); field != 0) walk = at<uint8_t>(field, kWalkFrames);
-  const int32_t result = frames < walk ? frames : tweak_run_halve_frames(frames);
-  if (log_on(Log::kRun)) log_printf("run: speed %d frames %d -> %d (walk %d)\n", speed, frames, result, walk);
-  guest_return_int(ctx, result);
+  guest_return_int(ctx, tweak_rules_common::run_frames<Binding>(guest_game_object(), speed, guest_int(ctx, 0)));
   return 1;
 }
 
@@ -290,60 +177,29 @@ int load_map_info(GuestContext* ctx) {
   const uint64_t field = ctx->x[0];
   rerun(ctx, g_rules.in_layers, kLoadMapInfo);
   if (field == 0) return 1;
-  const int32_t count = at<int32_t>(field, kLayerCount);
-  const uint64_t layers = at<uint64_t>(field, kLayers);
-  if (layers == 0) return 1;
-  const int n = count < 0 ? 0 : std::min(count, kLayersExamined);
-  for (int i = 0; i < n; ++i) {
-    const uint64_t layer = layers + kLayerSize * static_cast<uint64_t>(i);
-    bool bad[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      if (at<uint8_t>(layer, k) == 0 || at<uint64_t>(layer, 0x10 + 8 * static_cast<uint64_t>(k)) != 0) continue;
-      bad[k] = true;
-      put<uint8_t>(layer, k, 0);
-    }
-    if (!bad[0] && !bad[1] && !bad[2]) continue;
+  tweak_rules_common::layer_guard<Binding>(field, [](int i, const bool bad[3]) {
     if (note_problem(g_rules.layer_problems))
       log_printf("guard: map layer %d has %s flagged but not loaded: read as empty (the game would crash on it)\n", i,
                  bad[2]   ? "attributes"
                  : bad[0] ? "tiles"
                           : "a second array");
-  }
+  });
   return 1;
-}
-
-bool character_present(uint64_t field, int32_t id) {
-  for (int k = 0; k < kCharacterCount; ++k)
-    if (at<int32_t>(field, kCharacters + kCharacterSize * static_cast<uint64_t>(k)) == id) return true;
-  return false;
 }
 
 int move_script(GuestContext* ctx) {
   const uint64_t field = ctx->x[0], op = ctx->x[1];
   if (field == 0 || op == 0) return 0;
+  int32_t missing = 0;
+  if (!tweak_script_op_missing([&](int i) { return at<uint8_t>(op, static_cast<uint64_t>(i)); },
+                               [&](uint8_t v) { return at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)); },
+                               [&](int32_t id) { return tweak_rules_common::character_present<Binding>(field, id); },
+                               &missing))
+    return 0;
   const uint8_t command = at<uint8_t>(op, 0);
-  if (command != 0x5a && command != 0x20) return 0;
-  auto id_of = [&](uint64_t byte, bool variable) {
-    const uint8_t v = at<uint8_t>(op, byte);
-    return variable ? at<int32_t>(field, kVariables + 4 * static_cast<uint64_t>(v)) : static_cast<int32_t>(v);
-  };
-  int32_t ids[2];
-  int count = 1;
-  if (command == 0x5a) {
-    const uint8_t flags = at<uint8_t>(op, 3);
-    ids[0] = id_of(4, (flags & 1) != 0);
-    ids[1] = id_of(5, (flags & 2) != 0);
-    if (at<uint8_t>(op, 1) == 3) count = 2;
-  } else {
-    ids[0] = id_of(3, (at<uint8_t>(op, 2) & 1) != 0);
-  }
-  int missing = -1;
-  for (int i = count - 1; i >= 0; --i)
-    if (!character_present(field, ids[i])) missing = i;
-  if (missing < 0) return 0;
   if (note_problem(g_rules.script_problems))
     log_printf("guard: script op %#x for event %d without a character on map %d: skipped (the game would crash)\n",
-               command, ids[missing], at<int32_t>(field, kMapNumber));
+               command, missing, at<int32_t>(field, kMapNumber));
   return 1;
 }
 
@@ -387,6 +243,6 @@ int tweak_rules_hook(GuestContext* ctx, uint64_t site) {
 }
 
 void tweak_rules_reset_for_tests() {
-  g_rules = RulesState{};
+  g_rules = tweak_rules_common::RulesState{};
   log_switches_reset();
 }

@@ -1,10 +1,15 @@
 #include "enhance/tweak_scale.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "enhance/tweak_state.h"
 
 namespace {
 
 constexpr int kEasy = 0, kNormal = 1;
+constexpr int32_t kPendingFloor = -9999;
+constexpr int32_t kMoneyTop = 9999999, kMoneyStep = 10000;
 
 }  // namespace
 
@@ -59,4 +64,24 @@ int tweak_scale_negative_by_difficulty(int v) {
   if (p > -100) return -1;
   if (p >= -999999) return static_cast<int>(-((-p) / 100));
   return -9999;
+}
+
+bool tweak_scale_hit(int32_t before, int32_t after, int32_t* change, int32_t* scaled, int32_t* pending) {
+  const int64_t lowered = static_cast<int64_t>(after) - before;
+  if (lowered >= 0) return false;
+  *change = static_cast<int32_t>(std::max<int64_t>(lowered, INT32_MIN));
+  *scaled = tweak_scale_negative_by_difficulty(*change);
+  *pending = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(before) + *scaled, kPendingFloor));
+  return true;
+}
+
+int32_t tweak_scale_total(int32_t before, int32_t now, int32_t rate) {
+  if (rate >= 100) return now;
+  const int64_t gained = static_cast<int64_t>(now) - before;
+  const int32_t gained32 = static_cast<int32_t>(std::clamp<int64_t>(gained, INT32_MIN, INT32_MAX));
+  return static_cast<int32_t>(static_cast<int64_t>(before) + tweak_scale_down(gained32, rate));
+}
+
+int32_t tweak_cheat_money(int32_t before) {
+  return before >= kMoneyTop ? before : std::min(before, kMoneyTop - kMoneyStep) + kMoneyStep;
 }

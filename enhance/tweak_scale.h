@@ -23,3 +23,15 @@ int tweak_scale_by_difficulty(int v);
 // A negative value (damage to the party) at 50 % (easy) or 150 % (hard): v
 // when v >= 0 or on normal; else within -9,999..-1.
 int tweak_scale_negative_by_difficulty(int v);
+
+// A hit that took the pending HP change from `before` to `after`: false
+// when it did not lower it; else the lowering (at least INT32_MIN) in
+// *change, it scaled by the difficulty in *scaled, and the new pending
+// value (before + scaled, at least -9,999) in *pending.
+bool tweak_scale_hit(int32_t before, int32_t after, int32_t* change, int32_t* scaled, int32_t* pending);
+// A battle total that went from `before` to `now` during a reward step, with
+// the gain scaled down by a rate below 100 (the gain as it is otherwise).
+int32_t tweak_scale_total(int32_t before, int32_t now, int32_t rate);
+// The money after the Gold cheat: 10,000 more, at most 9,999,999 (a larger
+// amount stays).
+int32_t tweak_cheat_money(int32_t before);

@@ -68,7 +68,7 @@ trx_fuzzer(image game/engine/resource/image_fuzz.cpp
 trx_fuzzer(loader113 engine113/loader113_fuzz.cpp
            SOURCES engine113/loader113.cpp engine113/guest_memory.cpp engine113/jit.cpp engine113/cond_select.cpp engine113/hooks.cpp
                    engine113/libc113.cpp engine113/files113.cpp engine113/format113.cpp engine113/sort113.cpp
-                   engine113/threads113.cpp engine113/sl113.cpp engine113/gles113.cpp engine113/chip_hook_seam.cpp
+                   engine113/threads113.cpp engine113/sl113.cpp engine113/gles113.cpp engine113/chip_hook113.cpp
                    host/checksum.cpp host/save_write.cpp host/dialog_switch.cpp
                    enhance/tweak_clock.cpp enhance/tweak_state.cpp
                    runtime/host_layer.cpp runtime/log.cpp runtime/crashlog.cpp runtime/opensl_kernel.cpp

@@ -30,8 +30,13 @@ struct entry {
   void (*fn)(void);
   int bits;
 };
+/* Hand-written code (snippets_asm.S) with a 64-bit result. */
+void thumb_level_ldrsb(void);
+void thumb_level_asrs(void);
+
 #define ENTRY(name, bits) {"arm_" #name, arm_##name, bits}, {"thumb_" #name, thumb_##name, bits},
-static const struct entry kEntries[] = {SNIPPETS(ENTRY)};
+static const struct entry kEntries[] = {SNIPPETS(ENTRY){"thumb_level_ldrsb", thumb_level_ldrsb, 64},
+                                        {"thumb_level_asrs", thumb_level_asrs, 64}};
 
 typedef uint64_t (*Call6)(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
 

@@ -212,4 +212,140 @@ thumb_helper:
 thumb_read:
         ldr     r0, [r0]
         bx      lr
+
+@ ---- Game-code shapes of the rule hooks' tests ---------------------------
+@ The level forms: flags from cmp r2, r3, the form at *_at, then an ARM
+@ tail reads the flags: -> value | NZCV << 32.
+        .align  2
+        .global thumb_level_ldrsb, thumb_level_ldrsb_at
+        .type   thumb_level_ldrsb, %function
+        .thumb_func
+thumb_level_ldrsb:              @ (byte, _, a, b) -> the byte read as a signed byte
+        sub     sp, #8
+        str     r0, [sp]
+        add     r0, sp, #0
+        movs    r1, #0
+        cmp     r2, r3
+thumb_level_ldrsb_at:
+        ldrsb   r0, [r0, r1]
+        add     sp, #8
+        ldr     r1, =arm_flags_tail
+        bx      r1
+
+        .align  2
+        .global thumb_level_asrs, thumb_level_asrs_at
+        .type   thumb_level_asrs, %function
+        .thumb_func
+thumb_level_asrs:               @ (x, _, a, b) -> x >> 24, arithmetic
+        cmp     r2, r3
+thumb_level_asrs_at:
+        asrs    r0, r0, #24
+        ldr     r1, =arm_flags_tail
+        bx      r1
+        .ltorg
+
+        .align  2
+        .global thumb_level_limit, thumb_level_limit_at
+        .type   thumb_level_limit, %function
+        .thumb_func
+thumb_level_limit:              @ () -> 9998 from the literal pool
+thumb_level_limit_at:
+        ldr     r0, 1f
+        bx      lr
+        .align  2
+1:      .word   9998
+
+        .align  2
+        .global thumb_level_restore, thumb_level_restore_at
+        .type   thumb_level_restore, %function
+        .thumb_func
+thumb_level_restore:            @ (target) -> 9999 from the literal pool, the target at sp + 0x14
+        sub     sp, #24
+        str     r0, [sp, #20]
+thumb_level_restore_at:
+        ldr     r0, 1f
+        add     sp, #24
+        bx      lr
+        .align  2
+1:      .word   9999
+
+@ A game function of six arguments: records them (record6_args), stores
+@ record6_value at record6_at when that is set, counts its calls and
+@ returns record6_result.
+        .align  2
+        .global thumb_record6
+        .type   thumb_record6, %function
+        .thumb_func
+thumb_record6:
+        push    {r4, r5, lr}
+        ldr     r4, =record6_args
+        str     r0, [r4]
+        str     r1, [r4, #4]
+        str     r2, [r4, #8]
+        str     r3, [r4, #12]
+        ldr     r5, [sp, #12]
+        str     r5, [r4, #16]
+        ldr     r5, [sp, #16]
+        str     r5, [r4, #20]
+        ldr     r5, [r4, #24]
+        adds    r5, r5, #1
+        str     r5, [r4, #24]
+        ldr     r4, =record6_at
+        ldr     r5, [r4]
+        cmp     r5, #0
+        beq     1f
+        ldr     r4, =record6_value
+        ldr     r4, [r4]
+        str     r4, [r5]
+1:      ldr     r4, =record6_result
+        ldr     r0, [r4]
+        pop     {r4, r5, pc}
+        .ltorg
+
+@ The map chip loader's shape: (stub, depth) calls the stub, then itself
+@ with depth - 1 while depth > 0.
+        .align  2
+        .global thumb_chip_nested
+        .type   thumb_chip_nested, %function
+        .thumb_func
+thumb_chip_nested:
+        push    {r4, r5, lr}
+        movs    r4, r0
+        movs    r5, r1
+        blx     r4
+        cmp     r5, #0
+        beq     1f
+        movs    r0, r4
+        subs    r1, r5, #1
+        bl      thumb_chip_nested
+1:      pop     {r4, r5, pc}
+
+@ loadSaveFile's shape: (record, name) stores the two words before the name
+@ in the record {data, size}.
+        .align  2
+        .global thumb_load_save
+        .type   thumb_load_save, %function
+        .thumb_func
+thumb_load_save:
+        subs    r1, #8
+        ldr     r2, [r1]
+        str     r2, [r0]
+        ldr     r2, [r1, #4]
+        str     r2, [r0, #4]
+        bx      lr
+
+        .arm
+        .align  2
+arm_flags_tail:                 @ r1 = NZCV
+        mrs     r1, cpsr
+        lsr     r1, r1, #28
+        bx      lr
+
+        .bss
+        .align  2
+        .global record6_args, record6_at, record6_value, record6_result
+record6_args:   .space  28      @ six arguments, then the call count
+record6_at:     .space  4
+record6_value:  .space  4
+record6_result: .space  4
         .section .note.GNU-stack,"",%progbits
