@@ -1,8 +1,8 @@
 // The controller look's battle-button test on the 1.1.3 game.
-#include "enhance/ctrlui_state.h"
-#include "enhance/wide_state.h"
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
+#include "enhance/ctrlui_state.h"
+#include "enhance/wide_state.h"
 
 namespace {
 
@@ -16,7 +16,8 @@ int ctrlui_battle_button_hidden_113(uint64_t item) {
   if (game == 0 || item == 0 || cui_load<int32_t>(uint64_t{game} + kScene) != 4) return 0;
   const float y = cui_load<float>(item + kItemY);
   const float yy = y > 8.0f ? y - float(enh_wide_margin_y()) : y;
-  const float x = cui_load<float>(item + kItemX), w = cui_load<float>(item + kItemW), h = cui_load<float>(item + kItemH);
+  const float x = cui_load<float>(item + kItemX), w = cui_load<float>(item + kItemW),
+              h = cui_load<float>(item + kItemH);
   if (yy == 8.0f && w == 136.0f && h == 40.0f) return 1;
   if (x < -1000.0f) return 1;
   const int32_t id = cui_load<int32_t>(item + kItemId);

@@ -15,6 +15,7 @@ namespace {
 
 // A word at sp + N is location 32 + N / 4 (argument map: 4 + N / 4), scratch
 // word k 96 + k, an argument register rN N (r0..r3) or 32 + N.
+// clang-format off
 constexpr CtrlUiSiteRow kRows[kCtrlUiSiteRows] = {
     {0x40619c, 0xde8a6, {{26, 5}, {-1, 0}, {-1, 0}, {-1, 0}}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, 0, 0, nullptr, 0},  // 1
     {0x406100, 0xde974, {{26, 5}, {-1, 0}, {-1, 0}, {-1, 0}}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, 0, 0, nullptr, 0},  // 2
@@ -157,6 +158,7 @@ constexpr CtrlUiSiteRow kRows[kCtrlUiSiteRows] = {
     {0x37f984, 0x7be7e, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}, 0, 0, nullptr, 0},  // 139
     {0x401d8c, 0xdb424, {{8, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, 0, 0, nullptr, 0},  // 140
 };
+// clang-format on
 
 constexpr CtrlUiDrawSite kDrawSites[kCtrlUiDrawSites] = {
     {0x4138e4, 0xe93ae, "MenuWidget::Draw (ctrlui look)"},
@@ -216,8 +218,8 @@ int cui_pred_text_table(GuestContext113* ctx) {
 
 int cui_pred_span(GuestContext113* ctx) {
   const uint32_t p1 = stack_word(ctx, 0x68), p2 = stack_word(ctx, 0x54);
-  cui_maps().scratch[0] = stack_word(ctx, 0xbc) - static_cast<uint32_t>(span_part(p1)) -
-                          static_cast<uint32_t>(span_part(p2));
+  cui_maps().scratch[0] =
+      stack_word(ctx, 0xbc) - static_cast<uint32_t>(span_part(p1)) - static_cast<uint32_t>(span_part(p2));
   return 1;
 }
 

@@ -4,16 +4,16 @@
 
 #include <iterator>
 
-#include "enhance/ctrlui_state.h"
-#include "enhance/padui_host.h"
-#include "enhance/padui_model.h"
-#include "enhance/padui_overlay.h"
-#include "enhance/padui_prompts.h"
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
+#include "enhance/ctrlui_state.h"
+#include "enhance/padui_host.h"
+#include "enhance/padui_model.h"
+#include "enhance/padui_overlay.h"
+#include "enhance/padui_prompts.h"
 #include "runtime/frame_count.h"
 #include "runtime/input_state.h"
 #include "runtime/padui_frame.h"

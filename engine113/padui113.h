@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "enhance/padui_layout.h"
-#include "enhance/padui_prompt.h"
 #include "engine113/jit.h"
 #include "engine113/padui_scene113.h"
+#include "enhance/padui_layout.h"
+#include "enhance/padui_prompt.h"
 
 const PadUiLayout& padui_layout_113();
 const PadUiPort& padui_port_113();

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "enhance/ctrlui_state.h"
-#include "enhance/padui_host.h"
-#include "enhance/padui_model.h"
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
 #include "engine113/cui_sites113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/padui113.h"
 #include "engine113/testdata/guest_fixture.h"
+#include "enhance/ctrlui_state.h"
+#include "enhance/padui_host.h"
+#include "enhance/padui_model.h"
 #include "runtime/padui_frame.h"
 
 namespace {

@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "enhance/ctrlui_state.h"
-#include "enhance/padui_host.h"
-#include "enhance/padui_model.h"
-#include "enhance/padui_prompt.h"
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
@@ -24,6 +20,10 @@
 #include "engine113/padui_hooks113.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "engine113/testdata/media_fixture.h"
+#include "enhance/ctrlui_state.h"
+#include "enhance/padui_host.h"
+#include "enhance/padui_model.h"
+#include "enhance/padui_prompt.h"
 #include "render/layout.h"
 #include "runtime/frame_count.h"
 #include "runtime/input_state.h"
@@ -285,9 +285,8 @@ class PadUi113Library : public PadUi113 {
     ::testing::internal::CaptureStderr();
     padui_install_slidepad_hooks();
     padui_install_hooks();
-    off_at_start_ = {jit_hook_index(0x100e90ec) >= 0, jit_hook_index(0x100edc2c) >= 0,
-                     jit_hook_index(0x100ee4cc) >= 0, jit_hook_index(0x100bc0b6) >= 0,
-                     jit_hook_index(0x100e3584) >= 0, jit_hook_index(0x100e93ae) >= 0};
+    off_at_start_ = {jit_hook_index(0x100e90ec) >= 0, jit_hook_index(0x100edc2c) >= 0, jit_hook_index(0x100ee4cc) >= 0,
+                     jit_hook_index(0x100bc0b6) >= 0, jit_hook_index(0x100e3584) >= 0, jit_hook_index(0x100e93ae) >= 0};
     ctrlui_settings_apply(2, 0);
     ctrlui_frame();
     install_log_ = ::testing::internal::GetCapturedStderr();
@@ -366,10 +365,10 @@ TEST_F(PadUi113Library, TheListHandPointGetsR0AndTheCellOfTheFocusedList) {
   const uint32_t call = media_fixture::symbol("fixture_list_hand_call");
   gset<int32_t>(0x166dc, 3);
   const uint32_t list = widget(kListClass, 5, 100, 100, 300, 120);
-  cui_store<int32_t>(list + 0x98, 3);       // columns
-  cui_store<int32_t>(list + 0xb0, 6);       // cells
-  cui_store<float>(list + 0xb8, 100.0f);    // cell width
-  cui_store<float>(list + 0xbc, 60.0f);     // cell height
+  cui_store<int32_t>(list + 0x98, 3);     // columns
+  cui_store<int32_t>(list + 0xb0, 6);     // cells
+  cui_store<float>(list + 0xb8, 100.0f);  // cell width
+  cui_store<float>(list + 0xbc, 60.0f);   // cell height
   const uint32_t s = screen({list});
   ctrlui_settings_apply(2, 0);
   ctrlui_frame();

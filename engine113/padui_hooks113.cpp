@@ -4,10 +4,6 @@
 
 #include <cstdlib>
 
-#include "enhance/ctrlui_state.h"
-#include "enhance/padui_host.h"
-#include "enhance/padui_model.h"
-#include "enhance/padui_prompts.h"
 #include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/cui_sites113.h"
@@ -16,6 +12,10 @@
 #include "engine113/hooks.h"
 #include "engine113/log113.h"
 #include "engine113/padui113.h"
+#include "enhance/ctrlui_state.h"
+#include "enhance/padui_host.h"
+#include "enhance/padui_model.h"
+#include "enhance/padui_prompts.h"
 
 namespace {
 
