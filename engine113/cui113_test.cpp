@@ -310,6 +310,16 @@ TEST_F(CuiCalls, GuestFunctionsTakeEightLowHalvesAndUnknownIndicesLog) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "cui: guest fn 10 not known on 1.1.3 (a2b-2)\ncui: guest fn -1 not known on 1.1.3 (a2b-2)\n");
   EXPECT_EQ(calls(), n + 2) << "nothing called";
+  // ReserveSE logs its arguments while TRX_PADUI_LOG is set.
+  const uint64_t se[2] = {0x1'2000'00a0ull, 0x1'0000'0005ull};
+  for (bool logged : {false, true}) {
+    if (logged) setenv("TRX_PADUI_LOG", "1", 1);
+    ::testing::internal::CaptureStderr();
+    cui_guest_fn(ctx_, 2, 2, se);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), logged ? "cui: ReserveSE(this 0x1200000a0, id 5)\n" : "");
+  }
+  unsetenv("TRX_PADUI_LOG");
+  EXPECT_EQ(recorded(n + 3), (std::vector<uint32_t>{0x1c, 2, 0x200000a0u, 5}));
 }
 
 TEST_F(CuiCalls, InvokeKindsTakeTheirWordsFromTheContext) {

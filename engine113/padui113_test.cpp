@@ -257,6 +257,54 @@ TEST_F(PadUi113, TheBattleButtonTestReadsThe113Item) {
   EXPECT_EQ(ctrlui_battle_button_hidden_113(item), 0) << "not in battle";
 }
 
+TEST_F(PadUi113, RTurnsTheReadyQueueOf32BitEntriesAndTheLogNamesNoMember) {
+  setenv("TRX_PADUI_LOG", "1", 1);
+  ctrlui_settings_apply(2, 0);
+  gset<int32_t>(0x166dc, 4);
+  gset<int32_t>(0x468dc, 2);  // commands
+  gset<uint8_t>(0x46920, 1);
+  gset<int32_t>(0x4690c, 1);
+  const uint32_t ui = alloc(0x100), buttons = alloc(16);
+  cui_store<uint32_t>(ui + 0xa0, buttons);
+  cui_store<uint32_t>(buttons + 12, widget(kButtonClass, -4, 500, 300, 60, 30));  // escape
+  gset<uint32_t>(0x46928, ui);
+  gset<uint8_t>(0x46901, 1);
+  gset<uint32_t>(0x46910, alloc(16));  // the current member's record
+  uint32_t entries[3];
+  for (int i = 0; i < 3; ++i) {
+    entries[i] = alloc(16);
+    cui_store<int32_t>(entries[i] + 4, 11 + i);
+  }
+  struct Case {
+    int waiting;
+    int32_t head, tail;
+    std::vector<uint32_t> slots;  // 1, 2, 3, 4 afterwards
+  } cases[] = {{3, 1, 4, {entries[2], entries[0], entries[1], entries[2]}},
+               {1, 2, 3, {0, entries[0], 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.waiting);
+    padui_model_reset();
+    for (int k = 0; k < 13; ++k) gset<uint32_t>(0x47a08 + 4 * k, 0);
+    for (int k = 0; k < c.waiting; ++k) gset<uint32_t>(0x47a08 + 4 * (2 + k), entries[k]);
+    gset<int32_t>(0x47a00, 2);
+    gset<int32_t>(0x47a04, 2 + c.waiting);
+    ::testing::internal::CaptureStderr();
+    frame();
+    input_pad_button_set(0, 8, 1);  // R
+    frame();
+    input_pad_button_set(0, 8, 0);
+    frame();
+    frame();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cui_load<int32_t>(uint64_t{game_} + 0x47a00), c.head);
+    EXPECT_EQ(cui_load<int32_t>(uint64_t{game_} + 0x47a04), c.tail);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(cui_load<uint32_t>(uint64_t{game_} + 0x47a08 + 4 * (1 + k)), c.slots[k]);
+    EXPECT_THAT(log, HasSubstr(c.waiting == 3 ? "padui: battle menu character 0, 3 waiting [ 11 12 13 ]"
+                                              : "padui: battle menu character 0, 1 waiting [ 11 ]"));
+  }
+  unsetenv("TRX_PADUI_LOG");
+}
+
 // ---- Through the stand-in library -------------------------------------------------------
 
 class PadUi113Library : public PadUi113 {
