@@ -462,4 +462,23 @@ TEST_F(PadUi113Library, TheHandCursorIsDrawnThroughDrawMoveCursor) {
   EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x19, 4, game_, uint32_t(hx), uint32_t(hy), 0x99}));
 }
 
+// With the enhancements' touch-rectangle hook at 0x7be7e the installer
+// leaves that point to it (its handler runs the rows): 133 points. A fresh
+// process, since hooks stay for the life of one.
+int touch_rect_hook(GuestContext113*, uint32_t, uint64_t) { return kJitHookRunOriginal; }
+TEST(PadUi113DeathTest, TheTouchRectangleHookKeepsItsPoint) {
+  if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (!media_fixture::load()) std::_Exit(2);
+        jit_hook_replace(0x1007be7f, touch_rect_hook, 0, "KelTouchPanel::SetTouchRect (test)");
+        ctrlui_settings_apply(2, 0);
+        padui_install_hooks();
+        std::fprintf(stderr, "points %d, owner %s\n", ctrlui_site_points_hooked_113(), jit_hook_name(0x1007be7e));
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "points 133, owner KelTouchPanel::SetTouchRect \\(test\\)");
+}
+
 }  // namespace
