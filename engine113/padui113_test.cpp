@@ -279,8 +279,7 @@ TEST_F(PadUi113, RTurnsTheReadyQueueOf32BitEntriesAndTheLogNamesNoMember) {
     int waiting;
     int32_t head, tail;
     std::vector<uint32_t> slots;  // 1, 2, 3, 4 afterwards
-  } cases[] = {{3, 1, 4, {entries[2], entries[0], entries[1], entries[2]}},
-               {1, 2, 3, {0, entries[0], 0, 0}}};
+  } cases[] = {{3, 1, 4, {entries[2], entries[0], entries[1], entries[2]}}, {1, 2, 3, {0, entries[0], 0, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.waiting);
     padui_model_reset();
