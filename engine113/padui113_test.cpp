@@ -304,6 +304,44 @@ TEST_F(PadUi113, RTurnsTheReadyQueueOf32BitEntriesAndTheLogNamesNoMember) {
   unsetenv("TRX_PADUI_LOG");
 }
 
+// The config page's five point handlers, each on its condition and only
+// while the controller look's hooks are on.
+TEST_F(PadUi113, ConfigPointsMoveTheControllerRowsOnlyOnTheirConditions) {
+  using Hook = int (*)(GuestContext113*, uint32_t, uint64_t);
+  struct Case {
+    const char* what;
+    Hook hook;
+    uint32_t w1c, w4c, r0, r1, r3, r4;  // stack words at sp + 0x1c and 0x4c, registers
+    int reg;
+    uint32_t after;  // that register afterwards, when on
+  } cases[] = {
+      {"label id 424 -> 425", padui_config_label_id_hook_113, 426, 0, 0, 0, 0, 424, 4, 425},
+      {"label id, other page", padui_config_label_id_hook_113, 425, 0, 0, 0, 0, 424, 4, 424},
+      {"label y", padui_config_label_y_hook_113, 426, 0, 0, 300, 426, 0, 1, 235},
+      {"label y, other label", padui_config_label_y_hook_113, 426, 0, 0, 300, 425, 0, 1, 300},
+      {"frame y", padui_config_frame_y_hook_113, 426, 426, 0, 0, 0, 0, 2, 0x1000 - 65},
+      {"frame y, other value", padui_config_frame_y_hook_113, 426, 427, 0, 0, 0, 0, 2, 0x1000},
+      {"group start", padui_config_group_hook_113, 0, 0, 2, 0, 0, 0, 1, 1},
+      {"group start, other group", padui_config_group_hook_113, 0, 0, 3, 0, 0, 0, 1, 0},
+      {"option y 439", padui_config_option_y_hook_113, 0, 0, 0, 200, 0, 439, 1, 135},
+      {"option y 440", padui_config_option_y_hook_113, 0, 0, 0, 200, 0, 440, 1, 135},
+      {"option y 441", padui_config_option_y_hook_113, 0, 0, 0, 200, 0, 441, 1, 200},
+  };
+  ctx_.r[13] -= 0x10000;
+  for (bool on : {true, false}) {
+    ctrlui_hooks_on_set_113(on);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (on ? " on" : " off"));
+      cui_store<uint32_t>(uint64_t{ctx_.r[13]} + 0x1c, c.w1c);
+      cui_store<uint32_t>(uint64_t{ctx_.r[13]} + 0x4c, c.w4c);
+      ctx_.r[0] = c.r0, ctx_.r[1] = c.r1, ctx_.r[2] = 0x1000, ctx_.r[3] = c.r3, ctx_.r[4] = c.r4;
+      const uint32_t before = ctx_.r[c.reg];
+      EXPECT_EQ(c.hook(&ctx_, 0, 0), kJitHookRunOriginal);
+      EXPECT_EQ(ctx_.r[c.reg], on ? c.after : before);
+    }
+  }
+}
+
 // ---- Through the stand-in library -------------------------------------------------------
 
 class PadUi113Library : public PadUi113 {
