@@ -48,14 +48,14 @@ class SiteContext : public ::testing::Test {
     ctrlui_hook_hide_at_113(0);
   }
   void stack(uint32_t offset, uint32_t value) { guest_store_113<uint32_t>(ctx_.r[13] + offset, value, "test"); }
-  std::vector<CtrlUiHookCall113> calls() const {
+  std::vector<CtrlUiHookCall113> hook_calls() const {
     int n = 0;
     const CtrlUiHookCall113* c = ctrlui_hook_calls_113(&n);
     return std::vector<CtrlUiHookCall113>(c, c + n);
   }
   std::vector<uint64_t> sites() const {
     std::vector<uint64_t> out;
-    for (const CtrlUiHookCall113& c : calls()) out.push_back(c.site);
+    for (const CtrlUiHookCall113& c : hook_calls()) out.push_back(c.site);
     return out;
   }
   int run(uint32_t site) { return ctrlui_site_handler_113(&ctx_, kGuestLibraryBase + site, site); }
@@ -155,7 +155,7 @@ TEST_F(SiteContext, TheTableHas135PointsAndEveryRowsLocationsReadWhatTheyName) {
   stack(0xb8, 0x40b8);
   stack(0xbc, 1000);
   EXPECT_EQ(run(0xc8f04), kJitHookRunOriginal);
-  const std::vector<CtrlUiHookCall113> c = calls();
+  const std::vector<CtrlUiHookCall113> c = hook_calls();
   ASSERT_EQ(c.size(), 1u);
   EXPECT_EQ(c[0].site, 0x3ea424u);
   EXPECT_EQ(c[0].reg[22], 0x40b8u);
@@ -195,7 +195,7 @@ TEST_F(SiteContext, RowsOfOnePointRunByTheirRegisterConditions) {
       if (table != 0 && r6 == 201) expected = {0x4082a4};
       EXPECT_EQ(sites(), expected);
       if (!expected.empty()) {
-        EXPECT_EQ(calls()[0].reg[8], table) << "x8 is the text table";
+        EXPECT_EQ(hook_calls()[0].reg[8], table) << "x8 is the text table";
       }
     }
   }
@@ -204,7 +204,7 @@ TEST_F(SiteContext, RowsOfOnePointRunByTheirRegisterConditions) {
   ctx_.r[5] = 0x555;
   stack(0x0, 0x444);
   run(0xcbf20);
-  const std::vector<CtrlUiHookCall113> c = calls();
+  const std::vector<CtrlUiHookCall113> c = hook_calls();
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].site, 0x3eebb0u);
   EXPECT_EQ(c[0].reg[10], 0x555u);
@@ -246,7 +246,7 @@ TEST_F(SiteContext, ASkipRowHidingAtACallResumesAfterItWithR2Back) {
   ctx_.r[2] = 0x2222;
   ctrlui_site_call_mark_113(kSite, true);
   EXPECT_EQ(run(kSite), kJitHookRunOriginal) << "not hidden: the call runs";
-  EXPECT_EQ(calls().at(0).r[2], 0x12345678u) << "the dispatcher sees the probe value";
+  EXPECT_EQ(hook_calls().at(0).r[2], 0x12345678u) << "the dispatcher sees the probe value";
   ctrlui_hook_hide_at_113(0x40c268);
   ctx_.r[15] = 0;
   EXPECT_EQ(run(kSite), kJitHookContinue);
@@ -268,7 +268,7 @@ TEST_F(SiteContext, HandlersAreInertWhileOff) {
   EXPECT_EQ(run(0xcaaa8), kJitHookRunOriginal);
   ctrlui_draw_hook_answer_113(0x4138e4, 1);
   EXPECT_EQ(ctrlui_draw_site_handler_113(&ctx_, 0x100e93ae, 0x4138e4), kJitHookRunOriginal);
-  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(hook_calls().empty());
   ctrlui_hooks_on_set_113(true);
   EXPECT_EQ(ctrlui_draw_site_handler_113(&ctx_, 0x100e93ae, 0x4138e4), kJitHookReturn);
   ctrlui_draw_hook_answer_113(0x4138e4, 0);
@@ -285,31 +285,23 @@ class CuiCalls : public ::testing::Test {
     ctx_ = media_fixture::context();
   }
   void TearDown() override { media_fixture::unload(); }
-  uint32_t word(uint32_t address) { return guest_load_113<uint32_t>(address, "test"); }
-  uint32_t calls() { return word(media_fixture::symbol("fixture_call_count")); }
-  std::vector<uint32_t> recorded(uint32_t n) {
-    const uint32_t at = media_fixture::symbol("fixture_calls") + n * 44;
-    std::vector<uint32_t> record = {word(at), word(at + 4)};
-    for (uint32_t i = 0; i < record[1] && i < 9; ++i) record.push_back(word(at + 8 + 4 * i));
-    return record;
-  }
   GuestContext113* ctx_ = nullptr;
 };
 
 TEST_F(CuiCalls, GuestFunctionsTakeEightLowHalvesAndUnknownIndicesLog) {
   const uint64_t args[9] = {0x1'0000'0011ull, 0x22, 0x33, 0x44, 5, 6, 7, 8, 9};
-  const uint32_t n = calls();
+  const uint32_t n = media_fixture::fixture_calls();
   cui_guest_fn(ctx_, 0, 9, args);  // DrawMoveCursor takes four
-  ASSERT_EQ(calls(), n + 1);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x19, 4, 0x11, 0x22, 0x33, 0x44}));
+  ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
+  EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x19, 4, 0x11, 0x22, 0x33, 0x44}));
   cui_guest_fn(ctx_, 1, 2, args);
-  EXPECT_EQ(recorded(n + 1), (std::vector<uint32_t>{0x1a, 2, 0x11, 0x22}));
+  EXPECT_EQ(media_fixture::fixture_call(n + 1), (std::vector<uint32_t>{0x1a, 2, 0x11, 0x22}));
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(cui_guest_fn(ctx_, 10, 2, args), 0u);
   EXPECT_EQ(cui_guest_fn(ctx_, -1, 2, args), 0u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "cui: guest fn 10 not known on 1.1.3 (a2b-2)\ncui: guest fn -1 not known on 1.1.3 (a2b-2)\n");
-  EXPECT_EQ(calls(), n + 2) << "nothing called";
+  EXPECT_EQ(media_fixture::fixture_calls(), n + 2) << "nothing called";
   // ReserveSE logs its arguments while TRX_PADUI_LOG is set.
   const uint64_t se[2] = {0x1'2000'00a0ull, 0x1'0000'0005ull};
   for (bool logged : {false, true}) {
@@ -319,7 +311,7 @@ TEST_F(CuiCalls, GuestFunctionsTakeEightLowHalvesAndUnknownIndicesLog) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), logged ? "cui: ReserveSE(this 0x1200000a0, id 5)\n" : "");
   }
   unsetenv("TRX_PADUI_LOG");
-  EXPECT_EQ(recorded(n + 3), (std::vector<uint32_t>{0x1c, 2, 0x200000a0u, 5}));
+  EXPECT_EQ(media_fixture::fixture_call(n + 3), (std::vector<uint32_t>{0x1c, 2, 0x200000a0u, 5}));
 }
 
 TEST_F(CuiCalls, InvokeKindsTakeTheirWordsFromTheContext) {
@@ -327,12 +319,13 @@ TEST_F(CuiCalls, InvokeKindsTakeTheirWordsFromTheContext) {
   ctx_->r[13] -= 0x1000;
   for (uint32_t i = 0; i < 4; ++i) ctx_->r[i] = 0xa0 + i;
   for (uint32_t i = 0; i < 5; ++i) guest_store_113<uint32_t>(ctx_->r[13] + 4 * i, 0xb0 + i, "test");
-  const uint32_t n = calls();
+  const uint32_t n = media_fixture::fixture_calls();
   cui_hook_invoke(ctx_, 3);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x1f, 9, 0xa0, 0xa1, 0xa2, 0xa3, 0xb0, 0xb1, 0xb2, 0xb3, 0xb3}))
+  EXPECT_EQ(media_fixture::fixture_call(n),
+            (std::vector<uint32_t>{0x1f, 9, 0xa0, 0xa1, 0xa2, 0xa3, 0xb0, 0xb1, 0xb2, 0xb3, 0xb3}))
       << "the ninth word is a second copy of sp + 12";
   cui_hook_invoke(ctx_, 0);
-  EXPECT_EQ(recorded(n + 1), (std::vector<uint32_t>{0x1d, 1, 0xa0}));
+  EXPECT_EQ(media_fixture::fixture_call(n + 1), (std::vector<uint32_t>{0x1d, 1, 0xa0}));
   EXPECT_EQ(ctx_->r[0], 0x1a0u) << "kind 0's result goes to r0";
   ::testing::internal::CaptureStderr();
   cui_hook_invoke(ctx_, 10);
@@ -340,7 +333,7 @@ TEST_F(CuiCalls, InvokeKindsTakeTheirWordsFromTheContext) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "cui: cui_hook_invoke not implemented on 1.1.3 yet (a later Lb step)\n"
             "cui: call_orig 0x123456 not known on 1.1.3\n");
-  EXPECT_EQ(calls(), n + 2);
+  EXPECT_EQ(media_fixture::fixture_calls(), n + 2);
   EXPECT_EQ(ctx_->r[1], 0xa1u) << "nothing else changed";
   *ctx_ = saved;
 }
@@ -352,10 +345,10 @@ TEST_F(CuiCalls, StringWidthAsksTheGameOnlyWithItsGraphicsObject) {
   EXPECT_EQ(cui_string_width(ctx_, text), 0) << "no GameClass";
   guest_store_113<uint32_t>(app, game, "test");
   EXPECT_EQ(cui_string_width(ctx_, text), 0) << "no graphics object";
-  const uint32_t n = calls();
+  const uint32_t n = media_fixture::fixture_calls();
   guest_store_113<uint32_t>(game + kCuiGraphics113, 0x20000040u, "test");
   EXPECT_EQ(cui_string_width(ctx_, text), 56);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x1e, 2, 0x20000040u, text}));
+  EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x1e, 2, 0x20000040u, text}));
   EXPECT_EQ(cui_string_width(ctx_, long_text), 0) << "480 lies outside 1..399";
   EXPECT_EQ(cui_string_width(ctx_, 0), 0);
   guest_store_113<uint32_t>(kCuiAppWord113, 0, "test");

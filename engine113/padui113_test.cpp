@@ -376,13 +376,6 @@ class PadUi113Library : public PadUi113 {
     ctrlui_frame();
     install_log_ = ::testing::internal::GetCapturedStderr();
   }
-  uint32_t calls() { return cui_load<uint32_t>(media_fixture::symbol("fixture_call_count")); }
-  std::vector<uint32_t> recorded(uint32_t n) {
-    const uint32_t at = media_fixture::symbol("fixture_calls") + n * 44;
-    std::vector<uint32_t> record = {cui_load<uint32_t>(at), cui_load<uint32_t>(at + 4)};
-    for (uint32_t i = 0; i < record[1] && i < 9; ++i) record.push_back(cui_load<uint32_t>(at + 8 + 4 * i));
-    return record;
-  }
 
   GuestContext113* gctx_ = nullptr;
   static inline std::vector<bool> off_at_start_;
@@ -435,14 +428,14 @@ TEST_F(PadUi113Library, TheSkipSitesCallRunsUnlessTheLookHidesIt) {
   const uint32_t site = 0x100e3581;
   ctrlui_settings_apply(2, 0);
   ctrlui_frame();
-  uint32_t n = calls();
+  uint32_t n = media_fixture::fixture_calls();
   guest_call_113(gctx_, site, {0, 0, 0x77});
-  ASSERT_EQ(calls(), n + 1);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x21, 1, 0x77})) << "r2 back after the probe";
+  ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
+  EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x21, 1, 0x77})) << "r2 back after the probe";
   ctrlui_hook_hide_at_113(0x40c268);
-  n = calls();
+  n = media_fixture::fixture_calls();
   guest_call_113(gctx_, site, {0, 0, 0x77});
-  EXPECT_EQ(calls(), n) << "the BL is skipped";
+  EXPECT_EQ(media_fixture::fixture_calls(), n) << "the BL is skipped";
   ctrlui_hook_hide_at_113(0);
 }
 
@@ -465,21 +458,22 @@ TEST_F(PadUi113Library, TheListHandPointGetsR0AndTheCellOfTheFocusedList) {
     if (padui_targets()[i].kind == 1 && padui_targets()[i].cell == 4) focus = i;
   ASSERT_GE(focus, 0);
   padui_focus_set(focus);
-  uint32_t n = calls();
+  uint32_t n = media_fixture::fixture_calls();
   guest_call_113(gctx_, call, {list});
-  ASSERT_EQ(calls(), n + 1);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x20, 3, 1, 1, 1})) << "cell 4 of 3 columns: column 1, row 1";
+  ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
+  EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x20, 3, 1, 1, 1}))
+      << "cell 4 of 3 columns: column 1, row 1";
   // Another list control: r0 as the game left it.
   const uint32_t other = widget(kListClass, 6, 0, 0, 10, 10);
-  n = calls();
+  n = media_fixture::fixture_calls();
   guest_call_113(gctx_, call, {other});
-  EXPECT_EQ(recorded(n).at(2), 0u);
+  EXPECT_EQ(media_fixture::fixture_call(n).at(2), 0u);
   // Off: the hook does nothing.
   ctrlui_settings_apply(0, 0);
   ctrlui_frame();
-  n = calls();
+  n = media_fixture::fixture_calls();
   guest_call_113(gctx_, call, {list});
-  EXPECT_EQ(recorded(n).at(2), 0u);
+  EXPECT_EQ(media_fixture::fixture_call(n).at(2), 0u);
 }
 
 TEST_F(PadUi113Library, TheHandCursorIsDrawnThroughDrawMoveCursor) {
@@ -493,10 +487,10 @@ TEST_F(PadUi113Library, TheHandCursorIsDrawnThroughDrawMoveCursor) {
   frame({{s, kConfigFunc}});
   int32_t hx = 0, hy = 0;
   ASSERT_TRUE(padui_hand_position(&hx, &hy));
-  const uint32_t n = calls();
+  const uint32_t n = media_fixture::fixture_calls();
   padui_draw_hand_113(gctx_);
-  ASSERT_EQ(calls(), n + 1);
-  EXPECT_EQ(recorded(n), (std::vector<uint32_t>{0x19, 4, game_, uint32_t(hx), uint32_t(hy), 0x99}));
+  ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
+  EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x19, 4, game_, uint32_t(hx), uint32_t(hy), 0x99}));
 }
 
 // With the enhancements' touch-rectangle hook at 0x7be7e the installer
