@@ -342,6 +342,33 @@ TEST_F(PadUi113, ConfigPointsMoveTheControllerRowsOnlyOnTheirConditions) {
   }
 }
 
+// TRX_LOG_PAD (read once): a line when the target count changes and every
+// 120th frame.
+TEST_F(PadUi113, TheFrameLogFollowsTheTargetCount) {
+  ctrlui_settings_apply(0, 0);
+  ctrlui_frame_reset_for_tests();
+  setenv("TRX_LOG_PAD", "1", 1);
+  gset<int32_t>(0x166dc, 3);
+  const uint32_t s = screen({widget(kButtonClass, 100, 100, 100, 80, 30)});
+  ::testing::internal::CaptureStderr();
+  for (int i = 1; i <= 121; ++i) {
+    padui_frame_flip_113();
+    if (i >= 3) {
+      ctx_.r[0] = s;
+      ctx_.r[14] = kConfigFunc | 1;
+      padui_menuwidget_update_hook_113(&ctx_, 0xe90ec);
+    }
+    ctrlui_frame();
+  }
+  std::string log = ::testing::internal::GetCapturedStderr();
+  std::string lines;
+  for (size_t at = log.find("padui: frame "); at != std::string::npos; at = log.find("padui: frame ", at + 1))
+    lines += log.substr(at, log.find('\n', at) - at + 1);
+  EXPECT_EQ(lines, "padui: frame 1 targets 0\npadui: frame 3 targets 1\npadui: frame 120 targets 1\n");
+  unsetenv("TRX_LOG_PAD");
+  ctrlui_frame_reset_for_tests();
+}
+
 // ---- Through the stand-in library -------------------------------------------------------
 
 class PadUi113Library : public PadUi113 {
