@@ -1,7 +1,8 @@
 // What the 1.1.3 game start, frame and touch call of the controller UI, the
-// pad UI, the enhancements' hooks and the scripted runs' trace hooks on the
-// 1.1.3 build before they exist. engine113/ctrlui_seam113.cpp stands in;
-// the work that builds them deletes it.
+// pad UI, the enhancements' hooks and the scripted runs' trace hooks. Each
+// is defined with its subsystem's 1.1.3 code; engine113/ctrlui_seam113.cpp
+// stands in for the widescreen installer, frame step and value until they
+// exist, and the work that builds them deletes it.
 #pragma once
 
 // The hook installers, called by the game start in this order.

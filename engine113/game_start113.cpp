@@ -16,7 +16,7 @@
 #include "engine113/jni113.h"
 #include "engine113/loader113.h"
 #include "engine113/log113.h"
-#include "engine113/padui_frame_seam.h"
+#include "engine113/padui113.h"
 #include "engine113/threads113.h"
 #include "engine113/tweak_binding113.h"
 #include "enhance/tweak_speed.h"

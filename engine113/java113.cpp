@@ -12,7 +12,7 @@
 #include "engine113/jit.h"
 #include "engine113/jni113.h"
 #include "engine113/log113.h"
-#include "engine113/padui_frame_seam.h"
+#include "engine113/padui113.h"
 #include "host/fonts.h"
 #include "runtime/java_state.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine113/padui_frame_seam.h"
+#include "engine113/padui113.h"
 #include "engine113/testdata/jni113_fixture.h"
 #include "host/fonts.h"
 #include "runtime/java_state.h"

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@
 
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"
+#include "engine113/loader113.h"
+#include "engine113/padui113.h"
 #include "engine113/win113.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
@@ -436,3 +439,58 @@ TEST_F(Win113Window, BadKeyEndsBeforeTheWindow) {
 }
 
 }  // namespace
+
+// The pad UI on the stand-in's config menu (three zones, opened by the
+// library's fixture_zone_menu at frame 1) at 1280 x 720 with the
+// controller look on: the focus frame around the first zone, then around
+// the zone to its right after a right press; the prompt bar with the game's
+// words for A and B; A taps the focused zone's centre (blue = x / 4).
+TEST_F(Win113Window, PadUiFramesZonesMovesByTheDpadAndTapsWithA) {
+  settings("vsync=1\nlow_latency=off\ncontroller_ui=on\n");
+  const Outcome r =
+      run({"--frames", "40", "--size", "1280x720", "--key", "14:right:2", "--key", "26:a:2", "--shot", "10:first.png",
+           "--shot", "22:next.png", "--shot", "36:tap.png"},
+          {"TRX_NO_VSYNC=1"}, [](int frame, int) {
+            // The stand-in's render polls no keys: the flip of the
+            // game's getKeyEvent, once a frame.
+            static int flipped = -1;
+            if (frame != flipped) padui_frame_flip_113();
+            flipped = frame;
+            static bool opened = false;
+            if (opened || frame < 1) return;
+            opened = static_cast<uint32_t>(guest_call_main(guest_library_symbol("fixture_zone_menu"), 0, nullptr)) == 1;
+            note(opened ? "menu opened" : "no GameClass yet");
+          });
+  ASSERT_EQ(r.status, 0) << r.log;
+  EXPECT_THAT(r.notes, HasSubstr("menu opened"));
+  // The frame's light ring: its box's centre in window pixels (the picture
+  // at scale 1.875 from x 40; its shift for the bar moves only y).
+  const auto frame_centre = [&](const std::string& file, int* cx, int* cy) {
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load((dir_ + "/" + file).c_str(), &w, &h, &channels, 3);
+    if (data == nullptr) return false;
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h * 2 / 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        const unsigned char* p = data + 3 * (static_cast<size_t>(y) * w + x);
+        if (p[0] > 200 && p[1] > 200 && p[2] > 180) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+      }
+    stbi_image_free(data);
+    *cx = (x0 + x1) / 2;
+    *cy = (y0 + y1) / 2;
+    return x1 >= x0;
+  };
+  int ax = 0, ay = 0, bx = 0, by = 0;
+  ASSERT_TRUE(frame_centre("first.png", &ax, &ay)) << "no focus frame";
+  ASSERT_TRUE(frame_centre("next.png", &bx, &by)) << "no focus frame";
+  EXPECT_NEAR(ax, 160 * 1200 / 640 + 40, 4) << "around zone 1";
+  EXPECT_NEAR(bx, 360 * 1200 / 640 + 40, 4) << "around zone 2 after right";
+  EXPECT_EQ(ay, by);
+  EXPECT_THAT(r.log, HasSubstr("padui: focus zone 1 (100,100 120x40)"));
+  EXPECT_THAT(r.log, HasSubstr("padui: focus zone 2 (300,100 120x40)"));
+  EXPECT_THAT(r.log, HasSubstr("promptbar: A=Confirm B=Back"));
+  EXPECT_EQ(pixel("tap.png", 2, 360) & 0xFFFF, 0xC000u | ((360 * 1200 / 640 + 40) / 4))
+      << "A's tap released at zone 2's centre";
+}

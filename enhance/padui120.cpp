@@ -149,6 +149,16 @@ constexpr PadUiLayout kLayout120 = {
     .fn_reserve_se = 0x41a888,
     .fn_set_view_enable_item = 0x3f5344,
     .fn_draw_move_cursor = 0x3e918c,
+    .w_row_members = 0xb0,
+    .w_battle_subs = 0xb0,
+    .cmd_member_number = 4,
+    .battle_buttons = 0xb0,
+    .msg_choice_count = 0xc0,
+    .msg_choices = 0xc8,
+    .msg_choice_size = 24,
+    .msg_choice_text = 8,
+    .select_result = 0x40,
+    .caller_log_address = 0,
 };
 
 uint8_t* at120(uint64_t address, uint64_t) { return address == 0 ? nullptr : reinterpret_cast<uint8_t*>(address); }
@@ -173,7 +183,6 @@ void event120(const char* name) { script_trace_report(name); }
 constexpr PadUiPort kPort120 = {at120,         base120, app120, call120, ctrlui_battle_button_hidden_thunk,
                                 text_width120, event120};
 
-int g_width = 0, g_height = 0;
 PadUiTapFn g_tap = nullptr;
 
 void to_window120(float x, float y, float* px, float* py) { padui_game_to_window(x, y, px, py); }
@@ -208,33 +217,11 @@ void padui_update() {
   padui_frame_step(s.frame, s.records[s.half], s.count[s.half]);
 }
 
-void padui_window_size_set(int width, int height) {
-  g_width = width;
-  g_height = height;
-}
-void padui_window_size(int* width, int* height) {
-  *width = g_width;
-  *height = g_height;
-}
 void padui_tap_set(PadUiTapFn tap) {
   g_tap = tap;
   padui_tap_call_set(tap);
 }
 PadUiTapFn padui_tap() { return g_tap; }
-
-float padui_window_scale(int width, int height) {
-  if (gl_layout_pixel_scaling()) {
-    const int whole = std::min(width / 640, height / 384);
-    if (whole >= 2) return float(whole);
-  }
-  return std::fmin(float(width) / 640.0f, float(height) / 384.0f);
-}
-
-void padui_game_to_window(float x, float y, float* px, float* py) {
-  const float w = float(g_width), h = float(g_height), s = padui_window_scale(g_width, g_height);
-  *px = x * std::trunc(640.0f * s) / 640.0f + std::trunc((w - 640.0f * s) / 2.0f);
-  *py = y * std::trunc(384.0f * s) / 384.0f + std::trunc((h - 384.0f * s) / 2.0f);
-}
 
 void padui_draw_hand(GuestContext* ctx) {
   padui_bind_120();

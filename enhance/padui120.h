@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "enhance/padui_host.h"
 #include "enhance/padui_layout.h"
 #include "runtime/guest.h"
 
@@ -16,12 +17,6 @@ void padui_bind_120();
 // screen and turns the frame's presses into focus moves, keys and taps.
 void padui_update();
 
-// Game units (640 x 384) to window pixels of the drawable last given to
-// padui_window_size_set: whole-number scale while pixel scaling is in force
-// and at least 2 fits, else the fitted scale; the picture centred.
-void padui_game_to_window(float x, float y, float* px, float* py);
-// The pixel scale of that mapping for a drawable size.
-float padui_window_scale(int width, int height);
 // Draws the game's hand cursor beside the pad focus through
 // GameClass::DrawMoveCursor on the hook's context, which is put back.
 void padui_draw_hand(GuestContext* ctx);

@@ -185,7 +185,7 @@ void battle_log_queue() {
   if (!sane) return;
   char text[256];
   std::snprintf(text, sizeof text, "padui: battle menu character %d, %d waiting [",
-                member != 0 ? M().i32(member + l.btlact_index) : -1, waiting);
+                member != 0 ? M().i32(member + l.cmd_member_number) : -1, waiting);
   for (int k = 0; k < waiting; ++k) {
     const uint64_t e = gptr(l.queue_entries + uint32_t(((head + k) % 13) * l.pointer_bytes));
     char one[16];
@@ -996,8 +996,9 @@ int padui_message_select_back() {
 void padui_select_result_write(uint64_t record) {
   PadUiModel& m = padui_model();
   if (m.select_row < 0 || record == 0 || !bound()) return;
-  M().put<uint64_t>(record + 0x40, 0x100000001ull);
-  M().put<int32_t>(record + 0x48, m.select_row);
+  M().put<int32_t>(record + L().select_result, 1);
+  M().put<int32_t>(record + L().select_result + 4, 1);
+  M().put<int32_t>(record + L().select_result + 8, m.select_row);
   log_printf("padui: select list result written: row %d, frame %d\n", m.select_row, frame_no());
   m.select_row = -1;
 }

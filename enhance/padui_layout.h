@@ -52,7 +52,21 @@ struct PadUiLayout {
   int32_t caller_count;
   // Image offsets of the game functions the pad UI calls.
   uint32_t fn_reserve_se, fn_set_view_enable_item, fn_draw_move_cursor;
+  // Fields a release may lack (kPadUiAbsent): the member array of a row
+  // item, the sub-items of the id-100 battle item, the current command
+  // member's BTLACT number.
+  uint32_t w_row_members, w_battle_subs, cmd_member_number;
+  // The battle UI's button array; the message object's choice count, choice
+  // array, record size and text field; the select-list result in the
+  // message-select object (two words 1, then the row).
+  uint32_t battle_buttons, msg_choice_count, msg_choices, msg_choice_size, msg_choice_text, select_result;
+  // An unknown caller is logged as its address (1) or its image offset (0).
+  uint8_t caller_log_address;
 };
+
+// The offset of a field the release does not have: any object address plus
+// it leaves the 32-bit guest space, so the port reads 0 and drops writes.
+constexpr uint32_t kPadUiAbsent = 0xffffffffu;
 
 // What the rules reach of the running game.
 struct PadUiPort {

@@ -1,4 +1,4 @@
-// The pad UI's focus frame, list arrows and picture shift on the 1.2.0 game.
+// The pad UI's focus frame, list arrows and picture shift over the bound game.
 #include "enhance/padui_overlay.h"
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 
 #include "enhance/ctrlui_input.h"
 #include "enhance/ctrlui_state.h"
-#include "enhance/padui120.h"
 #include "enhance/padui_host.h"
 #include "enhance/padui_model.h"
 #include "enhance/padui_read_internal.h"

@@ -9,12 +9,10 @@
 #include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_input.h"
 #include "enhance/ctrlui_state.h"
-#include "enhance/padui120.h"
 #include "enhance/padui_host.h"
 #include "enhance/padui_model.h"
 #include "enhance/padui_overlay.h"
 #include "enhance/padui_read_internal.h"
-#include "enhance/padui_scene.h"
 #include "enhance/wide_state.h"
 
 using namespace padui_internal;
@@ -44,10 +42,11 @@ bool zone_used(int id) { return zone_at(menu(), id) != 0; }
 const char* cancel_row_text(int32_t select_count) {
   const PadUiMem mem = M();
   const uint64_t window = game() + L().message_window;
-  if (mem.i32(window + 0xc0) != select_count) return nullptr;
-  const uint64_t rows = mem.ptr(window + 0xc8);
+  const PadUiLayout& l = L();
+  if (mem.i32(window + l.msg_choice_count) != select_count) return nullptr;
+  const uint64_t rows = mem.ptr(window + l.msg_choices);
   if (rows == 0) return nullptr;
-  const uint64_t text = mem.ptr(rows + uint64_t(select_count - 1) * 24 + 8);
+  const uint64_t text = mem.ptr(rows + uint64_t(select_count - 1) * l.msg_choice_size + l.msg_choice_text);
   if (text == 0) return nullptr;
   size_t n = 0;
   for (; n < sizeof g_cancel_text - 1; ++n) {
@@ -175,8 +174,8 @@ void window_map(int w, int h, float* s, float* ox, float* oy) {
 
 bool source_anchor(int w, int h, int rect[4]) { return padui_prompt_anchor_take(w, h, rect); }
 bool source_target(PadUiTargetPrompt* out) { return padui_target_prompt_state(out); }
-bool source_battle() { return padui_game_scene() == 4; }
-bool source_title() { return padui_game_scene() == 1; }
+bool source_battle() { return bound() && game() != 0 && gi32(L().scene) == 4; }
+bool source_title() { return bound() && game() != 0 && gi32(L().scene) == 1; }
 int source_select_row() { return padui_select_list_row(); }
 
 int source_right_edge(int w, int h) {
@@ -265,3 +264,9 @@ bool padui_prompt_anchor_take(int width, int height, int rect[4]) {
 }
 
 void padui_prompts_install() { padui_prompt_source_set(&kSource120); }
+void padui_prompts_install_with(int (*entries)(PromptEntry* entries, int capacity)) {
+  static PadUiPromptSource source;
+  source = kSource120;
+  source.entries = entries;
+  padui_prompt_source_set(&source);
+}

@@ -18,3 +18,6 @@ void padui_prompt_anchor_set(float x, float y, float w, float h);
 bool padui_prompt_anchor_take(int width, int height, int rect[4]);
 // Hands these to the prompt bar.
 void padui_prompts_install();
+// The same with another engine's entries function (which binds its release
+// before it reads).
+void padui_prompts_install_with(int (*entries)(PromptEntry* entries, int capacity));

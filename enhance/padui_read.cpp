@@ -239,9 +239,9 @@ void padui_collect_widget(uint64_t widget) {
       });
       if (taken > 0) return true;
     }
-    if (m.mode7 && id == 0 && mem.ptr(item + l.w_children) != 0) {
+    if (m.mode7 && id == 0 && mem.ptr(item + l.w_row_members) != 0) {
       int taken = 0;
-      const uint64_t members = mem.ptr(item + l.w_children);
+      const uint64_t members = mem.ptr(item + l.w_row_members);
       for (int k = 0; k < 8; ++k) {
         const uint64_t member = mem.ptr(members + uint64_t(k) * uint64_t(l.pointer_bytes));
         if (member == 0) continue;
@@ -265,7 +265,7 @@ void padui_collect_widget(uint64_t widget) {
       if (id == 100) {
         if (ctrlui_active() != 0) return true;
         int taken = 0;
-        const uint64_t subs = mem.ptr(item + l.w_children);
+        const uint64_t subs = mem.ptr(item + l.w_battle_subs);
         for (int k = 0; k < 4 && subs != 0; ++k) {
           const uint64_t sub = mem.ptr(subs + uint64_t(k) * uint64_t(l.pointer_bytes));
           if (sub == 0) break;
@@ -398,7 +398,9 @@ void classify(const PadUiRecord* records, int count) {
       bool known = false;
       for (int k = 0; k < m.unknown_count; ++k) known = known || m.unknown[k] == records[i].caller;
       if (!known && m.unknown_count < kPadUiUnknownCallers) m.unknown[m.unknown_count++] = records[i].caller;
-      if (!known) log_printf("padui: MenuWidget::Update from unknown caller %#llx\n", (unsigned long long)off);
+      if (!known)
+        log_printf("padui: MenuWidget::Update from unknown caller %#llx\n",
+                   (unsigned long long)(l.caller_log_address ? records[i].caller : off));
       continue;
     }
     if (kind == 2) {
@@ -738,7 +740,7 @@ uint64_t padui_battle_button(int i) {
   if (!bound() || game() == 0 || i < 0) return 0;
   const uint64_t ui = gptr(L().battle_ui);
   if (ui == 0) return 0;
-  const uint64_t array = M().ptr(ui + 0xb0);
+  const uint64_t array = M().ptr(ui + L().battle_buttons);
   return array == 0 ? 0 : M().ptr(array + uint64_t(i) * uint64_t(L().pointer_bytes));
 }
 bool padui_battle_auto_on() {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "engine113/gles113.h"
 #include "engine113/guest_memory.h"
@@ -52,6 +53,23 @@ inline uint32_t symbol(const char* name) {
 // Calls an export of the library on the calling thread's context.
 inline uint64_t call(const char* name, std::initializer_list<uint32_t> args = {}) {
   return guest_call_113(context(), symbol(name), args);
+}
+
+// The library's call log (game.h): the number of calls so far, and call n
+// as {id, argc, args...}.
+inline uint32_t fixture_calls() {
+  return *reinterpret_cast<const uint32_t*>(guest_memory_base() + symbol("fixture_call_count"));
+}
+inline std::vector<uint32_t> fixture_call(uint32_t n) {
+  const uint8_t* at = guest_memory_base() + symbol("fixture_calls") + n * 44;
+  const auto word = [at](uint32_t i) {
+    uint32_t w;
+    std::memcpy(&w, at + 4 * i, 4);
+    return w;
+  };
+  std::vector<uint32_t> record = {word(0), word(1)};
+  for (uint32_t i = 0; i < record[1] && i < 9; ++i) record.push_back(word(2 + i));
+  return record;
 }
 
 // A zeroed guest heap block for the duration of a test.
