@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "enhance/ctrlui_flags.h"
+#include "enhance/padui_layout.h"
 
 struct GuestContext;
 
@@ -51,8 +51,7 @@ struct CtrlUiOffsets {
   uint32_t target_list, magic_table, slide_pad, touch_button[2], never_drawn, status_list, active_battler;
   uint32_t list_mode, target_selection;
   // Menu items.
-  uint32_t item_id, item_x, item_y, item_w, item_h, item_state, item_kind, item_flag_b4, item_highlight,
-      item_flag_b9;
+  uint32_t item_id, item_x, item_y, item_w, item_h, item_state, item_kind, item_flag_b4, item_highlight, item_flag_b9;
   // List controls.
   uint32_t list_first_row, list_band_flag, list_rows, list_entries, list_item[4];
   uint32_t entry_size, entry_number, entry_icon;
@@ -68,6 +67,8 @@ struct CtrlUiOffsets {
   uint32_t image_kind, image_stride, image_pixels;
   // The battle's MP window record (BattleClass) and its fields.
   uint32_t mp_record, mp_text, mp_max, mp_value;
+  // The loaded magic table's record count (GameClass).
+  uint32_t magic_count;
 };
 
 extern const CtrlUiOffsets kCtrlUiOffsets120;
@@ -102,6 +103,37 @@ struct CtrlUiBandState {
 };
 
 extern CtrlUiBandState g_ctrlui_band;
+
+// What the band's rules reach of one release of the game.
+struct CtrlUiBinding {
+  const CtrlUiOffsets* off;
+  PadUiMem mem;
+  CtrlUiBandState* state;
+  uint64_t (*game)();                 // the GameClass instance, 0 while the game is not up
+  uint64_t (*party_count_address)();  // where the active party count lies, 0 none
+  uint64_t (*item_list_method)();     // what an item list's virtual slot 6 holds
+  bool (*readable)(uint64_t address, uint64_t size);
+  int32_t (*frame)();  // the game frame counter
+};
+
+// The 1.2.0 game's binding (g_ctrlui_band, kCtrlUiOffsets120).
+const CtrlUiBinding& ctrlui_binding_120();
+
+// The rules on a binding; the functions below are these on the 1.2.0 game.
+namespace ctrlui_rules {
+int in_battle(const CtrlUiBinding& b);
+void band_rows(const CtrlUiBinding& b, int* count, int* row_height);
+int band_place(const CtrlUiBinding& b, uint64_t list, int x, int width);
+void note_window(const CtrlUiBinding& b, uint64_t record);
+void party_shift_apply(const CtrlUiBinding& b);
+int is_band_window(const CtrlUiBinding& b, uint64_t record);
+int window_slot(const CtrlUiBinding& b, uint64_t record);
+void window_place(const CtrlUiBinding& b, uint64_t record);
+void window_restore(const CtrlUiBinding& b, uint64_t record);
+uint64_t target_pick(const CtrlUiBinding& b, uint64_t list, int row);
+int battle_button_hidden(const CtrlUiBinding& b, uint64_t item);
+int battler_sprite_top(const CtrlUiBinding& b, int* row);
+}  // namespace ctrlui_rules
 
 // ---- Geometry (m, my: the wide margins) -----------------------------------
 

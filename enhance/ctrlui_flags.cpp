@@ -1,15 +1,9 @@
 #include "enhance/ctrlui_flags.h"
 
-#include <algorithm>
-
+#include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/padui_scene.h"
 #include "enhance/wide_state.h"
-
-namespace {
-// The battle band's width Wb for an x margin.
-int band_width(int margin) { return margin < 22 ? 396 : std::min(2 * margin + 352, 440); }
-}  // namespace
 
 int32_t ctrlui_no_widen = 0;
 
@@ -28,6 +22,6 @@ int ctrlui_band_target_x(float x) {
   if (ctrlui_active() != 1 || padui_game_scene() != 4) return 0;
   if (x > 122.5f && x < 125.5f) return 1;
   const int m = enh_wide_margin_x();
-  const float column = static_cast<float>(2 * m - band_width(m) + 492);
+  const float column = static_cast<float>(2 * m - ctrlui_band_width(m) + 492);
   return x > column - 1.5f && x < column + 1.5f ? 1 : 0;
 }

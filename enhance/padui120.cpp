@@ -1,13 +1,14 @@
 // The pad UI on the 1.2.0 game: its layout record and port, the hook at
 // MenuWidget::Update's entry, the per-frame update, the drawable size, the
-// tap function, the mapping from game units to window pixels, the hand
-// cursor beside the focus and the battle-button test of the controller look.
+// tap function, the mapping from game units to window pixels and the hand
+// cursor beside the focus.
 #include "enhance/padui120.h"
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
 
+#include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/enh_calls.h"
 #include "enhance/frame_steps.h"
@@ -246,19 +247,3 @@ void padui_draw_hand(GuestContext* ctx) {
   call_saved(ctx, kLayout120.fn_draw_move_cursor, 4, args);
   padui_frame_hide();
 }
-
-int ctrlui_battle_button_hidden(uint64_t item) {
-  const uint64_t game = guest_game_object();
-  if (game == 0 || item == 0 || guest_read<int32_t>(game + kLayout120.scene) != 4) return 0;
-  const float y = guest_read<float>(item + 0x2c);
-  const float yy = y > 8.0f ? y - float(enh_wide_margin_y()) : y;
-  const float x = guest_read<float>(item + 0x28), w = guest_read<float>(item + 0x30),
-              h = guest_read<float>(item + 0x34);
-  if (yy == 8.0f && w == 136.0f && h == 40.0f) return 1;
-  if (x < -1000.0f) return 1;
-  const int32_t id = guest_read<int32_t>(item + 0x08);
-  if (ctrlui_active() != 0 && yy == 233.0f && id >= -5 && id <= -2) return 1;
-  if (guest_read<uint8_t>(game + 0x4c9cc) != 0) return yy == 233.0f && guest_read<int32_t>(item + 0xa8) == 163 ? 1 : 0;
-  return 0;
-}
-int ctrlui_battle_button_hidden_thunk(uint64_t item) { return ctrlui_battle_button_hidden(item); }

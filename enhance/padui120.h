@@ -22,7 +22,3 @@ float padui_window_scale(int width, int height);
 // Draws the game's hand cursor beside the pad focus through
 // GameClass::DrawMoveCursor on the hook's context, which is put back.
 void padui_draw_hand(GuestContext* ctx);
-// 1 when the controller look keeps a battle item hidden (a touch-only button
-// or one already moved off screen); its forwarder for the pad UI's port.
-int ctrlui_battle_button_hidden(uint64_t item);
-int ctrlui_battle_button_hidden_thunk(uint64_t item);

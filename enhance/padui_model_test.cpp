@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "enhance/ctrlui_band.h"
 #include "support/padui_fixture.h"
 
 namespace padui_test {

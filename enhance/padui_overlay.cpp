@@ -149,13 +149,6 @@ void padui_draw_focus() {
   if (const PadUiTarget* t = framed_target()) draw_frame(*t, shift);
 }
 
-int ctrlui_target_origin(float* x, float* y) {
-  if (ctrlui_active() == 0) return 0;
-  *x = float(132 - enh_wide_margin_x());
-  *y = float(255 + enh_wide_margin_y());
-  return 1;
-}
-
 const PadUiFocusShown& padui_focus_shown() { return g_shown; }
 void padui_overlay_reset_for_tests() {
   g_noframe = -1;

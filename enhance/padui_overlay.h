@@ -20,10 +20,6 @@ int padui_safe_area_bottom();
 // The focus frame and the list arrows of this frame, after the game's frame.
 void padui_draw_focus();
 
-// The battle band's target area origin in game units, 0 while the look is
-// not active.
-int ctrlui_target_origin(float* x, float* y);
-
 // What padui_draw_focus showed last (tests): each image's place and size in
 // window pixels (w 0: not drawn) and its pixels.
 struct PadUiOverlayImage {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "enhance/ctrlui_band.h"
 #include "render/layout.h"
 #include "render/presentation.h"
 #include "runtime/input_seams.h"

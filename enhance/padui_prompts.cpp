@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_input.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/padui120.h"
