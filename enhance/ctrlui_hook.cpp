@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "enhance/ctrlui_flags.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/padui_model.h"
 #include "enhance/padui_prompt.h"
@@ -57,8 +58,8 @@ struct Ctx {
     const uint64_t g = gc();
     return g != 0 && mem().i32(g + off().scene) == 4;
   }
-  int m() const { return b.margin_x(); }
-  int my() const { return b.margin_y(); }
+  int m() const { return b.calls->margin_x(); }
+  int my() const { return b.calls->margin_y(); }
   int band_w() const { return ctrlui_band_width(m()); }
 };
 

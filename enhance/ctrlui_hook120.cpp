@@ -1,6 +1,8 @@
 // The controller look's dispatcher on the 1.2.0 game: its points, the
 // fields it reads, the game calls it makes and the hook itself.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_hook.h"

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "enhance/ctrlui_band.h"
+#include "enhance/ctrlui_flags.h"
+#include "enhance/enh_calls.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/padui_prompt.h"
 #include "enhance/padui_prompts.h"
 #include "enhance/ui11.h"
 #include "enhance/wide_state.h"
+#include "game/core/top/game_shims.guest.h"
 #include "render/gl_context.h"
 #include "render/presentation.h"
 #include "runtime/hook_switches.h"
@@ -44,12 +47,22 @@ class CtrlUiHookTest : public MenuTest {
     MenuTest::TearDown();
   }
   static void reset() {
+    enh_wide_reset_for_tests();
     ctrlui_hook_reset_for_tests();
     ctrlui_band_reset_for_tests();
     ui11_reset_for_tests();
     ctrlui_reset_for_tests();
   }
+  // The wide margins m (within the 16:9 limit of my) and my.
+  static void margin(int m, int my = 0) {
+    g_wide.canvas_width = m > 0 ? 640 + 2 * m : 0;
+    g_wide.canvas_width_exact = float(g_wide.canvas_width);
+    g_wide.canvas_height = my > 0 ? float(384 + 2 * my) : 0.0f;
+    ASSERT_EQ(enh_wide_margin_x(), m);
+    ASSERT_EQ(enh_wide_margin_y(), my);
+  }
   void site(uint64_t pc) { ctrlui_hook(ctx(), pc); }
+  static uint64_t w32(long v) { return static_cast<uint32_t>(v); }
   uint32_t w(int n) { return static_cast<uint32_t>(ctx()->x[n]); }
   uint32_t stack_word() { return guest_read<uint32_t>(ctx()->sp); }
   float s(int n) { return guest_float(ctx(), n); }
@@ -73,7 +86,7 @@ class CtrlUiHookTest : public MenuTest {
     for (int n = 0; n < 31; ++n) ctx()->x[n] = 0x1000 + 17 * n;
     for (int n = 0; n < 32; ++n) guest_set_float(ctx(), n, 0.5f + n);
   }
-  void expect_same(const Regs& before, std::initializer_list<int> changed) {
+  void expect_registers(const Regs& before, std::initializer_list<int> changed) {
     const Regs now = regs();
     for (int n = 0; n < 31; ++n) {
       if (std::find(changed.begin(), changed.end(), n) != changed.end()) continue;
@@ -136,29 +149,32 @@ TEST_F(CtrlUiHookTest, TopMessageWindowFitsItsText) {
   run("", 0);
   EXPECT_EQ(w(2), 11u) << "width 0: the game's own window";
   EXPECT_EQ(w(4), 13u);
+  run("Potion", 0);
   const int32_t width = enh_text_width(guest_addr(text));
   ASSERT_GT(width, 0);
-  run("Potion", 0);
   const int32_t expect = std::max(width, 96) + 64;
   EXPECT_EQ(static_cast<int32_t>(w(4)), expect);
   EXPECT_EQ(static_cast<int32_t>(w(2)), 320 - expect / 2);
   EXPECT_EQ(w(3), 4u);
   run("", 1);
   EXPECT_EQ(w(4), 96u + 64u) << "the icon alone (22) is widened to 96";
+  // A text wider than the game measures (its width reads 0) keeps the
+  // game's window.
   std::string wide(120, 'W');
-  run(wide.c_str(), 1);
-  const int32_t long_width = enh_text_width(guest_addr(text));
-  if (long_width == 0) EXPECT_EQ(w(4), 13u) << "a text the game cannot measure keeps the game's window";
+  run(wide.c_str(), 0);
+  ASSERT_EQ(enh_text_width(guest_addr(text)), 0);
+  EXPECT_EQ(w(4), 13u);
 }
 
 TEST_F(CtrlUiHookTest, BandMenuWindowAndEnemyWindowAtTheMargins) {
   for (int m : {0, 44}) {
     SCOPED_TRACE(m);
-    g_wide.margin_x = m;
+    const int my = m == 0 ? 0 : 14;
+    margin(m, my);
     ctrlui_no_widen = 0;
     site(0x38886c);
     EXPECT_EQ(static_cast<int32_t>(w(2)), 4 - m);
-    EXPECT_EQ(w(3), 255u);
+    EXPECT_EQ(static_cast<int32_t>(w(3)), 255 + my);
     EXPECT_EQ(static_cast<int32_t>(w(4)), 624 + 2 * m);
     EXPECT_EQ(w(5), 109u);
     EXPECT_EQ(ctrlui_no_widen, 1);
@@ -173,7 +189,7 @@ TEST_F(CtrlUiHookTest, BandMenuWindowAndEnemyWindowAtTheMargins) {
     EXPECT_EQ(static_cast<int32_t>(w(2)), 132 - m + 2 * m - wb + 492 - 8);
     EXPECT_EQ(w(3), 280u);
   }
-  g_wide.margin_x = 0;
+  margin(0);
 }
 
 // ---- Shifts: the matrix stack as found --------------------------------------
@@ -283,7 +299,7 @@ TEST_F(CtrlUiHookTest, SaveScreenRowsAndTheTwoAddedWidgets) {
   fill_registers();
   const Regs before = regs();
   site(0x3ece8c);
-  expect_same(before, {});
+  expect_registers(before, {});
   std::vector<std::array<int32_t, 6>> added;
   for (const MenuWidgetEntry& e : menu().widget)
     if (e.id != 0) added.push_back({e.id, e.x, e.y, e.w, e.h, e.param});
@@ -422,7 +438,7 @@ TEST_F(CtrlUiHookTest, ShopTabsCentreThePairOfTexts) {
 
 TEST_F(CtrlUiHookTest, TouchRectanglesInBattle) {
   battle();
-  g_wide.margin_x = 20;
+  margin(20);
   struct Case {
     float x, y, w, h;
     float s0, s2;
@@ -438,7 +454,7 @@ TEST_F(CtrlUiHookTest, TouchRectanglesInBattle) {
     EXPECT_FLOAT_EQ(s(0), c.s0);
     EXPECT_FLOAT_EQ(s(2), c.s2);
   }
-  g_wide.margin_x = 0;
+  margin(0);
   gc()->scene = 3;
   for (int n = 0; n < 4; ++n) guest_set_float(ctx(), n, (&cases[0].x)[n]);
   site(0x37f984);
@@ -465,7 +481,7 @@ TEST_F(CtrlUiHookTest, GaugeDrawsTenSegments) {
     const Regs before = regs();
     gl_frame_clear_lists();
     site(0x418c38);
-    expect_same(before, {1});
+    expect_registers(before, {1});
     EXPECT_EQ(w(1), kHide);
     EXPECT_EQ(stack_word(), 0xffffffffu);
     // Ten rectangles of 4 vertices (or 6 as triangles): count by colour.
@@ -501,13 +517,11 @@ TEST_F(CtrlUiHookTest, TitlePromptInEnglishAndFrench) {
     ctx()->x[0] = game();
     ctx()->x[1] = guest_addr(text.data());
     const Regs before = regs();
-    gl_frame_clear_lists();
     testing::internal::CaptureStderr();
     site(0x3dbd20);
     const std::string err = testing::internal::GetCapturedStderr();
-    expect_same(before, {3});
+    expect_registers(before, {3});
     EXPECT_EQ(w(3), kHide) << "the game's own prompt off screen";
-    EXPECT_FALSE(gl_frame.vertices.empty()) << "the words drawn";
     const int32_t font = 16;
     const float s = 1.875f;
     const float e = static_cast<float>(static_cast<int>(s * font + 0.5f)) / s;
@@ -521,6 +535,23 @@ TEST_F(CtrlUiHookTest, TitlePromptInEnglishAndFrench) {
     int rect[4] = {};
     ASSERT_TRUE(padui_prompt_anchor_take(1280, 720, rect));
     EXPECT_EQ(rect[0], static_cast<int>(std::lround((x + static_cast<float>(w1 + d)) * s + 40.0f)));
+    // The words as drawString draws them at their places.
+    const Frame got = synced([&] {
+      ctx()->x[0] = game();
+      ctx()->x[1] = guest_addr(text.data());
+      site(0x3dbd20);
+    });
+    const Frame want = synced([&] {
+      std::strcpy(word.data(), c.first);
+      call(GameClass_drawString, {game(), guest_addr(word.data()), w32(std::lround(x)), 324});
+      std::strcpy(word.data(), "TO START");
+      if (c.second)
+        call(GameClass_drawString,
+             {game(), guest_addr(word.data()), w32(std::lround(x + static_cast<float>(w1 + d) + e + static_cast<float>(u))), 324});
+    });
+    EXPECT_FALSE(want.vertices.empty());
+    expect_same(got, want);
+    padui_prompt_anchor_take(1280, 720, rect);
     EXPECT_EQ(rect[1], static_cast<int>(std::lround((332.0f - 8.0f) * s)));
     EXPECT_EQ(rect[3], static_cast<int>(std::lround(16 * s)));
     if (c.second) {
@@ -578,7 +609,7 @@ TEST_F(CtrlUiHookTest, ListControlsPlacedInTheBandAndRestored) {
   const Regs before = regs();
   gl_frame_clear_lists();
   site(0x3f4980);
-  expect_same(before, {});
+  expect_registers(before, {});
   EXPECT_FALSE(gl_frame.vertices.empty()) << "DrawWindow behind the band";
   EXPECT_EQ(ctrlui_no_widen, 1);
   ctx()->x[20] = list;
