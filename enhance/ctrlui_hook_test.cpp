@@ -712,6 +712,9 @@ TEST_F(CtrlUiFlipTest, TargetListKeepsItsRowAtAnEqualCount) {
 TEST_F(CtrlUiFlipTest, TheGamesOwnRebuildCancelsAndOutsideBattleClears) {
   flip();
   ctrlui_flip_flags_arm();
+  std::vector<uint8_t> battle_obj(0x7000, 0);
+  ctx()->x[19] = guest_addr(battle_obj.data());
+  ctx()->x[21] = list_addr();
   site(0x394034);  // the game's SetBtlPlayerCommand: its own rebuild
   site(0x3971e8);
   flip();
