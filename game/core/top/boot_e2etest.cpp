@@ -2640,4 +2640,42 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   EXPECT_GT(count_in(save_shot, 290, 166, 350, 186, lit), 30) << "Saved";
 }
 
+// The controller look on (controller_ui=2) at the title: the game's touch
+// prompt gives way to "PRESS", the A button's glyph in the gap the
+// dispatcher leaves (the prompt bar draws it there) and "TO START". Font
+// 16, the words 45 and 71 units wide, the glyph 16: the line runs from
+// x 249, the gap from 297 to 313, the second word from 320, at y 324.
+TEST_F(TitleRunTest, TheControllerLooksTitlePrompt) {
+  write_title_pack();
+  std::vector<std::string> options;
+  for (int k = 0; k < 6; ++k)
+    options.insert(options.end(), {"--shot", std::to_string(700 + 2 * k) + ":p" + std::to_string(k) + ".png"});
+  const int code = run(720, options, {{"TRX_CONTROLLER_UI", "on"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  EXPECT_NE(log().find("title prompt: original \"TOUCH\", font 16, \"PRESS\" 45, \"TO START\" 71, glyph 16.0 "
+                       "(game units)\n"),
+            std::string::npos)
+      << log();
+  const auto green = [](const unsigned char* c) { return c[1] > c[0] + 60 && c[1] > c[2] + 30; };
+  int shown = 0;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const Image p = shot("p" + std::to_string(k) + ".png");
+    ASSERT_FALSE(p.rgb.empty()) << log();
+    const int press = count_in(p, 247, 320, 296, 344, lit);
+    if (press == 0) {
+      EXPECT_EQ(count_in(p, 296, 320, 316, 344, green), 0) << "no glyph while the prompt blinks off";
+      continue;
+    }
+    ++shown;
+    EXPECT_GT(press, 50) << "PRESS";
+    EXPECT_GT(count_in(p, 297, 322, 313, 342, green), 60) << "the A glyph in the gap";
+    EXPECT_GT(count_in(p, 318, 320, 394, 344, lit), 80) << "TO START";
+    EXPECT_EQ(count_in(p, 200, 320, 296, 344, green) + count_in(p, 316, 320, 440, 344, green), 0);
+    EXPECT_EQ(count_in(p, 100, 320, 245, 344, lit) + count_in(p, 396, 320, 540, 344, lit), 0) << "nothing else";
+  }
+  EXPECT_GT(shown, 0);
+}
+
 }  // namespace
