@@ -411,8 +411,9 @@ void effects(const Ctx& c, const CtrlUiPoint& p) {
       ctrlui_no_widen = 1;
       break;
     case S::kEnemyName:
-      set_w(r, 2, 132 - m + 6);
-      set_w(r, 3, arm::sub(i32(r.arg(3)), 20));
+      // DrawString's x and y follow the text pointer in x2, which stays.
+      set_w(r, 3, 132 - m + 6);
+      set_w(r, 4, arm::sub(i32(r.arg(4)), 20));
       break;
     case S::kEnemyValue:
       set_w(r, 2, 132 - m + (2 * m - c.band_w() + 492) - 8);

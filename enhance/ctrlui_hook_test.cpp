@@ -184,6 +184,13 @@ TEST_F(CtrlUiHookTest, BandMenuWindowAndEnemyWindowAtTheMargins) {
     EXPECT_EQ(static_cast<int32_t>(w(4)), 2 * m - wb + 492);
     site(0x3886a0);
     EXPECT_EQ(ctrlui_no_widen, 0);
+    // The enemy's name: DrawString's x (x3) and y (x4); its text in x2 kept.
+    ctx()->x[2] = 0x1234;
+    ctx()->x[4] = 280;
+    site(0x388700);
+    EXPECT_EQ(ctx()->x[2], 0x1234u);
+    EXPECT_EQ(static_cast<int32_t>(w(3)), 132 - m + 6);
+    EXPECT_EQ(w(4), 260u);
     ctx()->x[3] = 300;
     site(0x388724);
     EXPECT_EQ(static_cast<int32_t>(w(2)), 132 - m + 2 * m - wb + 492 - 8);

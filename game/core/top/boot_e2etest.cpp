@@ -2678,4 +2678,37 @@ TEST_F(TitleRunTest, TheControllerLooksTitlePrompt) {
   EXPECT_GT(shown, 0);
 }
 
+// The controller look on in battle: the band's windows along the bottom
+// from y 255 (the game's own stand at 275) down to 364. The window fit of
+// 1280 x 720 gives a wide margin of 21: the enemy window from x 111 (132 -
+// m), 138 wide (2m - Wb + 492), the member's window beyond it with "Ann",
+// the name of the first enemy 20 units higher than the game's 280.
+TEST_F(BattleRunTest, TheControllerLooksBandInBattle) {
+  write_files(battle_files());
+  int code = 0;
+  const std::string text =
+      new_game(1082, &code,
+               {"--map", "960:3", "--battle", "1000:1", "--bpoke", "1045:" + std::to_string(kWaitFlags) + ":4:2",
+                "--bpoke", "1045:" + std::to_string(kWaitCount) + ":4:100000", "--shot", "1080:band.png"},
+               {{"TRX_CONTROLLER_UI", "on"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1082);
+  const Image band = shot("band.png");
+  ASSERT_FALSE(band.rgb.empty()) << text;
+  const auto body = [](const unsigned char* c) { return c[2] > 150 && c[2] > c[0] + 80; };
+  // Outside the battle picture (160..480): the enemy window at x 120 and
+  // 140, the member's window at 490..600.
+  for (int x : {120, 140, 490, 560, 600}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(is_black(band.at(px(x), py(252)))) << "above the band";
+    EXPECT_TRUE(body(band.at(px(x), py(259)))) << "the band's windows from 255";
+    EXPECT_FALSE(body(band.at(px(x), py(368)))) << "109 high";
+  }
+  EXPECT_TRUE(is_black(band.at(px(105), py(300)))) << "the enemy window starts at 111";
+  EXPECT_GT(count_in(band, 114, 258, 180, 276, lit), 30) << "Slime at y 260";
+  EXPECT_GT(count_in(band, 256, 258, 330, 276, lit), 30) << "Ann";
+  EXPECT_EQ(count_in(band, 114, 300, 180, 318, lit), 0) << "no enemy name at the game's 300";
+}
+
 }  // namespace
