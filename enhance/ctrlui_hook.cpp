@@ -517,8 +517,8 @@ void effects(const Ctx& c, const CtrlUiPoint& p) {
       if (battle_menu_mode8(c)) r.set_arg(1, kHide);
       break;
     case S::kMemberBorder:
-      if (const uint64_t gc = c.gc();
-          gc != 0 && i32(r.arg(7)) == 0 && ctrlui_pick_list != 0 && ctrlui_pick_list == mem.ptr(gc + off.target_list_widget))
+      if (const uint64_t gc = c.gc(); gc != 0 && i32(r.arg(7)) == 0 && ctrlui_pick_list != 0 &&
+                                      ctrlui_pick_list == mem.ptr(gc + off.target_list_widget))
         r.set_arg(2, kHide);
       break;
     case S::kScrollBar:
@@ -651,7 +651,9 @@ void ctrlui_title_prompt_run(const CtrlUiHookBinding& b, const CtrlUiRegs& r) {
   const float x = 320.0f - line / 2.0f;
   const int32_t y = 332 - font / 2;
   k.draw_text(gc, word1, static_cast<int32_t>(std::lround(x)), y);
-  if (two) k.draw_text(gc, word2, static_cast<int32_t>(std::lround(x + static_cast<float>(w1 + d) + e + static_cast<float>(u))), y);
+  if (two)
+    k.draw_text(gc, word2,
+                static_cast<int32_t>(std::lround(x + static_cast<float>(w1 + d) + e + static_cast<float>(u))), y);
   if (b.state->prompts++ == 0) {
     char text[128] = {};
     for (size_t n = 0; n + 1 < sizeof text && original != 0; ++n) {

@@ -16,6 +16,7 @@
 #include "game/battle/target_select.guest.h"
 #include "game/core/top/game_class.h"
 #include "game/engine/graphics/graphics3d.guest.h"
+#include "game/engine/graphics/shapes.guest.h"
 #include "game/menu/menu_widgets.guest.h"
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
@@ -172,7 +173,7 @@ constexpr bool sorted() {
 }
 static_assert(sorted(), "the points are sorted by pc");
 
-constexpr uint64_t kDrawString = 0x3ad634, kDrawWindow = 0x3e1998, kGetFontSize = 0x37144c, kFillRect = 0x372d44;
+constexpr uint64_t kDrawString = 0x3ad634, kDrawWindow = 0x3e1998, kGetFontSize = 0x37144c;
 constexpr uint64_t kGaugeReturn = 0x418c3c, kSaveRowsSite = 0x3ece8c, kEnemyParamSite = 0x38555c;
 
 GuestContext* current() { return guest_current_context(); }
@@ -230,19 +231,7 @@ int32_t host_text_width(const char* text) {
 }
 // FillRect on the registers as the gauge set them, called from the gauge's
 // own place; every register comes back.
-void gauge_fill(void* c) {
-  GuestContext* ctx = static_cast<GuestContext*>(c);
-  uint64_t x[31];
-  GuestVReg v[32];
-  std::memcpy(x, ctx->x, sizeof x);
-  std::memcpy(v, ctx->v, sizeof v);
-  const uint64_t sp = ctx->sp;
-  ctx->x[30] = guest_image_addr(kGaugeReturn);
-  guest_call_indirect(ctx, guest_image_addr(kFillRect));
-  std::memcpy(ctx->x, x, sizeof x);
-  std::memcpy(ctx->v, v, sizeof v);
-  ctx->sp = sp;
-}
+void gauge_fill(void*) { enh_game_call_direct(KelGraphics3D_FillRect_colours, kGaugeReturn, 0, nullptr); }
 void add_widget(void*, uint64_t menu, int32_t id, int32_t x, int32_t y, int32_t w, int32_t h, int32_t z) {
   const uint64_t args[] = {menu, w32(id), w32(x), w32(y), w32(w), w32(h), w32(z)};
   enh_game_call_direct(MenuClass_AddWidget_rect, kSaveRowsSite, 7, args);
@@ -348,8 +337,9 @@ const CtrlUiPoint* ctrlui_point_find(uint64_t pc) {
 }
 
 const CtrlUiHookBinding& ctrlui_hook_binding_120() {
-  static const CtrlUiHookBinding binding = {&kCtrlUiHookOffsets120, &kCalls120, &g_ctrlui_hook, guest_game_object,
-                                            PadUiMem{&padui_port_120(), 8}, sp120, offer120};
+  static const CtrlUiHookBinding binding = {
+      &kCtrlUiHookOffsets120,         &kCalls120, &g_ctrlui_hook, guest_game_object,
+      PadUiMem{&padui_port_120(), 8}, sp120,      offer120};
   return binding;
 }
 

@@ -14,8 +14,8 @@
 
 #include "enhance/ctrlui_band.h"
 #include "enhance/ctrlui_flags.h"
-#include "enhance/enh_calls.h"
 #include "enhance/ctrlui_state.h"
+#include "enhance/enh_calls.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/padui_prompt.h"
 #include "enhance/padui_prompts.h"
@@ -451,8 +451,8 @@ TEST_F(CtrlUiHookTest, TouchRectanglesInBattle) {
     float s0, s2;
   };
   const Case cases[] = {
-      {0, 0, 640, 384, 0, 652},   {0, 38, 640, 346, 0, 652},  {0, 38, 640, 300, 0, 640},
-      {0, 0, 700, 384, 0, 700},   {498, 274, 142, 110, -3000, 142}, {497, 274, 142, 110, 497, 142},
+      {0, 0, 640, 384, 0, 652}, {0, 38, 640, 346, 0, 652},        {0, 38, 640, 300, 0, 640},
+      {0, 0, 700, 384, 0, 700}, {498, 274, 142, 110, -3000, 142}, {497, 274, 142, 110, 497, 142},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.w << " " << c.h);
@@ -553,8 +553,8 @@ TEST_F(CtrlUiHookTest, TitlePromptInEnglishAndFrench) {
       call(GameClass_drawString, {game(), guest_addr(word.data()), w32(std::lround(x)), 324});
       std::strcpy(word.data(), "TO START");
       if (c.second)
-        call(GameClass_drawString,
-             {game(), guest_addr(word.data()), w32(std::lround(x + static_cast<float>(w1 + d) + e + static_cast<float>(u))), 324});
+        call(GameClass_drawString, {game(), guest_addr(word.data()),
+                                    w32(std::lround(x + static_cast<float>(w1 + d) + e + static_cast<float>(u))), 324});
     });
     EXPECT_FALSE(want.vertices.empty());
     expect_same(got, want);
