@@ -91,6 +91,7 @@ static_assert(offsetof(GameClass, scene) == 0x175f8);
 static_assert(offsetof(GameClass, graphics) == 0x172f8);
 static_assert(offsetof(GameClass, mgc_table) == 0x343c0);
 static_assert(offsetof(GameClass, magic_count) == 0x343c8);
+static_assert(sizeof(MGC_DATA) == 88 && offsetof(MGC_DATA, param2) == 0x18 && offsetof(MGC_DATA, mp_cost) == 0x19);
 
 namespace {
 

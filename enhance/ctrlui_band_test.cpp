@@ -14,6 +14,7 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/tweak_game_fixture.h"
 #include "enhance/wide_state.h"
+#include "game/core/data/data_tables.h"
 #include "runtime/frame_count.h"
 #include "runtime/image.h"
 
@@ -224,16 +225,15 @@ TEST_F(CtrlUiBandTest, BandPlacementLaysTheListOut) {
 // A window placed and restored, with its row icons from the magic table.
 TEST_F(CtrlUiBandTest, WindowPlaceThenRestore) {
   margins(44, 13);
-  // The magic table: 4 records of 88 bytes.
-  const uint64_t magic = alloc(4 * 88);
-  struct Magic {
-    uint8_t kind, icon;
-  } records[] = {{1, 9}, {1, 5}, {2, 0}, {3, 7}};
+  // The magic table of 4 records; the band reads the bytes at + 0x18 (the
+  // kind) and + 0x19 (the icon).
+  const uint8_t records[4][2] = {{1, 9}, {1, 5}, {2, 0}, {3, 7}};
+  std::vector<MGC_DATA> table(4);
   for (int i = 0; i < 4; ++i) {
-    guest_write<uint8_t>(magic + 88 * i + 0x18, records[i].kind);
-    guest_write<uint8_t>(magic + 88 * i + 0x19, records[i].icon);
+    table[i].param2 = records[i][0];
+    table[i].mp_cost = records[i][1];
   }
-  set<uint64_t>(game(), 0x343c0, magic);
+  set<uint64_t>(game(), 0x343c0, guest_addr(table.data()));
   set<int32_t>(game(), 0x343c8, 4);
   set<int32_t>(game(), 0x4bb98, 2);
   // The window: rows numbered 1 (icon 5), 2 (kind 2 without icon), 3

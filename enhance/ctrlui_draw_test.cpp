@@ -20,11 +20,11 @@
 #include "game/core/top/game_shims.guest.h"
 #include "game/engine/graphics/images.guest.h"
 #include "game/engine/scene/particle.guest.h"
-#include "game/engine/text/font.guest.h"
 #include "game/engine/scene/particle.h"
 #include "game/engine/scene/scene_pool.guest.h"
 #include "game/engine/scene/scene_pool.h"
 #include "game/engine/scene/sprite.guest.h"
+#include "game/engine/text/font.guest.h"
 #include "game/ui/member_items.guest.h"
 #include "game/ui/ui_provider.h"
 #include "game/ui/widget_fixture.h"
@@ -378,7 +378,9 @@ class CtrlUiBandDrawTest : public CtrlUiDrawTest {
     EXPECT_EQ(ctx()->sp, before_.sp);
     EXPECT_EQ(std::memcmp(ctx()->v, before_.v, sizeof before_.v), 0) << "v0..v31";
   }
-  void draw_string(const char* s, int32_t x, int32_t y) { call(GameClass_drawString, {game(), text(s), word(x), word(y)}); }
+  void draw_string(const char* s, int32_t x, int32_t y) {
+    call(GameClass_drawString, {game(), text(s), word(x), word(y)});
+  }
   // The glyphs of the texts drawn, made and uploaded as a frame's sync does.
   void glyphs() {
     call(KelFont_CheckStringGlyphEnable, {font_, text("HPM/0123456789Ether"), 19, 1});
