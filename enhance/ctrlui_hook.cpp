@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "enhance/ctrlui_flags.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/padui_model.h"
 #include "enhance/padui_prompt.h"
-#include "enhance/padui_prompts.h"
-#include "enhance/textfit_layout.h"
 #include "render/layout.h"
 #include "render/presentation.h"
 #include "runtime/arith.h"
@@ -61,6 +58,7 @@ struct Ctx {
   int m() const { return b.calls->margin_x(); }
   int my() const { return b.calls->margin_y(); }
   int band_w() const { return ctrlui_band_width(m()); }
+  void no_widen(int32_t v) const { *b.no_widen = v; }
 };
 
 // ---- Step 1 ------------------------------------------------------------------
@@ -102,7 +100,7 @@ void list_entry(const Ctx& c, bool active) {
   }
   const uint64_t gc = c.gc();
   if (k.is_band_window(list) != 0 && gc != 0) {
-    ctrlui_no_widen = 1;
+    c.no_widen(1);
     k.reset_scissor(graphics);
     const int32_t w = arm::f2i(c.mem().f32(list + c.off().list_width));
     k.draw_window(gc, graphics, 0, 0, w, 109, 160);
@@ -146,14 +144,14 @@ bool first_points(const Ctx& c, const CtrlUiPoint& p, bool active) {
       if (active) {
         st.skill_graphics = c.r.arg(1);
         st.skill_shift = true;
-        ctrlui_no_widen = 1;
+        c.no_widen(1);
         c.call().push_translate(st.skill_graphics, 0.0f, -77.0f);
       }
       return true;
     case S::kSkillShiftOff:
       if (st.skill_shift) {
         st.skill_shift = false;
-        ctrlui_no_widen = 0;
+        c.no_widen(0);
         c.call().pop(st.skill_graphics);
       }
       return true;
@@ -175,7 +173,7 @@ bool first_points(const Ctx& c, const CtrlUiPoint& p, bool active) {
         set_w(c.r, 3, 255 + c.my());
         set_w(c.r, 4, 624 + 2 * c.m());
         set_w(c.r, 5, 109);
-        ctrlui_no_widen = 1;
+        c.no_widen(1);
         st.band_menu = true;
       }
       return true;
@@ -235,11 +233,11 @@ void bookkeeping(const Ctx& c, const CtrlUiPoint& p, bool active) {
       if (st.param_shift) {
         st.param_shift = false;
         c.call().pop(st.param_graphics);
-        ctrlui_no_widen = 0;
+        c.no_widen(0);
       }
       break;
     case S::kEnemyParamEnd:
-      ctrlui_no_widen = 0;
+      c.no_widen(0);
       break;
     case S::kSaveMode:
       save_mode(c, p.a, active);
@@ -252,7 +250,7 @@ void bookkeeping(const Ctx& c, const CtrlUiPoint& p, bool active) {
       break;
     case S::kListHand:
       if (c.call().is_band_window(c.r.reg(20)) != 0 || st.band_menu) {
-        ctrlui_no_widen = 0;
+        c.no_widen(0);
         st.band_menu = false;
       }
       break;
@@ -269,7 +267,7 @@ void param_shift_on(const Ctx& c, bool target_mode) {
   ctrlui_band_layout(&x, &tx, &shift, &width);
   st.param_graphics = c.r.arg(1);
   st.param_shift = true;
-  if (target_mode) ctrlui_no_widen = 1;
+  if (target_mode) c.no_widen(1);
   c.call().push_translate(st.param_graphics, static_cast<float>(target_mode ? shift : ctrlui_band_x()), -20.0f);
 }
 
@@ -408,7 +406,7 @@ void effects(const Ctx& c, const CtrlUiPoint& p) {
       set_w(r, 2, 132 - m);
       set_w(r, 3, 255);
       set_w(r, 4, 2 * m - c.band_w() + 492);
-      ctrlui_no_widen = 1;
+      c.no_widen(1);
       break;
     case S::kEnemyName:
       // DrawString's x and y follow the text pointer in x2, which stays.
@@ -505,10 +503,10 @@ void effects(const Ctx& c, const CtrlUiPoint& p) {
       if (i32(r.arg(1)) == 46) r.set_arg(2, kHide);
       break;
     case S::kMainMenuNarrowed:
-      if (textfit_cmd_narrowed()) r.set_arg(2, kHide);
+      if (k.cmd_narrowed()) r.set_arg(2, kHide);
       break;
     case S::kMainMenuNarrowX:
-      if (textfit_cmd_narrowed()) set_w(r, 1, arm::sub(i32(r.arg(1)), 22));
+      if (k.cmd_narrowed()) set_w(r, 1, arm::sub(i32(r.arg(1)), 22));
       break;
     case S::kMagicCursor:
       if (const uint64_t gc = c.gc(); gc != 0 && mem.i32(gc + off.menu_target_mode) == 0) r.set_arg(1, kHide);
@@ -663,11 +661,8 @@ void ctrlui_title_prompt_run(const CtrlUiHookBinding& b, const CtrlUiRegs& r) {
     log_printf("title prompt: original \"%s\", font %d, \"%s\" %d, \"%s\" %d, glyph %.1f (game units)\n", text, font,
                word1, w1, word2, w2, static_cast<double>(e));
   }
-  padui_prompt_anchor_set(x + static_cast<float>(w1 + d), 332.0f - static_cast<float>(font) / 2.0f, e,
-                          static_cast<float>(font));
+  k.prompt_anchor_set(x + static_cast<float>(w1 + d), 332.0f - static_cast<float>(font) / 2.0f, e,
+                      static_cast<float>(font));
 }
 
-void ctrlui_hook_reset_for_tests() {
-  g_ctrlui_hook = CtrlUiHookState{};
-  ctrlui_no_widen = 0;
-}
+void ctrlui_hook_reset_for_tests() { g_ctrlui_hook = CtrlUiHookState{}; }

@@ -16,7 +16,8 @@
 
 #include "enhance/ctrlui_band.h"
 #include "enhance/padui_layout.h"
-#include "runtime/guest.h"
+
+struct GuestContext;
 
 // What the dispatcher does at a site. The site map's two parameters name
 // registers, columns or percentages as each kind says.
@@ -144,6 +145,10 @@ struct CtrlUiHookCalls {
   void (*band_mp_draw)(void* ctx, uint64_t battle, uint64_t graphics);
   void (*band_text_x)(void* ctx, int column, int base, uint64_t value);
   void (*draw_hand)(void* ctx);
+  // The main menu's command window narrowed by the text fit; the title
+  // prompt's glyph anchor for the prompt bar (game units).
+  bool (*cmd_narrowed)();
+  void (*prompt_anchor_set)(float x, float y, float w, float h);
   // The band's windows and the party shift.
   int (*is_band_window)(uint64_t record);
   int (*window_slot)(uint64_t record);
@@ -185,6 +190,7 @@ struct CtrlUiHookBinding {
   CtrlUiHookState* state;
   uint64_t (*game)();  // the GameClass instance, 0 while the game is not up
   PadUiMem mem;
+  int32_t* no_widen;  // the word shared with the layout hooks
   uint64_t (*sp)(void* ctx);
   // The title and page handler, offered every point after step 1.
   bool (*offer)(void* ctx, uint64_t pc);
@@ -208,3 +214,5 @@ void ctrlui_flip_lists(GuestContext* ctx);
 void ctrlui_title_prompt(GuestContext* ctx);
 
 void ctrlui_hook_reset_for_tests();
+// The same with the 1.2.0 game's no-widen word cleared.
+void ctrlui_hook_reset_120_for_tests();

@@ -5,10 +5,13 @@
 #include <iterator>
 
 #include "enhance/ctrlui_band.h"
+#include "enhance/ctrlui_flags.h"
 #include "enhance/ctrlui_hook.h"
 #include "enhance/enh_calls.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/padui120.h"
+#include "enhance/padui_prompts.h"
+#include "enhance/textfit_layout.h"
 #include "enhance/ui11.h"
 #include "enhance/wide_state.h"
 #include "game/battle/battle_param_windows.guest.h"
@@ -279,6 +282,8 @@ const CtrlUiHookCalls kCalls120 = {push_translate,
                                    band_mp_draw,
                                    band_text_x,
                                    draw_hand,
+                                   textfit_cmd_narrowed,
+                                   padui_prompt_anchor_set,
                                    ctrlui_is_band_window,
                                    ctrlui_window_slot,
                                    ctrlui_window_place,
@@ -338,8 +343,8 @@ const CtrlUiPoint* ctrlui_point_find(uint64_t pc) {
 
 const CtrlUiHookBinding& ctrlui_hook_binding_120() {
   static const CtrlUiHookBinding binding = {
-      &kCtrlUiHookOffsets120,         &kCalls120, &g_ctrlui_hook, guest_game_object,
-      PadUiMem{&padui_port_120(), 8}, sp120,      offer120};
+      &kCtrlUiHookOffsets120,         &kCalls120,       &g_ctrlui_hook, guest_game_object,
+      PadUiMem{&padui_port_120(), 8}, &ctrlui_no_widen, sp120,          offer120};
   return binding;
 }
 
@@ -349,6 +354,11 @@ int ctrlui_hook(GuestContext* ctx, uint64_t pc) {
 }
 
 void ctrlui_flip_lists(GuestContext* ctx) { ctrlui_flip_lists_run(ctrlui_hook_binding_120(), ctrlui_regs_120(ctx)); }
+
+void ctrlui_hook_reset_120_for_tests() {
+  ctrlui_hook_reset_for_tests();
+  ctrlui_no_widen = 0;
+}
 
 void ctrlui_title_prompt(GuestContext* ctx) {
   ctrlui_title_prompt_run(ctrlui_hook_binding_120(), ctrlui_regs_120(ctx));

@@ -42,7 +42,7 @@ void BM_CtrlUiBattleFrame(benchmark::State& state) {
   int32_t party_count = 4;
   screen.image.write(kPartyCountWord, guest_addr(&party_count));
   ctrlui_reset_for_tests();
-  ctrlui_hook_reset_for_tests();
+  ctrlui_hook_reset_120_for_tests();
   ctrlui_band_reset_for_tests();
   ui11_reset_for_tests();
   ctrlui_settings_apply(2, 0);
@@ -72,7 +72,7 @@ void BM_CtrlUiBattleFrame(benchmark::State& state) {
   state.counters["points"] = points;
   ctrlui_settings_apply(0, 0);
   ctrlui_band_reset_for_tests();
-  ctrlui_hook_reset_for_tests();
+  ctrlui_hook_reset_120_for_tests();
   ctrlui_reset_for_tests();
 }
 BENCHMARK(BM_CtrlUiBattleFrame)->Unit(benchmark::kMicrosecond);

@@ -48,7 +48,7 @@ class CtrlUiHookTest : public MenuTest {
   }
   static void reset() {
     enh_wide_reset_for_tests();
-    ctrlui_hook_reset_for_tests();
+    ctrlui_hook_reset_120_for_tests();
     ctrlui_band_reset_for_tests();
     ui11_reset_for_tests();
     ctrlui_reset_for_tests();
