@@ -312,7 +312,7 @@ void shop_tab(const Ctx& c, bool right) {
   const float l = (fb - fa) * -0.25f + 232.5f + o - s / 2.0f;
   const float rr = l + s;
   set_w(c.r, 2, static_cast<int32_t>(std::lround(right ? rr : l)));
-  padui_zone_pair_set(arm::f2i(l - (117.0f + o)), arm::f2i(rr - (348.0f + o)), a, b);
+  padui_zone_pair_set(l - (117.0f + o), rr - (348.0f + o), a, b);
 }
 
 bool battle_menu_mode8(const Ctx& c) {
