@@ -468,6 +468,31 @@ TEST_F(CtrlUiHookTest, TouchRectanglesInBattle) {
   EXPECT_FLOAT_EQ(s(2), 640.0f) << "outside battle";
 }
 
+TEST_F(CtrlUiHookTest, CommandArrowsAndScrollBarPlaces) {
+  margin(22, 6);
+  std::vector<uint8_t> battle_obj(0x7000, 0), left(0x40, 0), right(0x40, 0);
+  guest_write<uint64_t>(guest_addr(battle_obj.data()) + 0x6e58, guest_addr(left.data()));
+  guest_write<uint64_t>(guest_addr(battle_obj.data()) + 0x6e60, guest_addr(right.data()));
+  ctx()->x[19] = guest_addr(battle_obj.data());
+  site(0x3940c4);
+  EXPECT_FLOAT_EQ(guest_read<float>(guest_addr(left.data()) + 0x28), -2000.0f);
+  EXPECT_FLOAT_EQ(guest_read<float>(guest_addr(left.data()) + 0x2c), 234.0f) << "228 + my";
+  EXPECT_FLOAT_EQ(guest_read<float>(guest_addr(right.data()) + 0x28), -2022.0f) << "-2000 - m";
+  EXPECT_FLOAT_EQ(guest_read<float>(guest_addr(right.data()) + 0x2c), 228.0f);
+  // The scroll bar: s1 from x22, s3 from x21 and the two halves.
+  std::vector<uint8_t> a(16, 0), b(16, 0);
+  guest_write<int16_t>(guest_addr(a.data()) + 8, 7);
+  guest_write<int16_t>(guest_addr(b.data()) + 8, -3);
+  ctx()->x[22] = 0xffffffff00000028ull;
+  ctx()->x[21] = 100;
+  ctx()->x[27] = guest_addr(a.data());
+  ctx()->x[28] = guest_addr(b.data());
+  site(0x3ea424);
+  EXPECT_FLOAT_EQ(s(1), 40.0f) << "the low word";
+  EXPECT_FLOAT_EQ(s(3), 104.0f);
+  margin(0);
+}
+
 // ---- Gauge ---------------------------------------------------------------
 
 TEST_F(CtrlUiHookTest, GaugeDrawsTenSegments) {
