@@ -21,6 +21,7 @@
 #include "enhance/padui_prompts.h"
 #include "enhance/ui11.h"
 #include "enhance/wide_state.h"
+#include "game/core/draw/windows.guest.h"
 #include "game/core/top/game_shims.guest.h"
 #include "render/gl_context.h"
 #include "render/presentation.h"
@@ -134,6 +135,30 @@ TEST_F(CtrlUiHookTest, WindowColoursFromTheColourSetting) {
   ctx()->x[5] = 200;
   site(0x3e1a8c);
   EXPECT_EQ(w(5), 200u) << "look off: the game's colours";
+}
+
+// Through the game's own DrawWindow and its two sites: the window body's
+// fills carry the colour at 100 % down to 55 % and 55 % down to 30 %.
+TEST_F(CtrlUiHookTest, TheGamesWindowBodyInTheWindowColour) {
+  guest_hook_install(GuestHook::kCtrlUi, ctrlui_hook);
+  ctrlui_window_color_set(31 << 10);  // red
+  const Frame frame = drawn([&] { call(GameClass_DrawWindow, {game(), self(), 100, 100, 200, 80, 255}); });
+  int full = 0, mid = 0, low = 0;
+  for (const FrameVertex& v : frame.vertices) {
+    const long r = std::lround(v.col[0] * 255), g = std::lround(v.col[1] * 255), b = std::lround(v.col[2] * 255);
+    if (g != 0 || b != 0) continue;
+    full += r == 255 ? 1 : 0;
+    mid += r == 140 ? 1 : 0;
+    low += r == 76 ? 1 : 0;
+  }
+  EXPECT_GT(full, 0) << "the top at 100 %";
+  EXPECT_GT(mid, 0) << "55 %";
+  EXPECT_GT(low, 0) << "the bottom at 30 %";
+  ctrlui_settings_apply(0, 0);
+  const Frame plain = drawn([&] { call(GameClass_DrawWindow, {game(), self(), 100, 100, 200, 80, 255}); });
+  ASSERT_FALSE(plain.vertices.empty());
+  for (const FrameVertex& v : plain.vertices)
+    EXPECT_FALSE(std::lround(v.col[0] * 255) == 255 && v.col[1] == 0.0f && v.col[2] == 0.0f) << "the game's colours";
 }
 
 // ---- The battle's top message and band ------------------------------------
