@@ -78,6 +78,15 @@ uint64_t enh_game_call(uint64_t offset, int argc, const uint64_t* args) {
   return guest_call(ctx, guest_image_addr(offset), argc, args);
 }
 
+uint64_t enh_game_call_direct(void (*fn)(GuestContext*, uint64_t), uint64_t lr, int argc, const uint64_t* args) {
+  GuestContext* ctx = guest_current_context();
+  SavedRegisters saved(ctx);
+  for (int i = 0; i < argc && i < 8; ++i) ctx->x[i] = args[i];
+  if (lr != 0) ctx->x[30] = guest_image_addr(lr);
+  fn(ctx, 0);
+  return ctx->x[0];
+}
+
 void enh_g3d_matrix(uint64_t g3d, int op, float x, float y) {
   switch (op) {
     case 0:

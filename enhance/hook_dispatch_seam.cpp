@@ -6,5 +6,4 @@
 
 __attribute__((weak)) int enh_layout_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int enh_text_hook(GuestContext*, uint64_t) { return 0; }
-__attribute__((weak)) int ctrlui_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int enh_title_hook(GuestContext*, uint64_t) { return 0; }

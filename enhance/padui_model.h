@@ -208,7 +208,7 @@ bool padui_hand_position(int32_t* x, int32_t* y);
 void ctrlui_scale_widget_354(int id, int width);
 void ctrlui_scale_widget_322(int id, int width);
 int padui_measured_width(int id);
-void padui_zone_pair_set(int pos0, int pos1, int size0, int size1);
+void padui_zone_pair_set(float pos0, float pos1, int size0, int size1);
 bool padui_name_input_scaled(int id);
 bool padui_save_button_scaled(int id);
 bool padui_config_tab_widget(uint64_t widget);

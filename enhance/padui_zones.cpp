@@ -188,9 +188,9 @@ int padui_measured_width(int id) {
   return s < 0 ? 0 : g_z.widths[s];
 }
 
-void padui_zone_pair_set(int pos0, int pos1, int size0, int size1) {
-  g_z.pair_pos[0] = float(pos0);
-  g_z.pair_pos[1] = float(pos1);
+void padui_zone_pair_set(float pos0, float pos1, int size0, int size1) {
+  g_z.pair_pos[0] = pos0;
+  g_z.pair_pos[1] = pos1;
   g_z.pair_size[0] = float(size0);
   g_z.pair_size[1] = float(size1);
   g_z.pair_set = true;

@@ -2735,4 +2735,75 @@ TEST_F(SmoothingRunTest, BlendsTheWalkAndLeavesTheGameAlone) {
   }
 }
 
+// The controller look on (controller_ui=2) at the title: the game's touch
+// prompt gives way to "PRESS", the A button's glyph in the gap the
+// dispatcher leaves (the prompt bar draws it there) and "TO START". Font
+// 16, the words 45 and 71 units wide, the glyph 16: the line runs from
+// x 249, the gap from 297 to 313, the second word from 320, at y 324.
+TEST_F(TitleRunTest, TheControllerLooksTitlePrompt) {
+  write_title_pack();
+  std::vector<std::string> options;
+  for (int k = 0; k < 6; ++k)
+    options.insert(options.end(), {"--shot", std::to_string(700 + 2 * k) + ":p" + std::to_string(k) + ".png"});
+  const int code = run(720, options, {{"TRX_CONTROLLER_UI", "on"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  EXPECT_NE(log().find("title prompt: original \"TOUCH\", font 16, \"PRESS\" 45, \"TO START\" 71, glyph 16.0 "
+                       "(game units)\n"),
+            std::string::npos)
+      << log();
+  const auto green = [](const unsigned char* c) { return c[1] > c[0] + 60 && c[1] > c[2] + 30; };
+  int shown = 0;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(k);
+    const Image p = shot("p" + std::to_string(k) + ".png");
+    ASSERT_FALSE(p.rgb.empty()) << log();
+    const int press = count_in(p, 247, 320, 296, 344, lit);
+    if (press == 0) {
+      EXPECT_EQ(count_in(p, 296, 320, 316, 344, green), 0) << "no glyph while the prompt blinks off";
+      continue;
+    }
+    ++shown;
+    EXPECT_GT(press, 50) << "PRESS";
+    EXPECT_GT(count_in(p, 297, 322, 313, 342, green), 60) << "the A glyph in the gap";
+    EXPECT_GT(count_in(p, 318, 320, 394, 344, lit), 80) << "TO START";
+    EXPECT_EQ(count_in(p, 200, 320, 296, 344, green) + count_in(p, 316, 320, 440, 344, green), 0);
+    EXPECT_EQ(count_in(p, 100, 320, 245, 344, lit) + count_in(p, 396, 320, 540, 344, lit), 0) << "nothing else";
+  }
+  EXPECT_GT(shown, 0);
+}
+
+// The controller look on in battle: the band's windows along the bottom
+// from y 255 (the game's own stand at 275) down to 364. The window fit of
+// 1280 x 720 gives a wide margin of 21: the enemy window from x 111 (132 -
+// m), 138 wide (2m - Wb + 492), the member's window beyond it with "Ann",
+// the name of the first enemy 20 units higher than the game's 280.
+TEST_F(BattleRunTest, TheControllerLooksBandInBattle) {
+  write_files(battle_files());
+  int code = 0;
+  const std::string text =
+      new_game(1082, &code,
+               {"--map", "960:3", "--battle", "1000:1", "--bpoke", "1045:" + std::to_string(kWaitFlags) + ":4:2",
+                "--bpoke", "1045:" + std::to_string(kWaitCount) + ":4:100000", "--shot", "1080:band.png"},
+               {{"TRX_CONTROLLER_UI", "on"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << text;
+  expect_run_files(1082);
+  const Image band = shot("band.png");
+  ASSERT_FALSE(band.rgb.empty()) << text;
+  const auto body = [](const unsigned char* c) { return c[2] > 150 && c[2] > c[0] + 80; };
+  // Outside the battle picture (160..480): the enemy window at x 120 and
+  // 140, the member's window at 490..600.
+  for (int x : {120, 140, 490, 560, 600}) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(is_black(band.at(px(x), py(252)))) << "above the band";
+    EXPECT_TRUE(body(band.at(px(x), py(259)))) << "the band's windows from 255";
+    EXPECT_FALSE(body(band.at(px(x), py(368)))) << "109 high";
+  }
+  EXPECT_TRUE(is_black(band.at(px(105), py(300)))) << "the enemy window starts at 111";
+  EXPECT_GT(count_in(band, 114, 258, 180, 276, lit), 30) << "Slime at y 260";
+  EXPECT_GT(count_in(band, 256, 258, 330, 276, lit), 30) << "Ann";
+  EXPECT_EQ(count_in(band, 114, 300, 180, 318, lit), 0) << "no enemy name at the game's 300";
+}
+
 }  // namespace
