@@ -738,7 +738,9 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
          {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
       options.push_back(o);
   for (const char* o : {"--gcdump", "1118:menu.bin"}) options.push_back(o);
-  const std::string text = new_game(1120, &code, options);
+  // The scripted walk's keys would turn the controller look on, which hides
+  // the touch-only menu button this run looks at.
+  const std::string text = new_game(1120, &code, options, {{"TRX_CONTROLLER_UI", "off"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
