@@ -83,8 +83,7 @@ uint64_t build_lines(int32_t count, Take take) {
 // changed the text, else the text.
 uint64_t joined(uint64_t text, char* buffer, int32_t size) {
   if (text == 0) return text;
-  return textfit_join_lines(guest_ptr<const char>(text), buffer, static_cast<size_t>(size)) ? guest_addr(buffer)
-                                                                                            : text;
+  return textfit_join_lines(guest_ptr<const char>(text), buffer, static_cast<size_t>(size)) ? guest_addr(buffer) : text;
 }
 
 // ---- Field messages ------------------------------------------------------------------------
@@ -111,8 +110,7 @@ void field_message_pages(GuestContext* ctx, uint64_t field, int32_t count, int32
   EnhTextState& s = st();
   const uint64_t table = guest_read<uint64_t>(field + kFieldLines);
   char** lines = line_array(table);
-  const int32_t n =
-      textfit_page_starts(lines, count, k, s.marks, s.mark_count, s.page_starts, kMessageLinesMax);
+  const int32_t n = textfit_page_starts(lines, count, k, s.marks, s.mark_count, s.page_starts, kMessageLinesMax);
   bool same = n == count;
   for (int32_t i = 0; same && i < n; ++i) same = s.page_starts[i] == i;
   if (same || n < 1) return;
@@ -400,8 +398,8 @@ void add_widget(GuestContext* ctx) {
   else if (x + w > 623)
     factor = 1;
   if (verbose())
-    log_printf("enh: AddWidget id %#x x %d w %d flags %d dx %d\n", static_cast<uint32_t>(id), x, w,
-               guest_int(ctx, 19), factor * m);
+    log_printf("enh: AddWidget id %#x x %d w %d flags %d dx %d\n", static_cast<uint32_t>(id), x, w, guest_int(ctx, 19),
+               factor * m);
   if (factor != 0) {
     guest_set_word(ctx, 22, static_cast<uint32_t>(x + factor * m));
     enh_resync_value_add(entry + kWidgetX, x, factor, x + factor * m, 0);
@@ -542,8 +540,7 @@ int enh_text_hook(GuestContext* ctx, uint64_t pc) {
         add_float(0, -st().card_offset);
         guest_set_float(ctx, 1, 1.0f);
         float tx = 0, ty = 0;
-        if (verbose() && touch_point(&tx, &ty))
-          log_printf("enh: card x touch %g card %g\n", tx, guest_float(ctx, 0));
+        if (verbose() && touch_point(&tx, &ty)) log_printf("enh: card x touch %g card %g\n", tx, guest_float(ctx, 0));
       }
       break;
     case 0x3c29bc:

@@ -23,11 +23,11 @@
 #include "enhance/wide_state.h"
 #include "game/battle/battle_messages.guest.h"
 #include "game/battle/battle_messages.h"
-#include "game/engine/platform/memory_lists.guest.h"
-#include "game/field/map_records.h"
 #include "game/core/draw/strings.guest.h"
 #include "game/core/draw/windows.guest.h"
 #include "game/engine/graphics/shapes.guest.h"
+#include "game/engine/platform/memory_lists.guest.h"
+#include "game/field/map_records.h"
 #include "game/field/map_scroll.guest.h"
 #include "game/field/message_window.guest.h"
 #include "game/field/message_window_fixture.h"
@@ -192,12 +192,12 @@ TEST_F(EnhTextTest, FieldMessageWindowSites) {
     int32_t in, out;
   };
   const std::vector<Case> cases = {
-      {0x3c4abc, 'x', 23, 100, 122},  {0x3c527c, 's', 0, 544, 646},  {0x3c57d4, 's', 0, 544, 646},
-      {0x3c535c, 'x', 2, 80, -22},    {0x3c5398, 'x', 3, 160, 58},   {0x3c5434, 'x', 2, 80, -22},
-      {0x3c5434, 'x', 4, 480, 684},   {0x3c5818, 'x', 2, 80, -22},   {0x3c5818, 'x', 4, 480, 684},
-      {0x3c548c, 'x', 1, 82, -20},    {0x3c548c, 'x', 3, 476, 680},  {0x3c556c, 'x', 23, 396, 600},
-      {0x3c556c, 'x', 22, 397, 601},  {0x3c5590, 'x', 3, 122, 20},   {0x3c5614, 'x', 8, 396, 600},
-      {0x3c5614, 'x', 9, 397, 601},   {0x3c563c, 'x', 22, 122, 20},
+      {0x3c4abc, 'x', 23, 100, 122}, {0x3c527c, 's', 0, 544, 646}, {0x3c57d4, 's', 0, 544, 646},
+      {0x3c535c, 'x', 2, 80, -22},   {0x3c5398, 'x', 3, 160, 58},  {0x3c5434, 'x', 2, 80, -22},
+      {0x3c5434, 'x', 4, 480, 684},  {0x3c5818, 'x', 2, 80, -22},  {0x3c5818, 'x', 4, 480, 684},
+      {0x3c548c, 'x', 1, 82, -20},   {0x3c548c, 'x', 3, 476, 680}, {0x3c556c, 'x', 23, 396, 600},
+      {0x3c556c, 'x', 22, 397, 601}, {0x3c5590, 'x', 3, 122, 20},  {0x3c5614, 'x', 8, 396, 600},
+      {0x3c5614, 'x', 9, 397, 601},  {0x3c563c, 'x', 22, 122, 20},
   };
   for (int32_t shift : {22, -1}) {
     g_enh_text.field_shift = shift;
@@ -313,8 +313,8 @@ TEST_F(EnhTextTest, BattleMessageWidthAndReflow) {
     int32_t x3, want;
   };
   const std::vector<Case> cases = {
-      {20, font, -1, 562}, {40, font, -1, 1125}, {4, font, -1, 112},  {80, font, -1, 2250},
-      {90, font, -1, 562}, {2, font, -1, 562},   {20, 0, -1, 562},    {20, font, 300, 300},
+      {20, font, -1, 562}, {40, font, -1, 1125}, {4, font, -1, 112}, {80, font, -1, 2250},
+      {90, font, -1, 562}, {2, font, -1, 562},   {20, 0, -1, 562},   {20, font, 300, 300},
   };
   for (uint64_t pc : {0x397d24u, 0x397d50u})
     for (const Case& c : cases) {
@@ -556,6 +556,34 @@ TEST_F(EnhTextTest, TouchHitsAreLoggedWithVerbose) {
   EXPECT_EQ(ctx()->x[0], touch_panel()) << "the registers stay";
 }
 
+// The test-only switches print their notice once, whatever the build; the
+// verbose lines name what the battle and the field messages did.
+TEST_F(EnhTextTest, NoticesAndVerboseLines) {
+  setenv("TRX_TEST_BTLBG", "1", 1);
+  setenv("TRX_TEST_BMSG_FILE", "x", 1);
+  wide16();
+  g_wide.verbose = true;
+  testing::internal::CaptureStderr();
+  guest_set_word(ctx(), 3, 12);
+  guest_set_word(ctx(), 4, 2);
+  site(0x384018);
+  site(0x384018);
+  ctx()->x[1] = text("ab\ncd");
+  site(0x397c48);
+  ctx()->x[1] = 0;
+  site(0x397c48);
+  const std::string log = testing::internal::GetCapturedStderr();
+  unsetenv("TRX_TEST_BTLBG");
+  unsetenv("TRX_TEST_BMSG_FILE");
+  EXPECT_EQ(log,
+            "TRX_TEST_BTLBG ignored: this build has no test hooks (TRX_TEST_HOOKS=OFF)\n"
+            "enh: battle bg id 12 variant 2\n"
+            "enh: battle bg id 12 variant 2\n"
+            "TRX_TEST_BMSG_FILE ignored: this build has no test hooks (TRX_TEST_HOOKS=OFF)\n"
+            "widetext: battle message reflowed, dx 22\n");
+  EXPECT_EQ(g_enh_text.battle_shift, -1) << "no text, no shift";
+}
+
 // ---- Menus, windows and the world map ----------------------------------------------------------
 
 TEST_F(EnhTextTest, WidgetsAtTheEdgesMove) {
@@ -570,10 +598,10 @@ TEST_F(EnhTextTest, WidgetsAtTheEdgesMove) {
     int32_t want_x, want_y;
   };
   const std::vector<Case> cases = {
-      {100, 1, 8, 50, 100, 20, -14, 100},  {100, 1, 9, 50, 100, 20, 9, 100},   {100, 2, 580, 44, 100, 20, 602, 100},
+      {100, 1, 8, 50, 100, 20, -14, 100},   {100, 1, 9, 50, 100, 20, 9, 100},     {100, 2, 580, 44, 100, 20, 602, 100},
       {100, 2, 579, 44, 100, 20, 579, 100}, {100, 1, 200, 50, 300, 76, 200, 364}, {100, 1, 200, 50, 8, 56, 200, -56},
-      {100, 1, 200, 50, 9, 55, 200, 9},    {100, 0, 8, 50, 8, 20, 8, 8},        {322, 1, 8, 50, 8, 20, 8, 8},
-      {402, 1, 8, 50, 8, 20, 8, 8},        {51, 1, 8, 50, 8, 20, 8, 8},
+      {100, 1, 200, 50, 9, 55, 200, 9},     {100, 0, 8, 50, 8, 20, 8, 8},         {322, 1, 8, 50, 8, 20, 8, 8},
+      {402, 1, 8, 50, 8, 20, 8, 8},         {51, 1, 8, 50, 8, 20, 8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "id " << c.id << " x " << c.x << " y " << c.y);
@@ -612,12 +640,14 @@ TEST_F(EnhTextTest, MenuAndWindowSites) {
     float in, out;
   };
   const std::vector<Case> cases = {
-      {0x3ca9f8, 'x', 2, 40, 18},        {0x3caa40, 'x', 3, 162, 140},     {0x3ca79c, 'x', 21, 279, 279},
-      {0x3ca79c, 'x', 21, 300, 301},     {0x3ca79c, 'x', 21, 558, 580},    {0x3e8334, 'x', 15, 0xfff0, -16},
-      {0x3e8334, 'x', 15, 0x7ff0, 0x7ff0}, {0x403408, 's', 0, 100, 122},    {0x40fda8, 'x', 26, 80, 102},
-      {0x384304, 's', 0, 480, 502},      {0x384840, 's', 0, 586, 608},     {0x4021bc, 's', 0, 50, 72},
-      {0x402564, 's', 0, 50, 72},        {0x4135a8, 's', 0, 0, -128},
-      {0x4135a8, 's', 2, 640, 896},      {0x4135a8, 's', 1, 0, 0},
+      {0x3ca9f8, 'x', 2, 40, 18},          {0x3caa40, 'x', 3, 162, 140},
+      {0x3ca79c, 'x', 21, 279, 279},       {0x3ca79c, 'x', 21, 300, 301},
+      {0x3ca79c, 'x', 21, 558, 580},       {0x3e8334, 'x', 15, 0xfff0, -16},
+      {0x3e8334, 'x', 15, 0x7ff0, 0x7ff0}, {0x403408, 's', 0, 100, 122},
+      {0x40fda8, 'x', 26, 80, 102},        {0x384304, 's', 0, 480, 502},
+      {0x384840, 's', 0, 586, 608},        {0x4021bc, 's', 0, 50, 72},
+      {0x402564, 's', 0, 50, 72},          {0x4135a8, 's', 0, 0, -128},
+      {0x4135a8, 's', 2, 640, 896},        {0x4135a8, 's', 1, 0, 0},
   };
   ctx()->x[20] = 0;
   ctx()->x[2] = 0;
