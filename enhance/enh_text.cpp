@@ -56,12 +56,14 @@ char* resize_line(void*, char* line, int32_t size) {
   return moved != 0 ? guest_ptr<char>(moved) : nullptr;
 }
 
-// A new array of `count` lines from `take` (the old line index, or -1 for a
-// new empty line); 0 with everything new freed when an allocation fails.
+// A new array of `count` lines from `take` (the old line's address, or 0
+// for a new empty line) and `spare` empty slots after them; 0 with
+// everything new freed when an allocation fails.
 template <typename Take>
-uint64_t build_lines(int32_t count, Take take) {
-  const uint64_t table = enh_game_alloc(count * 8);
+uint64_t build_lines(int32_t count, int32_t spare, Take take) {
+  const uint64_t table = enh_game_alloc((count + spare) * 8);
   if (table == 0) return 0;
+  for (int32_t i = count; i < count + spare; ++i) guest_write<uint64_t>(table + 8 * static_cast<uint64_t>(i), 0);
   for (int32_t i = 0; i < count; ++i) {
     uint64_t line = take(i);
     if (line == 0) {
@@ -105,7 +107,8 @@ void field_message_open(GuestContext* ctx) {
 }
 
 // The page layout of the message's lines: paragraphs that start a page get
-// blank lines before them. All or nothing.
+// blank lines before them. All or nothing. The slots the game keeps past
+// the lines (x28 - x21: the previous page's lines it carries over) stay.
 void field_message_pages(GuestContext* ctx, uint64_t field, int32_t count, int32_t k) {
   EnhTextState& s = st();
   const uint64_t table = guest_read<uint64_t>(field + kFieldLines);
@@ -114,7 +117,8 @@ void field_message_pages(GuestContext* ctx, uint64_t field, int32_t count, int32
   bool same = n == count;
   for (int32_t i = 0; same && i < n; ++i) same = s.page_starts[i] == i;
   if (same || n < 1) return;
-  const uint64_t fresh = build_lines(n, [&](int32_t i) {
+  const int32_t spare = std::clamp(guest_int(ctx, 28) - count, 0, kMessageLinesMax);
+  const uint64_t fresh = build_lines(n, spare, [&](int32_t i) {
     const int32_t from = s.page_starts[i];
     return from >= 0 && from < count ? guest_addr(lines[from]) : uint64_t{0};
   });
@@ -127,7 +131,7 @@ void field_message_pages(GuestContext* ctx, uint64_t field, int32_t count, int32
   enh_game_free(table);
   guest_write<uint64_t>(field + kFieldLines, fresh);
   guest_set_word(ctx, 21, static_cast<uint32_t>(n));
-  guest_set_word(ctx, 28, static_cast<uint32_t>(n));
+  guest_set_word(ctx, 28, static_cast<uint32_t>(n + spare));
   if (verbose()) log_printf("widetext: field message %d -> %d lines (blank page pads, %d per page)\n", count, n, k);
 }
 
@@ -262,7 +266,7 @@ void battle_message_lines(GuestContext* ctx) {
     for (int32_t p = 0; p < pads[i] && r < w; ++p) from[r++] = -1;
     if (r < w) from[r++] = i;
   }
-  const uint64_t fresh = build_lines(w, [&](int32_t r) { return from[r] >= 0 ? guest_addr(lines[from[r]]) : 0; });
+  const uint64_t fresh = build_lines(w, 0, [&](int32_t r) { return from[r] >= 0 ? guest_addr(lines[from[r]]) : 0; });
   if (fresh == 0) return;
   enh_game_free(table);
   guest_write<uint64_t>(battle + kBattleLines, fresh);

@@ -280,6 +280,17 @@ TEST_F(EnhTextTest, FieldLineRebuildsAreAllOrNothing) {
   EXPECT_EQ(w(28), 4);
   message().line_count = 4;
   EXPECT_EQ(field_lines(), (std::vector<std::string>{"aa", "", "", "dd"}));
+  // Carrying the previous page's 3 lines over, the game's table holds 3
+  // slots past the lines: the new one does too.
+  install(lines, 3);
+  ctx()->x[21] = 3;
+  ctx()->x[28] = 6;
+  site(0x3c471c);
+  EXPECT_EQ(w(21), 4);
+  EXPECT_EQ(w(28), 7);
+  int32_t size = 0;
+  ASSERT_TRUE(memory_block_tracked(message().lines, &size));
+  EXPECT_EQ(size, 7 * 8);
 
   for (size_t n : {size_t{1}, size_t{256}}) {
     SCOPED_TRACE(n);
