@@ -5,5 +5,3 @@
 #include "enhance/hook_dispatchers.h"
 
 __attribute__((weak)) int enh_layout_hook(GuestContext*, uint64_t) { return 0; }
-__attribute__((weak)) int enh_text_hook(GuestContext*, uint64_t) { return 0; }
-__attribute__((weak)) int enh_title_hook(GuestContext*, uint64_t) { return 0; }

@@ -46,10 +46,15 @@ void enh_widescreen_set(float aspect) {
   WideState& w = g_wide;
   w.aspect = aspect;
   w.verbose = std::getenv("TRX_ENH_LOG") != nullptr;
-  const bool on = aspect != 0.0f || gl_scaling_is_pixel() != 0 || gl_field_zoom() > 1.0f || w.turn_marker != 0 ||
+  enh_hooks_on_update();
+  log_printf("widescreen: %s\n", aspect == 0.0f ? "off" : aspect < 0.0f ? "fit window" : "on");
+}
+
+void enh_hooks_on_update() {
+  const WideState& w = g_wide;
+  const bool on = w.aspect != 0.0f || gl_scaling_is_pixel() != 0 || gl_field_zoom() > 1.0f || w.turn_marker != 0 ||
                   langpack_active() || w.message_shift;
   guest_hook_switch_set(kHookSwitchEnhance, on);
-  log_printf("widescreen: %s\n", aspect == 0.0f ? "off" : aspect < 0.0f ? "fit window" : "on");
 }
 
 WideCanvas enh_wide_canvas(float aspect, int width, int height) {

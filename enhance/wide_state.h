@@ -64,6 +64,11 @@ struct WideState {
   // BattleClass::SetBtlPlayerCommand run.
   bool in_battle_init = false;
   bool in_command_build = false;
+  // The battle draw's y-translate while it is applied (0 when none), and the
+  // controller look's flag of the battle draw: the FillRect hook leaves fills
+  // alone while it is set.
+  float battle_translate = 0.0f;
+  bool battle_draw_look = false;
   // The resync lists.
   WideResyncValue values[kWideResyncValues];
   WideResyncItem items[kWideResyncItems];
@@ -79,6 +84,9 @@ extern WideState g_wide;
 void enh_turn_marker_set(int setting);
 // Stores the aspect and switches the hooks on when anything needs them.
 void enh_widescreen_set(float aspect);
+// Switches the hooks on or off from the settings and the message shift, as
+// enh_widescreen_set does (without its log line).
+void enh_hooks_on_update();
 
 // ---- Canvas and margins ------------------------------------------------------
 

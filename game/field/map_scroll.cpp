@@ -49,6 +49,8 @@ int32_t scroll_pos(GuestContext* ctx, uint64_t entry, uint64_t self, int32_t lay
   const int32_t rate = y ? l.rate_y : l.rate_x;
   const int32_t size = y ? f->map_height : f->map_width;
   const int32_t d = arm::sub(size, cells);
+  ctx->x[21] = self + (y ? offsetof(FieldClass, map_height) : offsetof(FieldClass, map_width));
+  ctx->x[23] = static_cast<uint32_t>(size);
   if (rate == 0) {
     guest_set_word(ctx, 0, static_cast<uint32_t>(arm::mul(d, 16)));
     HOOK_OBSERVE(ctx, enh_text_hook, entry + kFixedSite);
@@ -61,8 +63,6 @@ int32_t scroll_pos(GuestContext* ctx, uint64_t entry, uint64_t self, int32_t lay
   if (f->scroll_clamp == 0) return calc_scroll(rate, 0, p, half, false, false);
   ctx->x[19] = static_cast<uint32_t>(arm::mul(d, kCell));
   ctx->x[9] = d >= 1 ? 1 : 0;
-  ctx->x[21] = self + (y ? offsetof(FieldClass, map_height) : offsetof(FieldClass, map_width));
-  ctx->x[23] = static_cast<uint32_t>(size);
   HOOK_OBSERVE(ctx, enh_text_hook, entry + kClampSite);
   return calc_scroll(rate, static_cast<int32_t>(ctx->x[19]), p, half, true, (ctx->x[9] & 1) == 0);
 }

@@ -441,13 +441,14 @@ TEST_F(TitleRunTest, FromBootToTheTitleMenu) {
   EXPECT_LT(g[0], 255);
 
   // The menu: white, choices 0 and 6 at (448, 240) and (448, 288), 144 x 40,
-  // captioned in 0x404040; the corner picture over (572, 4) - (636, 68).
+  // captioned in 0x404040; the corner picture at (572, 4) is drawn off
+  // screen (the title hook), so its place stays white.
   const Image menu = shot("menu.png");
   EXPECT_TRUE(is_white(menu.at(px(40), py(40))));
   EXPECT_GT(count_in(menu, 448, 240, 592, 280, caption_grey), 50) << "choice 0";
   EXPECT_GT(count_in(menu, 448, 288, 592, 328, caption_grey), 50) << "choice 6";
   EXPECT_EQ(count_in(menu, 448, 184, 592, 232, caption_grey), 0) << "no choices above";
-  EXPECT_EQ(count_in(menu, 573, 5, 635, 67, [](const unsigned char* c) { return !is(c, kCorner); }), 0);
+  EXPECT_EQ(count_in(menu, 573, 5, 635, 67, [](const unsigned char* c) { return !is_white(c); }), 0);
   EXPECT_TRUE(is_white(menu.at(px(570), py(36))));
 
   // The WAV: silence, then the Ogg's samples from the music's first frame.
@@ -1142,34 +1143,38 @@ TEST_F(FieldRunTest, Map2sEventAsksAndIsAnsweredYes) {
       for (int x = std::max(x0, 0); x < std::min(x1, image.w); ++x) n += test(image.at(x, y)) ? 1 : 0;
     return n;
   };
-  // The window at the bottom (picture rows 549-717) under the speaker's
-  // plate (rows 482-546), both with their white text.
+  // The 16:9 picture widens the windows by 22 units on each side: the
+  // window at the bottom (picture rows 549-717) across the whole picture,
+  // its text from x 20 to 620, under the speaker's plate at the left edge
+  // (rows 482-546, x -22 to 138), both with their white text.
   const Image window = shot("window.png");
   ASSERT_FALSE(window.rgb.empty()) << text;
-  EXPECT_GT(pixels(window, 192, 482, 488, 546, lit), 50) << "the plate's name";
-  EXPECT_GT(pixels(window, 192, 549, 1088, 717, lit), 50) << "the text";
-  EXPECT_EQ(pixels(window, 192, 0, 1088, 170, lit), 0) << "nothing at the top";
-  // The page icon (interface part 149, 16 x 16 units) centred on (544, 380)
+  EXPECT_GT(pixels(window, 0, 482, px(138), 546, lit), 50) << "the plate's name";
+  EXPECT_GT(pixels(window, px(20), 549, px(620), 717, lit), 50) << "the text";
+  EXPECT_EQ(pixels(window, 0, 0, 1280, 170, lit), 0) << "nothing at the top";
+  // The page icon (interface part 149, 16 x 16 units) centred on (646, 380)
   // or two units higher as it bobs: pixels of its colour, green over the
-  // window's blue, there and nowhere else.
+  // window's blue (its right part lies over the window's frame), there and
+  // nowhere else.
   const auto icon = [](const unsigned char* p) { return p[1] > p[0] + 50 && p[1] > p[2] + 40; };
-  EXPECT_GT(pixels(window, px(528), py(362), px(560), py(396), icon), 800) << "the page icon";
-  EXPECT_EQ(pixels(window, 40, 0, 1240, 720, icon), pixels(window, px(528), py(362), px(560), py(396), icon));
-  // The question at the top, the list at the right, the bottom window gone.
+  EXPECT_GT(pixels(window, px(630), py(362), px(662), py(396), icon), 400) << "the page icon";
+  EXPECT_EQ(pixels(window, 0, 0, 1280, 720, icon), pixels(window, px(630), py(362), px(662), py(396), icon));
+  // The question at the top, the list at the right (22 units further
+  // right), the bottom window gone.
   const Image list = shot("list.png");
   ASSERT_FALSE(list.rgb.empty()) << text;
-  EXPECT_GT(pixels(list, 192, 0, 1088, 170, lit), 50) << "the question";
-  EXPECT_EQ(pixels(list, 192, 549, 1088, 717, lit), 0) << "the bottom window closed";
-  EXPECT_NE(list.at(1094, 266)[2], window.at(1094, 266)[2]) << "the list over the map";
+  EXPECT_GT(pixels(list, px(20), 0, px(620), 170, lit), 50) << "the question";
+  EXPECT_EQ(pixels(list, 0, 549, 1280, 717, lit), 0) << "the bottom window closed";
+  EXPECT_NE(list.at(1135, 266)[2], window.at(1135, 266)[2]) << "the list over the map";
   // Its captions (system messages 1 and 2) in white on its two rows, no
   // page icon while it asks.
-  EXPECT_GT(pixels(list, 1011, 190, 1171, 250, lit), 50) << "yes";
-  EXPECT_GT(pixels(list, 1011, 280, 1171, 340, lit), 50) << "no";
-  EXPECT_EQ(pixels(window, 1011, 174, 1171, 358, lit), 0) << "no list with the window";
+  EXPECT_GT(pixels(list, 1052, 190, 1212, 250, lit), 50) << "yes";
+  EXPECT_GT(pixels(list, 1052, 280, 1212, 340, lit), 50) << "no";
+  EXPECT_EQ(pixels(window, 1052, 174, 1212, 358, lit), 0) << "no list with the window";
   // (The list's frames come from the same interface image: its colour
   // there only.)
-  EXPECT_EQ(pixels(list, 40, 0, 1240, 720, icon), pixels(list, 1008, 170, 1176, 362, icon));
-  EXPECT_EQ(pixels(list, px(528), py(362), px(560), py(396), icon), 0);
+  EXPECT_EQ(pixels(list, 0, 0, 1280, 720, icon), pixels(list, 1049, 170, 1217, 362, icon));
+  EXPECT_EQ(pixels(list, px(630), py(362), px(662), py(396), icon), 0);
   // Yes: the list and the question gone, the thanker drawn on its cell
   // beside the player. Map 2 (12 x 10 cells) is drawn from picture pixel
   // (430, 150), the view held at its edges.
@@ -1378,6 +1383,10 @@ class BattleRunTest : public FieldRunTest {
   static constexpr std::array<uint8_t, 3> kBackground{40, 90, 160}, kEnemyA{230, 120, 30}, kEnemyB{90, 200, 60};
   // The formation's enemies: ids 0 and 2, at their logical places.
   static constexpr int kEnemyAX = 100, kEnemyAY = 110, kEnemyBX = 180, kEnemyBY = 190;
+  // Formation 1's enemies on the 16:9 picture: shifted left by
+  // min(180 + 22 - 8, 22 + 40) = 62 units (the appear list's entry of id 2
+  // at x 180; id 0 counts as an empty entry). Formation 2 is not shifted.
+  static constexpr int kEnemyShift = 62;
   // The encounter effect: kind 2 plays field effect 44 (group 6), a square
   // of 15 steps, the length of the plain transition.
   // Member 0's place in layout mode 0: base x 400, y 80.
@@ -1746,14 +1755,15 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
     const double flash_level = image.at(px(20), py(20))[0] / 255.0;
     return (image.at(px(x), py(y))[c] - 255.0 * flash_level) / (1.0 - flash_level) / colour[c];
   };
-  EXPECT_TRUE(is(windows.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
-  EXPECT_TRUE(is(windows.at(px(kEnemyBX + 16), py(kEnemyBY + 16)), kEnemyB));
+  EXPECT_TRUE(is(windows.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_TRUE(is(windows.at(px(kEnemyBX - kEnemyShift + 16), py(kEnemyBY + 16)), kEnemyB));
   const Image step4 = shot("step4.png"), step7 = shot("step7.png");
   struct Enemy {
     int x, y;
     std::array<uint8_t, 3> colour;
   };
-  for (const Enemy& e : {Enemy{kEnemyAX + 16, kEnemyAY + 16, kEnemyA}, Enemy{kEnemyBX + 16, kEnemyBY + 16, kEnemyB}}) {
+  for (const Enemy& e : {Enemy{kEnemyAX - kEnemyShift + 16, kEnemyAY + 16, kEnemyA},
+                         Enemy{kEnemyBX - kEnemyShift + 16, kEnemyBY + 16, kEnemyB}}) {
     const double red4 = share(step4, e.x, e.y, e.colour, 0), red7 = share(step7, e.x, e.y, e.colour, 0);
     EXPECT_LT(red4, red7 - 0.15) << e.x;
     EXPECT_LT(red7, 0.9) << e.x;
@@ -1797,9 +1807,10 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   // holds system message 19; resumed, the veil is gone.
   const Image paused = shot("paused.png"), resumed = shot("resumed.png");
   ASSERT_FALSE(paused.rgb.empty()) << text;
-  for (int c = 0; c < 3; ++c) EXPECT_LT(paused.at(px(kEnemyAX + 16), py(kEnemyAY + 16))[c], kEnemyA[c] / 2 + 1) << c;
+  for (int c = 0; c < 3; ++c)
+    EXPECT_LT(paused.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16))[c], kEnemyA[c] / 2 + 1) << c;
   EXPECT_GT(count_in(paused, 240, 168, 400, 216, lit), 30) << "PAUSE";
-  EXPECT_TRUE(is(resumed.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_TRUE(is(resumed.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16)), kEnemyA));
   EXPECT_EQ(count_in(resumed, 240, 168, 400, 216, lit), 0);
 
   // The leader's HP: 30 in the battle, the poked 17 back on the field.
@@ -1966,9 +1977,10 @@ TEST_F(FieldRunTest, TheWorldMapCentresAChosenPlace) {
   EXPECT_GT(count_in(shot_image, 10, 10, 374, 374, coloured), 10000) << "the map image";
   EXPECT_GT(count_in(shot_image, 396, 56, 600, 140, lit), 10) << "the rows' names";
   EXPECT_GT(count_in(shot_image, 388, 2, 640, 42, coloured), 100) << "the tabs";
-  // The corner place's marker: 4 x 4 units at its screen point (79.7, 128).
+  // The corner place's marker: 4 x 4 units at its screen point (79.7, 128),
+  // the map drawn 22 units further left on the 16:9 picture.
   const auto magenta = [](const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] > 200; };
-  EXPECT_GT(count_in(shot_image, 76, 124, 88, 136, magenta), 20) << "the marker";
+  EXPECT_GT(count_in(shot_image, 54, 124, 66, 136, magenta), 20) << "the marker";
   EXPECT_EQ(count_in(shot_image, 100, 150, 300, 350, magenta), 0);
 }
 
