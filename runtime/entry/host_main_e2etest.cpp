@@ -7,9 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -266,13 +270,21 @@ TEST_F(EndToEndTest, TheFixtureFindsTheBuiltFonts) {
 // focus from the top-left zone to the other, its A taps that zone's centre,
 // and the stand-in draws its quad there: game (280, 120) is window
 // (140, 84) in a 320 x 240 window (scale 0.5, 24 pixels of margin above).
+// The quad is drawn over the whole surface, which the controller look's
+// picture shift leaves in place; the focus frame, which would cross it, is
+// off.
 TEST_F(EndToEndTest, ThePadTapsTheSecondZoneOfAZoneMenu) {
   start(
       TRX_FIXTURE_PROGRAM,
       {"--size", "320x240", "--fixed-clock", "--key", "30:pad-right:2", "--key", "50:pad-a:2", "--shot", "70:shot.png"},
-      {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "2"}, {"TRX_FIXTURE_ZONE_MENU", "1"}});
+      {{"TRX_VIRTUAL_PAD", "1"},
+       {"TRX_CONTROLLER_UI", "on"},
+       {"TRX_PADUI_NOFRAME", "1"},
+       {"TRX_FIXTURE_ZONE_MENU", "1"}});
   ASSERT_EQ(wait_exit(180), 0) << log();
   const std::string text = log();
+  EXPECT_NE(text.find("settings: TRX_CONTROLLER_UI=on\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ctrlui: active 1, "), std::string::npos) << text;
   EXPECT_NE(text.find("padui: 2 targets [MenuClass mode 8]\n"), std::string::npos) << text;
   EXPECT_NE(text.find("padui: focus zone 102 (240,100 80x40)"), std::string::npos) << text;
   EXPECT_NE(text.find("padui: A = tap (140, 84) on zone 102"), std::string::npos) << text;
@@ -282,19 +294,58 @@ TEST_F(EndToEndTest, ThePadTapsTheSecondZoneOfAZoneMenu) {
   EXPECT_TRUE(is_black(shot.at(40, 84))) << "nothing at the first zone";
 }
 
+// The PlayStation symbol colours of host/canvas_glyphs.cpp (cross, circle)
+// and its face fill, as RGB.
+constexpr uint32_t kCross = 0x6ea8ff, kCircle = 0xff5a5a, kPlayStationFace = 0x1c1d21;
+
+bool near_colour(const unsigned char* p, uint32_t rgb) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(int(p[c]) - int((rgb >> (16 - 8 * c)) & 0xff)) > 12) return false;
+  return true;
+}
+bool is_white(const unsigned char* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// The pixels of [x0, x1) x [y0, y1) that `pick` takes: their count and bounds.
+struct Found {
+  int n = 0, x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+};
+template <typename Pick>
+Found find_pixels(const Image& im, int x0, int y0, int x1, int y1, Pick pick) {
+  Found f;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (pick(im.at(x, y))) {
+        ++f.n;
+        f.x0 = std::min(f.x0, x);
+        f.y0 = std::min(f.y0, y);
+        f.x1 = std::max(f.x1, x);
+        f.y1 = std::max(f.y1, y);
+      }
+  return f;
+}
+
+// The width the stand-in logs for one of its texts, -1 when absent.
+int logged_width(const std::string& log, const std::string& text) {
+  const size_t at = log.find("fixture: " + text + " ");
+  int w = -1;
+  if (at == std::string::npos || std::sscanf(log.c_str() + at + 10 + text.size(), "%d wide", &w) != 1) return -1;
+  return w;
+}
+
 // The controller look's overlays on the same zone menu at 1280 x 720 with
 // PlayStation glyphs: the prompt bar at the bottom right, the focus frame
 // around the first zone and, after pad-right, around the second, both moved
-// down by the menu's 45-pixel picture shift (zone 101 at game (40, 100) is
-// window (115, 187.5) + 45; zone 102 at (490, 232.5)).
+// down by the menu's 45-pixel picture shift, as the game picture is (zone
+// 101 at game (40, 100) is window (115, 187.5) + 45; zone 102 at
+// (490, 232.5)).
 TEST_F(EndToEndTest, ControllerLookBarAndFocusFrameOverAZoneMenu) {
   start(TRX_FIXTURE_PROGRAM,
         {"--size", "1280x720", "--fixed-clock", "--pad-style", "playstation", "--shot", "20:first.png", "--key",
          "30:pad-right:2", "--shot", "50:second.png", "--frames", "60"},
-        {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "on"}, {"TRX_FIXTURE_ZONE_MENU", "1"}});
+        {{"TRX_VIRTUAL_PAD", "1"}, {"TRX_CONTROLLER_UI", "on"}, {"TRX_FIXTURE_ZONE_MENU", "drawn"}});
   ASSERT_EQ(wait_exit(180), 0) << log();
   const std::string text = log();
-  EXPECT_NE(text.find("promptbar: A=- B=- L=- R=Page left=- (frame"), std::string::npos) << text;
+  EXPECT_NE(text.find("promptbar: A=Confirm B=Back L=- R=Page left=- (frame"), std::string::npos) << text;
   const Image first = load_png(dir_ / "first.png"), second = load_png(dir_ / "second.png");
   ASSERT_EQ(first.w, 1280) << text;
   ASSERT_EQ(second.w, 1280) << text;
@@ -307,12 +358,71 @@ TEST_F(EndToEndTest, ControllerLookBarAndFocusFrameOverAZoneMenu) {
   // Without the shift the ring's top would be at 187 - 2.
   EXPECT_TRUE(ring(first, 150, 230));
   EXPECT_FALSE(ring(first, 150, 185));
+  // The game picture moved down by the same 45 pixels: the stand-in's
+  // zones, filled in it, cover window y 232.5 to 307.5 in place of 187.5 to
+  // 262.5, inside their frames.
+  auto zone = [](const Image& im, int x, int y) { return near_colour(im.at(x, y), 0x408040); };
+  for (const Image* im : {&first, &second})
+    for (int x : {120, 190, 260, 495, 565, 635}) {
+      SCOPED_TRACE(x);
+      EXPECT_FALSE(zone(*im, x, 200));
+      EXPECT_FALSE(zone(*im, x, 231));
+      EXPECT_TRUE(zone(*im, x, 234));
+      EXPECT_TRUE(zone(*im, x, 306));
+      EXPECT_FALSE(zone(*im, x, 309));
+    }
+  EXPECT_FALSE(zone(first, 113, 250));
+  EXPECT_TRUE(zone(first, 116, 250));
   // The bar: glyphs drawn in the bottom right band, nothing above it.
   int lit = 0;
   for (int y = 687; y < 715; ++y)
     for (int x = 1000; x < 1268; ++x) lit += !is_black(first.at(x, y));
   EXPECT_GT(lit, 100) << text;
   EXPECT_TRUE(is_black(first.at(1100, 660)));
+
+  // The bar's entries: A as the cross with "Confirm", B as the circle with
+  // "Back", then L, R with "Page" and left. The bar is 28 high from y 687,
+  // its glyphs 21 from y 690, each followed by a 9-pixel gap and its text,
+  // the next entry 28 further. The symbols are centred on pixel 10 of their
+  // glyphs both ways (the cross's arms reach pixels 5 to 15, the circle's
+  // ring 6 to 14).
+  constexpr int kTop = 687, kBar = 28, kGlyph = 21, kGap = 9, kRight = 1280 - 12;
+  const int confirm = logged_width(text, "text 441 \"Confirm\""), back = logged_width(text, "text 440 \"Back\"");
+  ASSERT_GT(confirm, 0) << text;
+  ASSERT_GT(back, 0) << text;
+  const Found cross = find_pixels(first, 640, kTop, 1280, kTop + kBar, [](auto p) { return near_colour(p, kCross); });
+  const Found circle = find_pixels(first, 640, kTop, 1280, kTop + kBar, [](auto p) { return near_colour(p, kCircle); });
+  ASSERT_GT(cross.n, 8) << "no cross in the bar";
+  ASSERT_GT(circle.n, 8) << "no circle in the bar";
+  const int a = (cross.x0 + cross.x1) / 2 - 10, b = (circle.x0 + circle.x1) / 2 - 10;
+  EXPECT_EQ((cross.y0 + cross.y1) / 2, 690 + 10);
+  EXPECT_EQ((circle.y0 + circle.y1) / 2, 690 + 10);
+  EXPECT_LE(cross.x1 - cross.x0, 12);
+  EXPECT_LE(circle.x1 - circle.x0, 12);
+  EXPECT_TRUE(near_colour(first.at(a + 10, 700), kCross)) << "the cross's middle";
+  EXPECT_TRUE(near_colour(first.at(b + 10, 700), kPlayStationFace)) << "the circle's hollow middle";
+  EXPECT_TRUE(near_colour(first.at(b + 6, 700), kCircle)) << "the circle's ring";
+  EXPECT_TRUE(near_colour(first.at(b + 14, 700), kCircle));
+  EXPECT_TRUE(near_colour(first.at(b + 10, 696), kCircle));
+  EXPECT_NEAR(b, a + kGlyph + kGap + confirm + kBar, 1) << "the circle after \"Confirm\"";
+  // The cross opens the bar (14 pixels inside its left end); the bar ends
+  // with left's d-pad, 14 pixels inside the right end 12 pixels from the
+  // window's edge.
+  auto lit_pixel = [](auto p) { return !is_black(p); };
+  EXPECT_EQ(find_pixels(first, 600, kTop, a - 1, kTop + kBar, lit_pixel).n, 0);
+  EXPECT_FALSE(is_black(first.at(kRight - 14 - kGlyph / 2, 700)));
+  EXPECT_EQ(find_pixels(first, kRight - 12, kTop, 1280, kTop + kBar, lit_pixel).n, 0);
+  // Each text: white over the first and the last quarter of its measured
+  // width, nothing between it (with its 2-pixel outline) and the glyph
+  // before it or the entry after it.
+  for (const auto& [glyph, width] : {std::pair{a, confirm}, std::pair{b, back}}) {
+    const int x = glyph + kGlyph + kGap;
+    SCOPED_TRACE(x);
+    EXPECT_GT(find_pixels(first, x, kTop, x + width / 4, kTop + kBar, is_white).n, 0);
+    EXPECT_GT(find_pixels(first, x + 3 * width / 4, kTop, x + width, kTop + kBar, is_white).n, 0);
+    EXPECT_EQ(find_pixels(first, glyph + kGlyph + 1, kTop, x - 2, kTop + kBar, lit_pixel).n, 0);
+    EXPECT_EQ(find_pixels(first, x + width + 3, kTop, x + width + kBar - 2, kTop + kBar, lit_pixel).n, 0);
+  }
 }
 
 // The help screen's legend: pad-up gives the help box's legend line the
@@ -336,6 +446,16 @@ TEST_F(EndToEndTest, ControllerLookLegendOpensFromTheHelpScreen) {
   EXPECT_TRUE(panel(open, 440, 360)) << text;
   EXPECT_FALSE(panel(closed, 440, 360)) << text;
   EXPECT_FALSE(panel(closed, 640, 540)) << text;
+  // Centred: the panel's fill reaches as far left as right across the
+  // middle row, as far up as down the middle column.
+  auto fill = [](auto p) { return p[0] == 0x10 && p[1] == 0x0c && p[2] == 0x08; };
+  const Found across = find_pixels(open, 0, 360, 1280, 361, fill), down = find_pixels(open, 640, 0, 641, 720, fill);
+  ASSERT_GT(across.n, 0);
+  ASSERT_GT(down.n, 0);
+  EXPECT_NEAR(across.x0 + across.x1, 1280 - 1, 1) << across.x0 << ".." << across.x1;
+  EXPECT_NEAR(down.y0 + down.y1, 720 - 1, 1) << down.y0 << ".." << down.y1;
+  EXPECT_LT(across.x0, 440);
+  EXPECT_GT(down.y1, 540);
 }
 
 // Fast-forward held by the script for 60 frames: the game clock runs at

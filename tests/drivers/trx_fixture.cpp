@@ -11,8 +11,13 @@
 // the image word at 0x465268 with the field menu open in its config mode (8)
 // and two touch zones, 101 at game (40, 100) and 102 at (240, 100), each
 // 80 x 40, and polls the keys at the start of every render as the game does
-// (the pad UI's frame flip). TRX_FIXTURE_ZONE_MENU=help opens the help
-// screen's page list (menu mode 11) in its place.
+// (the pad UI's frame flip). Its text table (the pointer at game + 0x4de00)
+// holds "Confirm" as text 441 and "Back" as 440, the words of the A and B
+// prompts; the first render logs the width the host's canvas measures for
+// each at 14.56 pixels, the text size of a 720-high window's prompt bar.
+// TRX_FIXTURE_ZONE_MENU=help opens the help screen's page list (menu mode
+// 11) in its place; TRX_FIXTURE_ZONE_MENU=drawn also draws the two zones in
+// the game picture (StandinGame::picture_rects).
 // With TRX_FIXTURE_WIDE set, it also draws its quad past the picture's left
 // edge (StandinGame::wide_quad).
 #include <SDL.h>
@@ -21,9 +26,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/canvas.h"
 #include "runtime/entry/host_main.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+#include "runtime/log.h"
 #include "runtime/padui_frame.h"
 #include "support/standin_game.h"
 
@@ -81,6 +88,14 @@ void on_render(int n) {
 // addresses are host addresses).
 alignas(16) uint8_t g_app[64];
 alignas(16) uint8_t g_game[0x80000];
+// The menu's zones {id, x, y, w, h}.
+constexpr int32_t kZones[2][5] = {{101, 40, 100, 80, 40}, {102, 240, 100, 80, 40}};
+// The game's text table: a pointer per text id 0..595.
+uint64_t g_texts[596];
+const struct {
+  int id;
+  const char* text;
+} kTexts[] = {{441, "Confirm"}, {440, "Back"}};
 
 template <typename T>
 void put(uint8_t* at, T v) {
@@ -96,8 +111,12 @@ void keep_zone_menu(int n) {
     // "help": the help screen's page list (mode 11, help state 0, page 0).
     const char* menu = std::getenv("TRX_FIXTURE_ZONE_MENU");
     put<int32_t>(g_game + 0x34470, std::strcmp(menu, "help") == 0 ? 11 : 8);
-    const int32_t zones[2][5] = {{101, 40, 100, 80, 40}, {102, 240, 100, 80, 40}};
-    for (int i = 0; i < 2; ++i) std::memcpy(g_game + 0x34d04 + 24 * i, zones[i], sizeof zones[i]);
+    for (int i = 0; i < 2; ++i) std::memcpy(g_game + 0x34d04 + 24 * i, kZones[i], sizeof kZones[i]);
+    put<uint64_t>(g_game + 0x4de00, reinterpret_cast<uint64_t>(g_texts));
+    for (const auto& t : kTexts) {
+      g_texts[t.id] = reinterpret_cast<uint64_t>(t.text);
+      log_printf("fixture: text %d \"%s\" %d wide\n", t.id, t.text, canvas_text_width(14.56f, t.text));
+    }
   }
   padui_frame_flip();
 }
@@ -112,6 +131,10 @@ int main(int argc, char** argv) {
   if (click != nullptr && std::sscanf(click, "%d,%d", &g_click_x, &g_click_y) == 2) game.on_render = on_render;
   g_fatal = std::getenv("TRX_FIXTURE_FATAL");
   if (g_fatal != nullptr) game.on_render = call_into_nothing_or_pending;
-  if (std::getenv("TRX_FIXTURE_ZONE_MENU") != nullptr) game.on_render = keep_zone_menu;
+  if (const char* menu = std::getenv("TRX_FIXTURE_ZONE_MENU")) {
+    game.on_render = keep_zone_menu;
+    if (std::strcmp(menu, "drawn") == 0)
+      for (const auto& z : kZones) game.picture_rects.push_back({float(z[1]), float(z[2]), float(z[3]), float(z[4])});
+  }
   return host_main(argc, argv);
 }

@@ -144,18 +144,26 @@ void standin_render(GuestContext* ctx, uint64_t) {
   gl(ctx, "glVertexPointer", {2, kFloat, 0, guest_addr(quad)});
   gl(ctx, "glEnableClientState", {kVertexArray});
   gl(ctx, "glDrawArrays", {kTriangleStrip, 0, 4});
-  if (g.wide_quad) {
+  if (g.wide_quad || !g.picture_rects.empty()) {
     const float fit = std::min(w / 640.0f, h / 384.0f);
     const auto pw = static_cast<uint32_t>(640.0f * fit + 0.5f), ph = static_cast<uint32_t>(384.0f * fit + 0.5f);
     const float game[16] = {2.0f / 640, 0, 0, 0, 0, -2.0f / 384, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-    const float left[8] = {-20, 100, -4, 100, -20, 200, -4, 200};
     gl(ctx, "glViewport",
        {(static_cast<uint32_t>(g.surface_w) - pw) / 2, (static_cast<uint32_t>(g.surface_h) - ph) / 2, pw, ph});
     gl(ctx, "glMatrixMode", {kProjection});
     gl(ctx, "glLoadMatrixf", {guest_addr(game)});
     gl(ctx, "glMatrixMode", {kModelView});
+  }
+  if (g.wide_quad) {
+    const float left[8] = {-20, 100, -4, 100, -20, 200, -4, 200};
     gl(ctx, "glColor4f", {}, {0, 0, 1, 1});
     gl(ctx, "glVertexPointer", {2, kFloat, 0, guest_addr(left)});
+    gl(ctx, "glDrawArrays", {kTriangleStrip, 0, 4});
+  }
+  for (const StandinRect& r : g.picture_rects) {
+    const float rect[8] = {r.x, r.y, r.x + r.w, r.y, r.x, r.y + r.h, r.x + r.w, r.y + r.h};
+    gl(ctx, "glColor4f", {}, {0.25f, 0.5f, 0.25f, 1});
+    gl(ctx, "glVertexPointer", {2, kFloat, 0, guest_addr(rect)});
     gl(ctx, "glDrawArrays", {kTriangleStrip, 0, 4});
   }
   gl(ctx, "glDisableClientState", {kVertexArray});

@@ -19,10 +19,12 @@
 // keeps two buffers of the tone (tone_sample) queued, so that the sound
 // mixed from then on is the tone without a gap.
 //
-// With `wide_quad` set, every render also draws as the game does, in the
-// fitted 640 x 384 picture (its viewport centred, a projection in game
-// units): a blue quad from x -20 to -4, y 100 to 200, past the picture's
-// left edge, which only a widened frame shows.
+// With `wide_quad` set or `picture_rects` given, every render also draws as
+// the game does, in the fitted 640 x 384 picture (its viewport centred, a
+// projection in game units): for `wide_quad` a blue quad from x -20 to -4,
+// y 100 to 200, past the picture's left edge, which only a widened frame
+// shows; each rectangle of `picture_rects` (game units) filled with
+// rgb(0.25, 0.5, 0.25).
 //
 // plus any further functions a test gives (a fake loadSaveFile, ...).
 #pragma once
@@ -35,6 +37,10 @@
 
 // The library; null when the tests were built without the cross compiler.
 const char* standin_game_path();
+
+struct StandinRect {
+  float x, y, w, h;
+};
 
 struct StandinTouch {
   int32_t action, pointer;
@@ -62,6 +68,7 @@ class StandinGame {
   int suspends = 0, resumes = 0;
   bool tone = false;
   bool wide_quad = false;
+  std::vector<StandinRect> picture_rects;
   // Sample `channel` (0 left, 1 right) of frame k of the tone: a square wave
   // of 1 kHz, +-6000 on the left and half that on the right.
   static int16_t tone_sample(uint64_t k, int channel);
