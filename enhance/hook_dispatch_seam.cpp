@@ -4,7 +4,6 @@
 // replace them; delete each one when it lands.
 #include "enhance/hook_dispatchers.h"
 
-__attribute__((weak)) int enh_layout_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int enh_text_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_hook(GuestContext*, uint64_t) { return 0; }
 __attribute__((weak)) int ctrlui_draw_hook(GuestContext*, uint64_t) { return 0; }
