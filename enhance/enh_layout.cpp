@@ -241,8 +241,7 @@ int fill_colours(GuestContext* ctx) {
   const int n =
       enh_fill_split_bands(x, y, w, h, margin_full(), margin_y() + padui_picture_shift_y_game(), colour, bands);
   if (n == 0) return 0;
-  if (verbose())
-    log_printf("enh: fill%s %d %d %d %d from %#llx\n", "4", x, y, w, h, (unsigned long long)caller(ctx));
+  if (verbose()) log_printf("enh: fill%s %d %d %d %d from %#llx\n", "4", x, y, w, h, (unsigned long long)caller(ctx));
   const uint64_t g3d = ctx->x[0];
   Hold flag(s.reentry[kReFillColours]);
   for (int i = 0; i < n; ++i) {
@@ -258,9 +257,9 @@ int touch_rect(GuestContext* ctx) {
   const int m = margin_x(), M = margin_full(), ym = margin_y();
   if (M == 0 && ym == 0) return 0;
   float x = reg_float(ctx, 0), y = reg_float(ctx, 1), w = reg_float(ctx, 2), h = reg_float(ctx, 3);
-  const bool full = x == 0.0f && ((y == 0.0f && w == 498.0f && h == 384.0f) ||
-                                  (y == 38.0f && w == 498.0f && h == 346.0f) ||
-                                  (y == 0.0f && w == 640.0f && h == 384.0f));
+  const bool full =
+      x == 0.0f && ((y == 0.0f && w == 498.0f && h == 384.0f) || (y == 38.0f && w == 498.0f && h == 346.0f) ||
+                    (y == 0.0f && w == 640.0f && h == 384.0f));
   if (full) {
     x = static_cast<float>(-M);
     w += static_cast<float>(M + (w == 498.0f ? m : M));
@@ -455,6 +454,9 @@ int draw_far(GuestContext* ctx) {
   for (int k = 0; k < cols * rows; ++k) {
     const int r = k / cols, c = k % cols - cols / 2;
     const bool odd_c = (c & 1) != 0, odd_r = (r & 1) != 0;
+    // The game's draw leaves its argument registers as it likes.
+    ctx->x[0] = field;
+    ctx->x[1] = g3d;
     if (r == 0 && c == 0) {
       rerun(ctx, kReFar, kDrawFar);
       continue;
@@ -755,8 +757,8 @@ int32_t enh_zoom_batch_size(float w, float h, float z, float* zw, float* zh) {
   *zw = std::min(even_up(W * z), kViewCapW);
   *zh = std::min(even_up(H * z), kViewCapH);
   if (!(z > 1.0f)) return kMinBatch;
-  const int32_t cells = (static_cast<int32_t>(std::ceil(*zh / 32)) + 3) *
-                        (6 * static_cast<int32_t>(std::ceil(*zw / 32)) + 18);
+  const int32_t cells =
+      (static_cast<int32_t>(std::ceil(*zh / 32)) + 3) * (6 * static_cast<int32_t>(std::ceil(*zw / 32)) + 18);
   return std::max(kMinBatch, (cells + 255) / 256 * 256);
 }
 
@@ -806,9 +808,7 @@ void enh_layout_scope_capped(bool enter) { enh_layout_scope(enter, enh_wide_marg
 const LayoutScopes& enh_layout_scopes() { return s.scopes; }
 int enh_zoom_effect_count() { return s.effect_count; }
 
-void enh_layout_reset_for_tests() {
-  s = LayoutState{};
-}
+void enh_layout_reset_for_tests() { s = LayoutState{}; }
 
 // ---- The dispatcher ----------------------------------------------------------------------------------
 
@@ -864,11 +864,10 @@ int enh_layout_hook(GuestContext* ctx, uint64_t site) {
     int index;
   };
   static constexpr Scope kScopes[] = {{kBattleSceneInit, 0}, {kBattleSceneDraw, 1}, {kSkillMenu, 2},
-                                      {kEquipChangeMenu, 2},       {kPlayerCommand, 3},   {kTargetCursor, 4},
+                                      {kEquipChangeMenu, 2}, {kPlayerCommand, 3},   {kTargetCursor, 4},
                                       {kFieldSceneInit, 5},  {kWorldMapParam, 5},   {kWorldMapList, 5}};
-  const Scope* scope = std::find_if(std::begin(kScopes), std::end(kScopes), [site](const Scope& k) {
-    return k.site == site;
-  });
+  const Scope* scope =
+      std::find_if(std::begin(kScopes), std::end(kScopes), [site](const Scope& k) { return k.site == site; });
   if (site == kInitMenuItemCtrl || site == kDrawMainMenu) return layout_scope(ctx, site, enh_layout_scope_capped);
   if (site == kDrawMemberInfo) return layout_scope(ctx, site, member_scope);
   if (scope == std::end(kScopes)) return 0;

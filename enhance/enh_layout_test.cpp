@@ -62,6 +62,8 @@ void stand_in(GuestContext* ctx, uint64_t) {
   std::memcpy(seen.mv, gl_context.modelview.entry[gl_context.modelview.depth], sizeof seen.mv);
   g_game->runs.push_back(seen);
   if (auto body = g_game->bodies.find(kSite); body != g_game->bodies.end()) body->second(ctx);
+  // The argument registers and x30 are the game's to clobber.
+  for (int i = 0; i < 8; ++i) ctx->x[i] = 0xbad0 + static_cast<uint64_t>(i);
   ctx->x[30] = 0xbad0;
 }
 
@@ -232,8 +234,8 @@ TEST_F(EnhLayoutTest, ColourFillsGetTheirBandsAndCornersThenTheGamesOwn) {
   const uint32_t c[4] = {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff};
   fill_colours(0, 0, 640, 384, c);
   ASSERT_EQ(gl_frame.draws.size(), 9u);
-  const Quad want[] = {rect(-128, -64, 128, 64), rect(0, -64, 640, 64),  rect(640, -64, 128, 64),
-                       rect(-128, 0, 128, 384),  rect(640, 0, 128, 384), rect(-128, 384, 128, 64),
+  const Quad want[] = {rect(-128, -64, 128, 64), rect(0, -64, 640, 64),   rect(640, -64, 128, 64),
+                       rect(-128, 0, 128, 384),  rect(640, 0, 128, 384),  rect(-128, 384, 128, 64),
                        rect(0, 384, 640, 64),    rect(640, 384, 128, 64), rect(0, 0, 640, 384)};
   for (size_t k = 0; k < 9; ++k) EXPECT_EQ(quad(k), want[k]) << k;
   // The left band: top-left above, bottom-left below.
@@ -267,14 +269,10 @@ TEST_F(EnhLayoutTest, TouchRectanglesOfTheFullScreenAndTheCornerGrow) {
     std::array<float, 4> in, out;
   };
   const Case cases[] = {
-      {684, 0, {0, 0, 498, 384}, {-22, 0, 542, 384}},
-      {896, 0, {0, 0, 498, 384}, {-128, 0, 648, 384}},
-      {896, 0, {0, 0, 640, 384}, {-128, 0, 896, 384}},
-      {0, 512, {0, 0, 640, 384}, {0, -64, 640, 512}},
-      {0, 512, {0, 38, 498, 346}, {0, 38, 498, 410}},
-      {684, 0, {498, 274, 142, 110}, {520, 274, 142, 110}},
-      {684, 0, {10, 10, 100, 100}, {10, 10, 100, 100}},
-      {0, 0, {0, 0, 498, 384}, {0, 0, 498, 384}},
+      {684, 0, {0, 0, 498, 384}, {-22, 0, 542, 384}},   {896, 0, {0, 0, 498, 384}, {-128, 0, 648, 384}},
+      {896, 0, {0, 0, 640, 384}, {-128, 0, 896, 384}},  {0, 512, {0, 0, 640, 384}, {0, -64, 640, 512}},
+      {0, 512, {0, 38, 498, 346}, {0, 38, 498, 410}},   {684, 0, {498, 274, 142, 110}, {520, 274, 142, 110}},
+      {684, 0, {10, 10, 100, 100}, {10, 10, 100, 100}}, {0, 0, {0, 0, 498, 384}, {0, 0, 498, 384}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in[2]);
@@ -290,9 +288,7 @@ TEST_F(EnhLayoutTest, TouchRectanglesOfTheFullScreenAndTheCornerGrow) {
 TEST_F(EnhLayoutTest, BattleWindowsGrowAndWorldMapWindowsAreDrawnUnwidened) {
   canvas(896);  // m 22 < M 128
   // Inside the battle draw, without the look: the game draws the moved window.
-  stand_ins_.bodies[kBattleDraw] = [this](GuestContext*) {
-    run_site<kWindow>({game(), self(), 0, 10, 300, 50});
-  };
+  stand_ins_.bodies[kBattleDraw] = [this](GuestContext*) { run_site<kWindow>({game(), self(), 0, 10, 300, 50}); };
   run_site<kBattleDraw>({0});
   ASSERT_EQ(runs_of(kWindow), 1);
   const Seen& w = stand_ins_.runs.back();
@@ -382,7 +378,7 @@ TEST_F(EnhLayoutTest, FarBackgroundTilesMirroredCells) {
   struct Cell {
     float tx, ty, sx, sy;
   };
-  const Cell want[] = {{-662, 0, -1, 1},   {0, 0, 1, 1},  {618, 0, -1, 1},
+  const Cell want[] = {{-662, 0, -1, 1},    {0, 0, 1, 1},     {618, 0, -1, 1},
                        {-662, 288, -1, -1}, {22, 288, 1, -1}, {618, 288, -1, -1}};
   for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
@@ -391,6 +387,8 @@ TEST_F(EnhLayoutTest, FarBackgroundTilesMirroredCells) {
     EXPECT_FLOAT_EQ(s.mv[13], want[k].ty);
     EXPECT_FLOAT_EQ(s.mv[0], want[k].sx);
     EXPECT_FLOAT_EQ(s.mv[5], want[k].sy);
+    EXPECT_EQ(s.x[0], guest_addr(&field)) << "each cell's call gets its arguments";
+    EXPECT_EQ(s.x[1], self());
   }
   EXPECT_EQ(g().stack_depth, 0);
   // One cell: the game draws it.
