@@ -16,6 +16,7 @@
 
 #include "enhance/ctrlui_flags.h"
 #include "enhance/enh_calls.h"
+#include "enhance/enh_frame.h"
 #include "enhance/hook_dispatchers.h"
 #include "enhance/textfit_layout.h"
 #include "enhance/wide_state.h"
@@ -34,6 +35,7 @@ namespace {
 constexpr uint64_t kFar = 0x3c97dc, kMapField = 0x3beb1c, kBtlBg = 0x386d64, kMiniMap = 0x3caf38;
 constexpr uint64_t kWindow = 0x3e1998, kEfcDraw = 0x36cd44, kMarker = 0x3f3a04, kTargetCursor = 0x396ee4;
 constexpr uint64_t kBattleDraw = 0x384fd8, kGetTexture = 0x3d6674, kAddItem = 0x413988, kMoney = 0x3ca910;
+constexpr uint64_t kBattleSceneInit = 0x382470, kFieldSceneInit = 0x3af8e4, kWidgetDraw = 0x4138e4;
 
 // What a stand-in saw when it ran.
 struct Seen {
@@ -79,6 +81,9 @@ const std::map<uint64_t, GuestFn> kStandIns = {
     {kBattleDraw, stand_in<kBattleDraw>},
     {kGetTexture, stand_in<kGetTexture>},
     {kMoney, stand_in<kMoney>},
+    {kBattleSceneInit, stand_in<kBattleSceneInit>},
+    {kFieldSceneInit, stand_in<kFieldSceneInit>},
+    {kWidgetDraw, stand_in<kWidgetDraw>},
 };
 
 using Quad = std::vector<std::array<float, 2>>;
@@ -575,6 +580,91 @@ TEST_F(EnhLayoutTest, ItemsMadeUnderTheTargetCursorFollowTheMargin) {
   ctx()->x[1] = guest_addr(right.data());
   enh_layout_hook(ctx(), kAddItem);
   EXPECT_FLOAT_EQ(right[0x28 / 4], 400);
+}
+
+// A menu item's rectangle floats at +0x28.
+struct Item {
+  uint64_t first_word = 0x51;
+  int32_t id = 7;
+  uint8_t pad[0x28 - 12] = {};
+  float x, y, w, h;
+  uint8_t rest[0x80] = {};
+  Item(float x_, float y_, float w_, float h_) : x(x_), y(y_), w(w_), h(h_) {}
+};
+
+TEST_F(EnhLayoutTest, BattleSetUpIsScene4AndItsItemsFollowTheYMargin) {
+  canvas(0, 512);  // y margin 64
+  Item item(100, 300, 80, 40);
+  bool in_battle = false;
+  int scene = -1;
+  stand_ins_.bodies[kBattleSceneInit] = [&](GuestContext* ctx) {
+    in_battle = g_wide.in_battle_init;
+    scene = enh_current_scene();
+    ctx->x[1] = guest_addr(&item);
+    enh_layout_hook(ctx, kAddItem);
+  };
+  run_site<kBattleSceneInit>({0});
+  EXPECT_TRUE(in_battle);
+  EXPECT_EQ(scene, 4);
+  EXPECT_FALSE(g_wide.in_battle_init) << "lowered after the set-up";
+  EXPECT_FLOAT_EQ(item.y, 364);
+  EXPECT_FLOAT_EQ(item.x, 100) << "x margin 0";
+  EXPECT_EQ(enh_layout_scopes().battle_setup, 0);
+}
+
+TEST_F(EnhLayoutTest, FieldSetUpStretchesFullScreenItemsAndLiftsTopOnes) {
+  canvas(896, 512);  // m = M = 128, y margin 64
+  Item full(0, 0, 640, 384), top(100, 10, 50, 40), low(100, 200, 50, 40);
+  stand_ins_.bodies[kFieldSceneInit] = [&](GuestContext* ctx) {
+    for (Item* i : {&full, &top, &low}) {
+      ctx->x[1] = guest_addr(i);
+      enh_layout_hook(ctx, kAddItem);
+    }
+  };
+  run_site<kFieldSceneInit>({0});
+  EXPECT_FLOAT_EQ(full.x, -128);
+  EXPECT_FLOAT_EQ(full.w, 896);
+  EXPECT_FLOAT_EQ(full.y, 0);
+  EXPECT_FLOAT_EQ(top.y, -54);
+  EXPECT_FLOAT_EQ(top.x, 228);
+  EXPECT_FLOAT_EQ(low.y, 200);
+  EXPECT_FLOAT_EQ(low.x, 228);
+  // Recorded: the next margins move them again.
+  int recorded = 0;
+  for (const WideResyncItem& e : g_wide.items) recorded += e.item != 0;
+  EXPECT_EQ(recorded, 3);
+}
+
+TEST_F(EnhLayoutTest, WidgetsDrawBackUnderTheBattleTranslate) {
+  run_site<kWidgetDraw>({0, self()});
+  EXPECT_FLOAT_EQ(stand_ins_.runs.back().mv[13], 0) << "no translate: the game draws";
+  g_wide.battle_translate = 30;
+  run_site<kWidgetDraw>({0, self()});
+  g_wide.battle_translate = 0;
+  ASSERT_EQ(runs_of(kWidgetDraw), 2);
+  EXPECT_FLOAT_EQ(stand_ins_.runs.back().mv[13], -30);
+  EXPECT_EQ(g().stack_depth, 0);
+}
+
+TEST_F(EnhLayoutTest, FieldViewTakesTheCanvasFromTheGamesSurface) {
+  int32_t size[2] = {1920, 1080};
+  uint64_t graphics[2] = {0, guest_addr(size)};
+  ctx()->x[0] = 0;
+  ctx()->x[1] = guest_addr(graphics);
+  g_wide.aspect = 16.0f / 9.0f;
+  EXPECT_EQ(enh_layout_hook(ctx(), 0x3b0328), 0);
+  EXPECT_EQ(g_wide.canvas_width, 684);
+  EXPECT_EQ(g_wide.field_canvas_height, 0);
+  g_wide.aspect = -1;
+  size[0] = 1280;
+  size[1] = 1024;
+  enh_layout_hook(ctx(), 0x3b0328);
+  EXPECT_EQ(g_wide.canvas_width, 0);
+  EXPECT_EQ(g_wide.field_canvas_height, 512);
+  graphics[1] = 0;
+  canvas(684);
+  enh_layout_hook(ctx(), 0x3b0328);
+  EXPECT_EQ(g_wide.canvas_width, 0) << "no surface size";
 }
 
 TEST_F(EnhLayoutTest, FixedViewportKeptUnwidenedAndSkippedWidened) {

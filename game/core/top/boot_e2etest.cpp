@@ -150,6 +150,10 @@ class BootRunTest : public EndToEndTest {
   std::string pending_;
 };
 
+// The game's own picture between its side art: widescreen off (at the
+// default, fit, the 1280 x 720 window widens the fills over the bars).
+const std::map<std::string, std::optional<std::string>> kUnwidened = {{"TRX_WIDESCREEN", "off"}};
+
 #define SKIP_AT_PENDING()                            \
   do {                                               \
     if (!pending_.empty()) GTEST_SKIP() << pending_; \
@@ -160,7 +164,7 @@ class BootRunTest : public EndToEndTest {
 // on both sides once the boot scene has loaded them.
 TEST_F(BootRunTest, BootFramesAndTheNotice) {
   write_pack(true);
-  const int code = run(100, {"--shot", "6:white.png", "--shot", "80:notice.png"});
+  const int code = run(100, {"--shot", "6:white.png", "--shot", "80:notice.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(100);
@@ -182,7 +186,7 @@ TEST_F(BootRunTest, BootFramesAndTheNotice) {
 // white around it.
 TEST_F(BootRunTest, FirstLogoAtFullAlpha) {
   write_pack(true);
-  const int code = run(230, {"--shot", "226:logo.png"});
+  const int code = run(230, {"--shot", "226:logo.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(230);
@@ -202,7 +206,7 @@ TEST_F(BootRunTest, FirstLogoAtFullAlpha) {
 // shows its message in white from (228, 288) on black.
 TEST_F(BootRunTest, WithoutTheMasterDataTheErrorSceneShows) {
   write_pack(false);
-  const int code = run(260, {"--shot", "256:error.png"});
+  const int code = run(260, {"--shot", "256:error.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(260);
@@ -737,7 +741,7 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
          {std::string("--shot"), std::to_string(1100 + 4 * k) + ":dark" + std::to_string(k) + ".png"})
       options.push_back(o);
   for (const char* o : {"--gcdump", "1118:menu.bin"}) options.push_back(o);
-  const std::string text = new_game(1120, &code, options);
+  const std::string text = new_game(1120, &code, options, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
@@ -1008,7 +1012,8 @@ TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
   write_files(field_files());
   int code = 0;
   const std::string text = new_game(
-      1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin", "--shot", "1030:held.png"});
+      1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin", "--shot", "1030:held.png"},
+      kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
@@ -1656,7 +1661,8 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
                              "--bpoke",  "1170:" + hp + ":4:17",
                              "--bpoke",  "1170:" + end_mode + ":4:3",
                              "--bpoke",  "1180:" + request + ":4:4",
-                             "--gcdump", "1300:field.bin"});
+                             "--gcdump", "1300:field.bin"},
+               kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1320);
@@ -2638,6 +2644,33 @@ TEST_F(MenuWalkRunTest, TheFieldMenuIsWalkedPageByPage) {
   EXPECT_GT(count_in(save_shot, 460, 30, 520, 50, grey), 30) << "Plains dimmed";
   EXPECT_EQ(count_in(save_shot, 460, 30, 520, 50, lit), 0);
   EXPECT_GT(count_in(save_shot, 290, 166, 350, 186, lit), 30) << "Saved";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// At 16:9 the boot's white screen and the title menu's white reach both
+// edges of the 1280 x 720 window: the game's fills widen into the bars and
+// the side art that would cover them is not drawn.
+TEST_F(TitleRunTest, WidescreenFillsReachBothEdges) {
+  write_title_pack();
+  const int code = run(900, {"--shot", "6:white.png", "--tap", "780:640:360", "--shot", "880:menu.png"},
+                       {{"TRX_WIDESCREEN", "16:9"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  EXPECT_NE(log().find("widescreen: on\n"), std::string::npos) << log();
+  for (const char* name : {"white.png", "menu.png"}) {
+    SCOPED_TRACE(name);
+    const Image image = shot(name);
+    ASSERT_FALSE(image.rgb.empty()) << log();
+    int wrong = 0;
+    for (int y = 0; y < 720; y += 9)
+      for (int x : {0, 20, 39, 1240, 1260, 1279}) wrong += !is_white(image.at(x, y));
+    EXPECT_EQ(wrong, 0) << "white to both edges";
+  }
 }
 
 }  // namespace
