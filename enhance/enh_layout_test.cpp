@@ -307,6 +307,22 @@ TEST_F(EnhLayoutTest, BattleWindowsGrowAndWorldMapWindowsAreDrawnUnwidened) {
   stand_in<kWindow>(ctx(), 0);
   EXPECT_EQ(seen_flag, 1);
   EXPECT_EQ(ctrlui_no_widen, 0);
+  // The field message drawers' windows too; other callers draw as usual.
+  for (uint64_t from : {0x3c5360, 0x3c5438, 0x3c581c, 0x3c5364}) {
+    SCOPED_TRACE(from);
+    seen_flag = -1;
+    ctx()->x[2] = 0;
+    ctx()->x[4] = 300;
+    ctx()->x[30] = image().addr(from);
+    stand_in<kWindow>(ctx(), 0);
+    EXPECT_EQ(seen_flag, from == 0x3c5364 ? 0 : 1);
+  }
+  // With the margin at its full width (a 16:9 canvas) they are the game's.
+  canvas(684);
+  seen_flag = -1;
+  ctx()->x[30] = image().addr(0x3c5360);
+  stand_in<kWindow>(ctx(), 0);
+  EXPECT_EQ(seen_flag, 0);
 }
 
 TEST_F(EnhLayoutTest, SlideStepsToTheWiderEdgeThenEnds) {
