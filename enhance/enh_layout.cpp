@@ -102,7 +102,9 @@ enum Reentry {
   kReMap,
   kReEffect,
   kReMarker,
-  kReScope,
+  kReMenuItems,
+  kReMainMenu,
+  kReMemberInfo,
   kReCount
 };
 
@@ -669,14 +671,14 @@ int turn_marker(GuestContext* ctx) {
 }
 
 // A wrapped scope around the menus' layout scopes.
-int layout_scope(GuestContext* ctx, uint64_t site, void (*scope)(bool)) {
-  if (inside(kReScope)) return 0;
+int layout_scope(GuestContext* ctx, uint64_t site, Reentry flag, void (*scope)(bool)) {
+  if (inside(flag)) return 0;
   scope(true);
   struct Leave {
     void (*scope)(bool);
     ~Leave() { scope(false); }
   } leave{scope};
-  return rerun(ctx, kReScope, site);
+  return rerun(ctx, flag, site);
 }
 
 void member_scope(bool enter) { textfit_member_scope(enter); }
@@ -868,8 +870,9 @@ int enh_layout_hook(GuestContext* ctx, uint64_t site) {
                                       {kFieldSceneInit, 5},  {kWorldMapParam, 5},   {kWorldMapList, 5}};
   const Scope* scope =
       std::find_if(std::begin(kScopes), std::end(kScopes), [site](const Scope& k) { return k.site == site; });
-  if (site == kInitMenuItemCtrl || site == kDrawMainMenu) return layout_scope(ctx, site, enh_layout_scope_capped);
-  if (site == kDrawMemberInfo) return layout_scope(ctx, site, member_scope);
+  if (site == kInitMenuItemCtrl) return layout_scope(ctx, site, kReMenuItems, enh_layout_scope_capped);
+  if (site == kDrawMainMenu) return layout_scope(ctx, site, kReMainMenu, enh_layout_scope_capped);
+  if (site == kDrawMemberInfo) return layout_scope(ctx, site, kReMemberInfo, member_scope);
   if (scope == std::end(kScopes)) return 0;
   static_assert(std::size(kScopes) == std::size(LayoutState{}.scope_reentry));
   bool& again = s.scope_reentry[scope - kScopes];
