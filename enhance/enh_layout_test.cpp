@@ -36,6 +36,7 @@ constexpr uint64_t kFar = 0x3c97dc, kMapField = 0x3beb1c, kBtlBg = 0x386d64, kMi
 constexpr uint64_t kWindow = 0x3e1998, kEfcDraw = 0x36cd44, kMarker = 0x3f3a04, kTargetCursor = 0x396ee4;
 constexpr uint64_t kBattleDraw = 0x384fd8, kGetTexture = 0x3d6674, kAddItem = 0x413988, kMoney = 0x3ca910;
 constexpr uint64_t kBattleSceneInit = 0x382470, kFieldSceneInit = 0x3af8e4, kWidgetDraw = 0x4138e4;
+constexpr uint64_t kMainMenu = 0x409e80, kMemberInfo = 0x3ef3f0;
 
 // What a stand-in saw when it ran.
 struct Seen {
@@ -84,6 +85,8 @@ const std::map<uint64_t, GuestFn> kStandIns = {
     {kBattleSceneInit, stand_in<kBattleSceneInit>},
     {kFieldSceneInit, stand_in<kFieldSceneInit>},
     {kWidgetDraw, stand_in<kWidgetDraw>},
+    {kMainMenu, stand_in<kMainMenu>},
+    {kMemberInfo, stand_in<kMemberInfo>},
 };
 
 using Quad = std::vector<std::array<float, 2>>;
@@ -681,6 +684,22 @@ TEST_F(EnhLayoutTest, FieldViewTakesTheCanvasFromTheGamesSurface) {
   canvas(684);
   enh_layout_hook(ctx(), 0x3b0328);
   EXPECT_EQ(g_wide.canvas_width, 0) << "no surface size";
+}
+
+// Each scope site wraps its own function: the member info drawn inside the
+// main menu runs inside its own scope too (its call comes back with the
+// caller's x30, as the wrapper keeps it).
+TEST_F(EnhLayoutTest, NestedMenuScopesEachWrapTheirFunction) {
+  uint64_t back = 0;
+  stand_ins_.bodies[kMainMenu] = [&back, this](GuestContext* ctx) {
+    ctx->x[30] = image().addr(0x409f00);
+    stand_in<kMemberInfo>(ctx, 0);
+    back = ctx->x[30];
+  };
+  run_site<kMainMenu>({0, self()});
+  EXPECT_EQ(runs_of(kMainMenu), 1);
+  EXPECT_EQ(runs_of(kMemberInfo), 1);
+  EXPECT_EQ(back, image().addr(0x409f00));
 }
 
 TEST_F(EnhLayoutTest, FixedViewportKeptUnwidenedAndSkippedWidened) {
