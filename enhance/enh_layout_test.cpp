@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "enhance/ctrlui_flags.h"
+#include "enhance/ctrlui_state.h"
 #include "enhance/enh_calls.h"
 #include "enhance/enh_frame.h"
 #include "enhance/hook_dispatchers.h"
@@ -116,6 +117,7 @@ class EnhLayoutTest : public DrawingTest {
     ctrlui_no_widen = 0;
   }
   void TearDown() override {
+    ctrlui_reset_for_tests();
     g_game = nullptr;
     guest_set_dispatch_maps(nullptr);
     guest_hook_switch_set(kHookSwitchEnhance, false);
@@ -700,6 +702,37 @@ TEST_F(EnhLayoutTest, NestedMenuScopesEachWrapTheirFunction) {
   EXPECT_EQ(runs_of(kMainMenu), 1);
   EXPECT_EQ(runs_of(kMemberInfo), 1);
   EXPECT_EQ(back, image().addr(0x409f00));
+}
+
+// With the controller look on: battle windows are drawn by the hook with
+// the no-widen word raised, and the target cursor's items follow only the
+// y margin (the battle-menu scope).
+TEST_F(EnhLayoutTest, WithTheLookBattleWindowsAndTargetItems) {
+  testing::internal::CaptureStderr();
+  ctrlui_settings_apply(2, 0);
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(ctrlui_active(), 1);
+  canvas(896, 512);  // m = M = 128, y margin 64
+  int32_t seen_flag = -1;
+  stand_ins_.bodies[kWindow] = [&seen_flag](GuestContext* ctx) { seen_flag = ctrlui_no_widen; };
+  stand_ins_.bodies[kBattleDraw] = [this](GuestContext*) { run_site<kWindow>({game(), self(), 500, 10, 140, 50}); };
+  run_site<kBattleDraw>({0});
+  EXPECT_EQ(seen_flag, 1);
+  ASSERT_EQ(runs_of(kWindow), 1);
+  EXPECT_EQ(stand_ins_.runs.back().site, kWindow);
+  EXPECT_EQ(static_cast<int32_t>(stand_ins_.runs.back().x[4]), 268) << "grown by m";
+  EXPECT_EQ(ctrlui_no_widen, 0);
+  Item item(10, 100, 100, 40);
+  stand_ins_.bodies[kTargetCursor] = [&item](GuestContext* ctx) {
+    ctx->x[1] = guest_addr(&item);
+    enh_layout_hook(ctx, kAddItem);
+  };
+  run_site<kTargetCursor>({0, 0});
+  EXPECT_FLOAT_EQ(item.y, 164);
+  EXPECT_FLOAT_EQ(item.x, 10);
+  testing::internal::CaptureStderr();
+  ctrlui_settings_apply(0, 0);
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(EnhLayoutTest, FixedViewportKeptUnwidenedAndSkippedWidened) {
