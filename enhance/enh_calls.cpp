@@ -87,6 +87,13 @@ uint64_t enh_game_call_direct(void (*fn)(GuestContext*, uint64_t), uint64_t lr, 
   return ctx->x[0];
 }
 
+uint64_t enh_game_call_f(uint64_t offset, int argc, const uint64_t* args, int fargc, const float* fargs) {
+  GuestContext* ctx = guest_current_context();
+  SavedRegisters saved(ctx);
+  for (int i = 0; i < fargc && i < 8; ++i) guest_set_float(ctx, i, fargs[i]);
+  return guest_call(ctx, guest_image_addr(offset), argc, args);
+}
+
 void enh_g3d_matrix(uint64_t g3d, int op, float x, float y) {
   switch (op) {
     case 0:

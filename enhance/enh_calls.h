@@ -16,6 +16,8 @@ uint64_t enh_game_call(uint64_t offset, int argc, const uint64_t* args);
 // A translated game function called directly, with x30 = image + lr (lr 0:
 // x30 as it is) and up to 8 integer arguments; returns x0.
 uint64_t enh_game_call_direct(void (*fn)(GuestContext*, uint64_t), uint64_t lr, int argc, const uint64_t* args);
+// The same with float arguments in s0.. (up to 8) as well.
+uint64_t enh_game_call_f(uint64_t offset, int argc, const uint64_t* args, int fargc, const float* fargs);
 // op 0 KelGraphics3D::PushMatrix, 1 KelGraphics3D::Translate(x, y, 0), 2 KelGraphics3D::PopMatrix.
 void enh_g3d_matrix(uint64_t g3d, int op, float x = 0.0f, float y = 0.0f);
 void enh_g3d_translate(uint64_t g3d, float x, float y);

@@ -194,6 +194,12 @@ void enh_resync_item_add(WideState& w, uint64_t item, int32_t x_mode, int32_t y_
   *slot = e;
 }
 
+void enh_resync_item_drop(WideState& w, uint64_t item) {
+  if (item == 0) return;
+  for (WideResyncItem& e : w.items)
+    if (e.item == item) e = WideResyncItem{};
+}
+
 namespace {
 void replay_items(WideState& w, int x, int y, int full, int scene, bool look) {
   for (WideResyncItem& e : w.items) {

@@ -120,6 +120,8 @@ void enh_resync_value_add(WideState& w, uint64_t pointer, int32_t unshifted, int
                           int32_t axis);
 void enh_resync_item_add(WideState& w, uint64_t item, int32_t x_mode, int32_t y_factor, float x, float y, float width,
                          float height, float new_x, float new_width, int32_t scene);
+// Forgets the item's entry, if it has one.
+void enh_resync_item_drop(WideState& w, uint64_t item);
 // Replays the three lists for new margins (x, y, full x) in a scene; `look`
 // is the controller look's state. Returns whether anything was checked
 // against the new margins (false on the first frame or with no change).

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr GlLayoutState kInitial{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f};
+constexpr GlLayoutState kInitial{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, 0};
 GlLayoutState g = kInitial;
 int (*g_shift_source)(int, int) = nullptr;
 
@@ -56,6 +56,9 @@ void widen_span(int32_t& pos, int32_t& size, float f) {
 void gl_set_skip_game_draws(int on) { g.skip_game_draws = on != 0 ? 1 : 0; }
 bool gl_skip_game_draws() { return g.skip_game_draws != 0; }
 
+void gl_set_keep_viewport(int on) { g.keep_viewport = on != 0 ? 1 : 0; }
+bool gl_keep_viewport() { return g.keep_viewport != 0; }
+
 void gl_set_view_widen_x(float f) { g.view_widen_x = widening(f); }
 void gl_set_view_widen_y(float f) { g.view_widen_y = widening(f); }
 void gl_set_frame_widen_x(float f) { g.frame_widen_x = widening(f); }
@@ -92,6 +95,7 @@ const GlLayoutState& gl_layout_state() { return g; }
 
 void gl_layout_reset_frame() {
   g.skip_game_draws = 0;
+  g.keep_viewport = 0;
   g.view_widen_x = g.view_widen_y = 0.0f;
   g.frame_widen_x = g.frame_widen_y = 0.0f;
 }
@@ -100,7 +104,7 @@ bool gl_layout_pixel_scaling() { return g.pixel_scaling == 1 || canvas_pixel_in_
 
 GlDrawLayout gl_layout_adjust_view(int32_t vp[4], bool game_draw) {
   GlDrawLayout l{game_draw, false, 0};
-  if (!game_draw) return l;
+  if (!game_draw || g.keep_viewport) return l;
   const int32_t DW = gpu_presentation.drawable_w, DH = gpu_presentation.drawable_h;
   const double fit = std::min(DW / 640.0, DH / 384.0);
   l.full = std::llabs(std::llround(640 * fit) - vp[2]) <= 2 && std::llabs(std::llround(384 * fit) - vp[3]) <= 2;

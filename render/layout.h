@@ -14,6 +14,11 @@
 // no draws and stay).
 void gl_set_skip_game_draws(int on);
 bool gl_skip_game_draws();
+// While set, the game's viewport is used as the game set it (no re-centring,
+// view widening or clip widening) until the frame ends: the game's full-window
+// images after KelGraphics3D::SetFixViewPort land where the game puts them.
+void gl_set_keep_viewport(int on);
+bool gl_keep_viewport();
 // Widening factors: f when f > 1 (and finite), else 0 (none).
 void gl_set_view_widen_x(float f);
 void gl_set_view_widen_y(float f);
@@ -41,10 +46,11 @@ struct GlLayoutState {
   int32_t text_anchor_mode;
   int32_t pixel_scaling;
   float field_zoom;
+  uint8_t keep_viewport;
 };
 const GlLayoutState& gl_layout_state();
 
-// The per-frame part (skip flag and the four widening factors) back to its
+// The per-frame part (skip and keep flags and the four widening factors) back to its
 // start values: the end of frame and the frame discard.
 void gl_layout_reset_frame();
 

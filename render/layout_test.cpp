@@ -256,6 +256,24 @@ TEST_F(LayoutTest, SkipFlagDropsGameDrawsButNotClearsUntilTheFrameEnds) {
   EXPECT_EQ(gl_frame.draws.size(), 1u) << "the discard ends the skipping";
 }
 
+// The keep flag: a full viewport under frame widening, the picture shift and
+// view widening all leave the game's viewport as it is, until the frame ends.
+TEST_F(LayoutTest, KeepFlagLeavesTheGamesViewportUntilTheFrameEnds) {
+  set_drawable(1280, 768);
+  g_shift = 40;
+  gl_set_frame_widen_x(1.25f);
+  gl_set_view_widen_y(1.5f);
+  gl_set_keep_viewport(1);
+  EXPECT_TRUE(gl_keep_viewport());
+  draw_quad({0, 0, 1280, 768});
+  expect_mapped_viewport({0, 0, 1280, 768});
+  EXPECT_EQ(vertex_box(), (std::array<float, 4>{0, 0, 1280, 768}));
+  gl_frame_discard();
+  EXPECT_FALSE(gl_keep_viewport());
+  draw_quad({0, 0, 1280, 768});
+  expect_mapped_viewport({0, -40, 1280, 768});
+}
+
 // ---- Setters -----------------------------------------------------------------------------------
 
 TEST_F(LayoutTest, WideningSettersStoreOnlyActiveFiniteFactors) {

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "enhance/hook_dispatchers.h"
+#include "enhance/wide_state.h"
 #include "game/engine/graphics/graphics3d.guest.h"
 #include "game/engine/resource/texture.h"
 #include "game/engine/scene/anm_ctrl.h"
@@ -21,6 +23,9 @@
 #include "game/field/map_records.h"
 #include "game/math/matrix44.guest.h"
 #include "game/math/projection.guest.h"
+#include "render/layout.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 #include "support/bench_game.h"
 #include "support/chara_system_bytes.h"
 
@@ -135,6 +140,16 @@ class FieldFrame : public BenchGameScreen {
     drawn_ = gl_frame.draws.size();
     end_frame();
   }
+  // The whole map draw (FieldClass::DrawMapField) at a zoom factor.
+  void map_frame(float zoom) {
+    ctx->x[0] = field();
+    ctx->x[1] = graphics();
+    guest_set_float(ctx, 0, zoom);
+    ctx->x[30] = 0x1234;
+    FieldClass_DrawMapField(ctx, 0);
+    drawn_ = gl_frame.draws.size();
+    end_frame();
+  }
   size_t drawn_last() const { return drawn_; }
 
  private:
@@ -176,5 +191,30 @@ void BM_FieldSortedPass(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FieldSortedPass);
+
+// The field map's whole draw with the layout hook on: at zoom 1.25 on a
+// 684-wide canvas (the hook's larger view, view widening and unit-scale
+// effects around the game's draw), and without zoom or a wider canvas (the
+// hook lets the game draw), in seconds per frame (per_frame).
+void BM_FieldMapZoomed(benchmark::State& state) {
+  FieldFrame world;
+  const bool zoomed = state.range(0) != 0;
+  enh_wide_reset_for_tests();
+  guest_hook_install(GuestHook::kEnhLayout, enh_layout_hook);
+  guest_hook_switch_set(kHookSwitchEnhance, true);
+  if (zoomed) enh_wide_canvas_store(g_wide, WideCanvas{684, 684.0f, 0.0f});
+  gl_set_field_zoom(zoomed ? 1.25f : 1.0f);
+  for (auto _ : state) {
+    world.map_frame(1.0f);
+    benchmark::DoNotOptimize(world.drawn_last());
+  }
+  gl_set_field_zoom(1.0f);
+  guest_hook_switch_set(kHookSwitchEnhance, false);
+  enh_wide_reset_for_tests();
+  state.counters["draws"] = static_cast<double>(world.drawn_last());
+  state.counters["per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FieldMapZoomed)->ArgName("zoomed")->Arg(0)->Arg(1);
 
 }  // namespace

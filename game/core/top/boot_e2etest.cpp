@@ -151,6 +151,10 @@ class BootRunTest : public EndToEndTest {
   std::string pending_;
 };
 
+// The game's own picture between its side art: widescreen off (at the
+// default, fit, the 1280 x 720 window widens the fills over the bars).
+const std::map<std::string, std::optional<std::string>> kUnwidened = {{"TRX_WIDESCREEN", "off"}};
+
 #define SKIP_AT_PENDING()                            \
   do {                                               \
     if (!pending_.empty()) GTEST_SKIP() << pending_; \
@@ -161,7 +165,7 @@ class BootRunTest : public EndToEndTest {
 // on both sides once the boot scene has loaded them.
 TEST_F(BootRunTest, BootFramesAndTheNotice) {
   write_pack(true);
-  const int code = run(100, {"--shot", "6:white.png", "--shot", "80:notice.png"});
+  const int code = run(100, {"--shot", "6:white.png", "--shot", "80:notice.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(100);
@@ -183,7 +187,7 @@ TEST_F(BootRunTest, BootFramesAndTheNotice) {
 // white around it.
 TEST_F(BootRunTest, FirstLogoAtFullAlpha) {
   write_pack(true);
-  const int code = run(230, {"--shot", "226:logo.png"});
+  const int code = run(230, {"--shot", "226:logo.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(230);
@@ -203,7 +207,7 @@ TEST_F(BootRunTest, FirstLogoAtFullAlpha) {
 // shows its message in white from (228, 288) on black.
 TEST_F(BootRunTest, WithoutTheMasterDataTheErrorSceneShows) {
   write_pack(false);
-  const int code = run(260, {"--shot", "256:error.png"});
+  const int code = run(260, {"--shot", "256:error.png"}, kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << log();
   expect_run_files(260);
@@ -740,8 +744,10 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
       options.push_back(o);
   for (const char* o : {"--gcdump", "1118:menu.bin"}) options.push_back(o);
   // The scripted walk's keys would turn the controller look on, which hides
-  // the touch-only menu button this run looks at.
-  const std::string text = new_game(1120, &code, options, {{"TRX_CONTROLLER_UI", "off"}});
+  // the touch-only menu button this run looks at; the game's own picture
+  // between its side art, unwidened.
+  const std::string text =
+      new_game(1120, &code, options, {{"TRX_CONTROLLER_UI", "off"}, {"TRX_WIDESCREEN", "off"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
@@ -1012,7 +1018,8 @@ TEST_F(FieldRunTest, TheSlidePadWalksThePlayerToTheWall) {
   write_files(field_files());
   int code = 0;
   const std::string text = new_game(
-      1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin", "--shot", "1030:held.png"});
+      1120, &code, {"--drag", "1000:400:500:520:500:10:40", "--gcdump", "1118:pad.bin", "--shot", "1030:held.png"},
+      kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
@@ -1668,7 +1675,8 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
                              "--bpoke",  "1170:" + hp + ":4:17",
                              "--bpoke",  "1170:" + end_mode + ":4:3",
                              "--bpoke",  "1180:" + request + ":4:4",
-                             "--gcdump", "1300:field.bin"});
+                             "--gcdump", "1300:field.bin"},
+               kUnwidened);
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1320);
@@ -2818,6 +2826,33 @@ TEST_F(BattleRunTest, TheControllerLooksBandInBattle) {
   EXPECT_GT(count_in(band, 114, 258, 180, 276, lit), 30) << "Slime at y 260";
   EXPECT_GT(count_in(band, 256, 258, 330, 276, lit), 30) << "Ann";
   EXPECT_EQ(count_in(band, 114, 300, 180, 318, lit), 0) << "no enemy name at the game's 300";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace e2e;
+
+// At 16:9 the boot's white screen and the title menu's white reach both
+// edges of the 1280 x 720 window: the game's fills widen into the bars and
+// the side art that would cover them is not drawn.
+TEST_F(TitleRunTest, WidescreenFillsReachBothEdges) {
+  write_title_pack();
+  const int code = run(900, {"--shot", "6:white.png", "--tap", "780:640:360", "--shot", "880:menu.png"},
+                       {{"TRX_WIDESCREEN", "16:9"}});
+  SKIP_AT_PENDING();
+  ASSERT_EQ(code, 0) << log();
+  EXPECT_NE(log().find("widescreen: on\n"), std::string::npos) << log();
+  for (const char* name : {"white.png", "menu.png"}) {
+    SCOPED_TRACE(name);
+    const Image image = shot(name);
+    ASSERT_FALSE(image.rgb.empty()) << log();
+    int wrong = 0;
+    for (int y = 0; y < 720; y += 9)
+      for (int x : {0, 20, 39, 1240, 1260, 1279}) wrong += !is_white(image.at(x, y));
+    EXPECT_EQ(wrong, 0) << "white to both edges";
+  }
 }
 
 }  // namespace

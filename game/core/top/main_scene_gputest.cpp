@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "enhance/enh_frame.h"
+#include "enhance/hook_dispatchers.h"
+#include "enhance/wide_state.h"
 #include "game/core/top/app.h"
 #include "game/core/top/frame_draw.guest.h"
 #include "game/core/top/game_accessors.guest.h"
@@ -19,6 +22,9 @@
 #include "game/engine/graphics/shapes.guest.h"
 #include "game/engine/resource/texture.guest.h"
 #include "render/gpu_test_util.h"
+#include "render/layout.h"
+#include "runtime/guest_hooks.h"
+#include "runtime/hook_switches.h"
 #include "support/drawing_gpu.h"
 #include "support/game_object_fixture.h"
 
@@ -38,9 +44,9 @@ class MainSceneGpuTest : public GameObjectTest {
  protected:
   void SetUp() override {
     GameObjectTest::SetUp();
-    ASSERT_EQ(drawing_gpu_start(1280, 720), 0);
+    ASSERT_EQ(drawing_gpu_start(width_, height_), 0);
     init_app();
-    g_ = make_view_graphics(1280, 720);
+    g_ = make_view_graphics(width_, height_);
   }
   void TearDown() override {
     drawing_gpu_end();
@@ -55,6 +61,7 @@ class MainSceneGpuTest : public GameObjectTest {
          {call(GetTexture, {n}), guest_addr(p.data()), static_cast<uint32_t>(w), static_cast<uint32_t>(h)});
   }
 
+  int width_ = 1280, height_ = 720;
   uint64_t g_ = 0;
   std::vector<std::vector<uint8_t>> pixels_;
 };
@@ -102,6 +109,55 @@ TEST_F(MainSceneGpuTest, CurtainsHalfClosed) {
   EXPECT_NEAR(top_band.r, 128, 20) << "half way down the top band";
   const Rgba bottom_band = pixel(img, w, 640, row(287));
   EXPECT_NEAR(bottom_band.r, 128, 20) << "half way down the bottom band";
+}
+
+// A 1920 x 1080 surface (the picture 1800 wide between 60-pixel bars) with
+// the layout hook in its slot.
+class WideMainSceneGpuTest : public MainSceneGpuTest {
+ protected:
+  WideMainSceneGpuTest() { width_ = 1920, height_ = 1080; }
+  void SetUp() override {
+    MainSceneGpuTest::SetUp();
+    enh_wide_reset_for_tests();
+    guest_hook_install(GuestHook::kEnhLayout, enh_layout_hook);
+  }
+  void TearDown() override {
+    guest_hook_switch_set(kHookSwitchEnhance, false);
+    enh_wide_reset_for_tests();
+    gl_layout_reset_frame();
+    MainSceneGpuTest::TearDown();
+  }
+  std::vector<uint8_t> frame() {
+    MainScene scene{top_vtable(TopVtable::kMainScene), 0.0};
+    call(MainScene_Draw, {guest_addr(&scene), g_});
+    gpu_end_frame();
+    return gputest::read_frame_target();
+  }
+};
+
+// Unwidened, the side art after SetFixViewPort fills the bars; at 16:9 the
+// game's full-screen fill reaches both edges of the window and the side
+// art, which would cover it, is not drawn.
+TEST_F(WideMainSceneGpuTest, TheFullScreenFillReachesBothEdgesAndTheSideArtGoes) {
+  solid_texture(7, 64, 256, {255, 0, 0, 255});
+  solid_texture(8, 64, 256, {0, 0, 255, 255});
+  const int w = 1920;
+  std::vector<uint8_t> img = frame();
+  ASSERT_EQ(gpu_presentation.target_w, w);
+  expect_rgb(img, w, 960, 540, 255, 255, 255, "the picture");
+  expect_rgb(img, w, 30, 540, 255, 0, 0, "the left bar");
+  expect_rgb(img, w, 0, 5, 255, 0, 0, "the left bar's edge");
+  expect_rgb(img, w, 1890, 540, 0, 0, 255, "the right bar");
+  expect_rgb(img, w, 1919, 1075, 0, 0, 255, "the right bar's edge");
+
+  enh_widescreen_set(16.0f / 9.0f);
+  ASSERT_TRUE(guest_hook_switch_on(kHookSwitchEnhance));
+  enh_frame();
+  ASSERT_EQ(g_wide.canvas_width, 684);
+  img = frame();
+  for (int x : {0, 30, 960, 1890, 1919})
+    for (int y : {5, 540, 1075}) expect_rgb(img, w, x, y, 255, 255, 255, "the widened fill");
+  enh_widescreen_set(0.0f);
 }
 
 }  // namespace
