@@ -84,9 +84,10 @@ class Rules113 : public ::testing::Test {
   // r0..r3 and stack words for a hook at a function entry.
   void enter(std::initializer_list<uint32_t> regs, std::initializer_list<uint32_t> stack = {}) {
     ctx_->r[13] = (saved_sp_ - 256) & ~7u;
+    for (uint32_t k = 0; k < 4; ++k) ctx_->r[k] = 0;
     uint32_t i = 0;
-    for (uint32_t v : regs) ctx_->r[i++] = v;
-    for (; i < 4; ++i) ctx_->r[i] = 0;
+    for (uint32_t v : regs)
+      if (i < 13) ctx_->r[i++] = v;  // never sp and above
     i = 0;
     for (uint32_t v : stack) wr<uint32_t>(ctx_->r[13] + 4 * i++, v);
     ctx_->r[14] = 0x1234;

@@ -746,8 +746,7 @@ TEST_F(FieldRunTest, TheRoofCoversThePlayerBeneathIt) {
   // The scripted walk's keys would turn the controller look on, which hides
   // the touch-only menu button this run looks at; the game's own picture
   // between its side art, unwidened.
-  const std::string text =
-      new_game(1120, &code, options, {{"TRX_CONTROLLER_UI", "off"}, {"TRX_WIDESCREEN", "off"}});
+  const std::string text = new_game(1120, &code, options, {{"TRX_CONTROLLER_UI", "off"}, {"TRX_WIDESCREEN", "off"}});
   SKIP_AT_PENDING();
   ASSERT_EQ(code, 0) << text;
   expect_run_files(1120);
