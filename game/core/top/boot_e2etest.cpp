@@ -1389,10 +1389,6 @@ class BattleRunTest : public FieldRunTest {
   static constexpr std::array<uint8_t, 3> kBackground{40, 90, 160}, kEnemyA{230, 120, 30}, kEnemyB{90, 200, 60};
   // The formation's enemies: ids 0 and 2, at their logical places.
   static constexpr int kEnemyAX = 100, kEnemyAY = 110, kEnemyBX = 180, kEnemyBY = 190;
-  // Formation 1's enemies on the 16:9 picture: shifted left by
-  // min(180 + 22 - 8, 22 + 40) = 62 units (the appear list's entry of id 2
-  // at x 180; id 0 counts as an empty entry). Formation 2 is not shifted.
-  static constexpr int kEnemyShift = 62;
   // The encounter effect: kind 2 plays field effect 44 (group 6), a square
   // of 15 steps, the length of the plain transition.
   // Member 0's place in layout mode 0: base x 400, y 80.
@@ -1762,15 +1758,14 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
     const double flash_level = image.at(px(20), py(20))[0] / 255.0;
     return (image.at(px(x), py(y))[c] - 255.0 * flash_level) / (1.0 - flash_level) / colour[c];
   };
-  EXPECT_TRUE(is(windows.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16)), kEnemyA));
-  EXPECT_TRUE(is(windows.at(px(kEnemyBX - kEnemyShift + 16), py(kEnemyBY + 16)), kEnemyB));
+  EXPECT_TRUE(is(windows.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_TRUE(is(windows.at(px(kEnemyBX + 16), py(kEnemyBY + 16)), kEnemyB));
   const Image step4 = shot("step4.png"), step7 = shot("step7.png");
   struct Enemy {
     int x, y;
     std::array<uint8_t, 3> colour;
   };
-  for (const Enemy& e : {Enemy{kEnemyAX - kEnemyShift + 16, kEnemyAY + 16, kEnemyA},
-                         Enemy{kEnemyBX - kEnemyShift + 16, kEnemyBY + 16, kEnemyB}}) {
+  for (const Enemy& e : {Enemy{kEnemyAX + 16, kEnemyAY + 16, kEnemyA}, Enemy{kEnemyBX + 16, kEnemyBY + 16, kEnemyB}}) {
     const double red4 = share(step4, e.x, e.y, e.colour, 0), red7 = share(step7, e.x, e.y, e.colour, 0);
     EXPECT_LT(red4, red7 - 0.15) << e.x;
     EXPECT_LT(red7, 0.9) << e.x;
@@ -1814,10 +1809,9 @@ TEST_F(BattleRunTest, AFirstBattleFromTheField) {
   // holds system message 19; resumed, the veil is gone.
   const Image paused = shot("paused.png"), resumed = shot("resumed.png");
   ASSERT_FALSE(paused.rgb.empty()) << text;
-  for (int c = 0; c < 3; ++c)
-    EXPECT_LT(paused.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16))[c], kEnemyA[c] / 2 + 1) << c;
+  for (int c = 0; c < 3; ++c) EXPECT_LT(paused.at(px(kEnemyAX + 16), py(kEnemyAY + 16))[c], kEnemyA[c] / 2 + 1) << c;
   EXPECT_GT(count_in(paused, 240, 168, 400, 216, lit), 30) << "PAUSE";
-  EXPECT_TRUE(is(resumed.at(px(kEnemyAX - kEnemyShift + 16), py(kEnemyAY + 16)), kEnemyA));
+  EXPECT_TRUE(is(resumed.at(px(kEnemyAX + 16), py(kEnemyAY + 16)), kEnemyA));
   EXPECT_EQ(count_in(resumed, 240, 168, 400, 216, lit), 0);
 
   // The leader's HP: 30 in the battle, the poked 17 back on the field.
@@ -2812,12 +2806,13 @@ TEST_F(BattleRunTest, TheControllerLooksBandInBattle) {
   expect_run_files(1082);
   const Image band = shot("band.png");
   ASSERT_FALSE(band.rgb.empty()) << text;
-  const auto body = [](const unsigned char* c) { return c[2] > 150 && c[2] > c[0] + 80; };
-  // Outside the battle picture (160..480): the enemy window at x 120 and
-  // 140, the member's window at 490..600.
+  // The windows' bright top (blue above 180), not the battle background
+  // (40, 90, 160) that the widened picture draws behind and above them.
+  const auto body = [](const unsigned char* c) { return c[2] > 180 && c[2] > c[0] + 100; };
+  // The enemy window at x 120 and 140, the member's window at 490..600.
   for (int x : {120, 140, 490, 560, 600}) {
     SCOPED_TRACE(x);
-    EXPECT_TRUE(is_black(band.at(px(x), py(252)))) << "above the band";
+    EXPECT_FALSE(body(band.at(px(x), py(252)))) << "above the band";
     EXPECT_TRUE(body(band.at(px(x), py(259)))) << "the band's windows from 255";
     EXPECT_FALSE(body(band.at(px(x), py(368)))) << "109 high";
   }
