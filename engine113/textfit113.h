@@ -1,0 +1,41 @@
+// Text fit and the layout fixes on the 1.1.3 game: the narrowed command
+// window and its label measurement, the layout-id shifts of the game's
+// layout table, the command window's two item lists, the controller look's
+// layout patches, the save screen's confirm-page arrow, scale-to-fit at the
+// label draw sites and the ui11 menu pages. The rules are the 1.2.0 ones
+// (enhance/textfit_layout.h, enhance/ui11.h) on the 1.1.3 offsets. Main
+// thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine113/jit.h"
+
+// Per frame: the layout x and whether the controller look is active.
+void textfit_cmd_window_update_113(int x, bool active);
+// The narrowed-command-window flag (the controller look's dispatcher reads it).
+int enh_cmd_narrow_on_113();
+// scope 0 plain, 1 inside a layout scope, 2 member-info start, 3 member-info end.
+int enh_layout_id_shift_113(int x, int scope);
+void textfit_cmd_rows_apply_113(bool on);
+void textfit_member_scope_113(bool enter);
+// Slot 0 or 1 of the command window's item lists; item is a MenuItem.
+void textfit_label_record_113(int slot, uint32_t item);
+
+// The layout patches, per frame.
+void textfit_save_layout_113(bool on);
+void textfit_menu_row_patch_113();
+void textfit_save_info_layout_113();
+void saveinfo_confirm_set_113(bool flag);
+
+// Registers the text-fit, layout-scope and save-info hooks.
+void textfit_install_hooks();
+
+// The ui11 cases of the controller-look sites (by 1.2.0 PC); 1 when it
+// handled the PC.
+int ui11_hook_113(GuestContext113* ctx, uint64_t pc_120);
+int ui11_page_rows_113(uint32_t list);
+
+#if TRX_TEST_HOOKS
+void textfit_reset_for_tests_113();
+#endif
