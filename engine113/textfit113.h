@@ -28,8 +28,20 @@ void textfit_menu_row_patch_113();
 void textfit_save_info_layout_113();
 void saveinfo_confirm_set_113(bool flag);
 
-// Registers the text-fit, layout-scope and save-info hooks.
+// The layout-scope handlers (whole functions: DrawMainMenu, InitMenuItemCtrl
+// inside the layout scope, DrawMemberInfo inside the member-info scope) and
+// the save-info handler at its three sites, by hook value.
+enum : uint64_t { kScopeMainMenu = 0, kScopeInitItems = 1, kScopeMemberInfo = 2 };
+enum : uint64_t { kSaveInfoMembers = 0, kSaveInfoAfterMembers = 1, kSaveInfoDownArrow = 2 };
+int textfit_scope_hook_113(GuestContext113* ctx, uint32_t address, uint64_t which);
+int textfit_saveinfo_hook_113(GuestContext113* ctx, uint32_t address, uint64_t site);
+// Registers those six (enh_install_hooks calls it; not gated).
+void textfit_install_scope_hooks_113();
+// Registers the text-fit hooks of the label draw sites.
 void textfit_install_hooks();
+
+// From the controller look: whether a list box at x is a battle-band column.
+int ctrlui_band_target_x_113(float x);
 
 // The ui11 cases of the controller-look sites (by 1.2.0 PC); 1 when it
 // handled the PC.
@@ -38,4 +50,7 @@ int ui11_page_rows_113(uint32_t list);
 
 #if TRX_TEST_HOOKS
 void textfit_reset_for_tests_113();
+void ui11_reset_for_tests_113();
+// Whether the renderer's text scaling was started by a fitting hook.
+bool textfit_scaling_113();
 #endif
