@@ -92,7 +92,8 @@ bool label_texts(const LayoutTable& t, uint32_t* texts) {
   const uint32_t table = cui_load<uint32_t>(uint64_t{g} + kTextTable);
   if (table == 0 || cui_load<uint32_t>(uint64_t{g} + kCuiGraphics113) == 0) return false;
   for (int i = 0; i < kTextFitCommandRows; ++i) {
-    texts[i] = cui_load<uint32_t>(uint64_t{table} + 4 * uint64_t{t.u16(kTextFitCommandFirst + i, LayoutTable::kMessage)});
+    texts[i] =
+        cui_load<uint32_t>(uint64_t{table} + 4 * uint64_t{t.u16(kTextFitCommandFirst + i, LayoutTable::kMessage)});
     if (texts[i] == 0) return false;
   }
   return true;
@@ -101,8 +102,7 @@ bool label_texts(const LayoutTable& t, uint32_t* texts) {
 void measure_labels(const LayoutTable& t) {
   uint32_t texts[kTextFitCommandRows];
   if (!label_texts(t, texts)) return;
-  if (g_tf.labels_cached && g_tf.fit.shrink >= 0 && std::equal(texts, texts + kTextFitCommandRows, g_tf.labels))
-    return;
+  if (g_tf.labels_cached && g_tf.fit.shrink >= 0 && std::equal(texts, texts + kTextFitCommandRows, g_tf.labels)) return;
   int32_t widths[kTextFitCommandRows];
   GuestContext113* ctx = context();
   for (int i = 0; i < kTextFitCommandRows; ++i) {
@@ -151,7 +151,8 @@ void item_lists_apply() {
     const uint32_t array = cui_load<uint32_t>(it + kItemSubs);
     for (int32_t i = 0; subs >= 1 && subs <= 16 && array != 0 && i < subs; ++i) {
       const uint32_t sub = cui_load<uint32_t>(uint64_t{array} + 4 * uint64_t(i));
-      if (sub != 0 && cui_load<float>(uint64_t{sub} + kItemW) == l.written_w) cui_store<float>(uint64_t{sub} + kItemW, nw);
+      if (sub != 0 && cui_load<float>(uint64_t{sub} + kItemW) == l.written_w)
+        cui_store<float>(uint64_t{sub} + kItemW, nw);
     }
     cui_store<float>(it + kItemX, nx);
     cui_store<float>(it + kItemW, nw);
@@ -213,7 +214,8 @@ int fit_hook(GuestContext113* ctx, uint32_t, uint64_t kind) {
       break;
     case kLayoutText:
       if (g_tf.fit.drawing_layout_id == 311 && !has_line_feed(ctx->r[2]))
-        fit(ctx, g_tf.graphics, ctx->r[2], 480 - static_cast<int32_t>(ctx->r[3]), textfit_anchor(stack_word(ctx, 4), true));
+        fit(ctx, g_tf.graphics, ctx->r[2], 480 - static_cast<int32_t>(ctx->r[3]),
+            textfit_anchor(stack_word(ctx, 4), true));
       break;
     case kListLabel:
       list_label(ctx);

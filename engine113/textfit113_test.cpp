@@ -49,7 +49,8 @@ class TextFit113 : public ::testing::Test {
     be16(table_, kEntries);
     for (int id = 0; id < kEntries; ++id) set(id, 3, 10 + id), set(id, 5, 20 + id), set(id, 9, 100), set(id, 11, 30);
     // Command labels: text ids 1..10, the widest 9 bytes (72 units).
-    const char* labels[10] = {"Items", "Magic", "Skills", "Equip", "Status", "Jobs", "Formation", "Config", "Save", "Quit"};
+    const char* labels[10] = {"Items", "Magic",     "Skills", "Equip", "Status",
+                              "Jobs",  "Formation", "Config", "Save",  "Quit"};
     for (int i = 0; i < 10; ++i) {
       set(51 + i, 1, i + 1);
       text(i + 1, labels[i]);

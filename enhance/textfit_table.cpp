@@ -231,8 +231,7 @@ void textfit_save_info_layout_on(TextFitState& s, const LayoutTable& t, bool on,
 }
 
 void textfit_menu_row_patch_on(TextFitState& s, const LayoutTable& t, bool on) {
-  run_patch(s.menu_row_patch, t, 410, 1, on && t.count() > 410,
-            [&] { t.set16(410, T::kH, t.i16(410, T::kH) - 65); });
+  run_patch(s.menu_row_patch, t, 410, 1, on && t.count() > 410, [&] { t.set16(410, T::kH, t.i16(410, T::kH) - 65); });
 }
 
 void textfit_scale_end(TextFitState& s) {
