@@ -369,6 +369,45 @@ TEST_F(TextFit113Sites, MagicCategoryAndPlaceNameHaveFixedRoom) {
   EXPECT_EQ(gl_layout_state().text_scale_on, 0);
 }
 
+TEST_F(TextFit113Sites, LayoutScopeFunctionsRunOnceInsideTheirScope) {
+  if (jit_hook_index(kGuestLibraryBase + 0xe1bcc) < 0) textfit_install_scope_hooks_113();
+  setenv("TRX_ENH_LOG", "1", 1);
+  textfit_reset_for_tests_113();
+  set(5, 3, 300);
+  const int32_t x43 = get(43, 3), y2 = get(2, 5);
+  struct Case {
+    const char* what;
+    uint32_t offset, id, argc;
+    bool narrowed;
+    const char* log;  // what the scope logs around the call
+  } cases[] = {
+      {"DrawMainMenu, nothing to shift", 0xe1bcc, 0x33, 3, false, ""},
+      {"DrawMainMenu", 0xe1bcc, 0x33, 3, true, "enh: layout id 0x2b x 53 -> 177 (scope 1)\n"},
+      {"InitMenuItemCtrl", 0xd2a64, 0x32, 2, true, "enh: layout id 0x2b x 53 -> 177 (scope 1)\n"},
+      {"DrawMemberInfo", 0xcc554, 0x31, 4, true, "enh: layout id 0x5 x 300 -> 424 (scope 2)\n"},
+  };
+  menu(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.narrowed) textfit_cmd_window_update_113(0, true);
+    ::testing::internal::CaptureStderr();
+    const uint32_t calls = media_fixture::fixture_calls();
+    const uint64_t result = guest_call_113(ctx_, kGuestLibraryBase + c.offset + 1, {0x40, 0x41, 0x42, 0x43});
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<uint32_t>(result), 0x340u) << "the function's result in r0";
+    ASSERT_EQ(media_fixture::fixture_calls(), calls + 1) << "the function ran once";
+    const std::vector<uint32_t> call = media_fixture::fixture_call(calls);
+    EXPECT_EQ(call[0], c.id);
+    EXPECT_EQ(call[1], c.argc);
+    EXPECT_EQ(call[2], 0x40u);
+    EXPECT_EQ(log.empty(), *c.log == 0) << log;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(get(43, 3), x43) << "the scope left: back to the plain shift";
+    EXPECT_EQ(get(2, 5), y2);
+  }
+  unsetenv("TRX_ENH_LOG");
+}
+
 TEST_F(TextFit113, PageRowsByPageAndFromTheEnvironment) {
   const uint32_t list = guest_heap_calloc(1, 0x100);
   struct Case {
