@@ -54,12 +54,22 @@ LayoutTable layout() {
   return all != nullptr ? LayoutTable(all, count) : LayoutTable();
 }
 
-// The text's length when it ends inside guest memory; false otherwise.
+// The text's length when it ends inside the memory the guard lets the host
+// read (a stack's gap ends it too); false otherwise.
 bool text_span(uint32_t text, uint32_t* length) {
-  if (text < 0x10000 || !guest_range_ok_113(text, 1)) return false;
-  bool terminated = false;
-  *length = guest_strlen_113(text, "textfit", &terminated);
-  return terminated;
+  constexpr uint64_t kBlock = 0x10000, kEnd = uint64_t{1} << 32;
+  const uint8_t* base = guest_memory_base();
+  if (base == nullptr || text == 0) return false;
+  for (uint64_t at = text; at < kEnd;) {
+    const uint64_t end = std::min((at / kBlock + 1) * kBlock, kEnd);
+    if (!guest_range_ok_113(static_cast<uint32_t>(at), end - at)) return false;
+    if (const void* zero = std::memchr(base + at, 0, end - at)) {
+      *length = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - (base + text));
+      return true;
+    }
+    at = end;
+  }
+  return false;
 }
 
 bool has_line_feed(uint32_t text) {

@@ -99,6 +99,17 @@ class TextFit113 : public ::testing::Test {
     store(game_ + 0x32074, static_cast<uint32_t>(sub));
   }
   void stack(uint32_t offset, uint32_t v) { store(ctx_->r[13] + offset, v); }
+  // Eight bytes without a zero that end where a stack's gap begins.
+  static uint32_t gap_text() {
+    const uint32_t tops[2] = {guest_stack_alloc(0x10000), guest_stack_alloc(0x10000)};
+    for (uint32_t top : tops)
+      if (guest_stack_gap_touches(top, 1)) {
+        for (uint32_t i = 1; i <= 8; ++i) guest_store_113<uint8_t>(top - i, 'g', "test");
+        return top - 8;
+      }
+    ADD_FAILURE() << "no stack top next to a gap";
+    return 0;
+  }
 
   GuestContext113* ctx_ = nullptr;
   GuestContext113 saved_{};
@@ -139,6 +150,7 @@ TEST_F(TextFit113, LabelThatDoesNotMeasureKeepsTheShrink) {
       {"wider than 399", guest_strdup(std::string(60, 'w').c_str())},
       {"a text table entry of 0", 0},
       {"a text that runs to the end of guest memory", 0xfffffff8u},
+      {"a text that runs into a stack's gap", gap_text()},
   };
   for (int i = 0; i < 8; ++i) guest_store_113<uint8_t>(0xfffffff8u + i, 'x', "test");
   for (const Case& c : cases) {
@@ -147,7 +159,7 @@ TEST_F(TextFit113, LabelThatDoesNotMeasureKeepsTheShrink) {
     const uint32_t calls = media_fixture::fixture_calls();
     textfit_cmd_window_update_113(0, true);
     EXPECT_EQ(row(51)[2], 83) << "the shrink of the last measurement stays";
-    if (c.address >= 0xfffffff8u) {
+    if (c.address == cases[2].address || c.address == cases[3].address) {
       EXPECT_EQ(media_fixture::fixture_calls(), calls + 9) << "the unended text unmeasured";
     }
   }
