@@ -98,7 +98,8 @@ int32_t text_width(GuestContext113* ctx, uint32_t graphics, uint32_t text) {
 // The label texts of layout entries 51..60; false when one is missing.
 bool label_texts(const LayoutTable& t, uint32_t* texts) {
   const uint32_t g = game();
-  if (!t.has(kTextFitCommandFirst + kTextFitCommandRows - 1) || t.byte(0, -2) == 0 || g == 0) return false;
+  const bool first_byte = t.has(0) && t.byte(0, -2) != 0;  // the table's own first byte (its count's high byte)
+  if (!t.has(kTextFitCommandFirst + kTextFitCommandRows - 1) || !first_byte || g == 0) return false;
   const uint32_t table = cui_load<uint32_t>(uint64_t{g} + kTextTable);
   if (table == 0 || cui_load<uint32_t>(uint64_t{g} + kCuiGraphics113) == 0) return false;
   for (int i = 0; i < kTextFitCommandRows; ++i) {
