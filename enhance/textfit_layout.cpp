@@ -22,19 +22,9 @@
 
 TextFitState g_textfit;
 
-const LayoutIdRow kLayoutIds[kLayoutIdRows] = {
-    {0x93, -1, 0}, {51, 0, 0}, {52, 0, 0}, {53, 0, 0}, {54, 0, 0}, {55, 0, 0}, {56, 0, 0}, {57, 0, 0}, {58, 0, 0},
-    {59, 0, 0},    {60, 0, 0}, {67, 0, 0}, {69, 0, 0}, {70, 0, 0}, {42, 0, 1}, {1, 0, 2},  {3, 0, 2},  {4, 0, 2},
-    {2, 0, 2},     {5, 0, 2},  {9, 0, 2},  {13, 0, 2}, {18, 0, 2}, {6, 0, 2},  {7, 0, 2},  {8, 0, 2},  {10, 0, 2},
-    {11, 0, 2},    {12, 0, 2}, {14, 0, 2}, {15, 0, 2}, {16, 0, 2}, {17, 0, 2}, {19, 0, 2}, {20, 0, 2}, {21, 0, 2},
-    {43, 0, 1},    {44, 0, 1}, {45, 0, 1}, {46, 0, 1}, {47, 0, 1}, {48, 0, 1}, {49, 0, 1}, {36, 0, 1}, {37, 0, 1},
-    {38, 0, 1},    {39, 0, 1}, {40, 0, 1}, {41, 0, 1},
-};
-
 namespace {
-constexpr int32_t kRecordSize = 14;
-constexpr int32_t kX = 3, kY = 5, kW = 9, kH = 11, kFlags = 13, kMessage = 1;
-constexpr int32_t kCommandFirst = 51, kCommandRows = 10;
+constexpr int32_t kCommandFirst = kTextFitCommandFirst, kCommandRows = kTextFitCommandRows;
+constexpr int32_t kMessage = LayoutTable::kMessage;
 
 GameClass* game() {
   const uint64_t g = guest_game_object();
@@ -42,36 +32,15 @@ GameClass* game() {
 }
 
 // The layout table as far as its count and its game allocation reach.
-class Layout {
- public:
-  Layout() {
-    const GameClass* g = game();
-    if (g == nullptr || g->layout_table == 0) return;
-    table_ = g->layout_table;
-    int64_t n = static_cast<int64_t>(read_be(table_));
-    if (const uint64_t end = tracked_block_end(table_); end != 0)
-      n = std::min<int64_t>(n, end >= table_ + 2 ? static_cast<int64_t>((end - table_ - 2) / kRecordSize) : 0);
-    count_ = n;
-  }
-  int64_t count() const { return count_; }
-  bool has(int64_t id) const { return table_ != 0 && id >= 0 && id < count_; }
-  uint64_t record(int64_t id) const { return table_ + 2 + kRecordSize * static_cast<uint64_t>(id); }
-  int32_t i16(int64_t id, int32_t field) const { return static_cast<int16_t>(read_be(record(id) + field)); }
-  uint16_t u16(int64_t id, int32_t field) const { return read_be(record(id) + field); }
-  void set16(int64_t id, int32_t field, int32_t v) const {
-    guest_write<uint8_t>(record(id) + field, static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8));
-    guest_write<uint8_t>(record(id) + field + 1, static_cast<uint8_t>(v));
-  }
-  uint8_t byte(int64_t id, int32_t field) const { return guest_read<uint8_t>(record(id) + field); }
-  void set_byte(int64_t id, int32_t field, uint8_t v) const { guest_write<uint8_t>(record(id) + field, v); }
-
- private:
-  static uint16_t read_be(uint64_t at) {
-    return static_cast<uint16_t>(guest_read<uint8_t>(at) << 8 | guest_read<uint8_t>(at + 1));
-  }
-  uint64_t table_ = 0;
-  int64_t count_ = 0;
-};
+LayoutTable layout() {
+  const GameClass* g = game();
+  if (g == nullptr || g->layout_table == 0) return {};
+  const uint64_t table = g->layout_table;
+  int64_t n = static_cast<int64_t>(guest_read<uint8_t>(table) << 8 | guest_read<uint8_t>(table + 1));
+  if (const uint64_t end = tracked_block_end(table); end != 0)
+    n = std::min<int64_t>(n, end >= table + 2 ? static_cast<int64_t>((end - table - 2) / LayoutTable::kRecordSize) : 0);
+  return {guest_ptr<uint8_t>(table), n};
+}
 
 // The text of a message id, or 0 beyond the message table.
 uint64_t message_text(uint32_t id) {
@@ -83,12 +52,6 @@ uint64_t message_text(uint32_t id) {
   return guest_read<uint64_t>(a.entries + 8 * static_cast<uint64_t>(id));
 }
 
-bool log_on() {
-  if (g_textfit.log < 0)
-    g_textfit.log = std::getenv("TRX_ENH_LOG") != nullptr || std::getenv("TRX113_ENH_LOG") != nullptr ? 1 : 0;
-  return g_textfit.log == 1;
-}
-
 // The field menu when it is open (and no save scene is).
 MenuClass* open_menu(bool allow_save_scene = false) {
   GameClass* g = game();
@@ -97,112 +60,27 @@ MenuClass* open_menu(bool allow_save_scene = false) {
   return &g->menu;
 }
 
-// A value the game rewrote since it was last written becomes the unshifted one.
-int32_t adopt(int32_t now, int32_t written, int32_t& unshifted) {
-  if (now != written) unshifted = now;
-  return unshifted;
-}
+bool narrowed_with_shrink() { return textfit_narrowed_with_shrink(g_textfit); }
 
-int32_t shrink_now() { return std::max(g_textfit.shrink, 0); }
-bool narrowed_with_shrink() { return g_textfit.narrowed && g_textfit.shrink > 0; }
-
-int32_t extra_x(int32_t id, int32_t ux) {
-  const int32_t s = shrink_now();
-  if (id >= 43 && id <= 49) return s;
-  if (id >= 36 && id <= 41 && ux == 423) return s < 29 ? 0 : s - 28;
-  if (id == 2 && ux == 199) return s < 12 ? -31 : ((s - 11) >> 1) - 31;
-  if (id <= 22 && ux == 199) return s + 38;
-  if (id <= 22 && ux > 298) return s;
-  return 0;
-}
-
-void shift_row(const Layout& t, const LayoutIdRow& r, int x, int scope) {
-  TextFitRow& m = g_textfit.rows[r.id];
-  const int32_t now_x = t.i16(r.id, kX), now_y = t.i16(r.id, kY), now_w = t.i16(r.id, kW);
-  if (!m.saved) {
-    m = TextFitRow{true, now_x, now_y, now_w, now_x, now_y, now_w};
-  } else {
-    adopt(now_x, m.written_x, m.x);
-    adopt(now_y, m.written_y, m.y);
-    adopt(now_w, m.written_w, m.w);
-  }
-  int32_t ux = m.x;
-  if (g_textfit.narrowed && r.id >= kCommandFirst && r.id < kCommandFirst + kCommandRows) ux = 424 + shrink_now();
-  const bool inner = scope == 1 || scope == 2;
-  const int32_t t_extra = inner && narrowed_with_shrink() ? extra_x(r.id, m.x) : 0;
-  const bool margin = scope == 1 || scope == 3 || r.kind == 0;
-  const int32_t nx = ux + t_extra + (margin ? r.x_factor * x : 0);
-  if (nx != now_x && log_on()) enh_log("enh: layout id %#x x %d -> %d (scope %d)\n", r.id, now_x, nx, scope);
-  t.set16(r.id, kX, nx);
-  m.written_x = static_cast<int16_t>(nx);
-  if (r.kind == 2) {
-    int32_t dy = 0;
-    if (scope == 2 && narrowed_with_shrink()) dy = r.id == 2 ? 20 : r.id < 5 ? 10 : -10;
-    t.set16(r.id, kY, m.y + dy);
-    m.written_y = static_cast<int16_t>(m.y + dy);
-  }
-  if (r.id >= 42 && r.id <= 49) {
-    int32_t dw = 0;
-    if (scope != 0 && g_textfit.narrowed) dw = r.id == 42 ? shrink_now() : -shrink_now();
-    t.set16(r.id, kW, m.w + dw);
-    m.written_w = static_cast<int16_t>(m.w + dw);
-  }
-}
-
-void command_rows_apply(const Layout& t) {
-  if (!t.has(kCommandFirst + kCommandRows - 1)) return;
-  for (int i = 0; i < kCommandRows; ++i) {
-    const int32_t id = kCommandFirst + i;
-    TextFitCommandRow& m = g_textfit.command_rows[i];
-    const int32_t y = t.i16(id, kY), w = t.i16(id, kW), h = t.i16(id, kH), f = t.byte(id, kFlags);
-    if (!m.saved) {
-      m = TextFitCommandRow{true, y, w, h, f, y, w, h, f};
-    } else {
-      adopt(y, m.written_y, m.y);
-      adopt(w, m.written_w, m.w);
-      adopt(h, m.written_h, m.h);
-      adopt(f, m.written_flags, m.flags);
-    }
-    const bool n = g_textfit.narrowed;
-    m.written_y = static_cast<int16_t>(n ? 14 + 25 * i : m.y);
-    m.written_w = static_cast<int16_t>(n ? g_textfit.row_width : m.w);
-    m.written_h = static_cast<int16_t>(n ? 25 : m.h);
-    m.written_flags = static_cast<uint8_t>(n ? 16 : m.flags);
-    t.set16(id, kY, m.written_y);
-    t.set16(id, kW, m.written_w);
-    t.set16(id, kH, m.written_h);
-    t.set_byte(id, kFlags, static_cast<uint8_t>(m.written_flags));
-  }
-}
-
-struct Rect {
-  int32_t x, y, w, h;
-  bool operator==(const Rect&) const = default;
-};
-Rect record_rect(const Layout& t, int32_t id) { return {t.i16(id, kX), t.i16(id, kY), t.i16(id, kW), t.i16(id, kH)}; }
-
-void measure_labels(const Layout& t) {
+void measure_labels(const LayoutTable& t) {
   if (!t.has(kCommandFirst + kCommandRows - 1)) return;
   uint16_t labels[kCommandRows];
   for (int i = 0; i < kCommandRows; ++i) labels[i] = t.u16(kCommandFirst + i, kMessage);
   if (g_textfit.labels_known && g_textfit.shrink >= 0 && std::equal(labels, labels + kCommandRows, g_textfit.labels))
     return;
-  int32_t widest = 0;
-  for (uint16_t id : labels) {
-    const int32_t w = enh_text_width(message_text(id));
-    if (w < 1) return;  // the last shrink stays in force
-    widest = std::max(widest, w);
+  int32_t widths[kCommandRows];
+  for (int i = 0; i < kCommandRows; ++i) {
+    widths[i] = enh_text_width(message_text(labels[i]));
+    if (widths[i] < 1) return;  // the last shrink stays in force
   }
+  if (!textfit_labels_measured(g_textfit, widths)) return;
   std::copy(labels, labels + kCommandRows, g_textfit.labels);
   g_textfit.labels_known = true;
-  g_textfit.widest = widest;
-  g_textfit.shrink = widest > 196 ? 0 : 196 - widest;
-  g_textfit.row_width = 207 - g_textfit.shrink;
-  enh_log("enh: cmd window label width %d -> shrink %d row w %d\n", widest, g_textfit.shrink, g_textfit.row_width);
+  enh_log("enh: cmd window label width %d -> shrink %d row w %d\n", g_textfit.widest, g_textfit.shrink,
+          g_textfit.row_width);
 }
 
 void item_lists_apply() {
-  const int32_t s = g_textfit.narrowed ? shrink_now() : 0;
   for (int k = 0; k < 2; ++k) {
     TextFitItemList& l = g_textfit.lists[k];
     if (l.item == 0) continue;
@@ -212,8 +90,8 @@ void item_lists_apply() {
       l = TextFitItemList{};
       continue;
     }
-    const float nx = k == 0 ? l.x : l.x + static_cast<float>(s);
-    const float nw = k == 0 ? l.w + static_cast<float>(s) : l.w - static_cast<float>(s);
+    float nx = 0, nw = 0;
+    textfit_item_target(g_textfit, k, l.x, l.w, &nx, &nw);
     if (nx == l.written_x && nw == l.written_w) continue;
     const int32_t subs = guest_read<int32_t>(it + 0xac);
     for (int32_t i = 0; subs >= 1 && subs <= 16 && i < subs; ++i) {
@@ -228,96 +106,25 @@ void item_lists_apply() {
   }
 }
 
-// Applies a patch while `on`: `place` writes the new values into the
-// records; the old bytes come back when the condition ends.
-template <typename Place>
-void run_patch(TextFitPatch& p, const Layout& t, int32_t first, int32_t count, bool on, Place place) {
-  const size_t bytes = static_cast<size_t>(count) * kRecordSize;
-  const bool reach = t.has(first + count - 1);
-  auto current = [&](uint8_t* out) { std::memcpy(out, reinterpret_cast<const void*>(t.record(first)), bytes); };
-  if (!on || !reach) {
-    if (p.applied && reach) {
-      uint8_t now[sizeof p.written];
-      current(now);
-      if (std::memcmp(now, p.written, bytes) == 0)
-        std::memcpy(reinterpret_cast<void*>(t.record(first)), p.saved, bytes);
-    }
-    p.applied = false;
-    return;
-  }
-  uint8_t now[sizeof p.written];
-  current(now);
-  if (!p.applied || std::memcmp(now, p.written, bytes) != 0) {
-    std::memcpy(p.saved, now, bytes);
-    std::memcpy(reinterpret_cast<void*>(t.record(first)), p.saved, bytes);
-    place();
-    current(p.written);
-    p.first = first;
-    p.count = count;
-    p.applied = true;
-  }
-}
-
-void print_notices() {
-  if (g_textfit.notices_printed) return;
-  g_textfit.notices_printed = true;
-  for (const char* v : {"TRX_FIT_TEST_LABEL", "TRX_FIT_TEST_PLACE", "TRX_FIT_LOG", "TRX_TEXTFIT_OFF"})
-    log_test_hook_ignored(v);
-}
-
-void end_scale() {
-  if (!g_textfit.scale_pending) return;
-  gl_text_scale_end();
-  g_textfit.scale_pending = false;
-}
+void print_notices() { textfit_print_notices(g_textfit); }
+void end_scale() { textfit_scale_end(g_textfit); }
 
 // Scales the label when it is wider than its space.
 void fit(uint64_t text, int32_t space, int32_t anchor) {
   end_scale();
   if (space <= 0 || text == 0) return;
-  const int32_t width = enh_text_width(text);
-  if (width <= space) return;
-  const float s = static_cast<float>(space) / static_cast<float>(width);
-  gl_text_scale_begin(s, std::max(s, 0.75f), anchor);
-  g_textfit.scale_pending = true;
+  textfit_scale_fit(g_textfit, enh_text_width(text), space, anchor);
 }
 
 bool has_line_feed(uint64_t text) {
   return text != 0 && std::strchr(reinterpret_cast<const char*>(text), '\n') != nullptr;
 }
-int32_t anchor_of(uint32_t flags, bool centre_only) {
-  if ((flags & 2) != 0) return 1;
-  if (!centre_only && (flags & 4) != 0) return 2;
-  return 0;
-}
+int32_t anchor_of(uint32_t flags, bool centre_only) { return textfit_anchor(flags, centre_only); }
 }  // namespace
 
-bool enh_layout_id_known(int32_t id) {
-  return std::any_of(std::begin(kLayoutIds), std::end(kLayoutIds), [id](const LayoutIdRow& r) { return r.id == id; });
-}
+int enh_layout_id_shift(int x, int scope) { return textfit_shift_ids(g_textfit, layout(), x, scope); }
 
-int enh_layout_id_shift(int x, int scope) {
-  const Layout t;
-  int n = 0;
-  for (const LayoutIdRow& r : kLayoutIds) {
-    if (!t.has(r.id)) continue;
-    const bool handled = scope >= 2 ? r.kind == 2 : !(scope == 1 && r.kind == 2);
-    if (!handled) continue;
-    shift_row(t, r, x, scope);
-    ++n;
-  }
-  return n;
-}
-
-void enh_layout_scope(bool enter, int x) {
-  TextFitState& s = g_textfit;
-  if (enter) {
-    if (++s.scope_depth == 1 && (x != 0 || s.narrowed)) enh_layout_id_shift(x, 1);
-    return;
-  }
-  if (s.scope_depth == 0) return;
-  if (--s.scope_depth == 0) enh_layout_id_shift(s.last_x, 0);
-}
+void enh_layout_scope(bool enter, int x) { textfit_scope_on(g_textfit, layout(), enter, x); }
 
 void textfit_member_scope(bool enter) {
   if (!narrowed_with_shrink()) return;
@@ -328,34 +135,27 @@ void textfit_member_scope(bool enter) {
 
 bool textfit_cmd_narrowed() { return g_textfit.narrowed; }
 
-bool enh_layout_shift_wanted(int x) { return x != 0 || g_textfit.last_x != 0 || narrowed_with_shrink(); }
+bool enh_layout_shift_wanted(int x) { return textfit_shift_wanted(g_textfit, x); }
 
 void textfit_cmd_window_update(int x, bool active) {
   TextFitState& s = g_textfit;
-  const Layout t;
+  const LayoutTable t = layout();
   if (active) measure_labels(t);
-  if (active) {
-    s.narrowed = true;
-    s.hold = 30;
-  } else if (s.narrowed && s.hold > 0) {
-    --s.hold;
-  } else {
-    s.narrowed = false;
-  }
+  textfit_narrow_step(s, active);
   const bool same = s.narrowed == s.last_narrowed && s.shrink == s.last_shrink && x == s.last_x;
-  Rect before[kCommandRows] = {};
+  LayoutRect before[kCommandRows] = {};
   const bool rows = t.has(kCommandFirst + kCommandRows - 1);
   if (!same && rows)
-    for (int i = 0; i < kCommandRows; ++i) before[i] = record_rect(t, kCommandFirst + i);
+    for (int i = 0; i < kCommandRows; ++i) before[i] = layout_rect(t, kCommandFirst + i);
   enh_layout_id_shift(x, 0);
-  command_rows_apply(t);
+  textfit_rows_apply(s, t, s.narrowed);
   if (!same && rows)
     if (GameClass* g = game(); g != nullptr)
       for (MenuWidgetEntry& e : g->menu.widget) {
         if (e.id < kCommandFirst || e.id >= kCommandFirst + kCommandRows) continue;
         const int i = e.id - kCommandFirst;
-        if (!(Rect{e.x, e.y, e.w, e.h} == before[i])) continue;
-        const Rect now = record_rect(t, e.id);
+        if (!(LayoutRect{e.x, e.y, e.w, e.h} == before[i])) continue;
+        const LayoutRect now = layout_rect(t, e.id);
         e.x = now.x;
         e.y = now.y;
         e.w = now.w;
@@ -380,15 +180,6 @@ void textfit_label_record(int list, uint64_t item) {
 void textfit_layout_draw(GuestContext* ctx) {
   g_textfit.drawing_layout_id = guest_int(ctx, 2);
   end_scale();
-}
-
-void enh_log(const char* format, ...) {
-  char line[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  log_printf("%s", line);
 }
 
 bool textfit_hook(GuestContext* ctx, uint64_t pc) {
@@ -463,52 +254,18 @@ bool textfit_hook(GuestContext* ctx, uint64_t pc) {
   }
 }
 
-void textfit_save_layout(bool on) {
-  const Layout t;
-  const bool ok = on && t.count() >= 314;
-  run_patch(g_textfit.save_patch, t, 288, 25, ok, [&] {
-    auto at = [&](int32_t id, int32_t x, int32_t y) {
-      t.set16(id, kX, x);
-      t.set16(id, kY, y);
-    };
-    at(288, 32, 75);
-    t.set16(290, kY, t.i16(290, kY) - 19);
-    at(291, 132, 75);
-    at(294, 140, 93);
-    for (int32_t id : {295, 301, 302, 303}) at(id, t.i16(id, kX) + 294, 93);
-    at(297, 488, 75);
-    at(298, 36, 93);
-    at(299, 226, 93);
-    at(300, 204, 93);
-    for (int32_t id : {307, 308, 309, 310}) t.set16(id, kY, -2000);
-    at(311, 280, 75);
-    at(312, 580, 75);
-    for (int32_t id : {296, 304, 305, 306}) at(id, t.i16(id, kX) + 254, 93);
-  });
-}
+void textfit_save_layout(bool on) { textfit_save_layout_on(g_textfit, layout(), on); }
 
 void textfit_save_info_layout() {
-  const Layout t;
   const MenuClass* m = open_menu(true);
-  const bool ok = t.count() > 353 && ctrlui_active() == 1 && m != nullptr && m->mode == 15;
-  run_patch(g_textfit.save_info_patch, t, 349, 5, ok, [&] {
-    const int lang = java_language();
-    t.set16(349, kX, lang == 0 ? 196 : lang == 2 ? 202 : 216);
-    t.set16(349, kY, 145);
-    t.set16(351, kX, 220);
-    t.set16(351, kY, 58);
-    t.set16(352, kX, 268);
-    t.set16(352, kY, 42);
-    t.set16(353, kX, 268);
-    t.set16(353, kY, 76);
-  });
+  textfit_save_info_layout_on(g_textfit, layout(), ctrlui_active() == 1 && m != nullptr && m->mode == 15,
+                              java_language());
 }
 
 void textfit_menu_row_patch() {
-  const Layout t;
   const MenuClass* m = open_menu(true);
-  const bool ok = t.count() > 410 && ctrlui_active() == 1 && m != nullptr && m->mode == 8 && m->config_page == 0;
-  run_patch(g_textfit.menu_row_patch, t, 410, 1, ok, [&] { t.set16(410, kH, t.i16(410, kH) - 65); });
+  textfit_menu_row_patch_on(g_textfit, layout(),
+                            ctrlui_active() == 1 && m != nullptr && m->mode == 8 && m->config_page == 0);
 }
 
 int saveinfo_hook(GuestContext* ctx, uint64_t pc) {
@@ -522,15 +279,6 @@ int saveinfo_hook(GuestContext* ctx, uint64_t pc) {
   return 0;
 }
 
-float saveinfo_arrow_y(float y) {
-  if (!g_textfit.saveinfo_confirm) return y;
-  const float moved = y + 8.0f;
-  if (!g_textfit.saveinfo_logged) {
-    g_textfit.saveinfo_logged = true;
-    log_printf("saveinfo: confirm-page down arrow y %.0f -> %.0f\n", static_cast<double>(y),
-               static_cast<double>(moved));
-  }
-  return moved;
-}
+float saveinfo_arrow_y(float y) { return saveinfo_arrow_y_on(g_textfit, y); }
 
 void textfit_reset_for_tests() { g_textfit = TextFitState{}; }

@@ -6,6 +6,7 @@
 #include "enhance/ctrlui_state.h"
 #include "enhance/enh_calls.h"
 #include "enhance/padui_scene.h"
+#include "enhance/ui11_rows.h"
 #include "game/core/top/game_class.h"
 #include "game/menu/menu_class.h"
 #include "runtime/arith.h"
@@ -221,18 +222,15 @@ uint64_t ui11_call(int index, int argc, const uint64_t* args) {
 }
 
 int ui11_page_rows(uint64_t m) {
-  if (g_ui11.env_rows == -2) {
-    const char* v = std::getenv("TRX_UI11_G");
-    g_ui11.env_rows = v != nullptr ? std::max(0, std::atoi(v)) : -1;
-  }
   const MenuClass* menu = menu_at(m);
-  if (menu == nullptr) return 0;
+  if (menu == nullptr) {
+    ui11_rows_for_page(&g_ui11.env_rows, 0);
+    return 0;
+  }
   const int32_t mode = menu->mode;
   if (log_on() && mode != g_ui11.mode_logged) log_printf("ui11: menu page %d\n", mode);
   g_ui11.mode_logged = mode;
-  if (g_ui11.env_rows >= 0) return g_ui11.env_rows;
-  static constexpr int kRows[] = {3, 5, 4, 3};
-  return mode >= 2 && mode <= 5 ? kRows[mode - 2] : 0;
+  return ui11_rows_for_page(&g_ui11.env_rows, mode);
 }
 
 bool ui11_hook(GuestContext* ctx, uint64_t pc) {

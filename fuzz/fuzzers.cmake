@@ -279,7 +279,7 @@ trx_fuzzer(minimap game/field/minimap_fuzz.cpp
            SEEDS ${TRX_BUILD}/fuzz-seeds/minimap
            LIBS vorbisfile vorbis ogg stb)
 trx_fuzzer(textfit enhance/textfit_fuzz.cpp
-           SOURCES ${trx_game_fuzz_sources} enhance/textfit_rules.cpp enhance/textfit_layout.cpp enhance/enh_calls.cpp
+           SOURCES ${trx_game_fuzz_sources} enhance/textfit_rules.cpp enhance/textfit_table.cpp enhance/textfit_layout.cpp enhance/enh_calls.cpp
                    enhance/ctrlui_state.cpp enhance/ctrlui_flags.cpp enhance/ctrlui_band.cpp enhance/wide_state.cpp enhance/padui_scene.cpp
                    enhance/langpack.cpp enhance/langpack_active.cpp host/checksum.cpp runtime/game_object.cpp
            SEEDS enhance/testdata/textfit
