@@ -439,10 +439,17 @@ void record(GuestContext113* ctx, uint64_t site, int draw) {
 const CtrlUiBinding& ctrlui_binding_113() { return band113(); }
 
 const CtrlUiHookBinding& ctrlui_hook_binding_113() {
-  static const CtrlUiHookBinding binding = {
-      &kCtrlUiHookOffsets113, &kCalls113, &g_ctrlui_hook_113, game113, PadUiMem{&padui_port_113(), 4},
-      &ctrlui_no_widen_113,   sp113,      offer113,           party_record113, band_value113,
-      true};
+  static const CtrlUiHookBinding binding = {&kCtrlUiHookOffsets113,
+                                            &kCalls113,
+                                            &g_ctrlui_hook_113,
+                                            game113,
+                                            PadUiMem{&padui_port_113(), 4},
+                                            &ctrlui_no_widen_113,
+                                            sp113,
+                                            offer113,
+                                            party_record113,
+                                            band_value113,
+                                            true};
   return binding;
 }
 

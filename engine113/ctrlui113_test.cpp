@@ -175,7 +175,7 @@ TEST_F(Ctrlui113, PartyNoteRecordIsR1PlusR2LessTheXOffsetAndTheShiftGoesToItsReg
   setenv("TRX_PARTY_K", "7", 1);
   const uint32_t battler = alloc(0x800);
   ctx_.r[1] = battler + 0x500;
-  ctx_.r[2] = 0xec;  // r1 + r2 - 0x5ec = battler
+  ctx_.r[2] = 0xec;           // r1 + r2 - 0x5ec = battler
   cui_maps().reg[8] = 0 + 1;  // x8 is r0 at 0x39b700
   ctx_.r[0] = 100;
   ctrlui_hook_113(&ctx_, 0x39b700);
@@ -199,8 +199,8 @@ TEST_F(Ctrlui113, BandRowsFollowThe113PartyCountVariable) {
     int32_t value;
     int rows, height;
   };
-  const Case cases[] = {{false, 3, 5, 21}, {true, 0, 5, 21}, {true, 6, 5, 21}, {true, 5, 5, 21},
-                        {true, 4, 4, 26}, {true, 1, 1, 26}};
+  const Case cases[] = {{false, 3, 5, 21}, {true, 0, 5, 21}, {true, 6, 5, 21},
+                        {true, 5, 5, 21},  {true, 4, 4, 26}, {true, 1, 1, 26}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.value);
     cui_store<uint32_t>(0x10289750, k.word ? count : 0);
@@ -219,8 +219,8 @@ TEST_F(Ctrlui113, WithTheGameNotUpEveryHookLeavesTheContext) {
   const std::vector<uint8_t> words(guest_memory_base() + ctx_.r[13], guest_memory_base() + ctx_.r[13] + 0x100);
   for (int i = 0; i < 13; ++i) ctx_.r[i] = 0x1000u * uint32_t(i + 1);
   const GuestContext113 before = ctx_;
-  for (const uint64_t site : {0x3e1a8cull, 0x39b700ull, 0x3971e8ull, 0x3f4980ull, 0x3f4f8cull, 0x418c38ull,
-                              0x387b18ull, 0x388330ull, 0x385278ull, 0x3dbd20ull, 0x40c268ull})
+  for (const uint64_t site : {0x3e1a8cull, 0x39b700ull, 0x3971e8ull, 0x3f4980ull, 0x3f4f8cull, 0x418c38ull, 0x387b18ull,
+                              0x388330ull, 0x385278ull, 0x3dbd20ull, 0x40c268ull})
     ctrlui_hook_113(&ctx_, site);
   for (const uint64_t draw : {0x4138e4ull, 0x3ac178ull, 0x3ae7fcull, 0x40f06cull, 0x419458ull, 0x397850ull})
     EXPECT_EQ(ctrlui_draw_hook_113(&ctx_, draw), 0);

@@ -60,7 +60,8 @@ int button(const Site& s) {
   const CtrlUiOffsets& o = s.o();
   if (p == 0) return 0;
   if (p == s.gc_ptr(o.touch_button[0]) || p == s.gc_ptr(o.touch_button[1])) return 1;
-  if (ctrlui_rules::battle_button_hidden(s.b, p) != 0 || padui_world_map_tab_widget(p) || padui_config_tab_widget(p)) return 1;
+  if (ctrlui_rules::battle_button_hidden(s.b, p) != 0 || padui_world_map_tab_widget(p) || padui_config_tab_widget(p))
+    return 1;
   const int32_t id = s.mem().i32(p + o.item_id);
   if ((id == kFieldDisembark || id == kFieldMap) && s.mem().i32(s.gc + o.scene) == kSceneField) return 1;
   if (s.state().reentry_button) return 0;
