@@ -176,17 +176,22 @@ uint64_t reg113(void* ctx, int n) { return cui_reg_read(c113(ctx), n); }
 void set_reg113(void* ctx, int n, uint64_t value) { cui_reg_write(c113(ctx), n, static_cast<uint32_t>(value)); }
 constexpr CtrlUiRegPort kRegs113 = {arg113, set_arg113, arg_float113, set_arg_float113, reg113, set_reg113};
 
-// r0..r15 as they were, put back when the call is over.
+// r0..r15 as they were, put back when the call is over, and the site's maps
+// (a site reached inside the call fills and clears them).
 class SavedRegs {
  public:
-  explicit SavedRegs(GuestContext113* ctx) : ctx_(ctx) { std::memcpy(r_, ctx->r, sizeof r_); }
-  ~SavedRegs() { std::memcpy(ctx_->r, r_, sizeof r_); }
+  explicit SavedRegs(GuestContext113* ctx) : ctx_(ctx), maps_(cui_maps()) { std::memcpy(r_, ctx->r, sizeof r_); }
+  ~SavedRegs() {
+    std::memcpy(ctx_->r, r_, sizeof r_);
+    cui_maps() = maps_;
+  }
   SavedRegs(const SavedRegs&) = delete;
   SavedRegs& operator=(const SavedRegs&) = delete;
   uint32_t r(int n) const { return r_[n]; }
 
  private:
   GuestContext113* ctx_;
+  CtrlUiSiteMaps maps_;
   uint32_t r_[16];
 };
 

@@ -703,9 +703,9 @@ TEST_F(CtrlUi113Library, TheBandWindowResetsTheScissorOnSlot1AndDrawsItsWindow) 
   gctx_->r[0] = list;
   gctx_->r[1] = 0x77;
   const GuestContext113 before = *gctx_;
-  const uint32_t n = media_fixture::fixture_calls();
+  uint32_t n = media_fixture::fixture_calls();
   ctrlui_site_run_113(gctx_, 0xcff30);
-  const auto calls = calls_since(n);
+  auto calls = calls_since(n);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0], (std::vector<uint32_t>{0x26, 1, 0x77})) << "ResetScissor's r0 is slot 1";
   // DrawWindow (gc, graphics, 0, 0, 180, 109, 160) fills its body, in the
@@ -716,6 +716,15 @@ TEST_F(CtrlUi113Library, TheBandWindowResetsTheScissorOnSlot1AndDrawsItsWindow) 
   EXPECT_EQ(calls[1][7] >> 24, 0xffu);
   EXPECT_EQ(ctrlui_no_widen_113, 1);
   EXPECT_EQ(std::memcmp(gctx_->r, before.r, sizeof before.r), 0) << "r0..r15 put back";
+  // The colour point reached inside DrawWindow fills and clears the maps;
+  // the outer point's come back.
+  cui_maps_clear();
+  cui_maps().reg[20] = 7 + 1;
+  n = media_fixture::fixture_calls();
+  ctrlui_hook_113(gctx_, 0x3f4980);
+  EXPECT_EQ(calls_since(n).size(), 2u);
+  EXPECT_EQ(cui_maps().reg[20], 8);
+  cui_maps_clear();
 }
 
 // With the enhancements' touch-rectangle hook at 0x7be7e the installer
