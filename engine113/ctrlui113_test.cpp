@@ -213,6 +213,41 @@ TEST_F(Ctrlui113, BandRowsFollowThe113PartyCountVariable) {
   cui_store<uint32_t>(0x10289750, 0);
 }
 
+// The window icons on the 1.1.3 records: 20-byte row entries (number + 0xc,
+// icon + 0x10) and 80-byte magic records (kind + 0x10, icon + 0x11), no
+// record count beside the table.
+TEST_F(Ctrlui113, WindowIconsComeFromThe113MagicRecordsAndGoBackOnRestore) {
+  game_up(4);
+  const uint32_t magic = alloc(80 * 8), list = alloc(0x200), entries = alloc(20 * 4);
+  cui_store<uint32_t>(uint64_t{game_} + 0x31ff8, magic);
+  cui_store<int32_t>(uint64_t{game_} + 0x4690c, 2);  // icons in the list
+  const struct { uint8_t kind, icon; } records[8] = {{}, {1, 9}, {2, 0}, {3, 7}, {2, 5}};
+  for (uint32_t n = 0; n < 8; ++n) {
+    cui_store<uint8_t>(uint64_t{magic} + 80 * n + 0x10, records[n].kind);
+    cui_store<uint8_t>(uint64_t{magic} + 80 * n + 0x11, records[n].icon);
+  }
+  const int32_t numbers[4] = {1, 2, 3, 4};
+  for (uint32_t i = 0; i < 4; ++i) {
+    cui_store<int32_t>(uint64_t{entries} + 20 * i + 0xc, numbers[i]);
+    cui_store<int32_t>(uint64_t{entries} + 20 * i + 0x10, 0x55);
+  }
+  cui_store<int32_t>(uint64_t{list} + 0xb0, 4);
+  cui_store<uint32_t>(uint64_t{list} + 0xb4, entries);
+  cui_store<float>(uint64_t{list} + 0x1c, 50.0f);
+  const auto icons = [&] {
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < 4; ++i) out.push_back(cui_load<int32_t>(uint64_t{entries} + 20 * i + 0x10));
+    return out;
+  };
+  ctrlui_window_place_113(list);
+  EXPECT_EQ(icons(), (std::vector<int32_t>{9, -1, -1, 5})) << "kind 1 or 2 with an icon";
+  EXPECT_EQ(cui_load<float>(uint64_t{list} + 0x1c), 54.0f) << "x + 4 at + 0x1c";
+  EXPECT_EQ(cui_load<float>(uint64_t{list} + 0x28), 109.0f) << "height at + 0x28";
+  ctrlui_window_restore_113(list);
+  EXPECT_EQ(icons(), (std::vector<int32_t>{-1, -1, -1, -1}));
+  EXPECT_EQ(cui_load<float>(uint64_t{list} + 0x1c), 50.0f);
+}
+
 TEST_F(Ctrlui113, WithTheGameNotUpEveryHookLeavesTheContext) {
   // With the game not up every point and draw entry leaves the context as it was.
   look_on();
