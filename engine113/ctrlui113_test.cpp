@@ -192,6 +192,28 @@ TEST_F(Ctrlui113, PartyNoteRecordIsR1PlusR2LessTheXOffsetAndTheShiftGoesToItsReg
   EXPECT_EQ(ctx_.r[3], 47u);
 }
 
+// The party shift moves a noted battler's base x (+ 0x5ec) and its sprite's
+// four position floats (+ 0x10, + 0x1c, + 0x138, + 0x144; the 4-byte sprite
+// address at + 0x5f8), not while the sprite is busy (+ 0x12c).
+TEST_F(Ctrlui113, PartyShiftMovesThe113BattlerAndItsSpriteUnlessBusy) {
+  game_up(4);
+  look_on();
+  const uint32_t battler = alloc(0x800), sprite = alloc(0x200);
+  cui_store<uint32_t>(uint64_t{battler} + 0x5f8, sprite);
+  cui_store<int32_t>(uint64_t{battler} + 0x5ec, 400);
+  for (uint32_t f : {0x10u, 0x1cu, 0x138u, 0x144u}) cui_store<float>(uint64_t{sprite} + f, 100.0f);
+  ctrlui_rules::note_window(ctrlui_binding_113(), battler);
+  setenv("TRX_PARTY_K", "12", 1);
+  cui_store<uint8_t>(uint64_t{sprite} + 0x12c, 1);
+  ctrlui_party_shift_apply_113();
+  EXPECT_EQ(cui_load<int32_t>(uint64_t{battler} + 0x5ec), 400) << "busy: later";
+  cui_store<uint8_t>(uint64_t{sprite} + 0x12c, 0);
+  ctrlui_party_shift_apply_113();
+  EXPECT_EQ(cui_load<int32_t>(uint64_t{battler} + 0x5ec), 412);
+  for (uint32_t f : {0x10u, 0x1cu, 0x138u, 0x144u}) EXPECT_EQ(cui_load<float>(uint64_t{sprite} + f), 112.0f) << f;
+  EXPECT_EQ(g_ctrlui_band_113.shift_applied, 12);
+}
+
 TEST_F(Ctrlui113, BandRowsFollowThe113PartyCountVariable) {
   const uint32_t count = alloc(4);
   struct Case {
