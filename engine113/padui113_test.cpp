@@ -493,6 +493,21 @@ TEST_F(PadUi113Library, TheListHandPointGetsR0AndTheCellOfTheFocusedList) {
   ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
   EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x20, 3, 1, 1, 1}))
       << "cell 4 of 3 columns: column 1, row 1";
+  // The controller look's point there (x20 in r6): register 8 = 1 and the
+  // column as a word at sp + 0x40; register 24 has no 1.1.3 place.
+  {
+    GuestContext113 ctx = *gctx_;
+    ctx.r[13] -= 0x1000;
+    std::memset(guest_memory_base() + ctx.r[13], 0, 0x80);
+    ctx.r[6] = list;
+    ctx.r[8] = 0;
+    cui_maps_clear();
+    cui_maps().reg[20] = 6 + 1;
+    ctrlui_hook_113(&ctx, 0x3f4f8c);
+    cui_maps_clear();
+    EXPECT_EQ(ctx.r[8], 1u);
+    EXPECT_EQ(cui_load<int32_t>(uint64_t{ctx.r[13]} + 0x40), 1) << "the column";
+  }
   // Another list control: r0 as the game left it.
   const uint32_t other = widget(kListClass, 6, 0, 0, 10, 10);
   n = media_fixture::fixture_calls();
