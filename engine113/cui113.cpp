@@ -105,6 +105,10 @@ void cui_arg_write(GuestContext113* ctx, int n, uint32_t value) {
     ctx->r[code - 32] = value;
 }
 
+void cui_arg_write_float(GuestContext113* ctx, int n, float value) {
+  cui_arg_write(ctx, n, std::bit_cast<uint32_t>(value));
+}
+
 uint32_t cui_reg_read(GuestContext113* ctx, int n) {
   if (n < 0 || n >= 32) return 0;
   const int code = g_maps.reg[n] > 0 ? g_maps.reg[n] - 1 : n;

@@ -56,6 +56,8 @@ void cui_maps_clear();
 // Argument slot n through the argument map (r0..r3, then the stack words).
 uint32_t cui_arg_read(GuestContext113* ctx, int n);
 void cui_arg_write(GuestContext113* ctx, int n, uint32_t value);
+// The same location, given a float's 32-bit pattern.
+void cui_arg_write_float(GuestContext113* ctx, int n, float value);
 // 1.2.0 register n through the register map.
 uint32_t cui_reg_read(GuestContext113* ctx, int n);
 void cui_reg_write(GuestContext113* ctx, int n, uint32_t value);

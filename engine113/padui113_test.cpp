@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -455,15 +456,17 @@ TEST_F(PadUi113Library, TheSkipSitesCallRunsUnlessTheLookHidesIt) {
   const uint32_t site = 0x100e3581;
   ctrlui_settings_apply(2, 0);
   ctrlui_frame();
+  // The game not up yet: the dispatcher decides nothing.
+  cui_store<uint32_t>(kCuiAppWord113, 0);
   uint32_t n = media_fixture::fixture_calls();
   guest_call_113(gctx_, site, {0, 0, 0x77});
   ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
   EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x21, 1, 0x77})) << "r2 back after the probe";
-  ctrlui_hook_hide_at_113(0x40c268);
+  // Up: the look hides the element drawn at 0x40c268.
+  cui_store<uint32_t>(kCuiAppWord113, app_);
   n = media_fixture::fixture_calls();
   guest_call_113(gctx_, site, {0, 0, 0x77});
   EXPECT_EQ(media_fixture::fixture_calls(), n) << "the BL is skipped";
-  ctrlui_hook_hide_at_113(0);
 }
 
 TEST_F(PadUi113Library, TheListHandPointGetsR0AndTheCellOfTheFocusedList) {
@@ -490,6 +493,21 @@ TEST_F(PadUi113Library, TheListHandPointGetsR0AndTheCellOfTheFocusedList) {
   ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
   EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x20, 3, 1, 1, 1}))
       << "cell 4 of 3 columns: column 1, row 1";
+  // The controller look's point there (x20 in r6): register 8 = 1 and the
+  // column as a word at sp + 0x40; register 24 has no 1.1.3 place.
+  {
+    GuestContext113 ctx = *gctx_;
+    ctx.r[13] -= 0x1000;
+    std::memset(guest_memory_base() + ctx.r[13], 0, 0x80);
+    ctx.r[6] = list;
+    ctx.r[8] = 0;
+    cui_maps_clear();
+    cui_maps().reg[20] = 6 + 1;
+    ctrlui_hook_113(&ctx, 0x3f4f8c);
+    cui_maps_clear();
+    EXPECT_EQ(ctx.r[8], 1u);
+    EXPECT_EQ(cui_load<int32_t>(uint64_t{ctx.r[13]} + 0x40), 1) << "the column";
+  }
   // Another list control: r0 as the game left it.
   const uint32_t other = widget(kListClass, 6, 0, 0, 10, 10);
   n = media_fixture::fixture_calls();
@@ -518,6 +536,210 @@ TEST_F(PadUi113Library, TheHandCursorIsDrawnThroughDrawMoveCursor) {
   padui_draw_hand_113(gctx_);
   ASSERT_EQ(media_fixture::fixture_calls(), n + 1);
   EXPECT_EQ(media_fixture::fixture_call(n), (std::vector<uint32_t>{0x19, 4, game_, uint32_t(hx), uint32_t(hy), 0x99}));
+}
+
+// ---- The controller look through the stand-in library -------------------------------------
+
+// A context with sp 4 KiB below the stack top (stack words zeroed) for the
+// site handlers, put back afterwards.
+class CtrlUi113Library : public PadUi113Library {
+ protected:
+  void SetUp() override {
+    PadUi113Library::SetUp();
+    if (IsSkipped()) return;
+    ctrlui_reset_113_for_tests();
+    saved_ = *gctx_;
+    gctx_->r[13] -= 0x1000;
+    std::memset(guest_memory_base() + gctx_->r[13], 0, 0x200);
+  }
+  void TearDown() override {
+    if (gctx_ != nullptr) *gctx_ = saved_;
+    ctrlui_reset_113_for_tests();
+    PadUi113Library::TearDown();
+  }
+  static void look(int mode) {
+    ctrlui_settings_apply(mode, 0);
+    ctrlui_frame();
+    g_ctrlui.window_colour = 31 << 10;  // pure red
+  }
+  void set_stack(uint32_t offset, uint32_t v) { cui_store<uint32_t>(uint64_t{gctx_->r[13]} + offset, v); }
+  uint32_t stack(uint32_t offset) const { return cui_load<uint32_t>(uint64_t{gctx_->r[13]} + offset); }
+  std::vector<std::vector<uint32_t>> calls_since(uint32_t n) const {
+    std::vector<std::vector<uint32_t>> out;
+    for (uint32_t i = n; i < media_fixture::fixture_calls(); ++i) out.push_back(media_fixture::fixture_call(i));
+    return out;
+  }
+  GuestContext113 saved_{};
+};
+
+TEST_F(CtrlUi113Library, TheDrawHookRunsAPlacedDrawSiteAgainAndReturnsToThumbCode) {
+  gset<int32_t>(0x166dc, 3);
+  look(2);
+  const uint32_t w = widget(kButtonClass, 5, 0, 0, 10, 10);
+  // From the host with an even lr: the nested entry passes to the function.
+  gctx_->r[0] = w;
+  gctx_->r[1] = 0x77;
+  gctx_->r[14] = 0x1234;
+  const uint32_t r4 = gctx_->r[4];
+  uint32_t n = media_fixture::fixture_calls();
+  EXPECT_EQ(ctrlui_draw_hook_113(gctx_, 0x4138e4), 1);
+  EXPECT_EQ(gctx_->r[14], 0x1235u) << "lr from before, bit 0 set";
+  EXPECT_EQ(gctx_->r[4], r4);
+  EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{{0x2d, 2, w, 0x77}}));
+  EXPECT_FALSE(g_ctrlui_band_113.reentry_widget);
+  EXPECT_EQ(ctrlui_pick_list, 0u) << "the pick list is back";
+  // From Thumb code through the site handler: drawn once, back in the caller.
+  n = media_fixture::fixture_calls();
+  guest_call_113(gctx_, media_fixture::symbol("fixture_draw_site_call"), {w, 0x66});
+  EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{{0x2d, 2, w, 0x66}}));
+  // Look off: the site's function runs as the game has it.
+  look(0);
+  n = media_fixture::fixture_calls();
+  guest_call_113(gctx_, media_fixture::symbol("fixture_draw_site_call"), {w, 0x55});
+  EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{{0x2d, 2, w, 0x55}}));
+}
+
+// DrawWindow's body reaches the window-colour point 0xc2cbc, then calls its
+// FillRect with the colour words on the stack.
+TEST_F(CtrlUi113Library, TheWindowBodyIsRedThroughTheColourPointAndTheGamesOwnWhenOff) {
+  gset<int32_t>(0x166dc, 3);
+  for (const int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    look(mode);
+    const uint32_t n = media_fixture::fixture_calls();
+    guest_call_113(gctx_, 0x100c2c11, {game_, 0x77, 10, 20, 300, 100, 0xff});
+    const std::vector<uint32_t> own = {0x1f, 9,           0x77,        10,          20,         300,
+                                       100,  0x3050a0ffu, 0x3050a0ffu, 0x3050a0ffu, 0x3050a0ffu};
+    const std::vector<uint32_t> red = {0x1f, 9,           0x77,        10,          20,         300,
+                                       100,  0xff0000ffu, 0xff0000ffu, 0x8c0000ffu, 0x8c0000ffu};
+    EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{mode == 2 ? red : own}));
+  }
+}
+
+TEST_F(CtrlUi113Library, GaugeSegmentsTakeTheThirdCornerAsTheFourthAtTheKind3Function) {
+  look(2);
+  const uint32_t bar = alloc(0x100);
+  cui_store<float>(bar + 0x24, 104.0f);
+  cui_store<int32_t>(bar + 0x94, 10);
+  cui_store<int32_t>(bar + 0x98, 5);
+  for (int i = 0; i < 8; ++i) gctx_->r[i] = 0xa0 + uint32_t(i);
+  gctx_->r[5] = bar;  // x20 at this row
+  for (uint32_t i = 0; i < 5; ++i) set_stack(4 * i, 0xb0 + i);
+  const GuestContext113 before = *gctx_;
+  const uint32_t n = media_fixture::fixture_calls();
+  ctrlui_site_run_113(gctx_, 0xed7c0);
+  const auto calls = calls_since(n);
+  ASSERT_EQ(calls.size(), 10u);
+  for (size_t j = 0; j < calls.size(); ++j) {
+    SCOPED_TRACE(j);
+    const std::vector<uint32_t>& c = calls[j];
+    ASSERT_EQ(c.size(), 11u);
+    EXPECT_EQ(c[0], 0x1fu);
+    EXPECT_EQ(c[4], 2u) << "y";
+    EXPECT_EQ(c[7], c[9]) << "first and third corners: segment j";
+    EXPECT_EQ(c[10], c[9]) << "the fourth corner is the third";
+    EXPECT_EQ(c[7] == 0x2c2c3cffu, j >= 5) << "lit below the value";
+    if (j < 5) {
+      EXPECT_NE(c[8], c[7]) << "the second corner: segment j + 1";
+    }
+  }
+  EXPECT_EQ(calls[0][3], 2u) << "x of the first segment";
+  EXPECT_EQ(gctx_->r[1], 0xfffff830u) << "slot 1 = -2000";
+  for (int i : {0, 2, 3, 4, 5, 6, 7}) EXPECT_EQ(gctx_->r[i], before.r[i]) << i;
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(stack(4 * i), 0xb0 + i) << "slots 4..8 back";
+}
+
+TEST_F(CtrlUi113Library, BandValueTextsReadTheStackRecordAt387b18AndR4At388330) {
+  gset<int32_t>(0x166dc, 4);
+  look(2);
+  gset<uint32_t>(0x164dc, 0x99);
+  const uint32_t record = alloc(0x100);
+  cui_store<uint32_t>(record, 42);
+  cui_store<uint32_t>(record + 0x30, 7);
+  const auto texts = [&](uint32_t n) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const auto& c : calls_since(n))
+      if (c[0] == 0x25) out.push_back(c);
+    return out;
+  };
+  struct Case {
+    uint32_t site_113;
+    uint32_t stack_word, r4;
+    std::vector<std::vector<uint32_t>> drawn;
+    uint32_t r3;
+  };
+  const uint32_t slash = '/', v42 = '4' | '2' << 8, v7 = '7';
+  const std::vector<Case> cases = {
+      {0x81b3e, record + 0x80, 0, {{0x25, 4, game_, slash, 285, 200}, {0x25, 4, game_, v42, 304, 200}}, 282},
+      {0x81b3e, 0, record, {}, 282},
+      {0x82312, 0, record, {{0x25, 4, game_, slash, 453, 200}, {0x25, 4, game_, v7, 480, 200}}, 450},
+      {0x82312, record + 0x80, 0, {}, 450},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.site_113);
+    set_stack(0, 200);  // slot 4: the y
+    set_stack(0x5c, k.stack_word);
+    gctx_->r[4] = k.r4;
+    const uint32_t n = media_fixture::fixture_calls(), sp = gctx_->r[13];
+    ctrlui_site_run_113(gctx_, k.site_113);
+    EXPECT_EQ(texts(n), k.drawn);
+    EXPECT_EQ(gctx_->r[3], k.r3) << "the game's next x";
+    EXPECT_EQ(gctx_->r[13], sp) << "sp back after the texts below it";
+  }
+}
+
+TEST_F(CtrlUi113Library, FlipsRebuildThroughKinds9And8WithTheBattleObject) {
+  gset<int32_t>(0x166dc, 4);
+  look(2);
+  gset<uint8_t>(0x46901, 1);
+  gset<uint8_t>(0x47718, 1);
+  gset<int32_t>(0x47720, 3);
+  const uint32_t battle = game_ + 0x40518;
+  g_ctrlui.flip_target = g_ctrlui.flip_command = 1;
+  uint32_t n = media_fixture::fixture_calls();
+  ctrlui_flip_lists_113(gctx_);
+  EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{{0x24, 2, battle, 3}}));
+  gset<uint8_t>(0x47718, 0);
+  n = media_fixture::fixture_calls();
+  ctrlui_flip_lists_113(gctx_);
+  EXPECT_EQ(calls_since(n), (std::vector<std::vector<uint32_t>>{{0x23, 1, battle}}));
+  EXPECT_EQ(g_ctrlui.flip_command, 0);
+  n = media_fixture::fixture_calls();
+  ctrlui_flip_lists_113(gctx_);
+  EXPECT_TRUE(calls_since(n).empty()) << "nothing left to flip";
+}
+
+TEST_F(CtrlUi113Library, TheBandWindowResetsTheScissorOnSlot1AndDrawsItsWindow) {
+  gset<int32_t>(0x166dc, 4);
+  look(2);
+  const uint32_t list = alloc(0x200);
+  gset<uint32_t>(0x46930, list);  // the member-status list: the band window in battle
+  cui_store<float>(list + 0x24, 180.7f);
+  gctx_->r[0] = list;
+  gctx_->r[1] = 0x77;
+  const GuestContext113 before = *gctx_;
+  uint32_t n = media_fixture::fixture_calls();
+  ctrlui_site_run_113(gctx_, 0xcff30);
+  auto calls = calls_since(n);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<uint32_t>{0x26, 1, 0x77})) << "ResetScissor's r0 is slot 1";
+  // DrawWindow (gc, graphics, 0, 0, 180, 109, 160) fills its body, in the
+  // look's colour at the colour point.
+  EXPECT_EQ(std::vector<uint32_t>(calls[1].begin(), calls[1].begin() + 7),
+            (std::vector<uint32_t>{0x1f, 9, 0x77, 0, 0, 180, 109}));
+  EXPECT_EQ(calls[1][7] & 0xffu, 0xffu) << "alpha 160 is 64 or more: 255";
+  EXPECT_EQ(calls[1][7] >> 24, 0xffu);
+  EXPECT_EQ(ctrlui_no_widen_113, 1);
+  EXPECT_EQ(std::memcmp(gctx_->r, before.r, sizeof before.r), 0) << "r0..r15 put back";
+  // The colour point reached inside DrawWindow fills and clears the maps;
+  // the outer point's come back.
+  cui_maps_clear();
+  cui_maps().reg[20] = 7 + 1;
+  n = media_fixture::fixture_calls();
+  ctrlui_hook_113(gctx_, 0x3f4980);
+  EXPECT_EQ(calls_since(n).size(), 2u);
+  EXPECT_EQ(cui_maps().reg[20], 8);
+  cui_maps_clear();
 }
 
 // With the enhancements' touch-rectangle hook at 0x7be7e the installer

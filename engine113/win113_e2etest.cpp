@@ -173,6 +173,38 @@ TEST_F(Win113Launcher, PlaysTheImportedVersion) {
   EXPECT_GT(at_level, static_cast<int>(samples.size() / 4)) << "the tone fills the stream";
 }
 
+// The window variant of the stand-in draws a window body each frame through
+// GameClass::DrawWindow, whose FillRect takes its colour words at the
+// window-colour point 0xc2cbc: pure red with the controller look on and
+// window_color=31,0,0, the game's own 0x3050A0 with the look off.
+TEST_F(Win113Launcher, TheControllerLookColoursTheWindowBodyThroughTheColourPoint) {
+  fs::copy_file(gamecore113::kWindowBodyPath, data_ / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so",
+                fs::copy_options::overwrite_existing);
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    write_file(data_ / "settings.ini",
+               std::string("volume=50\nvsync=1\nwindow_color=31,0,0\ncontroller_ui=") + (on ? "on" : "off") + "\n");
+    fs::remove(root_ / "w.png");
+    const pid_t pid = start({"--frames", "12", "--shot", "10:w.png"});
+    ASSERT_GT(pid, 0);
+    const int status = wait_for(pid);
+    const std::string log = read_file(root_ / "log.txt");
+    ASSERT_EQ(status, 0) << log;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load((root_ / "w.png").c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(data, nullptr) << log;
+    // Inside the body (the picture's top-left eighth) and outside it.
+    const auto at = [&](int x, int y) {
+      const unsigned char* p = data + 3 * (static_cast<size_t>(y) * w + x);
+      return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    const uint32_t body = at(w / 8, h / 8), outside = at(w / 2, h / 2);
+    stbi_image_free(data);
+    EXPECT_EQ(body, on ? 0xFF0000u : 0x3050A0u) << log;
+    EXPECT_EQ(outside, 0x580000u) << "the picture of frame 10";
+  }
+}
+
 // "--v113" with the game's files given: its save and settings in trx-data
 // and F12's screenshots in the working folder, the data folder untouched; an
 // unknown option stops it.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "enhance/ctrlui_state.h"
 #include "enhance/wide_state.h"
@@ -43,7 +46,7 @@ uint64_t game(const CtrlUiBinding& b) { return b.game != nullptr ? b.game() : 0;
 int32_t magic_icon(const CtrlUiBinding& b, uint64_t gc, int32_t number) {
   const CtrlUiOffsets& o = *b.off;
   const uint64_t table = b.mem.ptr(gc + o.magic_table);
-  if (table == 0 || number >= b.mem.i32(gc + o.magic_count)) return -1;
+  if (table == 0 || (o.magic_count != 0 && number >= b.mem.i32(gc + o.magic_count))) return -1;
   const uint64_t record = table + uint64_t(number) * o.magic_size;
   const uint8_t kind = b.mem.u8(record + o.magic_kind), icon = b.mem.u8(record + o.magic_icon);
   return (kind == 1 || kind == 2) && icon != 0 ? icon : -1;
@@ -51,7 +54,7 @@ int32_t magic_icon(const CtrlUiBinding& b, uint64_t gc, int32_t number) {
 
 // Sets the icon words of a list's row entries numbered 1..2000 (list mode
 // 2 only): from the magic table, or -1 when `from_table` is false.
-void window_icons(const CtrlUiBinding& b, uint64_t record, bool from_table) {
+void set_window_icons(const CtrlUiBinding& b, uint64_t record, bool from_table) {
   const CtrlUiOffsets& o = *b.off;
   const uint64_t gc = game(b);
   if (gc == 0 || b.mem.i32(gc + o.list_mode) != 2) return;
@@ -222,7 +225,7 @@ void window_place(const CtrlUiBinding& b, uint64_t record) {
   b.mem.put<float>(record + o.list_item[1], s.item[1] * 0.5f);
   b.mem.put<float>(record + o.list_item[3], s.item[1] * 0.25f);
   b.mem.put<uint8_t>(record + o.list_band_flag, 1);
-  window_icons(b, record, true);
+  set_window_icons(b, record, true);
 }
 
 void window_restore(const CtrlUiBinding& b, uint64_t record) {
@@ -236,7 +239,7 @@ void window_restore(const CtrlUiBinding& b, uint64_t record) {
   b.mem.put<float>(record + o.item_h, s.height);
   for (int i = 0; i < 4; ++i) b.mem.put<float>(record + o.list_item[i], s.item[i]);
   b.mem.put<int32_t>(record + o.list_first_row, s.first_row);
-  window_icons(b, record, false);
+  set_window_icons(b, record, false);
   s = CtrlUiWindowSlot{};
 }
 
@@ -288,6 +291,63 @@ int battle_button_hidden(const CtrlUiBinding& b, uint64_t item) {
   if (ctrlui_active() != 0 && yy == 233.0f && id >= -5 && id <= -2) return 1;
   if (b.mem.u8(game(b) + o.target_selection) != 0) return yy == 233.0f && b.mem.i32(item + o.item_kind) == 163 ? 1 : 0;
   return 0;
+}
+
+void band_text_x(const CtrlUiBinding& b, const CtrlUiTextCalls& k, const CtrlUiRegs& r, int column, int base,
+                 uint64_t value) {
+  if (column < 0 || column > 3) return;
+  const int cb = ctrlui_band_column(enh_wide_margin_x());
+  const int cx[4] = {cb + 142, cb + 145, cb + 191, 2 * cb + 250};
+  const auto y = static_cast<int32_t>(r.arg(4));
+  if (const uint64_t gc = game(b); gc != 0) {
+    const int mp_x = base + 2 * cb + 191;
+    if (column == 1) {
+      k.draw_text(r.ctx, gc, "HP", base + cb + 80, y);
+      k.draw_text(r.ctx, gc, "MP", mp_x, y);
+    }
+    if (column == 3 && value != 0 && b.mem.u32(value) <= 9999) {
+      char number[8];
+      std::snprintf(number, sizeof number, "%" PRIu32, b.mem.u32(value));
+      k.draw_text(r.ctx, gc, "/", mp_x + 62, y);
+      int32_t w = k.host_text_width(r.ctx, number);
+      if (w <= 0) w = 8 * int32_t(std::strlen(number));
+      k.draw_text(r.ctx, gc, number, mp_x + 97 - w, y);
+    }
+  }
+  r.set_arg(3, uint64_t(uint32_t(base + cx[column])));
+}
+
+void band_mp_draw(const CtrlUiBinding& b, const CtrlUiTextCalls& k, void* ctx, uint64_t battle, uint64_t graphics) {
+  const CtrlUiOffsets& o = *b.off;
+  if (battle == 0 || graphics == 0) return;
+  const uint64_t record = b.mem.ptr(battle + o.mp_record);
+  if (record == 0) return;
+  const uint64_t name = b.mem.ptr(record + o.mp_text);
+  const int32_t most = b.mem.i32(record + o.mp_max), now = b.mem.i32(record + o.mp_value);
+  const uint64_t gc = game(b);
+  if (name == 0 || most < 1 || most > 9999 || now < 0 || now > 9999 || gc == 0) return;
+  const int m = enh_wide_margin_x();
+  const int32_t was = *k.no_widen;
+  *k.no_widen = 1;
+  k.draw_window(ctx, gc, graphics, 4 - m, 255, 124, 109, 160);
+  *k.no_widen = was;
+  k.draw_game_text(ctx, gc, name, 16 - m, 261);
+  k.draw_text(ctx, gc, "MP", 16 - m, 289);
+  char values[16];
+  std::snprintf(values, sizeof values, "%d/%d", now, most);
+  int32_t w = k.host_text_width(ctx, values);
+  if (w <= 0) w = 60;
+  k.draw_text(ctx, gc, values, 116 - w - m, 313);
+}
+
+void window_icons(const CtrlUiBinding& b, uint64_t record, int set) { set_window_icons(b, record, set == 1); }
+
+int band_target_x(int scene, float x) {
+  if (ctrlui_active() != 1 || scene != 4) return 0;
+  if (x > 122.5f && x < 125.5f) return 1;
+  const int m = enh_wide_margin_x();
+  const float column = static_cast<float>(2 * m - ctrlui_band_width(m) + 492);
+  return x > column - 1.5f && x < column + 1.5f ? 1 : 0;
 }
 
 int battler_sprite_top(const CtrlUiBinding& b, int* row) {

@@ -67,7 +67,8 @@ struct CtrlUiOffsets {
   uint32_t image_kind, image_stride, image_pixels;
   // The battle's MP window record (BattleClass) and its fields.
   uint32_t mp_record, mp_text, mp_max, mp_value;
-  // The loaded magic table's record count (GameClass).
+  // The loaded magic table's record count (GameClass); 0 where the release
+  // keeps none beside the table (numbers 1..2000 are then looked up).
   uint32_t magic_count;
 };
 
@@ -133,6 +134,28 @@ void window_restore(const CtrlUiBinding& b, uint64_t record);
 uint64_t target_pick(const CtrlUiBinding& b, uint64_t list, int row);
 int battle_button_hidden(const CtrlUiBinding& b, uint64_t item);
 int battler_sprite_top(const CtrlUiBinding& b, int* row);
+// The icon words of a list's row entries: from the magic table (set 1) or -1.
+void window_icons(const CtrlUiBinding& b, uint64_t record, int set);
+// 1 when the look is active, the scene is battle (4) and x is one of the
+// band's target columns.
+int band_target_x(int scene, float x);
+}  // namespace ctrlui_rules
+
+// The game calls of the band's own drawing; each gives the caller's
+// registers back. Host texts are placed on the guest stack by the call.
+struct CtrlUiTextCalls {
+  void (*draw_text)(void* ctx, uint64_t gc, const char* text, int32_t x, int32_t y);
+  void (*draw_game_text)(void* ctx, uint64_t gc, uint64_t text, int32_t x, int32_t y);
+  int32_t (*host_text_width)(void* ctx, const char* text);
+  void (*draw_window)(void* ctx, uint64_t gc, uint64_t graphics, int32_t x, int32_t y, int32_t w, int32_t h,
+                      int32_t alpha);
+  int32_t* no_widen;  // the word shared with the layout hooks
+};
+
+namespace ctrlui_rules {
+void band_text_x(const CtrlUiBinding& b, const CtrlUiTextCalls& k, const CtrlUiRegs& r, int column, int base,
+                 uint64_t value);
+void band_mp_draw(const CtrlUiBinding& b, const CtrlUiTextCalls& k, void* ctx, uint64_t battle, uint64_t graphics);
 }  // namespace ctrlui_rules
 
 // ---- Geometry (m, my: the wide margins) -----------------------------------

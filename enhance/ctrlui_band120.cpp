@@ -177,6 +177,23 @@ int32_t host_text_width(GuestContext* ctx, const char* text) {
   return enh_text_width(t.address());
 }
 
+void text120(void* ctx, uint64_t gc, const char* text, int32_t x, int32_t y) {
+  draw_host_string(static_cast<GuestContext*>(ctx), gc, text, x, y);
+}
+void game_text120(void*, uint64_t gc, uint64_t text, int32_t x, int32_t y) { draw_string(gc, text, x, y); }
+int32_t text_width120(void* ctx, const char* text) { return host_text_width(static_cast<GuestContext*>(ctx), text); }
+void window120(void*, uint64_t gc, uint64_t graphics, int32_t x, int32_t y, int32_t w, int32_t h, int32_t alpha) {
+  const uint64_t window[] = {gc,
+                             graphics,
+                             uint64_t(uint32_t(x)),
+                             uint64_t(uint32_t(y)),
+                             uint64_t(uint32_t(w)),
+                             uint64_t(uint32_t(h)),
+                             uint64_t(uint32_t(alpha))};
+  enh_game_call(kDrawWindow, 7, window);
+}
+const CtrlUiTextCalls kText120 = {text120, game_text120, text_width120, window120, &ctrlui_no_widen};
+
 }  // namespace
 
 CtrlUiRegs ctrlui_regs_120(GuestContext* ctx) { return CtrlUiRegs{ctx, &kRegs120}; }
@@ -203,49 +220,9 @@ int ctrlui_battle_button_hidden_thunk(uint64_t item) { return ctrlui_battle_butt
 int enh_battler_sprite_top(int* row) { return ctrlui_rules::battler_sprite_top(kBinding120, row); }
 
 void ctrlui_band_text_x(GuestContext* ctx, int column, int base, uint64_t value) {
-  if (column < 0 || column > 3) return;
-  const int cb = ctrlui_band_column(enh_wide_margin_x());
-  const int cx[4] = {cb + 142, cb + 145, cb + 191, 2 * cb + 250};
-  const CtrlUiRegs regs = ctrlui_regs_120(ctx);
-  const int32_t y = int32_t(regs.arg(4));
-  if (const uint64_t gc = guest_game_object(); gc != 0) {
-    const int mp_x = base + 2 * cb + 191;
-    if (column == 1) {
-      draw_host_string(ctx, gc, "HP", base + cb + 80, y);
-      draw_host_string(ctx, gc, "MP", mp_x, y);
-    }
-    if (column == 3 && value != 0 && guest_read<uint32_t>(value) <= 9999) {
-      char number[8];
-      std::snprintf(number, sizeof number, "%" PRIu32, guest_read<uint32_t>(value));
-      draw_host_string(ctx, gc, "/", mp_x + 62, y);
-      int32_t w = host_text_width(ctx, number);
-      if (w <= 0) w = 8 * int32_t(std::strlen(number));
-      draw_host_string(ctx, gc, number, mp_x + 97 - w, y);
-    }
-  }
-  regs.set_arg(3, uint64_t(uint32_t(base + cx[column])));
+  ctrlui_rules::band_text_x(kBinding120, kText120, ctrlui_regs_120(ctx), column, base, value);
 }
 
 void ctrlui_band_mp_draw(GuestContext* ctx, uint64_t battle, uint64_t graphics) {
-  const CtrlUiOffsets& o = kCtrlUiOffsets120;
-  if (battle == 0 || graphics == 0) return;
-  const uint64_t record = guest_read<uint64_t>(battle + o.mp_record);
-  if (record == 0) return;
-  const uint64_t name = guest_read<uint64_t>(record + o.mp_text);
-  const int32_t most = guest_read<int32_t>(record + o.mp_max), now = guest_read<int32_t>(record + o.mp_value);
-  const uint64_t gc = guest_game_object();
-  if (name == 0 || most < 1 || most > 9999 || now < 0 || now > 9999 || gc == 0) return;
-  const int m = enh_wide_margin_x();
-  const int32_t was = ctrlui_no_widen;
-  ctrlui_no_widen = 1;
-  const uint64_t window[] = {gc, graphics, uint64_t(uint32_t(4 - m)), 255, 124, 109, 160};
-  enh_game_call(kDrawWindow, 7, window);
-  ctrlui_no_widen = was;
-  draw_string(gc, name, 16 - m, 261);
-  draw_host_string(ctx, gc, "MP", 16 - m, 289);
-  char values[16];
-  std::snprintf(values, sizeof values, "%d/%d", now, most);
-  int32_t w = host_text_width(ctx, values);
-  if (w <= 0) w = 60;
-  draw_host_string(ctx, gc, values, 116 - w - m, 313);
+  ctrlui_rules::band_mp_draw(kBinding120, kText120, ctx, battle, graphics);
 }

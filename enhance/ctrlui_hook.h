@@ -163,6 +163,8 @@ struct CtrlUiHookCalls {
   // The wide margins m and my.
   int (*margin_x)();
   int (*margin_y)();
+  // The band's rows: count and row height.
+  void (*band_rows)(int* count, int* row_height);
 };
 
 // The dispatcher's own state (the save layout flag and the flip requests
@@ -194,6 +196,13 @@ struct CtrlUiHookBinding {
   uint64_t (*sp)(void* ctx);
   // The title and page handler, offered every point after step 1.
   bool (*offer)(void* ctx, uint64_t pc);
+  // Where a release places things differently; null or false: as on 1.2.0.
+  // The battler record remembered at a party-note point (appear: the record
+  // inside x9), and the value record of the band's column-3 text (base 12 or
+  // 180); whether the gauge leaves argument slot 8 as it found it.
+  uint64_t (*party_record)(const CtrlUiRegs& r, bool appear) = nullptr;
+  uint64_t (*band_value)(const CtrlUiRegs& r, int base) = nullptr;
+  bool gauge_keeps_slot8 = false;
 };
 
 const CtrlUiHookBinding& ctrlui_hook_binding_120();

@@ -29,153 +29,6 @@ namespace {
 
 using S = CtrlUiSite;
 
-// Sorted by pc.
-constexpr CtrlUiPoint kPoints[] = {
-    {0x37f984, S::kTouchRect, 0, 0},
-    {0x385278, S::kFlips, 0, 0},
-    {0x38555c, S::kEnemyParamDraw, 0, 0},
-    {0x385580, S::kSkillShiftOn, 0, 0},
-    {0x385584, S::kSkillShiftOff, 0, 0},
-    {0x3873b0, S::kTopMessage, 0, 0},
-    {0x38778c, S::kParamShiftOn, 0, 0},
-    {0x3877dc, S::kParamWindow, 0, 0},
-    {0x387898, S::kParamBorder, 0, 0},
-    {0x387a64, S::kBandText, 0, 12},
-    {0x387a9c, S::kBandText, 1, 12},
-    {0x387ad0, S::kBandText, 2, 12},
-    {0x387b18, S::kBandText, 3, 12},
-    {0x387bbc, S::kParamShiftOff, 0, 0},
-    {0x387ec0, S::kSkillWindowHeight, 0, 0},
-    {0x387ef8, S::kSkillText, 0, 0},
-    {0x387f30, S::kSkillMultiLine, 0, 0},
-    {0x387f48, S::kParamShiftOn, 1, 0},
-    {0x387ffc, S::kParamWindow, 1, 0},
-    {0x3880c4, S::kParamBorder, 0, 0},
-    {0x38827c, S::kBandText, 0, 180},
-    {0x3882b4, S::kBandText, 1, 180},
-    {0x3882e8, S::kBandText, 2, 180},
-    {0x388330, S::kBandText, 3, 180},
-    {0x388368, S::kParamIcon, 0, 0},
-    {0x3884e4, S::kParamFill, 0, 0},
-    {0x388520, S::kParamFill, 0, 0},
-    {0x3885bc, S::kParamFill, 0, 0},
-    {0x388614, S::kParamFill, 0, 0},
-    {0x388648, S::kParamShiftOff, 0, 0},
-    {0x38869c, S::kEnemyWindow, 0, 0},
-    {0x3886a0, S::kEnemyParamEnd, 0, 0},
-    {0x388700, S::kEnemyName, 0, 0},
-    {0x388724, S::kEnemyValue, 0, 0},
-    {0x38886c, S::kBandMenu, 0, 0},
-    {0x390b64, S::kPartyShift, 8, 0},
-    {0x391e08, S::kPartyShift, 8, 0},
-    {0x394034, S::kPlayerCommand, 0, 0},
-    {0x3940c4, S::kCommandArrows, 0, 0},
-    {0x3971e8, S::kTargetCursorInit, 0, 0},
-    {0x399f8c, S::kPartyNote, 10, 1},
-    {0x39a138, S::kPartyShift, 9, 0},
-    {0x39b700, S::kPartyNote, 8, 0},
-    {0x3a3c24, S::kPartyShift, 9, 0},
-    {0x3a3c2c, S::kPartyShift, 9, 0},
-    {0x3a4fcc, S::kPartyShift, 10, 0},
-    {0x3a5448, S::kPartyShift, 8, 0},
-    {0x3a591c, S::kPartyShift, 9, 0},
-    {0x3a5924, S::kPartyShift, 9, 0},
-    {0x3a60a0, S::kPartyShift, 9, 0},
-    {0x3a60a8, S::kPartyShift, 9, 0},
-    {0x3a7904, S::kPartyShift, 9, 0},
-    {0x3a7b10, S::kPartyShift, 8, 0},
-    {0x3ac854, S::kBattleCursor, 0, 0},
-    {0x3ae07c, S::kHide, 2, 0},
-    {0x3ae8b4, S::kMemberBorder, 0, 0},
-    {0x3ae9f0, S::kBattleCursor, 0, 0},
-    {0x3c5854, S::kMessageSelect, 0, 0},
-    {0x3d8c70, S::kMainDraw, 0, 0},
-    {0x3dbd20, S::kTitlePrompt, 0, 0},
-    {0x3dbe7c, S::kTitleFloat, 0, 0},
-    {0x3e1a8c, S::kColourWindow, 100, 55},
-    {0x3e1ac0, S::kColourWindow, 55, 30},
-    {0x3e9d60, S::kBorderWindowFrame, 0, 0},
-    {0x3ea19c, S::kColourMenuBg, 0, 0},
-    {0x3ea1c4, S::kColourMenuBg, 1, 0},
-    {0x3ea424, S::kScrollBar, 0, 0},
-    {0x3ea494, S::kScrollBarHide, 0, 0},
-    {0x3ea50c, S::kScrollBarHide, 0, 0},
-    {0x3ecd50, S::kSaveMode, 0, 0},
-    {0x3ecdb8, S::kSaveMode, 1, 0},
-    {0x3ece20, S::kSaveMode, 2, 0},
-    {0x3ece88, S::kSaveMode, 3, 0},
-    {0x3ece8c, S::kSaveRows, 0, 0},
-    {0x3ecec0, S::kSaveHeight, 2, 0},
-    {0x3eebb0, S::kSaveHeight, 10, 0},
-    {0x3eec5c, S::kSaveHeight, 4, 0},
-    {0x3f4980, S::kListEntry, 0, 0},
-    {0x3f4c08, S::kListBorder, 0, 0},
-    {0x3f4d6c, S::kListBorder, 1, 0},
-    {0x3f4f8c, S::kListHand, 0, 0},
-    {0x3f50b8, S::kListIconTop, 0, 0},
-    {0x3f5118, S::kListIconBottom, 0, 0},
-    {0x3f84e0, S::kMenuInitId, 0, 0},
-    {0x3f8538, S::kMenuInitShift, 0, 0},
-    {0x3f8584, S::kMenuInitShift, 0, 0},
-    {0x3f876c, S::kMenuInitFlag, 0, 0},
-    {0x3f8824, S::kMenuInitJob, 0, 0},
-    {0x3fd7e4, S::kMenuFuncFlag, 0, 0},
-    {0x3fdd6c, S::kMenuFuncFlag, 0, 0},
-    {0x400458, S::kMenuFuncFlag, 0, 0},
-    {0x401d8c, S::kNameInput, 0, 0},
-    {0x402c58, S::kMenuFuncFlag, 0, 0},
-    {0x405c4c, S::kHide, 2, 0},
-    {0x405cb0, S::kHelpLegend, 0, 0},
-    {0x405f7c, S::kWidgetIcon, 0, 0},
-    {0x406000, S::kWidgetText, 0, 0},
-    {0x406100, S::kWidgetFill, 0, 0},
-    {0x406134, S::kWidgetFill, 0, 0},
-    {0x40619c, S::kWidgetButton, 0, 0},
-    {0x407d88, S::kHide, 1, 0},
-    {0x408164, S::kHide, 2, 0},
-    {0x4081c0, S::kShopTab, 0, 0},
-    {0x4081c4, S::kShopTabEnd, 0, 0},
-    {0x408238, S::kHide, 2, 0},
-    {0x4082a4, S::kShopTab, 1, 0},
-    {0x4082a8, S::kShopTabEnd, 0, 0},
-    {0x408874, S::kHide, 2, 0},
-    {0x409354, S::kHide, 2, 0},
-    {0x409f54, S::kMainMenuLayout, 0, 0},
-    {0x40a0bc, S::kMainMenuNarrowed, 0, 0},
-    {0x40a310, S::kHide, 3, 0},
-    {0x40a428, S::kMainMenuNarrowed, 0, 0},
-    {0x40a6c8, S::kMainMenuNarrowX, 0, 0},
-    {0x40b640, S::kHide, 2, 0},
-    {0x40b6d0, S::kHide, 2, 0},
-    {0x40bb5c, S::kHide, 2, 0},
-    {0x40c1b4, S::kHide, 2, 0},
-    {0x40c1cc, S::kHide, 2, 0},
-    {0x40c268, S::kHide, 2, 0},
-    {0x40c2f8, S::kHide, 2, 0},
-    {0x40c390, S::kHide, 2, 0},
-    {0x40c51c, S::kHide, 2, 0},
-    {0x40d208, S::kHide, 2, 0},
-    {0x40d36c, S::kMagicCursor, 0, 0},
-    {0x40d7f0, S::kHide, 2, 0},
-    {0x40dda0, S::kHide, 2, 0},
-    {0x40e6ac, S::kHide, 2, 0},
-    {0x40ecb4, S::kHide, 2, 0},
-    {0x40ef58, S::kHide, 2, 0},
-    {0x4103e0, S::kHide, 2, 0},
-    {0x4105a8, S::kHide, 2, 0},
-    {0x417278, S::kBattleCursor, 0, 0},
-    {0x418c38, S::kGauge, 0, 0},
-    {0x418c74, S::kGaugeIcon, 0, 0},
-    {0x418ca8, S::kGaugeFrame, 0, 0},
-};
-
-constexpr bool sorted() {
-  for (size_t n = 1; n < std::size(kPoints); ++n)
-    if (kPoints[n - 1].pc >= kPoints[n].pc) return false;
-  return true;
-}
-static_assert(sorted(), "the points are sorted by pc");
-
 constexpr uint64_t kDrawString = 0x3ad634, kDrawWindow = 0x3e1998, kGetFontSize = 0x37144c;
 constexpr uint64_t kGaugeReturn = 0x418c3c, kSaveRowsSite = 0x3ece8c, kEnemyParamSite = 0x38555c;
 
@@ -295,7 +148,8 @@ const CtrlUiHookCalls kCalls120 = {push_translate,
                                    ctrlui_party_shift_apply,
                                    &g_ctrlui_band.shift_applied,
                                    margin_x,
-                                   margin_y};
+                                   margin_y,
+                                   ctrlui_band_rows};
 
 uint64_t sp120(void* ctx) { return static_cast<GuestContext*>(ctx)->sp; }
 bool offer120(void* ctx, uint64_t pc) { return ui11_hook(static_cast<GuestContext*>(ctx), pc); }
@@ -333,13 +187,6 @@ const CtrlUiHookOffsets kCtrlUiHookOffsets120 = {
     .gauge_value = 0xa8,
     .scroll_half = 8,
 };
-
-const CtrlUiPoint* ctrlui_point_find(uint64_t pc) {
-  const CtrlUiPoint* end = std::end(kPoints);
-  const CtrlUiPoint* p =
-      std::lower_bound(std::begin(kPoints), end, pc, [](const CtrlUiPoint& e, uint64_t v) { return e.pc < v; });
-  return p != end && p->pc == pc ? p : nullptr;
-}
 
 const CtrlUiHookBinding& ctrlui_hook_binding_120() {
   static const CtrlUiHookBinding binding = {
