@@ -11,7 +11,7 @@
 #include "engine113/guest_memory.h"
 #include "engine113/padui113.h"
 #include "engine113/padui_scene113.h"
-#include "engine113/textfit_seam113.h"
+#include "engine113/textfit113.h"
 #include "enhance/ctrlui_draw_rules.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/padui_prompts.h"

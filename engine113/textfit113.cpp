@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"

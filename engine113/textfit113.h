@@ -40,9 +40,6 @@ void textfit_install_scope_hooks_113();
 // Registers the text-fit hooks of the label draw sites.
 void textfit_install_hooks();
 
-// From the controller look: whether a list box at x is a battle-band column.
-int ctrlui_band_target_x_113(float x);
-
 // The ui11 cases of the controller-look sites (by 1.2.0 PC); 1 when it
 // handled the PC.
 int ui11_hook_113(GuestContext113* ctx, uint64_t pc_120);
