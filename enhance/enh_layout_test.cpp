@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -529,6 +530,10 @@ TEST_F(EnhLayoutTest, ZoomedMapRaisesSmallBatchesAndRestoresTheFactors) {
   EXPECT_NE(log.find("widescreen: field tile batches raised to 13104 vertices\n"), std::string::npos) << log;
   EXPECT_EQ(gl_layout_state().view_widen_x, 0.0f) << "restored";
   EXPECT_EQ(g_wide.map_x_factor, 0.0f);
+  // The raised batch's new arrays are the test's to free (a field releases
+  // its batches when it ends).
+  for (uint64_t a : {batches[2].vertices, batches[2].normals, batches[2].tex_coords, batches[2].colors})
+    std::free(guest_ptr<void>(a));
 }
 
 TEST_F(EnhLayoutTest, ScreenSpaceEffectsAreDrawnAtUnitScaleWhileZoomed) {

@@ -20,6 +20,7 @@
 #include "runtime/game_object.h"
 #include "runtime/guest.h"
 #include "runtime/image.h"
+#include "runtime/libc_shims.h"
 #include "runtime/padui_frame.h"
 #include "runtime/script_trace.h"
 
@@ -205,7 +206,17 @@ int padui_menuwidget_update_hook(GuestContext* ctx, uint64_t) {
   return 0;
 }
 
+namespace {
+// A block the game frees leaves the recorded widgets and this frame's
+// targets (on the thread that flips the frames only).
+void block_freed(uint64_t block) {
+  if (padui_frame_forget(block)) padui_targets_forget(block);
+}
+}  // namespace
+
 void padui_update() {
+  static const bool observed = (libc_free_observer_set(block_freed), true);
+  (void)observed;
   padui_bind_120();
   PadUiFrameState& s = padui_frame_state();
   // Mouse or finger input since the last frame makes touch the last input

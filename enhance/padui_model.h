@@ -128,6 +128,10 @@ void padui_collect_widget(uint64_t widget);
 int padui_default_focus();
 int padui_target_count();
 const PadUiTarget* padui_targets();
+// A block the game frees: a target made from it (its widget or owner) is no
+// longer visible and keeps no pointer to it, so nothing drawn later in the
+// frame reads it.
+void padui_targets_forget(uint64_t block);
 int padui_screen_class();
 const char* padui_screen_name();
 const char* padui_class_name(int screen);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,30 @@ TEST_F(ModelTest, TouchInputMakesTouchTheLastInputUntilAPadPress) {
   EXPECT_EQ(padui_model().touched, 1) << "the touch reaches the pad UI's own flag";
   frame();
   EXPECT_EQ(padui_model().touched, 1) << "and stays until a pad press";
+}
+
+// A widget the game frees between the frame's reading and its drawing: the
+// targets made from it (as their item or their owner) are no longer visible
+// and keep no pointer to it; the others stay as they were.
+TEST_F(ModelTest, AFreedBlockLeavesTheFramesTargets) {
+  PadUiModel& m = padui_model();
+  const PadUiModel saved = m;
+  m.count = 3;
+  m.targets[0] = PadUiTarget{0, 0, 1, 1, 0, 0, 0x5000, 0, 0, 10, 10, 0x9000};
+  m.targets[1] = PadUiTarget{0, 0, 2, 1, 0, 0, 0x6000, 0, 0, 10, 10, 0x5000};
+  m.targets[2] = PadUiTarget{0, 0, 3, 1, 0, 0, 0x7000, 0, 0, 10, 10, 0x9000};
+  m.save_target = PadUiTarget{0, 0, 4, 1, 0, 0, 0x5000, 0, 0, 10, 10, 0};
+  padui_targets_forget(0x5000);
+  EXPECT_EQ(
+      (std::array<int32_t, 4>{m.targets[0].visible, m.targets[1].visible, m.targets[2].visible, m.save_target.visible}),
+      (std::array<int32_t, 4>{0, 0, 1, 0}));
+  EXPECT_EQ(m.targets[0].widget, 0u);
+  EXPECT_EQ(m.targets[0].owner, 0x9000u);
+  EXPECT_EQ(m.targets[1].widget, 0x6000u);
+  EXPECT_EQ(m.targets[1].owner, 0u);
+  EXPECT_EQ(m.targets[2].widget, 0x7000u);
+  EXPECT_EQ(m.save_target.widget, 0u);
+  m = saved;
 }
 
 TEST_F(ModelTest, TheHookRecordsEachWidgetOnceAndAtMost64) {

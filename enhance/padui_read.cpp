@@ -180,6 +180,19 @@ void padui_record(PadUiRecord* buffer, int* count, uint64_t widget, uint64_t cal
 
 int padui_target_count() { return padui_model().count; }
 const PadUiTarget* padui_targets() { return padui_model().targets; }
+
+void padui_targets_forget(uint64_t block) {
+  if (block == 0) return;
+  PadUiModel& m = padui_model();
+  const auto forget = [block](PadUiTarget& t) {
+    if (t.widget != block && t.owner != block) return;
+    t.visible = 0;
+    if (t.widget == block) t.widget = 0;
+    if (t.owner == block) t.owner = 0;
+  };
+  for (int i = 0; i < m.count; ++i) forget(m.targets[i]);
+  forget(m.save_target);
+}
 int padui_screen_class() { return padui_model().screen; }
 const char* padui_screen_name() { return padui_model().name; }
 

@@ -116,8 +116,6 @@ uint64_t answer(const char* name, const char* sig, const CallArgs& a) {
   if (is("getFreeMemory")) return 268435456;
   if (is("getKeyEvent")) {
     uint32_t bits = java_take_key_bits();
-    static const bool observed = (libc_free_observer_set(padui_frame_forget), true);
-    (void)observed;
     padui_frame_flip();
     return bits;
   }

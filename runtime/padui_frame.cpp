@@ -26,8 +26,9 @@ void padui_on_touch() {
   input_notice_touch();
 }
 
-void padui_frame_forget(uint64_t block) {
-  if (!t_flips || block == 0) return;
+bool padui_frame_forget(uint64_t block) {
+  if (!t_flips) return false;
+  if (block == 0) return true;
   PadUiFrameState& s = padui_frame_state();
   for (int h = 0; h < 2; ++h) {
     PadUiRecord* r = s.records[h];
@@ -36,4 +37,5 @@ void padui_frame_forget(uint64_t block) {
       if (r[i].widget != block) r[kept++] = r[i];
     s.count[h] = kept;
   }
+  return true;
 }

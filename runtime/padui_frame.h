@@ -27,6 +27,7 @@ void padui_on_touch();
 // A block the game frees: a widget recorded there is dropped from both
 // halves (its record would be read after the free), the others keep their
 // order. Only on the thread that flips the frames; a free on any other
-// thread leaves the records alone. The game's key-event call installs it
-// as the C library's free observer.
-void padui_frame_forget(uint64_t block);
+// thread leaves the records alone (false). The pad UI's frame step
+// installs it, with its own targets' forget, as the C library's free
+// observer.
+bool padui_frame_forget(uint64_t block);

@@ -63,12 +63,14 @@ TEST(PadUiFrame, AFreedWidgetLeavesTheRecords) {
   s.records[0][2] = {c, 3};
   s.count[1] = 1;
   s.records[1][0] = {b, 4};
-  std::thread other([&] { padui_frame_forget(b); });
+  bool other_flips = true;
+  std::thread other([&] { other_flips = padui_frame_forget(b); });
   other.join();
+  EXPECT_FALSE(other_flips);
   EXPECT_EQ(s.count[0], 3) << "a free on another thread";
   EXPECT_EQ(s.count[1], 1);
 
-  libc_free_observer_set(padui_frame_forget);  // as the game's key-event call does
+  libc_free_observer_set([](uint64_t block) { padui_frame_forget(block); });  // as the pad UI installs it
   GuestContext* ctx = guest_context_new();
   ctx->x[0] = b;
   libc_free(ctx);  // the game's free

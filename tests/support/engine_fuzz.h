@@ -40,7 +40,7 @@ int log_printf(const char*, ...) { return 0; }
 int oggahead_hook(GuestContext*, uint64_t) { return 0; }
 int script_trace_hook(GuestContext*, uint64_t) { return 0; }
 void padui_frame_flip() {}
-void padui_frame_forget(uint64_t) {}
+bool padui_frame_forget(uint64_t) { return false; }
 
 struct FuzzEngine {
   GuestContext* ctx = nullptr;
