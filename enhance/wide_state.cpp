@@ -87,7 +87,7 @@ WideCanvas enh_wide_canvas(float aspect, int width, int height) {
   return c;
 }
 
-void enh_wide_canvas_store(WideState& w, const WideCanvas& c) {
+void enh_wide_canvas_store(WideCanvasState& w, const WideCanvas& c) {
   w.canvas_height = c.height > 0.0f ? c.height : 0.0f;
   if (c.width > 640) {
     w.canvas_width = c.width;
@@ -98,16 +98,16 @@ void enh_wide_canvas_store(WideState& w, const WideCanvas& c) {
   }
 }
 
-int enh_wide_full_margin_x(const WideState& w) {
+int enh_wide_full_margin_x(const WideCanvasState& w) {
   if (w.canvas_width == 0 || !(w.canvas_width_exact > 640.0f)) return 0;
   return ceil_int((w.canvas_width_exact - 640.0f) / 2.0f);
 }
 
-int enh_wide_margin_y(const WideState& w) {
+int enh_wide_margin_y(const WideCanvasState& w) {
   return w.canvas_height > 384.0f ? ceil_int((w.canvas_height - 384.0f) / 2.0f) : 0;
 }
 
-int enh_wide_margin_x(const WideState& w) {
+int enh_wide_margin_x(const WideCanvasState& w) {
   const float h16 = static_cast<float>(384 + 2 * enh_wide_margin_y(w));
   const float w16 = h16 * 16.0f / 9.0f;
   const int m16 = w16 > 640.0f ? ceil_int((w16 - 640.0f) / 2.0f) : 0;

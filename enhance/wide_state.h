@@ -45,15 +45,20 @@ struct WideEnemyRecord {
   int32_t base_x[kWideBattlers] = {};
 };
 
-struct WideState {
+// The frame's canvas and what the margins are computed from; both engines'
+// records hold one.
+struct WideCanvasState {
+  int32_t canvas_width = 0;         // even, 642..1536; 0 when not wider than 640
+  float canvas_width_exact = 0.0f;  // the visible width
+  float canvas_height = 0.0f;       // above 384 (at most 768), else 0
+};
+
+struct WideState : WideCanvasState {
   int32_t turn_marker = 0;  // 0 side, 1 above, 2 auto
   float aspect = 0.0f;      // 0 off, 16/9, 7/3, -1 fit the window
   bool verbose = false;     // TRX_ENH_LOG set: the "enh:" and "widetext:" trace lines
-  // The frame's canvas, cleared at the start of every frame.
-  int32_t canvas_width = 0;  // even, 642..1536; 0 when not wider than 640
+  // The rest of the frame's canvas, cleared at the start of every frame.
   float map_x_factor = 0.0f;
-  float canvas_width_exact = 0.0f;
-  float canvas_height = 0.0f;  // above 384 (at most 768), else 0
   int32_t field_canvas_height = 0;
   float map_y_factor = 0.0f;
   // Set while the host's own fills run, so that the FillRect hook leaves them alone.
@@ -99,11 +104,11 @@ struct WideCanvas {
 // setting or TRX_CANVAS, takes precedence).
 WideCanvas enh_wide_canvas(float aspect, int width, int height);
 // The canvas fields of a record from a canvas.
-void enh_wide_canvas_store(WideState& w, const WideCanvas& c);
+void enh_wide_canvas_store(WideCanvasState& w, const WideCanvas& c);
 
-int enh_wide_full_margin_x(const WideState& w);
-int enh_wide_margin_y(const WideState& w);
-int enh_wide_margin_x(const WideState& w);
+int enh_wide_full_margin_x(const WideCanvasState& w);
+int enh_wide_margin_y(const WideCanvasState& w);
+int enh_wide_margin_x(const WideCanvasState& w);
 int enh_wide_margin_x();
 int enh_wide_margin_y();
 // The 16:9 limit makes the x margin smaller than the full x margin.
