@@ -96,8 +96,8 @@ class Ui11On113 : public ::testing::Test {
     const uint32_t first[6] = {900, 1, 2, 3, 4, 0};  // not a row
     for (int f = 0; f < 6; ++f) store(widget_at(0, f), first[f]);
     for (int i = 0; i < 6; ++i) {
-      const uint32_t e[6] = {20000u + i, std::bit_cast<uint32_t>(100.5f), 60u + 44 * i, std::bit_cast<uint32_t>(180.0f),
-                             44, 8};
+      const uint32_t e[6] = {
+          20000u + i, std::bit_cast<uint32_t>(100.5f), 60u + 44 * i, std::bit_cast<uint32_t>(180.0f), 44, 8};
       for (int f = 0; f < 6; ++f) store(widget_at(1 + i, f), e[f]);
     }
   }
@@ -135,8 +135,8 @@ TEST_F(Ui11On113, ListRebuiltOnThe113MenuFields) {
   const auto r = rows();
   ASSERT_EQ(r.size(), 13u);
   for (uint32_t i = 0; i < r.size(); ++i) {
-    const std::vector<uint32_t> want = {20000 + i,        std::bit_cast<uint32_t>(100.5f), 60 + 20 * i,
-                                        std::bit_cast<uint32_t>(180.0f), 20, 8};
+    const std::vector<uint32_t> want = {
+        20000 + i, std::bit_cast<uint32_t>(100.5f), 60 + 20 * i, std::bit_cast<uint32_t>(180.0f), 20, 8};
     EXPECT_EQ(r[i], want) << i;
   }
   EXPECT_EQ(load(widget_at(0, 0)), 900u) << "other widgets stay";
@@ -154,7 +154,7 @@ TEST_F(Ui11On113, RowLoopsAndPositionsThroughTheRowsMaps) {
   struct Case {
     const char* what;
     uint32_t site;
-    int reg;          // the register written, or -1 for the f32 at sp
+    int reg;  // the register written, or -1 for the f32 at sp
     uint32_t in, out;
   };
   const uint32_t f50 = std::bit_cast<uint32_t>(50.0f);
@@ -284,6 +284,49 @@ TEST_F(Ui11On113, ScrollArrowsHideTheGamesAndLogAtMostThreeTimes) {
   const std::vector<std::vector<uint32_t>> want = {{9, game_, 0x20000040u, 1, 496, 66},
                                                    {9, game_, 0x20000040u, 2, 496, 316}};
   EXPECT_EQ(ui11_calls_113(), want);
+}
+
+// ResetWidget(menu, 0, 0) again through guest function 6 on the menu inside
+// GameClass: at a loop's entry once the look changed, and at a draw's entry
+// when the page's rows changed since ResetWidget; the scroll is rescaled to
+// the pitch it has then.
+TEST_F(Ui11On113, ResetWidgetRunsAgainOnTheMenuInsideGameClass) {
+  ui11_calls_skip_113(true);
+  list(377, 264, 30, 1);
+  reset(3);
+  ASSERT_EQ(field(0xb60), 22);
+  field(0xb50, 4 * 22);
+  site(kHelpEntry);
+  EXPECT_TRUE(ui11_calls_113().empty()) << "the look as the list was built";
+  g_ctrlui.mode = 0;
+  site(kHelpEntry);
+  const std::vector<std::vector<uint32_t>> once = {{6, menu(), 0, 0}};
+  EXPECT_EQ(ui11_calls_113(), once);
+  EXPECT_EQ(field(0xb50), 4 * 22);
+  // The page's rows changed since ResetWidget (page 3 had 5, page 4 has 4).
+  g_ctrlui.mode = 2;
+  ui11_calls_113().clear();
+  field(0x10, 4);
+  ctx_->r[0] = menu();
+  site(kItemEntry);
+  EXPECT_EQ(ui11_calls_113(), once);
+  EXPECT_EQ(rows_word(), 4);
+}
+
+TEST_F(Ui11On113, ALookChangeSelectsTheTitleModeAgainWhenTheTitleListIsUp) {
+  ui11_calls_skip_113(true);
+  ctx_->r[0] = game_;
+  site(kTitleEntry);
+  store(game_ + 0x15da0, 0x20000000u);
+  site(kTitleEntry);
+  EXPECT_TRUE(ui11_calls_113().empty()) << "the same look state";
+  g_ctrlui.mode = 0;
+  site(kTitleEntry);
+  EXPECT_EQ(ui11_calls_113(), (std::vector<std::vector<uint32_t>>{{7, game_}}));
+  store(game_ + 0x15da0, 0);
+  g_ctrlui.mode = 2;
+  site(kTitleEntry);
+  EXPECT_EQ(ui11_calls_113().size(), 1u) << "no title list: no call";
 }
 
 TEST_F(Ui11On113, TitleRowsOnThe113Fields) {
