@@ -9,9 +9,16 @@
 
 #include <cstdint>
 #include <span>
+#if TRX_TEST_HOOKS
+#include <vector>
+#endif
 
 #include "engine113/jit.h"
 #include "engine113/wide113.h"
+
+// The length of the zero-terminated text at `text` when it ends inside the
+// memory the guard lets the host read; false otherwise (also for 0).
+bool textfit_text_span_113(uint32_t text, uint32_t* length);
 
 // Per frame: the layout x and whether the controller look is active.
 void textfit_cmd_window_update_113(int x, bool active);
@@ -54,6 +61,10 @@ int ui11_page_rows_113(uint32_t list);
 #if TRX_TEST_HOOKS
 void textfit_reset_for_tests_113();
 void ui11_reset_for_tests_113();
+// The game calls of the ui11 cases as {index, arguments...}; with skip on
+// they are recorded and not made (for functions the stand-in does not have).
+std::vector<std::vector<uint32_t>>& ui11_calls_113();
+void ui11_calls_skip_113(bool skip);
 // Whether the renderer's text scaling was started by a fitting hook.
 bool textfit_scaling_113();
 #endif
