@@ -93,6 +93,9 @@ extern WideState113 g_wide113;
 int enh_margin_x_113();
 int enh_full_margin_x_113();
 int enh_margin_y_113();
+// The enemy base shift of a BattleClass for the full x margin: the shared
+// rule on the 1.1.3 battle's enemy entries.
+int enh_enemy_shift_113(uint32_t battle, int full_margin);
 // 4 while BattleSceneInit runs, else GameClass's scene; -1 without GameClass.
 int enh_scene_113();
 
