@@ -6,6 +6,7 @@
 #include "engine113/enh_battle113.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <bit>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "engine113/wide113.h"
 #include "enhance/wide_rules.h"
 #include "render/layout.h"
+#include "render/texture_table.h"
 
 namespace {
 
@@ -199,6 +201,174 @@ TEST_F(BattleHandlers113, TouchRectanglesWidenWhileWidescreenIsOnAndTheLooksPoin
     EXPECT_EQ(calls[0].site, 0x37f984u);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(as_float(calls[0].arg[i]), k.out[i]) << "argument " << i;
   }
+}
+
+// ---- Battle background ---------------------------------------------------------------------
+
+class Battle113Background : public BattleHandlers113 {
+ protected:
+  void SetUp() override {
+    BattleHandlers113::SetUp();
+    if (IsSkipped()) return;
+    texture_ = alloc(16);
+    cui_store<uint32_t>(texture_ + 4, kName);
+    ctx_->r[0] = kGraphics;
+    ctx_->r[1] = texture_;
+  }
+  void TearDown() override {
+    unsetenv("TRX_BTLBG_Y");
+    enh_wide_rules_reset_for_tests();
+    texture_delete(kName);
+    BattleHandlers113::TearDown();
+  }
+  // The game's DrawImageEx call: x, y in r2 and r3, the rest on the stack.
+  void game_call(float x, float y, float w, float h) {
+    ctx_->r[2] = bits(x);
+    ctx_->r[3] = bits(y);
+    const uint32_t words[9] = {bits(w), bits(h), bits(0.0f), bits(0.0f), bits(160.0f), bits(96.0f), 0, kColour, 9};
+    for (uint32_t i = 0; i < 9; ++i) set_stack(4 * i, words[i]);
+  }
+  std::vector<float> own_call() const {
+    return {as_float(ctx_->r[2]),  as_float(ctx_->r[3]),  as_float(stack(0)),  as_float(stack(4)),
+            as_float(stack(8)),    as_float(stack(12)),   as_float(stack(16)), as_float(stack(20))};
+  }
+  std::vector<uint32_t> image(float x, float y, float w, float h, float v, float sh, uint32_t flip) const {
+    return {kImage, 13, kGraphics, texture_, bits(x), bits(y), bits(w), bits(h), bits(0.5f), bits(v), bits(159.0f),
+            bits(sh), flip, kColour, 9};
+  }
+  static constexpr uint32_t kGraphics = 0x2000'0040, kName = 0x7777, kColour = 0xFFFFFF80;
+  uint32_t texture_ = 0;
+};
+
+TEST_F(Battle113Background, AWideCanvasGetsMirroredTilesAtTheSidesAroundTheGamesOwnDraw) {
+  wide21x9();
+  game_call(-2, 0, 644, 384);
+  const uint32_t n = media_fixture::fixture_calls();
+  EXPECT_EQ(run(0x80FCC), kJitHookRunOriginal) << "the game draws the plain tile";
+  EXPECT_EQ(calls_since(n), (Calls{image(-646, 0, 644, 384, 0, 96, 1), image(642, 0, 644, 384, 0, 96, 1)}));
+  EXPECT_EQ(own_call(), (std::vector<float>{-2, 0, 644, 384, 0.5f, 0, 159, 96})) << "u 0.5, the width 1 less";
+  EXPECT_EQ(stack(24), 0u);
+  EXPECT_EQ(stack(28), kColour);
+}
+
+TEST_F(Battle113Background, ATallCanvasZoomsThePlainTileByDefaultAndBottomModeMirrorsBelowWithAFillAbove) {
+  tall();  // n 48, no x margin
+  game_call(-2, 42, 644, 300);
+  uint32_t n = media_fixture::fixture_calls();
+  run(0x80FCC);
+  EXPECT_TRUE(calls_since(n).empty());
+  // Grown by 2 x 240 / 300 = 1.6 about its centre (320, 192).
+  const std::vector<float> zoomed = own_call();
+  EXPECT_FLOAT_EQ(zoomed[0], 320.0f - 515.2f);
+  EXPECT_FLOAT_EQ(zoomed[1], -48.0f);
+  EXPECT_FLOAT_EQ(zoomed[2], 1030.4f);
+  EXPECT_FLOAT_EQ(zoomed[3], 480.0f);
+  EXPECT_EQ(std::vector<float>(zoomed.begin() + 4, zoomed.end()), (std::vector<float>{0.5f, 0.5f, 159, 95}));
+
+  setenv("TRX_BTLBG_Y", "bottom", 1);
+  enh_wide_rules_reset_for_tests();
+  texture_record_for(kName).edge_color = 0x806040FF;
+  game_call(-2, 42, 644, 300);
+  n = media_fixture::fixture_calls();
+  run(0x80FCC);
+  const uint32_t top = 0x604830FF, edge = 0x806040FF;
+  EXPECT_EQ(calls_since(n), (Calls{image(-2, 342, 644, 300, 0.5f, 95, 2),
+                                   {kFill8, 9, kGraphics, 0, static_cast<uint32_t>(-48), 640, 90, top, top, edge, edge}}));
+  EXPECT_EQ(own_call(), (std::vector<float>{-2, 42, 644, 300, 0.5f, 0.5f, 159, 95}));
+  // A picture without a top-row colour leaves the gap unfilled.
+  texture_record_for(kName).edge_color = 0;
+  game_call(-2, 42, 644, 300);
+  n = media_fixture::fixture_calls();
+  run(0x80FCC);
+  EXPECT_EQ(calls_since(n), (Calls{image(-2, 342, 644, 300, 0.5f, 95, 2)}));
+}
+
+TEST_F(Battle113Background, WithTheYModeOffAndNoXMarginTheGamesDrawStays) {
+  setenv("TRX_BTLBG_Y", "off", 1);
+  enh_wide_rules_reset_for_tests();
+  tall();
+  game_call(-2, 42, 644, 300);
+  const uint32_t n = media_fixture::fixture_calls();
+  run(0x80FCC);
+  EXPECT_TRUE(calls_since(n).empty());
+  EXPECT_EQ(own_call(), (std::vector<float>{-2, 42, 644, 300, 0, 0, 160, 96}));
+}
+
+// ---- Routines run whole --------------------------------------------------------------------
+
+TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirResult) {
+  canvas(960, 960.0f, 540.0f);
+  struct Case {
+    uint32_t offset, id, argc;
+  };
+  const Case cases[] = {{0x7F8E8, 0x55, 2}, {0x7DE68, 0x56, 1}, {0x8A470, 0x57, 3},
+                        {0x8AFBC, 0x58, 3}, {0xD43E0, 0x59, 1}, {0xE7CD8, 0x5A, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.offset);
+    ctx_->r[0] = 0xA0, ctx_->r[1] = 0xA1, ctx_->r[2] = 0xA2, ctx_->r[3] = 0xA3;
+    const uint32_t n = media_fixture::fixture_calls();
+    EXPECT_EQ(run(k.offset), kJitHookReturn);
+    EXPECT_EQ(ctx_->r[0], gamecore113::kWholeResult + k.id);
+    std::vector<uint32_t> call = {k.id, k.argc};
+    for (uint32_t i = 0; i < k.argc; ++i) call.push_back(0xA0 + i);
+    EXPECT_EQ(calls_since(n), (Calls{call}));
+  }
+  const WideState113& w = g_wide113;
+  for (int32_t depth : {w.battle_scene_init, w.battle_setup, w.player_command, w.battle_draw, w.battle_menu, w.world_map})
+    EXPECT_EQ(depth, 0) << "lowered again";
+  for (bool flag : enh_battle_state_113().reentry) EXPECT_FALSE(flag);
+  // The battle menus only with a y margin.
+  wide21x9();
+  const uint32_t n = media_fixture::fixture_calls();
+  EXPECT_EQ(run(0x8A470), kJitHookRunOriginal);
+  EXPECT_EQ(run(0x8AFBC), kJitHookRunOriginal);
+  EXPECT_TRUE(calls_since(n).empty());
+}
+
+// The routines hooked as the installer hooks them, their depth observed at
+// each entry of the hooked address (a pre-function beside the handler): the
+// outer entry runs the routine again under the raised depth, the nested one
+// (re-entry flag set) lets the routine run. A child process, since hooks stay for the life of one.
+std::vector<int32_t> g_depths;
+const int32_t* g_watched = nullptr;
+void watch_depth(GuestContext113*, uint32_t, uint64_t) { g_depths.push_back(*g_watched); }
+
+TEST_F(BattleHandlers113, InstalledRoutinesRaiseTheirDepthForTheNestedCallOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        canvas(960, 960.0f, 540.0f);
+        struct Case {
+          uint32_t offset, id;
+          const int32_t* depth;
+        };
+        const Case cases[] = {{0x7DE68, 0x56, &g_wide113.battle_scene_init},
+                              {0x7DE68, 0x56, &g_wide113.battle_setup},
+                              {0x8A470, 0x57, &g_wide113.battle_menu},
+                              {0xE7CD8, 0x5A, &g_wide113.world_map},
+                              {0x7F8E8, 0x55, &g_wide113.battle_draw}};
+        for (const EnhHookRow113& r : enh_battle_rows_113()) enh_hook_row_install_113(r);
+        std::set<uint32_t> watched;
+        for (const Case& k : cases)
+          if (watched.insert(k.offset).second) jit_hook_pre(kGuestLibraryBase + k.offset, watch_depth, 0, "depth (test)");
+        for (const Case& k : cases) {
+          g_depths.clear();
+          g_watched = k.depth;
+          const uint32_t n = media_fixture::fixture_calls();
+          const uint64_t result = guest_call_113(ctx_, kGuestLibraryBase + k.offset + 1, {0xA0, 0xA1, 0xA2});
+          std::fprintf(stderr, "%x: result %#x calls %u depths", k.offset, static_cast<uint32_t>(result),
+                       media_fixture::fixture_calls() - n);
+          for (int32_t d : g_depths) std::fprintf(stderr, " %d", d);
+          std::fprintf(stderr, " after %d\n", *k.depth);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "7de68: result 0x1056 calls 1 depths 0 1 after 0\n"
+      "7de68: result 0x1056 calls 1 depths 0 1 after 0\n"
+      "8a470: result 0x1057 calls 1 depths 0 1 after 0\n"
+      "e7cd8: result 0x105a calls 1 depths 0 1 after 0\n"
+      "7f8e8: result 0x1055 calls 1 depths 0 1 after 0\n");
 }
 
 // ---- Battle windows and positions ------------------------------------------------------------
