@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#if TRX_TEST_HOOKS
+#include <vector>
+#endif
 
 #include "engine113/jit.h"
 
@@ -48,6 +51,10 @@ int ui11_page_rows_113(uint32_t list);
 #if TRX_TEST_HOOKS
 void textfit_reset_for_tests_113();
 void ui11_reset_for_tests_113();
+// The game calls of the ui11 cases as {index, arguments...}; with skip on
+// they are recorded and not made (for functions the stand-in does not have).
+std::vector<std::vector<uint32_t>>& ui11_calls_113();
+void ui11_calls_skip_113(bool skip);
 // Whether the renderer's text scaling was started by a fitting hook.
 bool textfit_scaling_113();
 #endif

@@ -6,34 +6,8 @@
 
 #include <cstdint>
 
+#include "enhance/ui11_rules.h"
 #include "runtime/guest.h"
-
-struct Ui11State {
-  // The title: the item count laid out (0: the game's own layout), its top,
-  // the cursor fields saved while the title draws, the look state last seen.
-  int32_t title_count = 0, title_top = 0;
-  bool title_saved = false;
-  int32_t title_cursor[2] = {};
-  int32_t title_look = -1;
-  // The rows-per-page word while it is replaced, and the menu replacing it.
-  bool word_replaced = false;
-  int32_t word_saved = 0;
-  uint64_t word_menu = 0;
-  // The menu whose ResetWidget entry was seen, and the rows it had then.
-  uint64_t reset_menu = 0;
-  int32_t reset_rows = 0;
-  // The rebuilt list: its menu (0: none), rows and pitch; the look state it
-  // was built for (-1: no list rebuilt).
-  uint64_t list_menu = 0;
-  int32_t list_rows = 0, list_pitch = 0;
-  int32_t rebuild_state = -1;
-  // The row counter of the help and shop loops.
-  int32_t counter = 0;
-  int32_t mode_logged = -1;
-  int32_t arrow_logs = 0;
-  int32_t env_rows = -2;  // -2 until TRX_UI11_G is read, -1 when unset
-  int32_t log = -1;       // TRX_UI11_LOG, -1 until read
-};
 
 extern Ui11State g_ui11;
 
