@@ -308,7 +308,7 @@ TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirRes
     ctx_->r[0] = 0xA0, ctx_->r[1] = 0xA1, ctx_->r[2] = 0xA2, ctx_->r[3] = 0xA3;
     const uint32_t n = media_fixture::fixture_calls();
     EXPECT_EQ(run(k.offset), kJitHookReturn);
-    EXPECT_EQ(ctx_->r[0], gamecore113::kWholeResult + k.id);
+    EXPECT_EQ(ctx_->r[0], 0x1000 + k.id);
     std::vector<uint32_t> call = {k.id, k.argc};
     for (uint32_t i = 0; i < k.argc; ++i) call.push_back(0xA0 + i);
     EXPECT_EQ(calls_since(n), (Calls{call}));
@@ -333,34 +333,38 @@ std::vector<int32_t> g_depths;
 const int32_t* g_watched = nullptr;
 void watch_depth(GuestContext113*, uint32_t, uint64_t) { g_depths.push_back(*g_watched); }
 
+void installed_depths(GuestContext113* ctx) {
+  struct Case {
+    uint32_t offset;
+    const int32_t* depth;
+  };
+  const Case cases[] = {{0x7DE68, &g_wide113.battle_scene_init},
+                        {0x7DE68, &g_wide113.battle_setup},
+                        {0x8A470, &g_wide113.battle_menu},
+                        {0xE7CD8, &g_wide113.world_map},
+                        {0x7F8E8, &g_wide113.battle_draw}};
+  for (const EnhHookRow113& r : enh_battle_rows_113()) enh_hook_row_install_113(r);
+  std::set<uint32_t> watched;
+  for (const Case& k : cases)
+    if (watched.insert(k.offset).second) jit_hook_pre(kGuestLibraryBase + k.offset, watch_depth, 0, "depth (test)");
+  for (const Case& k : cases) {
+    g_depths.clear();
+    g_watched = k.depth;
+    const uint32_t n = media_fixture::fixture_calls();
+    const uint64_t result = guest_call_113(ctx, kGuestLibraryBase + k.offset + 1, {0xA0, 0xA1, 0xA2});
+    std::fprintf(stderr, "%x: result %#x calls %u depths", k.offset, static_cast<uint32_t>(result),
+                 media_fixture::fixture_calls() - n);
+    for (int32_t d : g_depths) std::fprintf(stderr, " %d", d);
+    std::fprintf(stderr, " after %d\n", *k.depth);
+  }
+}
+
 TEST_F(BattleHandlers113, InstalledRoutinesRaiseTheirDepthForTheNestedCallOnly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         canvas(960, 960.0f, 540.0f);
-        struct Case {
-          uint32_t offset, id;
-          const int32_t* depth;
-        };
-        const Case cases[] = {{0x7DE68, 0x56, &g_wide113.battle_scene_init},
-                              {0x7DE68, 0x56, &g_wide113.battle_setup},
-                              {0x8A470, 0x57, &g_wide113.battle_menu},
-                              {0xE7CD8, 0x5A, &g_wide113.world_map},
-                              {0x7F8E8, 0x55, &g_wide113.battle_draw}};
-        for (const EnhHookRow113& r : enh_battle_rows_113()) enh_hook_row_install_113(r);
-        std::set<uint32_t> watched;
-        for (const Case& k : cases)
-          if (watched.insert(k.offset).second) jit_hook_pre(kGuestLibraryBase + k.offset, watch_depth, 0, "depth (test)");
-        for (const Case& k : cases) {
-          g_depths.clear();
-          g_watched = k.depth;
-          const uint32_t n = media_fixture::fixture_calls();
-          const uint64_t result = guest_call_113(ctx_, kGuestLibraryBase + k.offset + 1, {0xA0, 0xA1, 0xA2});
-          std::fprintf(stderr, "%x: result %#x calls %u depths", k.offset, static_cast<uint32_t>(result),
-                       media_fixture::fixture_calls() - n);
-          for (int32_t d : g_depths) std::fprintf(stderr, " %d", d);
-          std::fprintf(stderr, " after %d\n", *k.depth);
-        }
+        installed_depths(ctx_);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0),
