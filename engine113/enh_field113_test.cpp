@@ -18,7 +18,7 @@
 
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
-#include "engine113/ctrlui_seam113.h"
+#include "engine113/padui_hooks113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/wide113.h"
 #include "enhance/ctrlui_state.h"
