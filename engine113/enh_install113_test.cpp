@@ -52,9 +52,9 @@ const std::vector<Row> kScopes = {
 const std::vector<Row> kField = [] {
   std::vector<Row> rows = {{0x8183A, false, false, false, "DrawMenuActCursor: the turn marker (BACKLOG #10)"},
                            {0x8183E, false, false, false, "DrawMenuActCursor: after the turn marker"}};
-  for (uint32_t at : {0xADE92u, 0xADF12u, 0xADF3Eu, 0xADF70u, 0xAE950u, 0xAEA54u, 0xAEE30u, 0xAED74u, 0xAEA94u,
-                      0xAEE60u, 0xAEAE8u, 0xAEBF2u, 0xAEC92u, 0xAEC32u, 0xAECD6u, 0xAECF6u, 0xAED12u, 0xAE27Cu,
-                      0xAE9F8u})
+  for (uint32_t at :
+       {0xADE92u, 0xADF12u, 0xADF3Eu, 0xADF70u, 0xAE950u, 0xAEA54u, 0xAEE30u, 0xAED74u, 0xAEA94u, 0xAEE60u, 0xAEAE8u,
+        0xAEBF2u, 0xAEC92u, 0xAEC32u, 0xAECD6u, 0xAECF6u, 0xAED12u, 0xAE27Cu, 0xAE9F8u})
     rows.push_back({at, false, false, false, kWideBox});
   for (uint32_t at : {0xAE9FCu, 0xAEA98u, 0xAEE64u}) rows.push_back({at, true, false, false, kFrameOnly});
   for (uint32_t at : {0x8F18Au, 0x8F1E0u, 0x8F204u, 0x8F208u, 0x81696u, 0x8174Au})
@@ -164,7 +164,10 @@ std::string take(List& list, std::span<const EnhHookRow113> real, const std::vec
     const EnhHookRow113& r = real[i];
     const Row& t = table[i];
     if (r.offset != t.offset || r.pre != t.pre || r.gated != t.gated || r.log_only != t.log_only ||
-        std::strcmp(r.name, t.name) != 0 || (r.pre ? r.pre_fn == nullptr : r.gated ? r.gated_fn == nullptr : r.replace_fn == nullptr)) {
+        std::strcmp(r.name, t.name) != 0 ||
+        (r.pre     ? r.pre_fn == nullptr
+         : r.gated ? r.gated_fn == nullptr
+                   : r.replace_fn == nullptr)) {
       char line[256];
       std::snprintf(line, sizeof line, "%s row %zu: %#x %s\n", what, i, r.offset, r.name);
       errors += line;
@@ -331,7 +334,8 @@ TEST_F(EnhInstall113DeathTest, ARowOutsideTheLibrarysCodeIsLoggedAndLeftOut) {
         std::fprintf(stderr, "[%d]\n", jit_hook_index(kGuestLibraryBase + 0x3F00000));
         std::_Exit(0);
       },
-      testing::ExitedWithCode(0), "enh: elsewhere\\(ws\\) at 0x3f00000 lies outside the library's code; not hooked\n.*\\[-1\\]");
+      testing::ExitedWithCode(0),
+      "enh: elsewhere\\(ws\\) at 0x3f00000 lies outside the library's code; not hooked\n.*\\[-1\\]");
 }
 
 }  // namespace

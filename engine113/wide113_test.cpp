@@ -446,9 +446,9 @@ class WideEnemy113Test : public WideFrame113 {
     e.scene = 4;
     e.shift = e.script_shift = s_;
     fighter(0, 1, 1, 100 - s_, sprite_);
-    fighter(1, 0, 1, 60, 0);          // a party member
-    fighter(2, 1, 1, 200 - s_, 0);    // moved by the game since
-    fighter(3, 1, 0, 150 - s_, 0);    // inactive
+    fighter(1, 0, 1, 60, 0);        // a party member
+    fighter(2, 1, 1, 200 - s_, 0);  // moved by the game since
+    fighter(3, 1, 0, 150 - s_, 0);  // inactive
     store(slot(2) + 0x5EC, 190);
     for (uint32_t f : {0x10u, 0x1Cu, 0x98u}) storef(sprite_ + f, static_cast<float>(100 - s_));
   }
