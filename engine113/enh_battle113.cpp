@@ -114,28 +114,28 @@ struct ScopeRow {
   uint32_t offset;
   int argc;
   bool needs_y;  // only with a y margin
-  int32_t WideState113::* raise[2];
+  int32_t WideState113::*raise[2];
 };
 constexpr ScopeRow kScopes[] = {
-    {0x7F8E8, 2, false, {&WideState113::battle_draw, nullptr}},                               // BattleSceneDraw
-    {0x7DE68, 1, false, {&WideState113::battle_scene_init, &WideState113::battle_setup}},     // BattleSceneInit
-    {0x8BD48, 1, false, {&WideState113::battle_setup, &WideState113::player_command}},        // SetBtlPlayerCommand
-    {0x8E6A4, 2, false, {&WideState113::battle_setup, nullptr}},                              // InitTargetCursor
-    {0x8A470, 3, true, {&WideState113::battle_menu, nullptr}},                                // StartBattleMenuSkill
-    {0x8AFBC, 3, true, {&WideState113::battle_menu, nullptr}},                                // ...EquipChange
-    {0xD43E0, 1, false, {&WideState113::world_map, nullptr}},                                 // SetWorldMapParam
-    {0xE7CD8, 1, false, {&WideState113::world_map, nullptr}},                                 // CreateWorldMapPlaceList
+    {0x7F8E8, 2, false, {&WideState113::battle_draw, nullptr}},                            // BattleSceneDraw
+    {0x7DE68, 1, false, {&WideState113::battle_scene_init, &WideState113::battle_setup}},  // BattleSceneInit
+    {0x8BD48, 1, false, {&WideState113::battle_setup, &WideState113::player_command}},     // SetBtlPlayerCommand
+    {0x8E6A4, 2, false, {&WideState113::battle_setup, nullptr}},                           // InitTargetCursor
+    {0x8A470, 3, true, {&WideState113::battle_menu, nullptr}},                             // StartBattleMenuSkill
+    {0x8AFBC, 3, true, {&WideState113::battle_menu, nullptr}},                             // ...EquipChange
+    {0xD43E0, 1, false, {&WideState113::world_map, nullptr}},                              // SetWorldMapParam
+    {0xE7CD8, 1, false, {&WideState113::world_map, nullptr}},                              // CreateWorldMapPlaceList
 };
 static_assert(std::size(kScopes) == std::size(EnhBattle113{}.reentry));
 
 int run_scope(GuestContext113* ctx, int i) {
   const ScopeRow& s = kScopes[i];
-  if (g.reentry[i] || (s.needs_y && enh_margin_y_113() <= 0)) return kJitHookRunOriginal;
+  if (g.reentry[i] || ctx->r[0] == 0 || (s.needs_y && enh_margin_y_113() <= 0)) return kJitHookRunOriginal;
   g.reentry[i] = true;
-  for (int32_t WideState113::* depth : s.raise)
+  for (int32_t WideState113::*depth : s.raise)
     if (depth != nullptr) ++(g_wide113.*depth);
   enh_call_whole_113(ctx, kGuestLibraryBase + s.offset, s.argc);
-  for (int32_t WideState113::* depth : s.raise)
+  for (int32_t WideState113::*depth : s.raise)
     if (depth != nullptr) --(g_wide113.*depth);
   g.reentry[i] = false;
   return kJitHookReturn;
@@ -264,8 +264,9 @@ int enemy_param(GuestContext113* ctx, uint32_t) {
   g_wide113.enemy.formation = battle;
   g_wide113.enemy.script_shift = s;
   if (log_on())
-    log_printf_113("enh: enemy base x %d s %d dx %d count %d\n", ctx->r[4] != 0 ? load<int32_t>(at(ctx->r[4], kActX)) : 0,
-                   s, r, load<int32_t>(at(battle, kEnemyCount)));
+    log_printf_113("enh: enemy base x %d s %d dx %d count %d\n",
+                   ctx->r[4] != 0 ? load<int32_t>(at(ctx->r[4], kActX)) : 0, s, r,
+                   load<int32_t>(at(battle, kEnemyCount)));
   return kJitHookRunOriginal;
 }
 
@@ -385,7 +386,8 @@ int move_slide(GuestContext113* ctx, uint32_t) {
 // A layout coordinate read as an unsigned halfword (r4): one moved below 0
 // is stored as 16 bits.
 int layout_coordinate(GuestContext113* ctx, uint32_t) {
-  if ((ctx->r[4] & 0x8000u) != 0) ctx->r[4] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(ctx->r[4])));
+  if ((ctx->r[4] & 0x8000u) != 0)
+    ctx->r[4] = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(ctx->r[4])));
   return kJitHookRunOriginal;
 }
 

@@ -69,8 +69,8 @@ class BattleHandlers113 : public ::testing::Test {
     g_wide113.canvas_height = vh;
   }
   static void wide16x9() { canvas(684, 1920.0f / 1080.0f * 384.0f); }  // m = r = 22
-  static void wide21x9() { canvas(896, 896.0f); }                       // r 128, m 22
-  static void tall() { canvas(0, 0.0f, 480.0f); }                        // n 48
+  static void wide21x9() { canvas(896, 896.0f); }                      // r 128, m 22
+  static void tall() { canvas(0, 0.0f, 480.0f); }                      // n 48
 
   static const EnhHookRow113* find(uint32_t offset) {
     for (auto rows : {enh_battle_rows_113(), enh_additem_rows_113()})
@@ -229,12 +229,12 @@ class Battle113Background : public BattleHandlers113 {
     for (uint32_t i = 0; i < 9; ++i) set_stack(4 * i, words[i]);
   }
   std::vector<float> own_call() const {
-    return {as_float(ctx_->r[2]),  as_float(ctx_->r[3]),  as_float(stack(0)),  as_float(stack(4)),
-            as_float(stack(8)),    as_float(stack(12)),   as_float(stack(16)), as_float(stack(20))};
+    return {as_float(ctx_->r[2]), as_float(ctx_->r[3]), as_float(stack(0)),  as_float(stack(4)),
+            as_float(stack(8)),   as_float(stack(12)),  as_float(stack(16)), as_float(stack(20))};
   }
   std::vector<uint32_t> image(float x, float y, float w, float h, float v, float sh, uint32_t flip) const {
-    return {kImage, 13, kGraphics, texture_, bits(x), bits(y), bits(w), bits(h), bits(0.5f), bits(v), bits(159.0f),
-            bits(sh), flip, kColour, 9};
+    return {kImage,     13,      kGraphics,    texture_, bits(x), bits(y), bits(w), bits(h),
+            bits(0.5f), bits(v), bits(159.0f), bits(sh), flip,    kColour, 9};
   }
   static constexpr uint32_t kGraphics = 0x2000'0040, kName = 0x7777, kColour = 0xFFFFFF80;
   uint32_t texture_ = 0;
@@ -272,8 +272,9 @@ TEST_F(Battle113Background, ATallCanvasZoomsThePlainTileByDefaultAndBottomModeMi
   n = media_fixture::fixture_calls();
   run(0x80FCC);
   const uint32_t top = 0x604830FF, edge = 0x806040FF;
-  EXPECT_EQ(calls_since(n), (Calls{image(-2, 342, 644, 300, 0.5f, 95, 2),
-                                   {kFill8, 9, kGraphics, 0, static_cast<uint32_t>(-48), 640, 90, top, top, edge, edge}}));
+  EXPECT_EQ(calls_since(n),
+            (Calls{image(-2, 342, 644, 300, 0.5f, 95, 2),
+                   {kFill8, 9, kGraphics, 0, static_cast<uint32_t>(-48), 640, 90, top, top, edge, edge}}));
   EXPECT_EQ(own_call(), (std::vector<float>{-2, 42, 644, 300, 0.5f, 0.5f, 159, 95}));
   // A picture without a top-row colour leaves the gap unfilled.
   texture_record_for(kName).edge_color = 0;
@@ -314,7 +315,8 @@ TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirRes
     EXPECT_EQ(calls_since(n), (Calls{call}));
   }
   const WideState113& w = g_wide113;
-  for (int32_t depth : {w.battle_scene_init, w.battle_setup, w.player_command, w.battle_draw, w.battle_menu, w.world_map})
+  for (int32_t depth :
+       {w.battle_scene_init, w.battle_setup, w.player_command, w.battle_draw, w.battle_menu, w.world_map})
     EXPECT_EQ(depth, 0) << "lowered again";
   for (bool flag : enh_battle_state_113().reentry) EXPECT_FALSE(flag);
   // The battle menus only with a y margin.
@@ -359,7 +361,8 @@ void installed_depths(GuestContext113* ctx) {
   }
 }
 
-TEST_F(BattleHandlers113, InstalledRoutinesRaiseTheirDepthForTheNestedCallOnly) {
+using Battle113DeathTest = BattleHandlers113;
+TEST_F(Battle113DeathTest, InstalledRoutinesRaiseTheirDepthForTheNestedCallOnly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -385,12 +388,12 @@ TEST_F(BattleHandlers113, BattleWindowsAtTheSidesGrowByTheMarginInsideTheBattleD
     int32_t out_x, out_w;
   };
   const Case cases[] = {
-      {0, 200, 1, 0, -22, 222},     // left side
-      {500, 140, 1, 0, 500, 162},   // right side
-      {0, 640, 1, 0, -22, 684},     // both
-      {100, 100, 1, 0, 100, 100},   // neither
-      {0, 200, 0, 0, 0, 200},       // outside the battle draw
-      {0, 200, 1, 1, 0, 200},       // the no-widen flag
+      {0, 200, 1, 0, -22, 222},    // left side
+      {500, 140, 1, 0, 500, 162},  // right side
+      {0, 640, 1, 0, -22, 684},    // both
+      {100, 100, 1, 0, 100, 100},  // neither
+      {0, 200, 0, 0, 0, 200},      // outside the battle draw
+      {0, 200, 1, 1, 0, 200},      // the no-widen flag
   };
   wide21x9();
   for (const Case& k : cases) {
@@ -539,6 +542,33 @@ TEST_F(Battle113Enemies, InitBtlStatusMovesActiveEnemiesByTheShiftUnlessBit2Keep
   EXPECT_EQ(g_wide113.enemy.scene, 4);
 }
 
+TEST_F(Battle113Enemies, TheFormationGivesTheShiftAndBit2KeepsTheEnemiesWhereTheGamePutThem) {
+  wide21x9();  // r 128
+  cui_store<int32_t>(battle_ + 0x6304, 2);
+  const int32_t entries[2][4] = {{5, 20, 0, 0}, {6, 60, 0, 0}};
+  for (uint32_t i = 0; i < 2; ++i)
+    for (uint32_t j = 0; j < 4; ++j) cui_store<int32_t>(battle_ + 0x6308 + 16 * i + 4 * j, entries[i][j]);
+  const std::vector<int32_t> before = xs();
+  std::vector<int32_t> moved = before;
+  moved[4] -= 140;  // min(128 + 20 - 8, 128 + 40)
+  moved[5] -= 140;
+  for (const uint8_t back : {0, 4}) {
+    SCOPED_TRACE(int(back));
+    for (int i = 0; i < 13; ++i) cui_store<int32_t>(slot(i) + 0x5EC, before[static_cast<size_t>(i)]);
+    cui_store<uint8_t>(battle_ + 0x7390, back);
+    g_wide113.enemy = WideEnemy113{};
+    set_stack(36, battle_);
+    ctx_->r[4] = slot(4);
+    run(0x917AC);
+    EXPECT_EQ(g_wide113.enemy.formation, battle_);
+    EXPECT_EQ(g_wide113.enemy.script_shift, back == 0 ? 140 : 0);
+    ctx_->r[6] = battle_;
+    run(0x7ECB6);
+    EXPECT_EQ(xs(), back == 0 ? moved : before);
+    EXPECT_EQ(g_wide113.enemy.shift, back == 0 ? 140 : 0);
+  }
+}
+
 TEST_F(Battle113Enemies, ScriptMovesAndTheTargetCursorFollowTheShiftForEnemiesOnly) {
   wide21x9();
   g_wide113.enemy.script_shift = 40;
@@ -586,18 +616,18 @@ TEST_F(BattleHandlers113, AddWidgetMovesEdgeWidgetsAndRecordsTheirValues) {
   };
   const uint32_t ex = entry + 4, ey = entry + 8;
   const Case cases[] = {
-      {8, 100, 100, 40, 1, 22, -152, 100, {{ex, 8, -1, -152, 0}}},               // left edge
-      {9, 100, 100, 40, 1, 22, 9, 100, {}},                                      // inside
-      {540, 84, 100, 40, 2, 22, 700, 100, {{ex, 540, 1, 700, 0}}},               // right edge (x + w 624)
-      {100, 100, 8, 56, 1, 22, 100, -70, {{ey, 8, -1, -70, 1}}},                 // top
-      {100, 100, 8, 57, 1, 22, 100, 8, {}},                                      // not the top (y + h 65)
-      {100, 100, 300, 76, 3, 22, 100, 378, {{ey, 300, 1, 378, 1}}},              // bottom
+      {8, 100, 100, 40, 1, 22, -152, 100, {{ex, 8, -1, -152, 0}}},                     // left edge
+      {9, 100, 100, 40, 1, 22, 9, 100, {}},                                            // inside
+      {540, 84, 100, 40, 2, 22, 700, 100, {{ex, 540, 1, 700, 0}}},                     // right edge (x + w 624)
+      {100, 100, 8, 56, 1, 22, 100, -70, {{ey, 8, -1, -70, 1}}},                       // top
+      {100, 100, 8, 57, 1, 22, 100, 8, {}},                                            // not the top (y + h 65)
+      {100, 100, 300, 76, 3, 22, 100, 378, {{ey, 300, 1, 378, 1}}},                    // bottom
       {0, 640, 0, 40, 1, 22, -160, -78, {{ex, 0, -1, -160, 0}, {ey, 0, -1, -78, 1}}},  // left and top
-      {8, 100, 100, 40, 0, 22, 8, 100, {}},                                      // flags without bits 0-1
+      {8, 100, 100, 40, 0, 22, 8, 100, {}},                                            // flags without bits 0-1
       {8, 100, 100, 40, 1, 402, 8, 100, {}},
       {8, 100, 100, 40, 1, 322, 8, 100, {}},
       {8, 100, 100, 40, 1, 323, 8, 100, {}},
-      {8, 100, 100, 40, 1, 42, 8, 100, {}},                                     // a layout id
+      {8, 100, 100, 40, 1, 42, 8, 100, {}},  // a layout id
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "x " << k.x << " w " << k.w << " y " << k.y << " h " << k.h << " id " << k.id);
@@ -706,7 +736,8 @@ TEST_F(BattleHandlers113, TheWorldMapPanelOnATallCanvasFillsTheBandsAndLeavesThe
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(std::vector<uint32_t>(calls[0].begin() + 3, calls[0].begin() + 7),
             (std::vector<uint32_t>{0, static_cast<uint32_t>(-48), 640, 48}));
-  EXPECT_EQ(std::vector<uint32_t>(calls[1].begin() + 3, calls[1].begin() + 7), (std::vector<uint32_t>{0, 384, 640, 48}));
+  EXPECT_EQ(std::vector<uint32_t>(calls[1].begin() + 3, calls[1].begin() + 7),
+            (std::vector<uint32_t>{0, 384, 640, 48}));
   EXPECT_EQ(ctx_->r[2], 400u);
   EXPECT_EQ(ctrlui_no_widen_113, 0);
   // A no-widen word another hook set stays.
@@ -723,7 +754,8 @@ TEST_F(BattleHandlers113, TheWorldMapIsTranslatedAndItsScissorIconsAndTapsFollow
   run(0xE5F76);
   ctx_->r[6] = graphics;
   run(0xE66A2);
-  EXPECT_EQ(calls_since(n), (Calls{{kPush, 1, graphics}, {kTranslate, 4, graphics, bits(-22.0f), 0, 0}, {kPop, 1, graphics}}));
+  EXPECT_EQ(calls_since(n),
+            (Calls{{kPush, 1, graphics}, {kTranslate, 4, graphics, bits(-22.0f), 0, 0}, {kPop, 1, graphics}}));
   // A second reset point without a push pops nothing.
   n = media_fixture::fixture_calls();
   run(0xE66A2);
@@ -764,20 +796,30 @@ TEST_F(BattleHandlers113, AddItemPlacesItemsByTheRoutineThatMakesThemAndRecordsT
   canvas(960, 960.0f, 540.0f);  // m 160, r 160, n 78
   struct Case {
     const char* what;
-    int32_t WideState113::* depth;
-    int32_t WideState113::* also;
+    int32_t WideState113::*depth;
+    int32_t WideState113::*also;
     float in[4];
     float out[3];  // x, y, w
     int32_t kind, y_factor;
   };
   const Case cases[] = {
       {"battle menu", &WideState113::battle_menu, nullptr, {10, 200, 100, 40}, {10, 278, 100}, 3, 1},
-      {"battle menu inside set-up", &WideState113::battle_menu, &WideState113::battle_setup, {10, 200, 100, 40},
-       {-150, 278, 100}, 2, 1},
+      {"battle menu inside set-up",
+       &WideState113::battle_menu,
+       &WideState113::battle_setup,
+       {10, 200, 100, 40},
+       {-150, 278, 100},
+       2,
+       1},
       {"set-up, left half", &WideState113::battle_setup, nullptr, {10, 200, 310, 40}, {-150, 278, 310}, 2, 1},
       {"set-up, right half", &WideState113::battle_setup, nullptr, {10, 200, 311, 40}, {170, 278, 311}, 0, 1},
-      {"set-up inside the world map", &WideState113::battle_setup, &WideState113::world_map, {10, 200, 100, 40},
-       {170, 278, 100}, 0, 1},
+      {"set-up inside the world map",
+       &WideState113::battle_setup,
+       &WideState113::world_map,
+       {10, 200, 100, 40},
+       {170, 278, 100},
+       0,
+       1},
       {"world map", &WideState113::world_map, nullptr, {10, 200, 100, 40}, {170, 200, 100}, 0, 0},
       {"field set-up, full screen", &WideState113::field_setup, nullptr, {0, 0, 640, 384}, {-160, 0, 960}, 1, 0},
       {"field set-up, top", &WideState113::field_setup, nullptr, {10, 4, 100, 60}, {170, -74, 100}, 0, -1},
