@@ -4,6 +4,4 @@
 #include "engine113/log113.h"
 #include "engine113/wide113.h"
 
-__attribute__((weak)) void enh_canvas_update_113() {
-  guest_fatal_113("enh_canvas_update_113: not built yet");
-}
+__attribute__((weak)) void enh_canvas_update_113() { guest_fatal_113("enh_canvas_update_113: not built yet"); }
