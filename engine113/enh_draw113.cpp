@@ -191,12 +191,8 @@ int enh_primitive_init_113(GuestContext113* ctx, uint32_t) {
   return kJitHookRunOriginal;
 }
 
-int enh_unit_object_113(GuestContext113* ctx, uint32_t address) {
-  return unit_draw(ctx, address, st().object_busy, 2);
-}
-int enh_unit_effect_113(GuestContext113* ctx, uint32_t address) {
-  return unit_draw(ctx, address, st().effect_busy, 3);
-}
+int enh_unit_object_113(GuestContext113* ctx, uint32_t address) { return unit_draw(ctx, address, st().object_busy, 2); }
+int enh_unit_effect_113(GuestContext113* ctx, uint32_t address) { return unit_draw(ctx, address, st().effect_busy, 3); }
 
 int enh_fill_rect5_113(GuestContext113* ctx, uint32_t) {
   EnhField113& s = st();

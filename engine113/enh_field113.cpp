@@ -79,9 +79,9 @@ int enh_langpack_hook_113(GuestContext113* ctx, uint32_t, uint64_t) {
 
 // ---- Turn marker ----------------------------------------------------------------------------------
 
-int enh_turn_marker_hook_113(GuestContext113* ctx, uint32_t address, uint64_t) {
+int enh_turn_marker_hook_113(GuestContext113* ctx, uint32_t, uint64_t site) {
   EnhField113& s = st();
-  if (hooked(address) == kGuestLibraryBase + 0x8183e) {
+  if (site == 0x8183e) {
     if (s.marker_drawn) enh_pop_matrix_113(ctx, s.marker_graphics);
     s.marker_drawn = false;
     return kJitHookRunOriginal;
@@ -171,12 +171,12 @@ int enh_script_button_113(GuestContext113* ctx, uint32_t) {
 int enh_box_fset_113(GuestContext113* ctx, uint32_t) {
   const int r = enh_full_margin_x_113();
   if (r == 0) return kJitHookRunOriginal;
-  const int32_t x = reg_int(ctx, 1), w = reg_int(ctx, 3);
-  int32_t nx = x, nw = w;
+  const int64_t x = reg_int(ctx, 1), w = reg_int(ctx, 3);
+  int64_t nx = x, nw = w;
   if (x <= 0) nx -= r, nw += r;
-  if (int64_t{x} + w > 639) nw += r;
-  set_reg_int(ctx, 1, nx);
-  set_reg_int(ctx, 3, nw);
+  if (x + w > 639) nw += r;
+  set_reg_int(ctx, 1, static_cast<int32_t>(nx));
+  set_reg_int(ctx, 3, static_cast<int32_t>(nw));
   return kJitHookRunOriginal;
 }
 
@@ -258,12 +258,15 @@ int enh_draw_far_113(GuestContext113* ctx, uint32_t address) {
   const float e = cui_load<float>(uint64_t{field} + kFieldViewW), g = cui_load<float>(uint64_t{field} + kFieldViewH);
   const float zx = s.zoom_x, zy = s.zoom_y;
   const float d = zx != 0.0f ? e / zx : e;
-  const int t = d > 640.5f ? 2 * arm::f2i(std::ceil((d / 2.0f - 320.0f) / 640.0f)) + 1 : 1;
-  const int rows = g > 384.5f ? arm::f2i(std::ceil(g / 384.0f)) : 1;
+  // Counted on sizes held to the widest canvas at the highest zoom.
+  const float dc = std::min(d, kZoomViewCapW), gc = std::min(g, kZoomViewCapH);
+  const int t = dc > 640.5f ? 2 * arm::f2i(std::ceil((dc / 2.0f - 320.0f) / 640.0f)) + 1 : 1;
+  const int rows = gc > 384.5f ? arm::f2i(std::ceil(gc / 384.0f)) : 1;
   const int cells = t * rows;
   if (zx == 0.0f && cells == 1) return kJitHookRunOriginal;
   if (log_on())
-    log_printf_113("enh: far background %gx%g, %d cells%s\n", e, g, cells, zx != 0.0f ? ", unit scale (field zoom)" : "");
+    log_printf_113("enh: far background %gx%g, %d cells%s\n", e, g, cells,
+                   zx != 0.0f ? ", unit scale (field zoom)" : "");
   const uint32_t r0 = ctx->r[0], r1 = ctx->r[1];
   if (zx != 0.0f) {
     enh_push_matrix_113(ctx, graphics);
@@ -277,7 +280,8 @@ int enh_draw_far_113(GuestContext113* ctx, uint32_t address) {
     if (t > 1) {
       const int c = k % t - t / 2;
       const bool odd = (c & 1) != 0;
-      x = odd ? 640.0f * static_cast<float>(c) + d / 2.0f - e + 320.0f : 640.0f * static_cast<float>(c) + d / 2.0f - 320.0f;
+      x = odd ? 640.0f * static_cast<float>(c) + d / 2.0f - e + 320.0f
+              : 640.0f * static_cast<float>(c) + d / 2.0f - 320.0f;
       xs = odd ? -1.0f : 1.0f;
     }
     const bool odd_row = (w & 1) != 0;
@@ -328,8 +332,8 @@ constexpr EnhHookRow113 kLangPackRows[] = {
 };
 
 constexpr EnhHookRow113 kFieldRows[] = {
-    replace(0x8183a, "DrawMenuActCursor: the turn marker (BACKLOG #10)", enh_turn_marker_hook_113),
-    replace(0x8183e, "DrawMenuActCursor: after the turn marker", enh_turn_marker_hook_113),
+    replace(0x8183a, "DrawMenuActCursor: the turn marker (BACKLOG #10)", enh_turn_marker_hook_113, 0x8183a),
+    replace(0x8183e, "DrawMenuActCursor: after the turn marker", enh_turn_marker_hook_113, 0x8183e),
     replace(0xade92, kWideBox, enh_wide_box_hook_113, 0xade92),
     replace(0xadf12, kWideBox, enh_wide_box_hook_113, 0xadf12),
     replace(0xadf3e, kWideBox, enh_wide_box_hook_113, 0xadf3e),

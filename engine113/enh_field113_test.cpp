@@ -197,15 +197,15 @@ TEST_F(EnhField113Regs, BoxSitesMoveByTheMessageMarginOnlyWhileAMessageIsOpen) {
   canvas(684, 682.67f);  // m = 22
   struct Case {
     uint32_t site;
-    int reg;           // the register changed (-1: the stack word at sp)
-    uint32_t before;   // its value before
-    uint32_t after;    // with dm 22
+    int reg;          // the register changed (-1: the stack word at sp)
+    uint32_t before;  // its value before
+    uint32_t after;   // with dm 22
   };
   const std::vector<Case> cases = {
-      {0xae27c, 0, 100, 122},  {0xae950, 2, 300, 198},       {0xaea54, 2, 300, 198},     {0xaed12, 2, 300, 198},
-      {0xaee30, 2, 300, 198},  {0xaea94, -1, 7, 684},        {0xaee60, -1, 7, 684},      {0xaeae8, 3, 1, 680},
-      {0xaebf2, 1, 1, 600},    {0xaec92, 1, 1, 600},         {0xaec32, 3, 300, 198},     {0xaed74, 2, 300, 402},
-      {0xadf3e, 0, 5, 5},      {0xaecf6, 3, 300, 198},
+      {0xae27c, 0, 100, 122}, {0xae950, 2, 300, 198}, {0xaea54, 2, 300, 198}, {0xaed12, 2, 300, 198},
+      {0xaee30, 2, 300, 198}, {0xaea94, -1, 7, 684},  {0xaee60, -1, 7, 684},  {0xaeae8, 3, 1, 680},
+      {0xaebf2, 1, 1, 600},   {0xaec92, 1, 1, 600},   {0xaec32, 3, 300, 198}, {0xaed74, 2, 300, 402},
+      {0xadf3e, 0, 5, 5},     {0xaecf6, 3, 300, 198},
   };
   for (const bool open : {false, true}) {
     g_enh_field113.field_margin = open ? 22 : -1;
@@ -233,7 +233,8 @@ TEST_F(EnhField113Regs, BoxSitesMoveByTheMessageMarginOnlyWhileAMessageIsOpen) {
 }
 
 TEST_F(EnhField113Regs, LinesPerPageComeFromR4AndTheOpeningSiteWidensAndJoins) {
-  for (const auto& [r4, page] : std::vector<std::pair<uint32_t, int>>{{1, 1}, {8, 8}, {0, 3}, {9, 3}, {0xffffffff, 3}}) {
+  for (const auto& [r4, page] :
+       std::vector<std::pair<uint32_t, int>>{{1, 1}, {8, 8}, {0, 3}, {9, 3}, {0xffffffff, 3}}) {
     ctx_.r[4] = r4;
     box(0xade92);
     EXPECT_EQ(g_enh_field113.lines_per_page, page) << r4;
@@ -265,6 +266,17 @@ TEST_F(EnhField113Regs, LinesPerPageComeFromR4AndTheOpeningSiteWidensAndJoins) {
   EXPECT_EQ(ctx_.r[3], 600u);
   guest_heap_free(text);
   guest_heap_free(flat);
+}
+
+TEST_F(EnhField113Regs, TheNarrowTestSwitchIsNamedAtEveryMessage) {
+  setenv("TRX_TEST_FIELD_NARROW", "1", 1);
+  canvas(684, 682.67f);
+  ctx_.r[2] = 0;
+  const std::string notice = "TRX_TEST_FIELD_NARROW ignored: this build has no test hooks (TRX_TEST_HOOKS=OFF)\n";
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(captured([&] { box(0xadf12); }), notice) << i;
+  unsetenv("TRX_TEST_FIELD_NARROW");
+  EXPECT_EQ(captured([&] { box(0xadf12); }), "");
+  EXPECT_EQ(g_enh_field113.field_margin, 22) << "a message without text still has its margin";
 }
 
 TEST_F(EnhField113Regs, TheFrameLeavesFillsAloneOnlyWhenTheCanvasIsWiderThan16By9) {
@@ -362,7 +374,8 @@ TEST_F(EnhField113Regs, ScriptButtonsBoxesAndTheTimerFollowTheirMargins) {
   struct Box {
     int32_t x, w, x2, w2;
   };
-  for (const Box& b : std::vector<Box>{{0, 640, -128, 896}, {0, 100, -128, 228}, {600, 40, 600, 168}, {10, 600, 10, 600}}) {
+  for (const Box& b :
+       std::vector<Box>{{0, 640, -128, 896}, {0, 100, -128, 228}, {600, 40, 600, 168}, {10, 600, 10, 600}}) {
     ctx_.r[1] = static_cast<uint32_t>(b.x);
     ctx_.r[3] = static_cast<uint32_t>(b.w);
     enh_box_fset_113(&ctx_, 0);
@@ -427,12 +440,12 @@ TEST_F(EnhField113Regs, CardTouchesMapToTheBoardAndNaNChangesNothing) {
   };
   // The fdiv decides the x offset the fmul uses.
   const std::vector<Case> cases = {
-      {0xacf2e, 5.0f, 896.0f, 5.0f, 1.0f},    {0xacf34, 300.0f, 2.0f, 172.0f, 1.0f},
-      {0xacf2e, 5.0f, 640.0f, 5.0f, 640.0f},  {0xacf34, 300.0f, 2.0f, 300.0f, 2.0f},
-      {0xacf2e, 5.0f, nan, 5.0f, nan},        {0xacf34, 300.0f, 2.0f, 300.0f, 2.0f},
-      {0xacf2e, 5.0f, 896.0f, 5.0f, 1.0f},    {0xacf34, nan, 2.0f, nan, 2.0f},
+      {0xacf2e, 5.0f, 896.0f, 5.0f, 1.0f},       {0xacf34, 300.0f, 2.0f, 172.0f, 1.0f},
+      {0xacf2e, 5.0f, 640.0f, 5.0f, 640.0f},     {0xacf34, 300.0f, 2.0f, 300.0f, 2.0f},
+      {0xacf2e, 5.0f, nan, 5.0f, nan},           {0xacf34, 300.0f, 2.0f, 300.0f, 2.0f},
+      {0xacf2e, 5.0f, 896.0f, 5.0f, 1.0f},       {0xacf34, nan, 2.0f, nan, 2.0f},
       {0xacf88, 250.0f, 424.0f, 230.0f, 384.0f}, {0xacf88, 250.0f, 384.0f, 250.0f, 384.0f},
-      {0xacf88, nan, 424.0f, nan, 424.0f},    {0xacf88, 250.0f, nan, 250.0f, nan},
+      {0xacf88, nan, 424.0f, nan, 424.0f},       {0xacf88, 250.0f, nan, 250.0f, nan},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.site << std::dec << " " << c.r0 << " " << c.r1);
@@ -456,8 +469,8 @@ TEST_F(EnhField113Regs, CardTouchesMapToTheBoardAndNaNChangesNothing) {
 TEST_F(EnhField113Regs, TheSlidePadTakesItsItemWidthOnAWiderCanvas) {
   const uint32_t item = guest_heap_calloc(1, 0x40);
   ctx_.r[4] = item;
-  for (const auto& [width, item_w, r0] : std::vector<std::tuple<int, float, float>>{
-           {684, 700.0f, 718.0f}, {684, 640.0f, 7.0f}, {0, 700.0f, 7.0f}}) {
+  for (const auto& [width, item_w, r0] :
+       std::vector<std::tuple<int, float, float>>{{684, 700.0f, 718.0f}, {684, 640.0f, 7.0f}, {0, 700.0f, 7.0f}}) {
     canvas(width, static_cast<float>(width));
     cui_store<float>(uint64_t{item} + 0x24, item_w);
     ctx_.r[0] = fbits(7.0f);
@@ -548,7 +561,8 @@ TEST_F(EnhField113Regs, TheFillLogNamesTheCallerInTheLibrary) {
 }
 
 TEST_F(EnhField113Regs, TileBatchesOfTheGamesSizeAreMadeLarger) {
-  for (const auto& [r3, want] : std::vector<std::pair<uint32_t, uint32_t>>{{3276, 13104}, {3275, 3275}, {13104, 13104}}) {
+  for (const auto& [r3, want] :
+       std::vector<std::pair<uint32_t, uint32_t>>{{3276, 13104}, {3275, 3275}, {13104, 13104}}) {
     ctx_.r[3] = r3;
     EXPECT_EQ(enh_primitive_init_113(&ctx_, 0), 0);
     EXPECT_EQ(ctx_.r[3], want);

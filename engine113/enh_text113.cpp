@@ -139,11 +139,12 @@ void field_message_open(GuestContext113* ctx) {
     return;
   }
   s.field_margin = enh_margin_x_113();
-  const char* text = text_of(ctx->r[2]);
-  if (text == nullptr) return;
+  if (ctx->r[2] == 0) return;
   const int32_t width = 2 * s.field_margin + 556;
   set_reg_int(ctx, 3, width);
   set_stack_int(ctx, 16, width);
+  const char* text = text_of(ctx->r[2]);
+  if (text == nullptr) return;
   s.mark_count = textfit_paragraph_marks(text, s.lines_per_page, s.marks, kFieldMarks113);
   const uint32_t joined = buffer(&s.field_text, kFieldTextSize);
   if (textfit_join_lines(text, host_of(joined), kFieldTextSize)) {
