@@ -18,7 +18,6 @@
 
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
-#include "engine113/padui_hooks113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/wide113.h"
 #include "enhance/ctrlui_state.h"
@@ -532,9 +531,10 @@ TEST_F(EnhField113Regs, FillsWithoutAYMarginWidenInTheirRegisters) {
     EXPECT_EQ(ctx_.r[3], 640u);
     set(false);
   }
-  // GameClass::DrawWindow's fills inside the battle draw with the look on.
+  // GameClass::DrawWindow's fills inside the battle draw with the look on
+  // (the setting alone: a controller-UI frame would install the look's hooks
+  // for the rest of the process).
   ctrlui_settings_apply(2, 0);
-  ctrlui_frame();
   ASSERT_NE(ctrlui_active(), 0);
   for (const auto& [depth, lr, x2] : std::vector<std::tuple<int, uint32_t, int32_t>>{
            {1, 0x100c2c10, 0}, {1, 0x100c2d3f, 0}, {1, 0x100c2d41, -128}, {0, 0x100c2c51, -128}}) {
