@@ -68,6 +68,8 @@ TEST_F(WideSetting113, TheVariableOverridesTheSetting) {
       {"21:9", true, 21.0f / 9.0f, "widescreen: 21:9\n"},
       {"21-9", false, 0.0f, "TRX113_WIDESCREEN=21-9: not off|fit|A:B, widescreen off\n"},
       {"0:9", false, 0.0f, "TRX113_WIDESCREEN=0:9: not off|fit|A:B, widescreen off\n"},
+      {"21:99999999999", false, 0.0f, "TRX113_WIDESCREEN=21:99999999999: not off|fit|A:B, widescreen off\n"},
+      {" 64:27 wide", true, 64.0f / 27.0f, "widescreen:  64:27 wide\n"},
       {"fit", true, -1.0f, "widescreen: fit\n"},
       {"pixel", true, 0.0f, "widescreen: pixel\n"},
       {"off", false, 0.0f, ""},
