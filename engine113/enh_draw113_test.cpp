@@ -55,9 +55,7 @@ uint32_t u(int32_t v) { return static_cast<uint32_t>(v); }
 std::vector<uint32_t> push(uint32_t g) { return {kPush, 1, g}; }
 std::vector<uint32_t> pop(uint32_t g) { return {kPop, 1, g}; }
 std::vector<uint32_t> translate(uint32_t g, float x, float y) { return {kTranslate, 4, g, bits(x), bits(y), bits(0)}; }
-std::vector<uint32_t> scale(uint32_t g, float x, float y) {
-  return {kScale, 5, g, bits(x), bits(y), bits(1), bits(1)};
-}
+std::vector<uint32_t> scale(uint32_t g, float x, float y) { return {kScale, 5, g, bits(x), bits(y), bits(1), bits(1)}; }
 
 void canvas(int width, float exact, float height = 0.0f, int even_height = 0) {
   g_wide113.canvas_width = width;
@@ -148,8 +146,11 @@ TEST_F(EnhField113Library, TheTurnMarkerDrawsAboveUnderItsOwnMatrixAndPopsItAfte
   const Calls drawn = marker(1, 1);
   ASSERT_EQ(drawn.size(), 5u);
   const uint32_t axis = drawn[3][3];
-  EXPECT_EQ(drawn, (Calls{push(g), translate(g, 83.0f, 157.0f), scale(g, 0.75f, 0.75f),
-                          {kRotate, 6, g, axis, bits(1.5707964f), 0, 0, bits(1.0f)}, translate(g, 12.0f, 0.0f)}));
+  EXPECT_EQ(drawn, (Calls{push(g),
+                          translate(g, 83.0f, 157.0f),
+                          scale(g, 0.75f, 0.75f),
+                          {kRotate, 6, g, axis, bits(1.5707964f), 0, 0, bits(1.0f)},
+                          translate(g, 12.0f, 0.0f)}));
   EXPECT_EQ(stack(0), 0u);
   EXPECT_EQ(stack(4), 0u);
   EXPECT_EQ(stack(8), 0u);
@@ -329,11 +330,11 @@ TEST_F(EnhField113Library, GradientFillsGetBandsOfTheirEdgeColoursAndThenRun) {
             (Calls{band(-128, 100, 128, 50, tl, tl, bl, bl), band(640, 100, 128, 50, tr, tr, br, br)}));
   EXPECT_EQ(fill8(10, 100, 600, 50), Calls{});
   canvas(684, 682.67f, 424.0f);  // r 22, n 20
-  EXPECT_EQ(fill8(0, 0, 640, 384), (Calls{band(-22, -20, 22, 20, tl, tl, tl, tl), band(0, -20, 640, 20, tl, tr, tl, tr),
-                                          band(640, -20, 22, 20, tr, tr, tr, tr), band(-22, 0, 22, 384, tl, tl, bl, bl),
-                                          band(640, 0, 22, 384, tr, tr, br, br), band(-22, 384, 22, 20, bl, bl, bl, bl),
-                                          band(0, 384, 640, 20, bl, br, bl, br),
-                                          band(640, 384, 22, 20, br, br, br, br)}));
+  EXPECT_EQ(fill8(0, 0, 640, 384),
+            (Calls{band(-22, -20, 22, 20, tl, tl, tl, tl), band(0, -20, 640, 20, tl, tr, tl, tr),
+                   band(640, -20, 22, 20, tr, tr, tr, tr), band(-22, 0, 22, 384, tl, tl, bl, bl),
+                   band(640, 0, 22, 384, tr, tr, br, br), band(-22, 384, 22, 20, bl, bl, bl, bl),
+                   band(0, 384, 640, 20, bl, br, bl, br), band(640, 384, 22, 20, br, br, br, br)}));
   // GameClass::DrawWindow's fills in the battle draw with the controller look on.
   ctrlui_settings_apply(2, 0);
   ctrlui_frame();
@@ -386,8 +387,8 @@ uint32_t line_array(const std::vector<std::string>& lines) {
 std::vector<std::string> lines_of(uint32_t array, int32_t count) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < count; ++i)
-    out.emplace_back(reinterpret_cast<const char*>(
-        guest_memory_base() + cui_load<uint32_t>(uint64_t{array} + 4 * static_cast<uint32_t>(i))));
+    out.emplace_back(reinterpret_cast<const char*>(guest_memory_base() +
+                                                   cui_load<uint32_t>(uint64_t{array} + 4 * static_cast<uint32_t>(i))));
   return out;
 }
 std::vector<uint32_t> words_of(uint32_t array, int32_t count) {
