@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine113/ctrlui_hook113.h"
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/enh_field113.h"
 #include "engine113/guest_memory.h"
@@ -157,8 +156,7 @@ TEST_F(EnhField113Library, TheTurnMarkerDrawsAboveUnderItsOwnMatrixAndPopsItAfte
   EXPECT_EQ(calls_of([&] { enh_turn_marker_hook_113(ctx_, at(0x8183e), 0x8183e); }), Calls{pop(g)});
   EXPECT_EQ(calls_of([&] { enh_turn_marker_hook_113(ctx_, at(0x8183e), 0x8183e); }), Calls{}) << "popped once";
   // Auto with the controller look active.
-  ctrlui_settings_apply(2, 0);
-  ctrlui_frame();
+  g_ctrlui.mode = 2;  // active, without running the look's installers
   EXPECT_EQ(marker(2, 1).size(), 5u);
 }
 
@@ -336,8 +334,7 @@ TEST_F(EnhField113Library, GradientFillsGetBandsOfTheirEdgeColoursAndThenRun) {
                    band(640, 0, 22, 384, tr, tr, br, br), band(-22, 384, 22, 20, bl, bl, bl, bl),
                    band(0, 384, 640, 20, bl, br, bl, br), band(640, 384, 22, 20, br, br, br, br)}));
   // GameClass::DrawWindow's fills in the battle draw with the controller look on.
-  ctrlui_settings_apply(2, 0);
-  ctrlui_frame();
+  g_ctrlui.mode = 2;  // active, without running the look's installers
   g_wide113.battle_draw = 1;
   regs({g, 0, 0, 640});
   ctx_->r[14] = 0x100c2c51;

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine113/ctrlui_hook113.h"
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/wide113.h"
@@ -533,8 +532,7 @@ TEST_F(EnhField113Regs, FillsWithoutAYMarginWidenInTheirRegisters) {
     set(false);
   }
   // GameClass::DrawWindow's fills inside the battle draw with the look on.
-  ctrlui_settings_apply(2, 0);
-  ctrlui_frame();
+  g_ctrlui.mode = 2;  // active, without running the look's installers
   ASSERT_NE(ctrlui_active(), 0);
   for (const auto& [depth, lr, x2] : std::vector<std::tuple<int, uint32_t, int32_t>>{
            {1, 0x100c2c10, 0}, {1, 0x100c2d3f, 0}, {1, 0x100c2d41, -128}, {0, 0x100c2c51, -128}}) {
