@@ -98,7 +98,9 @@ uint32_t enh_call_whole_113(GuestContext113* ctx, uint32_t address, int argc) {
   return result;
 }
 
-void enh_push_matrix_113(GuestContext113* ctx, uint32_t graphics) { guest_call_113(ctx, kGamePushMatrix113, {graphics}); }
+void enh_push_matrix_113(GuestContext113* ctx, uint32_t graphics) {
+  guest_call_113(ctx, kGamePushMatrix113, {graphics});
+}
 void enh_pop_matrix_113(GuestContext113* ctx, uint32_t graphics) { guest_call_113(ctx, kGamePopMatrix113, {graphics}); }
 
 void enh_translate_113(GuestContext113* ctx, uint32_t graphics, float x, float y, float z) {
