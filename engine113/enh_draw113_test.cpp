@@ -21,6 +21,7 @@
 #include "engine113/hooks.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "engine113/testdata/media_fixture.h"
+#include "engine113/testdata/wide113_canvas.h"
 #include "engine113/wide113.h"
 #include "enhance/ctrlui_state.h"
 #include "render/layout.h"
@@ -56,12 +57,7 @@ std::vector<uint32_t> pop(uint32_t g) { return {kPop, 1, g}; }
 std::vector<uint32_t> translate(uint32_t g, float x, float y) { return {kTranslate, 4, g, bits(x), bits(y), bits(0)}; }
 std::vector<uint32_t> scale(uint32_t g, float x, float y) { return {kScale, 5, g, bits(x), bits(y), bits(1), bits(1)}; }
 
-void canvas(int width, float exact, float height = 0.0f, int even_height = 0) {
-  g_wide113.canvas_width = width;
-  g_wide113.canvas_width_exact = exact;
-  g_wide113.canvas_height = height;
-  g_wide113.canvas_height_even = even_height;
-}
+using wide113_canvas::canvas;
 
 class EnhField113Library : public ::testing::Test {
  protected:

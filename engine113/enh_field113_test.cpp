@@ -19,6 +19,7 @@
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
 #include "engine113/guest_memory.h"
+#include "engine113/testdata/wide113_canvas.h"
 #include "engine113/wide113.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/langpack.h"
@@ -30,13 +31,7 @@ namespace {
 uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
 float bitsf(uint32_t u) { return std::bit_cast<float>(u); }
 
-// The canvas of a 1920 x 1080 drawable at 16:9 (x margin 22, full 22) or of
-// 2560 x 1080 at 21:9 (x margin 22, full 128); a y margin from a taller view.
-void canvas(int width, float exact, float height = 0.0f) {
-  g_wide113.canvas_width = width;
-  g_wide113.canvas_width_exact = exact;
-  g_wide113.canvas_height = height;
-}
+using wide113_canvas::canvas;
 
 // A host context whose sp points into a zeroed guest block.
 class EnhField113Regs : public ::testing::Test {
