@@ -425,6 +425,40 @@ TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHe
   guest_heap_free(battle);
 }
 
+TEST_F(EnhField113Library, LineStartFixesMoveLinesIntoNewGameBlocks) {
+  canvas(684, 682.67f);
+  g_wide113.enh_log = true;
+  g_enh_field113.battle_margin = 22;
+  const uint32_t battle = guest_heap_calloc(1, 0x8000);
+  ctx_->r[4] = battle;
+  // "。" may not start a line: a character of the line before comes along.
+  const std::vector<std::string> text = {"\u3042\u3044\u3046", "\u3002\u3048\u304a", "\u304b"};
+  const uint32_t old = line_array(text);
+  const std::vector<uint32_t> before = words_of(old, 3);
+  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
+  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
+  Calls calls;
+  EXPECT_EQ(captured([&] { calls = calls_of([&] { enh_battle_text_113(ctx_, at(0x8f208)); }); }),
+            "widetext: 3 lines (3 with page starts), 2 line-start fix(es)\n");
+  EXPECT_EQ(cui_load<uint32_t>(uint64_t{battle} + 0x732c), old) << "no padding: the same array";
+  const std::vector<uint32_t> after = words_of(old, 3);
+  const std::vector<std::string> lines = lines_of(old, 3);
+  EXPECT_EQ(lines[0] + lines[1] + lines[2], text[0] + text[1] + text[2]);
+  EXPECT_NE(lines[1].rfind("\u3002", 0), 0u) << lines[1];
+  EXPECT_EQ(after[0], before[0]) << "a line that only shrinks stays";
+  ASSERT_EQ(calls.size(), 4u);
+  // Each grown line: a game block at least its size, then the old one freed.
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(calls[2 * k].size(), 3u);
+    EXPECT_EQ(calls[2 * k][0], kMalloc);
+    EXPECT_GE(calls[2 * k][2], lines[1 + k].size() + 1);
+    EXPECT_EQ(calls[2 * k + 1], (std::vector<uint32_t>{kFree, 1, before[1 + k]}));
+  }
+  EXPECT_NE(after[1], before[1]);
+  EXPECT_NE(after[2], before[2]);
+  guest_heap_free(battle);
+}
+
 TEST_F(EnhField113Library, FieldMessagesStartMarkedParagraphsOnANewPage) {
   canvas(684, 682.67f);
   g_wide113.enh_log = true;
@@ -455,6 +489,18 @@ TEST_F(EnhField113Library, FieldMessagesStartMarkedParagraphsOnANewPage) {
   EXPECT_EQ(calls, (Calls{{kMalloc, 1, 16}, {kMalloc, 1, 1}, {kFree, 1, old_lines[2]}, {kFree, 1, old}}));
   EXPECT_EQ(stack(0x48), 4u);
   EXPECT_EQ(stack(0x3c), 4u);
+  // One line, 256 lines, or an array the guard refuses: left alone.
+  const uint32_t many = guest_heap_calloc(256, 4);
+  for (uint32_t i = 0; i < 256; ++i)
+    cui_store<uint32_t>(uint64_t{many} + 4 * i, i % 4 == 2 ? old_lines[2] : old_lines[3]);
+  for (const auto& [array, count] : std::vector<std::pair<uint32_t, int32_t>>{{many, 1}, {many, 256}, {0x100, 4}}) {
+    cui_store<uint32_t>(holder, array);
+    set_stack(0x48, u(count));
+    EXPECT_EQ(calls_of([&] { enh_wide_box_hook_113(ctx_, at(0xadf70), 0xadf70); }), Calls{}) << count;
+    EXPECT_EQ(cui_load<uint32_t>(holder), array);
+    EXPECT_EQ(stack(0x48), u(count));
+  }
+  guest_heap_free(many);
   guest_heap_free(text);
   guest_heap_free(holder);
 }
@@ -497,14 +543,33 @@ void refused_padding() {
     std::fprintf(stderr, " [%#x %s]", c[0], c[0] == 0x4d ? std::to_string(c[2]).c_str() : own ? "old" : "new");
   }
   std::fprintf(stderr, "\n");
+  // A field message whose new array is refused: nothing made, nothing freed.
+  g_enh_field113.field_margin = 22;
+  g_enh_field113.lines_per_page = 3;
+  g_enh_field113.marks[0] = 1;
+  g_enh_field113.mark_count = 1;
+  const uint32_t field_old = line_array({"One", "Two", "", "Three"});
+  const uint32_t holder = guest_heap_calloc(1, 4);
+  cui_store<uint32_t>(holder, field_old);
+  ctx->r[13] -= 0x100;
+  cui_store<uint32_t>(uint64_t{ctx->r[13]} + 0x44, holder);
+  cui_store<int32_t>(uint64_t{ctx->r[13]} + 0x48, 4);
+  cui_store<int32_t>(uint64_t{ctx->r[13]} + 0x14, 0);
+  g_malloc_left = 0;
+  cui_store<uint32_t>(media_fixture::symbol("fixture_call_count"), 0);
+  enh_wide_box_hook_113(ctx, kGuestLibraryBase + 0xadf70, 0xadf70);
+  std::fprintf(stderr, "[field kept %d] [field count %d] [field calls %u]\n", cui_load<uint32_t>(holder) == field_old,
+               cui_load<int32_t>(uint64_t{ctx->r[13]} + 0x48), media_fixture::fixture_calls());
   std::fflush(stderr);
   _exit(0);
 }
 
 TEST(EnhField113DeathTest, ARefusedAllocationFreesWhatThePaddingMadeAndKeepsTheLines) {
   if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
-  EXPECT_EXIT(refused_padding(), ::testing::ExitedWithCode(0),
-              ::testing::HasSubstr("[kept 1] [count 3] [same 1] [0x4d 24] [0x4d 1] [0x4e new] [0x4e new]\n"));
+  EXPECT_EXIT(
+      refused_padding(), ::testing::ExitedWithCode(0),
+      ::testing::AllOf(::testing::HasSubstr("[kept 1] [count 3] [same 1] [0x4d 24] [0x4d 1] [0x4e new] [0x4e new]\n"),
+                       ::testing::HasSubstr("[field kept 1] [field count 4] [field calls 0]\n")));
 }
 #endif
 

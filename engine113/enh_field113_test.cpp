@@ -489,8 +489,8 @@ TEST_F(EnhField113Regs, FillsWithoutAYMarginWidenInTheirRegisters) {
       {"left edge: the x margin", 0, 100, 200, 50, 0x10001235, -22, 222},
       {"right edge", 500, 100, 140, 50, 0x10001235, 500, 162},
       {"inside: unchanged", 10, 100, 200, 50, 0x10001235, 10, 200},
-      {"the full-width fill kept (160, 176)", 0, 160, 640, 176, 0x1009ec7d, 0, 640},
-      {"the full-width fill kept (140, 196)", 0, 140, 640, 196, 0x1009ec7c, 0, 640},
+      {"the full-width fill kept (160, 176)", 0, 160, 640, 176, 0x1009ec7c, 0, 640},
+      {"the full-width fill kept (140, 196)", 0, 140, 640, 196, 0x1009ec7d, 0, 640},
       {"another size from there widens", 0, 150, 640, 176, 0x1009ec7d, -128, 896},
   };
   for (const Case& c : cases) {
