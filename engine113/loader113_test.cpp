@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -405,6 +406,44 @@ TEST_F(Library113, GameWordsAndFunctionsLieAtTheLibrarysAddresses) {
   };
   for (const gamecore113::Placed& p : lib::kPlacedCode) check(p, false);
   for (const gamecore113::Placed& p : lib::kPlacedWhole) check(p, true);
+}
+
+// The game's allocator hands out and takes back guest heap blocks through
+// the C library; GetFontSize answers the stand-in's size; RotateRad records
+// the axis it points at.
+TEST_F(Library113, TheAllocatorAndTheGraphicsPointsAnswerAsTheGamesDo) {
+  load_ok(lib::kPath);
+  const auto at = [](const char* name) {
+    for (const gamecore113::PlacedData& p : lib::kPlacedPoints)
+      if (std::strcmp(p.name, name) == 0) return p.address;
+    ADD_FAILURE() << name;
+    return 0u;
+  };
+  const auto graphics = 0x2A000000u;
+  EXPECT_EQ(static_cast<uint32_t>(call(at("KelGraphics3D_GetFontSize"), {graphics})), lib::kFontSize);
+  const uint64_t asked = libc_counters_113().alloc_bytes;
+  const uint32_t n = calls();
+  const auto block = static_cast<uint32_t>(call(at("fixture_MALLOC"), {100}));
+  ASSERT_GE(block, kGuestHeapBase);
+  EXPECT_EQ(libc_counters_113().alloc_bytes, asked + 100);
+  guest_store_113<uint32_t>(block + 96, 0x5A5A5A5Au, "test");
+  call(at("fixture_FREE"), {block});
+  EXPECT_EQ(guest_heap_alloc(100), block) << "the block is free again";
+  guest_heap_free(block);
+  std::string problem;
+  EXPECT_TRUE(guest_heap_check(&problem)) << problem;
+  const uint32_t axis = guest_heap_alloc(12);
+  const float xyz[3] = {0.0f, 0.0f, 1.0f};
+  for (int i = 0; i < 3; ++i) guest_store_113<float>(axis + 4 * i, xyz[i], "test");
+  call(at("KelGraphics3D_RotateRad"), {graphics, axis, std::bit_cast<uint32_t>(1.5707964f)});
+  const std::vector<std::vector<uint32_t>> want = {
+      {0x4D, 1, 100},
+      {0x4E, 1, block},
+      {0x44, 6, graphics, axis, std::bit_cast<uint32_t>(1.5707964f), 0, 0, std::bit_cast<uint32_t>(1.0f)}};
+  ASSERT_EQ(calls(), n + 3);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(recorded(n + i), want[i]) << i;
+  EXPECT_EQ(recorded(n - 1), (std::vector<uint32_t>{0x49, 1, graphics}));
+  guest_heap_free(axis);
 }
 
 // Every corrupt copy is refused with its line before anything is written:

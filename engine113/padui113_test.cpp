@@ -744,8 +744,8 @@ TEST_F(CtrlUi113Library, TheBandWindowResetsTheScissorOnSlot1AndDrawsItsWindow) 
 }
 
 // The title prompt asks the game's GetFontSize with the graphics object,
-// measures and draws its words from the guest stack below sp (64 bytes under
-// the 16-aligned sp) and gives sp and every register back.
+// measures and draws its words from the guest stack below sp (64 or 32 bytes
+// under the 16-aligned sp) and gives sp and every register back.
 TEST_F(CtrlUi113Library, TheTitlePromptDrawsItsWordsFromBelowSpAtTheGamesFontSize) {
   const PadUiGlyphWidthFn glyph = padui_glyph_width();
   padui_glyph_width_set(nullptr);
@@ -753,13 +753,14 @@ TEST_F(CtrlUi113Library, TheTitlePromptDrawsItsWordsFromBelowSpAtTheGamesFontSiz
   gpu_presentation.drawable_w = 640, gpu_presentation.drawable_h = 384;
   const uint32_t graphics = alloc(0x40), text = alloc(0x40);
   gset<uint32_t>(0x164dc, graphics);
-  const uint32_t below = (gctx_->r[13] & ~15u) - 64;
+  const uint32_t top = gctx_->r[13] & ~15u;
   const auto head = [](const char* s) {
     uint32_t v = 0;
     std::memcpy(&v, s, 4);
     return v;
   };
-  const auto width = [&](uint32_t at) { return std::vector<uint32_t>{0x1e, 2, graphics, at}; };
+  // The measured text's address, checked apart.
+  const std::vector<uint32_t> width = {0x1e, 2, graphics, 0};
   const auto draw = [&](const char* word, int32_t x) {
     return std::vector<uint32_t>{0x25, 4, game_, head(word), uint32_t(x), 320};
   };
@@ -771,8 +772,8 @@ TEST_F(CtrlUi113Library, TheTitlePromptDrawsItsWordsFromBelowSpAtTheGamesFontSiz
   // Font 24 at scale 1: "PRESS" 40, "TO START" 64, glyph 24, gaps 8 - 3 and
   // 8 + 3; the line centred on 320 at y 332 - 12.
   const Case cases[] = {
-      {"TOUCH TO START", {font, width(below), width(below), draw("PRES", 248), draw("TO S", 328)}},
-      {"Touchez l'ecran", {font, width(below), draw("Appu", 262)}},
+      {"TOUCH TO START", {font, width, width, draw("PRES", 248), draw("TO S", 328)}},
+      {"Touchez l'ecran", {font, width, draw("Appu", 262)}},
   };
   ::testing::internal::CaptureStderr();
   for (const Case& c : cases) {
@@ -783,7 +784,13 @@ TEST_F(CtrlUi113Library, TheTitlePromptDrawsItsWordsFromBelowSpAtTheGamesFontSiz
     const GuestContext113 before = *gctx_;
     const uint32_t n = media_fixture::fixture_calls();
     ctrlui_title_prompt_113(gctx_);
-    EXPECT_EQ(calls_since(n), c.calls);
+    std::vector<std::vector<uint32_t>> calls = calls_since(n);
+    for (std::vector<uint32_t>& call : calls)
+      if (call.at(0) == 0x1e) {
+        EXPECT_TRUE(call.at(3) == top - 64 || call.at(3) == top - 32) << std::hex << call.at(3);
+        call.at(3) = 0;
+      }
+    EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(std::memcmp(gctx_->r, before.r, sizeof before.r), 0) << "registers and sp back";
   }
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),

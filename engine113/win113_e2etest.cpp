@@ -173,6 +173,34 @@ TEST_F(Win113Launcher, PlaysTheImportedVersion) {
   EXPECT_GT(at_level, static_cast<int>(samples.size() / 4)) << "the tone fills the stream";
 }
 
+// The fill variant of the stand-in ends each frame with FillRect at 0x7387c
+// over the game area (0, 0, 640, 384): its colour covers the picture.
+TEST_F(Win113Launcher, TheFillVariantFillsTheGameAreaLastEachFrame) {
+  fs::copy_file(gamecore113::kFillFramePath, data_ / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so",
+                fs::copy_options::overwrite_existing);
+  const pid_t pid = start({"--frames", "6", "--shot", "2:a.png", "--shot", "4:b.png"});
+  ASSERT_GT(pid, 0);
+  const int status = wait_for(pid);
+  const std::string log = read_file(root_ / "log.txt");
+  ASSERT_EQ(status, 0) << log;
+  for (const char* shot : {"a.png", "b.png"}) {
+    SCOPED_TRACE(shot);
+    int w = 0, h = 0, channels = 0;
+    unsigned char* data = stbi_load((root_ / shot).c_str(), &w, &h, &channels, 3);
+    ASSERT_NE(data, nullptr) << log;
+    const auto at = [&](int x, int y) {
+      const unsigned char* p = data + 3 * (static_cast<size_t>(y) * w + x);
+      return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+    };
+    const uint32_t centre = at(w / 2, h / 2), left = at(2, h / 2), right = at(w - 3, h / 2), top = at(w / 2, 2);
+    stbi_image_free(data);
+    EXPECT_EQ(centre, gamecore113::kFillRgb) << log;
+    EXPECT_EQ(left, gamecore113::kFillRgb);
+    EXPECT_EQ(right, gamecore113::kFillRgb);
+    EXPECT_EQ(top, gamecore113::kFillRgb);
+  }
+}
+
 // The window variant of the stand-in draws a window body each frame through
 // GameClass::DrawWindow, whose FillRect takes its colour words at the
 // window-colour point 0xc2cbc: pure red with the controller look on and

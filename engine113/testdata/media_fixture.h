@@ -60,7 +60,9 @@ inline uint64_t call(const char* name, std::initializer_list<uint32_t> args = {}
 inline uint32_t fixture_calls() {
   return *reinterpret_cast<const uint32_t*>(guest_memory_base() + symbol("fixture_call_count"));
 }
+// Record n of the call log; empty past the log's end.
 inline std::vector<uint32_t> fixture_call(uint32_t n) {
+  if (n >= gamecore113::kCallLog) return {};
   const uint8_t* at = guest_memory_base() + symbol("fixture_calls") + n * gamecore113::kCallRecordBytes;
   const auto word = [at](uint32_t i) {
     uint32_t w;
