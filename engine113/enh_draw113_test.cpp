@@ -1,6 +1,7 @@
 // The field-side handlers that call the game, on the stand-in library: its
 // recorders of the matrix, fill, batch and allocator calls and of the whole
-// functions the handlers run again show what each handler called, in order.
+// functions the handlers run again (those record r0-r3 and their stack
+// words) show what each handler called, in order.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -110,7 +111,9 @@ class EnhField113Library : public ::testing::Test {
     run();
     return testing::internal::GetCapturedStderr();
   }
+  // r0.. as given, the rest of r0-r3 zero.
   void regs(std::initializer_list<uint32_t> r) {
+    for (int k = 0; k < 4; ++k) ctx_->r[k] = 0;
     uint32_t i = 0;
     for (uint32_t v : r) ctx_->r[i++] = v;
   }
@@ -168,7 +171,7 @@ TEST_F(EnhField113Library, ZoomOneOnAWiderCanvasWidensOnlyXAndLeavesTheBatches) 
   regs({field_, graphics_, 7});
   int result = -1;
   EXPECT_EQ(calls_of([&] { result = enh_draw_map_field_113(ctx_, at(0xa9ffc)); }),
-            (Calls{{kDrawMapField, 3, field_, graphics_, 7}}));
+            (Calls{{kDrawMapField, 4, field_, graphics_, 7, 0}}));
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ctx_->r[0], 0x1050u) << "the function's result";
   EXPECT_EQ(cui_load<float>(uint64_t{field_} + 0x0c), 684.0f);
@@ -195,7 +198,7 @@ TEST_F(EnhField113Library, AZoomedMapRaisesSmallBatchesAndLogsTheirFill) {
   Calls want;
   for (uint32_t i = 0; i < 8; ++i)
     if (i != 3) want.push_back({kBatchInit, 4, batches + 68 * i, 4, 1, 13104});
-  want.push_back({kDrawMapField, 3, field_, graphics_, 0});
+  want.push_back({kDrawMapField, 4, field_, graphics_, 0, 0});
   EXPECT_EQ(calls, want);
   EXPECT_EQ(log,
             "field zoom: tile batches raised to 13104 vertices\n"
@@ -245,7 +248,7 @@ TEST_F(EnhField113Library, TheFarBackgroundIsTiledMirroredOverTheCanvas) {
     Calls calls;
     std::string log;
   };
-  const std::vector<uint32_t> far = {kDrawFar, 2, field_, g};
+  const std::vector<uint32_t> far = {kDrawFar, 4, field_, g, 0, 0};
   const auto cell = [&](float x, float y, float xs, float ys) {
     return Calls{push(g), translate(g, x, y), scale(g, xs, ys), far, pop(g)};
   };
@@ -350,13 +353,13 @@ TEST_F(EnhField113Library, TheMinimapMovesToItsSideAndTheMoneyWindowDrawsUnwiden
     char line[64];
     std::snprintf(line, sizeof line, "enh: minimap translate %g\n", t);
     EXPECT_EQ(captured([&] { calls = calls_of([&] { EXPECT_EQ(enh_minimap_113(ctx_, at(0xb27ac)), 1); }); }), line);
-    EXPECT_EQ(calls, (Calls{push(g), translate(g, t, 0), {kDrawMiniMap, 2, field_, g}, pop(g)}));
+    EXPECT_EQ(calls, (Calls{push(g), translate(g, t, 0), {kDrawMiniMap, 4, field_, g, 0, 0}, pop(g)}));
     EXPECT_EQ(ctx_->r[0], 0x1053u);
   }
   cui_store<uint32_t>(0x1028c0dc, 0);
   regs({field_, g});
   EXPECT_EQ(calls_of([&] { EXPECT_EQ(enh_money_window_113(ctx_, at(0xb2378)), 1); }),
-            (Calls{{kDrawMoneyWindow, 2, field_, g}}));
+            (Calls{{kDrawMoneyWindow, 4, field_, g, 0, 0}}));
   EXPECT_EQ(ctx_->r[0], 0x1052u);
   EXPECT_FALSE(g_wide113.money_window) << "only while it draws";
   canvas(0, 0.0f);
