@@ -216,11 +216,19 @@ TEST_F(EnhField113Regs, BoxSitesMoveByTheMessageMarginOnlyWhileAMessageIsOpen) {
   }
   // The typed line's scratch buffer: zeroed, the length held to 1023, then
   // handed to the draw.
-  ctx_.r[2] = 5000;
+  for (const uint32_t length : {5000u, 0xffffffffu}) {
+    ctx_.r[2] = length;
+    box(0xaecd6);
+    EXPECT_EQ(ctx_.r[2], 1023u) << length;
+  }
+  ctx_.r[2] = 12;
   box(0xaecd6);
+  EXPECT_EQ(ctx_.r[2], 12u);
   const uint32_t scratch = ctx_.r[0];
   ASSERT_NE(scratch, 0u);
-  EXPECT_EQ(ctx_.r[2], 1023u);
+  cui_store<uint8_t>(uint64_t{scratch} + 1023, 'x');
+  box(0xaecd6);
+  EXPECT_EQ(cui_load<uint8_t>(uint64_t{scratch} + 1023), 0) << "zeroed for each line";
   ctx_.r[2] = 1;
   box(0xaecf6);
   EXPECT_EQ(ctx_.r[2], scratch);
