@@ -19,6 +19,7 @@
 #include "engine113/ctrlui_hook113.h"
 #include "engine113/cui113.h"
 #include "engine113/guest_memory.h"
+#include "engine113/testdata/wide113_canvas.h"
 #include "engine113/wide113.h"
 #include "enhance/ctrlui_state.h"
 #include "enhance/langpack.h"
@@ -30,13 +31,7 @@ namespace {
 uint32_t fbits(float f) { return std::bit_cast<uint32_t>(f); }
 float bitsf(uint32_t u) { return std::bit_cast<float>(u); }
 
-// The canvas of a 1920 x 1080 drawable at 16:9 (x margin 22, full 22) or of
-// 2560 x 1080 at 21:9 (x margin 22, full 128); a y margin from a taller view.
-void canvas(int width, float exact, float height = 0.0f) {
-  g_wide113.canvas_width = width;
-  g_wide113.canvas_width_exact = exact;
-  g_wide113.canvas_height = height;
-}
+using wide113_canvas::canvas;
 
 // A host context whose sp points into a zeroed guest block.
 class EnhField113Regs : public ::testing::Test {
@@ -221,11 +216,19 @@ TEST_F(EnhField113Regs, BoxSitesMoveByTheMessageMarginOnlyWhileAMessageIsOpen) {
   }
   // The typed line's scratch buffer: zeroed, the length held to 1023, then
   // handed to the draw.
-  ctx_.r[2] = 5000;
+  for (const uint32_t length : {5000u, 0xffffffffu}) {
+    ctx_.r[2] = length;
+    box(0xaecd6);
+    EXPECT_EQ(ctx_.r[2], 1023u) << length;
+  }
+  ctx_.r[2] = 12;
   box(0xaecd6);
+  EXPECT_EQ(ctx_.r[2], 12u);
   const uint32_t scratch = ctx_.r[0];
   ASSERT_NE(scratch, 0u);
-  EXPECT_EQ(ctx_.r[2], 1023u);
+  cui_store<uint8_t>(uint64_t{scratch} + 1023, 'x');
+  box(0xaecd6);
+  EXPECT_EQ(cui_load<uint8_t>(uint64_t{scratch} + 1023), 0) << "zeroed for each line";
   ctx_.r[2] = 1;
   box(0xaecf6);
   EXPECT_EQ(ctx_.r[2], scratch);
@@ -494,8 +497,8 @@ TEST_F(EnhField113Regs, FillsWithoutAYMarginWidenInTheirRegisters) {
       {"left edge: the x margin", 0, 100, 200, 50, 0x10001235, -22, 222},
       {"right edge", 500, 100, 140, 50, 0x10001235, 500, 162},
       {"inside: unchanged", 10, 100, 200, 50, 0x10001235, 10, 200},
-      {"the full-width fill kept (160, 176)", 0, 160, 640, 176, 0x1009ec7d, 0, 640},
-      {"the full-width fill kept (140, 196)", 0, 140, 640, 196, 0x1009ec7c, 0, 640},
+      {"the full-width fill kept (160, 176)", 0, 160, 640, 176, 0x1009ec7c, 0, 640},
+      {"the full-width fill kept (140, 196)", 0, 140, 640, 196, 0x1009ec7d, 0, 640},
       {"another size from there widens", 0, 150, 640, 176, 0x1009ec7d, -128, 896},
   };
   for (const Case& c : cases) {
@@ -531,10 +534,8 @@ TEST_F(EnhField113Regs, FillsWithoutAYMarginWidenInTheirRegisters) {
     EXPECT_EQ(ctx_.r[3], 640u);
     set(false);
   }
-  // GameClass::DrawWindow's fills inside the battle draw with the look on
-  // (the setting alone: a controller-UI frame would install the look's hooks
-  // for the rest of the process).
-  ctrlui_settings_apply(2, 0);
+  // GameClass::DrawWindow's fills inside the battle draw with the look on.
+  g_ctrlui.mode = 2;  // active, without running the look's installers
   ASSERT_NE(ctrlui_active(), 0);
   for (const auto& [depth, lr, x2] : std::vector<std::tuple<int, uint32_t, int32_t>>{
            {1, 0x100c2c10, 0}, {1, 0x100c2d3f, 0}, {1, 0x100c2d41, -128}, {0, 0x100c2c51, -128}}) {

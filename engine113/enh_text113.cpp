@@ -277,7 +277,8 @@ int enh_wide_box_hook_113(GuestContext113* ctx, uint32_t, uint64_t site) {
       const uint32_t scratch = buffer(&s.scratch, kScratchSize);
       std::memset(host_of(scratch), 0, kScratchSize);
       ctx->r[0] = scratch;
-      set_reg_int(ctx, 2, std::min(reg_int(ctx, 2), 1023));
+      // The length as the copy takes it (unsigned): never past the buffer.
+      ctx->r[2] = std::min<uint32_t>(ctx->r[2], kScratchSize - 1);
       break;
     }
     case 0xaecf6:
