@@ -107,9 +107,9 @@ class Library113 : public ::testing::Test {
   uint64_t call(const std::string& name, std::initializer_list<uint32_t> args) { return call(symbol(name), args); }
   // The fixture's call log: the n-th record {id, argc, args...}, and the count.
   std::vector<uint32_t> recorded(uint32_t n) {
-    const uint32_t at = symbol("fixture_calls") + n * 44;
+    const uint32_t at = symbol("fixture_calls") + n * gamecore113::kCallRecordBytes;
     std::vector<uint32_t> record = {word_at(at), word_at(at + 4)};
-    for (uint32_t i = 0; i < record[1] && i < 9; ++i) record.push_back(word_at(at + 8 + 4 * i));
+    for (uint32_t i = 0; i < record[1] && i < gamecore113::kCallArgs; ++i) record.push_back(word_at(at + 8 + 4 * i));
     return record;
   }
   uint32_t calls() { return word_at(symbol("fixture_call_count")); }
@@ -389,18 +389,22 @@ TEST_F(Library113, GameWordsAndFunctionsLieAtTheLibrarysAddresses) {
     guest_store_113<uint32_t>(words[i], 0xA5000000u + i, "test");
     EXPECT_EQ(static_cast<uint32_t>(call("fixture_data_word", {i})), 0xA5000000u + i);
   }
-  for (const gamecore113::Placed& p : lib::kPlacedCode) {
+  // Whole functions the handlers replace also answer a value of their own.
+  const auto check = [&](const gamecore113::Placed& p, bool whole) {
     SCOPED_TRACE(p.name);
     EXPECT_TRUE(guest_library_code_contains(p.address & ~1u));
     const uint32_t n = calls();
-    uint32_t args[9];
-    for (uint32_t i = 0; i < 9; ++i) args[i] = 0x100 * p.id + i;
-    guest_call_113(guest_fixture::context(), p.address, p.argc, args);
+    uint32_t args[gamecore113::kCallArgs];
+    for (uint32_t i = 0; i < gamecore113::kCallArgs; ++i) args[i] = 0x100 * p.id + i;
+    const auto result = static_cast<uint32_t>(guest_call_113(guest_fixture::context(), p.address, p.argc, args));
     ASSERT_EQ(calls(), n + 1);
     std::vector<uint32_t> expected = {p.id, p.argc};
     expected.insert(expected.end(), args, args + p.argc);
     EXPECT_EQ(recorded(n), expected);
-  }
+    EXPECT_EQ(result == lib::kWholeResult + p.id, whole) << result;
+  };
+  for (const gamecore113::Placed& p : lib::kPlacedCode) check(p, false);
+  for (const gamecore113::Placed& p : lib::kPlacedWhole) check(p, true);
 }
 
 // Every corrupt copy is refused with its line before anything is written:

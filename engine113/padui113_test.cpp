@@ -25,6 +25,7 @@
 #include "enhance/padui_model.h"
 #include "enhance/padui_prompt.h"
 #include "render/layout.h"
+#include "render/presentation.h"
 #include "runtime/frame_count.h"
 #include "runtime/input_state.h"
 #include "runtime/padui_frame.h"
@@ -739,6 +740,133 @@ TEST_F(CtrlUi113Library, TheBandWindowResetsTheScissorOnSlot1AndDrawsItsWindow) 
   EXPECT_EQ(calls_since(n).size(), 2u);
   EXPECT_EQ(cui_maps().reg[20], 8);
   cui_maps_clear();
+}
+
+// The title prompt asks the game's GetFontSize with the graphics object,
+// measures and draws its words from the guest stack below sp (64 bytes under
+// the 16-aligned sp) and gives sp and every register back.
+TEST_F(CtrlUi113Library, TheTitlePromptDrawsItsWordsFromBelowSpAtTheGamesFontSize) {
+  const PadUiGlyphWidthFn glyph = padui_glyph_width();
+  padui_glyph_width_set(nullptr);
+  const GpuPresentation presentation = gpu_presentation;
+  gpu_presentation.drawable_w = 640, gpu_presentation.drawable_h = 384;
+  const uint32_t graphics = alloc(0x40), text = alloc(0x40);
+  gset<uint32_t>(0x164dc, graphics);
+  const uint32_t below = (gctx_->r[13] & ~15u) - 64;
+  const auto head = [](const char* s) {
+    uint32_t v = 0;
+    std::memcpy(&v, s, 4);
+    return v;
+  };
+  const auto width = [&](uint32_t at) { return std::vector<uint32_t>{0x1e, 2, graphics, at}; };
+  const auto draw = [&](const char* word, int32_t x) {
+    return std::vector<uint32_t>{0x25, 4, game_, head(word), uint32_t(x), 320};
+  };
+  const std::vector<uint32_t> font = {0x49, 1, graphics};
+  struct Case {
+    const char* original;
+    std::vector<std::vector<uint32_t>> calls;
+  };
+  // Font 24 at scale 1: "PRESS" 40, "TO START" 64, glyph 24, gaps 8 - 3 and
+  // 8 + 3; the line centred on 320 at y 332 - 12.
+  const Case cases[] = {
+      {"TOUCH TO START", {font, width(below), width(below), draw("PRES", 248), draw("TO S", 328)}},
+      {"Touchez l'ecran", {font, width(below), draw("Appu", 262)}},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.original);
+    std::memcpy(guest_memory_base() + text, c.original, std::strlen(c.original) + 1);
+    gctx_->r[0] = game_;
+    gctx_->r[1] = text;
+    const GuestContext113 before = *gctx_;
+    const uint32_t n = media_fixture::fixture_calls();
+    ctrlui_title_prompt_113(gctx_);
+    EXPECT_EQ(calls_since(n), c.calls);
+    EXPECT_EQ(std::memcmp(gctx_->r, before.r, sizeof before.r), 0) << "registers and sp back";
+  }
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("title prompt: original \"TOUCH TO START\", font 24, \"PRESS\" 40, \"TO START\" 64, glyph "
+                        "24.0 (game units)\n"));
+  // Without the graphics object the game is not asked.
+  gset<uint32_t>(0x164dc, 0);
+  const uint32_t n = media_fixture::fixture_calls();
+  ctrlui_title_prompt_113(gctx_);
+  EXPECT_EQ(media_fixture::fixture_calls(), n);
+  gpu_presentation = presentation;
+  padui_glyph_width_set(glyph);
+}
+
+// KelParticleManager::Draw (0x76ee4) in battle: pushed, lifted 20 units
+// through the placed matrix calls, drawn once, popped; elsewhere as it is.
+TEST_F(CtrlUi113Library, TheParticleSiteLiftsItsDrawTwentyUnitsInBattle) {
+  look(2);
+  const uint32_t manager = alloc(0x40), graphics = alloc(0x40);
+  for (const int scene : {4, 3}) {
+    SCOPED_TRACE(scene);
+    gset<int32_t>(0x166dc, scene);
+    const uint32_t n = media_fixture::fixture_calls();
+    guest_call_113(gctx_, media_fixture::symbol("fixture_thumb_call"), {manager, graphics, 0, 0x10076ee5});
+    const std::vector<uint32_t> draw = {0x4a, 2, manager, graphics};
+    const std::vector<std::vector<uint32_t>> lifted = {
+        {0x40, 1, graphics}, {0x42, 4, graphics, 0, std::bit_cast<uint32_t>(-20.0f), 0}, draw, {0x41, 1, graphics}};
+    EXPECT_EQ(calls_since(n), scene == 4 ? lifted : std::vector<std::vector<uint32_t>>{draw});
+  }
+}
+
+// The active battler's sprite on the 1.1.3 layout (4-byte image addresses):
+// the first row of a cell with an opaque pixel, plus the part's y offset.
+TEST_F(CtrlUi113Library, TheBattlerSpriteTopIsTheFirstOpaqueRowOfItsParts) {
+  const uint32_t battler = alloc(0x600), sprite = alloc(0x120), frames = alloc(16 * 3), lists = alloc(8 * 2),
+                 refs = alloc(20 * 2), cells = alloc(10 * 2), images = alloc(4 * 2), image = alloc(0x50),
+                 other = alloc(0x50), pixels = alloc(1028 + 16 * 16);
+  gset<uint32_t>(0x46910, battler);
+  cui_store<uint32_t>(battler + 0x5f8, sprite);
+  cui_store<int32_t>(sprite + 0xdc, 2);
+  cui_store<uint32_t>(sprite + 0x108, frames);
+  cui_store<uint32_t>(sprite + 0x110, lists);
+  cui_store<uint32_t>(sprite + 0x114, refs);
+  cui_store<uint32_t>(sprite + 0x104, cells);
+  cui_store<uint32_t>(sprite + 0x7c, images);
+  cui_store<int32_t>(frames + 16 * 2 + 4, 1);  // frame 2: part list 1
+  cui_store<int16_t>(lists + 8 + 2, 2);        // two parts from ref 0
+  cui_store<int32_t>(lists + 8 + 4, 0);
+  const int16_t part[2][2] = {{0, 10}, {1, 2}};                    // cell, y offset
+  const int16_t cell[2][5] = {{1, 0, 0, 8, 8}, {1, 8, 0, 8, 16}};  // image 1; x, y, w, h
+  for (int p = 0; p < 2; ++p) {
+    cui_store<int16_t>(refs + 20 * p, part[p][0]);
+    cui_store<int16_t>(refs + 20 * p + 4, part[p][1]);
+    for (int k = 0; k < 5; ++k) cui_store<int16_t>(cells + 10 * p + 2 * k, cell[p][k]);
+  }
+  // Slot 0 holds an image of another kind, slot 1 (4 bytes on) the cells'.
+  cui_store<uint32_t>(images, other);
+  cui_store<int32_t>(other + 0x10, 3);
+  cui_store<uint32_t>(images + 4, image);
+  cui_store<int32_t>(image + 0x10, 2);
+  cui_store<uint32_t>(image + 0x40, 16);
+  cui_store<uint32_t>(image + 0x48, pixels);
+  cui_store<uint32_t>(pixels + 4 + 4 * 1, 0xff0000ffu);  // index 1 opaque
+  cui_store<uint32_t>(pixels + 4 + 4 * 2, 0x00ffffffu);  // index 2 clear
+  const auto top = [] {
+    int row = -7;
+    return enh_battler_sprite_top_113(&row) != 0 ? row : -1;
+  };
+  const auto pixel = [&](int x, int y, uint8_t index) { cui_store<uint8_t>(pixels + 1028 + 16 * y + x, index); };
+  EXPECT_EQ(top(), -1) << "no opaque pixel";
+  pixel(3, 1, 2);
+  EXPECT_EQ(top(), -1) << "alpha 0";
+  pixel(4, 6, 1);
+  EXPECT_EQ(top(), 16) << "cell 0 row 6 + 10";
+  pixel(9, 11, 1);
+  EXPECT_EQ(top(), 13) << "cell 1 row 11 + 2";
+  cui_store<int32_t>(sprite + 0xdc, -1);
+  cui_store<int32_t>(sprite + 0xd4, 2);
+  EXPECT_EQ(top(), 13) << "the fallback frame";
+  cui_store<int32_t>(sprite + 0xd4, 513);
+  EXPECT_EQ(top(), -1) << "a frame out of range";
+  cui_store<int32_t>(sprite + 0xd4, 2);
+  cui_store<uint32_t>(sprite + 0x104, 0xfffffff0u);
+  EXPECT_EQ(top(), -1) << "cells past the end of guest memory";
 }
 
 // With the enhancements' touch-rectangle hook at 0x7be7e the installer

@@ -95,13 +95,14 @@ class Proto113 : public ::testing::Test {
   // The call records the stand-in copied into GameClass memory: {id, args...}.
   static std::vector<std::vector<uint32_t>> calls(const std::string& dump) {
     std::vector<std::vector<uint32_t>> out;
+    constexpr uint32_t kRecord = gamecore113::kCallRecordBytes;
     for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t words[11];
-      if (0x1000 + 44 * (i + 1) > dump.size()) break;
-      std::memcpy(words, dump.data() + 0x1000 + 44 * i, sizeof words);
+      uint32_t words[kRecord / 4];
+      if (0x1000 + kRecord * (i + 1) > dump.size()) break;
+      std::memcpy(words, dump.data() + 0x1000 + kRecord * i, sizeof words);
       if (words[0] == 0) continue;
       std::vector<uint32_t> call{words[0]};
-      for (uint32_t a = 0; a < words[1] && a < 9; ++a) call.push_back(words[2 + a]);
+      for (uint32_t a = 0; a < words[1] && a < gamecore113::kCallArgs; ++a) call.push_back(words[2 + a]);
       out.push_back(call);
     }
     return out;

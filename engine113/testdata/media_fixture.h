@@ -61,14 +61,14 @@ inline uint32_t fixture_calls() {
   return *reinterpret_cast<const uint32_t*>(guest_memory_base() + symbol("fixture_call_count"));
 }
 inline std::vector<uint32_t> fixture_call(uint32_t n) {
-  const uint8_t* at = guest_memory_base() + symbol("fixture_calls") + n * 44;
+  const uint8_t* at = guest_memory_base() + symbol("fixture_calls") + n * gamecore113::kCallRecordBytes;
   const auto word = [at](uint32_t i) {
     uint32_t w;
     std::memcpy(&w, at + 4 * i, 4);
     return w;
   };
   std::vector<uint32_t> record = {word(0), word(1)};
-  for (uint32_t i = 0; i < record[1] && i < 9; ++i) record.push_back(word(2 + i));
+  for (uint32_t i = 0; i < record[1] && i < gamecore113::kCallArgs; ++i) record.push_back(word(2 + i));
   return record;
 }
 
