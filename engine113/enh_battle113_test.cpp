@@ -309,7 +309,7 @@ TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirRes
     ctx_->r[0] = 0xA0, ctx_->r[1] = 0xA1, ctx_->r[2] = 0xA2, ctx_->r[3] = 0xA3;
     const uint32_t n = media_fixture::fixture_calls();
     EXPECT_EQ(run(k.offset), kJitHookReturn);
-    EXPECT_EQ(ctx_->r[0], 0x1000 + k.id);
+    EXPECT_EQ(ctx_->r[0], gamecore113::main_library::kWholeResult + k.id);
     std::vector<uint32_t> call = {k.id, k.argc};
     for (uint32_t i = 0; i < k.argc; ++i) call.push_back(0xA0 + i);
     EXPECT_EQ(calls_since(n), (Calls{call}));
