@@ -790,6 +790,39 @@ TEST_F(BattleHandlers113, WorldMapTouchesMoveTheFloatAtTheirStackWordWhileWidesc
   }
 }
 
+// ---- Logs ------------------------------------------------------------------------------------
+
+TEST_F(BattleHandlers113, TheHandlersLogOnlyWithTheEnhancementLog) {
+  wide21x9();
+  const uint32_t menu = alloc(0xC00);
+  const auto run_some = [&] {
+    ctx_->r[1] = 0;
+    ctx_->r[2] = bits(0.0f);
+    ctx_->r[3] = bits(640.0f);
+    set_stack(0, bits(384.0f));
+    run(0x7BE7E);
+    set_stack(96, bits(100.0f));
+    set_stack(100, bits(50.0f));
+    run(0xDBD72);
+    cui_store<int32_t>(menu + 0xB3C, 3);
+    cui_store<int32_t>(menu + 0xB40, 0);
+    cui_store<int32_t>(menu + 0xB44, 1);
+    ctx_->r[0] = menu;
+    run(0xDC5D8);
+  };
+  for (const bool on : {false, true}) {
+    g_wide113.enh_log = on;
+    ::testing::internal::CaptureStderr();
+    run_some();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, on ? "enh: SetTouchRect 0 0 640 384\n"
+                        "enh: SetTouchRect -> -128 0 896 384\n"
+                        "enh: world map touch 0xdbd72 x 122 y 50 dx 22\n"
+                        "enh: MoveSlide off 0 dir 1 n 800\n"
+                      : "");
+  }
+}
+
 // ---- Menu items --------------------------------------------------------------------------------
 
 TEST_F(BattleHandlers113, AddItemPlacesItemsByTheRoutineThatMakesThemAndRecordsThem) {
