@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "enhance/wide_rules.h"
-
 // ---- Fills -----------------------------------------------------------------------
 
 // A rectangle with its corner colours (top-left, top-right, bottom-left,
@@ -24,6 +22,12 @@ constexpr int kFillBandsMax = 8;
 // bottom-left, bottom, bottom-right. Returns their count.
 int enh_fill_split_bands(int32_t x, int32_t y, int32_t w, int32_t h, int32_t xm, int32_t ym, const uint32_t colour[4],
                          FillBand out[kFillBandsMax]);
+
+// ---- Battle background --------------------------------------------------------------
+
+// The battle background's tiles, with the other layout rules the 1.1.3
+// engine's hooks run too.
+#include "enhance/wide_rules.h"
 
 // ---- Field zoom ---------------------------------------------------------------------------
 
