@@ -844,6 +844,7 @@ TEST_F(BattleHandlers113, AddItemPlacesItemsByTheRoutineThatMakesThemAndRecordsT
        {-150, 278, 100},
        2,
        1},
+      // The set-up depth as InitTargetCursor (or BattleSceneInit, SetBtlPlayerCommand) raises it.
       {"set-up, left half", &WideState113::battle_setup, nullptr, {10, 200, 310, 40}, {-150, 278, 310}, 2, 1},
       {"set-up, right half", &WideState113::battle_setup, nullptr, {10, 200, 311, 40}, {170, 278, 311}, 0, 1},
       {"set-up inside the world map",
