@@ -175,7 +175,7 @@ int position_r3(GuestContext113* ctx, uint32_t) {
 
 // The drawer's graphics object is r4.
 int drawer_push(GuestContext113* ctx, uint32_t address) {
-  if (address == kGuestLibraryBase + kBottomMsgPush && ctrlui_active() == 1) g_wide113.battle_draw_look = true;
+  if ((address & ~1u) == kGuestLibraryBase + kBottomMsgPush && ctrlui_active() == 1) g_wide113.battle_draw_look = true;
   const int n = enh_margin_y_113();
   const uint32_t graphics = ctx->r[4];
   if (n <= 0 || g.translation != 0 || graphics == 0) return kJitHookRunOriginal;

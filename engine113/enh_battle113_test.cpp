@@ -309,7 +309,7 @@ TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirRes
     ctx_->r[0] = 0xA0, ctx_->r[1] = 0xA1, ctx_->r[2] = 0xA2, ctx_->r[3] = 0xA3;
     const uint32_t n = media_fixture::fixture_calls();
     EXPECT_EQ(run(k.offset), kJitHookReturn);
-    EXPECT_EQ(ctx_->r[0], 0x1000 + k.id);
+    EXPECT_EQ(ctx_->r[0], gamecore113::main_library::kWholeResult + k.id);
     std::vector<uint32_t> call = {k.id, k.argc};
     for (uint32_t i = 0; i < k.argc; ++i) call.push_back(0xA0 + i);
     EXPECT_EQ(calls_since(n), (Calls{call}));
@@ -790,6 +790,39 @@ TEST_F(BattleHandlers113, WorldMapTouchesMoveTheFloatAtTheirStackWordWhileWidesc
   }
 }
 
+// ---- Logs ------------------------------------------------------------------------------------
+
+TEST_F(BattleHandlers113, TheHandlersLogOnlyWithTheEnhancementLog) {
+  wide21x9();
+  const uint32_t menu = alloc(0xC00);
+  const auto run_some = [&] {
+    ctx_->r[1] = 0;
+    ctx_->r[2] = bits(0.0f);
+    ctx_->r[3] = bits(640.0f);
+    set_stack(0, bits(384.0f));
+    run(0x7BE7E);
+    set_stack(96, bits(100.0f));
+    set_stack(100, bits(50.0f));
+    run(0xDBD72);
+    cui_store<int32_t>(menu + 0xB3C, 3);
+    cui_store<int32_t>(menu + 0xB40, 0);
+    cui_store<int32_t>(menu + 0xB44, 1);
+    ctx_->r[0] = menu;
+    run(0xDC5D8);
+  };
+  for (const bool on : {false, true}) {
+    g_wide113.enh_log = on;
+    ::testing::internal::CaptureStderr();
+    run_some();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, on ? "enh: SetTouchRect 0 0 640 384\n"
+                        "enh: SetTouchRect -> -128 0 896 384\n"
+                        "enh: world map touch 0xdbd72 x 122 y 50 dx 22\n"
+                        "enh: MoveSlide off 0 dir 1 n 800\n"
+                      : "");
+  }
+}
+
 // ---- Menu items --------------------------------------------------------------------------------
 
 TEST_F(BattleHandlers113, AddItemPlacesItemsByTheRoutineThatMakesThemAndRecordsThem) {
@@ -811,6 +844,7 @@ TEST_F(BattleHandlers113, AddItemPlacesItemsByTheRoutineThatMakesThemAndRecordsT
        {-150, 278, 100},
        2,
        1},
+      // The set-up depth as InitTargetCursor (or BattleSceneInit, SetBtlPlayerCommand) raises it.
       {"set-up, left half", &WideState113::battle_setup, nullptr, {10, 200, 310, 40}, {-150, 278, 310}, 2, 1},
       {"set-up, right half", &WideState113::battle_setup, nullptr, {10, 200, 311, 40}, {170, 278, 311}, 0, 1},
       {"set-up inside the world map",
