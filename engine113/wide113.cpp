@@ -18,6 +18,7 @@
 #include "enhance/ctrlui_state.h"
 #include "render/layout.h"
 #include "render/presentation.h"
+#include "runtime/arith.h"
 #include "runtime/canvas_mode.h"
 #include "runtime/log.h"
 
@@ -103,7 +104,7 @@ void resync_values(WideState113& w, int m, int n) {
       v.address = 0;
       continue;
     }
-    v.written = v.base + v.factor * (v.axis == 1 ? n : m);
+    v.written = arm::add(v.base, arm::mul(v.factor, v.axis == 1 ? n : m));  // game values: wrapping
     cui_store<int32_t>(v.address, v.written);
   }
 }
@@ -124,7 +125,7 @@ void resync_enemies(WideState113& w, int r, int scene) {
     if (cui_load<int32_t>(slot + kFighterKind) != 1 || cui_load<uint8_t>(slot + kFighterActive) == 0 ||
         cui_load<int32_t>(slot + kFighterX) != e.x[i])
       continue;
-    e.x[i] -= d;
+    e.x[i] = arm::sub(e.x[i], d);
     cui_store<int32_t>(slot + kFighterX, e.x[i]);
     if (const uint32_t sprite = cui_load<uint32_t>(slot + kFighterSprite); sprite != 0)
       for (uint32_t f : kSpriteX)
