@@ -217,6 +217,38 @@ TEST_F(EnhField113Library, AZoomedMapRaisesSmallBatchesAndLogsTheirFill) {
   guest_heap_free(batches);
 }
 
+TEST_F(EnhField113Library, AZoomedMapCollectsTheScreenCoordinateEffectObjects) {
+  gl_set_field_zoom(1.5f);
+  g_wide113.enh_log = true;
+  const uint32_t fighter = 0x20001000, object = 0x20002000;
+  cui_store<uint32_t>(uint64_t{game_} + 0x40c90 + 2 * 0x780, fighter);
+  cui_store<uint32_t>(uint64_t{game_} + 0x40c90 + 13 * 0x780, fighter + 0x10);  // past the 13 fighters
+  // Slot 0: screen coordinates (0x1000), fighters 2 and 13 (none), an object.
+  cui_store<uint32_t>(uint64_t{field_} + 0x64, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x6c, 0x1000);
+  cui_store<uint32_t>(uint64_t{field_} + 0x78, 2);
+  cui_store<uint32_t>(uint64_t{field_} + 0x7c, 13);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4, object);
+  // Slot 1: also flags 0x14, left out; slot 2: not screen coordinates.
+  cui_store<uint32_t>(uint64_t{field_} + 0x64 + 48, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x6c + 48, 0x1014);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4 + 4, object + 0x100);
+  cui_store<uint32_t>(uint64_t{field_} + 0x64 + 96, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4 + 8, object + 0x200);
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }),
+            "field zoom: effect slot 0 flags 0x1000\n"
+            "field zoom: effect slot 1 flags 0x1014\n"
+            "field zoom: 2 screen-coordinate effect object(s) at unit scale\n");
+  EXPECT_EQ(g_enh_field113.unit_count, 0) << "the list lives for one map draw";
+  // The same slots again: nothing new to log; the view mode 1 collects nothing.
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }), "");
+  cui_store<int32_t>(uint64_t{field_} + 0xa5c, 1);
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }), "");
+}
+
 TEST_F(EnhField113Library, CollectedObjectsDrawAtUnitScaleAndOthersAsTheGameHasThem) {
   EnhField113& s = g_enh_field113;
   const uint32_t object = 0x20001230, other = 0x20004560, g = graphics_;
