@@ -425,17 +425,24 @@ std::vector<uint32_t> words_of(uint32_t array, int32_t count) {
   return out;
 }
 
-TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHeap) {
+// A BattleClass in r4 whose open message has these lines (in *old), at
+// 16:9 with the enhancement log on.
+uint32_t battle_message(GuestContext113* ctx, const std::vector<std::string>& text, uint32_t* old) {
   canvas(684, 682.67f);
   g_wide113.enh_log = true;
   g_enh_field113.battle_margin = 22;
   const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  ctx_->r[4] = battle;
-  const std::vector<std::string> text = {"The wind rises", "Bob:", "Hold on"};
-  const uint32_t old = line_array(text);
+  ctx->r[4] = battle;
+  *old = line_array(text);
+  cui_store<uint32_t>(uint64_t{battle} + 0x732c, *old);
+  cui_store<int32_t>(uint64_t{battle} + 0x7330, static_cast<int32_t>(text.size()));
+  return battle;
+}
+
+TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHeap) {
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx_, {"The wind rises", "Bob:", "Hold on"}, &old);
   const std::vector<uint32_t> old_lines = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
   Calls calls;
   EXPECT_EQ(captured([&] { calls = calls_of([&] { enh_battle_text_113(ctx_, at(0x8f208)); }); }),
             "widetext: 3 lines (6 with page starts), 0 line-start fix(es)\n");
@@ -461,17 +468,11 @@ TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHe
 }
 
 TEST_F(EnhField113Library, LineStartFixesMoveLinesIntoNewGameBlocks) {
-  canvas(684, 682.67f);
-  g_wide113.enh_log = true;
-  g_enh_field113.battle_margin = 22;
-  const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  ctx_->r[4] = battle;
   // "。" may not start a line: a character of the line before comes along.
   const std::vector<std::string> text = {"\u3042\u3044\u3046", "\u3002\u3048\u304a", "\u304b"};
-  const uint32_t old = line_array(text);
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx_, text, &old);
   const std::vector<uint32_t> before = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
   Calls calls;
   EXPECT_EQ(captured([&] { calls = calls_of([&] { enh_battle_text_113(ctx_, at(0x8f208)); }); }),
             "widetext: 3 lines (3 with page starts), 2 line-start fix(es)\n");
@@ -557,15 +558,10 @@ void refused_padding() {
   enh_wide_reset_for_tests_113();
   enh_field_reset_for_tests_113();
   g_wide113.widescreen_on = true;
-  g_wide113.canvas_width = 684;
-  g_wide113.canvas_width_exact = 682.67f;
-  g_enh_field113.battle_margin = 22;
-  const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  const uint32_t old = line_array({"The wind rises", "Bob:", "Hold on"});
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx, {"The wind rises", "Bob:", "Hold on"}, &old);
+  g_wide113.enh_log = false;
   const std::vector<uint32_t> lines = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
-  ctx->r[4] = battle;
   g_malloc_left = 2;  // the array and one empty line
   cui_store<uint32_t>(media_fixture::symbol("fixture_call_count"), 0);
   enh_battle_text_113(ctx, kGuestLibraryBase + 0x8f208);
