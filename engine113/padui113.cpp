@@ -305,6 +305,11 @@ int padui_picture_shift_y_113(int width, int height) {
   return padui_picture_shift_y(width, height);
 }
 
+int padui_picture_shift_y_game_113() {
+  padui_bind_113();
+  return padui_picture_shift_y_game();
+}
+
 void padui_collect_widget_113(uint64_t widget) {
   padui_bind_113();
   padui_collect_widget(widget);

@@ -44,6 +44,8 @@ int padui_slidepad_hook_113(GuestContext113* ctx, uint32_t address, uint64_t whi
 int padui_prompt_entries_113(PromptEntry* entries, int capacity);
 // The picture shift for the prompt bar in drawable pixels.
 int padui_picture_shift_y_113(int width, int height);
+// The same in game units of the current window (0 without a shift).
+int padui_picture_shift_y_game_113();
 
 // The shared rules' reading and acting, bound to the 1.1.3 game.
 void padui_collect_widget_113(uint64_t widget);

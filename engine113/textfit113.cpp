@@ -390,6 +390,8 @@ void textfit_install_hooks() {
   }
 }
 
+bool textfit_text_span_113(uint32_t text, uint32_t* length) { return text_span(text, length); }
+
 #if TRX_TEST_HOOKS
 void textfit_reset_for_tests_113() { g_tf = TextFit113{}; }
 bool textfit_scaling_113() { return g_tf.fit.scale_pending; }

@@ -14,6 +14,10 @@
 
 #include "engine113/jit.h"
 
+// The length of the zero-terminated text at `text` when it ends inside the
+// memory the guard lets the host read; false otherwise (also for 0).
+bool textfit_text_span_113(uint32_t text, uint32_t* length);
+
 // Per frame: the layout x and whether the controller look is active.
 void textfit_cmd_window_update_113(int x, bool active);
 // The narrowed-command-window flag (the controller look's dispatcher reads it).

@@ -105,6 +105,10 @@ void enh_resync_item_drop_113(uint32_t item);
 // once all 64 places were taken, a new address overwrites the first).
 void enh_resync_value_add_113(uint32_t address, int32_t base, int32_t factor, int32_t written, uint32_t axis);
 
+// The frame's canvas and margins from the drawable and the setting (per
+// frame, and before the field scene is set up).
+void enh_canvas_update_113();
+
 // ---- Hooks ----------------------------------------------------------------------------------
 // A handler behind the widescreen gate: (context, hook address).
 using EnhGatedFn113 = int (*)(GuestContext113* ctx, uint32_t address);

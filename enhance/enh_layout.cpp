@@ -85,10 +85,6 @@ static_assert(offsetof(KelTexture, texture_name) == kTextureName && offsetof(Kel
               offsetof(KelTexture, image_height) == kTextureH);
 static_assert(offsetof(BattleClass, bg_shake) == kShakeFlags);
 
-constexpr int32_t kMinBatch = 13104;
-// The widest canvas at the highest zoom: what a view size is held to.
-constexpr float kViewCapW = 1536.0f * 1.5f, kViewCapH = 768.0f * 1.5f;
-
 // Re-entry flags of the wrapped sites.
 enum Reentry {
   kReFill,
@@ -116,7 +112,7 @@ struct LayoutState {
   int32_t effect_count = 0;
   float effect_sx = 0.0f, effect_sy = 0.0f;
   float zoom_x = 0.0f, zoom_y = 0.0f;  // of the map draw; 0 outside it
-  int32_t batch_size = kMinBatch;
+  int32_t batch_size = kZoomMinBatch;
   int32_t logged_fill = 0;
   uint32_t slot_flags[13] = {};
   int32_t logged_count = -1;
@@ -430,18 +426,14 @@ int money_window(GuestContext* ctx) {
   return rerun(ctx, kReMoney, kMoneyWindow);
 }
 
-// A view size as the layout takes it: NaN and negative sizes widen nothing,
-// others are held to the widest canvas at the highest zoom.
-float view_size(float v, float cap, float none) { return std::isfinite(v) && v >= 0.0f ? std::min(v, cap) : none; }
-
 int draw_far(GuestContext* ctx) {
   if (inside(kReFar)) return 0;
   const uint64_t field = ctx->x[0], g3d = ctx->x[1];
   if (field == 0 || g3d == 0) return 0;
   const bool zoomed = s.zoom_x > 0.0f;
   const float V = peek<float>(field + kFieldViewW), Hv = peek<float>(field + kFieldViewH);
-  const float W = view_size(zoomed ? V / s.zoom_x : V, kViewCapW, 640.0f);
-  const float H = view_size(Hv, kViewCapH, 384.0f);
+  const float W = enh_view_size(zoomed ? V / s.zoom_x : V, kZoomViewCapW, 640.0f);
+  const float H = enh_view_size(Hv, kZoomViewCapH, 384.0f);
   const int cols = W > 640.5f ? 2 * static_cast<int>(std::ceil((W / 2 - 320) / 640)) + 1 : 1;
   const int rows = H > 384.5f ? static_cast<int>(std::ceil(H / 384)) : 1;
   if (!zoomed && cols * rows == 1) return 0;
@@ -529,11 +521,6 @@ int draw_btlbg(GuestContext* ctx) {
 }
 
 // ---- Field map and zoom ---------------------------------------------------------------------------
-
-float even_up(float v) {
-  const float n = std::ceil(v - 0.001f);
-  return std::fmod(n, 2.0f) != 0.0f ? n + 1.0f : n;
-}
 
 void log_batch_fill(uint64_t batches, int32_t capacity, float z, float zw, float zh) {
   int32_t fullest = 0;
@@ -640,7 +627,7 @@ int scene_draw(GuestContext* ctx) {
   const WideCanvas c = enh_wide_canvas(g_wide.aspect, peek<int32_t>(size), peek<int32_t>(size + 4));
   g_wide.canvas_width = c.width > 640 ? c.width : 0;
   if (c.width > 640) g_wide.canvas_width_exact = c.exact;
-  g_wide.field_canvas_height = c.height > 384.0f ? static_cast<int32_t>(even_up(c.height - 0.009f)) : 0;
+  g_wide.field_canvas_height = c.height > 384.0f ? static_cast<int32_t>(enh_even_up(c.height - 0.009f)) : 0;
   return 0;
 }
 
@@ -696,25 +683,6 @@ int fix_viewport() {
 
 // ---- Fill bands and battle background tiles --------------------------------------------------
 
-int enh_fill_split_bands(int32_t x, int32_t y, int32_t w, int32_t h, int32_t xm, int32_t ym, const uint32_t c[4],
-                         FillBand out[kFillBandsMax]) {
-  const bool left = xm > 0 && x <= 0, right = xm > 0 && x + w >= 640;
-  const bool top = ym > 0 && y <= 0, bottom = ym > 0 && y + h >= 384;
-  int n = 0;
-  auto add = [&](int32_t bx, int32_t by, int32_t bw, int32_t bh, uint32_t a, uint32_t b, uint32_t d, uint32_t e) {
-    out[n++] = FillBand{bx, by, bw, bh, {a, b, d, e}};
-  };
-  if (top && left) add(x - xm, y - ym, xm, ym, c[0], c[0], c[0], c[0]);
-  if (top) add(x, y - ym, w, ym, c[0], c[1], c[0], c[1]);
-  if (top && right) add(x + w, y - ym, xm, ym, c[1], c[1], c[1], c[1]);
-  if (left) add(x - xm, y, xm, h, c[0], c[0], c[2], c[2]);
-  if (right) add(x + w, y, xm, h, c[1], c[1], c[3], c[3]);
-  if (bottom && left) add(x - xm, y + h, xm, ym, c[2], c[2], c[2], c[2]);
-  if (bottom) add(x, y + h, w, ym, c[2], c[3], c[2], c[3]);
-  if (bottom && right) add(x + w, y + h, xm, ym, c[3], c[3], c[3], c[3]);
-  return n;
-}
-
 int enh_btlbg_y_mode() {
   if (s.btlbg_mode < 0) {
     const char* v = std::getenv("TRX_BTLBG_Y");
@@ -754,16 +722,6 @@ int enh_btlbg_tiles(float x, float y, float w, float h, int32_t xm, int32_t ym, 
 
 // ---- Field zoom ----------------------------------------------------------------------------------
 
-int32_t enh_zoom_batch_size(float w, float h, float z, float* zw, float* zh) {
-  const float W = view_size(w, kViewCapW, 640.0f), H = view_size(h, kViewCapH, 384.0f);
-  *zw = std::min(even_up(W * z), kViewCapW);
-  *zh = std::min(even_up(H * z), kViewCapH);
-  if (!(z > 1.0f)) return kMinBatch;
-  const int32_t cells =
-      (static_cast<int32_t>(std::ceil(*zh / 32)) + 3) * (6 * static_cast<int32_t>(std::ceil(*zw / 32)) + 18);
-  return std::max(kMinBatch, (cells + 255) / 256 * 256);
-}
-
 void enh_zoom_collect_effects(uint64_t field, float sx, float sy) {
   log_test_hook_ignored("TRX_NO_SCRFX");
   s.effect_count = 0;
@@ -794,16 +752,6 @@ void enh_zoom_collect_effects(uint64_t field, float sx, float sy) {
 }
 
 // ---- Turn marker and scopes ----------------------------------------------------------------------
-
-float enh_turnmark_scale() {
-  log_test_hook_ignored("TRX_TURNMARK_SCALE");
-  return 0.75f;
-}
-
-float enh_turnmark_gap() {
-  log_test_hook_ignored("TRX_TURNMARK_GAP");
-  return 4.0f;
-}
 
 void enh_layout_scope_capped(bool enter) { enh_layout_scope(enter, enh_wide_margin_x(g_wide)); }
 
