@@ -1,6 +1,5 @@
 #include "engine113/chip_hook113.h"
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/hooks.h"
 #include "runtime/log.h"
 

@@ -8,6 +8,9 @@
 
 struct GuestContext113;
 
+// Registers the guard at the loader's entry.
+void enh_install_chip_hook();
+
 // Whether the chip loader is running (the hook's re-entry flag).
 bool enh_chip_loading_113();
 // The replacement at the loader's entry (enh_install_chip_hook registers it).

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "engine113/chip_hook113.h"
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "engine113/jni113.h"

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine113/ctrlui_seam113.h"
+#include "engine113/chip_hook113.h"
+#include "engine113/enh_install113.h"
 #include "engine113/game113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/interp113.h"
@@ -17,8 +18,12 @@
 #include "engine113/loader113.h"
 #include "engine113/log113.h"
 #include "engine113/padui113.h"
+#include "engine113/padui_hooks113.h"
+#include "engine113/save_hook113.h"
 #include "engine113/threads113.h"
+#include "engine113/trace_hooks113.h"
 #include "engine113/tweak_binding113.h"
+#include "engine113/wide113.h"
 #include "enhance/tweak_speed.h"
 #include "enhance/tweak_state.h"
 #include "host/save_checks.h"
@@ -115,6 +120,14 @@ void tweak_play_time_write_113(uint64_t value) {
 
 void enh_widescreen_forward_113(float aspect) { enh_widescreen_set_113(aspect); }
 
+namespace {
+// What every settings apply hands to the 1.1.3 enhancements.
+void settings_forward_113() {
+  enh_turn_marker_set_113(g_settings.turn_marker);
+  enh_widescreen_forward_113(settings_widescreen_aspect());
+}
+}  // namespace
+
 GuestContext113* guest_main_context_113() { return g.ctx; }
 
 uint64_t guest_call_main(uint32_t address, uint32_t count, const uint32_t* args) {
@@ -129,8 +142,8 @@ void settings_start_113() {
   const std::string path =
       env != nullptr && *env != '\0' ? std::string(env) : std::string(guest_data_folder_113()) + "/settings.ini";
   settings_load(path.c_str());
+  settings_apply_forward_set(settings_forward_113);
   settings_apply();
-  enh_widescreen_forward_113(settings_widescreen_aspect());
   log_printf_113("settings: controller_ui %d (0 off, 1 auto, 2 on)\n", g_settings.controller_ui);
 }
 

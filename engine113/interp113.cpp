@@ -1,6 +1,5 @@
 #include "engine113/interp113.h"
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "enhance/interp.h"

@@ -2,6 +2,9 @@
 // restore around each render call.
 #pragma once
 
+// Registers motion smoothing's three points.
+void interp_install_hooks();
+
 // The shared restore (enhance/interp.h) around each render call of
 // guest_frame_113: the real values back at the start of a game frame, which
 // it counts, and after it.

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "engine113/ctrlui_hook113.h"
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"

@@ -11,6 +11,20 @@
 #include "enhance/padui_layout.h"
 #include "enhance/padui_prompt.h"
 
+// Registers the slide pad's two hooks (the game start, before
+// padui_install_hooks).
+void padui_install_slidepad_hooks();
+// A touch down reaches the pad UI first.
+void padui_on_touch_113();
+#if TRX_TEST_HOOKS
+// Test builds: how many times padui_on_touch_113 was called.
+unsigned padui_on_touch_calls_113();
+#endif
+// The windowed loop's focus frame after each game frame, and the pad UI's
+// reset (menu opened, focus lost, pad removed).
+void padui_draw_focus_113();
+void padui_reset();
+
 const PadUiLayout& padui_layout_113();
 const PadUiPort& padui_port_113();
 // Binds the shared rules to the 1.1.3 game (its layout, port, mapping and

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine113/ctrlui_hook113.h"
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/cui_sites113.h"
 #include "engine113/guest_memory.h"

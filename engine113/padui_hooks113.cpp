@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/cui113.h"
 #include "engine113/cui_sites113.h"
 #include "engine113/game_start113.h"
@@ -25,6 +24,7 @@ constexpr uint32_t kPadUiPoints[8] = {0x100aee8e, 0x100bc0b6, 0x100d062a, 0x100d
                                       0x100d2ece, 0x100d2f1e, 0x100d3338, 0x100d33ac};
 
 bool g_installed = false;
+bool g_touch_rect_owned = false;
 int g_points = 0;
 uint32_t g_frames = 0;
 int g_log_pad = -1;
@@ -107,7 +107,7 @@ void ctrlui_install_hooks() {
     jit_invalidate(at, 4);
   }
   const CtrlUiSiteRow* rows = ctrlui_site_rows_113();
-  const bool touch_rect = jit_hook_index(kGuestLibraryBase + kTouchRectSite) >= 0;
+  const bool touch_rect = g_touch_rect_owned || jit_hook_index(kGuestLibraryBase + kTouchRectSite) >= 0;
   g_points = 0;
   for (int i = 0; i < kCtrlUiSiteRows; ++i) {
     const uint32_t site = rows[i].site_113;
@@ -123,6 +123,7 @@ void ctrlui_install_hooks() {
   log_printf_113("controller ui: padui hooks installed (controller_ui=%d)\n", g_ctrlui.mode);
 }
 
+void ctrlui_touch_rect_owned_set_113() { g_touch_rect_owned = true; }
 bool ctrlui_hooks_installed_113() { return g_installed; }
 int ctrlui_site_points_hooked_113() { return g_points; }
 
@@ -150,6 +151,8 @@ void ctrlui_frame() {
     }
   }
 }
+
+uint32_t ctrlui_frame_count_113() { return g_frames; }
 
 void padui_window_size_set_113(int width, int height) { padui_window_size_set(width, height); }
 void padui_window_size_113(int* width, int* height) { padui_window_size(width, height); }

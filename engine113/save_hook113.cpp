@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "engine113/jni113.h"

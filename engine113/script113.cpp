@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/log113.h"
+#include "engine113/padui113.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/loader113.h"
+#include "engine113/padui113.h"
 #include "render/gpu.h"
 #ifdef TRX113_GAMECORE
 #include "gamecore113_fixture.h"

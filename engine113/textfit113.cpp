@@ -346,18 +346,30 @@ int textfit_scope_hook_113(GuestContext113* ctx, uint32_t address, uint64_t whic
   return kJitHookReturn;
 }
 
+namespace {
+constexpr EnhHookRow113 kSaveInfoRows[] = {
+    {0xcbc9e, false, false, false, "DrawSaveSlotInfo: member list draw (backlog #2)", textfit_saveinfo_hook_113,
+     nullptr, nullptr, kSaveInfoMembers},
+    {0xcbca2, false, false, false, "DrawSaveSlotInfo: after the member list", textfit_saveinfo_hook_113, nullptr,
+     nullptr, kSaveInfoAfterMembers},
+    {0xd190a, false, false, false, "JobsMenuItemListControl::Draw: down arrow (backlog #2)", textfit_saveinfo_hook_113,
+     nullptr, nullptr, kSaveInfoDownArrow},
+};
+constexpr EnhHookRow113 kScopeRows[] = {
+    {0xe1bcc, false, false, false, "MenuClass::DrawMainMenu(ws)", textfit_scope_hook_113, nullptr, nullptr,
+     kScopeMainMenu},
+    {0xd2a64, false, false, false, "MenuClass::InitMenuItemCtrl(ws)", textfit_scope_hook_113, nullptr, nullptr,
+     kScopeInitItems},
+    {0xcc554, false, false, false, "GameClass::DrawMemberInfo(ws)", textfit_scope_hook_113, nullptr, nullptr,
+     kScopeMemberInfo},
+};
+}  // namespace
+
+std::span<const EnhHookRow113> textfit_saveinfo_rows_113() { return kSaveInfoRows; }
+std::span<const EnhHookRow113> textfit_scope_rows_113() { return kScopeRows; }
+
 void textfit_install_scope_hooks_113() {
-  jit_hook_replace(kGuestLibraryBase + 0xe1bcc, textfit_scope_hook_113, kScopeMainMenu, "MenuClass::DrawMainMenu(ws)");
-  jit_hook_replace(kGuestLibraryBase + 0xd2a64, textfit_scope_hook_113, kScopeInitItems,
-                   "MenuClass::InitMenuItemCtrl(ws)");
-  jit_hook_replace(kGuestLibraryBase + 0xcc554, textfit_scope_hook_113, kScopeMemberInfo,
-                   "GameClass::DrawMemberInfo(ws)");
-  jit_hook_replace(kGuestLibraryBase + 0xcbc9e, textfit_saveinfo_hook_113, kSaveInfoMembers,
-                   "DrawSaveSlotInfo: member list draw (backlog #2)");
-  jit_hook_replace(kGuestLibraryBase + 0xcbca2, textfit_saveinfo_hook_113, kSaveInfoAfterMembers,
-                   "DrawSaveSlotInfo: after the member list");
-  jit_hook_replace(kGuestLibraryBase + 0xd190a, textfit_saveinfo_hook_113, kSaveInfoDownArrow,
-                   "JobsMenuItemListControl::Draw: down arrow (backlog #2)");
+  for (const EnhHookRow113& row : kScopeRows) enh_hook_row_install_113(row);
 }
 
 void textfit_install_hooks() {

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #if TRX_TEST_HOOKS
 #include <vector>
 #endif
 
 #include "engine113/jit.h"
+#include "engine113/wide113.h"
 
 // The length of the zero-terminated text at `text` when it ends inside the
 // memory the guard lets the host read; false otherwise (also for 0).
@@ -42,7 +44,11 @@ enum : uint64_t { kScopeMainMenu = 0, kScopeInitItems = 1, kScopeMemberInfo = 2 
 enum : uint64_t { kSaveInfoMembers = 0, kSaveInfoAfterMembers = 1, kSaveInfoDownArrow = 2 };
 int textfit_scope_hook_113(GuestContext113* ctx, uint32_t address, uint64_t which);
 int textfit_saveinfo_hook_113(GuestContext113* ctx, uint32_t address, uint64_t site);
-// Registers those six (enh_install_hooks calls it; not gated).
+// Their rows for the enhancement installer (not gated): the three save-info
+// sites and the three layout scopes, each in the installer's order.
+std::span<const EnhHookRow113> textfit_saveinfo_rows_113();
+std::span<const EnhHookRow113> textfit_scope_rows_113();
+// Registers the three layout-scope rows alone.
 void textfit_install_scope_hooks_113();
 // Registers the text-fit hooks of the label draw sites.
 void textfit_install_hooks();

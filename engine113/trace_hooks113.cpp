@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"

@@ -8,6 +8,10 @@
 
 struct GuestContext113;
 
+// Registers the diagnostic hooks the switches ask for (first of the game
+// start's installers).
+void script_install_trace_hooks();
+
 // The handlers at GameClass::Rand(int) (r1 = n): the fixed generator
 // (state x 1103515245 + 12345 from 1, ((state >> 16) & 0x7FFF) mod n; 0 for
 // n below 2, the state kept) and the force-back (255 for the first two

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/hooks.h"
 #include "engine113/log113.h"

@@ -17,6 +17,10 @@ void tweak_install_rule_hooks();
 // refills the active party's HP and MP. 1 done, 0 refused (only on the field
 // with nothing running), -1 without the game object.
 int tweak_cheat_113(int kind);
+// The settings menu's cheat operation (0 refill, 1 gold: 1 done, 0 not
+// now, below 0 failed); null leaves the menu's cheat rows out.
+using CheatOperation113 = int (*)(int kind);
+CheatOperation113 cheat_operation_113();
 
 // The handlers (JitHookFn); `value` is the site's library offset.
 // An LDRSB (register) or ASRS #n re-done zero-extending and logical.

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"

@@ -89,6 +89,25 @@ struct WideState113 : WideCanvasState {
 
 extern WideState113 g_wide113;
 
+// ---- The setting and the frame --------------------------------------------------------------
+// The settings apply's widescreen value: the first call's is kept for the
+// run (a later different one logs that the change applies after a
+// restart); once the hooks are installed each call parses again.
+void enh_widescreen_set_113(float aspect);
+// The turn_marker setting (0 side, 1 above, 2 above while the look is active).
+void enh_turn_marker_set_113(int value);
+// TRX113_WIDESCREEN, else the text the stored aspect gives ("off", "pixel",
+// "fit", "A:B"), to the on flag and the effective aspect.
+void enh_widescreen_parse_113();
+// The frame's canvas from the drawable size: W, Vw, Vh, Hc, handed to the
+// renderer as the frame's widening.
+void enh_canvas_update_113();
+// Before every render call: the canvas, the resyncs when a margin changed,
+// the layout patches and the command window.
+void enh_frame_113();
+// The enemy shift of a BattleClass's formation for a full x margin.
+int enh_enemy_shift_113(uint32_t battle, int full_margin);
+
 // The margins of the frame: x (capped at 16:9), the full x and y.
 int enh_margin_x_113();
 int enh_full_margin_x_113();
@@ -104,10 +123,6 @@ void enh_resync_item_drop_113(uint32_t item);
 // Records a written value (an address already present reuses its place;
 // once all 64 places were taken, a new address overwrites the first).
 void enh_resync_value_add_113(uint32_t address, int32_t base, int32_t factor, int32_t written, uint32_t axis);
-
-// The frame's canvas and margins from the drawable and the setting (per
-// frame, and before the field scene is set up).
-void enh_canvas_update_113();
 
 // ---- Hooks ----------------------------------------------------------------------------------
 // A handler behind the widescreen gate: (context, hook address).

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine113/ctrlui_seam113.h"
 #include "engine113/game_start113.h"
 #include "engine113/gles113.h"
 #include "engine113/jit.h"
@@ -21,9 +20,12 @@
 #include "engine113/jni113.h"
 #include "engine113/libc113.h"
 #include "engine113/log113.h"
+#include "engine113/padui113.h"
+#include "engine113/padui_hooks113.h"
 #include "engine113/script113.h"
 #include "engine113/sl113.h"
 #include "engine113/threads113.h"
+#include "engine113/tweak_rules113.h"
 #include "enhance/langpack.h"
 #include "enhance/padui_overlays.h"
 #include "enhance/tweak_speed.h"

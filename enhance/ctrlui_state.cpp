@@ -12,6 +12,17 @@ uint64_t ctrlui_pick_list = 0;
 
 int ctrlui_active() { return g_ctrlui.mode == 2 || (g_ctrlui.mode == 1 && g_ctrlui.input_active != 0) ? 1 : 0; }
 
+int ctrlui_save_layout_on() { return g_ctrlui.save_layout; }
+
+int ctrlui_flip_flags_arm() {
+  const int active = ctrlui_active();
+  if (active == 1) {
+    g_ctrlui.flip_target = 1;
+    g_ctrlui.flip_command = 1;
+  }
+  return active;
+}
+
 int ctrlui_glyph_style() {
   if (g_ctrlui.glyph_setting != 0) return g_ctrlui.glyph_setting - 1;
   if (g_ctrlui.keyboard != 0) return 3;

@@ -34,6 +34,10 @@ extern uint64_t ctrlui_pick_list;
 
 // 1 when mode is 2, or mode is 1 and the latest input was a pad or key press.
 int ctrlui_active();
+// 1 while the save screen uses the controller-look layout.
+int ctrlui_save_layout_on();
+// With the look active, requests both list flips; returns ctrlui_active.
+int ctrlui_flip_flags_arm();
 // The glyph style in force (0 xbox, 1 playstation, 2 nintendo, 3 keyboard):
 // the setting when it names one, else keyboard after a key press, else the
 // family of the last connected pad.

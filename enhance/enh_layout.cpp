@@ -116,7 +116,6 @@ struct LayoutState {
   int32_t logged_fill = 0;
   uint32_t slot_flags[13] = {};
   int32_t logged_count = -1;
-  int btlbg_mode = -1;  // -1 not read yet
   int32_t last_map = -1, last_view_mode = -1, last_requested = -1;
   bool scope_reentry[9] = {};  // one per wrapped scope site
 };
@@ -252,33 +251,9 @@ int fill_colours(GuestContext* ctx) {
 // ---- Touch rectangles, windows, boxes, buttons ------------------------------------------
 
 int touch_rect(GuestContext* ctx) {
-  const int m = margin_x(), M = margin_full(), ym = margin_y();
-  if (M == 0 && ym == 0) return 0;
-  float x = reg_float(ctx, 0), y = reg_float(ctx, 1), w = reg_float(ctx, 2), h = reg_float(ctx, 3);
-  const bool full =
-      x == 0.0f && ((y == 0.0f && w == 498.0f && h == 384.0f) || (y == 38.0f && w == 498.0f && h == 346.0f) ||
-                    (y == 0.0f && w == 640.0f && h == 384.0f));
-  if (full) {
-    x = static_cast<float>(-M);
-    w += static_cast<float>(M + (w == 498.0f ? m : M));
-    if (ym > 0) {
-      if (y == 0.0f) {
-        y = static_cast<float>(-ym);
-        h += static_cast<float>(2 * ym);
-      } else {
-        h += static_cast<float>(ym);
-      }
-    }
-  } else if (x == 498.0f && y == 274.0f && w == 142.0f && h == 110.0f) {
-    if (m > 0) x = static_cast<float>(498 + m);
-    if (ym > 0) y = static_cast<float>(274 + ym);
-  } else {
-    return 0;
-  }
-  guest_set_float(ctx, 0, x);
-  guest_set_float(ctx, 1, y);
-  guest_set_float(ctx, 2, w);
-  guest_set_float(ctx, 3, h);
+  float rect[4] = {reg_float(ctx, 0), reg_float(ctx, 1), reg_float(ctx, 2), reg_float(ctx, 3)};
+  if (!enh_touch_rect_widen(rect, margin_x(), margin_full(), margin_y())) return 0;
+  for (int i = 0; i < 4; ++i) guest_set_float(ctx, i, rect[i]);
   return 0;
 }
 
@@ -330,50 +305,19 @@ int add_item(GuestContext* ctx) {
   enh_resync_item_drop(g_wide, item);
   const uint64_t from = caller(ctx);
   if (from == kFromLabelList || from == kFromAllButton) textfit_label_record(from == kFromLabelList ? 1 : 0, item);
-  float x = peek<float>(item + kItemX), y = peek<float>(item + kItemY);
-  float w = peek<float>(item + kItemW), h = peek<float>(item + kItemH);
+  const float x = peek<float>(item + kItemX), y = peek<float>(item + kItemY);
+  const float w = peek<float>(item + kItemW), h = peek<float>(item + kItemH);
   if (verbose())
     log_printf("enh: AddItem widget %#llx item %#llx vt %#llx id %d x %g y %g w %g h %g ret %#llx\n",
                (unsigned long long)widget, (unsigned long long)item, (unsigned long long)peek<uint64_t>(item),
                peek<int32_t>(item + kItemId), x, y, w, h, (unsigned long long)from);
-  const LayoutScopes& c = s.scopes;
-  const int m = margin_x(), M = margin_full(), ym = margin_y();
   const bool hooks_on = guest_hook_switch_on(kHookSwitchEnhance);
-  const float ox = x, oy = y, ow = w, oh = h;
-  int32_t x_mode = 3, y_factor = 0;
-  if (c.battle_menu > 0 && ym > 0 && c.battle_setup == 0 && c.target_cursor == 0) {
-    y += static_cast<float>(ym);
-    y_factor = 1;
-  } else if (c.battle_setup > 0 || c.target_cursor > 0 || c.world_map > 0 || c.field_setup > 0) {
-    if (c.battle_setup > 0 || c.target_cursor > 0) {
-      y += static_cast<float>(ym);
-      y_factor = 1;
-    }
-    if (c.field_setup > 0 && ox == 0.0f && oy == 0.0f && ow == 640.0f && oh == 384.0f) {
-      x = static_cast<float>(-M);
-      w = static_cast<float>(640 + 2 * M);
-      x_mode = 1;
-    } else {
-      if (c.field_setup > 0 && oy + oh <= 64.0f) {
-        y -= static_cast<float>(ym);
-        y_factor = -1;
-      }
-      const bool only_target = c.target_cursor > 0 && c.battle_setup == 0 && c.world_map == 0 && c.field_setup == 0;
-      if (only_target && ox + ow <= 320.0f) {
-        x -= static_cast<float>(m);
-        x_mode = 2;
-      } else {
-        x += static_cast<float>(m);
-        x_mode = 0;
-      }
-    }
-  } else {
-    return 0;
-  }
-  guest_write<float>(item + kItemX, x);
-  guest_write<float>(item + kItemY, y);
-  guest_write<float>(item + kItemW, w);
-  if (hooks_on) enh_resync_item_add(item, x_mode, y_factor, ox, oy, ow, oh, x, w);
+  ItemPlacement p;
+  if (!enh_item_place(s.scopes, margin_x(), margin_full(), margin_y(), x, y, w, h, &p)) return 0;
+  guest_write<float>(item + kItemX, p.x);
+  guest_write<float>(item + kItemY, p.y);
+  guest_write<float>(item + kItemW, p.w);
+  if (hooks_on) enh_resync_item_add(item, p.x_mode, p.y_factor, x, y, w, h, p.x, p.w);
   return 0;
 }
 
@@ -469,12 +413,6 @@ int draw_far(GuestContext* ctx) {
 
 // ---- Battle background ----------------------------------------------------------------------
 
-uint32_t three_quarters(uint32_t c) {
-  uint32_t out = c & 0xff;
-  for (int shift : {8, 16, 24}) out |= ((c >> shift & 0xff) * 3 / 4) << shift;
-  return out;
-}
-
 int draw_btlbg(GuestContext* ctx) {
   const int M = margin_full(), ym = margin_y();
   if (inside(kReBtlBg) || !(M > 0 || (ym > 0 && enh_btlbg_y_mode() != 0))) return 0;
@@ -514,7 +452,7 @@ int draw_btlbg(GuestContext* ctx) {
     enh_game_call_f(kDrawImageEx, 5, a, 8, f);
   }
   if (fill > 0.0f) {
-    const uint32_t edge = gl_texture_edge_color(name), top = three_quarters(edge);
+    const uint32_t edge = gl_texture_edge_color(name), top = enh_btlbg_fill_top(edge);
     enh_fill_rect_colors(g3d, 0, -ym, 640, static_cast<int32_t>(std::ceil(fill)), top, top, edge, edge);
   }
   return 1;
@@ -681,45 +619,6 @@ int fix_viewport() {
 
 }  // namespace
 
-// ---- Fill bands and battle background tiles --------------------------------------------------
-
-int enh_btlbg_y_mode() {
-  if (s.btlbg_mode < 0) {
-    const char* v = std::getenv("TRX_BTLBG_Y");
-    s.btlbg_mode = 2;
-    if (v != nullptr) {
-      if (std::strcmp(v, "off") == 0) s.btlbg_mode = 0;
-      if (std::strcmp(v, "mirror") == 0) s.btlbg_mode = 1;
-      if (std::strcmp(v, "bottom") == 0) s.btlbg_mode = 3;
-    }
-  }
-  return s.btlbg_mode;
-}
-
-int enh_btlbg_tiles(float x, float y, float w, float h, int32_t xm, int32_t ym, BtlBgTile out[kBtlBgTilesMax],
-                    float* fill) {
-  *fill = 0.0f;
-  int n = 0;
-  auto across = [&](float tx, float ty, float tw, float th) {
-    if (xm > 0) out[n++] = BtlBgTile{tx - tw, ty, tw, th, 1};
-    out[n++] = BtlBgTile{tx, ty, tw, th, 0};
-    if (xm > 0) out[n++] = BtlBgTile{tx + tw, ty, tw, th, 1};
-  };
-  const int mode = ym > 0 ? enh_btlbg_y_mode() : 0;
-  if (ym > 0 && mode == 2) {
-    const float cy = y + h / 2;
-    const float f = std::max(1.0f, 2 * std::max(static_cast<float>(ym) + cy, static_cast<float>(ym) + 384 - cy) / h);
-    const float fw = f * w, fh = f * h;
-    across(x + w / 2 - fw / 2, cy - fh / 2, fw, fh);
-    return n;
-  }
-  across(x, y, w, h);
-  if (ym > 0 && mode == 1) out[n++] = BtlBgTile{x, y - h, w, h, 2};
-  if (ym > 0 && (mode == 1 || mode == 3)) out[n++] = BtlBgTile{x, y + h, w, h, 2};
-  if (ym > 0 && mode == 3 && y > static_cast<float>(-ym)) *fill = y + static_cast<float>(ym);
-  return n;
-}
-
 // ---- Field zoom ----------------------------------------------------------------------------------
 
 void enh_zoom_collect_effects(uint64_t field, float sx, float sy) {
@@ -758,7 +657,10 @@ void enh_layout_scope_capped(bool enter) { enh_layout_scope(enter, enh_wide_marg
 const LayoutScopes& enh_layout_scopes() { return s.scopes; }
 int enh_zoom_effect_count() { return s.effect_count; }
 
-void enh_layout_reset_for_tests() { s = LayoutState{}; }
+void enh_layout_reset_for_tests() {
+  s = LayoutState{};
+  enh_wide_rules_reset_for_tests();
+}
 
 // ---- The dispatcher ----------------------------------------------------------------------------------
 

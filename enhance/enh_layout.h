@@ -8,21 +8,7 @@
 #include <cstdint>
 
 #include "enhance/enh_layout_rules.h"
-
-// ---- Battle background --------------------------------------------------------------
-
-// TRX_BTLBG_Y, read once: 0 "off", 1 "mirror", 2 "zoom" (also unset or
-// unknown), 3 "bottom".
-int enh_btlbg_y_mode();
-struct BtlBgTile {
-  float x, y, w, h;
-  int32_t flip;  // 0 plain, 1 mirrored horizontally, 2 mirrored vertically
-};
-constexpr int kBtlBgTilesMax = 9;
-// The tiles covering the margins around the background placed at (x, y, w,
-// h); *fill the height of the band above that no tile covers (0 for none).
-int enh_btlbg_tiles(float x, float y, float w, float h, int32_t xm, int32_t ym, BtlBgTile out[kBtlBgTilesMax],
-                    float* fill);
+#include "enhance/wide_rules.h"
 
 // ---- Field zoom ---------------------------------------------------------------------------
 
@@ -42,9 +28,6 @@ int enh_battler_sprite_top(int* row);
 
 // ---- State (tests and diagnostics) ----------------------------------------------------------
 
-struct LayoutScopes {
-  int32_t battle_setup, battle_scene, player_command, battle_draw, battle_menu, target_cursor, world_map, field_setup;
-};
 const LayoutScopes& enh_layout_scopes();
 // The effect objects collected for the zoomed map draw and their count.
 int enh_zoom_effect_count();

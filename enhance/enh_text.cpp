@@ -11,6 +11,7 @@
 #include "enhance/hook_dispatchers.h"
 #include "enhance/textfit_layout.h"
 #include "enhance/textfit_rules.h"
+#include "enhance/wide_rules.h"
 #include "enhance/wide_state.h"
 #include "game/engine/graphics/graphics3d.h"
 #include "game/engine/graphics/touch_panel.h"
@@ -396,11 +397,7 @@ void add_widget(GuestContext* ctx) {
   const int m = enh_wide_margin_x(), y_margin = enh_wide_margin_y();
   const int32_t x = guest_int(ctx, 22), w = guest_int(ctx, 24);
   const uint64_t entry = ctx->x[8];
-  int32_t factor = 0;
-  if (x < 9)
-    factor = -1;
-  else if (x + w > 623)
-    factor = 1;
+  const int32_t factor = enh_widget_dir_x(x, w);
   if (verbose())
     log_printf("enh: AddWidget id %#x x %d w %d flags %d dx %d\n", static_cast<uint32_t>(id), x, w, guest_int(ctx, 19),
                factor * m);
@@ -409,11 +406,7 @@ void add_widget(GuestContext* ctx) {
     enh_resync_value_add(entry + kWidgetX, x, factor, x + factor * m, 0);
   }
   const int32_t y = guest_int(ctx, 23), h = guest_int(ctx, 0);
-  int32_t dy = 0;
-  if (y >= 300 && y + h >= 376)
-    dy = 1;
-  else if (y <= 8 && y + h <= 64)
-    dy = -1;
+  const int32_t dy = enh_widget_dir_y(y, h);
   if (dy == 0) return;
   guest_set_word(ctx, 23, static_cast<uint32_t>(y + dy * y_margin));
   enh_resync_value_add(entry + kWidgetY, y, dy, y + dy * y_margin, 1);
@@ -432,17 +425,9 @@ void world_map_touch(GuestContext* ctx, uint64_t pc) {
 void world_map_frame(GuestContext* ctx) {
   const int m = enh_wide_margin_x(), full = enh_wide_full_margin_x(g_wide), y = enh_wide_margin_y();
   const uint64_t g = guest_pointer(ctx, 19);
-  if (y > 0) {
-    enh_fill_rect(g, -full, -y, 640 + 2 * full, y);
-    enh_fill_rect(g, -full, 384, 640 + 2 * full, y);
-  }
-  if (m > 0) {
-    enh_fill_rect(g, 384 - m, 0, 2 * m + 4, 384);
-    if (m < full) {
-      enh_fill_rect(g, -full, -y, full - m, 384 + 2 * y);
-      enh_fill_rect(g, 640 + m, -y, full - m, 384 + 2 * y);
-    }
-  }
+  int32_t bands[kWorldMapBandsMax][4];
+  const int n = enh_world_map_bands(m, full, y, bands);
+  for (int i = 0; i < n; ++i) enh_fill_rect(g, bands[i][0], bands[i][1], bands[i][2], bands[i][3]);
   guest_set_word(ctx, 2, static_cast<uint32_t>(guest_int(ctx, 2) + m));
 }
 

@@ -58,9 +58,13 @@ void enh_hooks_on_update() {
 }
 
 WideCanvas enh_wide_canvas(float aspect, int width, int height) {
+  if (width <= 0 || height <= 0) return WideCanvas{};
+  return enh_wide_canvas_rule(gl_scaling_is_pixel() != 0 || canvas_pixel_in_force(), aspect, width, height);
+}
+
+WideCanvas enh_wide_canvas_rule(bool pixel, float aspect, int width, int height) {
   WideCanvas c;
   if (width <= 0 || height <= 0) return c;
-  const bool pixel = gl_scaling_is_pixel() != 0 || canvas_pixel_in_force();
   const int k = std::min(width / 640, height / 384);
   if (pixel && k >= 2) {
     const float exact = static_cast<float>(width) / static_cast<float>(k);
@@ -122,23 +126,19 @@ bool enh_widetext_active() {
   return enh_wide_margin_x(g_wide) > 0;
 }
 
-int enh_enemy_shift(uint64_t battle, int margin) {
-  if (margin <= 0 || battle == 0) return 0;
-  if ((peek<uint8_t>(battle + kNoShiftFlags) & 4) != 0) return 0;
-  const int32_t count = peek<int32_t>(battle + kAppearCount);
-  if (count <= 0) return 0;
+int enh_enemy_shift_rule(const WideAppearEntry* entries, int count, int margin) {
+  if (margin <= 0) return 0;
   static constexpr int32_t kNarrowKinds[] = {48, 94, 294, 295, 296, 297, 298, 401, 426, 434, 464, 558, 559, 579, 627};
   bool any = false, any_clear = false;
   int32_t least = 0, least_clear = 0;
-  for (int32_t i = 0; i < std::min(count, 8); ++i) {
-    const uint64_t e = battle + kAppearList + 16 * static_cast<uint64_t>(i);
-    const int32_t kind = peek<int32_t>(e);
-    if (kind == 0) continue;
-    int32_t x = peek<int32_t>(e + 4);
-    if (std::find(std::begin(kNarrowKinds), std::end(kNarrowKinds), kind) != std::end(kNarrowKinds)) x -= 8;
+  for (int i = 0; i < count; ++i) {
+    const WideAppearEntry& e = entries[i];
+    if (e.kind == 0) continue;
+    int32_t x = e.x;
+    if (std::find(std::begin(kNarrowKinds), std::end(kNarrowKinds), e.kind) != std::end(kNarrowKinds)) x -= 8;
     if (!any || x < least) least = x;
     any = true;
-    if ((peek<int32_t>(e + 12) & 1) == 0) {
+    if ((e.flags & 1) == 0) {
       if (!any_clear || x < least_clear) least_clear = x;
       any_clear = true;
     }
@@ -146,6 +146,19 @@ int enh_enemy_shift(uint64_t battle, int margin) {
   if (!any) return 0;
   const int32_t g = any_clear ? least_clear : least;
   return std::max(0, std::min(g + margin - 8, margin + 40));
+}
+
+int enh_enemy_shift(uint64_t battle, int margin) {
+  if (margin <= 0 || battle == 0) return 0;
+  if ((peek<uint8_t>(battle + kNoShiftFlags) & 4) != 0) return 0;
+  const int32_t count = std::min(peek<int32_t>(battle + kAppearCount), 8);
+  if (count <= 0) return 0;
+  WideAppearEntry entries[8];
+  for (int32_t i = 0; i < count; ++i) {
+    const uint64_t e = battle + kAppearList + 16 * static_cast<uint64_t>(i);
+    entries[i] = {peek<int32_t>(e), peek<int32_t>(e + 4), peek<int32_t>(e + 12)};
+  }
+  return enh_enemy_shift_rule(entries, count, margin);
 }
 
 namespace {

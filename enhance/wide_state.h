@@ -103,6 +103,9 @@ struct WideCanvas {
 // The canvas of a drawable size for an aspect (whole-number scaling, from the
 // setting or TRX_CANVAS, takes precedence).
 WideCanvas enh_wide_canvas(float aspect, int width, int height);
+// The same rule with whole-number scaling in force or not as the caller
+// decides (each engine counts the frames of TRX_CANVAS's start its own way).
+WideCanvas enh_wide_canvas_rule(bool pixel, float aspect, int width, int height);
 // The canvas fields of a record from a canvas.
 void enh_wide_canvas_store(WideCanvasState& w, const WideCanvas& c);
 
@@ -120,6 +123,15 @@ bool enh_widetext_active();
 
 // The enemy shift for a BattleClass and a margin.
 int enh_enemy_shift(uint64_t battle, int margin);
+// The shift rule itself over a battle's appear-list entries (both engines
+// read their own layout into these): the least x of the entries whose
+// flags bit 0 is clear (else of all), some kinds 8 narrower, kind 0
+// skipped; max(0, min(g + margin - 8, margin + 40)), 0 for no entry or a
+// margin of 0 or less.
+struct WideAppearEntry {
+  int32_t kind = 0, x = 0, flags = 0;
+};
+int enh_enemy_shift_rule(const WideAppearEntry* entries, int count, int margin);
 // Add or refresh an entry (the margins in force are the ones followed).
 void enh_resync_value_add(WideState& w, uint64_t pointer, int32_t unshifted, int32_t factor, int32_t written,
                           int32_t axis);

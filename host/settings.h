@@ -71,6 +71,9 @@ std::string settings_file_for_run(const char* developer_data_path);
 void settings_load(const char* path);
 int settings_save();  // 0, or -1 with the file on disk unchanged
 void settings_apply();
+// A function settings_apply calls last, for an engine that hands settings to
+// subsystems of its own (null: none).
+void settings_apply_forward_set(void (*forward)());
 void settings_set_path(const char* path);
 const char* settings_path();  // empty until settings_load or settings_set_path
 bool settings_upgraded();     // the last load changed a value of an older file

@@ -10,6 +10,12 @@
 #include "runtime/input_longpress.h"
 #include "runtime/input_state.h"
 
+namespace {
+void (*g_forward)() = nullptr;
+}  // namespace
+
+void settings_apply_forward_set(void (*forward)()) { g_forward = forward; }
+
 void settings_apply() {
   const Settings& s = g_settings;
   const SettingsImageOptions image = settings_image_options();
@@ -34,4 +40,5 @@ void settings_apply() {
   ctrlui_window_color_set(s.window_color);
   ctrlui_settings_apply(s.controller_ui, s.button_glyphs);
   interp_enable(s.motion_smoothing);
+  if (g_forward != nullptr) g_forward();
 }
