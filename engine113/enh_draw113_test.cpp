@@ -217,6 +217,38 @@ TEST_F(EnhField113Library, AZoomedMapRaisesSmallBatchesAndLogsTheirFill) {
   guest_heap_free(batches);
 }
 
+TEST_F(EnhField113Library, AZoomedMapCollectsTheScreenCoordinateEffectObjects) {
+  gl_set_field_zoom(1.5f);
+  g_wide113.enh_log = true;
+  const uint32_t fighter = 0x20001000, object = 0x20002000;
+  cui_store<uint32_t>(uint64_t{game_} + 0x40c90 + 2 * 0x780, fighter);
+  cui_store<uint32_t>(uint64_t{game_} + 0x40c90 + 13 * 0x780, fighter + 0x10);  // past the 13 fighters
+  // Slot 0: screen coordinates (0x1000), fighters 2 and 13 (none), an object.
+  cui_store<uint32_t>(uint64_t{field_} + 0x64, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x6c, 0x1000);
+  cui_store<uint32_t>(uint64_t{field_} + 0x78, 2);
+  cui_store<uint32_t>(uint64_t{field_} + 0x7c, 13);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4, object);
+  // Slot 1: also flags 0x14, left out; slot 2: not screen coordinates.
+  cui_store<uint32_t>(uint64_t{field_} + 0x64 + 48, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x6c + 48, 0x1014);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4 + 4, object + 0x100);
+  cui_store<uint32_t>(uint64_t{field_} + 0x64 + 96, 1);
+  cui_store<uint32_t>(uint64_t{field_} + 0x2d4 + 8, object + 0x200);
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }),
+            "field zoom: effect slot 0 flags 0x1000\n"
+            "field zoom: effect slot 1 flags 0x1014\n"
+            "field zoom: 2 screen-coordinate effect object(s) at unit scale\n");
+  EXPECT_EQ(g_enh_field113.unit_count, 0) << "the list lives for one map draw";
+  // The same slots again: nothing new to log; the view mode 1 collects nothing.
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }), "");
+  cui_store<int32_t>(uint64_t{field_} + 0xa5c, 1);
+  regs({field_, graphics_});
+  EXPECT_EQ(captured([&] { enh_draw_map_field_113(ctx_, at(0xa9ffc)); }), "");
+}
+
 TEST_F(EnhField113Library, CollectedObjectsDrawAtUnitScaleAndOthersAsTheGameHasThem) {
   EnhField113& s = g_enh_field113;
   const uint32_t object = 0x20001230, other = 0x20004560, g = graphics_;
@@ -393,17 +425,24 @@ std::vector<uint32_t> words_of(uint32_t array, int32_t count) {
   return out;
 }
 
-TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHeap) {
+// A BattleClass in r4 whose open message has these lines (in *old), at
+// 16:9 with the enhancement log on.
+uint32_t battle_message(GuestContext113* ctx, const std::vector<std::string>& text, uint32_t* old) {
   canvas(684, 682.67f);
   g_wide113.enh_log = true;
   g_enh_field113.battle_margin = 22;
   const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  ctx_->r[4] = battle;
-  const std::vector<std::string> text = {"The wind rises", "Bob:", "Hold on"};
-  const uint32_t old = line_array(text);
+  ctx->r[4] = battle;
+  *old = line_array(text);
+  cui_store<uint32_t>(uint64_t{battle} + 0x732c, *old);
+  cui_store<int32_t>(uint64_t{battle} + 0x7330, static_cast<int32_t>(text.size()));
+  return battle;
+}
+
+TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHeap) {
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx_, {"The wind rises", "Bob:", "Hold on"}, &old);
   const std::vector<uint32_t> old_lines = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
   Calls calls;
   EXPECT_EQ(captured([&] { calls = calls_of([&] { enh_battle_text_113(ctx_, at(0x8f208)); }); }),
             "widetext: 3 lines (6 with page starts), 0 line-start fix(es)\n");
@@ -429,17 +468,11 @@ TEST_F(EnhField113Library, BattleMessagesGetBlankLinesBeforeSpeakersInTheGamesHe
 }
 
 TEST_F(EnhField113Library, LineStartFixesMoveLinesIntoNewGameBlocks) {
-  canvas(684, 682.67f);
-  g_wide113.enh_log = true;
-  g_enh_field113.battle_margin = 22;
-  const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  ctx_->r[4] = battle;
   // "。" may not start a line: a character of the line before comes along.
   const std::vector<std::string> text = {"\u3042\u3044\u3046", "\u3002\u3048\u304a", "\u304b"};
-  const uint32_t old = line_array(text);
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx_, text, &old);
   const std::vector<uint32_t> before = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
   Calls calls;
   EXPECT_EQ(captured([&] { calls = calls_of([&] { enh_battle_text_113(ctx_, at(0x8f208)); }); }),
             "widetext: 3 lines (3 with page starts), 2 line-start fix(es)\n");
@@ -525,15 +558,10 @@ void refused_padding() {
   enh_wide_reset_for_tests_113();
   enh_field_reset_for_tests_113();
   g_wide113.widescreen_on = true;
-  g_wide113.canvas_width = 684;
-  g_wide113.canvas_width_exact = 682.67f;
-  g_enh_field113.battle_margin = 22;
-  const uint32_t battle = guest_heap_calloc(1, 0x8000);
-  const uint32_t old = line_array({"The wind rises", "Bob:", "Hold on"});
+  uint32_t old = 0;
+  const uint32_t battle = battle_message(ctx, {"The wind rises", "Bob:", "Hold on"}, &old);
+  g_wide113.enh_log = false;
   const std::vector<uint32_t> lines = words_of(old, 3);
-  cui_store<uint32_t>(uint64_t{battle} + 0x732c, old);
-  cui_store<int32_t>(uint64_t{battle} + 0x7330, 3);
-  ctx->r[4] = battle;
   g_malloc_left = 2;  // the array and one empty line
   cui_store<uint32_t>(media_fixture::symbol("fixture_call_count"), 0);
   enh_battle_text_113(ctx, kGuestLibraryBase + 0x8f208);

@@ -307,8 +307,6 @@ int enh_draw_far_113(GuestContext113* ctx, uint32_t address) {
   return kJitHookReturn;
 }
 
-float enh_zoom_x_113() { return st().zoom_x; }
-
 // ---- Rows -----------------------------------------------------------------------------------------
 
 namespace {

@@ -80,9 +80,6 @@ int enh_card_hit_log_113(GuestContext113* ctx, uint32_t address);
 int enh_slide_pad_113(GuestContext113* ctx, uint32_t address);
 int enh_draw_timer_113(GuestContext113* ctx, uint32_t address);
 
-// The field-zoom scale of the far background (0 outside a zoomed map draw).
-float enh_zoom_x_113();
-
 #if TRX_TEST_HOOKS
 void enh_field_reset_for_tests_113();
 #endif
