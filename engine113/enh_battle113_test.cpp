@@ -310,8 +310,9 @@ TEST_F(BattleHandlers113, ScopedRoutinesRunOnceWithTheirArgumentsAndGiveTheirRes
     const uint32_t n = media_fixture::fixture_calls();
     EXPECT_EQ(run(k.offset), kJitHookReturn);
     EXPECT_EQ(ctx_->r[0], gamecore113::main_library::kWholeResult + k.id);
-    std::vector<uint32_t> call = {k.id, k.argc};
-    for (uint32_t i = 0; i < k.argc; ++i) call.push_back(0xA0 + i);
+    // The recorder keeps r0-r3; the registers past the routine's arguments reach it as 0.
+    std::vector<uint32_t> call = {k.id, 4};
+    for (uint32_t i = 0; i < 4; ++i) call.push_back(i < k.argc ? 0xA0 + i : 0);
     EXPECT_EQ(calls_since(n), (Calls{call}));
   }
   const WideState113& w = g_wide113;
