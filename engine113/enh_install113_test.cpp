@@ -325,6 +325,27 @@ TEST_F(EnhInstall113DeathTest, TheTouchRectangleHandlerRunsTheLooksRowsWithWides
       testing::ExitedWithCode(0), "\\[widescreen 0, result 0, calls 1, site 0x37f984\\]");
 }
 
+// The two test-only switches of this build only print their notice: the
+// slide's once at installation, the field's at the first frame.
+TEST_F(EnhInstall113DeathTest, TheTestSwitchesPrintTheirNoticeOnce) {
+  EXPECT_EXIT(
+      {
+        if (!media_fixture::load()) std::_Exit(2);
+        lists();
+        setenv("TRX113_TEST_SLIDE", "1", 1);
+        setenv("TRX113_TEST_FIELD", "1", 1);
+        enh_install_hooks();
+        std::fprintf(stderr, "[installed]\n");
+        enh_frame_113();
+        enh_frame_113();
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "TRX113_TEST_SLIDE ignored: this build has no test hooks \\(TRX_TEST_HOOKS=OFF\\)\n"
+      ".*\\[installed\\]\n"
+      "TRX113_TEST_FIELD ignored: this build has no test hooks \\(TRX_TEST_HOOKS=OFF\\)\n$");
+}
+
 const EnhHookRow113 kElsewhere{0x3F00000, false, true, false, "elsewhere(ws)", nullptr, nullptr, run_original_gated, 0};
 TEST_F(EnhInstall113DeathTest, ARowOutsideTheLibrarysCodeIsLoggedAndLeftOut) {
   EXPECT_EXIT(

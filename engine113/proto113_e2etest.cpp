@@ -178,6 +178,31 @@ TEST_F(Proto113, TheEntryPointsGetTheEnvironmentAndTheSize) {
   EXPECT_EQ(all, want);
 }
 
+// The fill variant ends each frame with FillRect (0, 0, 640, 384) at
+// 0x7387c, which reaches the game through the enhancement hooks: widened by
+// the full x margin on a 1920 x 1080 drawable with widescreen 16:9, as the
+// game gave it with widescreen off.
+TEST_F(Proto113, TheGamesFullScreenFillIsWidenedWithWidescreen) {
+  struct Case {
+    const char* setting;
+    std::vector<int32_t> fill;  // x, y, w, h
+  } cases[] = {{"16:9", {-22, 0, 684, 384}}, {"off", {0, 0, 640, 384}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::ofstream(dir_ + "/wide.ini") << "settings_version=3\nwidescreen=" << c.setting << "\n";
+    const Outcome r = run({"4", "--size", "1920x1080", "--gcdump", "3"}, {"TRX_SETTINGS=wide.ini", "TRX113_WIDESCREEN"},
+                          true, gamecore113::kFillFramePath);
+    ASSERT_EQ(r.status, 0) << r.log;
+    std::vector<std::vector<int32_t>> fills;
+    for (const auto& call : calls(read_file(dir_ + "/gc.bin")))
+      if (call[0] == 0x45 && call.size() == 6)
+        fills.push_back({static_cast<int32_t>(call[2]), static_cast<int32_t>(call[3]), static_cast<int32_t>(call[4]),
+                         static_cast<int32_t>(call[5])});
+    ASSERT_FALSE(fills.empty()) << r.log;
+    for (const auto& f : fills) EXPECT_EQ(f, c.fill) << r.log;
+  }
+}
+
 TEST_F(Proto113, ShotsShowTheFramesColours) {
   // A tap at frame 3 (down) and 5 (up) at x = 320: green 0xC0 (up), blue 80.
   const Outcome r = run({"60", "--shot", "1:a.png", "--shot", "5:b.png", "--shotevery", "30", "--tap", "3:320:200"});

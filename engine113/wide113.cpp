@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "enhance/ctrlui_state.h"
 #include "render/layout.h"
 #include "render/presentation.h"
+#include "runtime/arith.h"
 #include "runtime/canvas_mode.h"
 #include "runtime/log.h"
 
@@ -32,6 +35,25 @@ constexpr uint32_t kSpriteX[] = {0x10, 0x1C, 0x98};
 constexpr uint32_t kNoShiftFlags = 0x7390, kEnemyCount = 0x6304, kEnemyList = 0x6308;
 
 uint32_t f2u(float v) { return std::bit_cast<uint32_t>(v); }
+
+// "A:B" as sscanf's "%d:%d" reads it (blanks and a sign before each number,
+// anything after B), a number outside the int range counting as unread.
+bool read_int(const char*& p, int* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(p, &end, 10);
+  if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  *out = static_cast<int>(v);
+  p = end;
+  return true;
+}
+bool read_ratio(const char* text, int* a, int* b) {
+  const char* p = text;
+  if (!read_int(p, a) || *p != ':') return false;
+  ++p;
+  return read_int(p, b);
+}
+
 int32_t even_up(int32_t v) { return v + (v & 1); }
 
 // The frame's resyncs for new margins (x m, full x r, y n) in a scene.
@@ -82,7 +104,7 @@ void resync_values(WideState113& w, int m, int n) {
       v.address = 0;
       continue;
     }
-    v.written = v.base + v.factor * (v.axis == 1 ? n : m);
+    v.written = arm::add(v.base, arm::mul(v.factor, v.axis == 1 ? n : m));  // game values: wrapping
     cui_store<int32_t>(v.address, v.written);
   }
 }
@@ -103,7 +125,7 @@ void resync_enemies(WideState113& w, int r, int scene) {
     if (cui_load<int32_t>(slot + kFighterKind) != 1 || cui_load<uint8_t>(slot + kFighterActive) == 0 ||
         cui_load<int32_t>(slot + kFighterX) != e.x[i])
       continue;
-    e.x[i] -= d;
+    e.x[i] = arm::sub(e.x[i], d);
     cui_store<int32_t>(slot + kFighterX, e.x[i]);
     if (const uint32_t sprite = cui_load<uint32_t>(slot + kFighterSprite); sprite != 0)
       for (uint32_t f : kSpriteX)
@@ -157,7 +179,7 @@ void enh_widescreen_parse_113() {
   } else if (std::strcmp(text, "pixel") == 0) {
     on = true;
     w.effective_aspect = 0.0f;
-  } else if (std::sscanf(text, "%d:%d", &a, &b) == 2 && a > 0 && b > 0) {
+  } else if (read_ratio(text, &a, &b) && a > 0 && b > 0) {
     on = true;
     w.effective_aspect = static_cast<float>(a) / static_cast<float>(b);
   } else {

@@ -18,6 +18,7 @@
 #include "engine113/padui_hooks113.h"
 #include "engine113/testdata/guest_fixture.h"
 #include "engine113/testdata/media_fixture.h"
+#include "engine113/textfit113.h"
 #include "enhance/ctrlui_state.h"
 #include "host/settings.h"
 #include "render/layout.h"
@@ -68,6 +69,8 @@ TEST_F(WideSetting113, TheVariableOverridesTheSetting) {
       {"21:9", true, 21.0f / 9.0f, "widescreen: 21:9\n"},
       {"21-9", false, 0.0f, "TRX113_WIDESCREEN=21-9: not off|fit|A:B, widescreen off\n"},
       {"0:9", false, 0.0f, "TRX113_WIDESCREEN=0:9: not off|fit|A:B, widescreen off\n"},
+      {"21:99999999999", false, 0.0f, "TRX113_WIDESCREEN=21:99999999999: not off|fit|A:B, widescreen off\n"},
+      {" 64:27 wide", true, 64.0f / 27.0f, "widescreen:  64:27 wide\n"},
       {"fit", true, -1.0f, "widescreen: fit\n"},
       {"pixel", true, 0.0f, "widescreen: pixel\n"},
       {"off", false, 0.0f, ""},
@@ -267,6 +270,7 @@ class WideFrame113 : public WideSetting113 {
     if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
     ASSERT_TRUE(media_fixture::load());
     ctrlui_reset_for_tests();
+    textfit_reset_for_tests_113();
     app_ = guest_heap_calloc(1, 16);
     game_ = guest_heap_calloc(1, 0x50000);
     store(kCuiAppWord113, app_);
@@ -282,6 +286,7 @@ class WideFrame113 : public WideSetting113 {
       media_fixture::unload();
     }
     ctrlui_reset_for_tests();
+    textfit_reset_for_tests_113();
     WideSetting113::TearDown();
   }
   static void store(uint32_t at, uint32_t v) { guest_store_113<uint32_t>(at, v, "test"); }
@@ -425,6 +430,39 @@ TEST_F(WideFrame113, ValuesFollowWhileTheyHoldWhatWasWritten) {
   EXPECT_EQ(load(block + 4 * 64), 300u);
   EXPECT_EQ(load(block + 4 * 3), static_cast<uint32_t>(200 - 22));
   EXPECT_EQ(load(block + 4 * 2), 122u);
+}
+
+// The frame hands the layout patches and the command window the x margin
+// (0 with widescreen off) and the look's save-screen layout flag: a layout
+// table of 420 records (big-endian halfwords, x at +3) on the GameClass.
+TEST_F(WideFrame113, TheLayoutFollowsTheFramesMargin) {
+  constexpr int kRecords = 420;
+  const uint32_t table = guest_heap_calloc(1, 2 + 14 * kRecords);
+  store(game_ + 0x488dc, table);
+  const auto be16 = [](uint32_t at, int32_t v) {
+    guest_store_113<uint8_t>(at, static_cast<uint8_t>(v >> 8), "test");
+    guest_store_113<uint8_t>(at + 1, static_cast<uint8_t>(v), "test");
+  };
+  const auto x_of = [&](int id) {
+    const uint32_t at = table + 2 + 14 * id + 3;
+    return static_cast<int16_t>(guest_load_113<uint8_t>(at, "test") << 8 | guest_load_113<uint8_t>(at + 1, "test"));
+  };
+  be16(table, kRecords);
+  for (int id = 0; id < kRecords; ++id) be16(table + 2 + 14 * id + 3, 10 + id);
+  frame(1920, 1080);
+  EXPECT_EQ(x_of(0x93), 10 + 0x93 - 22) << "id 0x93 follows -x";
+  ctrlui_settings_apply(2, 0);
+  g_ctrlui.save_layout = 1;
+  frame(1920, 1080);
+  EXPECT_EQ(x_of(288), 32) << "the save screen's controller-look layout";
+  g_ctrlui.save_layout = 0;
+  ctrlui_settings_apply(0, 0);
+  setenv("TRX113_WIDESCREEN", "off", 1);
+  apply(0.0f);
+  frame(1920, 1080);
+  EXPECT_EQ(x_of(0x93), 10 + 0x93) << "widescreen off: x 0";
+  EXPECT_EQ(x_of(288), 10 + 288);
+  store(game_ + 0x488dc, 0);
 }
 
 // A battle of one enemy (id 5 at x 20): s = min(r + 12, r + 40).
