@@ -112,14 +112,26 @@ class Win113Launcher : public ::testing::Test {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  uint32_t centre(const fs::path& file) {
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &w, &h, &channels, 3);
-    if (data == nullptr) return 0xFFFFFFFFu;
-    const unsigned char* p = data + 3 * (static_cast<size_t>(h / 2) * w + w / 2);
-    const uint32_t rgb = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+  // A screenshot's pixels as 0xRRGGBB (none when it does not load).
+  struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * w + x]; }
+  };
+  static Shot load_shot(const fs::path& file) {
+    Shot shot;
+    int channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &shot.w, &shot.h, &channels, 3);
+    if (data == nullptr) return Shot{};
+    shot.rgb.resize(static_cast<size_t>(shot.w) * shot.h);
+    for (size_t i = 0; i < shot.rgb.size(); ++i)
+      shot.rgb[i] = uint32_t{data[3 * i]} << 16 | uint32_t{data[3 * i + 1]} << 8 | data[3 * i + 2];
     stbi_image_free(data);
-    return rgb;
+    return shot;
+  }
+  static uint32_t centre(const fs::path& file) {
+    const Shot shot = load_shot(file);
+    return shot.rgb.empty() ? 0xFFFFFFFFu : shot.at(shot.w / 2, shot.h / 2);
   }
 
   fs::path root_, bin_, data_;
@@ -185,19 +197,46 @@ TEST_F(Win113Launcher, TheFillVariantFillsTheGameAreaLastEachFrame) {
   ASSERT_EQ(status, 0) << log;
   for (const char* shot : {"a.png", "b.png"}) {
     SCOPED_TRACE(shot);
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load((root_ / shot).c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(data, nullptr) << log;
-    const auto at = [&](int x, int y) {
-      const unsigned char* p = data + 3 * (static_cast<size_t>(y) * w + x);
-      return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    };
-    const uint32_t centre = at(w / 2, h / 2), left = at(2, h / 2), right = at(w - 3, h / 2), top = at(w / 2, 2);
-    stbi_image_free(data);
+    const Shot s = load_shot(root_ / shot);
+    ASSERT_FALSE(s.rgb.empty()) << log;
+    const int w = s.w, h = s.h;
+    const uint32_t centre = s.at(w / 2, h / 2), left = s.at(2, h / 2), right = s.at(w - 3, h / 2), top = s.at(w / 2, 2);
     EXPECT_EQ(centre, gamecore113::kFillRgb) << log;
     EXPECT_EQ(left, gamecore113::kFillRgb);
     EXPECT_EQ(right, gamecore113::kFillRgb);
     EXPECT_EQ(top, gamecore113::kFillRgb);
+  }
+}
+
+// The fill variant's full-screen fill through the game's FillRect in a
+// 1920 x 1080 window (the CTest entry's screen is larger): widened to both
+// edges with widescreen 16:9, the game's own 640 x 384 between side bars
+// with widescreen off.
+TEST_F(Win113Launcher, TheFullScreenFillReachesBothEdgesOnlyWithWidescreen) {
+  fs::copy_file(gamecore113::kFillFramePath, data_ / "v113" / "game" / "lib" / "armeabi" / "libgamecore.so",
+                fs::copy_options::overwrite_existing);
+  for (const char* widescreen : {"16:9", "off"}) {
+    SCOPED_TRACE(widescreen);
+    write_file(data_ / "settings.ini",
+               std::string("settings_version=2\nvolume=50\nvsync=1\nwidescreen=") + widescreen + "\n");
+    fs::remove(root_ / "f.png");
+    const pid_t pid = start({"--size", "1920x1080", "--frames", "4", "--shot", "3:f.png"});
+    ASSERT_GT(pid, 0);
+    const int status = wait_for(pid);
+    const std::string log = read_file(root_ / "log.txt");
+    ASSERT_EQ(status, 0) << log;
+    const Shot s = load_shot(root_ / "f.png");
+    ASSERT_FALSE(s.rgb.empty()) << log;
+    ASSERT_EQ(s.w, 1920) << log;
+    const uint32_t centre = s.at(s.w / 2, s.h / 2), left = s.at(2, s.h / 2), right = s.at(s.w - 3, s.h / 2);
+    EXPECT_EQ(centre, gamecore113::kFillRgb) << log;
+    if (std::string(widescreen) == "off") {
+      EXPECT_NE(left, gamecore113::kFillRgb) << log;
+      EXPECT_NE(right, gamecore113::kFillRgb);
+    } else {
+      EXPECT_EQ(left, gamecore113::kFillRgb) << log;
+      EXPECT_EQ(right, gamecore113::kFillRgb);
+    }
   }
 }
 
@@ -218,16 +257,10 @@ TEST_F(Win113Launcher, TheControllerLookColoursTheWindowBodyThroughTheColourPoin
     const int status = wait_for(pid);
     const std::string log = read_file(root_ / "log.txt");
     ASSERT_EQ(status, 0) << log;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load((root_ / "w.png").c_str(), &w, &h, &channels, 3);
-    ASSERT_NE(data, nullptr) << log;
+    const Shot s = load_shot(root_ / "w.png");
+    ASSERT_FALSE(s.rgb.empty()) << log;
     // Inside the body (the picture's top-left eighth) and outside it.
-    const auto at = [&](int x, int y) {
-      const unsigned char* p = data + 3 * (static_cast<size_t>(y) * w + x);
-      return uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    };
-    const uint32_t body = at(w / 8, h / 8), outside = at(w / 2, h / 2);
-    stbi_image_free(data);
+    const uint32_t body = s.at(s.w / 8, s.h / 8), outside = s.at(s.w / 2, s.h / 2);
     EXPECT_EQ(body, on ? 0xFF0000u : 0x3050A0u) << log;
     EXPECT_EQ(outside, 0x580000u) << "the picture of frame 10";
   }
