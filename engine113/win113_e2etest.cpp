@@ -86,6 +86,14 @@ class Win113Launcher : public ::testing::Test {
     env.push_back("TRX_GPU=gles");
     env.push_back("SDL_AUDIODRIVER=disk");
     env.push_back("SDL_DISKAUDIOFILE=" + (root_ / "audio.raw").string());
+    // The windowed program ends with its guest and audio threads still
+    // running, and a sanitizer build's leak check at exit stops them to scan
+    // their stacks: that scan faults now and then ("Tracer caught signal
+    // 11"), ending a run that did everything it should. The run's leaks are
+    // the unit tests' to find.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0");
     for (const std::string& change : changes) {
       const std::string name = change.substr(0, change.find('='));
       std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
