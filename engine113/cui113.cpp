@@ -11,6 +11,7 @@
 #include "engine113/game_start113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/log113.h"
+#include "engine113/wide113.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ constexpr InvokeKind kInvokeKinds[10] = {{0x1010012d, 1}, {0x1010106d, 9}, {0x10
                                          {0x1008262d, 2}, {0x10102ddd, 1}, {0x100c2c11, 7}, {0x1010628d, 7},
                                          {0x1008bd49, 1}, {0x1008e6a5, 2}};
 constexpr uint32_t kStringWidth = 0x10102dfd;
-constexpr uint32_t kPushMatrix = 0x100725a1, kPopMatrix = 0x100725dd, kTranslate = 0x10072679;
 
 GuestContext113* current() {
   GuestContext113* ctx = guest_current_context_113();
@@ -194,11 +194,14 @@ void cui_call_orig(GuestContext113* ctx, uint64_t address120) {
 }
 
 void cui_matrix_113(GuestContext113* ctx, uint32_t graphics, int flag) {
-  guest_call_113(ctx, flag == 0 ? kPushMatrix : kPopMatrix, {graphics});
+  if (flag == 0)
+    enh_push_matrix_113(ctx, graphics);
+  else
+    enh_pop_matrix_113(ctx, graphics);
 }
 
 void cui_translate_113(GuestContext113* ctx, uint32_t graphics, float x, float y) {
-  guest_call_113(ctx, kTranslate, {graphics, std::bit_cast<uint32_t>(x), std::bit_cast<uint32_t>(y), 0u});
+  enh_translate_113(ctx, graphics, x, y, 0.0f);
 }
 
 uint64_t cui_return_address_113(int) { return 0; }
