@@ -20,6 +20,7 @@
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "engine113/testdata/guest_fixture.h"
+#include "engine113/testdata/library_test.h"
 #include "engine113/testdata/media_fixture.h"
 #include "engine113/wide113.h"
 #include "enhance/wide_rules.h"
@@ -35,15 +36,11 @@ float as_float(uint32_t v) { return std::bit_cast<float>(v); }
 // The recorders' ids.
 constexpr uint32_t kPush = 0x40, kPop = 0x41, kTranslate = 0x42, kFill8 = 0x46, kImage = 0x47;
 
-class BattleHandlers113 : public ::testing::Test {
+class BattleHandlers113 : public LibraryTest113 {
  protected:
   void SetUp() override {
-    if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
-    ASSERT_TRUE(media_fixture::load());
-    ctx_ = media_fixture::context();
-    saved_ = *ctx_;
-    ctx_->r[13] -= 0x2000;
-    std::memset(guest_memory_base() + ctx_->r[13], 0, 0x400);
+    LibraryTest113::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     enh_wide_reset_for_tests_113();
     enh_battle_reset_for_tests_113();
     ctrlui_no_widen_113 = 0;
@@ -57,7 +54,7 @@ class BattleHandlers113 : public ::testing::Test {
     ctrlui_hooks_on_set_113(false);
     gl_layout_reset_frame();
     for (uint32_t b : blocks_) guest_heap_free(b);
-    *ctx_ = saved_;
+    LibraryTest113::TearDown();
     media_fixture::unload();
   }
 
@@ -102,8 +99,6 @@ class BattleHandlers113 : public ::testing::Test {
     return out;
   }
 
-  GuestContext113* ctx_ = nullptr;
-  GuestContext113 saved_{};
   std::vector<uint32_t> blocks_;
 };
 

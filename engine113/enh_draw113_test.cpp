@@ -21,6 +21,7 @@
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "engine113/testdata/guest_fixture.h"
+#include "engine113/testdata/library_test.h"
 #include "engine113/testdata/media_fixture.h"
 #include "engine113/testdata/wide113_canvas.h"
 #include "engine113/wide113.h"
@@ -60,15 +61,11 @@ std::vector<uint32_t> scale(uint32_t g, float x, float y) { return {kScale, 5, g
 
 using wide113_canvas::canvas;
 
-class EnhField113Library : public ::testing::Test {
+class EnhField113Library : public LibraryTest113 {
  protected:
   void SetUp() override {
-    if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
-    ASSERT_TRUE(media_fixture::load());
-    ctx_ = media_fixture::context();
-    saved_ = *ctx_;
-    ctx_->r[13] -= 0x2000;
-    std::memset(guest_memory_base() + ctx_->r[13], 0, 0x400);
+    LibraryTest113::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     enh_wide_reset_for_tests_113();
     enh_field_reset_for_tests_113();
     ctrlui_reset_113_for_tests();
@@ -91,7 +88,7 @@ class EnhField113Library : public ::testing::Test {
     enh_wide_reset_for_tests_113();
     enh_field_reset_for_tests_113();
     ctrlui_reset_for_tests();
-    *ctx_ = saved_;
+    LibraryTest113::TearDown();
     media_fixture::unload();
   }
   void set_stack(uint32_t offset, uint32_t v) { cui_store<uint32_t>(uint64_t{ctx_->r[13]} + offset, v); }
@@ -119,8 +116,6 @@ class EnhField113Library : public ::testing::Test {
   }
   static uint32_t at(uint32_t offset) { return kGuestLibraryBase + offset; }
 
-  GuestContext113* ctx_ = nullptr;
-  GuestContext113 saved_{};
   uint32_t app_ = 0, game_ = 0, field_ = 0, graphics_ = 0;
 };
 

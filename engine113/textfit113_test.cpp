@@ -15,6 +15,7 @@
 #include "engine113/guest_memory.h"
 #include "engine113/hooks.h"
 #include "engine113/testdata/guest_fixture.h"
+#include "engine113/testdata/library_test.h"
 #include "engine113/testdata/media_fixture.h"
 #include "enhance/ctrlui_state.h"
 #include "render/layout.h"
@@ -24,15 +25,11 @@ namespace {
 
 constexpr int kEntries = 420;
 
-class TextFit113 : public ::testing::Test {
+class TextFit113 : public LibraryTest113 {
  protected:
   void SetUp() override {
-    if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
-    ASSERT_TRUE(media_fixture::load());
-    ctx_ = media_fixture::context();
-    saved_ = *ctx_;
-    ctx_->r[13] -= 0x2000;
-    std::memset(guest_memory_base() + ctx_->r[13], 0, 0x400);
+    LibraryTest113::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     textfit_reset_for_tests_113();
     ui11_reset_for_tests_113();
     ctrlui_reset_for_tests();
@@ -62,7 +59,7 @@ class TextFit113 : public ::testing::Test {
     unsetenv("TRX_UI11_G");
     ctrlui_reset_for_tests();
     store(kCuiAppWord113, 0);
-    *ctx_ = saved_;
+    LibraryTest113::TearDown();
     media_fixture::unload();
   }
   static void store(uint32_t at, uint32_t v) { guest_store_113<uint32_t>(at, v, "test"); }
@@ -111,8 +108,6 @@ class TextFit113 : public ::testing::Test {
     return 0;
   }
 
-  GuestContext113* ctx_ = nullptr;
-  GuestContext113 saved_{};
   uint32_t app_ = 0, game_ = 0, table_ = 0, texts_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "engine113/cui_sites113.h"
 #include "engine113/guest_memory.h"
 #include "engine113/testdata/guest_fixture.h"
+#include "engine113/testdata/library_test.h"
 #include "engine113/testdata/media_fixture.h"
 #include "engine113/textfit113.h"
 #include "enhance/ctrlui_state.h"
@@ -37,15 +38,11 @@ constexpr uint32_t kTitleByte = 0xbe2ba;    // 0x3db9c4
 constexpr uint32_t kTitleWindow = 0xbe5ca;  // 0x3dbd4c
 constexpr uint32_t kTitleEnd = 0xbe75e;     // 0x3dc000
 
-class Ui11On113 : public ::testing::Test {
+class Ui11On113 : public LibraryTest113 {
  protected:
   void SetUp() override {
-    if (!guest_fixture::kAvailable) GTEST_SKIP() << "no guest-code fixture";
-    ASSERT_TRUE(media_fixture::load());
-    ctx_ = media_fixture::context();
-    saved_ = *ctx_;
-    ctx_->r[13] -= 0x2000;
-    std::memset(guest_memory_base() + ctx_->r[13], 0, 0x400);
+    LibraryTest113::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ui11_reset_for_tests_113();
     ctrlui_reset_for_tests();
     ctrlui_reset_113_for_tests();
@@ -72,7 +69,7 @@ class Ui11On113 : public ::testing::Test {
     cui_maps_clear();
     store(kRowsWord, 0);
     store(kCuiAppWord113, 0);
-    *ctx_ = saved_;
+    LibraryTest113::TearDown();
     media_fixture::unload();
   }
   static void store(uint32_t at, uint32_t v) { cui_store<uint32_t>(at, v); }
@@ -122,8 +119,6 @@ class Ui11On113 : public ::testing::Test {
   uint32_t stack(uint32_t offset) const { return load(ctx_->r[13] + offset); }
   void set_stack(uint32_t offset, uint32_t v) const { store(ctx_->r[13] + offset, v); }
 
-  GuestContext113* ctx_ = nullptr;
-  GuestContext113 saved_{};
   uint32_t app_ = 0, game_ = 0;
 };
 
